@@ -1,0 +1,129 @@
+// Velkoran Zu driver life cycle: start and stop around the memory manager,
+// the plug-in table, and the leak listing.
+#include "zu_driver.h"
+
+#include "zu_lowmem.h"
+#include "zu_mem.h"
+#include "zu_plugin.h"
+#include "zu_sys.h"
+#include "zu_wex.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+template <typename F> void *fn(F f) { return reinterpret_cast<void *>(f); }
+
+void filltable(zu_texternplugin *t)
+{
+    int (*getstring)(int, char *) = zu_wex_getargumentstring;
+    void *slots[ZU_EXTERNPLUGIN_NBSLOT] = {
+        nullptr,
+        fn(zu_wex_getargumentstringonly),
+        fn(getstring),
+        fn(zu_wex_getargumentint),
+        fn(zu_wex_getargumentfloat),
+        fn(zu_wex_getargumentvoid),
+        fn(zu_wex_setargumentint),
+        fn(zu_wex_setargumentfloat),
+        fn(zu_wex_setargumentvoid),
+        fn(zu_plugin_callbackgetintparameter),
+        fn(zu_plugin_callbacksetintparameter),
+        fn(zu_plugin_callbackgetfloatparameter),
+        fn(zu_plugin_callbacksetfloatparameter),
+        fn(zu_plugin_callbackgetvoidparameter),
+        fn(zu_plugin_callbacksetvoidparameter),
+        fn(zu_plugin_callbackinsert),
+        fn(zu_plugin_callbackdelete),
+        fn(zu_plugin_callbackfree),
+        fn(zu_plugin_callbackgetindexedfunction),
+        fn(zu_plugin_callbackgetlastfunction),
+        fn(zu_plugin_callbackgetnextfunction),
+        fn(zu_plugin_callbackgetnamedfunction),
+        fn(zu_plugin_callbackrunintfunction),
+        fn(zu_plugin_callbackrunfloatfunction),
+        fn(zu_plugin_callbackrunvoidfunction),
+    };
+    memcpy(t->slot, slots, sizeof slots);
+}
+
+void dumpblock(const uint8_t *data, uint32_t count)
+{
+    char hex[80 * 3 + 1], chars[80 * 3 + 1];
+    int n = 0;
+    for (uint32_t i = 0; i < count; i++) {
+        uint8_t b = data[i];
+        snprintf(hex + n * 3, 4, "%02x ", b);
+        chars[n * 3] = ' ';
+        chars[n * 3 + 1] = (b >= 32 && b <= 126) ? (char)b : '?';
+        chars[n * 3 + 2] = ' ';
+        n++;
+        if (n == 80 || i + 1 == count) {
+            hex[n * 3] = 0;
+            chars[n * 3] = 0;
+            zu_driver_printconsol(hex);
+            zu_driver_printconsol(chars);
+            n = 0;
+        }
+    }
+}
+
+void listleaks(int n)
+{
+    tstr text;
+    snprintf(text, sizeof text, "Memory block still allocated found: %d", n);
+    zu_driver_printconsol(text);
+    zu_driver_printconsol("Dumping blocks...");
+    int shown = n < 32 ? n : 32;
+    for (int i = 0; i < shown; i++) {
+        tstr file;
+        zu_lowmem_getfile(file, i);
+        snprintf(text, sizeof text, "Id:%d File:%s Line:%d", zu_lowmem_getblockid(i), file, zu_lowmem_getblockline(i));
+        zu_driver_printconsol(text);
+        uint32_t size = zu_lowmem_getblocksize(i);
+        snprintf(text, sizeof text, "Size:%d", (int)size);
+        zu_driver_printconsol(text);
+        zu_driver_printconsol("Binary dump:");
+        // The dump never reads past the block's data.
+        uint32_t usable = size > ZU_LOWMEM_HEADER ? size - ZU_LOWMEM_HEADER : 0;
+        uint32_t count = size < 1024 ? size : 1024;
+        if (count > usable) count = usable;
+        dumpblock(static_cast<const uint8_t *>(zu_lowmem_getblock(i)), count);
+    }
+    tstr file;
+    zu_lowmem_getfile(file, 0);
+    snprintf(text, sizeof text, "Memory block still allocated found: %d id:%d File:%s Line:%d",
+             zu_lowmem_getnbusedblock(), zu_lowmem_getblockid(0), file, zu_lowmem_getblockline(0));
+    zu_driver_messagebox(text);
+}
+
+} // namespace
+
+zu_texternplugin *zu_driver_start(const char *commandline, int heapsize, const char *executablename)
+{
+    zu_driver_install(0);
+    zu_plugin_install();
+    zu_lowmem_init(heapsize);
+    zu_sys_setcommandline(commandline == nullptr ? "" : commandline);
+    zu_texternplugin *table = static_cast<zu_texternplugin *>(zu_mem_alloc((int)sizeof(zu_texternplugin)));
+    filltable(table);
+    zu_driver_startdriver(executablename);
+    return table;
+}
+
+int zu_driver_stop(zu_texternplugin *table)
+{
+    zu_driver_stopdriver();
+    zu_mem_dealloc(table);
+    zu_plugin_uninstall();
+    zu_mem_uninstall();
+    int n = zu_lowmem_getnbusedblock();
+    if (n != 0 && zu_sys_getdebugmode() != 0) listleaks(n);
+    zu_lowmem_reset();
+    zu_driver_uninstall(0);
+    return 0;
+}
+
+zu_texternplugin *zu_driver_getexternplugin(void) { return ptr_tdriver.externplugin; }
+void zu_driver_setexternplugin(zu_texternplugin *table) { ptr_tdriver.externplugin = table; }

@@ -1,0 +1,349 @@
+// Velkoran Zu byte-block primitives.
+#include "zu_dsp.h"
+
+#include "zu_driver.h"
+#include "zu_sys.h"
+
+#include <cstring>
+
+namespace {
+
+inline uintptr_t address(const void *p) { return reinterpret_cast<uintptr_t>(p); }
+
+// Average of two RGB565 pixels: clearing the low bit of red and green makes
+// room for each channel's carry, the shift halves all three at once.
+inline uint16_t avg(uint32_t p, uint32_t q) { return (uint16_t)(((p & 0xF7DFu) + (q & 0xF7DFu)) >> 1); }
+
+inline uint16_t swap16(uint16_t v) { return (uint16_t)((v >> 8) | (v << 8)); }
+
+template <typename T> inline T load(const uint8_t *p)
+{
+    T v;
+    memcpy(&v, p, sizeof v);
+    return v;
+}
+
+template <typename T> inline void store(uint8_t *p, T v) { memcpy(p, &v, sizeof v); }
+
+} // namespace
+
+void zu_dsp_fill(void *destination, int value, int count)
+{
+    if (zu_driver_dspfill(destination, value, count)) return;
+    if (count <= 0) return;
+    uint8_t *d = static_cast<uint8_t *>(destination);
+    uint8_t b = (uint8_t)value;
+    uint32_t w = b * 0x01010101u;
+    if (count <= 3) {
+        for (int i = 0; i < count; i++) d[i] = b;
+        return;
+    }
+    int head = (int)(address(d) & 3);
+    if (head != 0) {
+        head = 4 - head;
+        for (int i = 0; i < head; i++) *d++ = b;
+        count -= head;
+    }
+    for (int i = count / 32; i > 0; i--) {
+        for (int k = 0; k < 8; k++) store<uint32_t>(d + k * 4, w);
+        d += 32;
+    }
+    for (int i = (count % 32) / 4; i > 0; i--) {
+        store<uint32_t>(d, w);
+        d += 4;
+    }
+    for (int i = count % 4; i > 0; i--) *d++ = b;
+}
+
+void zu_dsp_fill64(void *destination, int value, int count)
+{
+    if (count <= 0) return;
+    uint8_t *d = static_cast<uint8_t *>(destination);
+    uint8_t b = (uint8_t)value;
+    uint64_t w = b * 0x0101010101010101ull;
+    if (count <= 7) {
+        for (int i = 0; i < count; i++) d[i] = b;
+        return;
+    }
+    int head = (int)(address(d) & 7);
+    if (head != 0) {
+        head = 8 - head;
+        for (int i = 0; i < head; i++) *d++ = b;
+        count -= head;
+    }
+    for (int i = count / 64; i > 0; i--) {
+        for (int k = 0; k < 8; k++) store<uint64_t>(d + k * 8, w);
+        d += 64;
+    }
+    for (int i = (count % 64) / 8; i > 0; i--) {
+        store<uint64_t>(d, w);
+        d += 8;
+    }
+    for (int i = count % 8; i > 0; i--) *d++ = b;
+}
+
+void zu_dsp_move(const void *source, void *destination, int length)
+{
+    if (zu_driver_dspmove(source, destination, length)) return;
+    zu_dsp_move32(source, destination, length);
+}
+
+// All three loops copy forwards, each unit read before it is written, so a
+// destination below an overlapping source copies correctly.
+void zu_dsp_move8(const void *source, void *destination, int length)
+{
+    if (length <= 0) return;
+    const uint8_t *s = static_cast<const uint8_t *>(source);
+    uint8_t *d = static_cast<uint8_t *>(destination);
+    for (int i = length / 8; i > 0; i--) {
+        for (int k = 0; k < 8; k++) d[k] = s[k];
+        s += 8;
+        d += 8;
+    }
+    for (int i = length % 8; i > 0; i--) *d++ = *s++;
+}
+
+void zu_dsp_move16(const void *source, void *destination, int length)
+{
+    const uint8_t *s = static_cast<const uint8_t *>(source);
+    uint8_t *d = static_cast<uint8_t *>(destination);
+    if (((address(s) ^ address(d)) & 1) || length <= 1) {
+        zu_dsp_move8(source, destination, length);
+        return;
+    }
+    if (address(s) & 1) {
+        *d++ = *s++;
+        length--;
+    }
+    for (int i = length / 16; i > 0; i--) {
+        for (int k = 0; k < 8; k++) store<uint16_t>(d + k * 2, load<uint16_t>(s + k * 2));
+        s += 16;
+        d += 16;
+    }
+    for (int i = (length % 16) / 2; i > 0; i--) {
+        store<uint16_t>(d, load<uint16_t>(s));
+        s += 2;
+        d += 2;
+    }
+    if (length & 1) *d = *s;
+}
+
+void zu_dsp_move32(const void *source, void *destination, int length)
+{
+    const uint8_t *s = static_cast<const uint8_t *>(source);
+    uint8_t *d = static_cast<uint8_t *>(destination);
+    if (((address(s) & 3) != (address(d) & 3)) || length <= 3) {
+        zu_dsp_move16(source, destination, length);
+        return;
+    }
+    int head = (int)(address(s) & 3);
+    if (head != 0) {
+        head = 4 - head;
+        for (int i = 0; i < head; i++) *d++ = *s++;
+        length -= head;
+    }
+    for (int i = length / 32; i > 0; i--) {
+        // Eight words read before any is written keeps downward overlaps
+        // correct within a block, as on the device.
+        uint32_t w[8];
+        for (int k = 0; k < 8; k++) w[k] = load<uint32_t>(s + k * 4);
+        for (int k = 0; k < 8; k++) store<uint32_t>(d + k * 4, w[k]);
+        s += 32;
+        d += 32;
+    }
+    for (int i = (length % 32) / 4; i > 0; i--) {
+        store<uint32_t>(d, load<uint32_t>(s));
+        s += 4;
+        d += 4;
+    }
+    for (int i = length % 4; i > 0; i--) *d++ = *s++;
+}
+
+uint32_t zu_dsp_getcrc(const void *data, int length)
+{
+    uint32_t crc = 0;
+    const uint8_t *p = static_cast<const uint8_t *>(data);
+    for (int i = 0; i < length; i++) crc = zu_sys_getcrc(crc, p[i]);
+    return crc;
+}
+
+void zu_dsp_flush8to16(const void *source, void *destination, const void *table, int n)
+{
+    const uint8_t *s = static_cast<const uint8_t *>(source);
+    uint16_t *d = static_cast<uint16_t *>(destination);
+    const uint16_t *t = static_cast<const uint16_t *>(table);
+    for (int i = 0; i < n; i++) d[i] = t[s[i]];
+}
+
+void zu_dsp_flushdouble16(const void *source, void *destination, int n)
+{
+    const uint16_t *s = static_cast<const uint16_t *>(source);
+    uint16_t *d = static_cast<uint16_t *>(destination);
+    for (int i = 0; i < n; i++) d[2 * i] = d[2 * i + 1] = s[i];
+}
+
+void zu_dsp_flush16to8(const void *source, void *destination, const void *table, int n)
+{
+    const uint16_t *s = static_cast<const uint16_t *>(source);
+    uint8_t *d = static_cast<uint8_t *>(destination);
+    const uint8_t *t = static_cast<const uint8_t *>(table);
+    for (int i = 0; i < n; i++) d[i] = t[s[i]];
+}
+
+void zu_dsp_flushdouble16to8(const void *source, void *destination, const void *table, int n)
+{
+    const uint16_t *s = static_cast<const uint16_t *>(source);
+    uint8_t *d = static_cast<uint8_t *>(destination);
+    const uint8_t *t = static_cast<const uint8_t *>(table);
+    for (int i = 0; i < n; i++) d[2 * i] = d[2 * i + 1] = t[s[i]];
+}
+
+void zu_dsp_flush16to15(const void *source, void *destination, const void *table, int n)
+{
+    const uint16_t *s = static_cast<const uint16_t *>(source);
+    uint16_t *d = static_cast<uint16_t *>(destination);
+    const uint32_t *t = static_cast<const uint32_t *>(table);
+    for (int i = 0; i < n; i++) d[i] = (uint16_t)t[s[i]];
+}
+
+void zu_dsp_flushdouble16to15(const void *source, void *destination, const void *table, int n)
+{
+    const uint16_t *s = static_cast<const uint16_t *>(source);
+    uint16_t *d = static_cast<uint16_t *>(destination);
+    const uint32_t *t = static_cast<const uint32_t *>(table);
+    for (int i = 0; i < n; i++) d[2 * i] = d[2 * i + 1] = (uint16_t)t[s[i]];
+}
+
+void zu_dsp_flush16to24(const void *source, void *destination, const void *table, int n)
+{
+    const uint16_t *s = static_cast<const uint16_t *>(source);
+    uint8_t *d = static_cast<uint8_t *>(destination);
+    const uint32_t *t = static_cast<const uint32_t *>(table);
+    for (int i = 0; i < n; i++, d += 4) {
+        uint32_t e = t[s[i]];
+        d[0] = (uint8_t)e;
+        d[1] = (uint8_t)(e >> 8);
+        d[2] = (uint8_t)(e >> 16);
+    }
+}
+
+// Each pixel fills two 4-byte slots, the copies at 0..2 and 4..6 with the
+// bytes 3 and 7 left alone: the doubled twin of zu_dsp_flush16to24.
+void zu_dsp_flushdouble16to24(const void *source, void *destination, const void *table, int n)
+{
+    const uint16_t *s = static_cast<const uint16_t *>(source);
+    uint8_t *d = static_cast<uint8_t *>(destination);
+    const uint32_t *t = static_cast<const uint32_t *>(table);
+    for (int i = 0; i < n; i++, d += 8) {
+        uint32_t e = t[s[i]];
+        for (int k = 0; k < 2; k++) {
+            d[4 * k] = (uint8_t)e;
+            d[4 * k + 1] = (uint8_t)(e >> 8);
+            d[4 * k + 2] = (uint8_t)(e >> 16);
+        }
+    }
+}
+
+void zu_dsp_flush16to32(const void *source, void *destination, const void *table, int n)
+{
+    const uint16_t *s = static_cast<const uint16_t *>(source);
+    uint32_t *d = static_cast<uint32_t *>(destination);
+    const uint32_t *t = static_cast<const uint32_t *>(table);
+    for (int i = 0; i < n; i++) d[i] = t[s[i]];
+}
+
+void zu_dsp_flushdouble16to32(const void *source, void *destination, const void *table, int n)
+{
+    const uint16_t *s = static_cast<const uint16_t *>(source);
+    uint32_t *d = static_cast<uint32_t *>(destination);
+    const uint32_t *t = static_cast<const uint32_t *>(table);
+    for (int i = 0; i < n; i++) d[2 * i] = d[2 * i + 1] = t[s[i]];
+}
+
+void zu_dsp_flushblur16(const void *source, void *destination, int n)
+{
+    const uint16_t *s = static_cast<const uint16_t *>(source);
+    uint16_t *d = static_cast<uint16_t *>(destination);
+    for (int i = 0; i < n; i++) d[i] = avg(s[i], d[i]);
+}
+
+void zu_dsp_invert16(const void *source, void *destination, int length)
+{
+    const uint8_t *s = static_cast<const uint8_t *>(source);
+    uint8_t *d = static_cast<uint8_t *>(destination);
+    for (int i = 0; i < length / 2; i++) {
+        uint8_t a = s[2 * i], b = s[2 * i + 1];
+        d[2 * i] = b;
+        d[2 * i + 1] = a;
+    }
+}
+
+void zu_dsp_boxdouble16(const void *source, void *destination, int width, int height)
+{
+    if (width <= 0 || height <= 0) return;
+    const uint16_t *s = static_cast<const uint16_t *>(source);
+    uint16_t *d = static_cast<uint16_t *>(destination);
+    int dw = 2 * width;
+    for (int y = 0; y < height; y++) {
+        const uint16_t *sr = s + y * width;
+        uint16_t *dr = d + (2 * y) * dw;
+        for (int x = 0; x < width - 1; x++) {
+            dr[2 * x] = sr[x];
+            dr[2 * x + 1] = avg(sr[x], sr[x + 1]);
+        }
+        dr[dw - 2] = dr[dw - 1] = sr[width - 1];
+    }
+    for (int y = 0; y < height - 1; y++) {
+        uint16_t *above = d + (2 * y) * dw, *row = above + dw, *below = row + dw;
+        for (int j = 0; j < dw; j++) row[j] = avg(above[j], below[j]);
+    }
+    zu_dsp_move(d + (2 * height - 2) * dw, d + (2 * height - 1) * dw, 4 * width);
+}
+
+void zu_dsp_boxdoubleinvert16(const void *source, void *destination, int width, int height)
+{
+    if (width <= 0 || height <= 0) return;
+    const uint16_t *s = static_cast<const uint16_t *>(source);
+    uint16_t *d = static_cast<uint16_t *>(destination);
+    int dw = 2 * width;
+    for (int y = 0; y < height; y++) {
+        uint16_t *dr = d + (2 * y) * dw;
+        for (int x = 0; x < width; x++) dr[2 * x] = dr[2 * x + 1] = swap16(s[y * width + x]);
+        if (y < height - 1) zu_dsp_move(dr, dr + dw, 4 * width);
+    }
+    zu_dsp_move(d + (2 * height - 2) * dw, d + (2 * height - 1) * dw, 4 * width);
+}
+
+namespace {
+
+template <bool invert>
+void boxzoom(const void *source, int sw, int sh, void *destination, int dw, int dh)
+{
+    if (dw <= 0 || dh <= 0) return;
+    const uint16_t *s = static_cast<const uint16_t *>(source);
+    uint16_t *d = static_cast<uint16_t *>(destination);
+    int32_t stepx = zu_idiv((int32_t)((uint32_t)sw << 16), dw);
+    int32_t stepy = zu_idiv((int32_t)((uint32_t)sh << 16), dh);
+    int32_t fy = 0;
+    for (int i = 0; i < dh; i++, fy += stepy) {
+        int32_t fx = 0;
+        const uint16_t *row = s + sw * (fy >> 16);
+        for (int j = 0; j < dw; j++, fx += stepx) {
+            uint16_t v = row[fx >> 16];
+            *d++ = invert ? swap16(v) : v;
+        }
+    }
+}
+
+} // namespace
+
+void zu_dsp_boxzoom16(const void *source, int sourcewidth, int sourceheight, void *destination, int width, int height)
+{
+    boxzoom<false>(source, sourcewidth, sourceheight, destination, width, height);
+}
+
+void zu_dsp_boxzoominvert16(const void *source, int sourcewidth, int sourceheight, void *destination, int width,
+                            int height)
+{
+    boxzoom<true>(source, sourcewidth, sourceheight, destination, width, height);
+}

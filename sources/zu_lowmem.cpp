@@ -1,0 +1,990 @@
+// Velkoran Zu memory manager.
+#include "zu_lowmem.h"
+
+#include "zu_driver.h"
+#include "zu_dsp.h"
+#include "zu_mem.h"
+#include "zu_sys.h"
+#include "zu_winbox.h"
+
+#include <cstdio>
+#include <cstring>
+
+tlowmem ptr_tlowmem;
+
+namespace {
+
+const uint32_t HEADER = ZU_LOWMEM_HEADER;
+const uint8_t FILLBYTE = 0x88;
+
+inline tlowmemblock *blk(uint32_t address) { return zu_ptr<tlowmemblock>(address); }
+inline uint32_t addr(const void *p) { return zu_addr32(p); }
+inline uint8_t *bytes(uint32_t address) { return zu_ptr<uint8_t>(address); }
+inline tlowmemheap *heapat(int index) { return zu_ptr<tlowmemheap>(ptr_tlowmem.heap[index]); }
+
+bool initialised() { return ptr_tlowmem.total != 0; }
+
+void setcrc(tlowmemblock *b) { b->crc = zu_dsp_getcrc(b, 48); }
+
+void setcrcaddr(uint32_t a)
+{
+    if (a != 0) setcrc(blk(a));
+}
+
+void fill88(void *p, uint32_t count)
+{
+    if (count > 0) memset(p, FILLBYTE, count);
+}
+
+[[noreturn]] void fatal(const char *message, tlowmemblock *block) { zu_lowmem_error(message, block); }
+
+[[noreturn]] void notenough(const char *file, int line)
+{
+    tstr tag, text;
+    zu_lowmem_assignfile(tag, file);
+    snprintf(text, sizeof text, "Not enough memory, file:%s, line:%d", tag, line);
+    fatal(text, nullptr);
+}
+
+[[noreturn]] void notenoughneeded(const char *file, int line, uint32_t needed)
+{
+    tstr tag, text;
+    zu_lowmem_assignfile(tag, file);
+    snprintf(text, sizeof text, "Not enough memory, file:%s, line:%d, needed:%d", tag, line, (int)needed);
+    fatal(text, nullptr);
+}
+
+[[noreturn]] void unknownblock(const char *what, uint32_t address)
+{
+    tstr text;
+    snprintf(text, sizeof text, "%s0x%08x", what, address);
+    fatal(text, nullptr);
+}
+
+// Writes a fresh free block header covering size bytes.
+void newfreeblock(tlowmemblock *b, uint32_t size, const char *file, int line)
+{
+    memset(b, 0, sizeof *b);
+    b->size = size;
+    b->used = 0;
+    b->id = ptr_tlowmem.nextid++;
+    zu_lowmem_assignfile(b->file, file);
+    b->line = line;
+    setcrc(b);
+}
+
+void layoutheap(tlowmemheap *h, uint32_t size, uint32_t flags)
+{
+    h->flags = flags;
+    h->size = size;
+    h->maxused = HEADER + ZU_LOWMEM_HEAPHEADER;
+    h->usedlist = 0;
+    tlowmemblock *first = reinterpret_cast<tlowmemblock *>(reinterpret_cast<uint8_t *>(h) + ZU_LOWMEM_HEAPHEADER);
+    newfreeblock(first, size - ZU_LOWMEM_HEAPHEADER, __FILE__, 0);
+    h->freelist = addr(first);
+}
+
+void updatemaxused()
+{
+    uint32_t sum = 0;
+    for (int i = 0; i < ptr_tlowmem.nbheap; i++) sum += heapat(i)->maxused;
+    if (sum > ptr_tlowmem.maxused) ptr_tlowmem.maxused = sum;
+}
+
+void raisemark(tlowmemheap *h, uint32_t endaddress)
+{
+    uint32_t offset = endaddress - addr(h);
+    if (offset > h->maxused) h->maxused = offset;
+    updatemaxused();
+}
+
+int findheapindex(const void *p)
+{
+    uint32_t a = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p));
+    if (reinterpret_cast<uintptr_t>(p) > UINT32_MAX) return -1;
+    for (int i = 0; i < ptr_tlowmem.nbheap; i++) {
+        uint32_t start = ptr_tlowmem.heap[i];
+        tlowmemheap *h = heapat(i);
+        if (start < a && a < start + h->size) return i;
+    }
+    return -1;
+}
+
+// Removes b from the list whose head is *head.
+void unlink(uint32_t *head, tlowmemblock *b)
+{
+    if (b->previous != 0) {
+        blk(b->previous)->next = b->next;
+        setcrcaddr(b->previous);
+    } else {
+        *head = b->next;
+    }
+    if (b->next != 0) {
+        blk(b->next)->previous = b->previous;
+        setcrcaddr(b->next);
+    }
+    b->previous = 0;
+    b->next = 0;
+}
+
+// Best fit within one heap's free list; first of equal sizes wins.
+tlowmemblock *bestfit(tlowmemheap *h, uint32_t needed)
+{
+    tlowmemblock *best = nullptr;
+    for (uint32_t a = h->freelist; a != 0; a = blk(a)->next) {
+        tlowmemblock *b = blk(a);
+        if (b->size >= needed && (best == nullptr || b->size < best->size)) best = b;
+    }
+    return best;
+}
+
+tlowmemheap *growheap(uint32_t needed, const char *file, int line)
+{
+    int count = ptr_tlowmem.nbheap + 1;
+    uint32_t *table = static_cast<uint32_t *>(zu_driver_memrealloc(ptr_tlowmem.heap, count * 4));
+    if (table == nullptr) notenoughneeded(file, line, count * 4);
+    ptr_tlowmem.heap = table;
+    uint32_t size = (uint32_t)ptr_tlowmem.defaultheapsize;
+    if (size < needed + ZU_LOWMEM_HEAPHEADER) size = needed + needed / 2 + 65556;
+    void *memory = zu_driver_memalloc(size);
+    if (memory == nullptr) {
+        size = needed + 4116;
+        memory = zu_driver_memalloc(size);
+        if (memory == nullptr) notenoughneeded(file, line, size);
+    }
+    fill88(memory, size);
+    ptr_tlowmem.heap[ptr_tlowmem.nbheap] = addr(memory);
+    ptr_tlowmem.nbheap = count;
+    ptr_tlowmem.total += size;
+    if (ptr_tlowmem.total > ptr_tlowmem.totalmax) ptr_tlowmem.totalmax = ptr_tlowmem.total;
+    tlowmemheap *h = static_cast<tlowmemheap *>(memory);
+    layoutheap(h, size, 0);
+    updatemaxused();
+    return h;
+}
+
+// Merges the free block that follows cur in the free list into cur when
+// they touch in memory.
+void mergewithnext(tlowmemblock *cur)
+{
+    if (cur->next == 0) return;
+    uint32_t end = addr(cur) + cur->size;
+    if (end != cur->next) return;
+    tlowmemblock *n = blk(cur->next);
+    cur->size += n->size;
+    cur->nextmemory = n->nextmemory;
+    if (n->nextmemory != 0) {
+        blk(n->nextmemory)->previousmemory = addr(cur);
+        setcrcaddr(n->nextmemory);
+    }
+    cur->next = n->next;
+    if (n->next != 0) {
+        blk(n->next)->previous = addr(cur);
+        setcrcaddr(n->next);
+    }
+    setcrc(cur);
+}
+
+// Puts a freed block into its heap's address-ordered free list, merging it
+// with free neighbours.
+void insertfree(tlowmemheap *h, tlowmemblock *b)
+{
+    uint32_t ba = addr(b);
+    if (h->freelist == 0) {
+        b->previous = b->next = 0;
+        h->freelist = ba;
+        setcrc(b);
+        return;
+    }
+    if (h->freelist > ba) {
+        b->previous = 0;
+        b->next = h->freelist;
+        blk(h->freelist)->previous = ba;
+        setcrcaddr(h->freelist);
+        h->freelist = ba;
+        setcrc(b);
+        mergewithnext(b);
+        return;
+    }
+    // The nearest free block below: walk both ways at once so the walk is
+    // bounded by the distance to the nearest free block on either side.
+    uint32_t down = b->previousmemory, up = b->nextmemory, lower = 0;
+    while (lower == 0) {
+        if (down != 0 && !blk(down)->used) {
+            lower = down;
+            break;
+        }
+        if (up != 0 && !blk(up)->used) {
+            lower = blk(up)->previous;
+            break;
+        }
+        if (down != 0) down = blk(down)->previousmemory;
+        if (up != 0) up = blk(up)->nextmemory;
+        if (down == 0 && up == 0) break;
+    }
+    if (lower == 0) {
+        // Unreachable with a consistent heap: the head lies below b.
+        fatal("Crc check failled, free list damaged", b);
+    }
+    tlowmemblock *l = blk(lower);
+    tlowmemblock *cur;
+    if (lower + l->size == ba) {
+        l->size += b->size;
+        l->nextmemory = b->nextmemory;
+        if (b->nextmemory != 0) {
+            blk(b->nextmemory)->previousmemory = lower;
+            setcrcaddr(b->nextmemory);
+        }
+        setcrc(l);
+        cur = l;
+    } else {
+        b->previous = lower;
+        b->next = l->next;
+        if (l->next != 0) {
+            blk(l->next)->previous = ba;
+            setcrcaddr(l->next);
+        }
+        l->next = ba;
+        setcrc(l);
+        setcrc(b);
+        cur = b;
+    }
+    mergewithnext(cur);
+}
+
+void releaseheap(int index, const char *file, int line)
+{
+    tlowmemheap *h = heapat(index);
+    if (ptr_tlowmem.primaryheap == h) ptr_tlowmem.primaryheap = nullptr;
+    ptr_tlowmem.total -= h->size;
+    zu_driver_memdealloc(h);
+    for (int i = index; i < ptr_tlowmem.nbheap - 1; i++) ptr_tlowmem.heap[i] = ptr_tlowmem.heap[i + 1];
+    ptr_tlowmem.nbheap--;
+    uint32_t *table = static_cast<uint32_t *>(zu_driver_memrealloc(ptr_tlowmem.heap, ptr_tlowmem.nbheap * 4));
+    if (table == nullptr) notenough(file, line);
+    ptr_tlowmem.heap = table;
+}
+
+bool onusedlist(tlowmemheap *h, uint32_t ba)
+{
+    for (uint32_t a = h->usedlist; a != 0; a = blk(a)->next)
+        if (a == ba) return true;
+    return false;
+}
+
+void watch(tlowmemblock *b)
+{
+    if (ptr_tlowmem.idcallback != nullptr && b->id == ptr_tlowmem.watchedid) ptr_tlowmem.idcallback(b);
+}
+
+// Finds the start of an aligned block: the byte before the address and any
+// 0xFF bytes before it lead back to the 0 that follows the data start.
+uint8_t *alignstart(uint8_t *p)
+{
+    uint8_t *q = p - 1;
+    while (*q == 0xFF) q--;
+    return q;
+}
+
+void checkwalk(const char *file, int line)
+{
+    if (zu_sys_getdebugmode() == 2) zu_lowmem_checkalldebug(file, line);
+}
+
+void checkvisit(tlowmemblock *b)
+{
+    if (zu_sys_getdebugmode() == 1) zu_lowmem_check(b, __FILE__, __LINE__);
+}
+
+tlowmemblock *usedblock(int numblock)
+{
+    if (!initialised() || numblock < 0) return nullptr;
+    checkwalk(__FILE__, __LINE__);
+    int n = 0;
+    for (int i = 0; i < ptr_tlowmem.nbheap; i++) {
+        for (uint32_t a = heapat(i)->usedlist; a != 0; a = blk(a)->next) {
+            checkvisit(blk(a));
+            if (n == numblock) return blk(a);
+            n++;
+        }
+    }
+    return nullptr;
+}
+
+} // namespace
+
+uint32_t zu_addr32debug(const void *pointer, const char *file, int line)
+{
+    uintptr_t value = reinterpret_cast<uintptr_t>(pointer);
+    if (value > UINT32_MAX) {
+        tstr tag, text;
+        zu_lowmem_assignfile(tag, file);
+        snprintf(text, sizeof text, "Address above 4 GiB, file:%s, line:%d", tag, line);
+        zu_lowmem_error(text, nullptr);
+    }
+    return static_cast<uint32_t>(value);
+}
+
+void zu_lowmem_assignfile(char *tag, const char *path)
+{
+    if (path == nullptr) path = "";
+    size_t n = strlen(path);
+    const char *from = n > 15 ? path + n - 15 : path;
+    memcpy(tag, from, strlen(from) + 1);
+}
+
+void zu_lowmem_init(int heapsize)
+{
+    memset(&ptr_tlowmem, 0, sizeof ptr_tlowmem);
+    if (heapsize == 0) return;
+    uint32_t size = (uint32_t)heapsize;
+    void *memory = zu_driver_memalloc(size);
+    while (memory == nullptr) {
+        size = size - size / 8;
+        if (size <= 1024) break;
+        memory = zu_driver_memalloc(size);
+    }
+    if (memory == nullptr) notenough(__FILE__, __LINE__);
+    fill88(memory, size);
+    ptr_tlowmem.defaultheapsize = (int32_t)size;
+    ptr_tlowmem.heap = static_cast<uint32_t *>(zu_driver_memalloc(4));
+    if (ptr_tlowmem.heap == nullptr) notenough(__FILE__, __LINE__);
+    ptr_tlowmem.heap[0] = addr(memory);
+    ptr_tlowmem.nbheap = 1;
+    ptr_tlowmem.total = size;
+    ptr_tlowmem.totalmax = size;
+    layoutheap(static_cast<tlowmemheap *>(memory), size, 0);
+    ptr_tlowmem.maxused = HEADER + ZU_LOWMEM_HEAPHEADER;
+    zu_mem_install();
+}
+
+void zu_lowmem_reset(void)
+{
+    zu_mem_uninstall();
+    if (initialised()) {
+        for (int i = 0; i < ptr_tlowmem.nbheap; i++) {
+            tlowmemheap *h = heapat(i);
+            if (!(h->flags & ZU_LOWMEM_CUSTOMHEAP)) zu_driver_memdealloc(h);
+        }
+        zu_driver_memdealloc(ptr_tlowmem.heap);
+    }
+    memset(&ptr_tlowmem, 0, sizeof ptr_tlowmem);
+}
+
+void zu_lowmem_addcustomheap(void *address, int size)
+{
+    if (!initialised() || address == nullptr || size <= 0) return;
+    fill88(address, (uint32_t)size);
+    int count = ptr_tlowmem.nbheap + 1;
+    uint32_t *table = static_cast<uint32_t *>(zu_driver_memrealloc(ptr_tlowmem.heap, count * 4));
+    if (table == nullptr) notenoughneeded(__FILE__, __LINE__, count * 4);
+    ptr_tlowmem.heap = table;
+    ptr_tlowmem.heap[ptr_tlowmem.nbheap] = addr(address);
+    ptr_tlowmem.nbheap = count;
+    ptr_tlowmem.total += (uint32_t)size;
+    if (ptr_tlowmem.total > ptr_tlowmem.totalmax) ptr_tlowmem.totalmax = ptr_tlowmem.total;
+    layoutheap(static_cast<tlowmemheap *>(address), (uint32_t)size, ZU_LOWMEM_CUSTOMHEAP);
+    updatemaxused();
+}
+
+tlowmemheap *zu_lowmem_getprimaryheap(void) { return ptr_tlowmem.primaryheap; }
+
+void zu_lowmem_setprimaryheap(tlowmemheap *heap)
+{
+    if (!initialised()) fatal("Error found in zu_lowmem_setprimaryheap(), heap not initialized", nullptr);
+    if (heap == nullptr) {
+        ptr_tlowmem.primaryheap = nullptr;
+        return;
+    }
+    for (int i = 0; i < ptr_tlowmem.nbheap; i++) {
+        if (heapat(i) == heap) {
+            ptr_tlowmem.primaryheap = heap;
+            return;
+        }
+    }
+    fatal("Error found in zu_lowmem_setprimaryheap(), unknow heap used", nullptr);
+}
+
+void *zu_lowmem_allocdebug(int size, const char *file, int line)
+{
+    int mode = zu_sys_getdebugmode();
+    if (!initialised()) {
+        if (size == 0) return nullptr;
+        void *p = zu_driver_memalloc((uint32_t)size);
+        if (p == nullptr) notenoughneeded(file, line, (uint32_t)size);
+        fill88(p, (uint32_t)size);
+        return p;
+    }
+    if (mode == 2) zu_lowmem_checkalldebug(file, line);
+    if (size == 0) return nullptr;
+    // Requests beyond what a heap can describe are refused, not wrapped.
+    if ((uint32_t)size > 0x7FFF0000u) notenoughneeded(file, line, (uint32_t)size);
+    uint32_t needed = ((uint32_t)size + HEADER + 3) & ~3u;
+
+    tlowmemheap *h = nullptr;
+    tlowmemblock *b = nullptr;
+    if (ptr_tlowmem.primaryheap != nullptr) {
+        b = bestfit(ptr_tlowmem.primaryheap, needed);
+        if (b != nullptr) h = ptr_tlowmem.primaryheap;
+    }
+    for (int i = 0; b == nullptr && i < ptr_tlowmem.nbheap; i++) {
+        b = bestfit(heapat(i), needed);
+        if (b != nullptr) h = heapat(i);
+    }
+    if (b == nullptr) {
+        h = growheap(needed, file, line);
+        b = blk(h->freelist);
+    }
+    if (mode >= 1) zu_lowmem_check(b, file, line);
+
+    uint32_t ba = addr(b);
+    if (b->size > needed + HEADER) {
+        tlowmemblock *rest = blk(ba + needed);
+        uint32_t restsize = b->size - needed;
+        newfreeblock(rest, restsize, file, line);
+        rest->previous = b->previous;
+        rest->next = b->next;
+        rest->previousmemory = ba;
+        rest->nextmemory = b->nextmemory;
+        setcrc(rest);
+        uint32_t ra = addr(rest);
+        if (b->previous != 0) {
+            blk(b->previous)->next = ra;
+            setcrcaddr(b->previous);
+        } else {
+            h->freelist = ra;
+        }
+        if (b->next != 0) {
+            blk(b->next)->previous = ra;
+            setcrcaddr(b->next);
+        }
+        if (b->nextmemory != 0) {
+            blk(b->nextmemory)->previousmemory = ra;
+            setcrcaddr(b->nextmemory);
+        }
+        b->nextmemory = ra;
+        b->size = needed;
+    } else {
+        unlink(&h->freelist, b);
+    }
+    if (mode >= 1 && h->usedlist != 0) zu_lowmem_check(blk(h->usedlist), file, line);
+
+    b->used = 1;
+    b->previous = 0;
+    b->next = h->usedlist;
+    if (h->usedlist != 0) {
+        blk(h->usedlist)->previous = ba;
+        setcrcaddr(h->usedlist);
+    }
+    h->usedlist = ba;
+    b->id = ptr_tlowmem.nextid++;
+    zu_lowmem_assignfile(b->file, file);
+    b->line = line;
+    setcrc(b);
+    raisemark(h, ba + b->size);
+    watch(b);
+    if (mode >= 1) fill88(bytes(ba + HEADER), b->size - HEADER);
+    return bytes(ba + HEADER);
+}
+
+void *zu_lowmem_clearallocdebug(int size, const char *file, int line)
+{
+    void *p = zu_lowmem_allocdebug(size, file, line);
+    if (p != nullptr) memset(p, 0, (uint32_t)size);
+    return p;
+}
+
+void *zu_lowmem_copyallocdebug(const void *pointer, int size, const char *file, int line)
+{
+    void *p = zu_lowmem_allocdebug(size, file, line);
+    if (p != nullptr && pointer != nullptr) memcpy(p, pointer, (uint32_t)size);
+    return p;
+}
+
+void zu_lowmem_deallocdebug(void *pointer, const char *file, int line)
+{
+    if (!initialised()) {
+        zu_driver_memdealloc(pointer);
+        return;
+    }
+    int mode = zu_sys_getdebugmode();
+    if (mode == 2) zu_lowmem_checkalldebug(file, line);
+    if (pointer == nullptr) return;
+    int index = findheapindex(pointer);
+    if (index < 0) unknownblock("Could not deallocate unknow block: ", (uint32_t)reinterpret_cast<uintptr_t>(pointer));
+    tlowmemheap *h = heapat(index);
+    uint32_t ba = addr(pointer) - HEADER;
+    tlowmemblock *b = blk(ba);
+    if (mode == 2 && !onusedlist(h, ba)) unknownblock("Could not deallocate unknow block: ", ba);
+    if (mode >= 1) {
+        fill88(pointer, b->size - HEADER);
+        zu_lowmem_check(b, file, line);
+        if (b->previous != 0) zu_lowmem_check(blk(b->previous), file, line);
+        if (b->next != 0) zu_lowmem_check(blk(b->next), file, line);
+    }
+    unlink(&h->usedlist, b);
+    b->used = 0;
+    setcrc(b);
+    if (mode >= 1 && h->freelist != 0) {
+        tlowmemblock *first = blk(h->freelist);
+        zu_lowmem_check(first, file, line);
+        if (first->previous != 0) zu_lowmem_check(blk(first->previous), file, line);
+        if (first->next != 0) zu_lowmem_check(blk(first->next), file, line);
+    }
+    insertfree(h, b);
+    if (index != 0 && h->usedlist == 0 && !(h->flags & ZU_LOWMEM_CUSTOMHEAP)) releaseheap(index, file, line);
+}
+
+void *zu_lowmem_reallocdebug(void *pointer, int size, const char *file, int line)
+{
+    if (!initialised()) {
+        void *p = zu_driver_memrealloc(pointer, (uint32_t)size);
+        if (p == nullptr && size != 0) notenough(file, line);
+        return p;
+    }
+    if (size == 0) {
+        zu_lowmem_deallocdebug(pointer, file, line);
+        return nullptr;
+    }
+    if (pointer == nullptr) return zu_lowmem_allocdebug(size, file, line);
+    int index = findheapindex(pointer);
+    if (index < 0) unknownblock("Could not reallocate unknow block: ", (uint32_t)reinterpret_cast<uintptr_t>(pointer));
+    tlowmemheap *h = heapat(index);
+    uint32_t ba = addr(pointer) - HEADER;
+    tlowmemblock *b = blk(ba);
+    uint32_t oldusable = b->size - HEADER;
+
+    auto move = [&]() -> void * {
+        void *p = zu_lowmem_allocdebug(size, file, line);
+        uint32_t n = (uint32_t)size < oldusable ? (uint32_t)size : oldusable;
+        memcpy(p, pointer, n);
+        zu_lowmem_deallocdebug(pointer, file, line);
+        return p;
+    };
+
+    if (zu_mem_isfreelistused()) return move();
+    if (zu_sys_getdebugmode() == 2) {
+        bool found = false;
+        for (uint32_t a = h->usedlist; a != 0; a = blk(a)->next) {
+            zu_lowmem_check(blk(a), file, line);
+            if (a == ba) {
+                found = true;
+                break;
+            }
+        }
+        if (!found) unknownblock("Could not reallocate unknow block: ", (uint32_t)reinterpret_cast<uintptr_t>(pointer));
+    }
+    if ((uint32_t)size > 0x7FFF0000u) notenoughneeded(file, line, (uint32_t)size);
+    uint32_t needed = ((uint32_t)size + HEADER + 3) & ~3u;
+    if (needed == b->size) return pointer;
+
+    if (needed < b->size) {
+        uint32_t remainder = b->size - needed;
+        uint32_t ua = b->nextmemory;
+        if (ua != 0 && !blk(ua)->used) {
+            // The free neighbour's header moves down and takes the remainder.
+            tlowmemblock *u = blk(ua);
+            uint32_t na = ba + needed;
+            tlowmemblock moved = *u;
+            tlowmemblock *n = blk(na);
+            memmove(n, &moved, sizeof moved);
+            n->size = moved.size + remainder;
+            fill88(bytes(na + HEADER), n->size - HEADER);
+            n->previousmemory = ba;
+            if (n->previous != 0) {
+                blk(n->previous)->next = na;
+                setcrcaddr(n->previous);
+            } else {
+                h->freelist = na;
+            }
+            if (n->next != 0) {
+                blk(n->next)->previous = na;
+                setcrcaddr(n->next);
+            }
+            if (n->nextmemory != 0) {
+                blk(n->nextmemory)->previousmemory = na;
+                setcrcaddr(n->nextmemory);
+            }
+            setcrc(n);
+            b->nextmemory = na;
+            b->size = needed;
+            setcrc(b);
+        } else if (remainder > 55) {
+            uint32_t fa = ba + needed;
+            tlowmemblock *f = blk(fa);
+            newfreeblock(f, remainder, file, line);
+            fill88(bytes(fa + HEADER), remainder - HEADER);
+            f->previousmemory = ba;
+            f->nextmemory = b->nextmemory;
+            if (b->nextmemory != 0) {
+                blk(b->nextmemory)->previousmemory = fa;
+                setcrcaddr(b->nextmemory);
+            }
+            b->nextmemory = fa;
+            b->size = needed;
+            setcrc(b);
+            uint32_t below = 0;
+            for (uint32_t a = ba; a != 0; a = blk(a)->previousmemory) {
+                if (!blk(a)->used) {
+                    below = a;
+                    break;
+                }
+            }
+            if (below != 0) {
+                tlowmemblock *l = blk(below);
+                f->previous = below;
+                f->next = l->next;
+                if (l->next != 0) {
+                    blk(l->next)->previous = fa;
+                    setcrcaddr(l->next);
+                }
+                l->next = fa;
+                setcrc(l);
+            } else {
+                uint32_t above = 0;
+                for (uint32_t a = f->nextmemory; a != 0; a = blk(a)->nextmemory) {
+                    if (!blk(a)->used) {
+                        above = a;
+                        break;
+                    }
+                }
+                f->previous = 0;
+                f->next = above;
+                if (above != 0) {
+                    blk(above)->previous = fa;
+                    setcrcaddr(above);
+                }
+                h->freelist = fa;
+            }
+            setcrc(f);
+        }
+        return pointer;
+    }
+
+    uint32_t extra = needed - b->size;
+    uint32_t ua = b->nextmemory;
+    if (ua != 0 && !blk(ua)->used && blk(ua)->size > extra) {
+        tlowmemblock *u = blk(ua);
+        if (u->size - extra > 55) {
+            uint32_t na = ua + extra;
+            tlowmemblock moved = *u;
+            fill88(bytes(ua), extra);
+            tlowmemblock *n = blk(na);
+            memmove(n, &moved, sizeof moved);
+            n->size = moved.size - extra;
+            n->previousmemory = ba;
+            if (n->previous != 0) {
+                blk(n->previous)->next = na;
+                setcrcaddr(n->previous);
+            } else {
+                h->freelist = na;
+            }
+            if (n->next != 0) {
+                blk(n->next)->previous = na;
+                setcrcaddr(n->next);
+            }
+            if (n->nextmemory != 0) {
+                blk(n->nextmemory)->previousmemory = na;
+                setcrcaddr(n->nextmemory);
+            }
+            setcrc(n);
+            b->nextmemory = na;
+            b->size = needed;
+            setcrc(b);
+            raisemark(h, na + HEADER);
+        } else {
+            unlink(&h->freelist, u);
+            b->size += u->size;
+            b->nextmemory = u->nextmemory;
+            if (u->nextmemory != 0) {
+                blk(u->nextmemory)->previousmemory = ba;
+                setcrcaddr(u->nextmemory);
+            }
+            setcrc(b);
+            raisemark(h, ba + b->size);
+        }
+        updatemaxused();
+        watch(b);
+        return pointer;
+    }
+    return move();
+}
+
+void *zu_lowmem_allocaligndebug(int size, int align, const char *file, int line)
+{
+    if (align < 1) return nullptr;
+    uint8_t *start = static_cast<uint8_t *>(zu_lowmem_allocdebug(size + align, file, line));
+    if (start == nullptr) return nullptr;
+    uintptr_t a = reinterpret_cast<uintptr_t>(start) + 1;
+    uintptr_t r = a % (uintptr_t)align;
+    if (r != 0) a += (uintptr_t)align - r;
+    uint8_t *p = reinterpret_cast<uint8_t *>(a);
+    start[0] = 0;
+    for (uint8_t *q = start + 1; q < p; q++) *q = 0xFF;
+    return p;
+}
+
+void *zu_lowmem_clearallocaligndebug(int size, int align, const char *file, int line)
+{
+    void *p = zu_lowmem_allocaligndebug(size, align, file, line);
+    if (p != nullptr) memset(p, 0, (uint32_t)size);
+    return p;
+}
+
+void zu_lowmem_deallocaligndebug(void *pointer, const char *file, int line)
+{
+    if (pointer == nullptr) return;
+    if (initialised()) {
+        if (findheapindex(pointer) < 0) fatal("Could not deallocate unknow block!", nullptr);
+        zu_lowmem_deallocdebug(alignstart(static_cast<uint8_t *>(pointer)), file, line);
+    } else {
+        zu_lowmem_deallocdebug(alignstart(static_cast<uint8_t *>(pointer)), file, line);
+    }
+}
+
+int zu_lowmem_getsize(const void *pointer)
+{
+    if (pointer == nullptr || !initialised()) return 0;
+    int mode = zu_sys_getdebugmode();
+    if (mode == 2) zu_lowmem_checkalldebug(__FILE__, __LINE__);
+    if (mode >= 1 && findheapindex(pointer) < 0) return 0;
+    const tlowmemblock *b = reinterpret_cast<const tlowmemblock *>(static_cast<const uint8_t *>(pointer) - HEADER);
+    return (int)(b->size - HEADER);
+}
+
+int zu_lowmem_getsizealign(const void *pointer)
+{
+    if (pointer == nullptr || !initialised()) return 0;
+    int mode = zu_sys_getdebugmode();
+    if (mode == 2) zu_lowmem_checkalldebug(__FILE__, __LINE__);
+    if (mode >= 1 && findheapindex(pointer) < 0) return 0;
+    uint8_t *start = alignstart(const_cast<uint8_t *>(static_cast<const uint8_t *>(pointer)));
+    const tlowmemblock *b = reinterpret_cast<const tlowmemblock *>(start - HEADER);
+    return (int)(b->size - HEADER);
+}
+
+void zu_lowmem_check(tlowmemblock *block, const char *file, int line)
+{
+    if (block == nullptr) return;
+    if (zu_dsp_getcrc(block, 48) != block->crc) {
+        tstr tag, text;
+        zu_lowmem_assignfile(tag, file);
+        snprintf(text, sizeof text, "Crc check failled, file:%s, line:%d", tag, line);
+        fatal(text, block);
+    }
+}
+
+void zu_lowmem_checkalldebug(const char *file, int line)
+{
+    if (!initialised()) return;
+    for (int i = 0; i < ptr_tlowmem.nbheap; i++) {
+        tlowmemheap *h = heapat(i);
+        for (uint32_t a = h->freelist; a != 0; a = blk(a)->next) zu_lowmem_check(blk(a), file, line);
+        for (uint32_t a = h->usedlist; a != 0; a = blk(a)->next) zu_lowmem_check(blk(a), file, line);
+    }
+}
+
+void zu_lowmem_error(const char *message, tlowmemblock *block)
+{
+    if (ptr_tlowmem.errorcallback != nullptr) {
+        ptr_tlowmem.errorcallback(message, block);
+        zu_driver_exit();
+    }
+    zu_winbox_printdirectconsol("Velkoran Zu memory manager error:", 0);
+    zu_winbox_printdirectconsol(message, 0);
+    tstr text;
+    uint32_t ba = block == nullptr ? 0 : (uint32_t)reinterpret_cast<uintptr_t>(block);
+    if (block != nullptr) {
+        char tag[16];
+        memcpy(tag, block->file, 16);
+        tag[15] = 0;
+        snprintf(text, sizeof text, "Crash address:0x%08x Block id:%d File:%s Line:%d", ba, block->id, tag, block->line);
+    } else {
+        snprintf(text, sizeof text, "Crash address:0x%08x", ba);
+    }
+    zu_winbox_printdirectconsol(text, 0);
+    zu_driver_messagebox(text);
+    zu_winbox_printdirectconsol("Memory status:", 0);
+    snprintf(text, sizeof text, "Heap:    %d", ptr_tlowmem.nbheap);
+    zu_winbox_printconsol(text);
+    snprintf(text, sizeof text, "Total: %d", (int)ptr_tlowmem.total);
+    zu_winbox_printdirectconsol(text, 0);
+    snprintf(text, sizeof text, "Max used: %d", (int)ptr_tlowmem.maxused);
+    zu_winbox_printdirectconsol(text, 0);
+    if (!zu_driver_isconsolemode()) {
+        zu_winbox_printdirectconsol("Click to quit program...", 0);
+        zu_winbox_directconsol();
+    }
+    zu_driver_exit();
+}
+
+void zu_lowmem_setcrccallback(zu_tlowmemerrorcallback callback) { ptr_tlowmem.errorcallback = callback; }
+
+void zu_lowmem_setidcallback(zu_tlowmemidcallback callback, int id)
+{
+    if (!initialised()) return;
+    ptr_tlowmem.idcallback = callback;
+    ptr_tlowmem.watchedid = id;
+}
+
+void zu_lowmem_idcallback(tlowmemblock *block)
+{
+    tstr text;
+    zu_winbox_printconsol("Velkoran Zu memory manager id callback:");
+    snprintf(text, sizeof text, "Id address:0x%08x Block id:%d", (uint32_t)reinterpret_cast<uintptr_t>(block),
+             block == nullptr ? 0 : block->id);
+    zu_winbox_printconsol(text);
+    zu_winbox_printconsol("Press OK to continue...");
+    zu_winbox_directconsol();
+}
+
+// Statistics.
+
+int zu_lowmem_getnbheap(void) { return ptr_tlowmem.nbheap; }
+uint32_t zu_lowmem_gettotal(void) { return initialised() ? ptr_tlowmem.total : 8000000; }
+uint32_t zu_lowmem_gettotalmax(void) { return initialised() ? ptr_tlowmem.totalmax : 8000000; }
+uint32_t zu_lowmem_getmaxused(void) { return ptr_tlowmem.maxused; }
+
+namespace {
+
+struct heapsums {
+    uint32_t free, largest, used;
+    int nbused, nbfree;
+    bool anyfree;
+};
+
+heapsums sumheap(tlowmemheap *h)
+{
+    heapsums s{};
+    for (uint32_t a = h->freelist; a != 0; a = blk(a)->next) {
+        tlowmemblock *b = blk(a);
+        checkvisit(b);
+        s.free += b->size;
+        if (b->size > s.largest) s.largest = b->size;
+        s.nbfree++;
+        s.anyfree = true;
+    }
+    for (uint32_t a = h->usedlist; a != 0; a = blk(a)->next) {
+        tlowmemblock *b = blk(a);
+        checkvisit(b);
+        s.used += b->size + HEADER;
+        s.nbused++;
+    }
+    return s;
+}
+
+heapsums sumall()
+{
+    heapsums all{};
+    checkwalk(__FILE__, __LINE__);
+    for (int i = 0; i < ptr_tlowmem.nbheap; i++) {
+        heapsums s = sumheap(heapat(i));
+        all.free += s.free;
+        all.used += s.used;
+        all.nbused += s.nbused;
+        all.nbfree += s.nbfree;
+        if (s.largest > all.largest) all.largest = s.largest;
+    }
+    return all;
+}
+
+bool heapindexok(int index) { return index >= 0 && index < ptr_tlowmem.nbheap; }
+
+heapsums sumindex(int index)
+{
+    checkwalk(__FILE__, __LINE__);
+    return sumheap(heapat(index));
+}
+
+uint32_t lessheader(uint32_t size) { return size > HEADER ? size - HEADER : 0; }
+
+} // namespace
+
+uint32_t zu_lowmem_getfree(void) { return initialised() ? sumall().free : 8000000; }
+uint32_t zu_lowmem_getlargest(void) { return initialised() ? lessheader(sumall().largest) : 8000000; }
+uint32_t zu_lowmem_getused(void) { return initialised() ? sumall().used : 0; }
+int zu_lowmem_getnbusedblock(void) { return initialised() ? sumall().nbused : 0; }
+int zu_lowmem_getnbfreeblock(void) { return initialised() ? sumall().nbfree : 0; }
+
+uint32_t zu_lowmem_getheapmaxused(int index) { return heapindexok(index) ? heapat(index)->maxused : 0; }
+
+uint32_t zu_lowmem_getheapfree(int index)
+{
+    if (!initialised()) return 8000000;
+    return heapindexok(index) ? sumindex(index).free : 0;
+}
+
+uint32_t zu_lowmem_getheaplargest(int index)
+{
+    if (!initialised()) return 8000000;
+    if (!heapindexok(index)) return 0;
+    heapsums s = sumindex(index);
+    return s.anyfree ? lessheader(s.largest) : 0;
+}
+
+uint32_t zu_lowmem_getheapused(int index) { return heapindexok(index) ? sumindex(index).used : 0; }
+int zu_lowmem_getheapnbusedblock(int index) { return heapindexok(index) ? sumindex(index).nbused : 0; }
+int zu_lowmem_getheapnbfreeblock(int index) { return heapindexok(index) ? sumindex(index).nbfree : 0; }
+
+void zu_lowmem_getheap(int index, void **pointer, int *size)
+{
+    void *p = nullptr;
+    int s = 0;
+    if (heapindexok(index)) {
+        p = heapat(index);
+        s = (int)heapat(index)->size;
+    }
+    if (pointer != nullptr) *pointer = p;
+    if (size != nullptr) *size = s;
+}
+
+void *zu_lowmem_getblock(int numblock)
+{
+    tlowmemblock *b = usedblock(numblock);
+    return b == nullptr ? nullptr : reinterpret_cast<uint8_t *>(b) + HEADER;
+}
+
+uint32_t zu_lowmem_getblocksize(int numblock)
+{
+    tlowmemblock *b = usedblock(numblock);
+    return b == nullptr ? 0 : b->size;
+}
+
+int zu_lowmem_getblockid(int numblock)
+{
+    tlowmemblock *b = usedblock(numblock);
+    return b == nullptr ? -1 : b->id;
+}
+
+char *zu_lowmem_getblockfile(int numblock)
+{
+    tlowmemblock *b = usedblock(numblock);
+    return b == nullptr ? nullptr : b->file;
+}
+
+int zu_lowmem_getblockline(int numblock)
+{
+    tlowmemblock *b = usedblock(numblock);
+    return b == nullptr ? 0 : b->line;
+}
+
+int zu_lowmem_getfile(char *file, int numblock)
+{
+    if (!initialised()) {
+        if (file != nullptr) file[0] = 0;
+        return -1;
+    }
+    tlowmemblock *b = usedblock(numblock);
+    if (b == nullptr) return -1;
+    if (file != nullptr) {
+        memcpy(file, b->file, 16);
+        file[15] = 0;
+    }
+    return 0;
+}
+
+int zu_lowmem_getline(int numblock)
+{
+    tlowmemblock *b = usedblock(numblock);
+    return b == nullptr ? -1 : b->line;
+}

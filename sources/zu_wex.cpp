@@ -1,0 +1,469 @@
+// Velkoran Zu script language: class records, binding and the argument
+// interface of engine calls.
+#include "zu_wex.h"
+
+#include "zu_mem.h"
+#include "zu_plugin.h"
+
+#include <cstdio>
+#include <cstring>
+#include <strings.h>
+
+twexcontainer ptr_twexcontainer;
+twexthread ptr_twexthread;
+
+namespace {
+
+// The register file heads the global variable table: $d<N> at 3N, $f<N> at
+// 3N + 1, $a<N> at 3N + 2.
+void makeregisters()
+{
+    if (ptr_twexcontainer.variable != nullptr) return;
+    ptr_twexcontainer.variable =
+        static_cast<twexvariable *>(zu_mem_clearalloc(ZU_WEX_NBREGISTER * (int)sizeof(twexvariable)));
+    ptr_twexcontainer.nbvariable = ZU_WEX_NBREGISTER;
+    for (int i = 0; i < ZU_WEX_NBREGISTER; i++) ptr_twexcontainer.variable[i].kind = i % 3;
+}
+
+void freeregisters()
+{
+    zu_mem_dealloc(ptr_twexcontainer.variable);
+    ptr_twexcontainer.variable = nullptr;
+    ptr_twexcontainer.nbvariable = 0;
+}
+
+bool running() { return ptr_twexcontainer.nbclass != 0 && ptr_twexthread.current != nullptr; }
+
+twexoperand *argument(int index)
+{
+    twexinstruction *ins = ptr_twexthread.instruction;
+    if (ins == nullptr || index < 0 || index >= ins->nboperand - 1) return nullptr;
+    return &ins->operand[index + 1];
+}
+
+twexvariable *variableof(const twexoperand *op)
+{
+    if (op->reference < 0 || op->reference >= ptr_twexcontainer.nbvariable) return nullptr;
+    return &ptr_twexcontainer.variable[op->reference];
+}
+
+float wordtofloat(uint32_t w)
+{
+    float f;
+    memcpy(&f, &w, 4);
+    return f;
+}
+
+uint32_t floattoword(float f)
+{
+    uint32_t w;
+    memcpy(&w, &f, 4);
+    return w;
+}
+
+int32_t readint(const twexoperand *op)
+{
+    twexvariable *v = variableof(op);
+    if (v == nullptr) return op->intvalue;
+    return v->kind == ZU_WEX_FLOAT ? zu_ftoi(wordtofloat(v->value)) : (int32_t)v->value;
+}
+
+float readfloat(const twexoperand *op)
+{
+    twexvariable *v = variableof(op);
+    if (v == nullptr) return op->floatvalue;
+    return v->kind == ZU_WEX_FLOAT ? wordtofloat(v->value) : (float)(int32_t)v->value;
+}
+
+uint32_t readword(const twexoperand *op)
+{
+    twexvariable *v = variableof(op);
+    if (v == nullptr) return op->pointer;
+    return v->kind == ZU_WEX_FLOAT ? (uint32_t)zu_ftoi(wordtofloat(v->value)) : v->value;
+}
+
+void writeword(const twexoperand *op, uint32_t word)
+{
+    twexvariable *v = variableof(op);
+    if (v == nullptr) return; // an immediate is left unchanged
+    v->value = v->kind == ZU_WEX_FLOAT ? floattoword((float)(int32_t)word) : word;
+}
+
+void writefloat(const twexoperand *op, float value)
+{
+    twexvariable *v = variableof(op);
+    if (v == nullptr) return;
+    v->value = v->kind == ZU_WEX_FLOAT ? floattoword(value) : (uint32_t)zu_ftoi(value);
+}
+
+const char *operandtext(const twexoperand *op)
+{
+    zu_twex *c = ptr_twexthread.current;
+    if (c == nullptr || op->textindex < 0 || op->textindex >= c->nboperandtext) return "";
+    return c->operandtext[op->textindex];
+}
+
+void copytext(char *buffer, const char *text)
+{
+    size_t n = strnlen(text, 511);
+    memcpy(buffer, text, n);
+    buffer[n] = 0;
+}
+
+int registerfunction(zu_twex *wexclass, const char *name, uint32_t function, int kind)
+{
+    if (wexclass == nullptr) {
+        zu_plugin_callbackinsert(name, zu_ptr<void()>(function));
+        return -1;
+    }
+    int bound = 0;
+    for (int i = 0; i < wexclass->nboperandtext; i++) {
+        if (strcasecmp(wexclass->operandtext[i], name) != 0) continue;
+        twexinstruction *ins = &wexclass->instruction[wexclass->operandtextinstruction[i]];
+        twexoperand *op = &ins->operand[wexclass->operandtextposition[i]];
+        op->intvalue = kind;
+        op->floatvalue = 0.0f;
+        op->pointer = function;
+        bound++;
+    }
+    return bound > 0 ? 0 : -1;
+}
+
+} // namespace
+
+zu_twex *zu_wex_new(const char *name)
+{
+    zu_twex *c = static_cast<zu_twex *>(zu_mem_clearalloc((int)sizeof(zu_twex)));
+    copytext(c->name, name == nullptr ? "" : name);
+    c->refcount = 1;
+    makeregisters();
+    ptr_twexcontainer.nbclass++;
+    return c;
+}
+
+void zu_wex_free(zu_twex *wexclass)
+{
+    if (wexclass == nullptr) return;
+    if (--wexclass->refcount > 0) return;
+    if (wexclass->deleteparent != nullptr) wexclass->deleteparent(wexclass->parent);
+    for (int i = 0; i < wexclass->nbinstruction; i++) zu_mem_dealloc(wexclass->instruction[i].operand);
+    zu_mem_dealloc(wexclass->instruction);
+    for (int i = 0; i < wexclass->nboperandtext; i++) zu_mem_dealloc(wexclass->operandtext[i]);
+    zu_mem_dealloc(wexclass->operandtext);
+    zu_mem_dealloc(wexclass->operandtextinstruction);
+    zu_mem_dealloc(wexclass->operandtextposition);
+    if (ptr_twexthread.current == wexclass) {
+        ptr_twexthread.current = nullptr;
+        ptr_twexthread.instruction = nullptr;
+    }
+    zu_mem_dealloc(wexclass);
+    if (--ptr_twexcontainer.nbclass == 0) freeregisters();
+}
+
+int zu_wex_addinstruction(zu_twex *wexclass, int opcode, int line)
+{
+    if (wexclass == nullptr) return -1;
+    int n = wexclass->nbinstruction;
+    wexclass->instruction = static_cast<twexinstruction *>(
+        zu_mem_realloc(wexclass->instruction, (n + 1) * (int)sizeof(twexinstruction)));
+    twexinstruction *ins = &wexclass->instruction[n];
+    memset(ins, 0, sizeof *ins);
+    ins->opcode = opcode;
+    ins->line = line;
+    ins->documentline = line;
+    wexclass->nbinstruction = n + 1;
+    return n;
+}
+
+int zu_wex_addoperand(zu_twex *wexclass, const char *text, int reference, int intvalue, float floatvalue,
+                      uint32_t pointer)
+{
+    if (wexclass == nullptr || wexclass->nbinstruction == 0) return -1;
+    int j = wexclass->nbinstruction - 1;
+    twexinstruction *ins = &wexclass->instruction[j];
+    int n = ins->nboperand;
+    ins->operand = static_cast<twexoperand *>(zu_mem_realloc(ins->operand, (n + 1) * (int)sizeof(twexoperand)));
+    ins->nboperand = n + 1;
+
+    int t = wexclass->nboperandtext;
+    wexclass->operandtext = static_cast<char **>(zu_mem_realloc(wexclass->operandtext, (t + 1) * (int)sizeof(char *)));
+    wexclass->operandtextinstruction =
+        static_cast<int32_t *>(zu_mem_realloc(wexclass->operandtextinstruction, (t + 1) * 4));
+    wexclass->operandtextposition = static_cast<int32_t *>(zu_mem_realloc(wexclass->operandtextposition, (t + 1) * 4));
+    if (text == nullptr) text = "";
+    size_t len = strlen(text);
+    char *copy = static_cast<char *>(zu_mem_alloc((int)len + 1));
+    memcpy(copy, text, len + 1);
+    wexclass->operandtext[t] = copy;
+    wexclass->operandtextinstruction[t] = j;
+    wexclass->operandtextposition[t] = n;
+    wexclass->nboperandtext = t + 1;
+
+    twexoperand *op = &ins->operand[n];
+    memset(op, 0, sizeof *op);
+    op->textindex = t;
+    op->reference = reference;
+    op->intvalue = intvalue;
+    op->floatvalue = floatvalue;
+    op->pointer = pointer;
+    // A string literal's value is its text after the "string::" prefix.
+    if (reference == ZU_WEX_IMMSTRING && pointer == 0 && len >= 8 && strncasecmp(copy, "string::", 8) == 0)
+        op->pointer = zu_addr32(copy + 8);
+    return n;
+}
+
+int zu_wex_callengine(zu_twex *wexclass, int address)
+{
+    if (wexclass == nullptr || address < 0 || address >= wexclass->nbinstruction) return -1;
+    twexinstruction *ins = &wexclass->instruction[address];
+    if (ins->nboperand < 1) return -1;
+    twexthread saved = ptr_twexthread;
+    uint8_t savedmode = ptr_twexcontainer.pluginargument;
+    ptr_twexcontainer.pluginargument = 0;
+    ptr_twexthread.current = wexclass;
+    ptr_twexthread.address = address;
+    ptr_twexthread.instruction = ins;
+    const twexoperand *op = &ins->operand[0];
+    twexvariable *r = ptr_twexcontainer.variable;
+    if (op->pointer != 0 && r != nullptr) {
+        if (op->intvalue == ZU_WEX_FLOAT) {
+            float v = zu_ptr<float()>(op->pointer)();
+            r[1].value = floattoword(v);
+            r[0].value = r[2].value = (uint32_t)zu_ftoi(v);
+        } else {
+            int32_t v = zu_ptr<int32_t()>(op->pointer)();
+            r[0].value = r[2].value = (uint32_t)v;
+            r[1].value = floattoword((float)v);
+        }
+    }
+    ptr_twexthread = saved;
+    ptr_twexcontainer.pluginargument = savedmode;
+    return 0;
+}
+
+int zu_wex_registerintfunction(zu_twex *wexclass, const char *name, zu_twexfunction function)
+{
+    return registerfunction(wexclass, name, zu_addr32(reinterpret_cast<void *>(function)), ZU_WEX_INT);
+}
+
+int zu_wex_registerfloatfunction(zu_twex *wexclass, const char *name, zu_twexfloatfunction function)
+{
+    return registerfunction(wexclass, name, zu_addr32(reinterpret_cast<void *>(function)), ZU_WEX_FLOAT);
+}
+
+int zu_wex_registerlongfunction(zu_twex *wexclass, const char *name, zu_twexfunction function)
+{
+    return registerfunction(wexclass, name, zu_addr32(reinterpret_cast<void *>(function)), ZU_WEX_LONG);
+}
+
+int zu_wex_registervoidfunction(zu_twex *wexclass, const char *name, zu_twexfunction function)
+{
+    return registerfunction(wexclass, name, zu_addr32(reinterpret_cast<void *>(function)), ZU_WEX_LONG);
+}
+
+int zu_wex_getargumentint(int index, int32_t *out)
+{
+    if (ptr_twexcontainer.pluginargument) {
+        *out = zu_plugin_callbackgetintparameter(index);
+        return 0;
+    }
+    if (!running()) return -1;
+    twexoperand *op = argument(index);
+    *out = op == nullptr ? 0 : readint(op);
+    return op == nullptr ? -1 : 0;
+}
+
+int zu_wex_getargumentfloat(int index, float *out)
+{
+    if (ptr_twexcontainer.pluginargument) {
+        *out = zu_plugin_callbackgetfloatparameter(index);
+        return 0;
+    }
+    if (!running()) return -1;
+    twexoperand *op = argument(index);
+    *out = op == nullptr ? 0.0f : readfloat(op);
+    return op == nullptr ? -1 : 0;
+}
+
+int zu_wex_getargumentlong(int index, int32_t *out)
+{
+    if (ptr_twexcontainer.pluginargument) {
+        *out = zu_plugin_callbackgetlongparameter(index);
+        return 0;
+    }
+    if (!running()) return -1;
+    twexoperand *op = argument(index);
+    *out = op == nullptr ? 0 : (int32_t)readword(op);
+    return op == nullptr ? -1 : 0;
+}
+
+int zu_wex_getargumentvoid(int index, void **out)
+{
+    if (ptr_twexcontainer.pluginargument) {
+        *out = zu_plugin_callbackgetvoidparameter(index);
+        return 0;
+    }
+    if (!running()) return -1;
+    twexoperand *op = argument(index);
+    *out = op == nullptr ? nullptr : zu_ptr<void>(readword(op));
+    return op == nullptr ? -1 : 0;
+}
+
+int zu_wex_getargumentstring(int index, char *buffer)
+{
+    if (ptr_twexcontainer.pluginargument) {
+        const char *p = static_cast<const char *>(zu_plugin_callbackgetvoidparameter(index));
+        if (p == nullptr) return -1;
+        copytext(buffer, p);
+        return 0;
+    }
+    if (!running()) return -1;
+    twexoperand *op = argument(index);
+    if (op == nullptr) {
+        buffer[0] = 0;
+        return -1;
+    }
+    uint32_t w = readword(op);
+    copytext(buffer, w != 0 ? zu_ptr<const char>(w) : operandtext(op));
+    return 0;
+}
+
+int zu_wex_getargumentstringonly(int index, char *buffer)
+{
+    if (ptr_twexcontainer.pluginargument) {
+        const char *p = static_cast<const char *>(zu_plugin_callbackgetvoidparameter(index));
+        if (p == nullptr) return -1;
+        copytext(buffer, p);
+        return 0;
+    }
+    if (!running()) return -1;
+    twexoperand *op = argument(index);
+    if (op == nullptr) {
+        buffer[0] = 0;
+        return -1;
+    }
+    const char *text = operandtext(op);
+    if (strlen(text) > 7 && strncasecmp(text, "string::", 8) == 0) text += 8;
+    copytext(buffer, text);
+    return 0;
+}
+
+int zu_wex_setargumentint(int index, int32_t value)
+{
+    if (ptr_twexcontainer.pluginargument) {
+        zu_plugin_callbacksetintparameter(index, value);
+        return 0;
+    }
+    if (!running()) return -1;
+    twexoperand *op = argument(index);
+    if (op == nullptr) return -1;
+    writeword(op, (uint32_t)value);
+    return 0;
+}
+
+int zu_wex_setargumentfloat(int index, float value)
+{
+    if (ptr_twexcontainer.pluginargument) {
+        zu_plugin_callbacksetfloatparameter(index, value);
+        return 0;
+    }
+    if (!running()) return -1;
+    twexoperand *op = argument(index);
+    if (op == nullptr) return -1;
+    writefloat(op, value);
+    return 0;
+}
+
+int zu_wex_setargumentlong(int index, int32_t value)
+{
+    if (ptr_twexcontainer.pluginargument) {
+        zu_plugin_callbacksetlongparameter(index, value);
+        return 0;
+    }
+    if (!running()) return -1;
+    twexoperand *op = argument(index);
+    if (op == nullptr) return -1;
+    writeword(op, (uint32_t)value);
+    return 0;
+}
+
+int zu_wex_setargumentvoid(int index, void *value)
+{
+    if (ptr_twexcontainer.pluginargument) {
+        zu_plugin_callbacksetvoidparameter(index, value);
+        return 0;
+    }
+    if (!running()) return -1;
+    twexoperand *op = argument(index);
+    if (op == nullptr) return -1;
+    writeword(op, zu_addr32(value));
+    return 0;
+}
+
+int zu_wex_getargumenttype(int index)
+{
+    if (!running()) return -1;
+    twexoperand *op = argument(index);
+    if (op == nullptr) return -1;
+    twexvariable *v = variableof(op);
+    if (v != nullptr) return v->kind > 2 ? 2 : v->kind;
+    switch (op->reference) {
+    case -2: return 1;
+    case -3: case -5: case -6: case -7: case -8: case -9: case -10:
+    case -12: case -13: case -14: case -15: case -16: return 2;
+    default: return 0;
+    }
+}
+
+int32_t zu_wex_getvariabledresult(void)
+{
+    return ptr_twexcontainer.variable == nullptr ? 0 : (int32_t)ptr_twexcontainer.variable[0].value;
+}
+
+float zu_wex_getvariablefresult(void)
+{
+    return ptr_twexcontainer.variable == nullptr ? 0.0f : wordtofloat(ptr_twexcontainer.variable[1].value);
+}
+
+int32_t zu_wex_getvariablelresult(void)
+{
+    return ptr_twexcontainer.variable == nullptr ? 0 : (int32_t)ptr_twexcontainer.variable[2].value;
+}
+
+void *zu_wex_getvariablearesult(void)
+{
+    return ptr_twexcontainer.variable == nullptr ? nullptr : zu_ptr<void>(ptr_twexcontainer.variable[2].value);
+}
+
+void zu_wex_pluginargumentbegin(void) { ptr_twexcontainer.pluginargument = 1; }
+void zu_wex_pluginargumentend(void) { ptr_twexcontainer.pluginargument = 0; }
+int zu_wex_ispluginargument(void) { return ptr_twexcontainer.pluginargument; }
+
+void zu_wex_getcurrentclass(char *name, zu_twex **wexclass, int32_t *instruction, int32_t *line)
+{
+    zu_twex *c = ptr_twexthread.current;
+    if (c == nullptr) return;
+    if (name != nullptr) copytext(name, c->name);
+    if (wexclass != nullptr) *wexclass = c;
+    if (instruction != nullptr) *instruction = ptr_twexthread.address;
+    if (line != nullptr) *line = ptr_twexthread.instruction != nullptr ? ptr_twexthread.instruction->line : 0;
+}
+
+int zu_wex_getlabeladress(zu_twex *, const char *) { return -1; }
+
+int zu_wex_execute(zu_twex *wexclass, int address, int32_t, float, void *)
+{
+    if (wexclass == nullptr || address < 0 || address >= wexclass->nbinstruction) return -1;
+    return -1;
+}
+
+int zu_wex_pushvoid(void *) { return -1; }
+
+void zu_wex_getscriptowner(char *file, int *line)
+{
+    tstr name = "";
+    int32_t l = 0;
+    zu_wex_getcurrentclass(name, nullptr, nullptr, &l);
+    snprintf(file, 512, "%.506s.wex", name);
+    *line = l;
+}

@@ -1,0 +1,137 @@
+// Velkoran Zu script language (Wex).
+//
+// So far: the records a compiled class is made of, the binding of engine
+// operations to the call sites of a class, and the argument interface that
+// every script wrapper reads through. The compiler, the class loader and
+// the virtual machine grow here.
+#pragma once
+
+#include "zu_types.h"
+
+// Engine operation as scripts call it: no parameters, one 32-bit result.
+// Pointers travel as their 32-bit address (zu_addr32).
+typedef int32_t (*zu_twexfunction)(void);
+typedef float (*zu_twexfloatfunction)(void);
+
+// Value kinds.
+#define ZU_WEX_INT 0
+#define ZU_WEX_FLOAT 1
+#define ZU_WEX_LONG 2
+
+// Immediate codes of an operand's reference (negative references).
+#define ZU_WEX_IMMINT -1
+#define ZU_WEX_IMMFLOAT -2
+#define ZU_WEX_IMMLONG -3
+#define ZU_WEX_IMMSTRING -5
+#define ZU_WEX_IMMCALL -15
+
+#define ZU_WEX_NBREGISTER 384
+
+// One operand: seven 32-bit words, stored as they are in class files.
+struct twexoperand {
+    int32_t textindex;
+    int32_t reference; // >= 0: global variable index; < 0: immediate code
+    int32_t intvalue;
+    float floatvalue;
+    uint32_t pointer;  // address value
+    int32_t access;    // 0 plain, 1..13 member access kinds
+    int32_t offset;
+};
+static_assert(sizeof(twexoperand) == 28, "operand is seven words");
+
+struct twexinstruction {
+    int32_t line;
+    int32_t documentline;
+    void *handler;
+    int32_t opcode;
+    int32_t nboperand;
+    twexoperand *operand;
+};
+
+struct twexvariable {
+    int32_t kind;
+    uint32_t value;
+    uint32_t second;
+};
+static_assert(sizeof(twexvariable) == 12, "variable is three words");
+
+// A compiled script class.
+struct zu_twex {
+    int32_t flags;
+    void *parent;
+    void (*deleteparent)(void *);
+    tstr name;
+    int32_t refcount;
+    int32_t nbinstruction;
+    twexinstruction *instruction;
+    int32_t nboperandtext;
+    char **operandtext; // text of operand i of instruction j, in order
+    int32_t *operandtextinstruction;
+    int32_t *operandtextposition;
+};
+
+// Execution state of the machine.
+struct twexthread {
+    zu_twex *current;
+    int32_t address;
+    twexinstruction *instruction;
+};
+
+struct twexcontainer {
+    int32_t nbclass;
+    int32_t nbvariable;
+    twexvariable *variable;
+    uint8_t pluginargument;
+};
+
+extern twexcontainer ptr_twexcontainer;
+extern twexthread ptr_twexthread;
+
+// Classes (so far built by hand; the compiler and loader come later).
+zu_twex *zu_wex_new(const char *name);
+void zu_wex_free(zu_twex *wexclass);
+int zu_wex_addinstruction(zu_twex *wexclass, int opcode, int line);
+int zu_wex_addoperand(zu_twex *wexclass, const char *text, int reference, int intvalue, float floatvalue,
+                      uint32_t pointer);
+// Runs instruction address of the class as an engine call: calls the
+// operation bound to operand 0 and delivers its result to $d0, $f0, $a0.
+int zu_wex_callengine(zu_twex *wexclass, int address);
+
+// Binding.
+int zu_wex_registerintfunction(zu_twex *wexclass, const char *name, zu_twexfunction function);
+int zu_wex_registerfloatfunction(zu_twex *wexclass, const char *name, zu_twexfloatfunction function);
+int zu_wex_registerlongfunction(zu_twex *wexclass, const char *name, zu_twexfunction function);
+int zu_wex_registervoidfunction(zu_twex *wexclass, const char *name, zu_twexfunction function);
+
+// Arguments of the running engine call (argument i is operand i + 1).
+int zu_wex_getargumentint(int index, int32_t *out);
+int zu_wex_getargumentfloat(int index, float *out);
+int zu_wex_getargumentlong(int index, int32_t *out);
+int zu_wex_getargumentvoid(int index, void **out);
+int zu_wex_getargumentstring(int index, char *buffer);
+int zu_wex_getargumentstringonly(int index, char *buffer);
+int zu_wex_setargumentint(int index, int32_t value);
+int zu_wex_setargumentfloat(int index, float value);
+int zu_wex_setargumentlong(int index, int32_t value);
+int zu_wex_setargumentvoid(int index, void *value);
+int zu_wex_getargumenttype(int index);
+
+int32_t zu_wex_getvariabledresult(void);
+float zu_wex_getvariablefresult(void);
+int32_t zu_wex_getvariablelresult(void);
+void *zu_wex_getvariablearesult(void);
+
+void zu_wex_pluginargumentbegin(void);
+void zu_wex_pluginargumentend(void);
+int zu_wex_ispluginargument(void);
+
+void zu_wex_getcurrentclass(char *name, zu_twex **wexclass, int32_t *instruction, int32_t *line);
+
+// Running labels and the data stack; the machine itself comes later.
+int zu_wex_getlabeladress(zu_twex *wexclass, const char *label);
+int zu_wex_execute(zu_twex *wexclass, int address, int32_t d, float f, void *a);
+int zu_wex_pushvoid(void *value);
+
+// The file and line a script binding passes for blocks it allocates: the
+// running class's name + ".wex" and its current line.
+void zu_wex_getscriptowner(char *file, int *line);
