@@ -1,0 +1,45 @@
+// Velkoran Zu screen: the list of screen modes and the one 16-bit RGB565
+// software screen buffer every 2D module draws into.
+#pragma once
+
+#include "zu_types.h"
+
+struct zu_twex;
+struct zu_tbitmap;
+
+struct tscreenmode {
+    int32_t sizex;
+    int32_t sizey;
+    int32_t bitsperpixel;
+    int32_t driverid;
+    void *buffer1;
+    void *buffer2;
+    tstr drivername;
+};
+
+struct tscreen {
+    int32_t nbmode;
+    tscreenmode *mode;
+    int32_t currentmode;
+    uint16_t *buffer;
+};
+
+extern tscreen ptr_tscreen;
+
+void zu_screen_insertmode(int width, int height, int bitsperpixel, int driverid, void *buffer1, void *buffer2,
+                          const char *drivername);
+void zu_screen_freemode(void);
+int zu_screen_setmode(int width, int height, int bits, int index, const char *drivername);
+int zu_screen_getcurrentmode(void);
+int zu_screen_getsizex(void);
+int zu_screen_getsizey(void);
+void *zu_screen_getbuffer(void);
+void zu_screen_setbuffer(void *buffer);
+void zu_screen_setbuffer1(void *buffer);
+void zu_screen_setbuffer2(void *buffer);
+void zu_screen_clear(void);
+void zu_screen_flush(void);
+void zu_screen_drawbox(int x, int y, int width, int height, int alpha, int red, int green, int blue, int drawmode,
+                       int factoralpha, int factorred, int factorgreen, int factorblue);
+void zu_screen_drawline(float x0, float y0, float x1, float y1, int alpha, int red, int green, int blue, int drawmode,
+                        int factoralpha, int factorred, int factorgreen, int factorblue);
