@@ -1,0 +1,76 @@
+// Shared test helpers: a fixture that runs each test between driver start
+// and stop, and readers of what the engine printed.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "zu_driver.h"
+#include "zu_sys.h"
+#include "zu_wex.h"
+#include "zu_winbox.h"
+
+// Starts the driver (first heap of 1 MiB) around every test, with the
+// console ring installed so that printed lines can be read back.
+class ZuDriverTest : public ::testing::Test {
+protected:
+    zu_texternplugin *table = nullptr;
+    void SetUp() override
+    {
+        table = zu_driver_start(nullptr, 0x100000, "zu_tests");
+        zu_driver_setexternplugin(table);
+        zu_sys_install();
+        zu_winbox_install();
+    }
+    void TearDown() override
+    {
+        zu_winbox_uninstall();
+        zu_driver_stop(table);
+    }
+};
+
+// The newest n console lines, oldest first.
+inline std::vector<std::string> zu_test_consollines(int n)
+{
+    std::vector<std::string> lines;
+    char text[ZU_WINBOX_CONSOLWIDTH + 1];
+    for (int i = ZU_WINBOX_CONSOLNBLINE - n; i < ZU_WINBOX_CONSOLNBLINE; i++) {
+        zu_winbox_getconsolline(i, text, nullptr);
+        lines.emplace_back(text);
+    }
+    return lines;
+}
+
+// A class with one engine call of the named operation and the given
+// argument operands; bind the operation, then zu_wex_callengine(c, 0).
+struct zu_testarg {
+    const char *text;
+    int reference;
+    int intvalue;
+    float floatvalue;
+    uint32_t pointer;
+};
+
+inline zu_testarg zu_testint(int v) { return {"int", ZU_WEX_IMMINT, v, (float)v, (uint32_t)v}; }
+inline zu_testarg zu_testfloat(float v) { return {"float", ZU_WEX_IMMFLOAT, (int)v, v, (uint32_t)(int)v}; }
+inline zu_testarg zu_testpointer(const void *p) { return {"pointer", ZU_WEX_IMMLONG, 0, 0.0f, zu_addr32(p)}; }
+inline zu_testarg zu_teststring(const char *literal) { return {literal, ZU_WEX_IMMSTRING, 0, 0.0f, 0}; }
+// Register $d<n>, $f<n> or $a<n> as an out-parameter.
+inline zu_testarg zu_testregister(char kind, int n)
+{
+    int index = 3 * n + (kind == 'd' ? 0 : kind == 'f' ? 1 : 2);
+    return {kind == 'd' ? "$d" : kind == 'f' ? "$f" : "$a", index, kind == 'f' ? 1 : kind == 'd' ? 0 : 2, 0.0f, 0};
+}
+
+inline zu_twex *zu_testcall(const char *classname, const char *operation, std::initializer_list<zu_testarg> args)
+{
+    zu_twex *c = zu_wex_new(classname);
+    zu_wex_addinstruction(c, 0, 1);
+    zu_wex_addoperand(c, operation, ZU_WEX_IMMCALL, -1, -1.0f, 0);
+    for (const zu_testarg &a : args) zu_wex_addoperand(c, a.text, a.reference, a.intvalue, a.floatvalue, a.pointer);
+    return c;
+}
+
+inline uint32_t zu_testregistervalue(int index) { return ptr_twexcontainer.variable[index].value; }
