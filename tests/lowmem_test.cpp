@@ -6,6 +6,8 @@
 #include "zu_mem.h"
 
 #include <cstring>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -15,11 +17,19 @@ struct LowmemTest : ::testing::Test {
         zu_sys_setdebugmode(1);
         zu_lowmem_init(0x100000);
     }
-    void TearDown() override { zu_lowmem_reset(); }
+    void TearDown() override
+    {
+        zu_lowmem_reset();
+        zu_sys_setdebugmode(1);
+    }
 };
 
 void *alloc(int size) { return zu_lowmem_allocdebug(size, __FILE__, __LINE__); }
 void release(void *p) { zu_lowmem_deallocdebug(p, __FILE__, __LINE__); }
+uint32_t a32(const void *p) { return (uint32_t)reinterpret_cast<uintptr_t>(p); }
+
+// Death tests read stderr; the console writes to stdout.
+void stdouttostderr() { dup2(2, 1); }
 
 TEST(LowmemUninitialised, ReportsFixedFigures)
 {
@@ -56,9 +66,284 @@ TEST_F(LowmemTest, OneByteBlock)
     EXPECT_EQ(zu_lowmem_getsize(p), 4);
     EXPECT_EQ(zu_lowmem_getused(), 108u);
     EXPECT_EQ(zu_lowmem_getblocksize(0), 56u);
+    EXPECT_EQ(zu_lowmem_getmaxused(), 20u + 56u); // end offset of the block
     EXPECT_EQ(zu_lowmem_getfree(), 1048556u - 56u);
     release(p);
     EXPECT_EQ(zu_lowmem_getfree(), 1048556u);
     EXPECT_EQ(zu_lowmem_getnbfreeblock(), 1);
 }
+
+TEST_F(LowmemTest, OwnerTagIdsAndFill)
+{
+    uint8_t *p = static_cast<uint8_t *>(zu_lowmem_allocdebug(20, "/a/very/long/path/to/zu_something.cpp", 77));
+    tstr file;
+    ASSERT_EQ(zu_lowmem_getfile(file, 0), 0);
+    EXPECT_STREQ(file, "zu_something.cpp" + 1); // the last 15 characters
+    EXPECT_EQ(zu_lowmem_getline(0), 77);
+    // Ids: the first free block is 0, the split remainder 1, the block 2.
+    EXPECT_EQ(zu_lowmem_getblockid(0), 2);
+    for (int i = 0; i < 20; i++) EXPECT_EQ(p[i], 0x88);
+    void *q = alloc(20);
+    EXPECT_EQ(zu_lowmem_getblockid(0), 4); // newest first
+    release(q);
+    release(p);
+}
+
+TEST_F(LowmemTest, ExactFitIsHandedOutWhole)
+{
+    // Carve a hole of exactly needed + 52 bytes between two used blocks.
+    void *a = alloc(100 + 52); // 204-byte block
+    void *guard = alloc(4);
+    release(a);
+    void *b = alloc(100); // needs 152, the hole is 204 = 152 + 52: not split
+    EXPECT_EQ(b, a);
+    EXPECT_EQ(zu_lowmem_getsize(b), 152);
+    release(b);
+    void *c = alloc(96); // needs 148, 204 = 148 + 56: split
+    EXPECT_EQ(zu_lowmem_getsize(c), 96);
+    release(c);
+    release(guard);
+}
+
+TEST_F(LowmemTest, BestFitFirstOfEqualSizes)
+{
+    std::vector<void *> blocks;
+    for (int i = 0; i < 5; i++) blocks.push_back(alloc(64));
+    release(blocks[1]);
+    release(blocks[3]);
+    void *p = alloc(64);
+    EXPECT_EQ(p, blocks[1]);
+    release(p);
+    for (int i : {0, 2, 4}) release(blocks[i]);
+}
+
+TEST_F(LowmemTest, ThreeNeighboursMergeInAnyOrder)
+{
+    int orders[6][3] = {{0, 1, 2}, {0, 2, 1}, {1, 0, 2}, {1, 2, 0}, {2, 0, 1}, {2, 1, 0}};
+    for (auto &order : orders) {
+        void *b[3] = {alloc(100), alloc(100), alloc(100)};
+        void *guard = alloc(8);
+        for (int k : order) release(b[k]);
+        EXPECT_EQ(zu_lowmem_getnbfreeblock(), 2) << order[0] << order[1] << order[2];
+        release(guard);
+        EXPECT_EQ(zu_lowmem_getnbfreeblock(), 1);
+        EXPECT_EQ(zu_lowmem_getfree(), 1048556u);
+    }
+}
+
+TEST_F(LowmemTest, SecondHeapIsReturnedFirstIsKept)
+{
+    void *big = alloc(1000000);
+    void *other = alloc(200000); // cannot fit the first heap
+    EXPECT_EQ(zu_lowmem_getnbheap(), 2);
+    EXPECT_EQ(zu_lowmem_gettotal(), 2u * 1048576u);
+    release(other);
+    EXPECT_EQ(zu_lowmem_getnbheap(), 1);
+    EXPECT_EQ(zu_lowmem_gettotalmax(), 2u * 1048576u);
+    release(big);
+    EXPECT_EQ(zu_lowmem_getnbheap(), 1);
+}
+
+TEST_F(LowmemTest, LargeRequestGetsItsOwnHeapSize)
+{
+    void *p = alloc(3000000);
+    ASSERT_NE(p, nullptr);
+    uint32_t needed = 3000052;
+    EXPECT_EQ(zu_lowmem_gettotal(), 1048576u + needed + needed / 2 + 65556);
+    release(p);
+}
+
+TEST_F(LowmemTest, ShrinkMakesFreeBlockOrChangesNothing)
+{
+    uint8_t *p = static_cast<uint8_t *>(alloc(400));
+    void *guard = alloc(8);
+    memset(p, 7, 400);
+    EXPECT_EQ(zu_lowmem_reallocdebug(p, 400 - 52, __FILE__, __LINE__), p); // 52 less: no change
+    EXPECT_EQ(zu_lowmem_getsize(p), 400);
+    EXPECT_EQ(zu_lowmem_getnbfreeblock(), 1);
+    EXPECT_EQ(zu_lowmem_reallocdebug(p, 400 - 56, __FILE__, __LINE__), p); // 56 less: a free block
+    EXPECT_EQ(zu_lowmem_getsize(p), 344);
+    EXPECT_EQ(zu_lowmem_getnbfreeblock(), 2);
+    EXPECT_EQ(zu_lowmem_getheapfree(0), 1048556u - 452u - 60u + 56u);
+    EXPECT_EQ(p[343], 7);
+    release(guard);
+    release(p);
+    EXPECT_EQ(zu_lowmem_getnbfreeblock(), 1);
+}
+
+TEST_F(LowmemTest, ShrinkIntoFreeNeighbourMovesItsHeader)
+{
+    uint8_t *p = static_cast<uint8_t *>(alloc(400));
+    EXPECT_EQ(zu_lowmem_reallocdebug(p, 100, __FILE__, __LINE__), p);
+    EXPECT_EQ(zu_lowmem_getsize(p), 100);
+    EXPECT_EQ(zu_lowmem_getnbfreeblock(), 1);
+    EXPECT_EQ(zu_lowmem_getfree(), 1048556u - 152u);
+    release(p);
+}
+
+TEST_F(LowmemTest, GrowInPlaceOrMove)
+{
+    uint8_t *p = static_cast<uint8_t *>(alloc(100));
+    memset(p, 5, 100);
+    EXPECT_EQ(zu_lowmem_reallocdebug(p, 1000, __FILE__, __LINE__), p);
+    EXPECT_EQ(zu_lowmem_getsize(p), 1000);
+    EXPECT_EQ(p[99], 5);
+    void *guard = alloc(8);
+    uint8_t *q = static_cast<uint8_t *>(zu_lowmem_reallocdebug(p, 2000, __FILE__, __LINE__));
+    EXPECT_NE(q, p);
+    EXPECT_EQ(q[0], 5);
+    EXPECT_EQ(q[99], 5);
+    release(guard);
+    release(q);
+    EXPECT_EQ(zu_lowmem_getfree(), 1048556u);
+}
+
+TEST_F(LowmemTest, ReallocEdges)
+{
+    void *p = zu_lowmem_reallocdebug(nullptr, 40, __FILE__, __LINE__);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(zu_lowmem_reallocdebug(p, 0, __FILE__, __LINE__), nullptr);
+    EXPECT_EQ(zu_lowmem_getnbusedblock(), 0);
+    EXPECT_EQ(alloc(0), nullptr);
+    release(nullptr);
+}
+
+TEST_F(LowmemTest, AlignedBlocks)
+{
+    for (int align : {1, 2, 16, 64, 256}) {
+        uint8_t *p = static_cast<uint8_t *>(zu_lowmem_allocaligndebug(100, align, __FILE__, __LINE__));
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(a32(p) % align, 0u);
+        uint8_t *start = p - 1;
+        while (*start == 0xFF) start--;
+        EXPECT_EQ(*start, 0);
+        EXPECT_GE(p - start, 1);
+        EXPECT_EQ(zu_lowmem_getsizealign(p), zu_lowmem_getsize(start));
+        zu_lowmem_deallocaligndebug(p, __FILE__, __LINE__);
+    }
+    EXPECT_EQ(zu_lowmem_allocaligndebug(10, 0, __FILE__, __LINE__), nullptr);
+    EXPECT_EQ(zu_lowmem_getnbusedblock(), 0);
+}
+
+TEST_F(LowmemTest, ModeZeroKeepsOldContents)
+{
+    zu_sys_setdebugmode(0);
+    uint8_t *p = static_cast<uint8_t *>(alloc(64));
+    memset(p, 0x11, 64);
+    release(p);
+    uint8_t *q = static_cast<uint8_t *>(alloc(64));
+    EXPECT_EQ(q, p);
+    EXPECT_EQ(q[10], 0x11);
+    release(q);
+    zu_sys_setdebugmode(1);
+    q = static_cast<uint8_t *>(alloc(64));
+    EXPECT_EQ(q[10], 0x88);
+    release(q);
+    EXPECT_EQ(q[10], 0x88);
+}
+
+TEST_F(LowmemTest, CustomHeapAndPrimaryHeap)
+{
+    static uint8_t area[65536];
+    zu_lowmem_addcustomheap(area, sizeof area);
+    ASSERT_EQ(zu_lowmem_getnbheap(), 2);
+    zu_lowmem_setprimaryheap(reinterpret_cast<tlowmemheap *>(area));
+    uint8_t *p = static_cast<uint8_t *>(alloc(100));
+    EXPECT_TRUE(p > area && p < area + sizeof area);
+    release(p);
+    EXPECT_EQ(zu_lowmem_getnbheap(), 2); // custom heaps stay
+    zu_lowmem_setprimaryheap(nullptr);
+    p = static_cast<uint8_t *>(alloc(100));
+    EXPECT_FALSE(p > area && p < area + sizeof area);
+    release(p);
+}
+
+TEST_F(LowmemTest, IdCallbackFiresOnWatchedId)
+{
+    static int seen = -1;
+    zu_lowmem_setidcallback([](tlowmemblock *b) { seen = b->id; }, 4);
+    void *a = alloc(10); // id 2
+    EXPECT_EQ(seen, -1);
+    void *b = alloc(10); // id 4
+    EXPECT_EQ(seen, 4);
+    release(b);
+    release(a);
+}
+
+using LowmemDeathTest = LowmemTest;
+
+TEST_F(LowmemDeathTest, DamagedHeaderCaughtInModeTwo)
+{
+    EXPECT_EXIT(
+        {
+            stdouttostderr();
+            zu_sys_setdebugmode(2);
+            uint8_t *p = static_cast<uint8_t *>(zu_lowmem_allocdebug(10, "victim.cpp", 11));
+            p[-52 + 48] ^= 1; // a bit of the stored check value
+            zu_lowmem_allocdebug(10, "caller.cpp", 42);
+        },
+        testing::ExitedWithCode(0),
+        "Velkoran Zu memory manager error:\nCrc check failled, file:caller.cpp, line:42\n"
+        "Crash address:0x[0-9a-f]{8} Block id:2 File:victim.cpp Line:11");
+}
+
+TEST_F(LowmemDeathTest, UnknownBlockRelease)
+{
+    EXPECT_EXIT(
+        {
+            stdouttostderr();
+            static char outside[16];
+            release(outside + 4);
+        },
+        testing::ExitedWithCode(0), "Could not deallocate unknow block: 0x[0-9a-f]{8}\nCrash address:0x00000000");
+}
+
+TEST_F(LowmemDeathTest, ErrorCallbackReplacesReport)
+{
+    EXPECT_EXIT(
+        {
+            zu_lowmem_setcrccallback([](const char *message, tlowmemblock *) { fprintf(stderr, "cb<%s>\n", message); });
+            static char outside[16];
+            release(outside);
+        },
+        testing::ExitedWithCode(0), "cb<Could not deallocate unknow block: 0x");
+}
+
+TEST_F(LowmemDeathTest, PrimaryHeapErrors)
+{
+    EXPECT_EXIT(
+        {
+            stdouttostderr();
+            static char notaheap[64];
+            zu_lowmem_setprimaryheap(reinterpret_cast<tlowmemheap *>(notaheap));
+        },
+        testing::ExitedWithCode(0), "Error found in zu_lowmem_setprimaryheap\\(\\), unknow heap used");
+}
+
+TEST(HostAddresses, EngineAddressesFitIn32Bits)
+{
+    zu_lowmem_init(0x100000);
+    void *block = zu_lowmem_allocdebug(16, __FILE__, __LINE__);
+    static int staticvalue;
+    tstr onstack = "stack";
+    void *function = reinterpret_cast<void *>(&zu_lowmem_init);
+    const void *pointers[] = {block, &staticvalue, onstack, function, "literal"};
+    for (const void *p : pointers) {
+        uint32_t a = zu_addr32(p);
+        EXPECT_EQ(zu_ptr<const void>(a), p);
+    }
+    zu_lowmem_deallocdebug(block, __FILE__, __LINE__);
+    zu_lowmem_reset();
+}
+
+TEST(HostAddressesDeathTest, PointerAbove4GiBIsFatal)
+{
+    EXPECT_EXIT(
+        {
+            stdouttostderr();
+            zu_addr32(reinterpret_cast<void *>(0x100000000ull));
+        },
+        testing::ExitedWithCode(0), "Address above 4 GiB, file:lowmem_test.cpp");
+}
+
 } // namespace
