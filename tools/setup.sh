@@ -2,7 +2,7 @@
 # Installs the Debian packages the build needs when any is missing.
 set -euo pipefail
 packages=(build-essential cmake pkg-config ccache libsdl2-dev libgles-dev libegl-dev
-          libgl1-mesa-dri libegl-mesa0 libgtest-dev)
+          libgl1-mesa-dri libegl-mesa0 libgtest-dev zlib1g-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
