@@ -135,3 +135,95 @@ int zu_wex_pushvoid(void *value);
 // The file and line a script binding passes for blocks it allocates: the
 // running class's name + ".wex" and its current line.
 void zu_wex_getscriptowner(char *file, int *line);
+
+// Generated wrappers: zu_wex_wrap<F> reads F's arguments by position with the
+// reader of each parameter's type (int: int, uint32_t: long, float: float,
+// const char *: a copied 512-byte text, any other pointer: a 32-bit
+// address), calls F and returns its result as the engine call expects
+// (nothing: 0; a pointer: its 32-bit address). Hand-written wrappers remain
+// for operations with handle checks or out-parameters.
+#include <tuple>
+#include <type_traits>
+#include <utility>
+
+template <typename T> struct zu_twexarg {
+    T value{};
+    void read(int index)
+    {
+        if constexpr (std::is_pointer_v<T>) {
+            void *p = nullptr;
+            zu_wex_getargumentvoid(index, &p);
+            value = reinterpret_cast<T>(p);
+        } else if constexpr (std::is_same_v<T, float>) {
+            zu_wex_getargumentfloat(index, &value);
+        } else if constexpr (std::is_same_v<T, uint32_t>) {
+            int32_t v = 0;
+            zu_wex_getargumentlong(index, &v);
+            value = (uint32_t)v;
+        } else {
+            int32_t v = 0;
+            zu_wex_getargumentint(index, &v);
+            value = (T)v;
+        }
+    }
+    T get() const { return value; }
+};
+
+template <> struct zu_twexarg<const char *> {
+    tstr text = "";
+    void read(int index) { zu_wex_getargumentstring(index, text); }
+    const char *get() const { return text; }
+};
+
+template <typename R, typename... A, size_t... I>
+inline R zu_wex_invoke(R (*function)(A...), std::index_sequence<I...>)
+{
+    std::tuple<zu_twexarg<std::remove_cv_t<A>>...> store;
+    (std::get<I>(store).read((int)I), ...);
+    return function(std::get<I>(store).get()...);
+}
+
+template <typename R, typename... A> inline R zu_wex_invoke(R (*function)(A...))
+{
+    return zu_wex_invoke(function, std::index_sequence_for<A...>{});
+}
+
+template <typename F> struct zu_twexresult;
+template <typename R, typename... A> struct zu_twexresult<R (*)(A...)> {
+    using type = R;
+};
+
+template <auto F> int32_t zu_wex_wrap(void)
+{
+    using R = typename zu_twexresult<decltype(F)>::type;
+    if constexpr (std::is_void_v<R>) {
+        zu_wex_invoke(F);
+        return 0;
+    } else if constexpr (std::is_pointer_v<R>) {
+        return (int32_t)zu_addr32(zu_wex_invoke(F));
+    } else if constexpr (std::is_floating_point_v<R>) {
+        return zu_ftoi(zu_wex_invoke(F));
+    } else {
+        return (int32_t)zu_wex_invoke(F);
+    }
+}
+
+template <auto F> float zu_wex_wrapfloat(void) { return (float)zu_wex_invoke(F); }
+
+// Registers F under name with the result kind its return type implies.
+template <auto F> int zu_wex_registerwrap(zu_twex *wexclass, const char *name)
+{
+    using R = typename zu_twexresult<decltype(F)>::type;
+    if constexpr (std::is_floating_point_v<R>)
+        return zu_wex_registerfloatfunction(wexclass, name, zu_wex_wrapfloat<F>);
+    else if constexpr (std::is_pointer_v<R>)
+        return zu_wex_registervoidfunction(wexclass, name, zu_wex_wrap<F>);
+    else
+        return zu_wex_registerintfunction(wexclass, name, zu_wex_wrap<F>);
+}
+
+// Binds an engine operation under its own name.
+#define ZU_WEX_BIND(wexclass, operation) zu_wex_registerwrap<operation>((wexclass), #operation)
+// The same with the long result kind (32-bit values that scripts keep as long).
+#define ZU_WEX_BINDLONG(wexclass, operation) \
+    zu_wex_registerlongfunction((wexclass), #operation, zu_wex_wrap<operation>)
