@@ -8,11 +8,19 @@
 #include <sys/utsname.h>
 #include <cstring>
 
+#if defined(ZU_ASAN)
+#include <sanitizer/asan_interface.h>
+#endif
+
 void *zu_platform_maplow(size_t size)
 {
     if (size == 0) return nullptr;
     void *p = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_32BIT, -1, 0);
     if (p == MAP_FAILED) return nullptr;
+#if defined(ZU_ASAN)
+    // A range mapped again may still carry the poison of its last use.
+    ASAN_UNPOISON_MEMORY_REGION(p, size);
+#endif
     return p;
 }
 

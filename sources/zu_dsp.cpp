@@ -159,45 +159,23 @@ void zu_dsp_move32(const void *source, void *destination, int length)
     for (int i = length % 4; i > 0; i--) *d++ = *s++;
 }
 
+uint32_t zu_dsp_crcslice[8][256];
+
 namespace {
 
-// Eight bytes per step through eight derived tables: the same register as
-// eight single steps of zu_sys_getcrc, several times faster.
-struct crcslices {
-    uint32_t t[8][256];
-    crcslices()
+struct crcslicesinit {
+    crcslicesinit()
     {
-        for (int i = 0; i < 256; i++) t[0][i] = zu_sys_crctable[i];
+        for (int i = 0; i < 256; i++) zu_dsp_crcslice[0][i] = zu_sys_crctable[i];
         for (int k = 1; k < 8; k++)
-            for (int i = 0; i < 256; i++) t[k][i] = (t[k - 1][i] >> 8) ^ t[0][t[k - 1][i] & 255];
+            for (int i = 0; i < 256; i++)
+                zu_dsp_crcslice[k][i] = (zu_dsp_crcslice[k - 1][i] >> 8) ^ zu_sys_crctable[zu_dsp_crcslice[k - 1][i] & 255];
     }
-};
-
-const crcslices &slices()
-{
-    static const crcslices s;
-    return s;
-}
+} crcslicesonce;
 
 } // namespace
 
-uint32_t zu_dsp_getcrc(const void *data, int length)
-{
-    uint32_t crc = 0;
-    const uint8_t *p = static_cast<const uint8_t *>(data);
-    if (length <= 0) return 0;
-    const crcslices &s = slices();
-    while (length >= 8) {
-        uint32_t a = load<uint32_t>(p) ^ crc;
-        uint32_t b = load<uint32_t>(p + 4);
-        crc = s.t[7][a & 255] ^ s.t[6][(a >> 8) & 255] ^ s.t[5][(a >> 16) & 255] ^ s.t[4][a >> 24] ^
-              s.t[3][b & 255] ^ s.t[2][(b >> 8) & 255] ^ s.t[1][(b >> 16) & 255] ^ s.t[0][b >> 24];
-        p += 8;
-        length -= 8;
-    }
-    while (length-- > 0) crc = zu_sys_getcrc(crc, *p++);
-    return crc;
-}
+uint32_t zu_dsp_getcrc(const void *data, int length) { return zu_dsp_crc(data, length); }
 
 void zu_dsp_flush8to16(const void *source, void *destination, const void *table, int n)
 {

@@ -10,6 +10,18 @@
 #include <cstdio>
 #include <cstring>
 
+// In sanitizer builds this file is compiled without address checks and
+// poisons what no caller may touch: headers, free blocks and the bytes past
+// each request, so that AddressSanitizer sees overruns inside the heaps.
+#if defined(ZU_ASAN)
+#include <sanitizer/asan_interface.h>
+#define ZU_POISON(p, n) __asan_poison_memory_region((p), (n))
+#define ZU_UNPOISON(p, n) __asan_unpoison_memory_region((p), (n))
+#else
+#define ZU_POISON(p, n) ((void)(p), (void)(n))
+#define ZU_UNPOISON(p, n) ((void)(p), (void)(n))
+#endif
+
 tlowmem ptr_tlowmem;
 
 namespace {
@@ -24,7 +36,7 @@ inline tlowmemheap *heapat(int index) { return zu_ptr<tlowmemheap>(ptr_tlowmem.h
 
 bool initialised() { return ptr_tlowmem.total != 0; }
 
-void setcrc(tlowmemblock *b) { b->crc = zu_dsp_getcrc(b, 48); }
+void setcrc(tlowmemblock *b) { b->crc = zu_dsp_crc(b, 48); }
 
 void setcrcaddr(uint32_t a)
 {
@@ -33,7 +45,17 @@ void setcrcaddr(uint32_t a)
 
 void fill88(void *p, uint32_t count)
 {
-    if (count > 0) memset(p, FILLBYTE, count);
+    if (count == 0) return;
+    ZU_UNPOISON(p, count);
+    memset(p, FILLBYTE, count);
+}
+
+// Leaves a used block's requested bytes addressable and the rest of the
+// block (header included) poisoned.
+void settleused(uint32_t ba, uint32_t blocksize, uint32_t requested)
+{
+    ZU_POISON(zu_ptr<void>(ba), blocksize);
+    ZU_UNPOISON(zu_ptr<void>(ba + HEADER), requested);
 }
 
 [[noreturn]] void fatal(const char *message, tlowmemblock *block) { zu_lowmem_error(message, block); }
@@ -64,6 +86,7 @@ void fill88(void *p, uint32_t count)
 // Writes a fresh free block header covering size bytes.
 void newfreeblock(tlowmemblock *b, uint32_t size, const char *file, int line)
 {
+    ZU_UNPOISON(b, sizeof *b);
     memset(b, 0, sizeof *b);
     b->size = size;
     b->used = 0;
@@ -71,6 +94,7 @@ void newfreeblock(tlowmemblock *b, uint32_t size, const char *file, int line)
     zu_lowmem_assignfile(b->file, file);
     b->line = line;
     setcrc(b);
+    ZU_POISON(b, sizeof *b);
 }
 
 void layoutheap(tlowmemheap *h, uint32_t size, uint32_t flags)
@@ -159,6 +183,7 @@ tlowmemheap *growheap(uint32_t needed, const char *file, int line)
     if (ptr_tlowmem.total > ptr_tlowmem.totalmax) ptr_tlowmem.totalmax = ptr_tlowmem.total;
     tlowmemheap *h = static_cast<tlowmemheap *>(memory);
     layoutheap(h, size, 0);
+    ZU_POISON(memory, size);
     updatemaxused();
     return h;
 }
@@ -257,6 +282,7 @@ void releaseheap(int index, const char *file, int line)
     tlowmemheap *h = heapat(index);
     if (ptr_tlowmem.primaryheap == h) ptr_tlowmem.primaryheap = nullptr;
     ptr_tlowmem.total -= h->size;
+    ZU_UNPOISON(h, h->size);
     zu_driver_memdealloc(h);
     for (int i = index; i < ptr_tlowmem.nbheap - 1; i++) ptr_tlowmem.heap[i] = ptr_tlowmem.heap[i + 1];
     ptr_tlowmem.nbheap--;
@@ -274,7 +300,9 @@ bool onusedlist(tlowmemheap *h, uint32_t ba)
 
 void watch(tlowmemblock *b)
 {
-    if (ptr_tlowmem.idcallback != nullptr && b->id == ptr_tlowmem.watchedid) ptr_tlowmem.idcallback(b);
+    if (ptr_tlowmem.idcallback == nullptr || b->id != ptr_tlowmem.watchedid) return;
+    ZU_UNPOISON(b, sizeof *b); // the callback reads the header
+    ptr_tlowmem.idcallback(b);
 }
 
 // Finds the start of an aligned block: the byte before the address and any
@@ -330,6 +358,7 @@ void zu_lowmem_assignfile(char *tag, const char *path)
     if (path == nullptr) path = "";
     size_t n = strlen(path);
     const char *from = n > 15 ? path + n - 15 : path;
+    ZU_UNPOISON(tag, strlen(from) + 1);
     memcpy(tag, from, strlen(from) + 1);
 }
 
@@ -354,6 +383,7 @@ void zu_lowmem_init(int heapsize)
     ptr_tlowmem.total = size;
     ptr_tlowmem.totalmax = size;
     layoutheap(static_cast<tlowmemheap *>(memory), size, 0);
+    ZU_POISON(memory, size);
     ptr_tlowmem.maxused = HEADER + ZU_LOWMEM_HEAPHEADER;
     zu_mem_install();
 }
@@ -364,6 +394,7 @@ void zu_lowmem_reset(void)
     if (initialised()) {
         for (int i = 0; i < ptr_tlowmem.nbheap; i++) {
             tlowmemheap *h = heapat(i);
+            ZU_UNPOISON(h, h->size);
             if (!(h->flags & ZU_LOWMEM_CUSTOMHEAP)) zu_driver_memdealloc(h);
         }
         zu_driver_memdealloc(ptr_tlowmem.heap);
@@ -384,6 +415,7 @@ void zu_lowmem_addcustomheap(void *address, int size)
     ptr_tlowmem.total += (uint32_t)size;
     if (ptr_tlowmem.total > ptr_tlowmem.totalmax) ptr_tlowmem.totalmax = ptr_tlowmem.total;
     layoutheap(static_cast<tlowmemheap *>(address), (uint32_t)size, ZU_LOWMEM_CUSTOMHEAP);
+    ZU_POISON(address, (uint32_t)size);
     updatemaxused();
 }
 
@@ -484,6 +516,7 @@ void *zu_lowmem_allocdebug(int size, const char *file, int line)
     raisemark(h, ba + b->size);
     watch(b);
     if (mode >= 1) fill88(bytes(ba + HEADER), b->size - HEADER);
+    settleused(ba, b->size, (uint32_t)size);
     return bytes(ba + HEADER);
 }
 
@@ -522,6 +555,7 @@ void zu_lowmem_deallocdebug(void *pointer, const char *file, int line)
         if (b->previous != 0) zu_lowmem_check(blk(b->previous), file, line);
         if (b->next != 0) zu_lowmem_check(blk(b->next), file, line);
     }
+    uint32_t releasedsize = b->size;
     unlink(&h->usedlist, b);
     b->used = 0;
     setcrc(b);
@@ -532,6 +566,7 @@ void zu_lowmem_deallocdebug(void *pointer, const char *file, int line)
         if (first->next != 0) zu_lowmem_check(blk(first->next), file, line);
     }
     insertfree(h, b);
+    ZU_POISON(b, releasedsize);
     if (index != 0 && h->usedlist == 0 && !(h->flags & ZU_LOWMEM_CUSTOMHEAP)) releaseheap(index, file, line);
 }
 
@@ -554,9 +589,11 @@ void *zu_lowmem_reallocdebug(void *pointer, int size, const char *file, int line
     tlowmemblock *b = blk(ba);
     uint32_t oldusable = b->size - HEADER;
 
+    uint32_t oldsize = b->size;
     auto move = [&]() -> void * {
         void *p = zu_lowmem_allocdebug(size, file, line);
         uint32_t n = (uint32_t)size < oldusable ? (uint32_t)size : oldusable;
+        ZU_UNPOISON(pointer, n);
         memcpy(p, pointer, n);
         zu_lowmem_deallocdebug(pointer, file, line);
         return p;
@@ -576,7 +613,10 @@ void *zu_lowmem_reallocdebug(void *pointer, int size, const char *file, int line
     }
     if ((uint32_t)size > 0x7FFF0000u) notenoughneeded(file, line, (uint32_t)size);
     uint32_t needed = ((uint32_t)size + HEADER + 3) & ~3u;
-    if (needed == b->size) return pointer;
+    if (needed == b->size) {
+        settleused(ba, oldsize, (uint32_t)size);
+        return pointer;
+    }
 
     if (needed < b->size) {
         uint32_t remainder = b->size - needed;
@@ -587,6 +627,7 @@ void *zu_lowmem_reallocdebug(void *pointer, int size, const char *file, int line
             uint32_t na = ba + needed;
             tlowmemblock moved = *u;
             tlowmemblock *n = blk(na);
+            ZU_UNPOISON(n, sizeof moved);
             memmove(n, &moved, sizeof moved);
             n->size = moved.size + remainder;
             fill88(bytes(na + HEADER), n->size - HEADER);
@@ -606,6 +647,7 @@ void *zu_lowmem_reallocdebug(void *pointer, int size, const char *file, int line
                 setcrcaddr(n->nextmemory);
             }
             setcrc(n);
+            ZU_POISON(n, n->size);
             b->nextmemory = na;
             b->size = needed;
             setcrc(b);
@@ -658,6 +700,7 @@ void *zu_lowmem_reallocdebug(void *pointer, int size, const char *file, int line
             }
             setcrc(f);
         }
+        settleused(ba, oldsize, (uint32_t)size);
         return pointer;
     }
 
@@ -670,6 +713,7 @@ void *zu_lowmem_reallocdebug(void *pointer, int size, const char *file, int line
             tlowmemblock moved = *u;
             fill88(bytes(ua), extra);
             tlowmemblock *n = blk(na);
+            ZU_UNPOISON(n, sizeof moved);
             memmove(n, &moved, sizeof moved);
             n->size = moved.size - extra;
             n->previousmemory = ba;
@@ -688,6 +732,7 @@ void *zu_lowmem_reallocdebug(void *pointer, int size, const char *file, int line
                 setcrcaddr(n->nextmemory);
             }
             setcrc(n);
+            ZU_POISON(n, sizeof moved);
             b->nextmemory = na;
             b->size = needed;
             setcrc(b);
@@ -705,6 +750,7 @@ void *zu_lowmem_reallocdebug(void *pointer, int size, const char *file, int line
         }
         updatemaxused();
         watch(b);
+        settleused(ba, b->size, (uint32_t)size);
         return pointer;
     }
     return move();
@@ -766,7 +812,7 @@ int zu_lowmem_getsizealign(const void *pointer)
 void zu_lowmem_check(tlowmemblock *block, const char *file, int line)
 {
     if (block == nullptr) return;
-    if (zu_dsp_getcrc(block, 48) != block->crc) {
+    if (zu_dsp_crc(block, 48) != block->crc) {
         tstr tag, text;
         zu_lowmem_assignfile(tag, file);
         snprintf(text, sizeof text, "Crc check failled, file:%s, line:%d", tag, line);
@@ -786,6 +832,7 @@ void zu_lowmem_checkalldebug(const char *file, int line)
 
 void zu_lowmem_error(const char *message, tlowmemblock *block)
 {
+    if (block != nullptr) ZU_UNPOISON(block, sizeof *block); // the report reads it
     if (ptr_tlowmem.errorcallback != nullptr) {
         ptr_tlowmem.errorcallback(message, block);
         zu_driver_exit();
@@ -796,6 +843,7 @@ void zu_lowmem_error(const char *message, tlowmemblock *block)
     uint32_t ba = block == nullptr ? 0 : (uint32_t)reinterpret_cast<uintptr_t>(block);
     if (block != nullptr) {
         char tag[16];
+        ZU_UNPOISON(block, sizeof *block);
         memcpy(tag, block->file, 16);
         tag[15] = 0;
         snprintf(text, sizeof text, "Crash address:0x%08x Block id:%d File:%s Line:%d", ba, block->id, tag, block->line);
@@ -941,7 +989,10 @@ void zu_lowmem_getheap(int index, void **pointer, int *size)
 void *zu_lowmem_getblock(int numblock)
 {
     tlowmemblock *b = usedblock(numblock);
-    return b == nullptr ? nullptr : reinterpret_cast<uint8_t *>(b) + HEADER;
+    if (b == nullptr) return nullptr;
+    // An inspected block's whole data may be read (the leak dump does).
+    ZU_UNPOISON(reinterpret_cast<uint8_t *>(b) + HEADER, b->size - HEADER);
+    return reinterpret_cast<uint8_t *>(b) + HEADER;
 }
 
 uint32_t zu_lowmem_getblocksize(int numblock)
@@ -959,7 +1010,9 @@ int zu_lowmem_getblockid(int numblock)
 char *zu_lowmem_getblockfile(int numblock)
 {
     tlowmemblock *b = usedblock(numblock);
-    return b == nullptr ? nullptr : b->file;
+    if (b == nullptr) return nullptr;
+    ZU_UNPOISON(b->file, sizeof b->file);
+    return b->file;
 }
 
 int zu_lowmem_getblockline(int numblock)
@@ -977,6 +1030,7 @@ int zu_lowmem_getfile(char *file, int numblock)
     tlowmemblock *b = usedblock(numblock);
     if (b == nullptr) return -1;
     if (file != nullptr) {
+        ZU_UNPOISON(b->file, 16);
         memcpy(file, b->file, 16);
         file[15] = 0;
     }

@@ -239,6 +239,7 @@ TEST_F(LowmemTest, ModeZeroKeepsOldContents)
     q = static_cast<uint8_t *>(alloc(64));
     EXPECT_EQ(q[10], 0x88);
     release(q);
+    zu_test_unpoison(q, 64);
     EXPECT_EQ(q[10], 0x88);
 }
 
@@ -279,6 +280,7 @@ TEST_F(LowmemDeathTest, DamagedHeaderCaughtInModeTwo)
             stdouttostderr();
             zu_sys_setdebugmode(2);
             uint8_t *p = static_cast<uint8_t *>(zu_lowmem_allocdebug(10, "victim.cpp", 11));
+            zu_test_unpoison(p - 52, 52);
             p[-52 + 48] ^= 1; // a bit of the stored check value
             zu_lowmem_allocdebug(10, "caller.cpp", 42);
         },
@@ -318,6 +320,22 @@ TEST_F(LowmemDeathTest, PrimaryHeapErrors)
             zu_lowmem_setprimaryheap(reinterpret_cast<tlowmemheap *>(notaheap));
         },
         testing::ExitedWithCode(0), "Error found in zu_lowmem_setprimaryheap\\(\\), unknow heap used");
+}
+
+TEST_F(LowmemDeathTest, OverrunInsideAHeapIsSeenBySanitizer)
+{
+#if defined(ZU_ASAN)
+    EXPECT_DEATH(
+        {
+            uint8_t *p = static_cast<uint8_t *>(alloc(10));
+            alloc(10);
+            volatile uint8_t *q = p;
+            q[10] = 1; // one byte past the request, inside the heap
+        },
+        "AddressSanitizer");
+#else
+    GTEST_SKIP() << "sanitizer build only";
+#endif
 }
 
 TEST(HostAddresses, EngineAddressesFitIn32Bits)

@@ -7,6 +7,10 @@
 #include <string>
 #include <vector>
 
+#if defined(ZU_ASAN)
+#include <sanitizer/asan_interface.h>
+#endif
+
 #include "zu_driver.h"
 #include "zu_sys.h"
 #include "zu_wex.h"
@@ -74,3 +78,15 @@ inline zu_twex *zu_testcall(const char *classname, const char *operation, std::i
 }
 
 inline uint32_t zu_testregistervalue(int index) { return ptr_twexcontainer.variable[index].value; }
+
+// Lets a test look at memory the memory manager keeps poisoned (freed
+// blocks, headers) in sanitizer builds.
+inline void zu_test_unpoison(const void *p, size_t n)
+{
+#if defined(ZU_ASAN)
+    ASAN_UNPOISON_MEMORY_REGION(p, n);
+#else
+    (void)p;
+    (void)n;
+#endif
+}
