@@ -26,8 +26,21 @@ inline uint32_t unit(uint16_t c) { return c; }
 inline int sortkey(char, uint32_t u) { return static_cast<int8_t>(static_cast<uint8_t>(u)); }
 inline int sortkey(uint16_t, uint32_t u) { return static_cast<int>(u); }
 
-inline uint32_t lower(uint32_t u) { return u >= 'A' && u <= 'Z' ? u + 32 : u; }
-inline uint32_t upper(uint32_t u) { return u >= 'a' && u <= 'z' ? u - 32 : u; }
+inline uint32_t lower(uint32_t u) { return u + (static_cast<uint32_t>(u - 'A' < 26u) << 5); }
+inline uint32_t upper(uint32_t u) { return u - (static_cast<uint32_t>(u - 'a' < 26u) << 5); }
+// Folding a byte through a table keeps the case-insensitive loops short.
+struct foldtable {
+    uint8_t lower[256];
+    constexpr foldtable() : lower()
+    {
+        for (int i = 0; i < 256; i++)
+            lower[i] = static_cast<uint8_t>(i >= 'A' && i <= 'Z' ? i + 32 : i);
+    }
+};
+inline constexpr foldtable fold{};
+inline uint32_t lowerunit(char c) { return fold.lower[static_cast<uint8_t>(c)]; }
+inline uint32_t lowerunit(uint16_t c) { return lower(c); }
+
 inline bool isdecdigit(uint32_t u) { return u >= '0' && u <= '9'; }
 inline bool isword(uint32_t u) { return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || isdecdigit(u) || u == '_'; }
 inline bool isblankunit(uint32_t u) { return u == ' ' || u == '\t'; }
@@ -54,7 +67,7 @@ template <> inline int length<char>(const char *s, int max) { return static_cast
 
 // End of a destination. An unterminated buffer gets its terminator in unit
 // 511 and nothing more may happen: -1.
-template <typename C> inline int end(C *dst)
+template <typename C> inline int endof(C *dst)
 {
     int n = length(dst, SIZE);
     if (n == SIZE) {
@@ -67,7 +80,7 @@ template <typename C> inline int end(C *dst)
 // Appends at most count units of src (fewer at its terminator), cut at 511.
 template <typename C> inline C *appendn(C *dst, const C *src, int count)
 {
-    int n = end(dst);
+    int n = endof(dst);
     if (n < 0 || n >= MAXLEN || src == nullptr) return dst;
     int room = MAXLEN - n;
     int m = length(src, count < room ? count : room);
@@ -80,7 +93,7 @@ template <typename C> inline C *append(C *dst, const C *src) { return appendn(ds
 
 template <typename C> inline C *appendchar(C *dst, int value)
 {
-    int n = end(dst);
+    int n = endof(dst);
     if (n < 0 || n >= MAXLEN) return dst;
     dst[n] = static_cast<C>(value);
     dst[n + 1] = 0;
@@ -90,7 +103,7 @@ template <typename C> inline C *appendchar(C *dst, int value)
 template <typename C> inline void appenddirseparator(C *dst)
 {
     if (dst == nullptr) return;
-    int n = end(dst);
+    int n = endof(dst);
     if (n < 0 || n >= MAXLEN) return;
     if (n > 0 && dst[n - 1] == '/') return;
     dst[n] = '/';
@@ -137,16 +150,15 @@ template <typename C> inline int cmpcase(const C *a, const C *b)
     if (a == nullptr && b == nullptr) return 0;
     if (a == nullptr || b == nullptr) return -1;
     for (int i = 0; i < SIZE; i++) {
-        uint32_t ua = unit(a[i]), ub = unit(b[i]);
-        if (ua == ub) {
-            if (ua == 0) return 0;
+        uint32_t la = lowerunit(a[i]), lb = lowerunit(b[i]);
+        if (la == lb) {
+            if (la == 0) return 0; // both ended
             continue;
         }
         // A prefix sorts first, whatever the other string goes on with.
-        if (ua == 0) return -1;
-        if (ub == 0) return 1;
-        int ka = sortkey(C(), lower(ua)), kb = sortkey(C(), lower(ub));
-        if (ka != kb) return ka < kb ? -1 : 1;
+        if (la == 0) return -1;
+        if (lb == 0) return 1;
+        return sortkey(C(), la) < sortkey(C(), lb) ? -1 : 1;
     }
     return -1;
 }
