@@ -1,0 +1,188 @@
+// Velkoran Zu intrusive doubly linked list.
+#include "zu_list.h"
+
+#include "zu_wex.h"
+#include "zu_wextools.h"
+
+void zu_list_init(zu_tlisthead *origin)
+{
+    if (origin != nullptr) origin->address = 0;
+}
+
+void zu_list_setpointer(zu_tlist *node, void *pointer)
+{
+    if (node != nullptr) zu_p32set(node->pointer, pointer);
+}
+
+void *zu_list_getpointer(const zu_tlist *node) { return node == nullptr ? nullptr : node->pointer.get(); }
+
+void zu_list_add(zu_tlisthead *origin, zu_tlist *node)
+{
+    if (origin == nullptr || node == nullptr) return;
+    node->last.address = 0;
+    node->next = *origin;
+    if (*origin) zu_p32set((*origin)->last, node);
+    zu_p32set(*origin, node);
+}
+
+void zu_list_addlast(zu_tlisthead *origin, zu_tlist *node, zu_tlist *newnode)
+{
+    if (origin == nullptr || node == nullptr || newnode == nullptr) return;
+    // A node without predecessor is taken to be the head.
+    if (!node->last) {
+        zu_list_add(origin, newnode);
+        return;
+    }
+    newnode->last = node->last;
+    zu_p32set(newnode->next, node);
+    zu_p32set(node->last, newnode);
+    zu_p32set(newnode->last->next, newnode);
+}
+
+void zu_list_addnext(zu_tlist *node, zu_tlist *newnode)
+{
+    if (node == nullptr || newnode == nullptr) return;
+    zu_p32set(newnode->last, node);
+    newnode->next = node->next;
+    zu_p32set(node->next, newnode);
+    if (newnode->next) zu_p32set(newnode->next->last, newnode);
+}
+
+// The node keeps its own links, so a walk may still step on from it.
+void zu_list_delete(zu_tlisthead *origin, zu_tlist *node)
+{
+    if (origin == nullptr || node == nullptr) return;
+    if (node->last)
+        node->last->next = node->next;
+    else
+        *origin = node->next;
+    if (node->next) node->next->last = node->last;
+}
+
+zu_tlist *zu_list_getlast(const zu_tlist *node) { return node == nullptr ? nullptr : node->last.get(); }
+zu_tlist *zu_list_getnext(const zu_tlist *node) { return node == nullptr ? nullptr : node->next.get(); }
+
+// Script bindings. init and delete take the address of the head word; add
+// and addlast take the head itself and write the new head back into their
+// first argument.
+namespace {
+
+zu_tlist *nodearg(int index)
+{
+    void *p = nullptr;
+    zu_wex_getargumentvoid(index, &p);
+    return static_cast<zu_tlist *>(p);
+}
+
+bool missing(const void *p, int line)
+{
+    if (p != nullptr) return false;
+    zu_wextools_error(__FILE__, line);
+    return true;
+}
+
+int32_t zu_glist_ginstall(void)
+{
+    void *c = nullptr;
+    zu_wex_getargumentvoid(0, &c);
+    if (missing(c, __LINE__)) return 0;
+    zu_list_ginstall(static_cast<zu_twex *>(c));
+    return 0;
+}
+
+int32_t zu_glist_init(void)
+{
+    void *origin = nullptr;
+    zu_wex_getargumentvoid(0, &origin);
+    if (missing(origin, __LINE__)) return 0;
+    zu_list_init(static_cast<zu_tlisthead *>(origin));
+    return 0;
+}
+
+int32_t zu_glist_setpointer(void)
+{
+    zu_tlist *node = nodearg(0);
+    if (missing(node, __LINE__)) return 0;
+    void *pointer = nullptr;
+    zu_wex_getargumentvoid(1, &pointer);
+    zu_list_setpointer(node, pointer);
+    return 0;
+}
+
+int32_t zu_glist_getpointer(void)
+{
+    zu_tlist *node = nodearg(0);
+    if (missing(node, __LINE__)) return 0;
+    return static_cast<int32_t>(zu_addr32(zu_list_getpointer(node)));
+}
+
+int32_t zu_glist_add(void)
+{
+    zu_tlist *head = nodearg(0), *node = nodearg(1);
+    if (missing(head, __LINE__) || missing(node, __LINE__)) return 0;
+    zu_tlisthead origin;
+    zu_p32set(origin, head);
+    zu_list_add(&origin, node);
+    zu_wex_setargumentvoid(0, origin.get());
+    return 0;
+}
+
+int32_t zu_glist_addlast(void)
+{
+    zu_tlist *head = nodearg(0), *node = nodearg(1), *newnode = nodearg(2);
+    if (missing(head, __LINE__) || missing(node, __LINE__) || missing(newnode, __LINE__)) return 0;
+    zu_tlisthead origin;
+    zu_p32set(origin, head);
+    zu_list_addlast(&origin, node, newnode);
+    zu_wex_setargumentvoid(0, origin.get());
+    return 0;
+}
+
+int32_t zu_glist_addnext(void)
+{
+    zu_tlist *node = nodearg(0), *newnode = nodearg(1);
+    if (missing(node, __LINE__) || missing(newnode, __LINE__)) return 0;
+    zu_list_addnext(node, newnode);
+    return 0;
+}
+
+int32_t zu_glist_delete(void)
+{
+    void *origin = nullptr;
+    zu_wex_getargumentvoid(0, &origin);
+    zu_tlist *node = nodearg(1);
+    if (missing(origin, __LINE__) || missing(node, __LINE__)) return 0;
+    zu_list_delete(static_cast<zu_tlisthead *>(origin), node);
+    return 0;
+}
+
+int32_t zu_glist_getlast(void)
+{
+    zu_tlist *node = nodearg(0);
+    if (missing(node, __LINE__)) return 0;
+    return static_cast<int32_t>(zu_addr32(zu_list_getlast(node)));
+}
+
+int32_t zu_glist_getnext(void)
+{
+    zu_tlist *node = nodearg(0);
+    if (missing(node, __LINE__)) return 0;
+    return static_cast<int32_t>(zu_addr32(zu_list_getnext(node)));
+}
+
+} // namespace
+
+int zu_list_ginstall(zu_twex *wexclass)
+{
+    zu_wex_registerintfunction(wexclass, "zu_list_ginstall", zu_glist_ginstall);
+    zu_wex_registerintfunction(wexclass, "zu_list_init", zu_glist_init);
+    zu_wex_registerintfunction(wexclass, "zu_list_setpointer", zu_glist_setpointer);
+    zu_wex_registervoidfunction(wexclass, "zu_list_getpointer", zu_glist_getpointer);
+    zu_wex_registerintfunction(wexclass, "zu_list_add", zu_glist_add);
+    zu_wex_registerintfunction(wexclass, "zu_list_addlast", zu_glist_addlast);
+    zu_wex_registerintfunction(wexclass, "zu_list_addnext", zu_glist_addnext);
+    zu_wex_registerintfunction(wexclass, "zu_list_delete", zu_glist_delete);
+    zu_wex_registervoidfunction(wexclass, "zu_list_getlast", zu_glist_getlast);
+    zu_wex_registervoidfunction(wexclass, "zu_list_getnext", zu_glist_getnext);
+    return 0;
+}
