@@ -17,16 +17,16 @@ static_assert(sizeof(tlowmemheap) == 20, "heap header is 20 bytes");
 
 // Block header; the caller's data follows at header + 52.
 struct tlowmemblock {
-    uint32_t previous;       // in the used or free list
+    uint32_t previous; // in the used or free list
     uint32_t next;
     uint32_t previousmemory; // address order
     uint32_t nextmemory;
-    uint32_t size;           // header included
+    uint32_t size; // header included
     int32_t used;
     int32_t id;
     char file[16];
     int32_t line;
-    uint32_t crc;            // CRC-32 of the 48 bytes before it
+    uint32_t crc; // CRC-32 of the 48 bytes before it
 };
 static_assert(sizeof(tlowmemblock) == 52, "block header is 52 bytes");
 
@@ -105,3 +105,10 @@ char *zu_lowmem_getblockfile(int numblock);
 int zu_lowmem_getblockline(int numblock);
 int zu_lowmem_getfile(char *file, int numblock);
 int zu_lowmem_getline(int numblock);
+void zu_lowmem_printblock(int sizemin, int size);
+void zu_lowmem_printstatus(void);
+void zu_lowmem_drawheap(void);
+void zu_lowmem_getvalidaddress(void *pointer, int *start, int *size);
+
+struct zu_twex;
+int zu_lowmem_ginstall(zu_twex *wexclass);

@@ -9,9 +9,9 @@
 
 struct twinbox {
     int32_t installed;
-    char *consoltext;       // 500 lines of 70 bytes, line 0 oldest
-    uint16_t *consolcolor;  // one RGB565 colour per line
-    int32_t consolline;     // scroll position
+    char *consoltext;      // 500 lines of 70 bytes, line 0 oldest
+    uint16_t *consolcolor; // one RGB565 colour per line
+    int32_t consolline;    // scroll position
 };
 
 extern twinbox ptr_twinbox;
@@ -29,3 +29,4 @@ void zu_winbox_showdirectconsol(void);
 void zu_winbox_directconsol(void);
 void zu_winbox_showconsol(int x, int y);
 void zu_winbox_consol(int x, int y);
+void zu_winbox_printfont(const char *text, int xpos, int ypos, int font, int color);
