@@ -91,8 +91,7 @@ void layoutheap(tlowmemheap *h, uint32_t size, uint32_t flags)
 void updatemaxused()
 {
     uint32_t sum = 0;
-    for (int i = 0; i < ptr_tlowmem.nbheap; i++)
-        sum += heapat(i)->maxused;
+    for (int i = 0; i < ptr_tlowmem.nbheap; i++) sum += heapat(i)->maxused;
     if (sum > ptr_tlowmem.maxused) ptr_tlowmem.maxused = sum;
 }
 
@@ -263,8 +262,7 @@ void releaseheap(int index, const char *file, int line)
     if (ptr_tlowmem.primaryheap == h) ptr_tlowmem.primaryheap = nullptr;
     ptr_tlowmem.total -= h->size;
     zu_driver_memdealloc(h);
-    for (int i = index; i < ptr_tlowmem.nbheap - 1; i++)
-        ptr_tlowmem.heap[i] = ptr_tlowmem.heap[i + 1];
+    for (int i = index; i < ptr_tlowmem.nbheap - 1; i++) ptr_tlowmem.heap[i] = ptr_tlowmem.heap[i + 1];
     ptr_tlowmem.nbheap--;
     uint32_t *table = static_cast<uint32_t *>(zu_driver_memrealloc(ptr_tlowmem.heap, ptr_tlowmem.nbheap * 4));
     if (table == nullptr) notenough(file, line);
@@ -288,8 +286,7 @@ void watch(tlowmemblock *b)
 uint8_t *alignstart(uint8_t *p)
 {
     uint8_t *q = p - 1;
-    while (*q == 0xFF)
-        q--;
+    while (*q == 0xFF) q--;
     return q;
 }
 
@@ -518,7 +515,7 @@ void zu_lowmem_deallocdebug(void *pointer, const char *file, int line)
     if (mode == 2) zu_lowmem_checkalldebug(file, line);
     if (pointer == nullptr) return;
     int index = findheapindex(pointer);
-    if (index < 0) unknownblock("Could not deallocate unknow block: ", (uint32_t) reinterpret_cast<uintptr_t>(pointer));
+    if (index < 0) unknownblock("Could not deallocate unknow block: ", (uint32_t)reinterpret_cast<uintptr_t>(pointer));
     tlowmemheap *h = heapat(index);
     uint32_t ba = addr(pointer) - HEADER;
     tlowmemblock *b = blk(ba);
@@ -555,7 +552,7 @@ void *zu_lowmem_reallocdebug(void *pointer, int size, const char *file, int line
     }
     if (pointer == nullptr) return zu_lowmem_allocdebug(size, file, line);
     int index = findheapindex(pointer);
-    if (index < 0) unknownblock("Could not reallocate unknow block: ", (uint32_t) reinterpret_cast<uintptr_t>(pointer));
+    if (index < 0) unknownblock("Could not reallocate unknow block: ", (uint32_t)reinterpret_cast<uintptr_t>(pointer));
     tlowmemheap *h = heapat(index);
     uint32_t ba = addr(pointer) - HEADER;
     tlowmemblock *b = blk(ba);
@@ -579,8 +576,7 @@ void *zu_lowmem_reallocdebug(void *pointer, int size, const char *file, int line
                 break;
             }
         }
-        if (!found)
-            unknownblock("Could not reallocate unknow block: ", (uint32_t) reinterpret_cast<uintptr_t>(pointer));
+        if (!found) unknownblock("Could not reallocate unknow block: ", (uint32_t)reinterpret_cast<uintptr_t>(pointer));
     }
     if ((uint32_t)size > 0x7FFF0000u) notenoughneeded(file, line, (uint32_t)size);
     uint32_t needed = ((uint32_t)size + HEADER + 3) & ~3u;
@@ -730,8 +726,7 @@ void *zu_lowmem_allocaligndebug(int size, int align, const char *file, int line)
     if (r != 0) a += (uintptr_t)align - r;
     uint8_t *p = reinterpret_cast<uint8_t *>(a);
     start[0] = 0;
-    for (uint8_t *q = start + 1; q < p; q++)
-        *q = 0xFF;
+    for (uint8_t *q = start + 1; q < p; q++) *q = 0xFF;
     return p;
 }
 
@@ -790,10 +785,8 @@ void zu_lowmem_checkalldebug(const char *file, int line)
     if (!initialised()) return;
     for (int i = 0; i < ptr_tlowmem.nbheap; i++) {
         tlowmemheap *h = heapat(i);
-        for (uint32_t a = h->freelist; a != 0; a = blk(a)->next)
-            zu_lowmem_check(blk(a), file, line);
-        for (uint32_t a = h->usedlist; a != 0; a = blk(a)->next)
-            zu_lowmem_check(blk(a), file, line);
+        for (uint32_t a = h->freelist; a != 0; a = blk(a)->next) zu_lowmem_check(blk(a), file, line);
+        for (uint32_t a = h->usedlist; a != 0; a = blk(a)->next) zu_lowmem_check(blk(a), file, line);
     }
 }
 
@@ -806,13 +799,12 @@ void zu_lowmem_error(const char *message, tlowmemblock *block)
     zu_winbox_printdirectconsol("Velkoran Zu memory manager error:", 0);
     zu_winbox_printdirectconsol(message, 0);
     tstr text;
-    uint32_t ba = block == nullptr ? 0 : (uint32_t) reinterpret_cast<uintptr_t>(block);
+    uint32_t ba = block == nullptr ? 0 : (uint32_t)reinterpret_cast<uintptr_t>(block);
     if (block != nullptr) {
         char tag[16];
         memcpy(tag, block->file, 16);
         tag[15] = 0;
-        snprintf(text, sizeof text, "Crash address:0x%08x Block id:%d File:%s Line:%d", ba, block->id, tag,
-                 block->line);
+        snprintf(text, sizeof text, "Crash address:0x%08x Block id:%d File:%s Line:%d", ba, block->id, tag, block->line);
     } else {
         snprintf(text, sizeof text, "Crash address:0x%08x", ba);
     }
@@ -845,7 +837,7 @@ void zu_lowmem_idcallback(tlowmemblock *block)
 {
     tstr text;
     zu_winbox_printconsol("Velkoran Zu memory manager id callback:");
-    snprintf(text, sizeof text, "Id address:0x%08x Block id:%d", (uint32_t) reinterpret_cast<uintptr_t>(block),
+    snprintf(text, sizeof text, "Id address:0x%08x Block id:%d", (uint32_t)reinterpret_cast<uintptr_t>(block),
              block == nullptr ? 0 : block->id);
     zu_winbox_printconsol(text);
     zu_winbox_printconsol("Press OK to continue...");

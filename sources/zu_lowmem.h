@@ -17,16 +17,16 @@ static_assert(sizeof(tlowmemheap) == 20, "heap header is 20 bytes");
 
 // Block header; the caller's data follows at header + 52.
 struct tlowmemblock {
-    uint32_t previous; // in the used or free list
+    uint32_t previous;       // in the used or free list
     uint32_t next;
     uint32_t previousmemory; // address order
     uint32_t nextmemory;
-    uint32_t size; // header included
+    uint32_t size;           // header included
     int32_t used;
     int32_t id;
     char file[16];
     int32_t line;
-    uint32_t crc; // CRC-32 of the 48 bytes before it
+    uint32_t crc;            // CRC-32 of the 48 bytes before it
 };
 static_assert(sizeof(tlowmemblock) == 52, "block header is 52 bytes");
 

@@ -45,8 +45,7 @@ void zu_screen_setbuffer2(void *buffer)
 
 void zu_screen_clear(void)
 {
-    if (ptr_tscreen.buffer != nullptr)
-        zu_dsp_fill(ptr_tscreen.buffer, 0, zu_screen_getsizex() * zu_screen_getsizey() * 2);
+    if (ptr_tscreen.buffer != nullptr) zu_dsp_fill(ptr_tscreen.buffer, 0, zu_screen_getsizex() * zu_screen_getsizey() * 2);
 }
 
 // Line and box drawing into the screen buffer.

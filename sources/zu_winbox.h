@@ -9,9 +9,9 @@
 
 struct twinbox {
     int32_t installed;
-    char *consoltext;      // 500 lines of 70 bytes, line 0 oldest
-    uint16_t *consolcolor; // one RGB565 colour per line
-    int32_t consolline;    // scroll position
+    char *consoltext;       // 500 lines of 70 bytes, line 0 oldest
+    uint16_t *consolcolor;  // one RGB565 colour per line
+    int32_t consolline;     // scroll position
 };
 
 extern twinbox ptr_twinbox;
