@@ -9,6 +9,8 @@
 #include "zu_wex.h"
 #include "zu_wextools.h"
 
+#include <cstring>
+
 namespace {
 
 typedef uint8_t *bytes;
@@ -81,7 +83,8 @@ txarraycell *takecell(zu_txarray *x, const char *file, int line)
         zu_list_delete(&x->emptychunk, &k->node);
         zu_list_add(&x->busychunk, &k->node);
     }
-    zu_dsp_fill(data(c), 0, x->size);
+    // Plain memset: this runs on every small allocation of the front end.
+    memset(data(c), 0, (size_t)x->size);
     return c;
 }
 
@@ -92,7 +95,7 @@ void dropcell(zu_txarray *x, txarraycell *c)
     c->ref--;
     x->ref--;
     if (c->ref >= 0) return;
-    if (zu_sys_getdebugmode() != 0) zu_dsp_fill(data(c), FILLBYTE, x->size);
+    if (ptr_tsys.debugmode != 0) memset(data(c), FILLBYTE, (size_t)x->size);
     x->nbcell--;
     txarraychunk *k = chunkof(c);
     if (--k->nblive == 0) {
@@ -325,6 +328,12 @@ void *zu_xarray_insertblockdebug(zu_txarray *x, int numcell, int nbblock, const 
 
 void *zu_xarray_insertcelldebug(zu_txarray *x, int numcell, const char *file, int line)
 {
+    // The front end's pools take every small block here, at index 0.
+    if (x != nullptr && numcell == 0 && isfreelist(x) && x->livecell != 0) {
+        txarraycell *c = takecell(x, file, line);
+        zu_list_add(&x->livecell, &c->node);
+        return data(c);
+    }
     return zu_xarray_insertblockdebug(x, numcell, 1, file, line);
 }
 
@@ -493,7 +502,8 @@ void *zu_xarray_getcell(zu_txarray *x, int numcell, int offset)
         txarraycell *c = cellatindex(x, numcell);
         return c == nullptr ? nullptr : static_cast<bytes>(data(c)) + offset;
     }
-    return zu_array_getcell(used(x), zu_ptr<void>(x->pointer), x->size, numcell, offset);
+    if (numcell < 0 || numcell >= used(x) || x->pointer == 0) return nullptr;
+    return block(x) + (int64_t)x->size * numcell + offset;
 }
 
 void *zu_xarray_getcellfirst(zu_txarray *x, int offset) { return zu_xarray_getcell(x, 0, offset); }
