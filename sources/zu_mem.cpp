@@ -44,8 +44,11 @@ void zu_mem_install(void)
 }
 
 // Pools still holding cells stay: their memory goes back with the heaps.
+// Once the heaps are gone such a reference is stale and left alone until
+// the next install forgets it.
 void zu_mem_uninstall(void)
 {
+    if (!lowmemup()) return;
     for (auto &p : ptr_tmem.pool) {
         if (p != nullptr && zu_xarray_getnbcell(p) == 0) {
             zu_xarray_freedebug(p, __FILE__, __LINE__);

@@ -643,7 +643,7 @@ zu_txarray *zu_xarray_copydebug(zu_txarray *src, const char *file, int line)
     if (src == nullptr) return nullptr;
     zu_txarray *x;
     if (isfreelist(src)) {
-        x = zu_xarray_newfreelistdebug(src->size, __FILE__, __LINE__);
+        x = zu_xarray_newfreelistdebug(src->size, file, line);
         txarraycell *last = nullptr;
         for (txarraycell *s = cellof(src->livecell); s != nullptr; s = cellof(s->node.next)) {
             // The first chunk is the copy's own; the rest is the caller's.
@@ -757,12 +757,15 @@ bool missing(const void *x, const void *cell = "")
     return true;
 }
 
-// Growing an array by count cells must keep its block within an int
-// (spare cells included); otherwise the script gets an error and null.
+// Growing a container by count cells must keep its cells within what an
+// int can size (an array's spare cells and a free list's cell headers
+// included); otherwise the script gets an error and null.
 bool overflows(zu_txarray *x, int count)
 {
-    if (x == nullptr || isfreelist(x) || count < 1) return false;
-    if (((int64_t)x->nbcell + count + 32) * x->size <= INT32_MAX) return false;
+    if (x == nullptr || count < 1) return false;
+    int64_t need = isfreelist(x) ? ((int64_t)x->nbcell + count) * (x->size + CELLHEADER)
+                                 : ((int64_t)x->nbcell + count + 32) * x->size;
+    if (need <= INT32_MAX) return false;
     zu_wextools_error(__FILE__, __LINE__);
     return true;
 }

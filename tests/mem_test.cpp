@@ -13,6 +13,23 @@ namespace {
 
 using MemTest = ZuDriverTest;
 
+TEST(MemUninitialised, PassesStraightToTheDriver)
+{
+    zu_sys_install();
+    zu_lowmem_init(0);
+    uint8_t *p = static_cast<uint8_t *>(zu_mem_alloc(10));
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p[0], 0x88) << "driver memory, filled, with no class word of ours";
+    EXPECT_EQ(zu_mem_getsize(p), 0);
+    p[9] = 7;
+    p = static_cast<uint8_t *>(zu_mem_realloc(p, 4000));
+    EXPECT_EQ(p[9], 7);
+    zu_mem_dealloc(p);
+    uint8_t *z = static_cast<uint8_t *>(zu_mem_clearalloc(16));
+    EXPECT_EQ(z[15], 0);
+    zu_mem_dealloc(z);
+}
+
 int classword(const void *p)
 {
     int32_t c;
@@ -130,6 +147,19 @@ TEST_F(MemTest, UninstallFreesOnlyEmptyPools)
     EXPECT_NE(ptr_tmem.pool[2], nullptr);
     EXPECT_EQ(classword(b), 2);
     zu_mem_dealloc(b);
+}
+
+TEST(MemReset, APoolStillInUseGoesWithTheHeaps)
+{
+    zu_sys_install();
+    zu_lowmem_init(0x100000);
+    zu_mem_alloc(300);
+    zu_lowmem_reset();
+    EXPECT_NE(ptr_tmem.pool[2], nullptr) << "kept, not freed";
+    zu_lowmem_reset(); // must not touch the stale pool
+    zu_lowmem_init(0x100000);
+    EXPECT_EQ(ptr_tmem.pool[2], nullptr) << "the next install forgets it";
+    zu_lowmem_reset();
 }
 
 TEST_F(MemTest, ScriptBindings)

@@ -419,6 +419,16 @@ TEST_F(XarrayTest, ScriptBindings)
     EXPECT_EQ(zu_xarray_getnbcell(x), 0);
     zu_wex_free(c);
 
+    zu_txarray *list = zu_xarray_newfreelist(1 << 20);
+    c = zu_testcall("xtest", "zu_xarray_insertblock", {zu_testpointer(list), zu_testint(0), zu_testint(4096)});
+    zu_xarray_ginstall(c);
+    zu_winbox_printconsol("-");
+    zu_wex_callengine(c, 0);
+    EXPECT_EQ(zu_wex_getvariablearesult(), nullptr) << "no 4 GiB of cells";
+    EXPECT_EQ(zu_test_consollines(5)[0], "Wex execution error detected:");
+    zu_wex_free(c);
+    zu_xarray_free(list);
+
     c = zu_testcall("xtest", "zu_xarray_gettype", {zu_testint(0)});
     zu_xarray_ginstall(c);
     zu_winbox_printconsol("-");
