@@ -1,0 +1,191 @@
+// Allocation front end against malloc/free, and the general container
+// against std::vector. Each benchmark runs the engine's workload and the
+// reference workload on the same inputs and reports both times per
+// operation and their ratio (engine / reference; below 1 is faster).
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <vector>
+
+#include "zu_driver.h"
+#include "zu_mem.h"
+#include "zu_sys.h"
+#include "zu_xarray.h"
+
+namespace {
+
+typedef std::chrono::steady_clock clock_type;
+
+struct engine {
+    zu_texternplugin *table;
+    explicit engine(int debugmode)
+    {
+        table = zu_driver_start(nullptr, 0x100000, "zu_bench");
+        zu_sys_setdebugmode(debugmode);
+    }
+    ~engine() { zu_driver_stop(table); }
+};
+
+struct timing {
+    double zu = 0, ref = 0;
+    void report(benchmark::State &state, double ops)
+    {
+        state.counters["zu_ns"] = zu / ops;
+        state.counters["ref_ns"] = ref / ops;
+        state.counters["ratio"] = zu / ref;
+    }
+};
+
+template <typename F> double timed(F f)
+{
+    auto t0 = clock_type::now();
+    f();
+    return std::chrono::duration<double, std::nano>(clock_type::now() - t0).count();
+}
+
+// Mixed small sizes (8 to 508 bytes) in a fixed pseudo-random order.
+std::vector<int> sizes(int n)
+{
+    std::vector<int> v(n);
+    uint32_t r = 12345;
+    for (int &s : v) {
+        r = r * 1103515245u + 12345u;
+        s = 8 + (int)((r >> 8) % 501);
+    }
+    return v;
+}
+
+// Slot i of a ring of live blocks is freed and refilled, so about `live`
+// blocks are in use at any time. With clear set, the blocks are cleared
+// ones against calloc.
+void BM_MixedSmallChurn(benchmark::State &state)
+{
+    engine e((int)state.range(0));
+    const bool clear = state.range(1) != 0;
+    const int live = 1024, n = 1 << 16;
+    std::vector<int> size = sizes(n);
+    std::vector<void *> slot(live, nullptr);
+    timing t;
+    double ops = 0;
+    for (auto _ : state) {
+        t.zu += timed([&] {
+            for (int i = 0; i < n; i++) {
+                void *&s = slot[i & (live - 1)];
+                zu_mem_dealloc(s);
+                s = clear ? zu_mem_clearalloc(size[i]) : zu_mem_alloc(size[i]);
+                benchmark::DoNotOptimize(s);
+            }
+            for (void *&s : slot)
+                zu_mem_dealloc(s), s = nullptr;
+        });
+        t.ref += timed([&] {
+            for (int i = 0; i < n; i++) {
+                void *&s = slot[i & (live - 1)];
+                free(s);
+                s = clear ? calloc(1, size[i]) : malloc(size[i]);
+                benchmark::DoNotOptimize(s);
+            }
+            for (void *&s : slot)
+                free(s), s = nullptr;
+        });
+        ops += n;
+    }
+    t.report(state, ops);
+}
+BENCHMARK(BM_MixedSmallChurn)
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({0, 1})
+    ->ArgNames({"debugmode", "clear"})
+    ->Unit(benchmark::kMillisecond);
+
+// A batch of small blocks allocated, then released in allocation order.
+void BM_MixedSmallBatch(benchmark::State &state)
+{
+    engine e(0);
+    const int n = 4096;
+    std::vector<int> size = sizes(n);
+    std::vector<void *> block(n);
+    timing t;
+    double ops = 0;
+    for (auto _ : state) {
+        t.zu += timed([&] {
+            for (int i = 0; i < n; i++)
+                block[i] = zu_mem_alloc(size[i]);
+            benchmark::DoNotOptimize(block.data());
+            for (int i = 0; i < n; i++)
+                zu_mem_dealloc(block[i]);
+        });
+        t.ref += timed([&] {
+            for (int i = 0; i < n; i++)
+                block[i] = malloc(size[i]);
+            benchmark::DoNotOptimize(block.data());
+            for (int i = 0; i < n; i++)
+                free(block[i]);
+        });
+        ops += n;
+    }
+    t.report(state, ops);
+}
+BENCHMARK(BM_MixedSmallBatch)->Unit(benchmark::kMillisecond);
+
+void BM_AppendInts(benchmark::State &state)
+{
+    engine e(0);
+    const int n = (int)state.range(0);
+    timing t;
+    double ops = 0;
+    for (auto _ : state) {
+        t.zu += timed([&] {
+            zu_txarray *x = zu_xarray_newarray(4);
+            for (int i = 0; i < n; i++)
+                zu_sys_setint(zu_xarray_insertcellend(x), 0, i);
+            benchmark::DoNotOptimize(zu_xarray_getptrcell(x));
+            zu_xarray_free(x);
+        });
+        t.ref += timed([&] {
+            std::vector<int> v;
+            for (int i = 0; i < n; i++)
+                v.push_back(i);
+            benchmark::DoNotOptimize(v.data());
+        });
+        ops += n;
+    }
+    t.report(state, ops);
+}
+BENCHMARK(BM_AppendInts)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+void BM_IndexedRead(benchmark::State &state)
+{
+    engine e(0);
+    const int n = 100000;
+    zu_txarray *x = zu_xarray_newarray(4);
+    std::vector<int> v;
+    for (int i = 0; i < n; i++) {
+        zu_sys_setint(zu_xarray_insertcellend(x), 0, i);
+        v.push_back(i);
+    }
+    timing t;
+    double ops = 0;
+    for (auto _ : state) {
+        int64_t a = 0, b = 0;
+        t.zu += timed([&] {
+            for (int i = 0; i < n; i++)
+                a += zu_xarray_getcellint(x, i, 0);
+            benchmark::DoNotOptimize(a);
+        });
+        t.ref += timed([&] {
+            for (int i = 0; i < n; i++)
+                b += v[i];
+            benchmark::DoNotOptimize(b);
+        });
+        if (a != b) state.SkipWithError("sums differ");
+        ops += n;
+    }
+    zu_xarray_free(x);
+    t.report(state, ops);
+}
+BENCHMARK(BM_IndexedRead)->Unit(benchmark::kMillisecond);
+
+} // namespace

@@ -1,0 +1,217 @@
+// Velkoran Zu cell pools.
+#include "zu_memarray.h"
+
+#include "zu_dsp.h"
+#include "zu_lowmem.h"
+#include "zu_mem.h"
+#include "zu_wex.h"
+#include "zu_wextools.h"
+
+namespace {
+
+// Every cell free again, handed out from the last one down.
+void restack(zu_tmemarray *pool)
+{
+    for (int i = 0; i < pool->nbcell; i++)
+        pool->freestack[i] = zu_addr32(pool->storage + (size_t)i * pool->cellsize);
+    pool->nbfree = pool->nbcell;
+}
+
+// The storage must be one block an int can size.
+bool fits(int cellsize, int nbcell)
+{
+    return cellsize >= 1 && nbcell >= 0 && (int64_t)cellsize * nbcell <= INT32_MAX && nbcell <= INT32_MAX / 4;
+}
+
+} // namespace
+
+void *zu_memarray_getparentclass(zu_tmemarray *pool) { return pool == nullptr ? nullptr : pool->parentclass; }
+
+void zu_memarray_setparentclass(zu_tmemarray *pool, void *parentclass, zu_tdeleteparentclass deleteparentclass)
+{
+    if (pool == nullptr) return;
+    pool->parentclass = parentclass;
+    pool->deleteparentclass = deleteparentclass;
+}
+
+zu_tmemarray *zu_memarray_new(int cellsize, int nbcell)
+{
+    if (!fits(cellsize, nbcell)) return nullptr;
+    zu_tmemarray *pool = static_cast<zu_tmemarray *>(zu_mem_clearalloc((int)sizeof(zu_tmemarray)));
+    pool->storage = static_cast<uint8_t *>(zu_mem_clearalloc(cellsize * nbcell));
+    pool->freestack = static_cast<uint32_t *>(zu_mem_alloc(nbcell * 4));
+    pool->cellsize = cellsize;
+    pool->nbcell = nbcell;
+    restack(pool);
+    return pool;
+}
+
+void zu_memarray_reinit(zu_tmemarray *pool) { restack(pool); }
+
+// The release callback is not called: the owner frees its pool itself.
+void zu_memarray_free(zu_tmemarray *pool)
+{
+    zu_mem_dealloc(pool->freestack);
+    zu_mem_dealloc(pool->storage);
+    zu_mem_dealloc(pool);
+}
+
+void *zu_memarray_alloc(zu_tmemarray *pool)
+{
+    if (pool->nbfree == 0) return nullptr;
+    return zu_ptr<void>(pool->freestack[--pool->nbfree]);
+}
+
+void *zu_memarray_clearalloc(zu_tmemarray *pool)
+{
+    void *cell = zu_memarray_alloc(pool);
+    if (cell != nullptr) zu_dsp_fill(cell, 0, pool->cellsize);
+    return cell;
+}
+
+void zu_memarray_dealloc(zu_tmemarray *pool, void *buffer)
+{
+    if (pool->nbfree >= pool->nbcell) zu_lowmem_error("Error found in zu_memarray_dealloc().", nullptr);
+    pool->freestack[pool->nbfree++] = zu_addr32(buffer);
+}
+
+int zu_memarray_getnbtotalcell(zu_tmemarray *pool) { return pool->nbcell; }
+int zu_memarray_getnbusedcell(zu_tmemarray *pool) { return pool->nbcell - pool->nbfree; }
+int zu_memarray_getnbfreecell(zu_tmemarray *pool) { return pool->nbfree; }
+
+// Script bindings: a null pool (or cell to return) is a script error.
+
+namespace {
+
+int32_t argint(int i)
+{
+    int32_t v = 0;
+    zu_wex_getargumentint(i, &v);
+    return v;
+}
+
+void *argvoid(int i)
+{
+    void *v = nullptr;
+    zu_wex_getargumentvoid(i, &v);
+    return v;
+}
+
+zu_tmemarray *argpool(int i) { return static_cast<zu_tmemarray *>(argvoid(i)); }
+
+bool missing(const void *p)
+{
+    if (p != nullptr) return false;
+    zu_wextools_error(__FILE__, __LINE__);
+    return true;
+}
+
+} // namespace
+
+int32_t zu_gmemarray_ginstall(void)
+{
+    zu_twex *c = static_cast<zu_twex *>(argvoid(0));
+    if (missing(c)) return 0;
+    return zu_memarray_ginstall(c);
+}
+
+int32_t zu_gmemarray_getparentclass(void)
+{
+    zu_tmemarray *pool = argpool(0);
+    return missing(pool) ? 0 : (int32_t)zu_addr32(zu_memarray_getparentclass(pool));
+}
+
+int32_t zu_gmemarray_setparentclass(void)
+{
+    zu_tmemarray *pool = argpool(0);
+    if (missing(pool)) return -1;
+    zu_memarray_setparentclass(pool, argvoid(1), reinterpret_cast<zu_tdeleteparentclass>(argvoid(2)));
+    return 0;
+}
+
+// Cell size and count come from arguments 1 and 2, the pool goes to
+// argument 0. A size of 0, or a pool an int cannot size, is refused.
+int32_t zu_gmemarray_new(void)
+{
+    int cellsize = argint(1), nbcell = argint(2);
+    zu_tmemarray *pool = cellsize == 0 ? nullptr : zu_memarray_new(cellsize, nbcell);
+    zu_wex_setargumentvoid(0, pool);
+    if (missing(pool)) return -1;
+    return 0;
+}
+
+int32_t zu_gmemarray_reinit(void)
+{
+    zu_tmemarray *pool = argpool(0);
+    if (missing(pool)) return -1;
+    zu_memarray_reinit(pool);
+    return 0;
+}
+
+int32_t zu_gmemarray_free(void)
+{
+    zu_tmemarray *pool = argpool(0);
+    if (missing(pool)) return -1;
+    zu_memarray_free(pool);
+    return 0;
+}
+
+int32_t zu_gmemarray_alloc(void)
+{
+    zu_tmemarray *pool = argpool(0);
+    if (missing(pool)) return -1;
+    zu_wex_setargumentvoid(1, zu_memarray_alloc(pool));
+    return 0;
+}
+
+int32_t zu_gmemarray_clearalloc(void)
+{
+    zu_tmemarray *pool = argpool(0);
+    if (missing(pool)) return -1;
+    zu_wex_setargumentvoid(1, zu_memarray_clearalloc(pool));
+    return 0;
+}
+
+int32_t zu_gmemarray_dealloc(void)
+{
+    zu_tmemarray *pool = argpool(0);
+    void *cell = argvoid(1);
+    if (missing(pool) || missing(cell)) return -1;
+    zu_memarray_dealloc(pool, cell);
+    return 0;
+}
+
+int32_t zu_gmemarray_getnbtotalcell(void)
+{
+    zu_tmemarray *pool = argpool(0);
+    return missing(pool) ? 0 : zu_memarray_getnbtotalcell(pool);
+}
+
+int32_t zu_gmemarray_getnbusedcell(void)
+{
+    zu_tmemarray *pool = argpool(0);
+    return missing(pool) ? 0 : zu_memarray_getnbusedcell(pool);
+}
+
+int32_t zu_gmemarray_getnbfreecell(void)
+{
+    zu_tmemarray *pool = argpool(0);
+    return missing(pool) ? 0 : zu_memarray_getnbfreecell(pool);
+}
+
+int zu_memarray_ginstall(zu_twex *c)
+{
+    zu_wex_registerintfunction(c, "zu_memarray_ginstall", zu_gmemarray_ginstall);
+    zu_wex_registervoidfunction(c, "zu_memarray_getparentclass", zu_gmemarray_getparentclass);
+    zu_wex_registerintfunction(c, "zu_memarray_setparentclass", zu_gmemarray_setparentclass);
+    zu_wex_registerintfunction(c, "zu_memarray_new", zu_gmemarray_new);
+    zu_wex_registerintfunction(c, "zu_memarray_reinit", zu_gmemarray_reinit);
+    zu_wex_registerintfunction(c, "zu_memarray_free", zu_gmemarray_free);
+    zu_wex_registerintfunction(c, "zu_memarray_alloc", zu_gmemarray_alloc);
+    zu_wex_registerintfunction(c, "zu_memarray_clearalloc", zu_gmemarray_clearalloc);
+    zu_wex_registerintfunction(c, "zu_memarray_dealloc", zu_gmemarray_dealloc);
+    zu_wex_registerintfunction(c, "zu_memarray_getnbtotalcell", zu_gmemarray_getnbtotalcell);
+    zu_wex_registerintfunction(c, "zu_memarray_getnbusedcell", zu_gmemarray_getnbusedcell);
+    zu_wex_registerintfunction(c, "zu_memarray_getnbfreecell", zu_gmemarray_getnbfreecell);
+    return 0;
+}
