@@ -4,8 +4,12 @@
 #include "zu_driver.h"
 #include "zu_dsp.h"
 #include "zu_mem.h"
+#include "zu_screen.h"
 #include "zu_sys.h"
+#include "zu_wex.h"
+#include "zu_wextools.h"
 #include "zu_winbox.h"
+#include "zu_xarray.h"
 
 #include <cstdio>
 #include <cstring>
@@ -713,6 +717,8 @@ void *zu_lowmem_reallocdebug(void *pointer, int size, const char *file, int line
 void *zu_lowmem_allocaligndebug(int size, int align, const char *file, int line)
 {
     if (align < 1) return nullptr;
+    // Adding the alignment must not wrap a large request into a short block.
+    if (size < 0 || (int64_t)size + align > INT32_MAX) notenoughneeded(file, line, (uint32_t)size);
     uint8_t *start = static_cast<uint8_t *>(zu_lowmem_allocdebug(size + align, file, line));
     if (start == nullptr) return nullptr;
     uintptr_t a = reinterpret_cast<uintptr_t>(start) + 1;
@@ -987,4 +993,458 @@ int zu_lowmem_getline(int numblock)
 {
     tlowmemblock *b = usedblock(numblock);
     return b == nullptr ? -1 : b->line;
+}
+
+// Inspection: printed status, block listings, the heap graph.
+
+namespace {
+
+void printvalue(const char *label, int value)
+{
+    tstr text;
+    snprintf(text, sizeof text, "%s%d", label, value);
+    zu_winbox_printconsol(text);
+}
+
+// Listing key of a block: the CRC-32 of its file tag, plus its line when
+// lines are told apart.
+uint32_t blockkey(const tlowmemblock *b, int withline)
+{
+    char tag[16];
+    memcpy(tag, b->file, 16);
+    tag[15] = 0;
+    uint32_t key = zu_dsp_getcrc(tag, (int)strlen(tag));
+    return withline ? key + (uint32_t)b->line : key;
+}
+
+void printgroups(uint32_t sizemin, int withline)
+{
+    zu_txarray *keys = zu_xarray_newarraydebug(4, __FILE__, __LINE__);
+    for (int i = 0; i < ptr_tlowmem.nbheap; i++) {
+        uint32_t next;
+        for (uint32_t a = heapat(i)->usedlist; a != 0; a = next) {
+            tlowmemblock *b = blk(a);
+            checkvisit(b);
+            // Read on before a new key can grow the key array's block.
+            next = b->next;
+            uint32_t key = blockkey(b, withline);
+            int n = zu_xarray_getnbcell(keys), k = 0;
+            while (k < n && (uint32_t)zu_xarray_getcellint(keys, k, 0) != key)
+                k++;
+            if (k == n) zu_sys_setint(zu_xarray_insertcellenddebug(keys, __FILE__, __LINE__), 0, (int)key);
+        }
+    }
+    int n = zu_xarray_getnbcell(keys);
+    for (int k = 0; k < n; k++) {
+        uint32_t key = (uint32_t)zu_xarray_getcellint(keys, k, 0), sum = 0;
+        int count = 0;
+        tlowmemblock *last = nullptr;
+        for (int i = 0; i < ptr_tlowmem.nbheap; i++) {
+            for (uint32_t a = heapat(i)->usedlist; a != 0; a = blk(a)->next) {
+                tlowmemblock *b = blk(a);
+                checkvisit(b);
+                if (blockkey(b, withline) != key) continue;
+                count++;
+                sum += b->size;
+                last = b;
+            }
+        }
+        if (last == nullptr || sum < sizemin) continue;
+        char tag[16];
+        memcpy(tag, last->file, 16);
+        tag[15] = 0;
+        tstr text;
+        if (withline)
+            snprintf(text, sizeof text, "Block number:%d size:%d file:%s line:%d", count, (int)sum, tag, last->line);
+        else
+            snprintf(text, sizeof text, "Block number:%d size:%d file:%s", count, (int)sum, tag);
+        zu_winbox_printconsol(text);
+    }
+    zu_xarray_freedebug(keys, __FILE__, __LINE__);
+}
+
+} // namespace
+
+void zu_lowmem_printblock(int sizemin, int size)
+{
+    if (!initialised()) return;
+    zu_winbox_printdirectconsol("", 0);
+    zu_winbox_printdirectconsol("Velkoran Zu memory manager used blocks:", 0);
+    if (size < zu_lowmem_blockinfosimple || size > zu_lowmem_blockinfosourceline) return;
+    checkwalk(__FILE__, __LINE__);
+    if (size != zu_lowmem_blockinfosimple) {
+        printgroups((uint32_t)sizemin, size == zu_lowmem_blockinfosourceline);
+        return;
+    }
+    int n = 0;
+    for (int i = 0; i < ptr_tlowmem.nbheap; i++) {
+        for (uint32_t a = heapat(i)->usedlist; a != 0; a = blk(a)->next, n++) {
+            tlowmemblock *b = blk(a);
+            checkvisit(b);
+            if (b->size < (uint32_t)sizemin) continue;
+            char tag[16];
+            memcpy(tag, b->file, 16);
+            tag[15] = 0;
+            tstr text;
+            snprintf(text, sizeof text, "Block number:%d id:%d size:%d file:%s line:%d", n, b->id, (int)b->size, tag,
+                     b->line);
+            zu_winbox_printconsol(text);
+        }
+    }
+}
+
+void zu_lowmem_printstatus(void)
+{
+    zu_winbox_printconsol("");
+    zu_winbox_printconsol("Memory status");
+    zu_winbox_printconsol("-------------");
+    uint32_t total = zu_lowmem_gettotal(), free = zu_lowmem_getfree();
+    printvalue("Nbheap:      ", zu_lowmem_getnbheap());
+    printvalue("Total:       ", (int)total);
+    printvalue("Current:     ", (int)(total - free));
+    printvalue("Max used:    ", (int)zu_lowmem_getmaxused());
+    printvalue("Free:        ", (int)free);
+    printvalue("Largest:     ", (int)zu_lowmem_getlargest());
+    printvalue("Used blocks: ", zu_lowmem_getnbusedblock());
+    printvalue("Free blocks: ", zu_lowmem_getnbfreeblock());
+}
+
+// Per column of the screen, how much of the heaps differs from the fill
+// byte: in debug mode, how much is or was in use.
+void zu_lowmem_drawheap(void)
+{
+    if (!initialised()) return;
+    checkwalk(__FILE__, __LINE__);
+    int w = zu_screen_getsizex(), h = zu_screen_getsizey();
+    if (w <= 0 || h <= 0) return;
+    zu_screen_drawbox(0, h - 274, w, 1, 255, 255, 255, 255, 0, 255, 255, 255, 255);
+    for (int i = 0; i < 116; i++) {
+        int grey = 128 - 2 * i;
+        zu_screen_drawbox(0, h - 273 + i, w, 1, 255, grey, grey, grey, 0, 255, 255, 255, 255);
+    }
+    zu_screen_drawbox(0, h - 257, w, 1, 255, 0, 0, 0, 0, 255, 255, 255, 255);
+    zu_winbox_printfont("Memory heap graph", 4, h - 270, 2, zu_winbox_getcolor4());
+    zu_screen_drawbox(0, h - 256, w, 257, 255, 64, 64, 64, 0, 255, 255, 255, 255);
+    uint32_t per = ptr_tlowmem.total / (uint32_t)w;
+    if (per == 0) return;
+    uint32_t column = 0, count = 0, left = per;
+    for (int i = 0; i < ptr_tlowmem.nbheap; i++) {
+        const uint8_t *p = bytes(ptr_tlowmem.heap[i]);
+        uint32_t size = heapat(i)->size;
+        for (uint32_t j = 0; j < size; j++) {
+            if (left == 0) {
+                float top = (float)(h - 1) - (float)((uint64_t)count * 255 / per);
+                int green = (i & 1) == 0 ? 128 : 0, red = (i & 1) == 0 ? 0 : 128;
+                zu_screen_drawline((float)column, (float)(h - 1), (float)column, top, 255, red, green, 0, 0, 255, 255,
+                                   255, 255);
+                column++;
+                count = 0;
+                left = per;
+            }
+            if (p[j] != FILLBYTE) count++;
+            left--;
+        }
+    }
+}
+
+// Clamps a range to the heap holding pointer; start and size count from
+// the heap's first byte.
+void zu_lowmem_getvalidaddress(void *pointer, int *start, int *size)
+{
+    if (start == nullptr || size == nullptr) return;
+    checkwalk(__FILE__, __LINE__);
+    int index = (initialised() && pointer != nullptr) ? findheapindex(pointer) : -1;
+    if (index < 0) {
+        *start = 0;
+        *size = 0;
+        return;
+    }
+    uint32_t s = heapat(index)->size, st = (uint32_t)*start, sz = (uint32_t)*size;
+    if (st > s) st = s;
+    // Summed wide, so a huge size cannot wrap past the check.
+    if ((uint64_t)st + sz > s) sz = s - st;
+    *start = (int)st;
+    *size = (int)sz;
+}
+
+// Script bindings. Blocks made for a script are recorded under its class
+// name + ".wex" and its current line.
+
+namespace {
+
+int32_t argint(int i)
+{
+    int32_t v = 0;
+    zu_wex_getargumentint(i, &v);
+    return v;
+}
+
+void *argvoid(int i)
+{
+    void *v = nullptr;
+    zu_wex_getargumentvoid(i, &v);
+    return v;
+}
+
+int32_t word(const void *p) { return (int32_t)zu_addr32(p); }
+
+struct owner {
+    tstr file;
+    int line;
+    owner() { zu_wex_getscriptowner(file, &line); }
+};
+
+// A negative size, or one that wraps once the alignment is added, is a
+// script error rather than a small block.
+bool badsize(int size, int align = 0)
+{
+    if (size >= 0 && (int64_t)size + (align > 0 ? align : 0) <= INT32_MAX) return false;
+    zu_wextools_error(__FILE__, __LINE__);
+    return true;
+}
+
+} // namespace
+
+int32_t zu_glowmem_ginstall(void)
+{
+    zu_twex *c = static_cast<zu_twex *>(argvoid(0));
+    if (c == nullptr) {
+        zu_wextools_error(__FILE__, __LINE__);
+        return 0;
+    }
+    return zu_lowmem_ginstall(c);
+}
+
+int32_t zu_glowmem_init(void)
+{
+    zu_lowmem_init(argint(0));
+    return 0;
+}
+
+int32_t zu_glowmem_reset(void)
+{
+    zu_lowmem_reset();
+    return 0;
+}
+
+int32_t zu_glowmem_addcustomheap(void)
+{
+    zu_lowmem_addcustomheap(argvoid(0), argint(1));
+    return 0;
+}
+
+int32_t zu_glowmem_getprimaryheap(void) { return word(zu_lowmem_getprimaryheap()); }
+
+int32_t zu_glowmem_setprimaryheap(void)
+{
+    zu_lowmem_setprimaryheap(static_cast<tlowmemheap *>(argvoid(0)));
+    return 0;
+}
+
+int32_t zu_glowmem_checkall(void)
+{
+    owner o;
+    zu_lowmem_checkalldebug(o.file, o.line);
+    return 0;
+}
+
+int32_t zu_glowmem_alloc(void)
+{
+    int size = argint(0);
+    if (badsize(size)) return 0;
+    owner o;
+    return word(zu_lowmem_allocdebug(size, o.file, o.line));
+}
+
+int32_t zu_glowmem_allocalign(void)
+{
+    int size = argint(0), align = argint(1);
+    if (badsize(size, align)) return 0;
+    owner o;
+    return word(zu_lowmem_allocaligndebug(size, align, o.file, o.line));
+}
+
+int32_t zu_glowmem_dealloc(void)
+{
+    void *p = argvoid(0);
+    owner o;
+    zu_lowmem_deallocdebug(p, o.file, o.line);
+    return 0;
+}
+
+int32_t zu_glowmem_deallocalign(void)
+{
+    void *p = argvoid(0);
+    owner o;
+    zu_lowmem_deallocaligndebug(p, o.file, o.line);
+    return 0;
+}
+
+int32_t zu_glowmem_clearalloc(void)
+{
+    int size = argint(0);
+    if (badsize(size)) return 0;
+    owner o;
+    return word(zu_lowmem_clearallocdebug(size, o.file, o.line));
+}
+
+int32_t zu_glowmem_clearallocalign(void)
+{
+    int size = argint(0), align = argint(1);
+    if (badsize(size, align)) return 0;
+    owner o;
+    return word(zu_lowmem_clearallocaligndebug(size, align, o.file, o.line));
+}
+
+int32_t zu_glowmem_realloc(void)
+{
+    void *p = argvoid(0);
+    int size = argint(1);
+    if (badsize(size)) return 0;
+    owner o;
+    return word(zu_lowmem_reallocdebug(p, size, o.file, o.line));
+}
+
+int32_t zu_glowmem_copyalloc(void)
+{
+    void *p = argvoid(0);
+    int size = argint(1);
+    if (badsize(size)) return 0;
+    owner o;
+    return word(zu_lowmem_copyallocdebug(p, size, o.file, o.line));
+}
+
+int32_t zu_glowmem_getsize(void) { return zu_lowmem_getsize(argvoid(0)); }
+int32_t zu_glowmem_getsizealign(void) { return zu_lowmem_getsizealign(argvoid(0)); }
+int32_t zu_glowmem_getnbheap(void) { return zu_lowmem_getnbheap(); }
+
+int32_t zu_glowmem_getheap(void)
+{
+    void *p = nullptr;
+    int size = 0;
+    zu_lowmem_getheap(argint(0), &p, &size);
+    zu_wex_setargumentvoid(1, p);
+    zu_wex_setargumentint(2, size);
+    return 0;
+}
+
+int32_t zu_glowmem_gettotal(void) { return (int32_t)zu_lowmem_gettotal(); }
+int32_t zu_glowmem_gettotalmax(void) { return (int32_t)zu_lowmem_gettotalmax(); }
+int32_t zu_glowmem_getmaxused(void) { return (int32_t)zu_lowmem_getmaxused(); }
+int32_t zu_glowmem_getfree(void) { return (int32_t)zu_lowmem_getfree(); }
+int32_t zu_glowmem_getlargest(void) { return (int32_t)zu_lowmem_getlargest(); }
+int32_t zu_glowmem_getused(void) { return (int32_t)zu_lowmem_getused(); }
+int32_t zu_glowmem_getnbusedblock(void) { return zu_lowmem_getnbusedblock(); }
+int32_t zu_glowmem_getnbfreeblock(void) { return zu_lowmem_getnbfreeblock(); }
+int32_t zu_glowmem_getblock(void) { return word(zu_lowmem_getblock(argint(0))); }
+int32_t zu_glowmem_getblocksize(void) { return (int32_t)zu_lowmem_getblocksize(argint(0)); }
+int32_t zu_glowmem_getblockid(void) { return zu_lowmem_getblockid(argint(0)); }
+int32_t zu_glowmem_getblockfile(void) { return word(zu_lowmem_getblockfile(argint(0))); }
+int32_t zu_glowmem_getblockline(void) { return zu_lowmem_getblockline(argint(0)); }
+
+int32_t zu_glowmem_printblock(void)
+{
+    zu_lowmem_printblock(argint(0), argint(1));
+    return 0;
+}
+
+int32_t zu_glowmem_getheapmaxused(void) { return (int32_t)zu_lowmem_getheapmaxused(argint(0)); }
+int32_t zu_glowmem_getheapfree(void) { return (int32_t)zu_lowmem_getheapfree(argint(0)); }
+int32_t zu_glowmem_getheaplargest(void) { return (int32_t)zu_lowmem_getheaplargest(argint(0)); }
+int32_t zu_glowmem_getheapused(void) { return (int32_t)zu_lowmem_getheapused(argint(0)); }
+int32_t zu_glowmem_getheapnbusedblock(void) { return zu_lowmem_getheapnbusedblock(argint(0)); }
+int32_t zu_glowmem_getheapnbfreeblock(void) { return zu_lowmem_getheapnbfreeblock(argint(0)); }
+
+int32_t zu_glowmem_setidcallback(void)
+{
+    zu_lowmem_setidcallback(reinterpret_cast<zu_tlowmemidcallback>(argvoid(0)), argint(1));
+    return 0;
+}
+
+int32_t zu_glowmem_idcallback(void)
+{
+    zu_lowmem_idcallback(static_cast<tlowmemblock *>(argvoid(0)));
+    return 0;
+}
+
+int32_t zu_glowmem_setcrccallback(void)
+{
+    zu_lowmem_setcrccallback(reinterpret_cast<zu_tlowmemerrorcallback>(argvoid(0)));
+    return 0;
+}
+
+int32_t zu_glowmem_getfile(void) { return zu_lowmem_getfile(static_cast<char *>(argvoid(0)), argint(1)); }
+int32_t zu_glowmem_getline(void) { return zu_lowmem_getline(argint(0)); }
+
+int32_t zu_glowmem_printstatus(void)
+{
+    zu_lowmem_printstatus();
+    return 0;
+}
+
+int32_t zu_glowmem_getvalidaddress(void)
+{
+    int start = argint(1), size = argint(2);
+    zu_lowmem_getvalidaddress(argvoid(0), &start, &size);
+    zu_wex_setargumentint(1, start);
+    zu_wex_setargumentint(2, size);
+    return 0;
+}
+
+int32_t zu_glowmem_drawheap(void)
+{
+    zu_lowmem_drawheap();
+    return 0;
+}
+
+int zu_lowmem_ginstall(zu_twex *c)
+{
+    zu_wex_registerintfunction(c, "zu_lowmem_ginstall", zu_glowmem_ginstall);
+    zu_wex_registerintfunction(c, "zu_lowmem_init", zu_glowmem_init);
+    zu_wex_registerintfunction(c, "zu_lowmem_reset", zu_glowmem_reset);
+    zu_wex_registerintfunction(c, "zu_lowmem_addcustomheap", zu_glowmem_addcustomheap);
+    zu_wex_registervoidfunction(c, "zu_lowmem_getprimaryheap", zu_glowmem_getprimaryheap);
+    zu_wex_registerintfunction(c, "zu_lowmem_setprimaryheap", zu_glowmem_setprimaryheap);
+    zu_wex_registerintfunction(c, "zu_lowmem_checkall", zu_glowmem_checkall);
+    zu_wex_registervoidfunction(c, "zu_lowmem_alloc", zu_glowmem_alloc);
+    zu_wex_registervoidfunction(c, "zu_lowmem_allocalign", zu_glowmem_allocalign);
+    zu_wex_registerintfunction(c, "zu_lowmem_dealloc", zu_glowmem_dealloc);
+    zu_wex_registerintfunction(c, "zu_lowmem_deallocalign", zu_glowmem_deallocalign);
+    zu_wex_registervoidfunction(c, "zu_lowmem_clearalloc", zu_glowmem_clearalloc);
+    zu_wex_registervoidfunction(c, "zu_lowmem_clearallocalign", zu_glowmem_clearallocalign);
+    zu_wex_registervoidfunction(c, "zu_lowmem_realloc", zu_glowmem_realloc);
+    zu_wex_registervoidfunction(c, "zu_lowmem_copyalloc", zu_glowmem_copyalloc);
+    zu_wex_registerintfunction(c, "zu_lowmem_getsize", zu_glowmem_getsize);
+    zu_wex_registerintfunction(c, "zu_lowmem_getsizealign", zu_glowmem_getsizealign);
+    zu_wex_registerintfunction(c, "zu_lowmem_getnbheap", zu_glowmem_getnbheap);
+    zu_wex_registerintfunction(c, "zu_lowmem_getheap", zu_glowmem_getheap);
+    zu_wex_registerintfunction(c, "zu_lowmem_gettotal", zu_glowmem_gettotal);
+    zu_wex_registerintfunction(c, "zu_lowmem_gettotalmax", zu_glowmem_gettotalmax);
+    zu_wex_registerintfunction(c, "zu_lowmem_getmaxused", zu_glowmem_getmaxused);
+    zu_wex_registerintfunction(c, "zu_lowmem_getfree", zu_glowmem_getfree);
+    zu_wex_registerintfunction(c, "zu_lowmem_getlargest", zu_glowmem_getlargest);
+    zu_wex_registerintfunction(c, "zu_lowmem_getused", zu_glowmem_getused);
+    zu_wex_registerintfunction(c, "zu_lowmem_getnbusedblock", zu_glowmem_getnbusedblock);
+    zu_wex_registerintfunction(c, "zu_lowmem_getnbfreeblock", zu_glowmem_getnbfreeblock);
+    zu_wex_registervoidfunction(c, "zu_lowmem_getblock", zu_glowmem_getblock);
+    zu_wex_registerintfunction(c, "zu_lowmem_getblocksize", zu_glowmem_getblocksize);
+    zu_wex_registerintfunction(c, "zu_lowmem_getblockid", zu_glowmem_getblockid);
+    zu_wex_registervoidfunction(c, "zu_lowmem_getblockfile", zu_glowmem_getblockfile);
+    zu_wex_registerintfunction(c, "zu_lowmem_getblockline", zu_glowmem_getblockline);
+    zu_wex_registerintfunction(c, "zu_lowmem_printblock", zu_glowmem_printblock);
+    zu_wex_registerintfunction(c, "zu_lowmem_getheapmaxused", zu_glowmem_getheapmaxused);
+    zu_wex_registerintfunction(c, "zu_lowmem_getheapfree", zu_glowmem_getheapfree);
+    zu_wex_registerintfunction(c, "zu_lowmem_getheaplargest", zu_glowmem_getheaplargest);
+    zu_wex_registerintfunction(c, "zu_lowmem_getheapused", zu_glowmem_getheapused);
+    zu_wex_registerintfunction(c, "zu_lowmem_getheapnbusedblock", zu_glowmem_getheapnbusedblock);
+    zu_wex_registerintfunction(c, "zu_lowmem_getheapnbfreeblock", zu_glowmem_getheapnbfreeblock);
+    zu_wex_registerintfunction(c, "zu_lowmem_setidcallback", zu_glowmem_setidcallback);
+    zu_wex_registerintfunction(c, "zu_lowmem_idcallback", zu_glowmem_idcallback);
+    zu_wex_registerintfunction(c, "zu_lowmem_setcrccallback", zu_glowmem_setcrccallback);
+    zu_wex_registerintfunction(c, "zu_lowmem_getfile", zu_glowmem_getfile);
+    zu_wex_registerintfunction(c, "zu_lowmem_getline", zu_glowmem_getline);
+    zu_wex_registerintfunction(c, "zu_lowmem_printstatus", zu_glowmem_printstatus);
+    zu_wex_registerintfunction(c, "zu_lowmem_getvalidaddress", zu_glowmem_getvalidaddress);
+    zu_wex_registerintfunction(c, "zu_lowmem_drawheap", zu_glowmem_drawheap);
+    return 0;
 }

@@ -105,3 +105,10 @@ char *zu_lowmem_getblockfile(int numblock);
 int zu_lowmem_getblockline(int numblock);
 int zu_lowmem_getfile(char *file, int numblock);
 int zu_lowmem_getline(int numblock);
+void zu_lowmem_printblock(int sizemin, int size);
+void zu_lowmem_printstatus(void);
+void zu_lowmem_drawheap(void);
+void zu_lowmem_getvalidaddress(void *pointer, int *start, int *size);
+
+struct zu_twex;
+int zu_lowmem_ginstall(zu_twex *wexclass);

@@ -1,8 +1,15 @@
-// Velkoran Zu allocation front end.
+// Velkoran Zu allocation front end. Requests of up to 508 bytes become
+// cells of four size classes (128 to 512 bytes, class word included) kept
+// in free lists whose cells never move; larger ones, and all of them in
+// no-free-list mode, are memory manager blocks. A 4-byte class word in
+// front of every block tells the release which way it came.
 #include "zu_mem.h"
 
 #include "zu_dsp.h"
 #include "zu_lowmem.h"
+#include "zu_wex.h"
+#include "zu_wextools.h"
+#include "zu_xarray.h"
 
 #include <cstring>
 
@@ -10,33 +17,60 @@ tmem ptr_tmem;
 
 namespace {
 
-bool lowmemup() { return ptr_tlowmem.total != 0; }
-
 const int32_t LOWMEMCLASS = -1;
+const int NOFREELIST = 1;
+
+inline bool lowmemup() { return ptr_tlowmem.total != 0; }
+
+inline int32_t classof(const void *pointer)
+{
+    int32_t c;
+    memcpy(&c, static_cast<const uint8_t *>(pointer) - 4, 4);
+    return c;
+}
+
+inline void *tagged(void *base, int32_t c)
+{
+    memcpy(base, &c, 4);
+    return static_cast<uint8_t *>(base) + 4;
+}
 
 } // namespace
 
 void zu_mem_install(void)
 {
-    for (auto &p : ptr_tmem.pool) p = nullptr;
+    for (auto &p : ptr_tmem.pool)
+        p = nullptr;
 }
 
+// Pools still holding cells stay: their memory goes back with the heaps.
 void zu_mem_uninstall(void)
 {
-    for (auto &p : ptr_tmem.pool) p = nullptr;
+    for (auto &p : ptr_tmem.pool) {
+        if (p != nullptr && zu_xarray_getnbcell(p) == 0) {
+            zu_xarray_freedebug(p, __FILE__, __LINE__);
+            p = nullptr;
+        }
+    }
 }
 
-void zu_mem_usefreelist(void) { ptr_tmem.flags &= ~1; }
-void zu_mem_nofreelist(void) { ptr_tmem.flags |= 1; }
-int zu_mem_isfreelistused(void) { return ptr_tmem.flags & 1; }
+void zu_mem_usefreelist(void) { ptr_tmem.flags &= ~NOFREELIST; }
+void zu_mem_nofreelist(void) { ptr_tmem.flags |= NOFREELIST; }
+int zu_mem_isfreelistused(void) { return ptr_tmem.flags & NOFREELIST; }
 
 void *zu_mem_allocdebug(int size, const char *file, int line)
 {
     if (size == 0) return nullptr;
     if (!lowmemup()) return zu_lowmem_allocdebug(size, file, line);
-    uint8_t *p = static_cast<uint8_t *>(zu_lowmem_allocdebug(size + 4, file, line));
-    memcpy(p, &LOWMEMCLASS, 4);
-    return p + 4;
+    // A negative size would wrap into a small class: the memory manager
+    // refuses it as too large.
+    if (size < 0) return zu_lowmem_allocdebug(size, file, line);
+    if ((uint32_t)size + 4 > 512 || (ptr_tmem.flags & NOFREELIST))
+        return tagged(zu_lowmem_allocdebug(size + 4, file, line), LOWMEMCLASS);
+    int32_t c = (size + 3) >> 7;
+    zu_txarray *&pool = ptr_tmem.pool[c];
+    if (pool == nullptr) pool = zu_xarray_newdynamicfreelistdebug((c + 1) * 128, __FILE__, __LINE__);
+    return tagged(zu_xarray_insertcelldebug(pool, 0, __FILE__, __LINE__), c);
 }
 
 void *zu_mem_clearallocdebug(int size, const char *file, int line)
@@ -64,13 +98,12 @@ void *zu_mem_reallocdebug(void *pointer, int size, const char *file, int line)
         return nullptr;
     }
     if (pointer == nullptr) return zu_mem_allocdebug(size, file, line);
-    uint8_t *base = static_cast<uint8_t *>(pointer) - 4;
-    int32_t cls;
-    memcpy(&cls, base, 4);
-    if (cls == LOWMEMCLASS) {
-        uint8_t *p = static_cast<uint8_t *>(zu_lowmem_reallocdebug(base, size + 4, file, line));
-        return p + 4;
+    if (classof(pointer) == LOWMEMCLASS) {
+        if (size < 0) return zu_lowmem_reallocdebug(static_cast<uint8_t *>(pointer) - 4, size, file, line);
+        void *p = zu_lowmem_reallocdebug(static_cast<uint8_t *>(pointer) - 4, size + 4, file, line);
+        return static_cast<uint8_t *>(p) + 4;
     }
+    // A class cell is never resized in place.
     void *p = zu_mem_allocdebug(size, file, line);
     int old = zu_mem_getsize(pointer);
     zu_dsp_move(pointer, p, size < old ? size : old);
@@ -85,17 +118,153 @@ void zu_mem_deallocdebug(void *pointer, const char *file, int line)
         zu_lowmem_deallocdebug(pointer, file, line);
         return;
     }
+    int32_t c = classof(pointer);
     uint8_t *base = static_cast<uint8_t *>(pointer) - 4;
-    zu_lowmem_deallocdebug(base, file, line);
+    if (c >= 0 && c <= 3)
+        zu_xarray_deletecurrentcelldebug(ptr_tmem.pool[c], base, __FILE__, __LINE__);
+    else
+        zu_lowmem_deallocdebug(base, file, line);
 }
 
 int zu_mem_getsize(const void *pointer)
 {
     if (pointer == nullptr) return 0;
     if (!lowmemup()) return zu_lowmem_getsize(pointer);
-    const uint8_t *base = static_cast<const uint8_t *>(pointer) - 4;
-    int32_t cls;
-    memcpy(&cls, base, 4);
-    if (cls >= 0 && cls <= 3) return cls * 128 + 124;
-    return zu_lowmem_getsize(base) - 4;
+    int32_t c = classof(pointer);
+    if (c >= 0 && c <= 3) return c * 128 + 124;
+    return zu_lowmem_getsize(static_cast<const uint8_t *>(pointer) - 4) - 4;
+}
+
+// Script bindings. Blocks made for a script are recorded under its class
+// name + ".wex" and its current line.
+
+namespace {
+
+int32_t argint(int i)
+{
+    int32_t v = 0;
+    zu_wex_getargumentint(i, &v);
+    return v;
+}
+
+void *argvoid(int i)
+{
+    void *v = nullptr;
+    zu_wex_getargumentvoid(i, &v);
+    return v;
+}
+
+int32_t word(const void *p) { return (int32_t)zu_addr32(p); }
+
+struct owner {
+    tstr file;
+    int line;
+    owner() { zu_wex_getscriptowner(file, &line); }
+};
+
+// A negative size from a script is refused as an error, not allocated.
+bool badsize(int size)
+{
+    if (size >= 0) return false;
+    zu_wextools_error(__FILE__, __LINE__);
+    return true;
+}
+
+} // namespace
+
+int32_t zu_gmem_ginstall(void)
+{
+    zu_twex *c = static_cast<zu_twex *>(argvoid(0));
+    if (c == nullptr) {
+        zu_wextools_error(__FILE__, __LINE__);
+        return 0;
+    }
+    return zu_mem_ginstall(c);
+}
+
+int32_t zu_gmem_install(void)
+{
+    zu_mem_install();
+    return 0;
+}
+
+int32_t zu_gmem_uninstall(void)
+{
+    zu_mem_uninstall();
+    return 0;
+}
+
+int32_t zu_gmem_usefreelist(void)
+{
+    zu_mem_usefreelist();
+    return 0;
+}
+
+int32_t zu_gmem_nofreelist(void)
+{
+    zu_mem_nofreelist();
+    return 0;
+}
+
+int32_t zu_gmem_isfreelistused(void) { return zu_mem_isfreelistused(); }
+
+int32_t zu_gmem_alloc(void)
+{
+    int size = argint(0);
+    if (badsize(size)) return 0;
+    owner o;
+    return word(zu_mem_allocdebug(size, o.file, o.line));
+}
+
+int32_t zu_gmem_dealloc(void)
+{
+    void *p = argvoid(0);
+    owner o;
+    zu_mem_deallocdebug(p, o.file, o.line);
+    return 0;
+}
+
+int32_t zu_gmem_clearalloc(void)
+{
+    int size = argint(0);
+    if (badsize(size)) return 0;
+    owner o;
+    return word(zu_mem_clearallocdebug(size, o.file, o.line));
+}
+
+int32_t zu_gmem_realloc(void)
+{
+    void *p = argvoid(0);
+    int size = argint(1);
+    if (badsize(size)) return 0;
+    owner o;
+    return word(zu_mem_reallocdebug(p, size, o.file, o.line));
+}
+
+int32_t zu_gmem_copyalloc(void)
+{
+    void *p = argvoid(0);
+    int size = argint(1);
+    if (badsize(size)) return 0;
+    owner o;
+    return word(zu_mem_copyallocdebug(p, size, o.file, o.line));
+}
+
+int32_t zu_gmem_getsize(void) { return zu_mem_getsize(argvoid(0)); }
+
+int zu_mem_ginstall(zu_twex *c)
+{
+    zu_wex_registerintfunction(c, "zu_mem_ginstall", zu_gmem_ginstall);
+    zu_wex_registerintfunction(c, "zu_mem_install", zu_gmem_install);
+    zu_wex_registerintfunction(c, "zu_mem_uninstall", zu_gmem_uninstall);
+    zu_wex_registerintfunction(c, "zu_mem_usefreelist", zu_gmem_usefreelist);
+    zu_wex_registerintfunction(c, "zu_mem_nofreelist", zu_gmem_nofreelist);
+    zu_wex_registerintfunction(c, "zu_mem_isfreelistused", zu_gmem_isfreelistused);
+    zu_wex_registervoidfunction(c, "zu_mem_alloc", zu_gmem_alloc);
+    zu_wex_registerintfunction(c, "zu_mem_dealloc", zu_gmem_dealloc);
+    zu_wex_registervoidfunction(c, "zu_mem_clearalloc", zu_gmem_clearalloc);
+    zu_wex_registervoidfunction(c, "zu_mem_realloc", zu_gmem_realloc);
+    zu_wex_registervoidfunction(c, "zu_mem_copyalloc", zu_gmem_copyalloc);
+    zu_wex_registerintfunction(c, "zu_mem_getsize", zu_gmem_getsize);
+    return 0;
 }

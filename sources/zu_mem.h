@@ -6,10 +6,11 @@
 #include "zu_types.h"
 
 struct zu_twex;
+struct zu_txarray;
 
 struct tmem {
-    int32_t flags; // bit 0: no-free-list mode
-    void *pool[4]; // size-class free lists, null until first used
+    int32_t flags;       // bit 0: no-free-list mode
+    zu_txarray *pool[4]; // size classes of 128, 256, 384, 512-byte cells
 };
 
 extern tmem ptr_tmem;

@@ -101,3 +101,7 @@ void zu_winbox_showdirectconsol(void) {}
 void zu_winbox_directconsol(void) { zu_winbox_showdirectconsol(); }
 void zu_winbox_showconsol(int, int) {}
 void zu_winbox_consol(int, int) {}
+
+// Text on the screen needs the toolkit's fonts; until they exist nothing is
+// drawn.
+void zu_winbox_printfont(const char *, int, int, int, int) {}

@@ -29,3 +29,4 @@ void zu_winbox_showdirectconsol(void);
 void zu_winbox_directconsol(void);
 void zu_winbox_showconsol(int x, int y);
 void zu_winbox_consol(int x, int y);
+void zu_winbox_printfont(const char *text, int xpos, int ypos, int font, int color);

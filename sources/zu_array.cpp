@@ -1,0 +1,605 @@
+// Velkoran Zu counted arrays.
+#include "zu_array.h"
+
+#include "zu_dsp.h"
+#include "zu_mem.h"
+#include "zu_sys.h"
+#include "zu_wex.h"
+#include "zu_wextools.h"
+
+zu_twex *zu_garray_processsor_ptrwex;
+int32_t zu_garray_processsor_adress;
+
+namespace {
+
+typedef uint8_t *bytes;
+
+// Byte size of count cells, or -1 when it does not fit an int: such a
+// request is refused, never wrapped into a small block.
+int blocksize(int size, int64_t count)
+{
+    int64_t n = (int64_t)size * count;
+    return (size < 1 || count < 0 || n > INT32_MAX) ? -1 : (int)n;
+}
+
+// Moves count cells from index from up by k cells, highest first in runs
+// of at most k cells, so no single move overlaps.
+void shiftup(bytes base, int size, int from, int count, int k)
+{
+    int end = from + count;
+    while (end > from) {
+        int n = end - from < k ? end - from : k;
+        int start = end - n;
+        zu_dsp_move(base + (size_t)start * size, base + (size_t)(start + k) * size, n * size);
+        end = start;
+    }
+}
+
+void *cellat(int nbcell, void *pointer, int size, int numcell, int offset)
+{
+    if (pointer == nullptr || numcell < 0 || numcell >= nbcell) return nullptr;
+    return static_cast<bytes>(pointer) + (int64_t)size * numcell + offset;
+}
+
+} // namespace
+
+void *zu_array_createdebug(int32_t *nbcell, void **pointer, int size, int nbblock, const char *file, int line)
+{
+    int bytesize = blocksize(size, nbblock);
+    if (nbblock < 1 || bytesize < 1) {
+        *nbcell = 0;
+        *pointer = nullptr;
+        return nullptr;
+    }
+    *nbcell = nbblock;
+    *pointer = zu_mem_clearallocdebug(bytesize, file, line);
+    return *pointer;
+}
+
+// Changes only the pointer: the caller keeps the count in step. With no
+// cell the block is not released, only forgotten.
+void *zu_array_aquiredebug(int nbcell, void **pointer, int size, const char *file, int line)
+{
+    if (nbcell == 0) {
+        *pointer = nullptr;
+        return nullptr;
+    }
+    int bytesize = blocksize(size, nbcell);
+    if (bytesize < 1) return nullptr;
+    *pointer = zu_mem_reallocdebug(*pointer, bytesize, file, line);
+    return *pointer;
+}
+
+void *zu_array_copydebug(int32_t *nbcell, void **pointer, int size, int nbblock, const void *ptrblock, const char *file,
+                         int line)
+{
+    int bytesize = blocksize(size, nbblock);
+    if (nbblock < 1 || bytesize < 1 || ptrblock == nullptr) {
+        *nbcell = 0;
+        *pointer = nullptr;
+        return nullptr;
+    }
+    *nbcell = nbblock;
+    *pointer = zu_mem_allocdebug(bytesize, file, line);
+    zu_dsp_move(ptrblock, *pointer, bytesize);
+    return *pointer;
+}
+
+void zu_array_freedebug(int32_t *nbcell, void **pointer, const char *file, int line)
+{
+    if (*nbcell != 0 && *pointer != nullptr) zu_mem_deallocdebug(*pointer, file, line);
+    *nbcell = 0;
+    *pointer = nullptr;
+}
+
+void *zu_array_insertblockdebug(int32_t *nbcell, void **pointer, int size, int numcell, int nbblock, const char *file,
+                                int line)
+{
+    int n = *nbcell;
+    if (numcell < 0 || numcell > n || nbblock < 1 || size < 1) return nullptr;
+    int bytesize = blocksize(size, (int64_t)n + nbblock);
+    if (bytesize < 1) return nullptr;
+    if (n == 0)
+        *pointer = zu_mem_clearallocdebug(bytesize, file, line);
+    else
+        *pointer = zu_mem_reallocdebug(*pointer, bytesize, file, line);
+    *nbcell = n + nbblock;
+    bytes base = static_cast<bytes>(*pointer);
+    if (numcell != n) shiftup(base, size, numcell, n - numcell, nbblock);
+    bytes first = base + (size_t)numcell * size;
+    zu_dsp_fill(first, 0, nbblock * size);
+    return first;
+}
+
+void *zu_array_insertcelldebug(int32_t *nbcell, void **pointer, int size, int numcell, const char *file, int line)
+{
+    return zu_array_insertblockdebug(nbcell, pointer, size, numcell, 1, file, line);
+}
+
+void *zu_array_insertcellfirstdebug(int32_t *nbcell, void **pointer, int size, const char *file, int line)
+{
+    return zu_array_insertblockdebug(nbcell, pointer, size, 0, 1, file, line);
+}
+
+void *zu_array_insertcellenddebug(int32_t *nbcell, void **pointer, int size, const char *file, int line)
+{
+    return zu_array_insertblockdebug(nbcell, pointer, size, *nbcell, 1, file, line);
+}
+
+void *zu_array_insertarraydebug(int32_t *nbcell, void **pointer, int size, int numcell, int nbblock,
+                                const void *ptrblock, const char *file, int line)
+{
+    if (ptrblock == nullptr) return nullptr;
+    void *first = zu_array_insertblockdebug(nbcell, pointer, size, numcell, nbblock, file, line);
+    if (first != nullptr) zu_dsp_move(ptrblock, first, nbblock * size);
+    return first;
+}
+
+void zu_array_deleteblockdebug(int32_t *nbcell, void **pointer, int size, int numcell, int nbblock, const char *file,
+                               int line)
+{
+    int n = *nbcell;
+    if (n == 0 || numcell < 0 || nbblock < 1 || size < 1 || (int64_t)numcell + nbblock > n) return;
+    if (nbblock == n) {
+        zu_array_freedebug(nbcell, pointer, file, line);
+        return;
+    }
+    bytes base = static_cast<bytes>(*pointer);
+    int tail = n - numcell - nbblock;
+    // Moving down copies forwards, which an overlapping move allows.
+    if (tail > 0) zu_dsp_move(base + (size_t)(numcell + nbblock) * size, base + (size_t)numcell * size, tail * size);
+    *nbcell = n - nbblock;
+    *pointer = zu_mem_reallocdebug(*pointer, (n - nbblock) * size, file, line);
+}
+
+void zu_array_deletecelldebug(int32_t *nbcell, void **pointer, int size, int numcell, const char *file, int line)
+{
+    zu_array_deleteblockdebug(nbcell, pointer, size, numcell, 1, file, line);
+}
+
+void zu_array_deletecellfirstdebug(int32_t *nbcell, void **pointer, int size, const char *file, int line)
+{
+    zu_array_deleteblockdebug(nbcell, pointer, size, 0, 1, file, line);
+}
+
+void zu_array_deletecellenddebug(int32_t *nbcell, void **pointer, int size, const char *file, int line)
+{
+    zu_array_deleteblockdebug(nbcell, pointer, size, *nbcell - 1, 1, file, line);
+}
+
+void *zu_array_getcell(int nbcell, void *pointer, int size, int numcell, int offset)
+{
+    return cellat(nbcell, pointer, size, numcell, offset);
+}
+
+void *zu_array_getcellfirst(int nbcell, void *pointer, int size, int offset)
+{
+    return cellat(nbcell, pointer, size, 0, offset);
+}
+
+void *zu_array_getcellend(int nbcell, void *pointer, int size, int offset)
+{
+    return cellat(nbcell, pointer, size, nbcell - 1, offset);
+}
+
+// An address inside a cell gives that cell; 0 also stands for "outside".
+int zu_array_getcellindex(int nbcell, void *pointer, int size, const void *cell)
+{
+    if (pointer == nullptr || size == 0 || cell == nullptr) return 0;
+    uint32_t distance = zu_addr32(cell) - zu_addr32(pointer);
+    uint32_t index = distance / (uint32_t)size;
+    return (nbcell > 0 && index < (uint32_t)nbcell) ? (int)index : 0;
+}
+
+#define ZU_ARRAY_GET(type, tw, peek)                                                                                   \
+    type zu_array_getcell##tw(int nbcell, void *pointer, int size, int numcell, int offset)                            \
+    {                                                                                                                  \
+        return peek(cellat(nbcell, pointer, size, numcell, offset), 0);                                                \
+    }
+#define ZU_ARRAY_SET(type, tw, poke)                                                                                   \
+    void zu_array_setcell##tw(int nbcell, void *pointer, int size, int numcell, int offset, type value)                \
+    {                                                                                                                  \
+        poke(cellat(nbcell, pointer, size, numcell, offset), 0, value);                                                \
+    }
+
+ZU_ARRAY_GET(int, int8, zu_sys_getint8)
+ZU_ARRAY_GET(int, uint8, zu_sys_getuint8)
+ZU_ARRAY_GET(int, int16, zu_sys_getint16)
+ZU_ARRAY_GET(int, uint16, zu_sys_getuint16)
+ZU_ARRAY_GET(int, int32, zu_sys_getint32)
+ZU_ARRAY_GET(uint32_t, uint32, zu_sys_getuint32)
+ZU_ARRAY_GET(int32_t, int64, zu_sys_getint64)
+ZU_ARRAY_GET(uint32_t, uint64, zu_sys_getuint64)
+ZU_ARRAY_GET(float, float32, zu_sys_getfloat32)
+ZU_ARRAY_GET(float, float64, zu_sys_getfloat64)
+ZU_ARRAY_GET(int, int, zu_sys_getint)
+ZU_ARRAY_GET(float, float, zu_sys_getfloat)
+ZU_ARRAY_GET(int32_t, long, zu_sys_getlong)
+ZU_ARRAY_GET(void *, void, zu_sys_getvoid)
+ZU_ARRAY_SET(int, int8, zu_sys_setint8)
+ZU_ARRAY_SET(int, int16, zu_sys_setint16)
+ZU_ARRAY_SET(int, int32, zu_sys_setint32)
+ZU_ARRAY_SET(int32_t, int64, zu_sys_setint64)
+ZU_ARRAY_SET(float, float32, zu_sys_setfloat32)
+ZU_ARRAY_SET(float, float64, zu_sys_setfloat64)
+ZU_ARRAY_SET(int, int, zu_sys_setint)
+ZU_ARRAY_SET(float, float, zu_sys_setfloat)
+ZU_ARRAY_SET(int32_t, long, zu_sys_setlong)
+ZU_ARRAY_SET(void *, void, zu_sys_setvoid)
+
+// Stable: a cell passes only cells it need not come after, and the cell of
+// lower index is always the first one compared.
+void zu_array_sort(int nbcell, void *pointer, int size, zu_tarraysort ptr_tarraysort, void *buffertmp,
+                   void *userpointer)
+{
+    if (nbcell < 2 || pointer == nullptr || size < 1 || ptr_tarraysort == nullptr || buffertmp == nullptr) return;
+    bytes base = static_cast<bytes>(pointer);
+    auto cell = [&](int i) { return base + (size_t)i * size; };
+    for (int j = 1; j < nbcell; j++) {
+        if (ptr_tarraysort(cell(j - 1), cell(j), userpointer) == 0) continue;
+        int m = j - 2;
+        while (m >= 0 && ptr_tarraysort(cell(m), cell(j), userpointer) != 0)
+            m--;
+        int t = m + 1;
+        zu_dsp_move(cell(j), buffertmp, size);
+        for (int q = j - 1; q >= t; q--)
+            zu_dsp_move(cell(q), cell(q + 1), size);
+        zu_dsp_move(buffertmp, cell(t), size);
+    }
+}
+
+void zu_array_bubblesort(int nbcell, void *pointer, int size, zu_tarraysort ptr_tarraysort, void *buffertmp,
+                         void *userpointer)
+{
+    if (nbcell < 2 || pointer == nullptr || size < 1 || ptr_tarraysort == nullptr || buffertmp == nullptr) return;
+    bytes base = static_cast<bytes>(pointer);
+    auto cell = [&](int i) { return base + (size_t)i * size; };
+    for (int i = 0; i < nbcell - 1; i++) {
+        for (int j = i + 1; j < nbcell; j++) {
+            if (ptr_tarraysort(cell(i), cell(j), userpointer) == 0) continue;
+            zu_dsp_move(cell(i), buffertmp, size);
+            zu_dsp_move(cell(j), cell(i), size);
+            zu_dsp_move(buffertmp, cell(j), size);
+        }
+    }
+}
+
+// The comparison of script-driven sorts: runs the label kept in the two
+// module globals with both cell addresses pushed, first cell first. A run
+// that cannot start compares equal, so the order is kept.
+int zu_garray_processsor(void *first, void *second, void *)
+{
+    zu_wex_pushvoid(first);
+    zu_wex_pushvoid(second);
+    if (zu_wex_execute(zu_garray_processsor_ptrwex, zu_garray_processsor_adress, 0, 0.0f, nullptr) != 0) return 0;
+    return zu_wex_getvariabledresult();
+}
+
+// Script bindings. A script keeps a counted array as an int count and an
+// address variable, passed as arguments 0 and 1.
+
+namespace {
+
+int32_t argint(int i)
+{
+    int32_t v = 0;
+    zu_wex_getargumentint(i, &v);
+    return v;
+}
+
+float argfloat(int i)
+{
+    float v = 0.0f;
+    zu_wex_getargumentfloat(i, &v);
+    return v;
+}
+
+int32_t arglong(int i)
+{
+    int32_t v = 0;
+    zu_wex_getargumentlong(i, &v);
+    return v;
+}
+
+void *argvoid(int i)
+{
+    void *v = nullptr;
+    zu_wex_getargumentvoid(i, &v);
+    return v;
+}
+
+int32_t word(const void *p) { return (int32_t)zu_addr32(p); }
+
+// The two variables of the array being changed, and the script's owner
+// names for the blocks it gets.
+struct scriptarray {
+    int32_t nbcell;
+    void *pointer;
+    tstr file;
+    int line;
+    scriptarray()
+    {
+        nbcell = argint(0);
+        pointer = argvoid(1);
+        zu_wex_getscriptowner(file, &line);
+    }
+    void writeback()
+    {
+        zu_wex_setargumentint(0, nbcell);
+        zu_wex_setargumentvoid(1, pointer);
+    }
+};
+
+// A cell size times a cell count that does not fit an int is a script
+// error, not a wrapped allocation.
+bool overflows(int size, int64_t count)
+{
+    if (size < 1 || count < 1 || (int64_t)size * count <= INT32_MAX) return false;
+    zu_wextools_error(__FILE__, __LINE__);
+    return true;
+}
+
+} // namespace
+
+int32_t zu_garray_ginstall(void)
+{
+    zu_twex *c = static_cast<zu_twex *>(argvoid(0));
+    if (c == nullptr) {
+        zu_wextools_error(__FILE__, __LINE__);
+        return 0;
+    }
+    return zu_array_ginstall(c);
+}
+
+int32_t zu_garray_create(void)
+{
+    int size = argint(2), nbblock = argint(3);
+    if (size == 0 || nbblock == 0) {
+        zu_wextools_error(__FILE__, __LINE__);
+        return -1;
+    }
+    if (overflows(size, nbblock)) return -1;
+    scriptarray a;
+    zu_array_createdebug(&a.nbcell, &a.pointer, size, nbblock, a.file, a.line);
+    a.writeback();
+    return 0;
+}
+
+int32_t zu_garray_aquire(void)
+{
+    int size = argint(2);
+    scriptarray a;
+    if (overflows(size, a.nbcell)) return 0;
+    zu_array_aquiredebug(a.nbcell, &a.pointer, size, a.file, a.line);
+    zu_wex_setargumentvoid(1, a.pointer);
+    return 0;
+}
+
+int32_t zu_garray_insertblock(void)
+{
+    int size = argint(2), numcell = argint(3), nbblock = argint(4);
+    scriptarray a;
+    if (overflows(size, (int64_t)a.nbcell + nbblock)) return 0;
+    void *p = zu_array_insertblockdebug(&a.nbcell, &a.pointer, size, numcell, nbblock, a.file, a.line);
+    a.writeback();
+    return word(p);
+}
+
+int32_t zu_garray_insertcell(void)
+{
+    int size = argint(2), numcell = argint(3);
+    scriptarray a;
+    if (overflows(size, (int64_t)a.nbcell + 1)) return 0;
+    void *p = zu_array_insertcelldebug(&a.nbcell, &a.pointer, size, numcell, a.file, a.line);
+    a.writeback();
+    return word(p);
+}
+
+int32_t zu_garray_insertcellfirst(void)
+{
+    int size = argint(2);
+    scriptarray a;
+    if (overflows(size, (int64_t)a.nbcell + 1)) return 0;
+    void *p = zu_array_insertcellfirstdebug(&a.nbcell, &a.pointer, size, a.file, a.line);
+    a.writeback();
+    return word(p);
+}
+
+int32_t zu_garray_insertcellend(void)
+{
+    int size = argint(2);
+    scriptarray a;
+    if (overflows(size, (int64_t)a.nbcell + 1)) return 0;
+    void *p = zu_array_insertcellenddebug(&a.nbcell, &a.pointer, size, a.file, a.line);
+    a.writeback();
+    return word(p);
+}
+
+int32_t zu_garray_insertarray(void)
+{
+    int size = argint(2), numcell = argint(3), nbblock = argint(4);
+    void *ptrblock = argvoid(5);
+    scriptarray a;
+    if (overflows(size, (int64_t)a.nbcell + nbblock)) return 0;
+    void *p = zu_array_insertarraydebug(&a.nbcell, &a.pointer, size, numcell, nbblock, ptrblock, a.file, a.line);
+    a.writeback();
+    return word(p);
+}
+
+int32_t zu_garray_deleteblock(void)
+{
+    int size = argint(2), numcell = argint(3), nbblock = argint(4);
+    scriptarray a;
+    zu_array_deleteblockdebug(&a.nbcell, &a.pointer, size, numcell, nbblock, a.file, a.line);
+    a.writeback();
+    return 0;
+}
+
+int32_t zu_garray_deletecell(void)
+{
+    int size = argint(2), numcell = argint(3);
+    scriptarray a;
+    zu_array_deletecelldebug(&a.nbcell, &a.pointer, size, numcell, a.file, a.line);
+    a.writeback();
+    return 0;
+}
+
+int32_t zu_garray_deletecellfirst(void)
+{
+    int size = argint(2);
+    scriptarray a;
+    zu_array_deletecellfirstdebug(&a.nbcell, &a.pointer, size, a.file, a.line);
+    a.writeback();
+    return 0;
+}
+
+int32_t zu_garray_deletecellend(void)
+{
+    int size = argint(2);
+    scriptarray a;
+    zu_array_deletecellenddebug(&a.nbcell, &a.pointer, size, a.file, a.line);
+    a.writeback();
+    return 0;
+}
+
+int32_t zu_garray_copy(void)
+{
+    int size = argint(2), nbblock = argint(3);
+    void *ptrblock = argvoid(4);
+    scriptarray a;
+    if (overflows(size, nbblock)) return 0;
+    zu_array_copydebug(&a.nbcell, &a.pointer, size, nbblock, ptrblock, a.file, a.line);
+    a.writeback();
+    return 0;
+}
+
+int32_t zu_garray_free(void)
+{
+    scriptarray a;
+    zu_array_freedebug(&a.nbcell, &a.pointer, a.file, a.line);
+    a.writeback();
+    return 0;
+}
+
+namespace {
+
+void scriptsort(void (*sort)(int, void *, int, zu_tarraysort, void *, void *))
+{
+    zu_garray_processsor_ptrwex = static_cast<zu_twex *>(argvoid(3));
+    zu_garray_processsor_adress = argint(4);
+    sort(argint(0), argvoid(1), argint(2), zu_garray_processsor, argvoid(5), argvoid(6));
+}
+
+} // namespace
+
+int32_t zu_garray_sort(void)
+{
+    scriptsort(zu_array_sort);
+    return 0;
+}
+
+int32_t zu_garray_bubblesort(void)
+{
+    scriptsort(zu_array_bubblesort);
+    return 0;
+}
+
+int32_t zu_garray_getcell(void)
+{
+    return word(zu_array_getcell(argint(0), argvoid(1), argint(2), argint(3), argint(4)));
+}
+int32_t zu_garray_getcellfirst(void)
+{
+    return word(zu_array_getcellfirst(argint(0), argvoid(1), argint(2), argint(3)));
+}
+int32_t zu_garray_getcellend(void) { return word(zu_array_getcellend(argint(0), argvoid(1), argint(2), argint(3))); }
+int32_t zu_garray_getcellindex(void) { return zu_array_getcellindex(argint(0), argvoid(1), argint(2), argvoid(3)); }
+
+#define ZU_GARRAY_GET(rtype, tw, conv)                                                                                 \
+    rtype zu_garray_getcell##tw(void)                                                                                  \
+    {                                                                                                                  \
+        return conv(zu_array_getcell##tw(argint(0), argvoid(1), argint(2), argint(3), argint(4)));                     \
+    }
+#define ZU_GARRAY_SET(tw, arg)                                                                                         \
+    int32_t zu_garray_setcell##tw(void)                                                                                \
+    {                                                                                                                  \
+        zu_array_setcell##tw(argint(0), argvoid(1), argint(2), argint(3), argint(4), arg(5));                          \
+        return 0;                                                                                                      \
+    }
+#define ZU_AS_INT(v) (int32_t)(v)
+#define ZU_AS_FLOAT(v) (v)
+#define ZU_AS_WORD(v) word(v)
+
+ZU_GARRAY_GET(int32_t, int8, ZU_AS_INT)
+ZU_GARRAY_GET(int32_t, uint8, ZU_AS_INT)
+ZU_GARRAY_GET(int32_t, int16, ZU_AS_INT)
+ZU_GARRAY_GET(int32_t, uint16, ZU_AS_INT)
+ZU_GARRAY_GET(int32_t, int32, ZU_AS_INT)
+ZU_GARRAY_GET(int32_t, uint32, ZU_AS_INT)
+ZU_GARRAY_GET(int32_t, int64, ZU_AS_INT)
+ZU_GARRAY_GET(int32_t, uint64, ZU_AS_INT)
+ZU_GARRAY_GET(float, float32, ZU_AS_FLOAT)
+ZU_GARRAY_GET(float, float64, ZU_AS_FLOAT)
+ZU_GARRAY_GET(int32_t, int, ZU_AS_INT)
+ZU_GARRAY_GET(float, float, ZU_AS_FLOAT)
+ZU_GARRAY_GET(int32_t, long, ZU_AS_INT)
+ZU_GARRAY_GET(int32_t, void, ZU_AS_WORD)
+ZU_GARRAY_SET(int8, argint)
+ZU_GARRAY_SET(int16, argint)
+ZU_GARRAY_SET(int32, argint)
+ZU_GARRAY_SET(int64, argint)
+ZU_GARRAY_SET(float32, argfloat)
+ZU_GARRAY_SET(float64, argfloat)
+ZU_GARRAY_SET(int, argint)
+ZU_GARRAY_SET(float, argfloat)
+ZU_GARRAY_SET(long, arglong)
+ZU_GARRAY_SET(void, argvoid)
+
+int zu_array_ginstall(zu_twex *c)
+{
+    zu_wex_registerintfunction(c, "zu_array_ginstall", zu_garray_ginstall);
+    zu_wex_registerintfunction(c, "zu_array_create", zu_garray_create);
+    zu_wex_registerintfunction(c, "zu_array_aquire", zu_garray_aquire);
+    zu_wex_registervoidfunction(c, "zu_array_insertcell", zu_garray_insertcell);
+    zu_wex_registervoidfunction(c, "zu_array_insertcellfirst", zu_garray_insertcellfirst);
+    zu_wex_registervoidfunction(c, "zu_array_insertcellend", zu_garray_insertcellend);
+    zu_wex_registervoidfunction(c, "zu_array_insertblock", zu_garray_insertblock);
+    zu_wex_registervoidfunction(c, "zu_array_insertarray", zu_garray_insertarray);
+    zu_wex_registerintfunction(c, "zu_array_deletecell", zu_garray_deletecell);
+    zu_wex_registerintfunction(c, "zu_array_deletecellfirst", zu_garray_deletecellfirst);
+    zu_wex_registerintfunction(c, "zu_array_deletecellend", zu_garray_deletecellend);
+    zu_wex_registerintfunction(c, "zu_array_deleteblock", zu_garray_deleteblock);
+    zu_wex_registerintfunction(c, "zu_array_copy", zu_garray_copy);
+    zu_wex_registerintfunction(c, "zu_array_free", zu_garray_free);
+    zu_wex_registerintfunction(c, "zu_array_sort", zu_garray_sort);
+    zu_wex_registerintfunction(c, "zu_array_bubblesort", zu_garray_bubblesort);
+    zu_wex_registervoidfunction(c, "zu_array_getcell", zu_garray_getcell);
+    zu_wex_registervoidfunction(c, "zu_array_getcellfirst", zu_garray_getcellfirst);
+    zu_wex_registervoidfunction(c, "zu_array_getcellend", zu_garray_getcellend);
+    zu_wex_registerintfunction(c, "zu_array_getcellindex", zu_garray_getcellindex);
+    zu_wex_registerintfunction(c, "zu_array_getcellint8", zu_garray_getcellint8);
+    zu_wex_registerintfunction(c, "zu_array_getcelluint8", zu_garray_getcelluint8);
+    zu_wex_registerintfunction(c, "zu_array_getcellint16", zu_garray_getcellint16);
+    zu_wex_registerintfunction(c, "zu_array_getcelluint16", zu_garray_getcelluint16);
+    zu_wex_registerintfunction(c, "zu_array_getcellint32", zu_garray_getcellint32);
+    zu_wex_registerintfunction(c, "zu_array_getcelluint32", zu_garray_getcelluint32);
+    zu_wex_registerintfunction(c, "zu_array_getcellint64", zu_garray_getcellint64);
+    zu_wex_registerintfunction(c, "zu_array_getcelluint64", zu_garray_getcelluint64);
+    zu_wex_registerfloatfunction(c, "zu_array_getcellfloat32", zu_garray_getcellfloat32);
+    zu_wex_registerfloatfunction(c, "zu_array_getcellfloat64", zu_garray_getcellfloat64);
+    zu_wex_registerintfunction(c, "zu_array_getcellint", zu_garray_getcellint);
+    zu_wex_registerfloatfunction(c, "zu_array_getcellfloat", zu_garray_getcellfloat);
+    zu_wex_registerlongfunction(c, "zu_array_getcelllong", zu_garray_getcelllong);
+    zu_wex_registervoidfunction(c, "zu_array_getcellvoid", zu_garray_getcellvoid);
+    zu_wex_registerintfunction(c, "zu_array_setcellint8", zu_garray_setcellint8);
+    zu_wex_registerintfunction(c, "zu_array_setcellint16", zu_garray_setcellint16);
+    zu_wex_registerintfunction(c, "zu_array_setcellint32", zu_garray_setcellint32);
+    zu_wex_registerintfunction(c, "zu_array_setcellint64", zu_garray_setcellint64);
+    zu_wex_registerintfunction(c, "zu_array_setcellfloat32", zu_garray_setcellfloat32);
+    zu_wex_registerintfunction(c, "zu_array_setcellfloat64", zu_garray_setcellfloat64);
+    zu_wex_registerintfunction(c, "zu_array_setcellint", zu_garray_setcellint);
+    zu_wex_registerintfunction(c, "zu_array_setcellfloat", zu_garray_setcellfloat);
+    zu_wex_registerintfunction(c, "zu_array_setcelllong", zu_garray_setcelllong);
+    zu_wex_registerintfunction(c, "zu_array_setcellvoid", zu_garray_setcellvoid);
+    return 0;
+}

@@ -1,0 +1,1122 @@
+// Velkoran Zu general container: storage kinds, creation, insertion,
+// deletion, references, purge and free; access, order, copy and bindings.
+#include "zu_xarray.h"
+
+#include "zu_dsp.h"
+#include "zu_lowmem.h"
+#include "zu_mem.h"
+#include "zu_sys.h"
+#include "zu_wex.h"
+#include "zu_wextools.h"
+
+namespace {
+
+typedef uint8_t *bytes;
+
+const int CELLHEADER = (int)sizeof(txarraycell);
+const int FILLBYTE = 0x88;
+
+// The checked pointer -> word conversion, inline: containers relink cells
+// on every small allocation of the front end.
+inline uint32_t a32(const void *p, int line)
+{
+    uintptr_t v = reinterpret_cast<uintptr_t>(p);
+    if (v > UINT32_MAX) return zu_addr32debug(p, __FILE__, line);
+    return static_cast<uint32_t>(v);
+}
+
+inline bool isfreelist(const zu_txarray *x) { return x->type >= zu_xarray_typefreelist; }
+inline bytes block(const zu_txarray *x) { return zu_ptr<uint8_t>(x->pointer); }
+inline int used(const zu_txarray *x) { return x->type == zu_xarray_typefastarray ? x->nbused : x->nbcell; }
+
+inline txarraycell *header(const void *data) { return reinterpret_cast<txarraycell *>((bytes)data - CELLHEADER); }
+inline void *data(txarraycell *c) { return reinterpret_cast<bytes>(c) + CELLHEADER; }
+inline txarraycell *cellof(uint32_t nodeaddress)
+{
+    return nodeaddress == 0 ? nullptr : zu_ptr<txarraycell>(zu_ptr<zu_tlist>(nodeaddress)->pointer);
+}
+inline txarraychunk *chunkof(const txarraycell *c) { return zu_ptr<txarraychunk>(c->chunk); }
+inline void *nextdata(txarraycell *c) { return c->node.next == 0 ? nullptr : data(cellof(c->node.next)); }
+inline void *lastdata(txarraycell *c) { return c->node.last == 0 ? nullptr : data(cellof(c->node.last)); }
+
+zu_txarray *newhandle(int type, int size, const char *file, int line)
+{
+    zu_txarray *x = static_cast<zu_txarray *>(zu_lowmem_clearallocdebug((int)sizeof(zu_txarray), file, line));
+    x->type = type;
+    x->size = size;
+    return x;
+}
+
+// Free list: a new chunk whose cells all go on the free-cell list, the
+// chunk's last cell first in line.
+void newchunk(zu_txarray *x, const char *file, int line)
+{
+    txarraychunk *k = static_cast<txarraychunk *>(zu_lowmem_clearallocdebug((int)sizeof(txarraychunk), file, line));
+    k->node.pointer = a32(k, __LINE__);
+    zu_list_add(&x->emptychunk, &k->node);
+    int stride = CELLHEADER + x->size;
+    bytes cells = static_cast<bytes>(zu_lowmem_allocdebug(x->nbcellperchunk * stride, file, line));
+    k->cells = a32(cells, __LINE__);
+    uint32_t ka = k->node.pointer;
+    for (int i = 0; i < x->nbcellperchunk; i++) {
+        txarraycell *c = reinterpret_cast<txarraycell *>(cells + (size_t)i * stride);
+        c->chunk = ka;
+        c->ref = 0;
+        c->node.pointer = a32(c, __LINE__);
+        zu_list_add(&x->freecell, &c->node);
+    }
+}
+
+// Takes the first free cell (made live, zero-filled, not yet linked).
+txarraycell *takecell(zu_txarray *x, const char *file, int line)
+{
+    if (x->freecell == 0) newchunk(x, file, line);
+    txarraycell *c = cellof(x->freecell);
+    zu_list_delete(&x->freecell, &c->node);
+    c->ref = 0;
+    x->ref++;
+    x->nbcell++;
+    txarraychunk *k = chunkof(c);
+    if (++k->nblive == 1) {
+        zu_list_delete(&x->emptychunk, &k->node);
+        zu_list_add(&x->busychunk, &k->node);
+    }
+    zu_dsp_fill(data(c), 0, x->size);
+    return c;
+}
+
+// Drops one reference; the cell goes back to the free cells (reused first)
+// only once no holder is left.
+void dropcell(zu_txarray *x, txarraycell *c)
+{
+    c->ref--;
+    x->ref--;
+    if (c->ref >= 0) return;
+    if (zu_sys_getdebugmode() != 0) zu_dsp_fill(data(c), FILLBYTE, x->size);
+    x->nbcell--;
+    txarraychunk *k = chunkof(c);
+    if (--k->nblive == 0) {
+        zu_list_delete(&x->busychunk, &k->node);
+        zu_list_add(&x->emptychunk, &k->node);
+    }
+    zu_list_delete(&x->livecell, &c->node);
+    zu_list_add(&x->freecell, &c->node);
+}
+
+txarraycell *cellatindex(zu_txarray *x, int numcell)
+{
+    if (numcell < 0 || numcell >= x->nbcell) return nullptr;
+    txarraycell *c = cellof(x->livecell);
+    for (int i = 0; i < numcell && c != nullptr; i++)
+        c = cellof(c->node.next);
+    return c;
+}
+
+txarraycell *lastcell(zu_txarray *x)
+{
+    txarraycell *c = cellof(x->livecell);
+    while (c != nullptr && c->node.next != 0)
+        c = cellof(c->node.next);
+    return c;
+}
+
+void releasechunks(uint32_t *head, const char *file, int line)
+{
+    while (*head != 0) {
+        txarraychunk *k = zu_ptr<txarraychunk>(zu_ptr<zu_tlist>(*head)->pointer);
+        zu_list_delete(head, &k->node);
+        zu_lowmem_deallocdebug(zu_ptr<void>(k->cells), file, line);
+        zu_lowmem_deallocdebug(k, file, line);
+    }
+}
+
+void *freelistinsert(zu_txarray *x, int numcell, int nbblock, const char *file, int line)
+{
+    if (nbblock < 1) return nullptr;
+    int n = x->nbcell;
+    if (n == 0) numcell = 0; // an empty free list takes its first cells at any index
+    if (numcell < 0 || numcell > n) return nullptr;
+    if (numcell == n) {
+        txarraycell *last = lastcell(x), *first = nullptr;
+        for (int i = 0; i < nbblock; i++) {
+            txarraycell *c = takecell(x, file, line);
+            if (last == nullptr)
+                zu_list_add(&x->livecell, &c->node);
+            else
+                zu_list_addnext(&last->node, &c->node);
+            last = c;
+            if (first == nullptr) first = c;
+        }
+        return data(first);
+    }
+    txarraycell *at = cellatindex(x, numcell);
+    for (int i = 0; i < nbblock; i++) {
+        txarraycell *c = takecell(x, file, line);
+        zu_list_addlast(&x->livecell, &at->node, &c->node);
+        at = c;
+    }
+    return data(at);
+}
+
+// Fills count cells from index first of an array block with the spare byte.
+void fillspare(zu_txarray *x, int first, int count)
+{
+    if (count > 0) zu_dsp_fill(block(x) + (size_t)first * x->size, FILLBYTE, count * x->size);
+}
+
+// Moves count cells from index from up by k cells, highest first in runs
+// of at most k cells, so no single move overlaps.
+void shiftup(bytes base, int size, int from, int count, int k)
+{
+    int end = from + count;
+    while (end > from) {
+        int n = end - from < k ? end - from : k;
+        int start = end - n;
+        zu_dsp_move(base + (size_t)start * size, base + (size_t)(start + k) * size, n * size);
+        end = start;
+    }
+}
+
+// Grows the capacity of a fast array through the counted-array insert.
+bool growat(zu_txarray *x, int at, int count, const char *file, int line)
+{
+    int32_t capacity = x->nbcell;
+    void *p = zu_ptr<void>(x->pointer);
+    if (zu_array_insertblockdebug(&capacity, &p, x->size, at, count, file, line) == nullptr) return false;
+    x->nbcell = capacity;
+    x->pointer = a32(p, __LINE__);
+    return true;
+}
+
+void *fastinsert(zu_txarray *x, int i, int k, const char *file, int line)
+{
+    int u = x->nbused, c = x->nbcell, s = x->size;
+    if (i < 0 || i > u || k < 1) return nullptr;
+    if (c - u >= k) {
+        shiftup(block(x), s, i, u - i, k);
+        x->nbused = u + k;
+    } else if (i == u) {
+        int nu = u + k;
+        int e = nu / 16 < 32 ? nu / 16 : 32;
+        if (!growat(x, c, e >= k ? k + e : k, file, line)) return nullptr;
+        x->nbused = nu;
+        fillspare(x, nu, x->nbcell - nu);
+    } else {
+        if (!growat(x, i, k, file, line)) return nullptr;
+        x->nbused = u + k;
+        if (x->nbused == x->nbcell) {
+            int e = x->nbcell / 16 < 32 ? x->nbcell / 16 : 32;
+            int at = x->nbcell;
+            if (e >= k && growat(x, at, e, file, line)) fillspare(x, at, e);
+        }
+    }
+    bytes first = block(x) + (size_t)i * s;
+    zu_dsp_fill(first, 0, k * s);
+    return first;
+}
+
+void fastdelete(zu_txarray *x, int i, int k)
+{
+    int u = x->nbused, s = x->size;
+    if (i < 0 || k < 1 || u == 0 || (int64_t)i + k > u) return;
+    if (i + k < u) zu_dsp_move(block(x) + (size_t)(i + k) * s, block(x) + (size_t)i * s, (u - i - k) * s);
+    fillspare(x, u - k, k);
+    x->nbused = u - k;
+}
+
+// Index of the array cell holding an address; -1 when outside the cells
+// in use.
+int arrayindex(zu_txarray *x, const void *pointer)
+{
+    if (x->pointer == 0 || pointer == nullptr) return -1;
+    int64_t d = (int64_t)a32(pointer, __LINE__) - (int64_t)x->pointer;
+    if (d < 0) return -1;
+    int64_t i = d / x->size;
+    return i < used(x) ? (int)i : -1;
+}
+
+} // namespace
+
+// Creation.
+
+zu_txarray *zu_xarray_newarraydebug(int size, const char *file, int line)
+{
+    if (size < 1) return nullptr;
+    // Without the front end's pools arrays stay exact, like their blocks.
+    int type = zu_mem_isfreelistused() ? zu_xarray_typearray : zu_xarray_typefastarray;
+    return newhandle(type, size, file, line);
+}
+
+zu_txarray *zu_xarray_newfastarraydebug(int size, const char *file, int line)
+{
+    if (size < 1) return nullptr;
+    return newhandle(zu_xarray_typefastarray, size, file, line);
+}
+
+namespace {
+
+zu_txarray *newfreelist(int size, int perchunk, const char *file, int line)
+{
+    if (size < 1) return nullptr;
+    int64_t rounded = ((int64_t)size + 3) & ~(int64_t)3;
+    if (perchunk == 0) perchunk = rounded > 2048 ? 32 : (int)(65536 / rounded);
+    // A chunk must be one block the memory manager can describe.
+    if ((rounded + CELLHEADER) * perchunk > INT32_MAX) return nullptr;
+    zu_txarray *x = newhandle(zu_xarray_typefreelist, (int)rounded, file, line);
+    x->nbcellperchunk = perchunk;
+    return x;
+}
+
+} // namespace
+
+zu_txarray *zu_xarray_newfreelistdebug(int size, const char *file, int line)
+{
+    return newfreelist(size, 0, file, line);
+}
+
+zu_txarray *zu_xarray_newdynamicfreelistdebug(int size, const char *file, int line)
+{
+    return newfreelist(size, 16, file, line);
+}
+
+// Header access.
+
+int zu_xarray_gettype(zu_txarray *x) { return x == nullptr ? 0 : x->type; }
+int zu_xarray_getsize(zu_txarray *x) { return x == nullptr ? 0 : x->size; }
+int zu_xarray_getnbcell(zu_txarray *x) { return x == nullptr ? 0 : used(x); }
+void *zu_xarray_getparentclass(zu_txarray *x) { return x == nullptr ? nullptr : zu_ptr<void>(x->parentclass); }
+
+void zu_xarray_setparentclass(zu_txarray *x, void *parentclass, zu_tdeleteparentclass deleteparentclass)
+{
+    if (x == nullptr) return;
+    x->parentclass = a32(parentclass, __LINE__);
+    x->deleteparentclass = a32(reinterpret_cast<void *>(deleteparentclass), __LINE__);
+}
+
+int zu_xarray_incref(zu_txarray *x) { return x == nullptr ? 0 : ++x->ref; }
+int zu_xarray_getref(zu_txarray *x) { return x == nullptr ? 0 : x->ref; }
+
+int zu_xarray_currentcellincref(zu_txarray *x, void *pointer)
+{
+    if (x == nullptr || pointer == nullptr || !isfreelist(x)) return 0;
+    txarraycell *c = header(pointer);
+    x->ref++;
+    return ++c->ref;
+}
+
+int zu_xarray_currentcellgetref(zu_txarray *x, void *pointer)
+{
+    if (x == nullptr || pointer == nullptr || !isfreelist(x)) return 0;
+    return header(pointer)->ref;
+}
+
+// Insertion.
+
+void *zu_xarray_insertblockdebug(zu_txarray *x, int numcell, int nbblock, const char *file, int line)
+{
+    if (x == nullptr || nbblock < 1) return nullptr;
+    if (isfreelist(x)) return freelistinsert(x, numcell, nbblock, file, line);
+    if (x->type == zu_xarray_typefastarray) return fastinsert(x, numcell, nbblock, file, line);
+    void *p = zu_ptr<void>(x->pointer);
+    void *first = zu_array_insertblockdebug(&x->nbcell, &p, x->size, numcell, nbblock, file, line);
+    x->pointer = a32(p, __LINE__);
+    return first;
+}
+
+void *zu_xarray_insertcelldebug(zu_txarray *x, int numcell, const char *file, int line)
+{
+    return zu_xarray_insertblockdebug(x, numcell, 1, file, line);
+}
+
+void *zu_xarray_insertcellfirstdebug(zu_txarray *x, const char *file, int line)
+{
+    return zu_xarray_insertblockdebug(x, 0, 1, file, line);
+}
+
+void *zu_xarray_insertcellenddebug(zu_txarray *x, const char *file, int line)
+{
+    return zu_xarray_insertblockdebug(x, zu_xarray_getnbcell(x), 1, file, line);
+}
+
+namespace {
+
+// Shared by the inserts next to a cell: after (next) or before it.
+void *insertbeside(zu_txarray *x, void *pointer, bool after, const char *file, int line)
+{
+    if (x == nullptr) return nullptr;
+    if (pointer == nullptr) {
+        if (zu_xarray_getnbcell(x) != 0) return nullptr;
+        return zu_xarray_insertblockdebug(x, 0, 1, file, line);
+    }
+    if (isfreelist(x)) {
+        txarraycell *at = header(pointer);
+        txarraycell *c = takecell(x, file, line);
+        if (after)
+            zu_list_addnext(&at->node, &c->node);
+        else
+            zu_list_addlast(&x->livecell, &at->node, &c->node);
+        return data(c);
+    }
+    int i = arrayindex(x, pointer);
+    if (i < 0) return nullptr;
+    return zu_xarray_insertblockdebug(x, after ? i + 1 : i, 1, file, line);
+}
+
+} // namespace
+
+void *zu_xarray_insertnextcurrentcelldebug(zu_txarray *x, void *pointer, const char *file, int line)
+{
+    return insertbeside(x, pointer, true, file, line);
+}
+
+void *zu_xarray_insertlastcurrentcelldebug(zu_txarray *x, void *pointer, const char *file, int line)
+{
+    return insertbeside(x, pointer, false, file, line);
+}
+
+// Deletion.
+
+void zu_xarray_deleteblockdebug(zu_txarray *x, int numcell, int nbblock, const char *file, int line)
+{
+    if (x == nullptr || numcell < 0 || nbblock < 1) return;
+    int n = used(x);
+    if (n == 0 || (int64_t)numcell + nbblock > n) return;
+    if (isfreelist(x)) {
+        txarraycell *c = cellatindex(x, numcell);
+        for (int i = 0; i < nbblock && c != nullptr; i++) {
+            txarraycell *next = cellof(c->node.next);
+            dropcell(x, c);
+            c = next;
+        }
+        return;
+    }
+    if (x->type == zu_xarray_typefastarray) {
+        fastdelete(x, numcell, nbblock);
+        return;
+    }
+    void *p = zu_ptr<void>(x->pointer);
+    zu_array_deleteblockdebug(&x->nbcell, &p, x->size, numcell, nbblock, file, line);
+    x->pointer = a32(p, __LINE__);
+}
+
+void zu_xarray_deletecelldebug(zu_txarray *x, int numcell, const char *file, int line)
+{
+    zu_xarray_deleteblockdebug(x, numcell, 1, file, line);
+}
+
+void zu_xarray_deletecellfirstdebug(zu_txarray *x, const char *file, int line)
+{
+    zu_xarray_deleteblockdebug(x, 0, 1, file, line);
+}
+
+void zu_xarray_deletecellenddebug(zu_txarray *x, const char *file, int line)
+{
+    zu_xarray_deleteblockdebug(x, zu_xarray_getnbcell(x) - 1, 1, file, line);
+}
+
+void zu_xarray_deletecurrentcelldebug(zu_txarray *x, void *pointer, const char *file, int line)
+{
+    if (x == nullptr || pointer == nullptr) return;
+    if (isfreelist(x)) {
+        dropcell(x, header(pointer));
+        return;
+    }
+    int i = arrayindex(x, pointer);
+    if (i >= 0) zu_xarray_deleteblockdebug(x, i, 1, file, line);
+}
+
+void zu_xarray_deletealldebug(zu_txarray *x, const char *file, int line)
+{
+    if (x == nullptr) return;
+    if (isfreelist(x)) {
+        txarraycell *c = cellof(x->livecell);
+        while (c != nullptr) {
+            txarraycell *next = cellof(c->node.next);
+            dropcell(x, c);
+            c = next;
+        }
+    } else if (x->type == zu_xarray_typefastarray) {
+        fillspare(x, 0, x->nbused);
+        x->nbused = 0;
+    } else {
+        void *p = zu_ptr<void>(x->pointer);
+        zu_array_freedebug(&x->nbcell, &p, file, line);
+        x->pointer = 0;
+    }
+}
+
+void zu_xarray_purgedebug(zu_txarray *x, const char *file, int line)
+{
+    if (x == nullptr) return;
+    if (isfreelist(x)) {
+        // Every cell of an empty chunk is free: take them off the free
+        // cells, then give the chunk back.
+        for (uint32_t a = x->emptychunk; a != 0; a = zu_ptr<zu_tlist>(a)->next) {
+            txarraychunk *k = zu_ptr<txarraychunk>(zu_ptr<zu_tlist>(a)->pointer);
+            bytes cells = zu_ptr<uint8_t>(k->cells);
+            int stride = CELLHEADER + x->size;
+            for (int i = 0; i < x->nbcellperchunk; i++)
+                zu_list_delete(&x->freecell, &reinterpret_cast<txarraycell *>(cells + (size_t)i * stride)->node);
+        }
+        releasechunks(&x->emptychunk, file, line);
+    } else if (x->type == zu_xarray_typefastarray && x->nbcell > x->nbused) {
+        int32_t capacity = x->nbcell;
+        void *p = zu_ptr<void>(x->pointer);
+        zu_array_deleteblockdebug(&capacity, &p, x->size, x->nbused, capacity - x->nbused, file, line);
+        x->nbcell = capacity;
+        x->pointer = a32(p, __LINE__);
+    }
+}
+
+void zu_xarray_freedebug(zu_txarray *x, const char *file, int line)
+{
+    if (x == nullptr) return;
+    zu_xarray_deletealldebug(x, file, line);
+    zu_xarray_purgedebug(x, file, line);
+    if (--x->ref >= 0) return;
+    if (x->parentclass != 0 && x->deleteparentclass != 0)
+        zu_ptr<void(void *)>(x->deleteparentclass)(zu_ptr<void>(x->parentclass));
+    if (isfreelist(x)) {
+        releasechunks(&x->busychunk, file, line);
+    } else if (x->pointer != 0) {
+        zu_mem_deallocdebug(zu_ptr<void>(x->pointer), file, line);
+    }
+    zu_lowmem_deallocdebug(x, file, line);
+}
+
+// Access.
+
+void *zu_xarray_getcell(zu_txarray *x, int numcell, int offset)
+{
+    if (x == nullptr) return nullptr;
+    if (isfreelist(x)) {
+        txarraycell *c = cellatindex(x, numcell);
+        return c == nullptr ? nullptr : static_cast<bytes>(data(c)) + offset;
+    }
+    return zu_array_getcell(used(x), zu_ptr<void>(x->pointer), x->size, numcell, offset);
+}
+
+void *zu_xarray_getcellfirst(zu_txarray *x, int offset) { return zu_xarray_getcell(x, 0, offset); }
+
+void *zu_xarray_getcellend(zu_txarray *x, int offset)
+{
+    if (x == nullptr) return nullptr;
+    if (isfreelist(x)) {
+        txarraycell *c = lastcell(x);
+        return c == nullptr ? nullptr : static_cast<bytes>(data(c)) + offset;
+    }
+    return zu_xarray_getcell(x, used(x) - 1, offset);
+}
+
+void *zu_xarray_getptrcell(zu_txarray *x)
+{
+    if (x == nullptr) return nullptr;
+    if (isfreelist(x)) return x->livecell == 0 ? nullptr : data(cellof(x->livecell));
+    return zu_ptr<void>(x->pointer);
+}
+
+int zu_xarray_getcellindex(zu_txarray *x, const void *cell)
+{
+    if (x == nullptr) return 0;
+    if (!isfreelist(x)) return zu_array_getcellindex(used(x), zu_ptr<void>(x->pointer), x->size, cell);
+    int i = 0;
+    for (txarraycell *c = cellof(x->livecell); c != nullptr; c = cellof(c->node.next), i++)
+        if (data(c) == cell) return i;
+    return 0;
+}
+
+void *zu_xarray_getnextcell(zu_txarray *x, void *pointer)
+{
+    if (x == nullptr || pointer == nullptr) return nullptr;
+    if (isfreelist(x)) return nextdata(header(pointer));
+    int i = arrayindex(x, pointer);
+    return i < 0 ? nullptr : zu_xarray_getcell(x, i + 1, 0);
+}
+
+void *zu_xarray_getlastcell(zu_txarray *x, void *pointer)
+{
+    if (x == nullptr || pointer == nullptr) return nullptr;
+    if (isfreelist(x)) return lastdata(header(pointer));
+    int i = arrayindex(x, pointer);
+    return i < 0 ? nullptr : zu_xarray_getcell(x, i - 1, 0);
+}
+
+// Typed access: a missing cell reads 0 and ignores writes.
+
+#define ZU_XARRAY_GET(type, tw, peek)                                                                                  \
+    type zu_xarray_getcell##tw(zu_txarray *x, int numcell, int offset)                                                 \
+    {                                                                                                                  \
+        return peek(zu_xarray_getcell(x, numcell, offset), 0);                                                         \
+    }
+#define ZU_XARRAY_SET(type, tw, poke)                                                                                  \
+    void zu_xarray_setcell##tw(zu_txarray *x, int numcell, int offset, type value)                                     \
+    {                                                                                                                  \
+        poke(zu_xarray_getcell(x, numcell, offset), 0, value);                                                         \
+    }
+
+ZU_XARRAY_GET(int, int8, zu_sys_getint8)
+ZU_XARRAY_GET(int, uint8, zu_sys_getuint8)
+ZU_XARRAY_GET(int, int16, zu_sys_getint16)
+ZU_XARRAY_GET(int, uint16, zu_sys_getuint16)
+ZU_XARRAY_GET(int, int32, zu_sys_getint32)
+ZU_XARRAY_GET(uint32_t, uint32, zu_sys_getuint32)
+ZU_XARRAY_GET(int32_t, int64, zu_sys_getint64)
+ZU_XARRAY_GET(uint32_t, uint64, zu_sys_getuint64)
+ZU_XARRAY_GET(float, float32, zu_sys_getfloat32)
+ZU_XARRAY_GET(float, float64, zu_sys_getfloat64)
+ZU_XARRAY_GET(int, int, zu_sys_getint)
+ZU_XARRAY_GET(float, float, zu_sys_getfloat)
+ZU_XARRAY_GET(int32_t, long, zu_sys_getlong)
+ZU_XARRAY_GET(void *, void, zu_sys_getvoid)
+ZU_XARRAY_SET(int, int8, zu_sys_setint8)
+ZU_XARRAY_SET(int, int16, zu_sys_setint16)
+ZU_XARRAY_SET(int, int32, zu_sys_setint32)
+ZU_XARRAY_SET(int32_t, int64, zu_sys_setint64)
+ZU_XARRAY_SET(float, float32, zu_sys_setfloat32)
+ZU_XARRAY_SET(float, float64, zu_sys_setfloat64)
+ZU_XARRAY_SET(int, int, zu_sys_setint)
+ZU_XARRAY_SET(float, float, zu_sys_setfloat)
+ZU_XARRAY_SET(int32_t, long, zu_sys_setlong)
+ZU_XARRAY_SET(void *, void, zu_sys_setvoid)
+
+// Order. Free lists move only data between cells: every cell keeps its
+// address and its reference count.
+
+void zu_xarray_sort(zu_txarray *x, zu_tarraysort cmp, void *buffertmp, void *userpointer)
+{
+    if (x == nullptr) return;
+    if (!isfreelist(x)) {
+        zu_array_sort(used(x), zu_ptr<void>(x->pointer), x->size, cmp, buffertmp, userpointer);
+        return;
+    }
+    if (x->nbcell < 2 || cmp == nullptr || buffertmp == nullptr) return;
+    int s = x->size;
+    for (txarraycell *c = cellof(cellof(x->livecell)->node.next); c != nullptr; c = cellof(c->node.next)) {
+        txarraycell *before = cellof(c->node.last);
+        if (cmp(data(before), data(c), userpointer) == 0) continue;
+        txarraycell *t = before;
+        for (txarraycell *m = cellof(before->node.last); m != nullptr && cmp(data(m), data(c), userpointer) != 0;
+             m = cellof(m->node.last))
+            t = m;
+        zu_dsp_move(data(c), buffertmp, s);
+        for (txarraycell *q = before;; q = cellof(q->node.last)) {
+            zu_dsp_move(data(q), data(cellof(q->node.next)), s);
+            if (q == t) break;
+        }
+        zu_dsp_move(buffertmp, data(t), s);
+    }
+}
+
+void zu_xarray_bubblesort(zu_txarray *x, zu_tarraysort cmp, void *buffertmp, void *userpointer)
+{
+    if (x == nullptr) return;
+    if (!isfreelist(x)) {
+        zu_array_bubblesort(used(x), zu_ptr<void>(x->pointer), x->size, cmp, buffertmp, userpointer);
+        return;
+    }
+    if (x->nbcell < 2 || cmp == nullptr || buffertmp == nullptr) return;
+    int s = x->size;
+    for (txarraycell *i = cellof(x->livecell); i != nullptr && i->node.next != 0; i = cellof(i->node.next)) {
+        for (txarraycell *j = cellof(i->node.next); j != nullptr; j = cellof(j->node.next)) {
+            if (cmp(data(i), data(j), userpointer) == 0) continue;
+            zu_dsp_move(data(i), buffertmp, s);
+            zu_dsp_move(data(j), data(i), s);
+            zu_dsp_move(buffertmp, data(j), s);
+        }
+    }
+}
+
+// Copying.
+
+zu_txarray *zu_xarray_copydebug(zu_txarray *src, const char *file, int line)
+{
+    if (src == nullptr) return nullptr;
+    zu_txarray *x;
+    if (isfreelist(src)) {
+        x = zu_xarray_newfreelistdebug(src->size, __FILE__, __LINE__);
+        txarraycell *last = nullptr;
+        for (txarraycell *s = cellof(src->livecell); s != nullptr; s = cellof(s->node.next)) {
+            // The first chunk is the copy's own; the rest is the caller's.
+            bool first = x->emptychunk == 0 && x->busychunk == 0;
+            txarraycell *c = first ? takecell(x, __FILE__, __LINE__) : takecell(x, file, line);
+            if (last == nullptr)
+                zu_list_add(&x->livecell, &c->node);
+            else
+                zu_list_addnext(&last->node, &c->node);
+            last = c;
+            zu_dsp_move(data(s), data(c), x->size);
+        }
+        return x;
+    }
+    int32_t count = 0;
+    void *p = nullptr;
+    if (src->type == zu_xarray_typefastarray) {
+        x = zu_xarray_newfastarraydebug(src->size, __FILE__, __LINE__);
+        zu_array_copydebug(&count, &p, src->size, src->nbcell, zu_ptr<void>(src->pointer), file, line);
+        x->nbused = src->nbused;
+    } else {
+        x = zu_xarray_newarraydebug(src->size, __FILE__, __LINE__);
+        zu_array_copydebug(&count, &p, src->size, src->nbcell, zu_ptr<void>(src->pointer), file, line);
+        if (x->type == zu_xarray_typefastarray) x->nbused = count;
+    }
+    x->nbcell = count;
+    x->pointer = a32(p, __LINE__);
+    return x;
+}
+
+void *zu_xarray_insertxarraydebug(zu_txarray *x, int numcell, zu_txarray *src, const char *file, int line)
+{
+    if (x == nullptr || src == nullptr || numcell < 0 || numcell > zu_xarray_getnbcell(x)) return nullptr;
+    // Cells of another size would be read past their end.
+    if (x->size != src->size) return nullptr;
+    if (x == src) {
+        // Inserting a container into itself reads from a private copy, as
+        // the insertion moves or grows the cells being read.
+        zu_txarray *copy = zu_xarray_copydebug(src, file, line);
+        void *first = zu_xarray_insertxarraydebug(x, numcell, copy, file, line);
+        zu_xarray_freedebug(copy, file, line);
+        return first;
+    }
+    int k = zu_xarray_getnbcell(src);
+    if (!isfreelist(x) && !isfreelist(src)) {
+        int32_t count = x->nbcell;
+        void *p = zu_ptr<void>(x->pointer);
+        void *first =
+            zu_array_insertarraydebug(&count, &p, x->size, numcell, k, zu_ptr<void>(src->pointer), file, line);
+        if (first == nullptr) return nullptr;
+        if (x->type == zu_xarray_typefastarray) x->nbused += k;
+        x->nbcell = count;
+        x->pointer = a32(p, __LINE__);
+        return first;
+    }
+    void *d = zu_xarray_insertblockdebug(x, numcell, k, __FILE__, __LINE__);
+    for (void *s = zu_xarray_getcellfirst(src, 0); d != nullptr && s != nullptr; s = zu_xarray_getnextcell(src, s)) {
+        zu_dsp_move(s, d, x->size);
+        d = zu_xarray_getnextcell(x, d);
+    }
+    return nullptr;
+}
+
+// Script bindings: the names carry no "debug"; blocks made for a script are
+// recorded under its class name + ".wex" and its current line.
+
+namespace {
+
+int32_t argint(int i)
+{
+    int32_t v = 0;
+    zu_wex_getargumentint(i, &v);
+    return v;
+}
+
+float argfloat(int i)
+{
+    float v = 0.0f;
+    zu_wex_getargumentfloat(i, &v);
+    return v;
+}
+
+int32_t arglong(int i)
+{
+    int32_t v = 0;
+    zu_wex_getargumentlong(i, &v);
+    return v;
+}
+
+void *argvoid(int i)
+{
+    void *v = nullptr;
+    zu_wex_getargumentvoid(i, &v);
+    return v;
+}
+
+zu_txarray *argx(int i) { return static_cast<zu_txarray *>(argvoid(i)); }
+int32_t word(const void *p) { return (int32_t)zu_addr32(p); }
+
+struct owner {
+    tstr file;
+    int line;
+    owner() { zu_wex_getscriptowner(file, &line); }
+};
+
+// Null container (and, where given, null cell) is a script error.
+bool missing(const void *x, const void *cell = "")
+{
+    if (x != nullptr && cell != nullptr) return false;
+    zu_wextools_error(__FILE__, __LINE__);
+    return true;
+}
+
+// Growing an array by count cells must keep its block within an int
+// (spare cells included); otherwise the script gets an error and null.
+bool overflows(zu_txarray *x, int count)
+{
+    if (x == nullptr || isfreelist(x) || count < 1) return false;
+    if (((int64_t)x->nbcell + count + 32) * x->size <= INT32_MAX) return false;
+    zu_wextools_error(__FILE__, __LINE__);
+    return true;
+}
+
+// A free list whose chunk cannot be one block is refused at creation.
+int32_t newresult(zu_txarray *x, int size)
+{
+    if (x == nullptr && size >= 1) zu_wextools_error(__FILE__, __LINE__);
+    return word(x);
+}
+
+} // namespace
+
+int32_t zu_gxarray_ginstall(void)
+{
+    zu_twex *c = static_cast<zu_twex *>(argvoid(0));
+    if (c == nullptr) {
+        zu_wextools_error(__FILE__, __LINE__);
+        return 0;
+    }
+    return zu_xarray_ginstall(c);
+}
+
+int32_t zu_gxarray_getparentclass(void) { return word(zu_xarray_getparentclass(argx(0))); }
+
+int32_t zu_gxarray_setparentclass(void)
+{
+    zu_xarray_setparentclass(argx(0), argvoid(1), reinterpret_cast<zu_tdeleteparentclass>(argvoid(2)));
+    return 0;
+}
+
+int32_t zu_gxarray_newarray(void)
+{
+    owner o;
+    return word(zu_xarray_newarraydebug(argint(0), o.file, o.line));
+}
+
+int32_t zu_gxarray_newfreelist(void)
+{
+    owner o;
+    int size = argint(0);
+    return newresult(zu_xarray_newfreelistdebug(size, o.file, o.line), size);
+}
+
+int32_t zu_gxarray_newdynamicfreelist(void)
+{
+    int size = argint(0);
+    return newresult(zu_xarray_newdynamicfreelistdebug(size, __FILE__, __LINE__), size);
+}
+
+int32_t zu_gxarray_getnbcell(void) { return zu_xarray_getnbcell(argx(0)); }
+int32_t zu_gxarray_getptrcell(void) { return word(zu_xarray_getptrcell(argx(0))); }
+int32_t zu_gxarray_getsize(void) { return zu_xarray_getsize(argx(0)); }
+
+int32_t zu_gxarray_gettype(void)
+{
+    zu_txarray *x = argx(0);
+    return missing(x) ? 0 : zu_xarray_gettype(x);
+}
+
+int32_t zu_gxarray_incref(void)
+{
+    zu_txarray *x = argx(0);
+    return missing(x) ? 0 : zu_xarray_incref(x);
+}
+
+int32_t zu_gxarray_getref(void)
+{
+    zu_txarray *x = argx(0);
+    return missing(x) ? 0 : zu_xarray_getref(x);
+}
+
+int32_t zu_gxarray_purge(void)
+{
+    zu_txarray *x = argx(0);
+    if (missing(x)) return 0;
+    owner o;
+    zu_xarray_purgedebug(x, o.file, o.line);
+    return 0;
+}
+
+int32_t zu_gxarray_deleteall(void)
+{
+    zu_txarray *x = argx(0);
+    if (missing(x)) return 0;
+    owner o;
+    zu_xarray_deletealldebug(x, o.file, o.line);
+    return 0;
+}
+
+int32_t zu_gxarray_insertblock(void)
+{
+    zu_txarray *x = argx(0);
+    int numcell = argint(1), nbblock = argint(2);
+    if (overflows(x, nbblock)) return 0;
+    owner o;
+    return word(zu_xarray_insertblockdebug(x, numcell, nbblock, o.file, o.line));
+}
+
+int32_t zu_gxarray_insertcell(void)
+{
+    zu_txarray *x = argx(0);
+    int numcell = argint(1);
+    if (overflows(x, 1)) return 0;
+    owner o;
+    return word(zu_xarray_insertcelldebug(x, numcell, o.file, o.line));
+}
+
+int32_t zu_gxarray_insertcellfirst(void)
+{
+    zu_txarray *x = argx(0);
+    if (overflows(x, 1)) return 0;
+    owner o;
+    return word(zu_xarray_insertcellfirstdebug(x, o.file, o.line));
+}
+
+int32_t zu_gxarray_insertcellend(void)
+{
+    zu_txarray *x = argx(0);
+    if (overflows(x, 1)) return 0;
+    owner o;
+    return word(zu_xarray_insertcellenddebug(x, o.file, o.line));
+}
+
+int32_t zu_gxarray_insertlastcurrentcell(void)
+{
+    zu_txarray *x = argx(0);
+    void *p = argvoid(1);
+    if (missing(x, p) || overflows(x, 1)) return 0;
+    owner o;
+    return word(zu_xarray_insertlastcurrentcelldebug(x, p, o.file, o.line));
+}
+
+int32_t zu_gxarray_insertnextcurrentcell(void)
+{
+    zu_txarray *x = argx(0);
+    void *p = argvoid(1);
+    if (missing(x, p) || overflows(x, 1)) return 0;
+    owner o;
+    return word(zu_xarray_insertnextcurrentcelldebug(x, p, o.file, o.line));
+}
+
+int32_t zu_gxarray_insertxarray(void)
+{
+    zu_txarray *x = argx(0), *src = argx(2);
+    int numcell = argint(1);
+    if (overflows(x, zu_xarray_getnbcell(src))) return 0;
+    owner o;
+    return word(zu_xarray_insertxarraydebug(x, numcell, src, o.file, o.line));
+}
+
+int32_t zu_gxarray_deleteblock(void)
+{
+    owner o;
+    zu_xarray_deleteblockdebug(argx(0), argint(1), argint(2), o.file, o.line);
+    return 0;
+}
+
+int32_t zu_gxarray_deletecell(void)
+{
+    owner o;
+    zu_xarray_deletecelldebug(argx(0), argint(1), o.file, o.line);
+    return 0;
+}
+
+int32_t zu_gxarray_deletecellfirst(void)
+{
+    owner o;
+    zu_xarray_deletecellfirstdebug(argx(0), o.file, o.line);
+    return 0;
+}
+
+int32_t zu_gxarray_deletecellend(void)
+{
+    owner o;
+    zu_xarray_deletecellenddebug(argx(0), o.file, o.line);
+    return 0;
+}
+
+int32_t zu_gxarray_deletecurrentcell(void)
+{
+    zu_txarray *x = argx(0);
+    void *p = argvoid(1);
+    if (missing(x, p)) return 0;
+    owner o;
+    zu_xarray_deletecurrentcelldebug(x, p, o.file, o.line);
+    return 0;
+}
+
+int32_t zu_gxarray_copy(void)
+{
+    owner o;
+    return word(zu_xarray_copydebug(argx(0), o.file, o.line));
+}
+
+int32_t zu_gxarray_sort(void)
+{
+    zu_xarray_sort(argx(0), reinterpret_cast<zu_tarraysort>(argvoid(1)), argvoid(2), argvoid(3));
+    return 0;
+}
+
+int32_t zu_gxarray_bubblesort(void)
+{
+    zu_xarray_bubblesort(argx(0), reinterpret_cast<zu_tarraysort>(argvoid(1)), argvoid(2), argvoid(3));
+    return 0;
+}
+
+int32_t zu_gxarray_free(void)
+{
+    owner o;
+    zu_xarray_freedebug(argx(0), o.file, o.line);
+    return 0;
+}
+
+int32_t zu_gxarray_getcell(void) { return word(zu_xarray_getcell(argx(0), argint(1), argint(2))); }
+int32_t zu_gxarray_getcellfirst(void) { return word(zu_xarray_getcellfirst(argx(0), argint(1))); }
+int32_t zu_gxarray_getcellend(void) { return word(zu_xarray_getcellend(argx(0), argint(1))); }
+
+int32_t zu_gxarray_getcellindex(void)
+{
+    zu_txarray *x = argx(0);
+    return missing(x) ? 0 : zu_xarray_getcellindex(x, argvoid(1));
+}
+
+int32_t zu_gxarray_getlastcell(void)
+{
+    zu_txarray *x = argx(0);
+    void *p = argvoid(1);
+    return missing(x, p) ? 0 : word(zu_xarray_getlastcell(x, p));
+}
+
+int32_t zu_gxarray_getnextcell(void)
+{
+    zu_txarray *x = argx(0);
+    void *p = argvoid(1);
+    return missing(x, p) ? 0 : word(zu_xarray_getnextcell(x, p));
+}
+
+int32_t zu_gxarray_currentcellincref(void)
+{
+    zu_txarray *x = argx(0);
+    void *p = argvoid(1);
+    return missing(x, p) ? 0 : zu_xarray_currentcellincref(x, p);
+}
+
+int32_t zu_gxarray_currentcellgetref(void)
+{
+    zu_txarray *x = argx(0);
+    void *p = argvoid(1);
+    return missing(x, p) ? 0 : zu_xarray_currentcellgetref(x, p);
+}
+
+#define ZU_GXARRAY_GET(rtype, tw, conv)                                                                                \
+    rtype zu_gxarray_getcell##tw(void) { return conv(zu_xarray_getcell##tw(argx(0), argint(1), argint(2))); }
+#define ZU_GXARRAY_SET(tw, arg)                                                                                        \
+    int32_t zu_gxarray_setcell##tw(void)                                                                               \
+    {                                                                                                                  \
+        zu_xarray_setcell##tw(argx(0), argint(1), argint(2), arg(3));                                                  \
+        return 0;                                                                                                      \
+    }
+#define ZU_AS_INT(v) (int32_t)(v)
+#define ZU_AS_FLOAT(v) (v)
+#define ZU_AS_WORD(v) word(v)
+
+ZU_GXARRAY_GET(int32_t, int8, ZU_AS_INT)
+ZU_GXARRAY_GET(int32_t, uint8, ZU_AS_INT)
+ZU_GXARRAY_GET(int32_t, int16, ZU_AS_INT)
+ZU_GXARRAY_GET(int32_t, uint16, ZU_AS_INT)
+ZU_GXARRAY_GET(int32_t, int32, ZU_AS_INT)
+ZU_GXARRAY_GET(int32_t, uint32, ZU_AS_INT)
+ZU_GXARRAY_GET(int32_t, int64, ZU_AS_INT)
+ZU_GXARRAY_GET(int32_t, uint64, ZU_AS_INT)
+ZU_GXARRAY_GET(float, float32, ZU_AS_FLOAT)
+ZU_GXARRAY_GET(float, float64, ZU_AS_FLOAT)
+ZU_GXARRAY_GET(int32_t, int, ZU_AS_INT)
+ZU_GXARRAY_GET(float, float, ZU_AS_FLOAT)
+ZU_GXARRAY_GET(int32_t, void, ZU_AS_WORD)
+ZU_GXARRAY_SET(int8, argint)
+ZU_GXARRAY_SET(int16, argint)
+ZU_GXARRAY_SET(int32, argint)
+ZU_GXARRAY_SET(int64, argint)
+ZU_GXARRAY_SET(float32, argfloat)
+ZU_GXARRAY_SET(float64, argfloat)
+ZU_GXARRAY_SET(int, argint)
+ZU_GXARRAY_SET(float, argfloat)
+ZU_GXARRAY_SET(void, argvoid)
+
+int32_t zu_gxarray_getcelllong(void)
+{
+    zu_txarray *x = argx(0);
+    return missing(x) ? 0 : zu_xarray_getcelllong(x, argint(1), argint(2));
+}
+
+int32_t zu_gxarray_setcelllong(void)
+{
+    zu_txarray *x = argx(0);
+    if (missing(x)) return 0;
+    zu_xarray_setcelllong(x, argint(1), argint(2), arglong(3));
+    return 0;
+}
+
+int zu_xarray_ginstall(zu_twex *c)
+{
+    zu_wex_registerintfunction(c, "zu_xarray_ginstall", zu_gxarray_ginstall);
+    zu_wex_registervoidfunction(c, "zu_xarray_getparentclass", zu_gxarray_getparentclass);
+    zu_wex_registerintfunction(c, "zu_xarray_setparentclass", zu_gxarray_setparentclass);
+    zu_wex_registervoidfunction(c, "zu_xarray_newarray", zu_gxarray_newarray);
+    zu_wex_registervoidfunction(c, "zu_xarray_newfreelist", zu_gxarray_newfreelist);
+    zu_wex_registervoidfunction(c, "zu_xarray_newdynamicfreelist", zu_gxarray_newdynamicfreelist);
+    zu_wex_registerintfunction(c, "zu_xarray_getnbcell", zu_gxarray_getnbcell);
+    zu_wex_registervoidfunction(c, "zu_xarray_getptrcell", zu_gxarray_getptrcell);
+    zu_wex_registerintfunction(c, "zu_xarray_getsize", zu_gxarray_getsize);
+    zu_wex_registerintfunction(c, "zu_xarray_gettype", zu_gxarray_gettype);
+    zu_wex_registerintfunction(c, "zu_xarray_incref", zu_gxarray_incref);
+    zu_wex_registerintfunction(c, "zu_xarray_getref", zu_gxarray_getref);
+    zu_wex_registerintfunction(c, "zu_xarray_purge", zu_gxarray_purge);
+    zu_wex_registerintfunction(c, "zu_xarray_deleteall", zu_gxarray_deleteall);
+    zu_wex_registervoidfunction(c, "zu_xarray_insertblock", zu_gxarray_insertblock);
+    zu_wex_registervoidfunction(c, "zu_xarray_insertcell", zu_gxarray_insertcell);
+    zu_wex_registervoidfunction(c, "zu_xarray_insertcellfirst", zu_gxarray_insertcellfirst);
+    zu_wex_registervoidfunction(c, "zu_xarray_insertcellend", zu_gxarray_insertcellend);
+    zu_wex_registervoidfunction(c, "zu_xarray_insertlastcurrentcell", zu_gxarray_insertlastcurrentcell);
+    zu_wex_registervoidfunction(c, "zu_xarray_insertnextcurrentcell", zu_gxarray_insertnextcurrentcell);
+    zu_wex_registervoidfunction(c, "zu_xarray_insertxarray", zu_gxarray_insertxarray);
+    zu_wex_registerintfunction(c, "zu_xarray_deleteblock", zu_gxarray_deleteblock);
+    zu_wex_registerintfunction(c, "zu_xarray_deletecell", zu_gxarray_deletecell);
+    zu_wex_registerintfunction(c, "zu_xarray_deletecellfirst", zu_gxarray_deletecellfirst);
+    zu_wex_registerintfunction(c, "zu_xarray_deletecellend", zu_gxarray_deletecellend);
+    zu_wex_registerintfunction(c, "zu_xarray_deletecurrentcell", zu_gxarray_deletecurrentcell);
+    zu_wex_registervoidfunction(c, "zu_xarray_copy", zu_gxarray_copy);
+    zu_wex_registerintfunction(c, "zu_xarray_sort", zu_gxarray_sort);
+    zu_wex_registerintfunction(c, "zu_xarray_bubblesort", zu_gxarray_bubblesort);
+    zu_wex_registerintfunction(c, "zu_xarray_free", zu_gxarray_free);
+    zu_wex_registervoidfunction(c, "zu_xarray_getcell", zu_gxarray_getcell);
+    zu_wex_registervoidfunction(c, "zu_xarray_getcellfirst", zu_gxarray_getcellfirst);
+    zu_wex_registervoidfunction(c, "zu_xarray_getcellend", zu_gxarray_getcellend);
+    zu_wex_registerintfunction(c, "zu_xarray_getcellindex", zu_gxarray_getcellindex);
+    zu_wex_registervoidfunction(c, "zu_xarray_getlastcell", zu_gxarray_getlastcell);
+    zu_wex_registervoidfunction(c, "zu_xarray_getnextcell", zu_gxarray_getnextcell);
+    zu_wex_registerintfunction(c, "zu_xarray_currentcellincref", zu_gxarray_currentcellincref);
+    zu_wex_registerintfunction(c, "zu_xarray_currentcellgetref", zu_gxarray_currentcellgetref);
+    zu_wex_registerintfunction(c, "zu_xarray_getcellint8", zu_gxarray_getcellint8);
+    zu_wex_registerintfunction(c, "zu_xarray_getcelluint8", zu_gxarray_getcelluint8);
+    zu_wex_registerintfunction(c, "zu_xarray_getcellint16", zu_gxarray_getcellint16);
+    zu_wex_registerintfunction(c, "zu_xarray_getcelluint16", zu_gxarray_getcelluint16);
+    zu_wex_registerintfunction(c, "zu_xarray_getcellint32", zu_gxarray_getcellint32);
+    zu_wex_registerintfunction(c, "zu_xarray_getcelluint32", zu_gxarray_getcelluint32);
+    zu_wex_registerintfunction(c, "zu_xarray_getcellint64", zu_gxarray_getcellint64);
+    zu_wex_registerintfunction(c, "zu_xarray_getcelluint64", zu_gxarray_getcelluint64);
+    zu_wex_registerfloatfunction(c, "zu_xarray_getcellfloat32", zu_gxarray_getcellfloat32);
+    zu_wex_registerfloatfunction(c, "zu_xarray_getcellfloat64", zu_gxarray_getcellfloat64);
+    zu_wex_registerintfunction(c, "zu_xarray_getcellint", zu_gxarray_getcellint);
+    zu_wex_registerfloatfunction(c, "zu_xarray_getcellfloat", zu_gxarray_getcellfloat);
+    zu_wex_registerlongfunction(c, "zu_xarray_getcelllong", zu_gxarray_getcelllong);
+    zu_wex_registervoidfunction(c, "zu_xarray_getcellvoid", zu_gxarray_getcellvoid);
+    zu_wex_registerintfunction(c, "zu_xarray_setcellint8", zu_gxarray_setcellint8);
+    zu_wex_registerintfunction(c, "zu_xarray_setcellint16", zu_gxarray_setcellint16);
+    zu_wex_registerintfunction(c, "zu_xarray_setcellint32", zu_gxarray_setcellint32);
+    zu_wex_registerintfunction(c, "zu_xarray_setcellint64", zu_gxarray_setcellint64);
+    zu_wex_registerintfunction(c, "zu_xarray_setcellfloat32", zu_gxarray_setcellfloat32);
+    zu_wex_registerintfunction(c, "zu_xarray_setcellfloat64", zu_gxarray_setcellfloat64);
+    zu_wex_registerintfunction(c, "zu_xarray_setcellint", zu_gxarray_setcellint);
+    zu_wex_registerintfunction(c, "zu_xarray_setcellfloat", zu_gxarray_setcellfloat);
+    zu_wex_registerintfunction(c, "zu_xarray_setcelllong", zu_gxarray_setcelllong);
+    zu_wex_registerintfunction(c, "zu_xarray_setcellvoid", zu_gxarray_setcellvoid);
+    return 0;
+}
