@@ -4,6 +4,7 @@
 
 #include "zu_fifo.h"
 #include "zu_lowmem.h"
+#include "zu_mem.h"
 
 #include <cstring>
 
@@ -114,6 +115,7 @@ void onrelease(void *parent)
 TEST_F(FifoTest, FreeCallsTheReleaseCallbackFirst)
 {
     static int owner;
+    zu_mem_nofreelist(); // ring and cells as blocks of their own, to count them
     zu_tfifo *f = zu_fifo_new(4);
     zu_fifo_setparentclass(f, &owner, onrelease);
     EXPECT_EQ(zu_fifo_getparentclass(f), &owner);
