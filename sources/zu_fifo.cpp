@@ -46,7 +46,8 @@ zu_tfifo *zu_fifo_new(int nbcell)
 void zu_fifo_free(zu_tfifo *f)
 {
     if (f == nullptr) return;
-    if (f->parentclass != 0) zu_ptr<void(void *)>(f->deleteparentclass)(zu_ptr<void>(f->parentclass));
+    if (f->parentclass != 0 && f->deleteparentclass != 0)
+        zu_ptr<void(void *)>(f->deleteparentclass)(zu_ptr<void>(f->parentclass));
     zu_mem_dealloc(cellsof(f));
     zu_mem_dealloc(f);
 }

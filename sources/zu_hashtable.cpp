@@ -70,7 +70,8 @@ void zu_hashtable_free(zu_thashtable *t)
         if (buckets[i] != 0) freebucket(&buckets[i]);
     zu_mem_dealloc(buckets);
     t->buckets = 0;
-    if (t->parentclass != 0) zu_ptr<void(void *)>(t->deleteparentclass)(zu_ptr<void>(t->parentclass));
+    if (t->parentclass != 0 && t->deleteparentclass != 0)
+        zu_ptr<void(void *)>(t->deleteparentclass)(zu_ptr<void>(t->parentclass));
     zu_mem_dealloc(t);
 }
 

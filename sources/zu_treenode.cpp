@@ -120,7 +120,8 @@ void zu_treenode_free(zu_ttreenode *node)
     // A whole tree goes: no node outside the store refers into it.
     destroystore(node);
     releasechildren(node);
-    if (node->parentclass != 0) zu_ptr<void(void *)>(node->deleteparentclass)(zu_ptr<void>(node->parentclass));
+    if (node->parentclass != 0 && node->deleteparentclass != 0)
+        zu_ptr<void(void *)>(node->deleteparentclass)(zu_ptr<void>(node->parentclass));
     zu_mem_dealloc(node);
 }
 

@@ -131,6 +131,9 @@ TEST_F(FifoTest, FreeCallsTheReleaseCallbackFirst)
     zu_fifo_setparentclass(f, nullptr, onrelease);
     zu_fifo_free(f);
     zu_fifo_free(nullptr);
+    f = zu_fifo_new(4);
+    zu_fifo_setparentclass(f, &owner, nullptr); // a parent without a callback
+    zu_fifo_free(f);
     EXPECT_EQ(released, 1);
     EXPECT_EQ(zu_fifo_getparentclass(nullptr), nullptr);
 }

@@ -130,6 +130,9 @@ TEST_F(HashtableTest, FreeGoesDepthFirstAndCallsEachReleaseAfterItsContents)
     zu_hashtable_setparentclass(deep, zu_ptr<void>(3), onrelease);
     zu_hashtable_insertcell(deep, 65535, &p[3]);
 
+    zu_hashtable_insertcell(outer, 5, &p[0]);
+    zu_hashtable_setparentclass(zu_hashtable_inserthashtable(outer, 5, 0), zu_ptr<void>(6), nullptr);
+
     zu_hashtable_free(outer);
     EXPECT_EQ(order, "3241");
     EXPECT_EQ(blocksatrelease[1], baseline + 1); // only the outer record was left

@@ -231,6 +231,9 @@ TEST_F(TreenodeTest, RootReleaseCallbackRunsOnceAfterAllItsNodes)
     EXPECT_EQ(released, 0);
     zu_treenode_free(root);
     EXPECT_EQ(released, 1);
+    root = zu_treenode_new();
+    zu_treenode_setparentclass(root, &owner, nullptr); // a parent without a callback
+    zu_treenode_free(root);
     EXPECT_EQ(blocksatrelease, baseline + 1); // only the root itself was left
     EXPECT_EQ(zu_lowmem_getnbusedblock(), baseline);
 }
