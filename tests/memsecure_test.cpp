@@ -162,6 +162,7 @@ TEST_F(MemsecureTest, BindingsRecordBlocksUnderTheModule)
     ASSERT_NE(a, nullptr);
     EXPECT_EQ(slot(0), zu_addr32(a));
     const tlowmemblock *block = reinterpret_cast<const tlowmemblock *>(static_cast<char *>(a) - 4 - ZU_LOWMEM_HEADER);
+    zu_test_unpoison(block, ZU_LOWMEM_HEADER);
     EXPECT_STREQ(block->file, "u_memsecure.cpp"); // the last 15 characters of the path
 
     c = zu_testcall("game", "zu_memsecure_copyalloc", {zu_testpointer("abc"), zu_testint(4)});
