@@ -450,6 +450,9 @@ void stopvideo()
     }
     SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
     SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    // Nothing else of SDL runs while the window is gone; quitting whole
+    // also releases its hints and keeps no memory past the device's stop.
+    if (SDL_WasInit(0) == 0) SDL_Quit();
 }
 
 template <typename T> bool load(T *f, const char *name)
@@ -719,8 +722,11 @@ void zu_platform_windowdestroy(void *window)
     if (mainwindow == w) mainwindow = nullptr;
     SDL_DestroyWindow(w->window);
     delete w;
+    // A new window starts with no key, button or finger down.
     mousetouch = 0;
     memset(fingers, 0, sizeof fingers);
+    memset(arrows, 0, sizeof arrows);
+    charhead = charcount = 0;
     stopvideo();
 }
 
@@ -990,7 +996,7 @@ void zu_platform_testclock(int manual, int64_t microseconds)
 {
     manualclock = manual != 0;
     manualus = microseconds;
-    nextsample = 0;
+    nextsample = manualclock ? manualus + SAMPLEUS : 0;
 }
 
 void zu_platform_teststep(int milliseconds)
