@@ -123,3 +123,12 @@ struct zu_tplatformpiece {
     float s, t;
 };
 int zu_platform_testgetpieces(zu_tplatformpiece *pieces, int capacity);
+// Waits until the GL work issued so far is done.
+void zu_platform_testfinish(void);
+
+// For benchmarks: a plain SDL window and renderer showing an RGB565
+// picture through a streaming texture, the usual way to present a
+// software screen with SDL. frame uploads, draws, presents and waits.
+void *zu_platform_benchsdlbegin(int width, int height, char *renderername, int size);
+void zu_platform_benchsdlframe(void *bench, const void *rgb565);
+void zu_platform_benchsdlend(void *bench);

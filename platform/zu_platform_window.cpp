@@ -1129,3 +1129,65 @@ int zu_platform_testgetpieces(zu_tplatformpiece *out, int capacity)
         out[i] = pieces[i];
     return nbpiece;
 }
+
+void zu_platform_testfinish(void)
+{
+    if (currentcontext != nullptr) glFinish();
+}
+
+namespace {
+
+struct sdlbench {
+    SDL_Window *window;
+    SDL_Renderer *renderer;
+    SDL_Texture *texture;
+    int width, height;
+};
+
+} // namespace
+
+void *zu_platform_benchsdlbegin(int width, int height, char *renderername, int size)
+{
+    if (!startvideo()) return nullptr;
+    sdlbench *b = new sdlbench{};
+    b->width = width;
+    b->height = height;
+    b->window = SDL_CreateWindow("bench", 0, 0, width, height, SDL_WINDOW_HIDDEN);
+    if (b->window != nullptr) b->renderer = SDL_CreateRenderer(b->window, -1, 0);
+    if (b->renderer != nullptr)
+        b->texture = SDL_CreateTexture(b->renderer, SDL_PIXELFORMAT_RGB565, SDL_TEXTUREACCESS_STREAMING, width, height);
+    if (b->texture == nullptr) {
+        zu_platform_benchsdlend(b);
+        return nullptr;
+    }
+    SDL_RendererInfo info;
+    if (renderername != nullptr && size > 0 && SDL_GetRendererInfo(b->renderer, &info) == 0) {
+        strncpy(renderername, info.name, (size_t)size - 1);
+        renderername[size - 1] = 0;
+    }
+    return b;
+}
+
+void zu_platform_benchsdlframe(void *bench, const void *rgb565)
+{
+    sdlbench *b = static_cast<sdlbench *>(bench);
+    if (b == nullptr) return;
+    SDL_UpdateTexture(b->texture, nullptr, rgb565, b->width * 2);
+    SDL_RenderCopy(b->renderer, b->texture, nullptr, nullptr);
+    SDL_RenderPresent(b->renderer);
+    // Reading a pixel back waits for the frame to be drawn.
+    uint32_t pixel;
+    SDL_Rect one = {0, 0, 1, 1};
+    SDL_RenderReadPixels(b->renderer, &one, SDL_PIXELFORMAT_ARGB8888, &pixel, 4);
+}
+
+void zu_platform_benchsdlend(void *bench)
+{
+    sdlbench *b = static_cast<sdlbench *>(bench);
+    if (b == nullptr) return;
+    if (b->texture != nullptr) SDL_DestroyTexture(b->texture);
+    if (b->renderer != nullptr) SDL_DestroyRenderer(b->renderer);
+    if (b->window != nullptr) SDL_DestroyWindow(b->window);
+    delete b;
+    stopvideo();
+}
