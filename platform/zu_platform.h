@@ -21,3 +21,114 @@ int zu_platform_startthread(void (*entry)(void *), void *argument, size_t stacks
 
 // The machine name (uname), at most size - 1 characters.
 void zu_platform_machinename(char *name, size_t size);
+
+// ---------------------------------------------------------------------------
+// Device stand-in: window, drawing surface, event loop, touches,
+// accelerometer, keys and time. Everything here runs on the engine's main
+// thread; events reach the handlers only inside zu_platform_runloop.
+
+// The device's screen bounds in points: 320 x 480 (portrait) unless set.
+void zu_platform_setscreenbounds(int width, int height);
+void zu_platform_getscreenbounds(int *width, int *height);
+
+// A window with the screen bounds (scaled up to fit a desktop), or null.
+void *zu_platform_windowcreate(void);
+void zu_platform_windowshow(void *window);
+void zu_platform_windowdestroy(void *window);
+
+// OpenGL ES 1.1 drawing context of a window, or null. Making null current
+// clears the current context.
+void *zu_platform_contextcreate(void *window);
+int zu_platform_contextmakecurrent(void *context);
+void zu_platform_contextdestroy(void *context);
+
+// Drawing surface of the current context: a framebuffer with an RGB565
+// colour renderbuffer of the window's backing size and a 24-bit depth
+// renderbuffer. Returns 0 when the framebuffer is complete.
+int zu_platform_framebuffercreate(uint32_t *colorrenderbuffer, uint32_t *framebuffer, uint32_t *depthrenderbuffer,
+                                  int *width, int *height);
+void zu_platform_framebufferdestroy(uint32_t colorrenderbuffer, uint32_t framebuffer, uint32_t depthrenderbuffer);
+
+// Shows the colour renderbuffer in the window. turned: the picture was
+// drawn a quarter turn round (landscape); the window then shows it upright
+// and maps pointer positions back.
+void zu_platform_presentrenderbuffer(void *context, uint32_t colorrenderbuffer, int turned);
+
+// The 2D present on the current context: begin sets the state, matrices
+// and viewport for a sizex x sizey screen (turned: a quarter turn) and
+// returns a fresh texture; piece uploads one 256 x 256 RGB565 tile and
+// draws its pw x ph top-left part at px, py; end deletes the texture.
+uint32_t zu_platform_present2dbegin(int turned, int sizex, int sizey);
+void zu_platform_present2dpiece(uint32_t texture, const void *tile, int px, int py, int pw, int ph);
+void zu_platform_present2dend(uint32_t texture);
+
+// Events. A touch is a platform object with an identity that is never
+// reused and a location in view points (portrait, origin top left).
+struct zu_tplatformtouch {
+    int64_t id;
+    float x;
+    float y;
+};
+
+enum {
+    ZU_PLATFORM_TOUCHBEGAN = 0,
+    ZU_PLATFORM_TOUCHMOVED = 1,
+    ZU_PLATFORM_TOUCHENDED = 2,
+    ZU_PLATFORM_TOUCHCANCELLED = 3,
+};
+
+struct zu_tplatformhandlers {
+    void (*touches)(int phase, const zu_tplatformtouch *touches, int count);
+    void (*accelerate)(float x, float y, float z); // one sample, in g
+    void (*key)(int scancode, int down);           // PC scan code (set 1)
+};
+
+void zu_platform_sethandlers(const zu_tplatformhandlers *handlers);
+
+// Turns the event loop: waits at most seconds for something to handle and
+// handles it; seconds <= 0 handles what is pending without waiting.
+// Returns 1 when it handled a source, 0 when it ran out of time.
+int zu_platform_runloop(double seconds);
+
+// The next typed character as an engine character code, 0 for none.
+int zu_platform_getcharacter(void);
+
+// Time of day and sleep.
+void zu_platform_timeofday(int64_t *seconds, int32_t *microseconds);
+void zu_platform_sleep(int milliseconds);
+
+// ---------------------------------------------------------------------------
+// For tests and benchmarks: a clock that moves only when told (and by
+// sleeps), injected input, the presented picture read back.
+
+void zu_platform_testclock(int manual, int64_t microseconds);
+void zu_platform_teststep(int milliseconds);
+// Pointer and finger positions are window points in the orientation the
+// window shows; phases as for touches (down, move, up).
+void zu_platform_testmouse(int phase, int x, int y);
+void zu_platform_testfinger(int phase, int64_t finger, int x, int y);
+// key: USB HID usage code (4 = A, 0x29 = escape, 0x4F..0x52 = arrows).
+void zu_platform_testkey(int usage, int down);
+void zu_platform_testtext(const char *text);
+// Forces the device's tilt (in g) while enabled.
+void zu_platform_testtilt(int enable, float x, float y, float z);
+// The picture the window shows (upright, top row first), RGBA, or the
+// colour renderbuffer as the device holds it (portrait, top row first).
+// Return 0 with the size, -1 when nothing can be read or out is too small.
+int zu_platform_testreadwindow(uint8_t *rgba, int capacity, int *width, int *height);
+int zu_platform_testreadrenderbuffer(uint8_t *rgba, int capacity, int *width, int *height);
+// The pieces of the last 2D present: position, size, texture extent.
+struct zu_tplatformpiece {
+    int px, py, pw, ph;
+    float s, t;
+};
+int zu_platform_testgetpieces(zu_tplatformpiece *pieces, int capacity);
+// Waits until the GL work issued so far is done.
+void zu_platform_testfinish(void);
+
+// For benchmarks: a plain SDL window and renderer showing an RGB565
+// picture through a streaming texture, the usual way to present a
+// software screen with SDL. frame uploads, draws, presents and waits.
+void *zu_platform_benchsdlbegin(int width, int height, char *renderername, int size);
+void zu_platform_benchsdlframe(void *bench, const void *rgb565);
+void zu_platform_benchsdlend(void *bench);

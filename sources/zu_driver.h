@@ -12,13 +12,53 @@ struct zu_texternplugin {
     void *slot[ZU_EXTERNPLUGIN_NBSLOT];
 };
 
+// A tracked touch: the platform touch it holds (0 when the slot is free)
+// and its last position, kept after the touch leaves.
+#define ZU_DRIVER_NBTOUCH 4
+struct tdrivertouch {
+    int64_t touch;
+    int32_t x;
+    int32_t y;
+};
+
 // The driver's whole state. Later fields (present buffers, sound output,
 // window, touches, hardware renderer) grow with the device implementation.
 struct tdriver {
     zu_texternplugin *externplugin;
     tstr executablefilename;
-    int32_t timer;      // smoothed frame time in milliseconds
+    int32_t timer;       // smoothed frame time in milliseconds
     int32_t consolemode; // non-zero when the driver runs as a text console
+
+    // Frame timer, present buffers and keyboard mode.
+    int32_t timenow;         // time of day in ms at the last timer update (wraps)
+    int32_t timebefore;      // the same at the update before
+    void *presenttilebuffer; // one 256 x 256 RGB565 tile
+    void *presentbuffer2;    // never made on the device; freed when present
+    int32_t keyboardinstalled;
+
+    // Window, view and drawing surface (platform objects).
+    void *window;
+    void *view;
+    void *context;
+    uint32_t colorrenderbuffer;
+    uint32_t framebuffer;
+    uint32_t depthrenderbuffer;
+    int32_t backingwidth;
+    int32_t backingheight;
+
+    // Tracked touches in screen coordinates of the current mode.
+    tdrivertouch touch[ZU_DRIVER_NBTOUCH];
+
+    // Accelerometer: samples summed since the last read, and the sums that
+    // read handed out.
+    void *accelerometerdelegate;
+    float accelerationx;
+    float accelerationy;
+    float accelerationz;
+    int32_t accelerationcount;
+    float lastaccelerationx;
+    float lastaccelerationy;
+    float lastaccelerationz;
 };
 
 extern tdriver ptr_tdriver;
@@ -57,3 +97,29 @@ void zu_driver_sleep(int ms);
 // Block hooks: non-zero when the device did the job itself.
 int zu_driver_dspfill(void *destination, int value, int count);
 int zu_driver_dspmove(const void *source, void *destination, int length);
+
+// Screen, present and input pump.
+int zu_driver_screensetmode(int mode);
+int zu_driver_screengetsizex(void);
+int zu_driver_screengetsizey(void);
+int zu_driver_screenflush2d(void);
+int zu_driver_screenflush3d(void);
+int zu_driver_readinput(void);
+void zu_driver_updatetimer(void);
+void zu_driver_readjoystick(void);
+void zu_driver_readmouse(void);
+
+// Keyboard.
+int zu_driver_inkey(void);
+void zu_driver_installkeyboard(void);
+void zu_driver_uninstallkeyboard(void);
+
+// The device shell's screen and input side, called by the device's start
+// and stop: window, screen modes, view with its drawing surface, touch and
+// key handling, accelerometer, key translation.
+void zu_driver_startscreen(void);
+void zu_driver_stopscreen(void);
+
+// Machine queries and sound state the profiler reads.
+float zu_driver_getznearlimit(void);
+int zu_driver_soundgetstate(int voice);

@@ -1,57 +1,68 @@
 // Velkoran Zu screen: mode list and the 16-bit screen buffer.
 #include "zu_screen.h"
 
+#include "zu_bitmap.h"
+#include "zu_driver.h"
 #include "zu_dsp.h"
+#include "zu_mem.h"
+#include "zu_mouse.h"
+#include "zu_profile.h"
+
+#include <cstring>
+#include <strings.h>
+#include <utility>
 
 tscreen ptr_tscreen;
 
 namespace {
 
-tscreenmode *current()
+tscreenmode *current() { return &ptr_tscreen.current; }
+
+bool samename(const char *a, const char *b) { return strcasecmp(a, b) == 0; }
+
+// Among equally near modes: 16 bits over 15, both over 32 and 24, 32 over
+// 24; any other depth keeps its place.
+bool betterdepth(int best, int candidate)
 {
-    int i = ptr_tscreen.currentmode;
-    if (ptr_tscreen.mode == nullptr || i < 0 || i >= ptr_tscreen.nbmode) return nullptr;
-    return &ptr_tscreen.mode[i];
+    switch (best) {
+    case 15:
+        return candidate == 16;
+    case 32:
+        return candidate == 15 || candidate == 16;
+    case 24:
+        return candidate == 15 || candidate == 16 || candidate == 32;
+    default:
+        return false;
+    }
 }
 
-} // namespace
-
-int zu_screen_getcurrentmode(void) { return ptr_tscreen.currentmode; }
-
-int zu_screen_getsizex(void)
+int choosemode(int sizex, int sizey, int bits, int index, const char *drivername)
 {
-    tscreenmode *m = current();
-    return m == nullptr ? 0 : m->sizex;
+    int n = ptr_tscreen.nbmode;
+    if (index < -1 || index >= n) index = -1;
+    if (index >= 0) return index;
+    const char *name = drivername != nullptr && drivername[0] != 0 ? drivername : ptr_tscreen.mode[0].drivername;
+    for (int i = 0; i < n; i++) {
+        const tscreenmode &m = ptr_tscreen.mode[i];
+        if (m.sizex == sizex && m.sizey == sizey && m.bitsperpixel == bits && samename(m.drivername, name)) return i;
+    }
+    int best = 0, bestdepth = 0;
+    int32_t bestdistance = INT32_MAX;
+    for (int i = 0; i < n; i++) {
+        const tscreenmode &m = ptr_tscreen.mode[i];
+        if (!samename(m.drivername, name)) continue;
+        int32_t dx = sizex - m.sizex, dy = sizey - m.sizey;
+        int32_t d = (int32_t)((uint32_t)(dx * dx) + (uint32_t)(dy * dy));
+        if (d < bestdistance || (d == bestdistance && betterdepth(bestdepth, m.bitsperpixel))) {
+            best = i;
+            bestdepth = m.bitsperpixel;
+            bestdistance = d;
+        }
+    }
+    return best;
 }
 
-int zu_screen_getsizey(void)
-{
-    tscreenmode *m = current();
-    return m == nullptr ? 0 : m->sizey;
-}
-
-void *zu_screen_getbuffer(void) { return ptr_tscreen.buffer; }
-void zu_screen_setbuffer(void *buffer) { ptr_tscreen.buffer = static_cast<uint16_t *>(buffer); }
-
-void zu_screen_setbuffer1(void *buffer)
-{
-    if (tscreenmode *m = current()) m->buffer1 = buffer;
-}
-
-void zu_screen_setbuffer2(void *buffer)
-{
-    if (tscreenmode *m = current()) m->buffer2 = buffer;
-}
-
-void zu_screen_clear(void)
-{
-    if (ptr_tscreen.buffer != nullptr) zu_dsp_fill(ptr_tscreen.buffer, 0, zu_screen_getsizex() * zu_screen_getsizey() * 2);
-}
-
-// Line and box drawing into the screen buffer.
-
-namespace {
-
+// The draw-mode arithmetic on one screen pixel.
 int clamp255(int v) { return v < 0 ? 0 : (v > 255 ? 255 : v); }
 
 // Factors: 0..192 stay, 193..255 gain one, so 255 scales exactly.
@@ -136,6 +147,160 @@ void paintpixel(uint16_t *pixel, const screenpaint &p)
 }
 
 } // namespace
+
+void zu_screen_insertmode(int width, int height, int bitsperpixel, int driverid, void *buffer1, void *buffer2,
+                          const char *drivername)
+{
+    if (drivername == nullptr) drivername = "";
+    for (int i = 0; i < ptr_tscreen.nbmode; i++) {
+        const tscreenmode &m = ptr_tscreen.mode[i];
+        if (m.sizex == width && m.sizey == height && m.bitsperpixel == bitsperpixel && m.driverid == driverid &&
+            m.buffer1 == buffer1 && m.buffer2 == buffer2 && samename(m.drivername, drivername))
+            return;
+    }
+    int n = ptr_tscreen.nbmode;
+    ptr_tscreen.mode = static_cast<tscreenmode *>(zu_mem_realloc(ptr_tscreen.mode, (n + 1) * (int)sizeof(tscreenmode)));
+    tscreenmode &m = ptr_tscreen.mode[n];
+    memset(&m, 0, sizeof m);
+    m.sizex = width;
+    m.sizey = height;
+    m.bitsperpixel = bitsperpixel;
+    m.driverid = driverid;
+    m.buffer1 = buffer1;
+    m.buffer2 = buffer2;
+    size_t len = strnlen(drivername, ZU_STRSIZE - 1);
+    memcpy(m.drivername, drivername, len);
+    ptr_tscreen.nbmode = n + 1;
+}
+
+void zu_screen_freemode(void)
+{
+    zu_mem_dealloc(ptr_tscreen.mode);
+    ptr_tscreen.mode = nullptr;
+    ptr_tscreen.nbmode = 0;
+}
+
+int zu_screen_setmode(int width, int height, int bits, int index, const char *drivername)
+{
+    if (ptr_tscreen.nbmode <= 0) return -1;
+    int i = choosemode(width, height, bits, index, drivername);
+    ptr_tscreen.current = ptr_tscreen.mode[i];
+    zu_driver_screensetmode(i);
+    ptr_tscreen.currentmode = i;
+    zu_mouse_resetclipping();
+    return i;
+}
+
+int zu_screen_getnbmode(void) { return ptr_tscreen.nbmode; }
+
+void zu_screen_flush(void)
+{
+    zu_profile_clear();
+    zu_profile_beginelementtime(10);
+    zu_driver_screenflush2d();
+    zu_profile_endelementtime(10);
+}
+
+void zu_screen_getpixel(int x, int y, int *red, int *green, int *blue)
+{
+    int r = 0, g = 0, b = 0;
+    uint32_t sx = (uint32_t)zu_screen_getsizex(), sy = (uint32_t)zu_screen_getsizey();
+    if (ptr_tscreen.buffer != nullptr && (uint32_t)x < sx && (uint32_t)y < sy) {
+        uint16_t p = ptr_tscreen.buffer[(size_t)y * sx + (uint32_t)x];
+        r = (p >> 8) & 0xF8;
+        g = (p >> 3) & 0xFC;
+        b = (p << 3) & 0xF8;
+    }
+    if (red != nullptr) *red = r;
+    if (green != nullptr) *green = g;
+    if (blue != nullptr) *blue = b;
+}
+
+void zu_screen_capturebitmap(int startx, int starty, zu_tbitmap *bitmap)
+{
+    int sx = zu_screen_getsizex(), sy = zu_screen_getsizey();
+    if (bitmap == nullptr || bitmap->bitpixel != 16 || startx >= sx || starty >= sy || ptr_tscreen.buffer == nullptr)
+        return;
+    if (bitmap->crunch != 0) zu_bitmap_crunch(bitmap, 0);
+    int w = bitmap->sizex, h = bitmap->sizey, bx = 0, by = 0;
+    if (startx < 0) {
+        w += startx;
+        bx = -startx;
+        startx = 0;
+    }
+    if (starty < 0) {
+        h += starty;
+        by = -starty;
+        starty = 0;
+    }
+    if (startx + w > sx) w = sx - startx;
+    if (starty + h > sy) h = sy - starty;
+    if (w <= 0 || h <= 0) return;
+    uint16_t *picture = reinterpret_cast<uint16_t *>(bitmap->picture);
+    for (int row = 0; row < h; row++)
+        zu_dsp_move(ptr_tscreen.buffer + (size_t)(starty + row) * sx + startx,
+                    picture + (size_t)(by + row) * bitmap->sizex + bx, w * 2);
+}
+
+void zu_screen_drawpixel(int x, int y, int alpha, int red, int green, int blue, int drawtype, int drawalpha,
+                         int drawred, int drawgreen, int drawblue)
+{
+    uint32_t sx = (uint32_t)zu_screen_getsizex(), sy = (uint32_t)zu_screen_getsizey();
+    if (ptr_tscreen.buffer == nullptr || (uint32_t)x >= sx || (uint32_t)y >= sy) return;
+    if (drawtype < 1 || drawtype > 11) drawtype = 0;
+    screenpaint p = makepaint(alpha, red, green, blue, drawtype, drawalpha, drawred, drawgreen, drawblue);
+    if (p.mode >= 0) paintpixel(&ptr_tscreen.buffer[(size_t)y * sx + (uint32_t)x], p);
+}
+
+// 16-bit pictures are drawn pixel by pixel with the pixel's arithmetic;
+// other depths wait for the picture drawers.
+void zu_screen_drawbitmap(int x, int y, zu_tbitmap *bitmap, int drawtype, int drawalpha, int drawred, int drawgreen,
+                          int drawblue)
+{
+    if (bitmap == nullptr || bitmap->bitpixel != 16 || ptr_tscreen.buffer == nullptr) return;
+    if (bitmap->crunch != 0) zu_bitmap_crunch(bitmap, 0);
+    const uint16_t *picture = reinterpret_cast<const uint16_t *>(bitmap->picture);
+    for (int row = 0; row < bitmap->sizey; row++)
+        for (int col = 0; col < bitmap->sizex; col++) {
+            uint16_t p = picture[(size_t)row * bitmap->sizex + col];
+            zu_screen_drawpixel(x + col, y + row, 255, (p >> 8) & 0xF8, (p >> 3) & 0xFC, (p << 3) & 0xF8, drawtype,
+                                drawalpha, drawred, drawgreen, drawblue);
+        }
+}
+
+int zu_screen_getcurrentmode(void) { return ptr_tscreen.currentmode; }
+
+int zu_screen_getsizex(void)
+{
+    tscreenmode *m = current();
+    return m == nullptr ? 0 : m->sizex;
+}
+
+int zu_screen_getsizey(void)
+{
+    tscreenmode *m = current();
+    return m == nullptr ? 0 : m->sizey;
+}
+
+void *zu_screen_getbuffer(void) { return ptr_tscreen.buffer; }
+void zu_screen_setbuffer(void *buffer) { ptr_tscreen.buffer = static_cast<uint16_t *>(buffer); }
+
+void zu_screen_setbuffer1(void *buffer)
+{
+    if (tscreenmode *m = current()) m->buffer1 = buffer;
+}
+
+void zu_screen_setbuffer2(void *buffer)
+{
+    if (tscreenmode *m = current()) m->buffer2 = buffer;
+}
+
+void zu_screen_clear(void)
+{
+    if (ptr_tscreen.buffer != nullptr)
+        zu_dsp_fill(ptr_tscreen.buffer, 0, zu_screen_getsizex() * zu_screen_getsizey() * 2);
+}
+
 
 void zu_screen_drawbox(int x, int y, int width, int height, int alpha, int red, int green, int blue, int drawmode,
                        int factoralpha, int factorred, int factorgreen, int factorblue)

@@ -22,6 +22,9 @@ struct tscreen {
     tscreenmode *mode;
     int32_t currentmode;
     uint16_t *buffer;
+    // Copy of the listed mode taken when it was set: freeing or growing the
+    // list leaves the current mode as it is.
+    tscreenmode current;
 };
 
 extern tscreen ptr_tscreen;
@@ -39,6 +42,13 @@ void zu_screen_setbuffer1(void *buffer);
 void zu_screen_setbuffer2(void *buffer);
 void zu_screen_clear(void);
 void zu_screen_flush(void);
+int zu_screen_getnbmode(void);
+void zu_screen_getpixel(int x, int y, int *red, int *green, int *blue);
+void zu_screen_capturebitmap(int startx, int starty, zu_tbitmap *bitmap);
+void zu_screen_drawpixel(int x, int y, int alpha, int red, int green, int blue, int drawtype, int drawalpha,
+                         int drawred, int drawgreen, int drawblue);
+void zu_screen_drawbitmap(int x, int y, zu_tbitmap *bitmap, int drawtype, int drawalpha, int drawred, int drawgreen,
+                          int drawblue);
 void zu_screen_drawbox(int x, int y, int width, int height, int alpha, int red, int green, int blue, int drawmode,
                        int factoralpha, int factorred, int factorgreen, int factorblue);
 void zu_screen_drawline(float x0, float y0, float x1, float y1, int alpha, int red, int green, int blue, int drawmode,

@@ -22,7 +22,8 @@ void makeregisters()
     ptr_twexcontainer.variable =
         static_cast<twexvariable *>(zu_mem_clearalloc(ZU_WEX_NBREGISTER * (int)sizeof(twexvariable)));
     ptr_twexcontainer.nbvariable = ZU_WEX_NBREGISTER;
-    for (int i = 0; i < ZU_WEX_NBREGISTER; i++) ptr_twexcontainer.variable[i].kind = i % 3;
+    for (int i = 0; i < ZU_WEX_NBREGISTER; i++)
+        ptr_twexcontainer.variable[i].kind = i % 3;
 }
 
 void freeregisters()
@@ -129,6 +130,74 @@ int registerfunction(zu_twex *wexclass, const char *name, uint32_t function, int
     return bound > 0 ? 0 : -1;
 }
 
+void setr0int(int32_t v)
+{
+    twexvariable *r = ptr_twexcontainer.variable;
+    if (r == nullptr) return;
+    r[0].value = r[2].value = (uint32_t)v;
+    r[1].value = floattoword((float)v);
+}
+
+void setr0float(float v)
+{
+    twexvariable *r = ptr_twexcontainer.variable;
+    if (r == nullptr) return;
+    r[1].value = floattoword(v);
+    r[0].value = r[2].value = (uint32_t)zu_ftoi(v);
+}
+
+// Calls the engine operation bound to operand 0; its result lands in the
+// first registers. An unbound name does nothing.
+void callbound(const twexinstruction *ins)
+{
+    const twexoperand *op = &ins->operand[0];
+    if (op->pointer == 0 || ptr_twexcontainer.variable == nullptr) return;
+    if (op->intvalue == ZU_WEX_FLOAT)
+        setr0float(zu_ptr<float()>(op->pointer)());
+    else if (op->intvalue == ZU_WEX_INT || op->intvalue == ZU_WEX_LONG)
+        setr0int(zu_ptr<int32_t()>(op->pointer)());
+}
+
+int operandtype(const twexoperand *op)
+{
+    twexvariable *v = variableof(op);
+    if (v != nullptr) return v->kind > 2 ? 2 : v->kind;
+    switch (op->reference) {
+    case -2:
+        return 1;
+    case -3:
+    case -5:
+    case -6:
+    case -7:
+    case -8:
+    case -9:
+    case -10:
+    case -12:
+    case -13:
+    case -14:
+    case -15:
+    case -16:
+        return 2;
+    default:
+        return 0;
+    }
+}
+
+void setr0from(const twexoperand *op)
+{
+    switch (operandtype(op)) {
+    case ZU_WEX_FLOAT:
+        setr0float(readfloat(op));
+        break;
+    case ZU_WEX_LONG:
+        setr0int((int32_t)readword(op));
+        break;
+    default:
+        setr0int(readint(op));
+        break;
+    }
+}
+
 } // namespace
 
 zu_twex *zu_wex_new(const char *name)
@@ -146,12 +215,17 @@ void zu_wex_free(zu_twex *wexclass)
     if (wexclass == nullptr) return;
     if (--wexclass->refcount > 0) return;
     if (wexclass->deleteparent != nullptr) wexclass->deleteparent(wexclass->parent);
-    for (int i = 0; i < wexclass->nbinstruction; i++) zu_mem_dealloc(wexclass->instruction[i].operand);
+    for (int i = 0; i < wexclass->nbinstruction; i++)
+        zu_mem_dealloc(wexclass->instruction[i].operand);
     zu_mem_dealloc(wexclass->instruction);
-    for (int i = 0; i < wexclass->nboperandtext; i++) zu_mem_dealloc(wexclass->operandtext[i]);
+    for (int i = 0; i < wexclass->nboperandtext; i++)
+        zu_mem_dealloc(wexclass->operandtext[i]);
     zu_mem_dealloc(wexclass->operandtext);
     zu_mem_dealloc(wexclass->operandtextinstruction);
     zu_mem_dealloc(wexclass->operandtextposition);
+    for (int i = 0; i < wexclass->nblabel; i++)
+        zu_mem_dealloc(wexclass->label[i].name);
+    zu_mem_dealloc(wexclass->label);
     if (ptr_twexthread.current == wexclass) {
         ptr_twexthread.current = nullptr;
         ptr_twexthread.instruction = nullptr;
@@ -164,8 +238,8 @@ int zu_wex_addinstruction(zu_twex *wexclass, int opcode, int line)
 {
     if (wexclass == nullptr) return -1;
     int n = wexclass->nbinstruction;
-    wexclass->instruction = static_cast<twexinstruction *>(
-        zu_mem_realloc(wexclass->instruction, (n + 1) * (int)sizeof(twexinstruction)));
+    wexclass->instruction =
+        static_cast<twexinstruction *>(zu_mem_realloc(wexclass->instruction, (n + 1) * (int)sizeof(twexinstruction)));
     twexinstruction *ins = &wexclass->instruction[n];
     memset(ins, 0, sizeof *ins);
     ins->opcode = opcode;
@@ -223,19 +297,7 @@ int zu_wex_callengine(zu_twex *wexclass, int address)
     ptr_twexthread.current = wexclass;
     ptr_twexthread.address = address;
     ptr_twexthread.instruction = ins;
-    const twexoperand *op = &ins->operand[0];
-    twexvariable *r = ptr_twexcontainer.variable;
-    if (op->pointer != 0 && r != nullptr) {
-        if (op->intvalue == ZU_WEX_FLOAT) {
-            float v = zu_ptr<float()>(op->pointer)();
-            r[1].value = floattoword(v);
-            r[0].value = r[2].value = (uint32_t)zu_ftoi(v);
-        } else {
-            int32_t v = zu_ptr<int32_t()>(op->pointer)();
-            r[0].value = r[2].value = (uint32_t)v;
-            r[1].value = floattoword((float)v);
-        }
-    }
+    callbound(ins);
     ptr_twexthread = saved;
     ptr_twexcontainer.pluginargument = savedmode;
     return 0;
@@ -405,14 +467,7 @@ int zu_wex_getargumenttype(int index)
     if (!running()) return -1;
     twexoperand *op = argument(index);
     if (op == nullptr) return -1;
-    twexvariable *v = variableof(op);
-    if (v != nullptr) return v->kind > 2 ? 2 : v->kind;
-    switch (op->reference) {
-    case -2: return 1;
-    case -3: case -5: case -6: case -7: case -8: case -9: case -10:
-    case -12: case -13: case -14: case -15: case -16: return 2;
-    default: return 0;
-    }
+    return operandtype(op);
 }
 
 int32_t zu_wex_getvariabledresult(void)
@@ -449,15 +504,86 @@ void zu_wex_getcurrentclass(char *name, zu_twex **wexclass, int32_t *instruction
     if (line != nullptr) *line = ptr_twexthread.instruction != nullptr ? ptr_twexthread.instruction->line : 0;
 }
 
-int zu_wex_getlabeladress(zu_twex *, const char *) { return -1; }
-
-int zu_wex_execute(zu_twex *wexclass, int address, int32_t, float, void *)
+int zu_wex_addlabel(zu_twex *wexclass, const char *name)
 {
-    if (wexclass == nullptr || address < 0 || address >= wexclass->nbinstruction) return -1;
+    if (wexclass == nullptr || name == nullptr) return -1;
+    int n = wexclass->nblabel;
+    wexclass->label = static_cast<twexlabel *>(zu_mem_realloc(wexclass->label, (n + 1) * (int)sizeof(twexlabel)));
+    size_t len = strlen(name);
+    char *copy = static_cast<char *>(zu_mem_alloc((int)len + 1));
+    memcpy(copy, name, len + 1);
+    wexclass->label[n].name = copy;
+    wexclass->label[n].address = wexclass->nbinstruction;
+    wexclass->nblabel = n + 1;
+    return n;
+}
+
+// Classes are not linked in groups yet: a class is its own group.
+void zu_wex_freelink(zu_twex *wexclass) { zu_wex_free(wexclass); }
+
+int zu_wex_getlabeladress(zu_twex *wexclass, const char *label)
+{
+    if (wexclass == nullptr || label == nullptr) return -1;
+    for (int i = 0; i < wexclass->nblabel; i++)
+        if (strcasecmp(wexclass->label[i].name, label) == 0) return wexclass->label[i].address;
     return -1;
 }
 
+int zu_wex_execute(zu_twex *wexclass, int address, int32_t d, float f, void *a)
+{
+    if (wexclass == nullptr || address < 0 || address >= wexclass->nbinstruction) return -1;
+    makeregisters();
+    twexvariable *r = ptr_twexcontainer.variable;
+    r[0].value = (uint32_t)d;
+    r[1].value = floattoword(f);
+    r[2].value = zu_addr32(a);
+    twexthread saved = ptr_twexthread;
+    uint8_t savedmode = ptr_twexcontainer.pluginargument;
+    ptr_twexcontainer.pluginargument = 0;
+    int pc = address;
+    bool go = true;
+    while (go && pc >= 0 && pc < wexclass->nbinstruction) {
+        twexinstruction *ins = &wexclass->instruction[pc];
+        ptr_twexthread.current = wexclass;
+        ptr_twexthread.address = pc;
+        ptr_twexthread.instruction = ins;
+        ptr_twexcontainer.nbexecutedinstruction++;
+        switch (ins->opcode) {
+        case ZU_WEX_OPNOP:
+            pc++;
+            break;
+        case ZU_WEX_OPGOTO:
+            if (ins->nboperand < 1)
+                go = false;
+            else
+                pc = readint(&ins->operand[0]);
+            break;
+        case ZU_WEX_OPRETURN:
+        case ZU_WEX_OPEND:
+            if (ins->nboperand >= 1) setr0from(&ins->operand[0]);
+            go = false;
+            break;
+        case ZU_WEX_OPCALLCFUNCTION:
+            if (ins->nboperand >= 1) callbound(ins);
+            // The operation may have run script code of its own.
+            ptr_twexcontainer.pluginargument = 0;
+            pc++;
+            break;
+        default:
+            // ret, and what this machine cannot run yet, end the run.
+            go = false;
+            break;
+        }
+    }
+    ptr_twexthread = saved;
+    ptr_twexcontainer.pluginargument = savedmode;
+    return 0;
+}
+
 int zu_wex_pushvoid(void *) { return -1; }
+
+int zu_wex_getnbexecutedinstruction(void) { return ptr_twexcontainer.nbexecutedinstruction; }
+void zu_wex_resetnbexecutedinstruction(void) { ptr_twexcontainer.nbexecutedinstruction = 0; }
 
 void zu_wex_getscriptowner(char *file, int *line)
 {

@@ -33,8 +33,8 @@ struct twexoperand {
     int32_t reference; // >= 0: global variable index; < 0: immediate code
     int32_t intvalue;
     float floatvalue;
-    uint32_t pointer;  // address value
-    int32_t access;    // 0 plain, 1..13 member access kinds
+    uint32_t pointer; // address value
+    int32_t access;   // 0 plain, 1..13 member access kinds
     int32_t offset;
 };
 static_assert(sizeof(twexoperand) == 28, "operand is seven words");
@@ -55,6 +55,12 @@ struct twexvariable {
 };
 static_assert(sizeof(twexvariable) == 12, "variable is three words");
 
+// A label: a named instruction address.
+struct twexlabel {
+    char *name;
+    int32_t address;
+};
+
 // A compiled script class.
 struct zu_twex {
     int32_t flags;
@@ -68,6 +74,8 @@ struct zu_twex {
     char **operandtext; // text of operand i of instruction j, in order
     int32_t *operandtextinstruction;
     int32_t *operandtextposition;
+    int32_t nblabel;
+    twexlabel *label;
 };
 
 // Execution state of the machine.
@@ -82,6 +90,7 @@ struct twexcontainer {
     int32_t nbvariable;
     twexvariable *variable;
     uint8_t pluginargument;
+    int32_t nbexecutedinstruction;
 };
 
 extern twexcontainer ptr_twexcontainer;
@@ -93,6 +102,17 @@ void zu_wex_free(zu_twex *wexclass);
 int zu_wex_addinstruction(zu_twex *wexclass, int opcode, int line);
 int zu_wex_addoperand(zu_twex *wexclass, const char *text, int reference, int intvalue, float floatvalue,
                       uint32_t pointer);
+// Opcodes the machine runs so far.
+#define ZU_WEX_OPNOP 0x01
+#define ZU_WEX_OPGOTO 0x02
+#define ZU_WEX_OPRETURN 0x09
+#define ZU_WEX_OPRET 0x0a
+#define ZU_WEX_OPEND 0x0b
+#define ZU_WEX_OPCALLCFUNCTION 0x4d
+
+// Adds a label at the next instruction's address; returns its index.
+int zu_wex_addlabel(zu_twex *wexclass, const char *name);
+void zu_wex_freelink(zu_twex *wexclass);
 // Runs instruction address of the class as an engine call: calls the
 // operation bound to operand 0 and delivers its result to $d0, $f0, $a0.
 int zu_wex_callengine(zu_twex *wexclass, int address);
@@ -131,6 +151,8 @@ void zu_wex_getcurrentclass(char *name, zu_twex **wexclass, int32_t *instruction
 int zu_wex_getlabeladress(zu_twex *wexclass, const char *label);
 int zu_wex_execute(zu_twex *wexclass, int address, int32_t d, float f, void *a);
 int zu_wex_pushvoid(void *value);
+int zu_wex_getnbexecutedinstruction(void);
+void zu_wex_resetnbexecutedinstruction(void);
 
 // The file and line a script binding passes for blocks it allocates: the
 // running class's name + ".wex" and its current line.

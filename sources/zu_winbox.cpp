@@ -102,6 +102,20 @@ void zu_winbox_directconsol(void) { zu_winbox_showdirectconsol(); }
 void zu_winbox_showconsol(int, int) {}
 void zu_winbox_consol(int, int) {}
 
-// Text on the screen needs the toolkit's fonts; until they exist nothing is
-// drawn.
+// Fonts and dialog windows come with the toolkit's skin: until then text is
+// not drawn, and a selection offered has nothing to show and is cancelled.
 void zu_winbox_printfont(const char *, int, int, int, int) {}
+
+void zu_winbox_addselect(int, const char *, int) { ptr_twinbox.nbselect++; }
+
+int zu_winbox_select(const char *, int *, char *, int, int, int)
+{
+    ptr_twinbox.nbselect = 0;
+    return -1;
+}
+
+int zu_winbox_listselect(int *, char *, int, int, int)
+{
+    ptr_twinbox.nbselect = 0;
+    return -1;
+}

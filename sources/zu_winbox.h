@@ -9,9 +9,10 @@
 
 struct twinbox {
     int32_t installed;
-    char *consoltext;       // 500 lines of 70 bytes, line 0 oldest
-    uint16_t *consolcolor;  // one RGB565 colour per line
-    int32_t consolline;     // scroll position
+    char *consoltext;      // 500 lines of 70 bytes, line 0 oldest
+    uint16_t *consolcolor; // one RGB565 colour per line
+    int32_t consolline;    // scroll position
+    int32_t nbselect;      // entries offered to the next selection dialog
 };
 
 extern twinbox ptr_twinbox;
@@ -29,4 +30,9 @@ void zu_winbox_showdirectconsol(void);
 void zu_winbox_directconsol(void);
 void zu_winbox_showconsol(int x, int y);
 void zu_winbox_consol(int x, int y);
-void zu_winbox_printfont(const char *text, int xpos, int ypos, int font, int color);
+
+// Text on the screen and the selection dialogs.
+void zu_winbox_printfont(const char *text, int x, int y, int font, int color);
+void zu_winbox_addselect(int id, const char *text, int color);
+int zu_winbox_select(const char *title, int *id, char *text, int x, int y, int flag);
+int zu_winbox_listselect(int *id, char *text, int x, int y, int flag);

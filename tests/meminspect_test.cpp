@@ -165,6 +165,7 @@ struct HeapGraph : InspectTest {
         ptr_tscreen.nbmode = 1;
         ptr_tscreen.mode = &mode;
         ptr_tscreen.currentmode = 0;
+        ptr_tscreen.current = mode;
         ptr_tscreen.buffer = pixels.data();
     }
     void TearDown() override
@@ -213,7 +214,7 @@ TEST_F(HeapGraph, NothingWithoutAScreen)
     ptr_tscreen.buffer = nullptr;
     zu_lowmem_drawheap();
     ptr_tscreen.buffer = pixels.data();
-    mode.sizex = 0;
+    ptr_tscreen.current.sizex = 0;
     zu_lowmem_drawheap();
     EXPECT_EQ(at(10, 479), 0x1234);
 }

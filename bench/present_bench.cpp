@@ -1,0 +1,69 @@
+// The 2D present of a full 320 x 480 RGB565 screen, as the device presents
+// it (256 x 256 texture tiles into the framebuffer surface, then the
+// window), against a plain SDL streaming texture of the same picture.
+// Run headless: SDL_VIDEODRIVER=offscreen.
+#include <benchmark/benchmark.h>
+
+#include "zu_driver.h"
+#include "zu_mouse.h"
+#include "zu_screen.h"
+#include "zu_sys.h"
+#include "../platform/zu_platform.h"
+
+#include <vector>
+
+namespace {
+
+void fill(uint16_t *screen, int count)
+{
+    for (int i = 0; i < count; i++)
+        screen[i] = (uint16_t)(i * 2654435761u >> 16);
+}
+
+// The device's present and input pump. The manual clock keeps the pump
+// from waiting for events and the frame timer from sleeping, so the figure
+// is the present itself.
+void BM_DevicePresent2d(benchmark::State &state)
+{
+    zu_texternplugin *table = zu_driver_start(nullptr, 0x400000, "bench");
+    zu_sys_install();
+    zu_mouse_install();
+    zu_platform_testclock(1, 1000000000000LL);
+    zu_driver_startscreen();
+    if (ptr_tdriver.view == nullptr) {
+        state.SkipWithError("no GL ES 1.1 surface");
+    } else {
+        zu_screen_setmode(0, 0, 0, state.range(0), "");
+        fill(static_cast<uint16_t *>(zu_screen_getbuffer()), zu_screen_getsizex() * zu_screen_getsizey());
+        for (auto _ : state) {
+            zu_driver_screenflush2d();
+            zu_platform_testfinish();
+        }
+        state.counters["fps"] = benchmark::Counter((double)state.iterations(), benchmark::Counter::kIsRate);
+    }
+    zu_driver_stopscreen();
+    zu_mouse_uninstall();
+    zu_platform_testclock(0, 0);
+    zu_driver_stop(table);
+}
+BENCHMARK(BM_DevicePresent2d)->Arg(0)->Arg(1)->ArgName("landscape")->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+void BM_SdlStreamingTexture(benchmark::State &state)
+{
+    std::vector<uint16_t> screen(320 * 480);
+    fill(screen.data(), (int)screen.size());
+    char renderer[64] = "";
+    void *bench = zu_platform_benchsdlbegin(320, 480, renderer, sizeof renderer);
+    if (bench == nullptr) {
+        state.SkipWithError("no SDL renderer");
+        return;
+    }
+    for (auto _ : state)
+        zu_platform_benchsdlframe(bench, screen.data());
+    state.counters["fps"] = benchmark::Counter((double)state.iterations(), benchmark::Counter::kIsRate);
+    state.SetLabel(renderer);
+    zu_platform_benchsdlend(bench);
+}
+BENCHMARK(BM_SdlStreamingTexture)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+} // namespace

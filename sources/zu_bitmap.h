@@ -1,0 +1,41 @@
+// Velkoran Zu pictures. So far: the picture record with its palette, and
+// making, freeing and reading the size of plain pictures.
+#pragma once
+
+#include "zu_types.h"
+
+struct tpaletteentry {
+    uint8_t alpha;
+    uint8_t red;
+    uint8_t green;
+    uint8_t blue;
+};
+
+struct tpalette {
+    tpaletteentry entries[256];
+    uint16_t shadow[256]; // entry colours as RGB565
+};
+static_assert(sizeof(tpalette) == 1536, "palette block is 1536 bytes");
+
+struct zu_tbitmap {
+    tstr name;
+    void *parentclass;
+    zu_tdeleteparentclass deleteparentclass;
+    int32_t sizex;
+    int32_t sizey;
+    int32_t bitpixel;
+    int32_t crunch;
+    int32_t size;
+    tpalette *palette;
+    uint8_t *picture;
+};
+
+zu_tbitmap *zu_bitmap_create(const char *name, int sizex, int sizey, int bitpixel);
+void zu_bitmap_free(zu_tbitmap *bitmap);
+void zu_bitmap_crunch(zu_tbitmap *bitmap, int level);
+int zu_bitmap_calculatepixelsize(int sizex, int sizey, int bitpixel);
+int zu_bitmap_getsizex(const zu_tbitmap *bitmap);
+int zu_bitmap_getsizey(const zu_tbitmap *bitmap);
+int zu_bitmap_getbitpixel(const zu_tbitmap *bitmap);
+int zu_bitmap_getcrunch(const zu_tbitmap *bitmap);
+void *zu_bitmap_getpicture(const zu_tbitmap *bitmap);

@@ -1,0 +1,480 @@
+// Velkoran Zu frame profiler.
+#include "zu_profile.h"
+
+#include "zu_driver.h"
+#include "zu_eng3d.h"
+#include "zu_font.h"
+#include "zu_lowmem.h"
+#include "zu_mem.h"
+#include "zu_render.h"
+#include "zu_screen.h"
+#include "zu_sys.h"
+#include "zu_wex.h"
+#include "zu_wextools.h"
+#include "zu_winbox.h"
+
+#include <cstdio>
+#include <cstring>
+#include <strings.h>
+
+tprofile ptr_tprofile;
+
+namespace {
+
+struct elementdef {
+    const char *name;
+    int type;
+};
+
+const elementdef elementdefs[] = {
+    {"Fasttimer", ZU_PROFILE_COUNT},
+    {"Timer", ZU_PROFILE_COUNT},
+    {"Fps", ZU_PROFILE_COUNT},
+    {"Nb facefan", ZU_PROFILE_COUNT},
+    {"Nb triangle", ZU_PROFILE_COUNT},
+    {"Transform", ZU_PROFILE_TIME},
+    {"Light", ZU_PROFILE_TIME},
+    {"Render", ZU_PROFILE_TIME},
+    {"Raster", ZU_PROFILE_TIME},
+    {"Base", ZU_PROFILE_TIME},
+    {"Flush", ZU_PROFILE_TIME},
+    {"Nb collision", ZU_PROFILE_COUNT},
+    {"Nb colprimitive", ZU_PROFILE_COUNT},
+    {"Nb colfailed", ZU_PROFILE_COUNT},
+    {"Collision", ZU_PROFILE_TIME},
+    {"Shadow", ZU_PROFILE_TIME},
+    {"Shadow primitive", ZU_PROFILE_COUNT},
+    {"Other", ZU_PROFILE_TIME},
+    {"Sector", ZU_PROFILE_COUNT},
+    {"Wex instructions", ZU_PROFILE_COUNT},
+    {"Sound voices", ZU_PROFILE_COUNT},
+    {"Memory", ZU_PROFILE_COUNT},
+    {"Campos", ZU_PROFILE_STRING},
+};
+
+tprofileelement *element(int index)
+{
+    if (ptr_tprofile.element == nullptr || index < 0 || index >= ptr_tprofile.nbelement) return nullptr;
+    return &ptr_tprofile.element[index];
+}
+
+bool recording() { return (ptr_tprofile.flags & 1) != 0 && ptr_tprofile.lockcount <= 0; }
+
+bool debugging() { return zu_sys_getdebugmode() != 0; }
+
+void report(const char *text, int index)
+{
+    char message[160];
+    snprintf(message, sizeof message, "%s%d", text, index);
+    zu_sys_assert(message, __FILE__, __LINE__);
+}
+
+void copyname(char *to, const char *from)
+{
+    if (from == nullptr) from = "";
+    size_t n = strnlen(from, ZU_PROFILE_NAMESIZE - 1);
+    memcpy(to, from, n);
+    to[n] = 0;
+}
+
+int shownspan()
+{
+    tprofileelement *e = element(ZU_PROFILE_FASTTIMER);
+    return e == nullptr ? 0 : e->shownvalue;
+}
+
+// Width of a bar: part of whole over a full width, in 64-bit so that long
+// spans do not wrap.
+int barwidth(int part, int full, int whole)
+{
+    if (whole == 0) return 0;
+    return (int)((int64_t)part * full / whole);
+}
+
+void drawbar(int x, int y, int width, int alpha, int red, int green, int blue)
+{
+    zu_screen_drawbox(x, y, width, 10, alpha, red, green, blue, 10, 255, 255, 255, 255);
+}
+
+void drawframebar(int x, int y, int full, int alpha)
+{
+    tprofileelement *timer = element(ZU_PROFILE_TIMER);
+    int t = timer == nullptr ? 0 : timer->shownvalue;
+    if (t <= 40) {
+        drawbar(x, y, barwidth(t, full, 40), alpha, 255, 255, 0);
+    } else {
+        drawbar(x, y, full, alpha, 255, 255, 0);
+        drawbar(x, y, barwidth(40, full, t), alpha, 255, 0, 0);
+    }
+}
+
+} // namespace
+
+void zu_profile_install(void)
+{
+    memset(&ptr_tprofile, 0, sizeof ptr_tprofile);
+    for (const elementdef &d : elementdefs)
+        zu_profile_insertelement(d.name, d.type);
+    zu_profile_clear();
+}
+
+void zu_profile_uninstall(void)
+{
+    zu_mem_dealloc(ptr_tprofile.element);
+    ptr_tprofile.element = nullptr;
+    ptr_tprofile.nbelement = 0;
+}
+
+void zu_profile_enable(void) { ptr_tprofile.flags |= 1; }
+void zu_profile_disable(void) { ptr_tprofile.flags &= ~1; }
+int zu_profile_isenabled(void) { return ptr_tprofile.flags & 1; }
+
+void zu_profile_lock(void) { ptr_tprofile.lockcount++; }
+
+void zu_profile_unlock(void)
+{
+    if (--ptr_tprofile.lockcount >= 0) return;
+    ptr_tprofile.lockcount = 0;
+    if (debugging()) zu_sys_assert("zu_profile_unlock(): Error, profile not locked!", __FILE__, __LINE__);
+}
+
+void zu_profile_insertelement(const char *name, int type)
+{
+    int n = ptr_tprofile.nbelement;
+    ptr_tprofile.element =
+        static_cast<tprofileelement *>(zu_mem_realloc(ptr_tprofile.element, (n + 1) * (int)sizeof(tprofileelement)));
+    tprofileelement &e = ptr_tprofile.element[n];
+    memset(&e, 0, sizeof e);
+    copyname(e.name, name);
+    e.type = type;
+    ptr_tprofile.nbelement = n + 1;
+}
+
+int zu_profile_getnbelement(void) { return ptr_tprofile.nbelement; }
+
+char *zu_profile_getelementname(int index)
+{
+    tprofileelement *e = element(index);
+    return e == nullptr ? nullptr : e->name;
+}
+
+int zu_profile_getelementtype(int index)
+{
+    tprofileelement *e = element(index);
+    return e == nullptr ? 0 : e->type;
+}
+
+int zu_profile_getelementvalue(int index)
+{
+    tprofileelement *e = element(index);
+    return e == nullptr ? 0 : e->shownvalue;
+}
+
+int zu_profile_getnamedelement(const char *name)
+{
+    if (name == nullptr) return 0;
+    for (int i = 0; i < ptr_tprofile.nbelement; i++)
+        if (strcasecmp(ptr_tprofile.element[i].name, name) == 0) return i;
+    return 0;
+}
+
+void zu_profile_beginelementtime(int index)
+{
+    tprofileelement *e = element(index);
+    if (e == nullptr) return;
+    if (!recording()) {
+        e->flags |= 1;
+        return;
+    }
+    if ((e->flags & 1) && debugging())
+        report("zu_profile_beginelementtime() error (time profiling allready started) in element: ", index);
+    e->flags |= 1;
+    e->start = zu_driver_getfasttimer();
+}
+
+void zu_profile_endelementtime(int index)
+{
+    tprofileelement *e = element(index);
+    if (e == nullptr) return;
+    if (!recording()) {
+        e->flags &= ~1;
+        return;
+    }
+    if (!(e->flags & 1) && debugging()) report("zu_profile_endelementtime() error, element not started: ", index);
+    e->flags &= ~1;
+    e->value += zu_driver_getfasttimer() - e->start;
+    // The enclosing timings move forward by the inner span, so that a nested
+    // time counts once, in the innermost element.
+    for (int i = 0; i < ptr_tprofile.nbelement; i++) {
+        tprofileelement &o = ptr_tprofile.element[i];
+        if (i != index && o.type == ZU_PROFILE_TIME && (o.flags & 1)) o.start += zu_driver_getfasttimer() - e->start;
+    }
+}
+
+void zu_profile_addelementcount(int index, int n)
+{
+    tprofileelement *e = element(index);
+    if (e != nullptr && n >= 0 && recording()) e->value += n;
+}
+
+void zu_profile_setelementcount(int index, int n)
+{
+    tprofileelement *e = element(index);
+    if (e != nullptr && recording()) e->value = n;
+}
+
+void zu_profile_setelementstring(int index, const char *text)
+{
+    tprofileelement *e = element(index);
+    if (e != nullptr && recording()) copyname(e->string, text);
+}
+
+void zu_profile_clear(void)
+{
+    if (!recording() || ptr_tprofile.nbelement <= ZU_PROFILE_MEMORY) return;
+    tprofileelement *el = ptr_tprofile.element;
+    int n = ptr_tprofile.nbelement;
+    el[ZU_PROFILE_WEXINSTRUCTIONS].value = zu_wex_getnbexecutedinstruction();
+    int span = zu_driver_getfasttimer() - el[ZU_PROFILE_FASTTIMER].start;
+    el[ZU_PROFILE_FASTTIMER].value = span;
+    int timer = zu_driver_gettimer();
+    el[ZU_PROFILE_TIMER].value = timer;
+    el[ZU_PROFILE_FPS].value = zu_ftoi(1000.0f / (float)timer);
+    el[ZU_PROFILE_OTHER].value = 0;
+    int sum = 0;
+    for (int i = 0; i < n; i++) {
+        if (el[i].type != ZU_PROFILE_TIME) continue;
+        sum += el[i].value;
+        if ((el[i].flags & 1) && debugging()) {
+            el[i].flags &= ~1;
+            report("zu_profile_clear() error (time profiling not ended) in element: ", i);
+        }
+    }
+    el[ZU_PROFILE_OTHER].value = span - sum;
+    ptr_tprofile.milliseconds += zu_sys_gettimer();
+    if (ptr_tprofile.milliseconds > 255) {
+        ptr_tprofile.milliseconds = 0;
+        int voices = 0;
+        for (int v = 0; v < 16; v++)
+            if (zu_driver_soundgetstate(v) != 0) voices++;
+        el[ZU_PROFILE_SOUNDVOICES].value = voices;
+        ptr_tprofile.snapshotcounter = (ptr_tprofile.snapshotcounter + 1) & 15;
+        if (ptr_tprofile.snapshotcounter == 0) el[ZU_PROFILE_MEMORY].value = (int)zu_lowmem_getused();
+        for (int i = 0; i < n; i++) {
+            if (el[i].type == ZU_PROFILE_STRING)
+                memcpy(el[i].shownstring, el[i].string, ZU_PROFILE_NAMESIZE);
+            else
+                el[i].shownvalue = el[i].value;
+        }
+    }
+    for (int i = 0; i < n; i++)
+        if (i != ZU_PROFILE_MEMORY) el[i].value = 0;
+    zu_wex_resetnbexecutedinstruction();
+    el[ZU_PROFILE_FASTTIMER].start = zu_driver_getfasttimer();
+}
+
+void zu_profile_generatedisplaystring(int index, char *out)
+{
+    if (out == nullptr) return;
+    out[0] = 0;
+    tprofileelement *e = element(index);
+    if (e == nullptr || !(ptr_tprofile.flags & 1)) return;
+    tprofileelement *span = element(ZU_PROFILE_FASTTIMER);
+    if (span != nullptr) span->value = zu_driver_getfasttimer() - span->start;
+    int f = shownspan();
+    switch (e->type) {
+    case ZU_PROFILE_STRING:
+        snprintf(out, ZU_STRSIZE, "%s: %s", e->name, e->shownstring);
+        break;
+    case ZU_PROFILE_TIME:
+        if (f == 0)
+            snprintf(out, ZU_STRSIZE, "%s: %d (0%%)", e->name, e->shownvalue);
+        else
+            snprintf(out, ZU_STRSIZE, "%s: %d (%.5f%%)", e->name, e->shownvalue, e->shownvalue * 100.0 / f);
+        break;
+    default:
+        snprintf(out, ZU_STRSIZE, "%s: %d", e->name, e->shownvalue);
+        break;
+    }
+}
+
+void zu_profile_display2d(void)
+{
+    if (!(ptr_tprofile.flags & 1)) return;
+    zu_profile_lock();
+    int w = zu_screen_getsizex(), f = shownspan();
+    for (int i = 0; i < ptr_tprofile.nbelement; i++) {
+        int y = 2 + 12 * i;
+        if (i == ZU_PROFILE_FPS) drawframebar(0, 26, w, 128);
+        const tprofileelement &e = ptr_tprofile.element[i];
+        if (e.type == ZU_PROFILE_TIME && f != 0) drawbar(0, y, barwidth(e.shownvalue, w, f), 64, 0, 255, 0);
+        tstr line;
+        zu_profile_generatedisplaystring(i, line);
+        zu_winbox_printfont(line, 2, y, 1, zu_winbox_getcolor4());
+    }
+    zu_profile_unlock();
+}
+
+void zu_profile_fastdisplay3d(void)
+{
+    if (!(ptr_tprofile.flags & 1)) return;
+    zu_profile_lock();
+    int x = zu_eng3d_getclippingxmin();
+    int w = zu_eng3d_getclippingxmax() - x + 1, f = shownspan();
+    for (int i = 0; i < ptr_tprofile.nbelement; i++) {
+        int y = ptr_teng3d.debuglinecursor + zu_eng3d_getclippingymin() + 2;
+        if (i == ZU_PROFILE_FPS) drawframebar(x, y, w, 128);
+        const tprofileelement &e = ptr_tprofile.element[i];
+        if (e.type == ZU_PROFILE_TIME && f != 0) drawbar(x, y, barwidth(e.shownvalue, w, f), 128, 0, 255, 0);
+        tstr line;
+        zu_profile_generatedisplaystring(i, line);
+        zu_render_fastprint(line, 0xFFFF);
+    }
+    zu_profile_unlock();
+}
+
+void zu_profile_display3d(void)
+{
+    if (!(ptr_tprofile.flags & 1)) return;
+    zu_tfont *font = zu_font_getindexedfont(0);
+    while (font != nullptr && zu_font_gettype(font) != 2 && zu_font_gettype(font) != 3)
+        font = zu_font_getnextfont(font);
+    if (font == nullptr) return;
+    float h = zu_font_getscreensizey(font), z = zu_driver_getznearlimit();
+    int f = shownspan();
+    for (int i = 0; i < ptr_tprofile.nbelement; i++) {
+        const tprofileelement &e = ptr_tprofile.element[i];
+        tstr line;
+        zu_profile_generatedisplaystring(i, line);
+        float y = (float)i * h + (h - 1.0f) / 2.0f;
+        zu_font_strprint(font, line, 0.0f, (float)i * h, 255, 255, 255, 255);
+        if (e.type == ZU_PROFILE_TIME && f != 0) {
+            float w = (float)barwidth(e.shownvalue, 256, f);
+            zu_render_shader(0, nullptr, 128, 0, 255, 0, 3);
+            zu_render_sprite(w / 2.0f, y, z, w, h - 1.0f);
+        }
+        if (i == ZU_PROFILE_FPS) {
+            tprofileelement *timer = element(ZU_PROFILE_TIMER);
+            int t = timer == nullptr ? 0 : timer->shownvalue;
+            if (t <= 40) {
+                float w = (float)(t * 256 / 40);
+                zu_render_shader(0, nullptr, 128, 255, 255, 0, 3);
+                zu_render_sprite(w / 2.0f, y, z, w, h - 1.0f);
+            } else {
+                float w = (float)zu_idiv(10240, t);
+                zu_render_shader(0, nullptr, 128, 255, 0, 0, 3);
+                zu_render_sprite(w / 2.0f, y, z, w, h - 1.0f);
+                zu_render_shader(0, nullptr, 128, 255, 255, 0, 3);
+                zu_render_sprite(128.0f, y, z, 256.0f, h - 1.0f);
+            }
+        }
+    }
+}
+
+// Script bindings -----------------------------------------------------------
+
+namespace {
+
+int32_t arg(int i)
+{
+    int32_t v = 0;
+    zu_wex_getargumentint(i, &v);
+    return v;
+}
+
+int32_t zu_gprofile_ginstall(void)
+{
+    void *c = nullptr;
+    zu_wex_getargumentvoid(0, &c);
+    if (c == nullptr) {
+        zu_wextools_error(__FILE__, __LINE__);
+        return 0;
+    }
+    return zu_profile_ginstall(static_cast<zu_twex *>(c));
+}
+
+#define ZU_PROFILE_VOIDWRAPPER(op, call)                                                                               \
+    int32_t zu_gprofile_##op(void)                                                                                     \
+    {                                                                                                                  \
+        call;                                                                                                          \
+        return 0;                                                                                                      \
+    }
+
+ZU_PROFILE_VOIDWRAPPER(install, zu_profile_install())
+ZU_PROFILE_VOIDWRAPPER(uninstall, zu_profile_uninstall())
+ZU_PROFILE_VOIDWRAPPER(clear, zu_profile_clear())
+ZU_PROFILE_VOIDWRAPPER(beginelementtime, zu_profile_beginelementtime(arg(0)))
+ZU_PROFILE_VOIDWRAPPER(endelementtime, zu_profile_endelementtime(arg(0)))
+ZU_PROFILE_VOIDWRAPPER(addelementcount, zu_profile_addelementcount(arg(0), arg(1)))
+ZU_PROFILE_VOIDWRAPPER(setelementcount, zu_profile_setelementcount(arg(0), arg(1)))
+ZU_PROFILE_VOIDWRAPPER(display2d, zu_profile_display2d())
+ZU_PROFILE_VOIDWRAPPER(fastdisplay3d, zu_profile_fastdisplay3d())
+ZU_PROFILE_VOIDWRAPPER(display3d, zu_profile_display3d())
+ZU_PROFILE_VOIDWRAPPER(enable, zu_profile_enable())
+ZU_PROFILE_VOIDWRAPPER(disable, zu_profile_disable())
+ZU_PROFILE_VOIDWRAPPER(lock, zu_profile_lock())
+ZU_PROFILE_VOIDWRAPPER(unlock, zu_profile_unlock())
+
+int32_t zu_gprofile_getnbelement(void) { return zu_profile_getnbelement(); }
+int32_t zu_gprofile_insertelement(void)
+{
+    tstr name;
+    zu_wex_getargumentstring(0, name);
+    zu_profile_insertelement(name, arg(1));
+    return 0;
+}
+int32_t zu_gprofile_getelementname(void) { return (int32_t)zu_addr32(zu_profile_getelementname(arg(0))); }
+int32_t zu_gprofile_getnamedelement(void)
+{
+    tstr name;
+    zu_wex_getargumentstring(0, name);
+    return zu_profile_getnamedelement(name);
+}
+int32_t zu_gprofile_getelementtype(void) { return zu_profile_getelementtype(arg(0)); }
+int32_t zu_gprofile_getelementvalue(void) { return zu_profile_getelementvalue(arg(0)); }
+int32_t zu_gprofile_setelementstring(void)
+{
+    tstr text;
+    zu_wex_getargumentstring(1, text);
+    zu_profile_setelementstring(arg(0), text);
+    return 0;
+}
+int32_t zu_gprofile_generatedisplaystring(void)
+{
+    void *out = nullptr;
+    zu_wex_getargumentvoid(1, &out);
+    zu_profile_generatedisplaystring(arg(0), static_cast<char *>(out));
+    return 0;
+}
+int32_t zu_gprofile_isenabled(void) { return zu_profile_isenabled(); }
+
+} // namespace
+
+int zu_profile_ginstall(zu_twex *wexclass)
+{
+    zu_wex_registerintfunction(wexclass, "zu_profile_ginstall", zu_gprofile_ginstall);
+    zu_wex_registerintfunction(wexclass, "zu_profile_install", zu_gprofile_install);
+    zu_wex_registerintfunction(wexclass, "zu_profile_uninstall", zu_gprofile_uninstall);
+    zu_wex_registerintfunction(wexclass, "zu_profile_clear", zu_gprofile_clear);
+    zu_wex_registerintfunction(wexclass, "zu_profile_getnbelement", zu_gprofile_getnbelement);
+    zu_wex_registerintfunction(wexclass, "zu_profile_insertelement", zu_gprofile_insertelement);
+    zu_wex_registervoidfunction(wexclass, "zu_profile_getelementname", zu_gprofile_getelementname);
+    zu_wex_registerintfunction(wexclass, "zu_profile_getnamedelement", zu_gprofile_getnamedelement);
+    zu_wex_registerintfunction(wexclass, "zu_profile_getelementtype", zu_gprofile_getelementtype);
+    zu_wex_registerintfunction(wexclass, "zu_profile_getelementvalue", zu_gprofile_getelementvalue);
+    zu_wex_registerintfunction(wexclass, "zu_profile_beginelementtime", zu_gprofile_beginelementtime);
+    zu_wex_registerintfunction(wexclass, "zu_profile_endelementtime", zu_gprofile_endelementtime);
+    zu_wex_registerintfunction(wexclass, "zu_profile_addelementcount", zu_gprofile_addelementcount);
+    zu_wex_registerintfunction(wexclass, "zu_profile_setelementcount", zu_gprofile_setelementcount);
+    zu_wex_registerintfunction(wexclass, "zu_profile_setelementstring", zu_gprofile_setelementstring);
+    zu_wex_registerintfunction(wexclass, "zu_profile_generatedisplaystring", zu_gprofile_generatedisplaystring);
+    zu_wex_registerintfunction(wexclass, "zu_profile_display2d", zu_gprofile_display2d);
+    zu_wex_registerintfunction(wexclass, "zu_profile_fastdisplay3d", zu_gprofile_fastdisplay3d);
+    zu_wex_registerintfunction(wexclass, "zu_profile_display3d", zu_gprofile_display3d);
+    zu_wex_registerintfunction(wexclass, "zu_profile_enable", zu_gprofile_enable);
+    zu_wex_registerintfunction(wexclass, "zu_profile_disable", zu_gprofile_disable);
+    zu_wex_registerintfunction(wexclass, "zu_profile_isenabled", zu_gprofile_isenabled);
+    zu_wex_registerintfunction(wexclass, "zu_profile_lock", zu_gprofile_lock);
+    zu_wex_registerintfunction(wexclass, "zu_profile_unlock", zu_gprofile_unlock);
+    return 0;
+}

@@ -1,0 +1,250 @@
+// Screen modes, the software screen and its present: the picture read back
+// from GL in both orientations, the tile layout, the mode choice.
+#include "zu_test.h"
+
+#include "zu_mouse.h"
+#include "zu_screen.h"
+#include "../platform/zu_platform.h"
+
+#include <vector>
+
+namespace {
+
+// The device with its window at given screen bounds.
+class ScreenTest : public ZuDriverTest {
+  protected:
+    void start(int width, int height)
+    {
+        zu_platform_setscreenbounds(width, height);
+        zu_mouse_install();
+        zu_driver_startscreen();
+        ASSERT_NE(ptr_tdriver.view, nullptr) << "no GL ES 1.1 surface";
+    }
+    void SetUp() override
+    {
+        ZuDriverTest::SetUp();
+        zu_platform_testclock(1, 1000000000000LL);
+    }
+    void TearDown() override
+    {
+        zu_driver_stopscreen();
+        zu_mouse_uninstall();
+        zu_platform_setscreenbounds(320, 480);
+        zu_platform_testclock(0, 0);
+        ZuDriverTest::TearDown();
+    }
+};
+
+uint16_t pattern(int x, int y) { return (uint16_t)(((x * 7 & 31) << 11) | ((y * 3 & 63) << 5) | ((x + y) * 5 & 31)); }
+
+void drawpattern()
+{
+    uint16_t *screen = static_cast<uint16_t *>(zu_screen_getbuffer());
+    int w = zu_screen_getsizex(), h = zu_screen_getsizey();
+    for (int y = 0; y < h; y++)
+        for (int x = 0; x < w; x++)
+            screen[y * w + x] = pattern(x, y);
+}
+
+uint16_t narrowed(const uint8_t *rgba)
+{
+    return (uint16_t)(((rgba[0] >> 3) << 11) | ((rgba[1] >> 2) << 5) | (rgba[2] >> 3));
+}
+
+// Pixels of the read-back picture that differ from the screen pattern.
+int mismatches(const std::vector<uint8_t> &rgba, int width, int height)
+{
+    int bad = 0;
+    for (int y = 0; y < height; y++)
+        for (int x = 0; x < width; x++)
+            if (narrowed(&rgba[((size_t)y * width + x) * 4]) != pattern(x, y)) bad++;
+    return bad;
+}
+
+std::vector<zu_tplatformpiece> pieces()
+{
+    std::vector<zu_tplatformpiece> p(16);
+    p.resize((size_t)zu_platform_testgetpieces(p.data(), 16));
+    return p;
+}
+
+void expectpiece(const zu_tplatformpiece &p, int px, int py, int pw, int ph)
+{
+    EXPECT_EQ(p.px, px);
+    EXPECT_EQ(p.py, py);
+    EXPECT_EQ(p.pw, pw);
+    EXPECT_EQ(p.ph, ph);
+    EXPECT_FLOAT_EQ(p.s, pw / 256.0f);
+    EXPECT_FLOAT_EQ(p.t, ph / 256.0f);
+}
+
+TEST_F(ScreenTest, DeviceListsPortraitAndLandscapeModes)
+{
+    start(320, 480);
+    ASSERT_EQ(zu_screen_getnbmode(), 2);
+    EXPECT_EQ(ptr_tscreen.mode[0].sizex, 320);
+    EXPECT_EQ(ptr_tscreen.mode[0].sizey, 480);
+    EXPECT_EQ(ptr_tscreen.mode[1].sizex, 480);
+    EXPECT_EQ(ptr_tscreen.mode[1].sizey, 320);
+    EXPECT_STREQ(ptr_tscreen.mode[1].drivername, "iphone");
+    EXPECT_EQ(ptr_tdriver.backingwidth, 320);
+    EXPECT_EQ(ptr_tdriver.backingheight, 480);
+    // The device lists both again only once.
+    zu_screen_insertmode(480, 320, 16, 0, nullptr, nullptr, "IPHONE");
+    EXPECT_EQ(zu_screen_getnbmode(), 2);
+}
+
+TEST_F(ScreenTest, SetModeChoosesIndexExactOrNearest)
+{
+    start(320, 480);
+    // 800 x 600 is nearer to 480 x 320 in squared size.
+    EXPECT_EQ(zu_screen_setmode(800, 600, 16, -1, ""), 1);
+    EXPECT_EQ(zu_screen_getsizex(), 480);
+    EXPECT_EQ(zu_screen_setmode(320, 480, 16, -1, "iphone"), 0);
+    EXPECT_EQ(zu_screen_setmode(0, 0, 0, 1, ""), 1);
+    // An index outside the list is a search.
+    EXPECT_EQ(zu_screen_setmode(330, 470, 16, 7, ""), 0);
+    // The buffer is cleared and the mouse clipped to the new screen.
+    uint16_t *screen = static_cast<uint16_t *>(zu_screen_getbuffer());
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(screen[320 * 480 - 1], 0);
+    EXPECT_EQ(zu_mouse_getclippingxmax(), 319);
+    EXPECT_EQ(zu_mouse_getclippingymax(), 479);
+    EXPECT_EQ(ptr_tscreen.current.buffer1, zu_screen_getbuffer());
+    EXPECT_EQ(ptr_tscreen.current.buffer2, zu_screen_getbuffer());
+}
+
+TEST_F(ScreenTest, TieOfDistancePrefersSixteenBits)
+{
+    start(320, 480);
+    zu_screen_freemode();
+    zu_screen_insertmode(640, 480, 24, 0, nullptr, nullptr, "x");
+    zu_screen_insertmode(640, 480, 32, 0, nullptr, nullptr, "x");
+    zu_screen_insertmode(640, 480, 16, 0, nullptr, nullptr, "x");
+    zu_screen_insertmode(640, 480, 15, 0, nullptr, nullptr, "x");
+    EXPECT_EQ(zu_screen_setmode(600, 400, 8, -1, "x"), 2);
+    // A driver name no mode carries falls back to mode 0.
+    EXPECT_EQ(zu_screen_setmode(600, 400, 8, -1, "none"), 0);
+    // The current mode is a copy: freeing the list keeps it.
+    zu_screen_freemode();
+    EXPECT_EQ(zu_screen_getsizex(), 640);
+    EXPECT_EQ(zu_screen_setmode(1, 1, 16, -1, ""), -1);
+}
+
+TEST_F(ScreenTest, PortraitPresentShowsTheScreen)
+{
+    start(320, 480);
+    zu_screen_setmode(0, 0, 0, 0, "");
+    drawpattern();
+    zu_driver_screenflush2d();
+
+    auto p = pieces();
+    ASSERT_EQ(p.size(), 4u);
+    expectpiece(p[0], 0, 0, 256, 256);
+    expectpiece(p[1], 256, 0, 64, 256);
+    expectpiece(p[2], 0, 256, 256, 224);
+    expectpiece(p[3], 256, 256, 64, 224);
+
+    std::vector<uint8_t> rgba(320 * 480 * 4);
+    int w = 0, h = 0;
+    ASSERT_EQ(zu_platform_testreadwindow(rgba.data(), (int)rgba.size(), &w, &h), 0);
+    ASSERT_EQ(w, 320);
+    ASSERT_EQ(h, 480);
+    EXPECT_EQ(mismatches(rgba, w, h), 0);
+    // The renderbuffer holds the same upright picture.
+    ASSERT_EQ(zu_platform_testreadrenderbuffer(rgba.data(), (int)rgba.size(), &w, &h), 0);
+    EXPECT_EQ(mismatches(rgba, w, h), 0);
+}
+
+TEST_F(ScreenTest, LandscapePresentIsTurnedOnTheDeviceAndUprightInTheWindow)
+{
+    start(320, 480);
+    zu_screen_setmode(0, 0, 0, 1, "");
+    ASSERT_EQ(zu_screen_getsizex(), 480);
+    drawpattern();
+    zu_driver_screenflush2d();
+
+    auto p = pieces();
+    ASSERT_EQ(p.size(), 4u);
+    expectpiece(p[0], 0, 0, 256, 256);
+    expectpiece(p[1], 256, 0, 224, 256);
+    expectpiece(p[2], 0, 256, 256, 64);
+    expectpiece(p[3], 256, 256, 224, 64);
+    EXPECT_FLOAT_EQ(p[3].s, 0.875f);
+    EXPECT_FLOAT_EQ(p[3].t, 0.25f);
+
+    std::vector<uint8_t> rgba(480 * 320 * 4);
+    int w = 0, h = 0;
+    ASSERT_EQ(zu_platform_testreadwindow(rgba.data(), (int)rgba.size(), &w, &h), 0);
+    ASSERT_EQ(w, 480);
+    ASSERT_EQ(h, 320);
+    EXPECT_EQ(mismatches(rgba, w, h), 0);
+
+    // On the device the picture lies a quarter turn round: screen (x, y)
+    // is view pixel (319 - y, x), where a touch at that view point maps
+    // back to (x, y).
+    ASSERT_EQ(zu_platform_testreadrenderbuffer(rgba.data(), (int)rgba.size(), &w, &h), 0);
+    ASSERT_EQ(w, 320);
+    int bad = 0;
+    for (int y = 0; y < 320; y++)
+        for (int x = 0; x < 480; x++)
+            if (narrowed(&rgba[((size_t)x * 320 + (319 - y)) * 4]) != pattern(x, y)) bad++;
+    EXPECT_EQ(bad, 0);
+}
+
+TEST_F(ScreenTest, SquareTileScreenIsOnePiece)
+{
+    start(256, 256);
+    zu_screen_setmode(0, 0, 0, 0, "");
+    zu_driver_screenflush2d();
+    auto p = pieces();
+    ASSERT_EQ(p.size(), 1u);
+    expectpiece(p[0], 0, 0, 256, 256);
+}
+
+TEST_F(ScreenTest, SmallScreenIsTheCornerAlone)
+{
+    start(200, 100);
+    zu_screen_setmode(0, 0, 0, 0, "");
+    drawpattern();
+    zu_driver_screenflush2d();
+    auto p = pieces();
+    ASSERT_EQ(p.size(), 1u);
+    expectpiece(p[0], 0, 0, 200, 100);
+    std::vector<uint8_t> rgba(200 * 100 * 4);
+    int w = 0, h = 0;
+    ASSERT_EQ(zu_platform_testreadwindow(rgba.data(), (int)rgba.size(), &w, &h), 0);
+    EXPECT_EQ(mismatches(rgba, w, h), 0);
+}
+
+TEST_F(ScreenTest, FlushPresentsWithoutChangingTheBuffer)
+{
+    start(320, 480);
+    zu_screen_setmode(0, 0, 0, 0, "");
+    drawpattern();
+    zu_screen_flush();
+    const uint16_t *screen = static_cast<const uint16_t *>(zu_screen_getbuffer());
+    EXPECT_EQ(screen[5 * 320 + 7], pattern(7, 5));
+    std::vector<uint8_t> rgba(320 * 480 * 4);
+    int w = 0, h = 0;
+    ASSERT_EQ(zu_platform_testreadwindow(rgba.data(), (int)rgba.size(), &w, &h), 0);
+    EXPECT_EQ(mismatches(rgba, w, h), 0);
+}
+
+TEST_F(ScreenTest, PixelReadAndCapture)
+{
+    start(320, 480);
+    zu_screen_setmode(0, 0, 0, 0, "");
+    zu_screen_drawpixel(3, 4, 255, 255, 255, 255, 0, 255, 255, 255, 255);
+    int r, g, b;
+    zu_screen_getpixel(3, 4, &r, &g, &b);
+    EXPECT_EQ(r, 248);
+    EXPECT_EQ(g, 252);
+    EXPECT_EQ(b, 248);
+    zu_screen_getpixel(-1, 4, &r, &g, &b);
+    EXPECT_EQ(r + g + b, 0);
+    zu_screen_drawpixel(320, 4, 255, 255, 255, 255, 0, 255, 255, 255, 255);
+    EXPECT_EQ(static_cast<uint16_t *>(zu_screen_getbuffer())[5 * 320], 0);
+}
+
+} // namespace
