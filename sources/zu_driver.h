@@ -5,6 +5,7 @@
 // zu_driver_iphone_screen.cpp).
 #pragma once
 
+#include "zu_eng3d.h"
 #include "zu_types.h"
 
 struct zu_twex;
@@ -12,7 +13,6 @@ struct zu_tsound;
 struct zu_tmaterial3d;
 struct zu_tscn3d;
 struct zu_tgeom;
-struct zu_tdrivertransform;
 struct tsoundvoice;
 
 // Native entry points handed to plug-in libraries: slot 0 is the library
