@@ -115,6 +115,8 @@ zu_texternplugin *zu_driver_start(const char *commandline, int heapsize, const c
 
 int zu_driver_stop(zu_texternplugin *table)
 {
+    // The device's stop ends the audio output's callback before anything is
+    // freed: after the memory manager resets, no thread may read its heaps.
     zu_driver_stopdriver();
     zu_mem_dealloc(table);
     zu_plugin_uninstall();
