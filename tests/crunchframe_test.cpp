@@ -94,7 +94,21 @@ Unpacked unpack(int method, const bytes &stream, const Frame *previous, int w, i
     return u;
 }
 
-using CrunchFrameTest = ZuDriverTest;
+// Every block from the memory manager, which poisons what lies beyond the
+// requested bytes (the front end's small cells are not poisoned).
+class CrunchFrameTest : public ZuDriverTest {
+  protected:
+    void SetUp() override
+    {
+        ZuDriverTest::SetUp();
+        zu_mem_nofreelist();
+    }
+    void TearDown() override
+    {
+        zu_mem_usefreelist();
+        ZuDriverTest::TearDown();
+    }
+};
 
 TEST_F(CrunchFrameTest, FramesWithoutAWholeBlockPackToOneByte)
 {

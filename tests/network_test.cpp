@@ -84,12 +84,14 @@ class NetworkTest : public ZuDriverTest {
     void SetUp() override
     {
         ZuDriverTest::SetUp();
+        zu_mem_nofreelist(); // small buffers poisoned beyond their bytes too
         peer = Peer();
         zu_network_setdriver(&peercalls);
     }
     void TearDown() override
     {
         zu_network_setdriver(nullptr);
+        zu_mem_usefreelist();
         ZuDriverTest::TearDown();
     }
     void feed(const bytes &b) { peer.inbound.insert(peer.inbound.end(), b.begin(), b.end()); }
