@@ -454,7 +454,9 @@ void zu_crunch_pack9(const uint8_t *source, const uint8_t *previous, uint8_t *de
     int nby = framefits(width, height) ? height >> 3 : 0;
     twriter w = {destination, 1, 0, 0};
     destination[0] = 0;
-    tyuv *prev = previous != nullptr && nbx > 0 && nby > 0 ? frameyuv(previous, width * height) : nullptr;
+    // Frames too large to hold their colour components take no copies.
+    bool copies = previous != nullptr && nbx > 0 && nby > 0 && (int64_t)width * height * sizeof(tyuv) <= INT32_MAX;
+    tyuv *prev = copies ? frameyuv(previous, width * height) : nullptr;
     tblockpacker *bp = static_cast<tblockpacker *>(zu_mem_alloc((int)sizeof(tblockpacker)));
     int count[NBKIND] = {};
 

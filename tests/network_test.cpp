@@ -246,8 +246,9 @@ TEST_F(NetworkTest, StringLengthsThatDoNotFitAreRefused)
     char *text = static_cast<char *>(zu_mem_alloc(ZU_STRSIZE));
     for (int length : {513, 100000, 0, -1, INT32_MIN}) {
         peer.inbound.clear();
-        bytes wire = {(uint8_t)length, (uint8_t)(length >> 8), (uint8_t)(length >> 16), (uint8_t)(length >> 24)};
-        wire.resize(4 + 600, 'y');
+        bytes wire(4 + 600, 'y');
+        for (int i = 0; i < 4; i++)
+            wire[(size_t)i] = (uint8_t)(length >> 8 * i);
         feed(wire);
         strcpy(text, "old");
         EXPECT_EQ(zu_network_readstring(h, text, 1), 0) << length;
