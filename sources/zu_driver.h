@@ -1,9 +1,19 @@
 // Velkoran Zu driver: the one boundary between the engine and the device.
-// zu_driver.cpp holds the platform-independent life cycle; the device
-// implementation of every other operation is zu_driver_iphone.cpp.
+// zu_driver.cpp holds the platform-independent life cycle and the script
+// bindings; the device implementation of every other operation is
+// zu_driver_iphone.cpp (screen, present and input pump in
+// zu_driver_iphone_screen.cpp).
 #pragma once
 
+#include "zu_eng3d.h"
 #include "zu_types.h"
+
+struct zu_twex;
+struct zu_tsound;
+struct zu_tmaterial3d;
+struct zu_tscn3d;
+struct zu_tgeom;
+struct tsoundvoice;
 
 // Native entry points handed to plug-in libraries: slot 0 is the library
 // handle (0 for the host), slots 1 to 24 the argument and callback functions.
@@ -12,31 +22,51 @@ struct zu_texternplugin {
     void *slot[ZU_EXTERNPLUGIN_NBSLOT];
 };
 
-// A tracked touch: the platform touch it holds (0 when the slot is free)
-// and its last position, kept after the touch leaves.
 #define ZU_DRIVER_NBTOUCH 4
+
+// One tracked touch: the platform's reference (null when the slot is free)
+// and its last position in screen coordinates of the current mode.
 struct tdrivertouch {
-    int64_t touch;
+    int64_t touch; // 0 when the slot is free
     int32_t x;
     int32_t y;
 };
 
-// The driver's whole state. Later fields (present buffers, sound output,
-// window, touches, hardware renderer) grow with the device implementation.
+// The driver's whole state, zero-filled by the device start. Fields shared
+// with the audio thread (sound enabled, ring read position) are read and
+// written through std::atomic_ref.
 struct tdriver {
     zu_texternplugin *externplugin;
-    tstr executablefilename;
-    int32_t timer;       // smoothed frame time in milliseconds
-    int32_t consolemode; // non-zero when the driver runs as a text console
-
-    // Frame timer, present buffers and keyboard mode.
-    int32_t timenow;         // time of day in ms at the last timer update (wraps)
+    tstr executablefilename; // never filled on the device: empty
+    int32_t timenow;         // time of day in ms at the last timer update
     int32_t timebefore;      // the same at the update before
+    int32_t timer;           // smoothed frame time in ms, 14 at start
     void *presenttilebuffer; // one 256 x 256 RGB565 tile
-    void *presentbuffer2;    // never made on the device; freed when present
+    void *presentbuffer2;    // never made on the device
     int32_t keyboardinstalled;
-
-    // Window, view and drawing surface (platform objects).
+    // Hardware renderer: the loaded material set, current mode and material.
+    int32_t render3dnbmaterial;
+    zu_tmaterial3d *render3dmaterial;
+    int32_t render3dcurrentmode;
+    zu_tmaterial3d *render3dcurrentmaterial;
+    // Sound output.
+    int32_t soundenabled;
+    int32_t samplebits;
+    int32_t samplerate;
+    int32_t channels;
+    uint8_t *ring;
+    int32_t ringsize;
+    int32_t writeblock;
+    int32_t nbblock;
+    int32_t blocksize;
+    int32_t *mixingbuffer;
+    tsoundvoice *voice; // 16 driver voices
+    int32_t streamactive;
+    int32_t streamvoice;
+    zu_tsound *streamsound;
+    int32_t streamblocksize;
+    int32_t streamblockcounter;
+    // Window, view and drawing surface.
     void *window;
     void *view;
     void *context;
@@ -45,23 +75,21 @@ struct tdriver {
     uint32_t depthrenderbuffer;
     int32_t backingwidth;
     int32_t backingheight;
-
-    // Tracked touches in screen coordinates of the current mode.
     tdrivertouch touch[ZU_DRIVER_NBTOUCH];
-
-    // Accelerometer: samples summed since the last read, and the sums that
-    // read handed out.
+    void *audiounit;
+    int32_t ringreadposition; // bytes, advanced by the audio thread
+    // Accelerometer: samples summed since the last read, and the sums
+    // handed out at that read.
     void *accelerometerdelegate;
-    float accelerationx;
-    float accelerationy;
-    float accelerationz;
+    float accelerationx, accelerationy, accelerationz;
     int32_t accelerationcount;
-    float lastaccelerationx;
-    float lastaccelerationy;
-    float lastaccelerationz;
+    float lastaccelerationx, lastaccelerationy, lastaccelerationz;
+    // The hardware renderer's remaining fields follow here.
 };
 
 extern tdriver ptr_tdriver;
+
+int zu_driver_ginstall(zu_twex *wexclass);
 
 // Life cycle.
 zu_texternplugin *zu_driver_start(const char *commandline, int heapsize, const char *executablename);
@@ -73,32 +101,29 @@ int zu_driver_uninstall(int value);
 int zu_driver_ginstalldriver(int value);
 int zu_driver_startdriver(const char *executablename);
 int zu_driver_stopdriver(void);
-const char *zu_driver_getexecutablefilename(void);
 [[noreturn]] void zu_driver_exit(void);
 [[noreturn]] void zu_driver_exception(void);
 
-// Memory: the only place the engine gets memory from the system. Every
-// block lies below 4 GiB.
-void *zu_driver_memalloc(uint32_t size);
-void zu_driver_memdealloc(void *block);
-void *zu_driver_memrealloc(void *block, uint32_t size);
-
-// Console.
-void zu_driver_printconsol(const char *text);
-void zu_driver_messagebox(const char *text);
-void zu_driver_inputconsol(const char *prompt, char *buffer);
+// Machine and capabilities.
+int zu_driver_getmachinetype(void);
+const char *zu_driver_getmachinename(void);
+void zu_driver_gethardwareserial(char *buffer);
+void zu_driver_getexecutablefilename(char *buffer);
+void zu_driver_getdate(int *date, int *time);
 int zu_driver_isconsolemode(void);
+float zu_driver_getznearlimit(void);
+float zu_driver_getzfarlimit(void);
+float zu_driver_sqrt(float x);
+int zu_driver_getdevicemodel(void);
+void zu_driver_extrun(int code);
+int zu_driver_extgetint(int code);
+float zu_driver_extgetfloat(int code);
+void *zu_driver_extgetvoid(int code);
+void zu_driver_extsetint(int code, int value);
+void zu_driver_extsetfloat(int code, float value);
+void zu_driver_extsetvoid(int code, void *value);
 
-// Time.
-int zu_driver_gettimer(void);
-int zu_driver_getfasttimer(void);
-void zu_driver_sleep(int ms);
-
-// Block hooks: non-zero when the device did the job itself.
-int zu_driver_dspfill(void *destination, int value, int count);
-int zu_driver_dspmove(const void *source, void *destination, int length);
-
-// Screen, present and input pump.
+// Screen, present, timer and input pump.
 int zu_driver_screensetmode(int mode);
 int zu_driver_screengetsizex(void);
 int zu_driver_screengetsizey(void);
@@ -109,17 +134,157 @@ void zu_driver_updatetimer(void);
 void zu_driver_readjoystick(void);
 void zu_driver_readmouse(void);
 
-// Keyboard.
-int zu_driver_inkey(void);
-void zu_driver_installkeyboard(void);
-void zu_driver_uninstallkeyboard(void);
-
 // The device shell's screen and input side, called by the device's start
 // and stop: window, screen modes, view with its drawing surface, touch and
 // key handling, accelerometer, key translation.
 void zu_driver_startscreen(void);
 void zu_driver_stopscreen(void);
 
-// Machine queries and sound state the profiler reads.
-float zu_driver_getznearlimit(void);
+// Keyboard.
+int zu_driver_inkey(void);
+void zu_driver_installkeyboard(void);
+void zu_driver_uninstallkeyboard(void);
+
+// Console.
+void zu_driver_printconsol(const char *text);
+void zu_driver_messagebox(const char *text);
+void zu_driver_inputconsol(const char *prompt, char *buffer);
+
+// Time.
+int zu_driver_gettimer(void);
+int zu_driver_getfasttimer(void);
+void zu_driver_sleep(int ms);
+
+// Memory: the only place the engine gets memory from the system. Every
+// block lies below 4 GiB.
+void *zu_driver_memalloc(uint32_t size);
+void zu_driver_memdealloc(void *block);
+void *zu_driver_memrealloc(void *block, uint32_t size);
+
+// Names: both rewrite a tstr in place.
+void zu_driver_convertnametofilesystem(char *name);
+void zu_driver_convertnamefromfilesystem(char *name);
+
+// Files. A handle is an address below 4 GiB, null for none.
+void *zu_driver_fileopen(const char *name, int mode, int *size);
+int zu_driver_fileread(void *handle, void *buffer, int count);
+int zu_driver_filewrite(void *handle, const void *data, int count);
+int zu_driver_fileseek(void *handle, int offset, int origin);
+int zu_driver_filetell(void *handle);
+void zu_driver_fileclose(void *handle);
+int zu_driver_filekill(const char *name);
+int zu_driver_fileisasyncready(void *handle);
+int zu_driver_filereadasync(void *handle, void *buffer, int count);
+void zu_driver_fileasyncstop(void *handle);
+
+// Directories and volumes of the current directory. The listings write the
+// empty string when no entry is left.
+void zu_driver_getfirstfile(char *name);
+void zu_driver_getnextfile(char *name);
+void zu_driver_closegetfile(void);
+void zu_driver_getfirstdirectory(char *name);
+void zu_driver_getnextdirectory(char *name);
+void zu_driver_closegetdirectory(void);
+void zu_driver_getfirstvolume(char *name);
+void zu_driver_getnextvolume(char *name);
+void zu_driver_closegetvolume(void);
+void zu_driver_getcurrentdirectory(char *buffer);
+int zu_driver_setcurrentdirectory(const char *name);
+void zu_driver_setrootdirectory(void);
+void zu_driver_setparentdirectory(void);
+int zu_driver_createdirectory(const char *name);
+int zu_driver_deletedirectory(const char *name);
+void zu_driver_getcurrentvolume(char *buffer);
+int zu_driver_setcurrentvolume(const char *name);
+
+// Memory card: save files "velkoran_" + name + ".sav" in the documents
+// folder. The folder is $XDG_DATA_HOME/velkoranzu (default
+// ~/.local/share/velkoranzu) until the host sets another; it is created
+// when missing.
+int zu_driver_memorycardload(const char *name, void **data, int *size);
+int zu_driver_memorycardsave(const char *name, const void *data, int size);
+void zu_driver_setdocumentsdirectory(const char *path);
+void zu_driver_getdocumentsdirectory(char *buffer);
+
+// Threads: function(argument) on a detached thread, never joined.
+typedef void (*zu_tdriverthread)(void *argument);
+int zu_driver_threadcreate(zu_tdriverthread function, void *argument);
+
+// Network: none on the device.
+void zu_driver_networkinstall(void);
+void zu_driver_networkuninstall(void);
+int zu_driver_networkisenabled(void);
+void *zu_driver_networkserverconnect(const char *address);
+void *zu_driver_networkclientconnect(const char *address);
+void zu_driver_networkdisconnect(void *connection);
+int zu_driver_networkread(void *connection, void *buffer, int count);
+int zu_driver_networkwrite(void *connection, const void *buffer, int count);
+int zu_driver_networkgetstatus(void *connection);
+
+// Native libraries and programs: none on the device.
+void *zu_driver_openlibrary(const char *filename);
+void *zu_driver_getlibrary(void *library, const char *entryname);
+void zu_driver_closelibrary(void *library);
+int zu_driver_execute(const char *program, const char *arguments);
+int zu_driver_run(const char *command, const char *arguments);
+
+// Sound output.
+int zu_driver_issoundenabled(void);
+int zu_driver_soundinit(void);
+void zu_driver_soundreset(void);
+int zu_driver_soundplay(zu_tsound *sound, int volume, int pitch, int panning, int flags);
+void zu_driver_soundstop(int voice);
+void zu_driver_soundupdate(int voice, int volume, int pitch, int panning);
+void zu_driver_soundpause(int voice);
+void zu_driver_soundresume(int voice);
+void zu_driver_soundmixer(void);
 int zu_driver_soundgetstate(int voice);
+int zu_driver_soundgetpos(int voice);
+int zu_driver_soundgetvolume(int voice);
+int zu_driver_soundgetpitch(int voice);
+int zu_driver_soundgetpanning(int voice);
+int zu_driver_soundinitdoublebuffer(void *buffer, int frequency, int stereo, int bytes);
+int zu_driver_soundwritedoublebuffer(void *buffer, int volume, int panning);
+void zu_driver_soundresetdoublebuffer(void);
+
+// Block hooks: non-zero when the device did the job itself.
+int zu_driver_dspfill(void *destination, int value, int count);
+int zu_driver_dspmove(const void *source, void *destination, int length);
+
+// Geometry hooks: each hands its job to the 3D kernel of the same name.
+void zu_driver_rotatepts2d(zu_tdrivertransform *job);
+void zu_driver_rotatepts2dfix(zu_tdrivertransform *job);
+void zu_driver_rotateblendpts2d(zu_tdrivertransform *job);
+void zu_driver_rotateblendpts2dfix(zu_tdrivertransform *job);
+void zu_driver_rotatepts3d(zu_tdrivertransform *job);
+void zu_driver_rotatepts3dfix(zu_tdrivertransform *job);
+void zu_driver_rotateblendpts3d(zu_tdrivertransform *job);
+void zu_driver_rotateblendpts3dfix(zu_tdrivertransform *job);
+void zu_driver_rotatenorm3d(zu_tdrivertransform *job);
+void zu_driver_rotateblendnorm3d(zu_tdrivertransform *job);
+void zu_driver_morph3d(zu_tdrivertransform *job);
+
+// Hardware renderer of the 3D pipeline.
+void zu_driver_render3dinstall(void);
+void zu_driver_render3duninstall(void);
+void zu_driver_render3dstart(void);
+void zu_driver_render3dstop(void);
+void zu_driver_render3dshader(zu_tmaterial3d *material, int alpha, int rendermode, int flag);
+void zu_driver_render3dbegin(int nbpoint);
+void zu_driver_render3dvertex(float x, float y, float z, float red, float green, float blue, float u, float v);
+void zu_driver_render3dend(void);
+void zu_driver_render3dclearscreen(void);
+void zu_driver_render3dsetstaticcamera(float x, float y, float z, int anglex, int angley, int anglez);
+void zu_driver_render3daddstaticlight(float x, float y, float z, float radius, int red, int green, int blue);
+zu_tgeom *zu_driver_render3dloadstaticgeom(zu_tscn3d *scene);
+void zu_driver_render3dunloadstaticgeom(zu_tgeom *geom);
+void zu_driver_render3ddrawstaticgeom(zu_tgeom *geom);
+zu_tgeom *zu_driver_render3dloaddynamicgeom(zu_tscn3d *scene);
+void zu_driver_render3dunloaddynamicgeom(zu_tgeom *geom);
+void zu_driver_render3ddrawdynamicgeom(zu_tgeom *geom);
+void zu_driver_render3dloadmaterial(int count, zu_tmaterial3d *material);
+void zu_driver_render3dunloadmaterial(int count, zu_tmaterial3d *material);
+int zu_driver_render3dgettexturesize(zu_tmaterial3d *material);
+void zu_driver_render3dscreencapture(uint16_t *buffer, int width, int height);
+void zu_driver_render3dupdatematerial(zu_tmaterial3d *material, uint16_t *picture, int width, int height);
+void zu_driver_render3dscreentomaterial(zu_tmaterial3d *material);

@@ -426,7 +426,5 @@ void zu_driver_uninstallkeyboard(void)
 
 // Machine and sound queries ------------------------------------------------------
 
-float zu_driver_getznearlimit(void) { return 16.0f; }
-
 // No voice plays before the audio output starts.
 int zu_driver_soundgetstate(int) { return 0; }
