@@ -280,36 +280,6 @@ int zu_garray_processsor(void *first, void *second, void *)
 
 namespace {
 
-int32_t argint(int i)
-{
-    int32_t v = 0;
-    zu_wex_getargumentint(i, &v);
-    return v;
-}
-
-float argfloat(int i)
-{
-    float v = 0.0f;
-    zu_wex_getargumentfloat(i, &v);
-    return v;
-}
-
-int32_t arglong(int i)
-{
-    int32_t v = 0;
-    zu_wex_getargumentlong(i, &v);
-    return v;
-}
-
-void *argvoid(int i)
-{
-    void *v = nullptr;
-    zu_wex_getargumentvoid(i, &v);
-    return v;
-}
-
-int32_t word(const void *p) { return (int32_t)zu_addr32(p); }
-
 // The two variables of the array being changed, and the script's owner
 // names for the blocks it gets.
 struct scriptarray {
@@ -319,8 +289,8 @@ struct scriptarray {
     int line;
     scriptarray()
     {
-        nbcell = argint(0);
-        pointer = argvoid(1);
+        nbcell = zu_wex_argint(0);
+        pointer = zu_wex_argvoid(1);
         zu_wex_getscriptowner(file, &line);
     }
     void writeback()
@@ -343,7 +313,7 @@ bool overflows(int size, int64_t count)
 
 int32_t zu_garray_ginstall(void)
 {
-    zu_twex *c = static_cast<zu_twex *>(argvoid(0));
+    zu_twex *c = static_cast<zu_twex *>(zu_wex_argvoid(0));
     if (c == nullptr) {
         zu_wextools_error(__FILE__, __LINE__);
         return 0;
@@ -353,7 +323,7 @@ int32_t zu_garray_ginstall(void)
 
 int32_t zu_garray_create(void)
 {
-    int size = argint(2), nbblock = argint(3);
+    int size = zu_wex_argint(2), nbblock = zu_wex_argint(3);
     if (size == 0 || nbblock == 0) {
         zu_wextools_error(__FILE__, __LINE__);
         return -1;
@@ -367,7 +337,7 @@ int32_t zu_garray_create(void)
 
 int32_t zu_garray_aquire(void)
 {
-    int size = argint(2);
+    int size = zu_wex_argint(2);
     scriptarray a;
     if (overflows(size, a.nbcell)) return 0;
     zu_array_aquiredebug(a.nbcell, &a.pointer, size, a.file, a.line);
@@ -377,58 +347,58 @@ int32_t zu_garray_aquire(void)
 
 int32_t zu_garray_insertblock(void)
 {
-    int size = argint(2), numcell = argint(3), nbblock = argint(4);
+    int size = zu_wex_argint(2), numcell = zu_wex_argint(3), nbblock = zu_wex_argint(4);
     scriptarray a;
     if (overflows(size, (int64_t)a.nbcell + nbblock)) return 0;
     void *p = zu_array_insertblockdebug(&a.nbcell, &a.pointer, size, numcell, nbblock, a.file, a.line);
     a.writeback();
-    return word(p);
+    return zu_wex_returnvoid(p);
 }
 
 int32_t zu_garray_insertcell(void)
 {
-    int size = argint(2), numcell = argint(3);
+    int size = zu_wex_argint(2), numcell = zu_wex_argint(3);
     scriptarray a;
     if (overflows(size, (int64_t)a.nbcell + 1)) return 0;
     void *p = zu_array_insertcelldebug(&a.nbcell, &a.pointer, size, numcell, a.file, a.line);
     a.writeback();
-    return word(p);
+    return zu_wex_returnvoid(p);
 }
 
 int32_t zu_garray_insertcellfirst(void)
 {
-    int size = argint(2);
+    int size = zu_wex_argint(2);
     scriptarray a;
     if (overflows(size, (int64_t)a.nbcell + 1)) return 0;
     void *p = zu_array_insertcellfirstdebug(&a.nbcell, &a.pointer, size, a.file, a.line);
     a.writeback();
-    return word(p);
+    return zu_wex_returnvoid(p);
 }
 
 int32_t zu_garray_insertcellend(void)
 {
-    int size = argint(2);
+    int size = zu_wex_argint(2);
     scriptarray a;
     if (overflows(size, (int64_t)a.nbcell + 1)) return 0;
     void *p = zu_array_insertcellenddebug(&a.nbcell, &a.pointer, size, a.file, a.line);
     a.writeback();
-    return word(p);
+    return zu_wex_returnvoid(p);
 }
 
 int32_t zu_garray_insertarray(void)
 {
-    int size = argint(2), numcell = argint(3), nbblock = argint(4);
-    void *ptrblock = argvoid(5);
+    int size = zu_wex_argint(2), numcell = zu_wex_argint(3), nbblock = zu_wex_argint(4);
+    void *ptrblock = zu_wex_argvoid(5);
     scriptarray a;
     if (overflows(size, (int64_t)a.nbcell + nbblock)) return 0;
     void *p = zu_array_insertarraydebug(&a.nbcell, &a.pointer, size, numcell, nbblock, ptrblock, a.file, a.line);
     a.writeback();
-    return word(p);
+    return zu_wex_returnvoid(p);
 }
 
 int32_t zu_garray_deleteblock(void)
 {
-    int size = argint(2), numcell = argint(3), nbblock = argint(4);
+    int size = zu_wex_argint(2), numcell = zu_wex_argint(3), nbblock = zu_wex_argint(4);
     scriptarray a;
     zu_array_deleteblockdebug(&a.nbcell, &a.pointer, size, numcell, nbblock, a.file, a.line);
     a.writeback();
@@ -437,7 +407,7 @@ int32_t zu_garray_deleteblock(void)
 
 int32_t zu_garray_deletecell(void)
 {
-    int size = argint(2), numcell = argint(3);
+    int size = zu_wex_argint(2), numcell = zu_wex_argint(3);
     scriptarray a;
     zu_array_deletecelldebug(&a.nbcell, &a.pointer, size, numcell, a.file, a.line);
     a.writeback();
@@ -446,7 +416,7 @@ int32_t zu_garray_deletecell(void)
 
 int32_t zu_garray_deletecellfirst(void)
 {
-    int size = argint(2);
+    int size = zu_wex_argint(2);
     scriptarray a;
     zu_array_deletecellfirstdebug(&a.nbcell, &a.pointer, size, a.file, a.line);
     a.writeback();
@@ -455,7 +425,7 @@ int32_t zu_garray_deletecellfirst(void)
 
 int32_t zu_garray_deletecellend(void)
 {
-    int size = argint(2);
+    int size = zu_wex_argint(2);
     scriptarray a;
     zu_array_deletecellenddebug(&a.nbcell, &a.pointer, size, a.file, a.line);
     a.writeback();
@@ -464,8 +434,8 @@ int32_t zu_garray_deletecellend(void)
 
 int32_t zu_garray_copy(void)
 {
-    int size = argint(2), nbblock = argint(3);
-    void *ptrblock = argvoid(4);
+    int size = zu_wex_argint(2), nbblock = zu_wex_argint(3);
+    void *ptrblock = zu_wex_argvoid(4);
     scriptarray a;
     if (overflows(size, nbblock)) return 0;
     zu_array_copydebug(&a.nbcell, &a.pointer, size, nbblock, ptrblock, a.file, a.line);
@@ -485,9 +455,9 @@ namespace {
 
 void scriptsort(void (*sort)(int, void *, int, zu_tarraysort, void *, void *))
 {
-    zu_garray_processsor_ptrwex = static_cast<zu_twex *>(argvoid(3));
-    zu_garray_processsor_adress = argint(4);
-    sort(argint(0), argvoid(1), argint(2), zu_garray_processsor, argvoid(5), argvoid(6));
+    zu_garray_processsor_ptrwex = static_cast<zu_twex *>(zu_wex_argvoid(3));
+    zu_garray_processsor_adress = zu_wex_argint(4);
+    sort(zu_wex_argint(0), zu_wex_argvoid(1), zu_wex_argint(2), zu_garray_processsor, zu_wex_argvoid(5), zu_wex_argvoid(6));
 }
 
 } // namespace
@@ -506,29 +476,29 @@ int32_t zu_garray_bubblesort(void)
 
 int32_t zu_garray_getcell(void)
 {
-    return word(zu_array_getcell(argint(0), argvoid(1), argint(2), argint(3), argint(4)));
+    return zu_wex_returnvoid(zu_array_getcell(zu_wex_argint(0), zu_wex_argvoid(1), zu_wex_argint(2), zu_wex_argint(3), zu_wex_argint(4)));
 }
 int32_t zu_garray_getcellfirst(void)
 {
-    return word(zu_array_getcellfirst(argint(0), argvoid(1), argint(2), argint(3)));
+    return zu_wex_returnvoid(zu_array_getcellfirst(zu_wex_argint(0), zu_wex_argvoid(1), zu_wex_argint(2), zu_wex_argint(3)));
 }
-int32_t zu_garray_getcellend(void) { return word(zu_array_getcellend(argint(0), argvoid(1), argint(2), argint(3))); }
-int32_t zu_garray_getcellindex(void) { return zu_array_getcellindex(argint(0), argvoid(1), argint(2), argvoid(3)); }
+int32_t zu_garray_getcellend(void) { return zu_wex_returnvoid(zu_array_getcellend(zu_wex_argint(0), zu_wex_argvoid(1), zu_wex_argint(2), zu_wex_argint(3))); }
+int32_t zu_garray_getcellindex(void) { return zu_array_getcellindex(zu_wex_argint(0), zu_wex_argvoid(1), zu_wex_argint(2), zu_wex_argvoid(3)); }
 
 #define ZU_GARRAY_GET(rtype, tw, conv)                                                                                 \
     rtype zu_garray_getcell##tw(void)                                                                                  \
     {                                                                                                                  \
-        return conv(zu_array_getcell##tw(argint(0), argvoid(1), argint(2), argint(3), argint(4)));                     \
+        return conv(zu_array_getcell##tw(zu_wex_argint(0), zu_wex_argvoid(1), zu_wex_argint(2), zu_wex_argint(3), zu_wex_argint(4)));                     \
     }
 #define ZU_GARRAY_SET(tw, arg)                                                                                         \
     int32_t zu_garray_setcell##tw(void)                                                                                \
     {                                                                                                                  \
-        zu_array_setcell##tw(argint(0), argvoid(1), argint(2), argint(3), argint(4), arg(5));                          \
+        zu_array_setcell##tw(zu_wex_argint(0), zu_wex_argvoid(1), zu_wex_argint(2), zu_wex_argint(3), zu_wex_argint(4), arg(5));                          \
         return 0;                                                                                                      \
     }
 #define ZU_AS_INT(v) (int32_t)(v)
 #define ZU_AS_FLOAT(v) (v)
-#define ZU_AS_WORD(v) word(v)
+#define ZU_AS_WORD(v) zu_wex_returnvoid(v)
 
 ZU_GARRAY_GET(int32_t, int8, ZU_AS_INT)
 ZU_GARRAY_GET(int32_t, uint8, ZU_AS_INT)
@@ -544,16 +514,16 @@ ZU_GARRAY_GET(int32_t, int, ZU_AS_INT)
 ZU_GARRAY_GET(float, float, ZU_AS_FLOAT)
 ZU_GARRAY_GET(int32_t, long, ZU_AS_INT)
 ZU_GARRAY_GET(int32_t, void, ZU_AS_WORD)
-ZU_GARRAY_SET(int8, argint)
-ZU_GARRAY_SET(int16, argint)
-ZU_GARRAY_SET(int32, argint)
-ZU_GARRAY_SET(int64, argint)
-ZU_GARRAY_SET(float32, argfloat)
-ZU_GARRAY_SET(float64, argfloat)
-ZU_GARRAY_SET(int, argint)
-ZU_GARRAY_SET(float, argfloat)
-ZU_GARRAY_SET(long, arglong)
-ZU_GARRAY_SET(void, argvoid)
+ZU_GARRAY_SET(int8, zu_wex_argint)
+ZU_GARRAY_SET(int16, zu_wex_argint)
+ZU_GARRAY_SET(int32, zu_wex_argint)
+ZU_GARRAY_SET(int64, zu_wex_argint)
+ZU_GARRAY_SET(float32, zu_wex_argfloat)
+ZU_GARRAY_SET(float64, zu_wex_argfloat)
+ZU_GARRAY_SET(int, zu_wex_argint)
+ZU_GARRAY_SET(float, zu_wex_argfloat)
+ZU_GARRAY_SET(long, zu_wex_arglong)
+ZU_GARRAY_SET(void, zu_wex_argvoid)
 
 int zu_array_ginstall(zu_twex *c)
 {

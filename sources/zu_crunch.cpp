@@ -497,36 +497,64 @@ inline bool decodesymbol(const tcrunchhuffman *h, bitreader *br, int *symbol)
     return br->pos <= br->end;
 }
 
-// Decodes one symbol, through the table alone while a whole 64-bit window
-// lies inside the stream (safe: the last such bit position).
-inline bool nextsymbol(const tcrunchhuffman *h, bitreader *br, uint64_t safe, int *symbol)
-{
-    if (br->pos < safe) {
-        uint64_t v = __builtin_bswap64(load64(br->p + (br->pos >> 3))) << (br->pos & 7);
-        uint32_t e = h->table[v >> (64 - TB)];
-        if (!(e & INNER)) {
-            br->pos += e >> 16;
-            *symbol = (int)(e & 0x1FF);
-            return true;
-        }
-    }
-    return decodesymbol(h, br, symbol);
-}
+// Symbol reader over the codes. While the stream has 8 bytes left it keeps
+// them in a 64-bit window (57 bits sure) and decodes through the table
+// alone; long codes and the stream's end go bit by bit.
+struct huffmanreader {
+    const tcrunchhuffman *h;
+    bitreader br; // br.pos: the window's first bit
+    uint64_t safe;
+    uint64_t window;
+    int used; // bits of the window already decoded
+    bool fast;
 
-inline uint64_t safeend(int n) { return n >= 8 ? (uint64_t)(n - 8) * 8 : 0; }
+    huffmanreader(const tcrunchhuffman *tree, const uint8_t *p, int n)
+        : h(tree), br{p, n, 0, (uint64_t)n * 8}, safe(n >= 8 ? (uint64_t)(n - 8) * 8 : 0), window(0), used(0),
+          fast(false)
+    {
+    }
+    // After the weight table has been read through br.
+    void load()
+    {
+        used = 0;
+        fast = br.pos < safe;
+        if (fast) window = __builtin_bswap64(load64(br.p + (br.pos >> 3))) << (br.pos & 7);
+    }
+    uint64_t position() const { return br.pos + used; }
+    bool next(int *symbol)
+    {
+        if (fast) {
+            if (used > 57 - TB) {
+                br.pos += used;
+                load();
+            }
+            if (fast) {
+                uint32_t e = h->table[(window << used) >> (64 - TB)];
+                if (!(e & INNER)) {
+                    used += (int)(e >> 16);
+                    *symbol = (int)(e & 0x1FF);
+                    return true;
+                }
+                br.pos += used;
+                used = 0;
+            }
+        }
+        bool ok = decodesymbol(h, &br, symbol);
+        load();
+        return ok;
+    }
+};
 
 // Byte source of the LZ reader for method 5: decoded Huffman symbols.
 struct huffmansource {
-    const tcrunchhuffman *h;
-    bitreader br;
-    uint64_t safe;
-    bool get(int *b) { return nextsymbol(h, &br, safe, b); }
+    huffmanreader r;
+    bool get(int *b) { return r.next(b); }
     // Decodes up to count bytes; returns how many came out whole.
     int getn(uint8_t *d, int count)
     {
         for (int i = 0; i < count; i++) {
             int b;
-            if (!nextsymbol(h, &br, safe, &b)) return i;
+            if (!r.next(&b)) return i;
             d[i] = (uint8_t)b;
         }
         return count;
@@ -542,19 +570,19 @@ void resetstate(tcrunchhuffman *h)
 // Decodes count symbols of a method-4 stream.
 bool huffmanunpack(tcrunchhuffman *h, const uint8_t *src, int srcsize, int *read, uint8_t *dst, int count, int *written)
 {
-    bitreader br{src, srcsize, 0, (uint64_t)srcsize * 8};
+    huffmanreader r(h, src, srcsize);
     int o = 0;
-    bool ok = readtree(h, &br);
-    uint64_t safe = safeend(srcsize);
+    bool ok = readtree(h, &r.br);
+    r.load();
     for (; ok && o < count; o++) {
         int s;
-        if (!nextsymbol(h, &br, safe, &s)) {
+        if (!r.next(&s)) {
             ok = false;
             break;
         }
         dst[o] = (uint8_t)s;
     }
-    uint64_t done = br.pos < br.end ? br.pos : br.end;
+    uint64_t done = r.position() < r.br.end ? r.position() : r.br.end;
     *read = (int)(done >> 3);
     *written = o;
     resetstate(h);
@@ -692,10 +720,12 @@ int unpack2(tcrunchhuffman *h, uint8_t *work, uint8_t **source, uint8_t **destin
 
 int unpack5(tcrunchhuffman *h, uint8_t **source, uint8_t **destination, int size, int packedsize, int history)
 {
-    huffmansource s{h, {*source, packedsize, 0, (uint64_t)packedsize * 8}, safeend(packedsize)};
+    huffmansource s{huffmanreader(h, *source, packedsize)};
     int written = 0;
-    bool ok = readtree(h, &s.br) && lzunpack(&s, *destination, size, history, &written);
-    uint64_t done = s.br.pos < s.br.end ? s.br.pos : s.br.end;
+    bool ok = readtree(h, &s.r.br);
+    s.r.load();
+    ok = ok && lzunpack(&s, *destination, size, history, &written);
+    uint64_t done = s.r.position() < s.r.br.end ? s.r.position() : s.r.br.end;
     *source += done >> 3;
     *destination += written;
     resetstate(h);

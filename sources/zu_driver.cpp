@@ -115,6 +115,8 @@ zu_texternplugin *zu_driver_start(const char *commandline, int heapsize, const c
 
 int zu_driver_stop(zu_texternplugin *table)
 {
+    // The device's stop ends the audio output's callback before anything is
+    // freed: after the memory manager resets, no thread may read its heaps.
     zu_driver_stopdriver();
     zu_mem_dealloc(table);
     zu_plugin_uninstall();
@@ -134,33 +136,12 @@ void zu_driver_setexternplugin(zu_texternplugin *table) { ptr_tdriver.externplug
 
 namespace {
 
-int32_t argint(int index)
-{
-    int32_t v = 0;
-    zu_wex_getargumentint(index, &v);
-    return v;
-}
-
-float argfloat(int index)
-{
-    float v = 0.0f;
-    zu_wex_getargumentfloat(index, &v);
-    return v;
-}
-
-void *argvoid(int index)
-{
-    void *v = nullptr;
-    zu_wex_getargumentvoid(index, &v);
-    return v;
-}
-
 int32_t addr(const void *p) { return (int32_t)zu_addr32(p); }
 
 // A wrapper that writes a text into the script's buffer reads the buffer by
 // address; a null buffer is a script error.
 #define BUFFERARG(name, index)                                                                                         \
-    char *name = static_cast<char *>(argvoid(index));                                                                  \
+    char *name = static_cast<char *>(zu_wex_argvoid(index));                                                                  \
     if (name == nullptr) {                                                                                             \
         zu_wextools_error(__FILE__, __LINE__);                                                                         \
         return 0;                                                                                                      \
@@ -172,7 +153,7 @@ int32_t addr(const void *p) { return (int32_t)zu_addr32(p); }
 
 int32_t zu_gdriver_ginstall(void)
 {
-    zu_twex *c = static_cast<zu_twex *>(argvoid(0));
+    zu_twex *c = static_cast<zu_twex *>(zu_wex_argvoid(0));
     if (c == nullptr) {
         zu_wextools_error(__FILE__, __LINE__);
         return 0;
@@ -183,12 +164,12 @@ int32_t zu_gdriver_ginstall(void)
 int32_t zu_gdriver_start(void)
 {
     STRINGARG(commandline, 0);
-    return addr(zu_driver_start(commandline, argint(1), static_cast<const char *>(argvoid(2))));
+    return addr(zu_driver_start(commandline, zu_wex_argint(1), static_cast<const char *>(zu_wex_argvoid(2))));
 }
 
 int32_t zu_gdriver_stop(void)
 {
-    zu_texternplugin *table = static_cast<zu_texternplugin *>(argvoid(0));
+    zu_texternplugin *table = static_cast<zu_texternplugin *>(zu_wex_argvoid(0));
     if (table == nullptr) {
         zu_wextools_error(__FILE__, __LINE__);
         return 0;
@@ -200,7 +181,7 @@ int32_t zu_gdriver_getexternplugin(void) { return addr(zu_driver_getexternplugin
 
 int32_t zu_gdriver_setexternplugin(void)
 {
-    zu_texternplugin *table = static_cast<zu_texternplugin *>(argvoid(0));
+    zu_texternplugin *table = static_cast<zu_texternplugin *>(zu_wex_argvoid(0));
     if (table == nullptr) {
         zu_wextools_error(__FILE__, __LINE__);
         return 0;
@@ -280,21 +261,21 @@ int32_t zu_gdriver_gettimer(void) { return zu_driver_gettimer(); }
 
 int32_t zu_gdriver_sleep(void)
 {
-    zu_driver_sleep(argint(0));
+    zu_driver_sleep(zu_wex_argint(0));
     return 0;
 }
 
-float zu_gdriver_sqrt(void) { return zu_driver_sqrt(argfloat(0)); }
+float zu_gdriver_sqrt(void) { return zu_driver_sqrt(zu_wex_argfloat(0)); }
 
-int32_t zu_gdriver_memalloc(void) { return addr(zu_driver_memalloc((uint32_t)argint(0))); }
+int32_t zu_gdriver_memalloc(void) { return addr(zu_driver_memalloc((uint32_t)zu_wex_argint(0))); }
 
 int32_t zu_gdriver_memdealloc(void)
 {
-    zu_driver_memdealloc(argvoid(0));
+    zu_driver_memdealloc(zu_wex_argvoid(0));
     return 0;
 }
 
-int32_t zu_gdriver_memrealloc(void) { return addr(zu_driver_memrealloc(argvoid(0), (uint32_t)argint(1))); }
+int32_t zu_gdriver_memrealloc(void) { return addr(zu_driver_memrealloc(zu_wex_argvoid(0), (uint32_t)zu_wex_argint(1))); }
 
 int32_t zu_gdriver_convertnametofilesystem(void)
 {
@@ -314,28 +295,28 @@ int32_t zu_gdriver_fileopen(void)
 {
     STRINGARG(name, 0);
     int size = 0;
-    void *handle = zu_driver_fileopen(name, argint(1), &size);
+    void *handle = zu_driver_fileopen(name, zu_wex_argint(1), &size);
     if (handle != nullptr) zu_wex_setargumentint(2, size);
     return addr(handle);
 }
 
-int32_t zu_gdriver_fileread(void) { return zu_driver_fileread(argvoid(0), argvoid(1), argint(2)); }
-int32_t zu_gdriver_fileisasyncready(void) { return zu_driver_fileisasyncready(argvoid(0)); }
-int32_t zu_gdriver_filereadasync(void) { return zu_driver_filereadasync(argvoid(0), argvoid(1), argint(2)); }
+int32_t zu_gdriver_fileread(void) { return zu_driver_fileread(zu_wex_argvoid(0), zu_wex_argvoid(1), zu_wex_argint(2)); }
+int32_t zu_gdriver_fileisasyncready(void) { return zu_driver_fileisasyncready(zu_wex_argvoid(0)); }
+int32_t zu_gdriver_filereadasync(void) { return zu_driver_filereadasync(zu_wex_argvoid(0), zu_wex_argvoid(1), zu_wex_argint(2)); }
 
 int32_t zu_gdriver_fileasyncstop(void)
 {
-    zu_driver_fileasyncstop(argvoid(0));
+    zu_driver_fileasyncstop(zu_wex_argvoid(0));
     return 0;
 }
 
-int32_t zu_gdriver_filewrite(void) { return zu_driver_filewrite(argvoid(0), argvoid(1), argint(2)); }
-int32_t zu_gdriver_fileseek(void) { return zu_driver_fileseek(argvoid(0), argint(1), argint(2)); }
-int32_t zu_gdriver_filetell(void) { return zu_driver_filetell(argvoid(0)); }
+int32_t zu_gdriver_filewrite(void) { return zu_driver_filewrite(zu_wex_argvoid(0), zu_wex_argvoid(1), zu_wex_argint(2)); }
+int32_t zu_gdriver_fileseek(void) { return zu_driver_fileseek(zu_wex_argvoid(0), zu_wex_argint(1), zu_wex_argint(2)); }
+int32_t zu_gdriver_filetell(void) { return zu_driver_filetell(zu_wex_argvoid(0)); }
 
 int32_t zu_gdriver_fileclose(void)
 {
-    zu_driver_fileclose(argvoid(0));
+    zu_driver_fileclose(zu_wex_argvoid(0));
     return 0;
 }
 
@@ -430,7 +411,7 @@ int32_t zu_gdriver_memorycardload(void)
 int32_t zu_gdriver_memorycardsave(void)
 {
     STRINGARG(name, 0);
-    return zu_driver_memorycardsave(name, argvoid(1), argint(2));
+    return zu_driver_memorycardsave(name, zu_wex_argvoid(1), zu_wex_argint(2));
 }
 
 int32_t zu_gdriver_openlibrary(void)
@@ -441,7 +422,7 @@ int32_t zu_gdriver_openlibrary(void)
 
 int32_t zu_gdriver_getlibrary(void)
 {
-    void *library = argvoid(0);
+    void *library = zu_wex_argvoid(0);
     if (library == nullptr) {
         zu_wextools_error(__FILE__, __LINE__);
         return 0;
@@ -452,7 +433,7 @@ int32_t zu_gdriver_getlibrary(void)
 
 int32_t zu_gdriver_closelibrary(void)
 {
-    void *library = argvoid(0);
+    void *library = zu_wex_argvoid(0);
     if (library == nullptr) {
         zu_wextools_error(__FILE__, __LINE__);
         return 0;
@@ -481,8 +462,8 @@ int32_t zu_gdriver_exit(void) { zu_driver_exit(); }
 int32_t zu_gdriver_threadcreate(void)
 {
     // The script hands over a native function by its address.
-    zu_tdriverthread function = reinterpret_cast<zu_tdriverthread>(argvoid(0));
-    return zu_driver_threadcreate(function, argvoid(1));
+    zu_tdriverthread function = reinterpret_cast<zu_tdriverthread>(zu_wex_argvoid(0));
+    return zu_driver_threadcreate(function, zu_wex_argvoid(1));
 }
 
 int32_t zu_gdriver_networkinstall(void)
@@ -513,42 +494,42 @@ int32_t zu_gdriver_networkclientconnect(void)
 
 int32_t zu_gdriver_networkdisconnect(void)
 {
-    zu_driver_networkdisconnect(argvoid(0));
+    zu_driver_networkdisconnect(zu_wex_argvoid(0));
     return 0;
 }
 
-int32_t zu_gdriver_networkread(void) { return zu_driver_networkread(argvoid(0), argvoid(1), argint(2)); }
-int32_t zu_gdriver_networkwrite(void) { return zu_driver_networkwrite(argvoid(0), argvoid(1), argint(2)); }
-int32_t zu_gdriver_networkgetstatus(void) { return zu_driver_networkgetstatus(argvoid(0)); }
+int32_t zu_gdriver_networkread(void) { return zu_driver_networkread(zu_wex_argvoid(0), zu_wex_argvoid(1), zu_wex_argint(2)); }
+int32_t zu_gdriver_networkwrite(void) { return zu_driver_networkwrite(zu_wex_argvoid(0), zu_wex_argvoid(1), zu_wex_argint(2)); }
+int32_t zu_gdriver_networkgetstatus(void) { return zu_driver_networkgetstatus(zu_wex_argvoid(0)); }
 
-int32_t zu_gdriver_dspfill(void) { return zu_driver_dspfill(argvoid(0), argint(1), argint(2)); }
-int32_t zu_gdriver_dspmove(void) { return zu_driver_dspmove(argvoid(0), argvoid(1), argint(2)); }
+int32_t zu_gdriver_dspfill(void) { return zu_driver_dspfill(zu_wex_argvoid(0), zu_wex_argint(1), zu_wex_argint(2)); }
+int32_t zu_gdriver_dspmove(void) { return zu_driver_dspmove(zu_wex_argvoid(0), zu_wex_argvoid(1), zu_wex_argint(2)); }
 
 int32_t zu_gdriver_extrun(void)
 {
-    zu_driver_extrun(argint(0));
+    zu_driver_extrun(zu_wex_argint(0));
     return 0;
 }
 
-int32_t zu_gdriver_extgetint(void) { return zu_driver_extgetint(argint(0)); }
-float zu_gdriver_extgetfloat(void) { return zu_driver_extgetfloat(argint(0)); }
-int32_t zu_gdriver_extgetvoid(void) { return addr(zu_driver_extgetvoid(argint(0))); }
+int32_t zu_gdriver_extgetint(void) { return zu_driver_extgetint(zu_wex_argint(0)); }
+float zu_gdriver_extgetfloat(void) { return zu_driver_extgetfloat(zu_wex_argint(0)); }
+int32_t zu_gdriver_extgetvoid(void) { return addr(zu_driver_extgetvoid(zu_wex_argint(0))); }
 
 int32_t zu_gdriver_extsetint(void)
 {
-    zu_driver_extsetint(argint(0), argint(1));
+    zu_driver_extsetint(zu_wex_argint(0), zu_wex_argint(1));
     return 0;
 }
 
 int32_t zu_gdriver_extsetfloat(void)
 {
-    zu_driver_extsetfloat(argint(0), argfloat(1));
+    zu_driver_extsetfloat(zu_wex_argint(0), zu_wex_argfloat(1));
     return 0;
 }
 
 int32_t zu_gdriver_extsetvoid(void)
 {
-    zu_driver_extsetvoid(argint(0), argvoid(1));
+    zu_driver_extsetvoid(zu_wex_argint(0), zu_wex_argvoid(1));
     return 0;
 }
 

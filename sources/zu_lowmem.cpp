@@ -1226,28 +1226,6 @@ void zu_lowmem_getvalidaddress(void *pointer, int *start, int *size)
 
 namespace {
 
-int32_t argint(int i)
-{
-    int32_t v = 0;
-    zu_wex_getargumentint(i, &v);
-    return v;
-}
-
-void *argvoid(int i)
-{
-    void *v = nullptr;
-    zu_wex_getargumentvoid(i, &v);
-    return v;
-}
-
-int32_t word(const void *p) { return (int32_t)zu_addr32(p); }
-
-struct owner {
-    tstr file;
-    int line;
-    owner() { zu_wex_getscriptowner(file, &line); }
-};
-
 // A negative size, or one that wraps once the alignment is added, is a
 // script error rather than a small block.
 bool badsize(int size, int align = 0)
@@ -1261,7 +1239,7 @@ bool badsize(int size, int align = 0)
 
 int32_t zu_glowmem_ginstall(void)
 {
-    zu_twex *c = static_cast<zu_twex *>(argvoid(0));
+    zu_twex *c = static_cast<zu_twex *>(zu_wex_argvoid(0));
     if (c == nullptr) {
         zu_wextools_error(__FILE__, __LINE__);
         return 0;
@@ -1271,7 +1249,7 @@ int32_t zu_glowmem_ginstall(void)
 
 int32_t zu_glowmem_init(void)
 {
-    zu_lowmem_init(argint(0));
+    zu_lowmem_init(zu_wex_argint(0));
     return 0;
 }
 
@@ -1283,100 +1261,100 @@ int32_t zu_glowmem_reset(void)
 
 int32_t zu_glowmem_addcustomheap(void)
 {
-    zu_lowmem_addcustomheap(argvoid(0), argint(1));
+    zu_lowmem_addcustomheap(zu_wex_argvoid(0), zu_wex_argint(1));
     return 0;
 }
 
-int32_t zu_glowmem_getprimaryheap(void) { return word(zu_lowmem_getprimaryheap()); }
+int32_t zu_glowmem_getprimaryheap(void) { return zu_wex_returnvoid(zu_lowmem_getprimaryheap()); }
 
 int32_t zu_glowmem_setprimaryheap(void)
 {
-    zu_lowmem_setprimaryheap(static_cast<tlowmemheap *>(argvoid(0)));
+    zu_lowmem_setprimaryheap(static_cast<tlowmemheap *>(zu_wex_argvoid(0)));
     return 0;
 }
 
 int32_t zu_glowmem_checkall(void)
 {
-    owner o;
+    zu_twexowner o;
     zu_lowmem_checkalldebug(o.file, o.line);
     return 0;
 }
 
 int32_t zu_glowmem_alloc(void)
 {
-    int size = argint(0);
+    int size = zu_wex_argint(0);
     if (badsize(size)) return 0;
-    owner o;
-    return word(zu_lowmem_allocdebug(size, o.file, o.line));
+    zu_twexowner o;
+    return zu_wex_returnvoid(zu_lowmem_allocdebug(size, o.file, o.line));
 }
 
 int32_t zu_glowmem_allocalign(void)
 {
-    int size = argint(0), align = argint(1);
+    int size = zu_wex_argint(0), align = zu_wex_argint(1);
     if (badsize(size, align)) return 0;
-    owner o;
-    return word(zu_lowmem_allocaligndebug(size, align, o.file, o.line));
+    zu_twexowner o;
+    return zu_wex_returnvoid(zu_lowmem_allocaligndebug(size, align, o.file, o.line));
 }
 
 int32_t zu_glowmem_dealloc(void)
 {
-    void *p = argvoid(0);
-    owner o;
+    void *p = zu_wex_argvoid(0);
+    zu_twexowner o;
     zu_lowmem_deallocdebug(p, o.file, o.line);
     return 0;
 }
 
 int32_t zu_glowmem_deallocalign(void)
 {
-    void *p = argvoid(0);
-    owner o;
+    void *p = zu_wex_argvoid(0);
+    zu_twexowner o;
     zu_lowmem_deallocaligndebug(p, o.file, o.line);
     return 0;
 }
 
 int32_t zu_glowmem_clearalloc(void)
 {
-    int size = argint(0);
+    int size = zu_wex_argint(0);
     if (badsize(size)) return 0;
-    owner o;
-    return word(zu_lowmem_clearallocdebug(size, o.file, o.line));
+    zu_twexowner o;
+    return zu_wex_returnvoid(zu_lowmem_clearallocdebug(size, o.file, o.line));
 }
 
 int32_t zu_glowmem_clearallocalign(void)
 {
-    int size = argint(0), align = argint(1);
+    int size = zu_wex_argint(0), align = zu_wex_argint(1);
     if (badsize(size, align)) return 0;
-    owner o;
-    return word(zu_lowmem_clearallocaligndebug(size, align, o.file, o.line));
+    zu_twexowner o;
+    return zu_wex_returnvoid(zu_lowmem_clearallocaligndebug(size, align, o.file, o.line));
 }
 
 int32_t zu_glowmem_realloc(void)
 {
-    void *p = argvoid(0);
-    int size = argint(1);
+    void *p = zu_wex_argvoid(0);
+    int size = zu_wex_argint(1);
     if (badsize(size)) return 0;
-    owner o;
-    return word(zu_lowmem_reallocdebug(p, size, o.file, o.line));
+    zu_twexowner o;
+    return zu_wex_returnvoid(zu_lowmem_reallocdebug(p, size, o.file, o.line));
 }
 
 int32_t zu_glowmem_copyalloc(void)
 {
-    void *p = argvoid(0);
-    int size = argint(1);
+    void *p = zu_wex_argvoid(0);
+    int size = zu_wex_argint(1);
     if (badsize(size)) return 0;
-    owner o;
-    return word(zu_lowmem_copyallocdebug(p, size, o.file, o.line));
+    zu_twexowner o;
+    return zu_wex_returnvoid(zu_lowmem_copyallocdebug(p, size, o.file, o.line));
 }
 
-int32_t zu_glowmem_getsize(void) { return zu_lowmem_getsize(argvoid(0)); }
-int32_t zu_glowmem_getsizealign(void) { return zu_lowmem_getsizealign(argvoid(0)); }
+int32_t zu_glowmem_getsize(void) { return zu_lowmem_getsize(zu_wex_argvoid(0)); }
+int32_t zu_glowmem_getsizealign(void) { return zu_lowmem_getsizealign(zu_wex_argvoid(0)); }
 int32_t zu_glowmem_getnbheap(void) { return zu_lowmem_getnbheap(); }
 
 int32_t zu_glowmem_getheap(void)
 {
     void *p = nullptr;
     int size = 0;
-    zu_lowmem_getheap(argint(0), &p, &size);
+    zu_lowmem_getheap(zu_wex_argint(0), &p, &size);
     zu_wex_setargumentvoid(1, p);
     zu_wex_setargumentint(2, size);
     return 0;
@@ -1390,45 +1368,45 @@ int32_t zu_glowmem_getlargest(void) { return (int32_t)zu_lowmem_getlargest(); }
 int32_t zu_glowmem_getused(void) { return (int32_t)zu_lowmem_getused(); }
 int32_t zu_glowmem_getnbusedblock(void) { return zu_lowmem_getnbusedblock(); }
 int32_t zu_glowmem_getnbfreeblock(void) { return zu_lowmem_getnbfreeblock(); }
-int32_t zu_glowmem_getblock(void) { return word(zu_lowmem_getblock(argint(0))); }
-int32_t zu_glowmem_getblocksize(void) { return (int32_t)zu_lowmem_getblocksize(argint(0)); }
-int32_t zu_glowmem_getblockid(void) { return zu_lowmem_getblockid(argint(0)); }
-int32_t zu_glowmem_getblockfile(void) { return word(zu_lowmem_getblockfile(argint(0))); }
-int32_t zu_glowmem_getblockline(void) { return zu_lowmem_getblockline(argint(0)); }
+int32_t zu_glowmem_getblock(void) { return zu_wex_returnvoid(zu_lowmem_getblock(zu_wex_argint(0))); }
+int32_t zu_glowmem_getblocksize(void) { return (int32_t)zu_lowmem_getblocksize(zu_wex_argint(0)); }
+int32_t zu_glowmem_getblockid(void) { return zu_lowmem_getblockid(zu_wex_argint(0)); }
+int32_t zu_glowmem_getblockfile(void) { return zu_wex_returnvoid(zu_lowmem_getblockfile(zu_wex_argint(0))); }
+int32_t zu_glowmem_getblockline(void) { return zu_lowmem_getblockline(zu_wex_argint(0)); }
 
 int32_t zu_glowmem_printblock(void)
 {
-    zu_lowmem_printblock(argint(0), argint(1));
+    zu_lowmem_printblock(zu_wex_argint(0), zu_wex_argint(1));
     return 0;
 }
 
-int32_t zu_glowmem_getheapmaxused(void) { return (int32_t)zu_lowmem_getheapmaxused(argint(0)); }
-int32_t zu_glowmem_getheapfree(void) { return (int32_t)zu_lowmem_getheapfree(argint(0)); }
-int32_t zu_glowmem_getheaplargest(void) { return (int32_t)zu_lowmem_getheaplargest(argint(0)); }
-int32_t zu_glowmem_getheapused(void) { return (int32_t)zu_lowmem_getheapused(argint(0)); }
-int32_t zu_glowmem_getheapnbusedblock(void) { return zu_lowmem_getheapnbusedblock(argint(0)); }
-int32_t zu_glowmem_getheapnbfreeblock(void) { return zu_lowmem_getheapnbfreeblock(argint(0)); }
+int32_t zu_glowmem_getheapmaxused(void) { return (int32_t)zu_lowmem_getheapmaxused(zu_wex_argint(0)); }
+int32_t zu_glowmem_getheapfree(void) { return (int32_t)zu_lowmem_getheapfree(zu_wex_argint(0)); }
+int32_t zu_glowmem_getheaplargest(void) { return (int32_t)zu_lowmem_getheaplargest(zu_wex_argint(0)); }
+int32_t zu_glowmem_getheapused(void) { return (int32_t)zu_lowmem_getheapused(zu_wex_argint(0)); }
+int32_t zu_glowmem_getheapnbusedblock(void) { return zu_lowmem_getheapnbusedblock(zu_wex_argint(0)); }
+int32_t zu_glowmem_getheapnbfreeblock(void) { return zu_lowmem_getheapnbfreeblock(zu_wex_argint(0)); }
 
 int32_t zu_glowmem_setidcallback(void)
 {
-    zu_lowmem_setidcallback(reinterpret_cast<zu_tlowmemidcallback>(argvoid(0)), argint(1));
+    zu_lowmem_setidcallback(reinterpret_cast<zu_tlowmemidcallback>(zu_wex_argvoid(0)), zu_wex_argint(1));
     return 0;
 }
 
 int32_t zu_glowmem_idcallback(void)
 {
-    zu_lowmem_idcallback(static_cast<tlowmemblock *>(argvoid(0)));
+    zu_lowmem_idcallback(static_cast<tlowmemblock *>(zu_wex_argvoid(0)));
     return 0;
 }
 
 int32_t zu_glowmem_setcrccallback(void)
 {
-    zu_lowmem_setcrccallback(reinterpret_cast<zu_tlowmemerrorcallback>(argvoid(0)));
+    zu_lowmem_setcrccallback(reinterpret_cast<zu_tlowmemerrorcallback>(zu_wex_argvoid(0)));
     return 0;
 }
 
-int32_t zu_glowmem_getfile(void) { return zu_lowmem_getfile(static_cast<char *>(argvoid(0)), argint(1)); }
-int32_t zu_glowmem_getline(void) { return zu_lowmem_getline(argint(0)); }
+int32_t zu_glowmem_getfile(void) { return zu_lowmem_getfile(static_cast<char *>(zu_wex_argvoid(0)), zu_wex_argint(1)); }
+int32_t zu_glowmem_getline(void) { return zu_lowmem_getline(zu_wex_argint(0)); }
 
 int32_t zu_glowmem_printstatus(void)
 {
@@ -1438,8 +1416,8 @@ int32_t zu_glowmem_printstatus(void)
 
 int32_t zu_glowmem_getvalidaddress(void)
 {
-    int start = argint(1), size = argint(2);
-    zu_lowmem_getvalidaddress(argvoid(0), &start, &size);
+    int start = zu_wex_argint(1), size = zu_wex_argint(2);
+    zu_lowmem_getvalidaddress(zu_wex_argvoid(0), &start, &size);
     zu_wex_setargumentint(1, start);
     zu_wex_setargumentint(2, size);
     return 0;

@@ -143,28 +143,6 @@ int zu_mem_getsize(const void *pointer)
 
 namespace {
 
-int32_t argint(int i)
-{
-    int32_t v = 0;
-    zu_wex_getargumentint(i, &v);
-    return v;
-}
-
-void *argvoid(int i)
-{
-    void *v = nullptr;
-    zu_wex_getargumentvoid(i, &v);
-    return v;
-}
-
-int32_t word(const void *p) { return (int32_t)zu_addr32(p); }
-
-struct owner {
-    tstr file;
-    int line;
-    owner() { zu_wex_getscriptowner(file, &line); }
-};
-
 // A negative size from a script is refused as an error, not allocated.
 bool badsize(int size)
 {
@@ -177,7 +155,7 @@ bool badsize(int size)
 
 int32_t zu_gmem_ginstall(void)
 {
-    zu_twex *c = static_cast<zu_twex *>(argvoid(0));
+    zu_twex *c = static_cast<zu_twex *>(zu_wex_argvoid(0));
     if (c == nullptr) {
         zu_wextools_error(__FILE__, __LINE__);
         return 0;
@@ -213,47 +191,47 @@ int32_t zu_gmem_isfreelistused(void) { return zu_mem_isfreelistused(); }
 
 int32_t zu_gmem_alloc(void)
 {
-    int size = argint(0);
+    int size = zu_wex_argint(0);
     if (badsize(size)) return 0;
-    owner o;
-    return word(zu_mem_allocdebug(size, o.file, o.line));
+    zu_twexowner o;
+    return zu_wex_returnvoid(zu_mem_allocdebug(size, o.file, o.line));
 }
 
 int32_t zu_gmem_dealloc(void)
 {
-    void *p = argvoid(0);
-    owner o;
+    void *p = zu_wex_argvoid(0);
+    zu_twexowner o;
     zu_mem_deallocdebug(p, o.file, o.line);
     return 0;
 }
 
 int32_t zu_gmem_clearalloc(void)
 {
-    int size = argint(0);
+    int size = zu_wex_argint(0);
     if (badsize(size)) return 0;
-    owner o;
-    return word(zu_mem_clearallocdebug(size, o.file, o.line));
+    zu_twexowner o;
+    return zu_wex_returnvoid(zu_mem_clearallocdebug(size, o.file, o.line));
 }
 
 int32_t zu_gmem_realloc(void)
 {
-    void *p = argvoid(0);
-    int size = argint(1);
+    void *p = zu_wex_argvoid(0);
+    int size = zu_wex_argint(1);
     if (badsize(size)) return 0;
-    owner o;
-    return word(zu_mem_reallocdebug(p, size, o.file, o.line));
+    zu_twexowner o;
+    return zu_wex_returnvoid(zu_mem_reallocdebug(p, size, o.file, o.line));
 }
 
 int32_t zu_gmem_copyalloc(void)
 {
-    void *p = argvoid(0);
-    int size = argint(1);
+    void *p = zu_wex_argvoid(0);
+    int size = zu_wex_argint(1);
     if (badsize(size)) return 0;
-    owner o;
-    return word(zu_mem_copyallocdebug(p, size, o.file, o.line));
+    zu_twexowner o;
+    return zu_wex_returnvoid(zu_mem_copyallocdebug(p, size, o.file, o.line));
 }
 
-int32_t zu_gmem_getsize(void) { return zu_mem_getsize(argvoid(0)); }
+int32_t zu_gmem_getsize(void) { return zu_mem_getsize(zu_wex_argvoid(0)); }
 
 int zu_mem_ginstall(zu_twex *c)
 {

@@ -83,21 +83,7 @@ int zu_memarray_getnbfreecell(zu_tmemarray *pool) { return pool->nbfree; }
 
 namespace {
 
-int32_t argint(int i)
-{
-    int32_t v = 0;
-    zu_wex_getargumentint(i, &v);
-    return v;
-}
-
-void *argvoid(int i)
-{
-    void *v = nullptr;
-    zu_wex_getargumentvoid(i, &v);
-    return v;
-}
-
-zu_tmemarray *argpool(int i) { return static_cast<zu_tmemarray *>(argvoid(i)); }
+zu_tmemarray *argpool(int i) { return static_cast<zu_tmemarray *>(zu_wex_argvoid(i)); }
 
 bool missing(const void *p)
 {
@@ -110,7 +96,7 @@ bool missing(const void *p)
 
 int32_t zu_gmemarray_ginstall(void)
 {
-    zu_twex *c = static_cast<zu_twex *>(argvoid(0));
+    zu_twex *c = static_cast<zu_twex *>(zu_wex_argvoid(0));
     if (missing(c)) return 0;
     return zu_memarray_ginstall(c);
 }
@@ -125,7 +111,7 @@ int32_t zu_gmemarray_setparentclass(void)
 {
     zu_tmemarray *pool = argpool(0);
     if (missing(pool)) return -1;
-    zu_memarray_setparentclass(pool, argvoid(1), reinterpret_cast<zu_tdeleteparentclass>(argvoid(2)));
+    zu_memarray_setparentclass(pool, zu_wex_argvoid(1), reinterpret_cast<zu_tdeleteparentclass>(zu_wex_argvoid(2)));
     return 0;
 }
 
@@ -133,7 +119,7 @@ int32_t zu_gmemarray_setparentclass(void)
 // argument 0. A size of 0, or a pool an int cannot size, is refused.
 int32_t zu_gmemarray_new(void)
 {
-    int cellsize = argint(1), nbcell = argint(2);
+    int cellsize = zu_wex_argint(1), nbcell = zu_wex_argint(2);
     zu_tmemarray *pool = cellsize == 0 ? nullptr : zu_memarray_new(cellsize, nbcell);
     zu_wex_setargumentvoid(0, pool);
     if (missing(pool)) return -1;
@@ -175,7 +161,7 @@ int32_t zu_gmemarray_clearalloc(void)
 int32_t zu_gmemarray_dealloc(void)
 {
     zu_tmemarray *pool = argpool(0);
-    void *cell = argvoid(1);
+    void *cell = zu_wex_argvoid(1);
     if (missing(pool) || missing(cell)) return -1;
     zu_memarray_dealloc(pool, cell);
     return 0;

@@ -158,6 +158,47 @@ void zu_wex_resetnbexecutedinstruction(void);
 // running class's name + ".wex" and its current line.
 void zu_wex_getscriptowner(char *file, int *line);
 
+// Argument readers for hand-written wrappers: the argument's value, or 0
+// when the call has no such argument.
+inline int32_t zu_wex_argint(int index)
+{
+    int32_t v = 0;
+    zu_wex_getargumentint(index, &v);
+    return v;
+}
+
+inline float zu_wex_argfloat(int index)
+{
+    float v = 0.0f;
+    zu_wex_getargumentfloat(index, &v);
+    return v;
+}
+
+inline int32_t zu_wex_arglong(int index)
+{
+    int32_t v = 0;
+    zu_wex_getargumentlong(index, &v);
+    return v;
+}
+
+inline void *zu_wex_argvoid(int index)
+{
+    void *v = nullptr;
+    zu_wex_getargumentvoid(index, &v);
+    return v;
+}
+
+// A pointer as an engine call's result: its 32-bit address.
+inline int32_t zu_wex_returnvoid(const void *pointer) { return (int32_t)zu_addr32(pointer); }
+
+// Where blocks that a script allocates are recorded: the running class's
+// name + ".wex" and its current line.
+struct zu_twexowner {
+    tstr file;
+    int line;
+    zu_twexowner() { zu_wex_getscriptowner(file, &line); }
+};
+
 // Generated wrappers: zu_wex_wrap<F> reads F's arguments by position with the
 // reader of each parameter's type (int: int, uint32_t: long, float: float,
 // const char *: a copied 512-byte text, any other pointer: a 32-bit

@@ -712,43 +712,7 @@ void *zu_xarray_insertxarraydebug(zu_txarray *x, int numcell, zu_txarray *src, c
 
 namespace {
 
-int32_t argint(int i)
-{
-    int32_t v = 0;
-    zu_wex_getargumentint(i, &v);
-    return v;
-}
-
-float argfloat(int i)
-{
-    float v = 0.0f;
-    zu_wex_getargumentfloat(i, &v);
-    return v;
-}
-
-int32_t arglong(int i)
-{
-    int32_t v = 0;
-    zu_wex_getargumentlong(i, &v);
-    return v;
-}
-
-void *argvoid(int i)
-{
-    void *v = nullptr;
-    zu_wex_getargumentvoid(i, &v);
-    return v;
-}
-
-zu_txarray *argx(int i) { return static_cast<zu_txarray *>(argvoid(i)); }
-int32_t word(const void *p) { return (int32_t)zu_addr32(p); }
-
-struct owner {
-    tstr file;
-    int line;
-    owner() { zu_wex_getscriptowner(file, &line); }
-};
-
+zu_txarray *argx(int i) { return static_cast<zu_txarray *>(zu_wex_argvoid(i)); }
 // Null container (and, where given, null cell) is a script error.
 bool missing(const void *x, const void *cell = "")
 {
@@ -774,14 +738,14 @@ bool overflows(zu_txarray *x, int count)
 int32_t newresult(zu_txarray *x, int size)
 {
     if (x == nullptr && size >= 1) zu_wextools_error(__FILE__, __LINE__);
-    return word(x);
+    return zu_wex_returnvoid(x);
 }
 
 } // namespace
 
 int32_t zu_gxarray_ginstall(void)
 {
-    zu_twex *c = static_cast<zu_twex *>(argvoid(0));
+    zu_twex *c = static_cast<zu_twex *>(zu_wex_argvoid(0));
     if (c == nullptr) {
         zu_wextools_error(__FILE__, __LINE__);
         return 0;
@@ -789,35 +753,35 @@ int32_t zu_gxarray_ginstall(void)
     return zu_xarray_ginstall(c);
 }
 
-int32_t zu_gxarray_getparentclass(void) { return word(zu_xarray_getparentclass(argx(0))); }
+int32_t zu_gxarray_getparentclass(void) { return zu_wex_returnvoid(zu_xarray_getparentclass(argx(0))); }
 
 int32_t zu_gxarray_setparentclass(void)
 {
-    zu_xarray_setparentclass(argx(0), argvoid(1), reinterpret_cast<zu_tdeleteparentclass>(argvoid(2)));
+    zu_xarray_setparentclass(argx(0), zu_wex_argvoid(1), reinterpret_cast<zu_tdeleteparentclass>(zu_wex_argvoid(2)));
     return 0;
 }
 
 int32_t zu_gxarray_newarray(void)
 {
-    owner o;
-    return word(zu_xarray_newarraydebug(argint(0), o.file, o.line));
+    zu_twexowner o;
+    return zu_wex_returnvoid(zu_xarray_newarraydebug(zu_wex_argint(0), o.file, o.line));
 }
 
 int32_t zu_gxarray_newfreelist(void)
 {
-    owner o;
-    int size = argint(0);
+    zu_twexowner o;
+    int size = zu_wex_argint(0);
     return newresult(zu_xarray_newfreelistdebug(size, o.file, o.line), size);
 }
 
 int32_t zu_gxarray_newdynamicfreelist(void)
 {
-    int size = argint(0);
+    int size = zu_wex_argint(0);
     return newresult(zu_xarray_newdynamicfreelistdebug(size, __FILE__, __LINE__), size);
 }
 
 int32_t zu_gxarray_getnbcell(void) { return zu_xarray_getnbcell(argx(0)); }
-int32_t zu_gxarray_getptrcell(void) { return word(zu_xarray_getptrcell(argx(0))); }
+int32_t zu_gxarray_getptrcell(void) { return zu_wex_returnvoid(zu_xarray_getptrcell(argx(0))); }
 int32_t zu_gxarray_getsize(void) { return zu_xarray_getsize(argx(0)); }
 
 int32_t zu_gxarray_gettype(void)
@@ -842,7 +806,7 @@ int32_t zu_gxarray_purge(void)
 {
     zu_txarray *x = argx(0);
     if (missing(x)) return 0;
-    owner o;
+    zu_twexowner o;
     zu_xarray_purgedebug(x, o.file, o.line);
     return 0;
 }
@@ -851,7 +815,7 @@ int32_t zu_gxarray_deleteall(void)
 {
     zu_txarray *x = argx(0);
     if (missing(x)) return 0;
-    owner o;
+    zu_twexowner o;
     zu_xarray_deletealldebug(x, o.file, o.line);
     return 0;
 }
@@ -859,88 +823,88 @@ int32_t zu_gxarray_deleteall(void)
 int32_t zu_gxarray_insertblock(void)
 {
     zu_txarray *x = argx(0);
-    int numcell = argint(1), nbblock = argint(2);
+    int numcell = zu_wex_argint(1), nbblock = zu_wex_argint(2);
     if (overflows(x, nbblock)) return 0;
-    owner o;
-    return word(zu_xarray_insertblockdebug(x, numcell, nbblock, o.file, o.line));
+    zu_twexowner o;
+    return zu_wex_returnvoid(zu_xarray_insertblockdebug(x, numcell, nbblock, o.file, o.line));
 }
 
 int32_t zu_gxarray_insertcell(void)
 {
     zu_txarray *x = argx(0);
-    int numcell = argint(1);
+    int numcell = zu_wex_argint(1);
     if (overflows(x, 1)) return 0;
-    owner o;
-    return word(zu_xarray_insertcelldebug(x, numcell, o.file, o.line));
+    zu_twexowner o;
+    return zu_wex_returnvoid(zu_xarray_insertcelldebug(x, numcell, o.file, o.line));
 }
 
 int32_t zu_gxarray_insertcellfirst(void)
 {
     zu_txarray *x = argx(0);
     if (overflows(x, 1)) return 0;
-    owner o;
-    return word(zu_xarray_insertcellfirstdebug(x, o.file, o.line));
+    zu_twexowner o;
+    return zu_wex_returnvoid(zu_xarray_insertcellfirstdebug(x, o.file, o.line));
 }
 
 int32_t zu_gxarray_insertcellend(void)
 {
     zu_txarray *x = argx(0);
     if (overflows(x, 1)) return 0;
-    owner o;
-    return word(zu_xarray_insertcellenddebug(x, o.file, o.line));
+    zu_twexowner o;
+    return zu_wex_returnvoid(zu_xarray_insertcellenddebug(x, o.file, o.line));
 }
 
 int32_t zu_gxarray_insertlastcurrentcell(void)
 {
     zu_txarray *x = argx(0);
-    void *p = argvoid(1);
+    void *p = zu_wex_argvoid(1);
     if (missing(x, p) || overflows(x, 1)) return 0;
-    owner o;
-    return word(zu_xarray_insertlastcurrentcelldebug(x, p, o.file, o.line));
+    zu_twexowner o;
+    return zu_wex_returnvoid(zu_xarray_insertlastcurrentcelldebug(x, p, o.file, o.line));
 }
 
 int32_t zu_gxarray_insertnextcurrentcell(void)
 {
     zu_txarray *x = argx(0);
-    void *p = argvoid(1);
+    void *p = zu_wex_argvoid(1);
     if (missing(x, p) || overflows(x, 1)) return 0;
-    owner o;
-    return word(zu_xarray_insertnextcurrentcelldebug(x, p, o.file, o.line));
+    zu_twexowner o;
+    return zu_wex_returnvoid(zu_xarray_insertnextcurrentcelldebug(x, p, o.file, o.line));
 }
 
 int32_t zu_gxarray_insertxarray(void)
 {
     zu_txarray *x = argx(0), *src = argx(2);
-    int numcell = argint(1);
+    int numcell = zu_wex_argint(1);
     if (overflows(x, zu_xarray_getnbcell(src))) return 0;
-    owner o;
-    return word(zu_xarray_insertxarraydebug(x, numcell, src, o.file, o.line));
+    zu_twexowner o;
+    return zu_wex_returnvoid(zu_xarray_insertxarraydebug(x, numcell, src, o.file, o.line));
 }
 
 int32_t zu_gxarray_deleteblock(void)
 {
-    owner o;
-    zu_xarray_deleteblockdebug(argx(0), argint(1), argint(2), o.file, o.line);
+    zu_twexowner o;
+    zu_xarray_deleteblockdebug(argx(0), zu_wex_argint(1), zu_wex_argint(2), o.file, o.line);
     return 0;
 }
 
 int32_t zu_gxarray_deletecell(void)
 {
-    owner o;
-    zu_xarray_deletecelldebug(argx(0), argint(1), o.file, o.line);
+    zu_twexowner o;
+    zu_xarray_deletecelldebug(argx(0), zu_wex_argint(1), o.file, o.line);
     return 0;
 }
 
 int32_t zu_gxarray_deletecellfirst(void)
 {
-    owner o;
+    zu_twexowner o;
     zu_xarray_deletecellfirstdebug(argx(0), o.file, o.line);
     return 0;
 }
 
 int32_t zu_gxarray_deletecellend(void)
 {
-    owner o;
+    zu_twexowner o;
     zu_xarray_deletecellenddebug(argx(0), o.file, o.line);
     return 0;
 }
@@ -948,87 +912,87 @@ int32_t zu_gxarray_deletecellend(void)
 int32_t zu_gxarray_deletecurrentcell(void)
 {
     zu_txarray *x = argx(0);
-    void *p = argvoid(1);
+    void *p = zu_wex_argvoid(1);
     if (missing(x, p)) return 0;
-    owner o;
+    zu_twexowner o;
     zu_xarray_deletecurrentcelldebug(x, p, o.file, o.line);
     return 0;
 }
 
 int32_t zu_gxarray_copy(void)
 {
-    owner o;
-    return word(zu_xarray_copydebug(argx(0), o.file, o.line));
+    zu_twexowner o;
+    return zu_wex_returnvoid(zu_xarray_copydebug(argx(0), o.file, o.line));
 }
 
 int32_t zu_gxarray_sort(void)
 {
-    zu_xarray_sort(argx(0), reinterpret_cast<zu_tarraysort>(argvoid(1)), argvoid(2), argvoid(3));
+    zu_xarray_sort(argx(0), reinterpret_cast<zu_tarraysort>(zu_wex_argvoid(1)), zu_wex_argvoid(2), zu_wex_argvoid(3));
     return 0;
 }
 
 int32_t zu_gxarray_bubblesort(void)
 {
-    zu_xarray_bubblesort(argx(0), reinterpret_cast<zu_tarraysort>(argvoid(1)), argvoid(2), argvoid(3));
+    zu_xarray_bubblesort(argx(0), reinterpret_cast<zu_tarraysort>(zu_wex_argvoid(1)), zu_wex_argvoid(2), zu_wex_argvoid(3));
     return 0;
 }
 
 int32_t zu_gxarray_free(void)
 {
-    owner o;
+    zu_twexowner o;
     zu_xarray_freedebug(argx(0), o.file, o.line);
     return 0;
 }
 
-int32_t zu_gxarray_getcell(void) { return word(zu_xarray_getcell(argx(0), argint(1), argint(2))); }
-int32_t zu_gxarray_getcellfirst(void) { return word(zu_xarray_getcellfirst(argx(0), argint(1))); }
-int32_t zu_gxarray_getcellend(void) { return word(zu_xarray_getcellend(argx(0), argint(1))); }
+int32_t zu_gxarray_getcell(void) { return zu_wex_returnvoid(zu_xarray_getcell(argx(0), zu_wex_argint(1), zu_wex_argint(2))); }
+int32_t zu_gxarray_getcellfirst(void) { return zu_wex_returnvoid(zu_xarray_getcellfirst(argx(0), zu_wex_argint(1))); }
+int32_t zu_gxarray_getcellend(void) { return zu_wex_returnvoid(zu_xarray_getcellend(argx(0), zu_wex_argint(1))); }
 
 int32_t zu_gxarray_getcellindex(void)
 {
     zu_txarray *x = argx(0);
-    return missing(x) ? 0 : zu_xarray_getcellindex(x, argvoid(1));
+    return missing(x) ? 0 : zu_xarray_getcellindex(x, zu_wex_argvoid(1));
 }
 
 int32_t zu_gxarray_getlastcell(void)
 {
     zu_txarray *x = argx(0);
-    void *p = argvoid(1);
-    return missing(x, p) ? 0 : word(zu_xarray_getlastcell(x, p));
+    void *p = zu_wex_argvoid(1);
+    return missing(x, p) ? 0 : zu_wex_returnvoid(zu_xarray_getlastcell(x, p));
 }
 
 int32_t zu_gxarray_getnextcell(void)
 {
     zu_txarray *x = argx(0);
-    void *p = argvoid(1);
-    return missing(x, p) ? 0 : word(zu_xarray_getnextcell(x, p));
+    void *p = zu_wex_argvoid(1);
+    return missing(x, p) ? 0 : zu_wex_returnvoid(zu_xarray_getnextcell(x, p));
 }
 
 int32_t zu_gxarray_currentcellincref(void)
 {
     zu_txarray *x = argx(0);
-    void *p = argvoid(1);
+    void *p = zu_wex_argvoid(1);
     return missing(x, p) ? 0 : zu_xarray_currentcellincref(x, p);
 }
 
 int32_t zu_gxarray_currentcellgetref(void)
 {
     zu_txarray *x = argx(0);
-    void *p = argvoid(1);
+    void *p = zu_wex_argvoid(1);
     return missing(x, p) ? 0 : zu_xarray_currentcellgetref(x, p);
 }
 
 #define ZU_GXARRAY_GET(rtype, tw, conv)                                                                                \
-    rtype zu_gxarray_getcell##tw(void) { return conv(zu_xarray_getcell##tw(argx(0), argint(1), argint(2))); }
+    rtype zu_gxarray_getcell##tw(void) { return conv(zu_xarray_getcell##tw(argx(0), zu_wex_argint(1), zu_wex_argint(2))); }
 #define ZU_GXARRAY_SET(tw, arg)                                                                                        \
     int32_t zu_gxarray_setcell##tw(void)                                                                               \
     {                                                                                                                  \
-        zu_xarray_setcell##tw(argx(0), argint(1), argint(2), arg(3));                                                  \
+        zu_xarray_setcell##tw(argx(0), zu_wex_argint(1), zu_wex_argint(2), arg(3));                                                  \
         return 0;                                                                                                      \
     }
 #define ZU_AS_INT(v) (int32_t)(v)
 #define ZU_AS_FLOAT(v) (v)
-#define ZU_AS_WORD(v) word(v)
+#define ZU_AS_WORD(v) zu_wex_returnvoid(v)
 
 ZU_GXARRAY_GET(int32_t, int8, ZU_AS_INT)
 ZU_GXARRAY_GET(int32_t, uint8, ZU_AS_INT)
@@ -1043,27 +1007,27 @@ ZU_GXARRAY_GET(float, float64, ZU_AS_FLOAT)
 ZU_GXARRAY_GET(int32_t, int, ZU_AS_INT)
 ZU_GXARRAY_GET(float, float, ZU_AS_FLOAT)
 ZU_GXARRAY_GET(int32_t, void, ZU_AS_WORD)
-ZU_GXARRAY_SET(int8, argint)
-ZU_GXARRAY_SET(int16, argint)
-ZU_GXARRAY_SET(int32, argint)
-ZU_GXARRAY_SET(int64, argint)
-ZU_GXARRAY_SET(float32, argfloat)
-ZU_GXARRAY_SET(float64, argfloat)
-ZU_GXARRAY_SET(int, argint)
-ZU_GXARRAY_SET(float, argfloat)
-ZU_GXARRAY_SET(void, argvoid)
+ZU_GXARRAY_SET(int8, zu_wex_argint)
+ZU_GXARRAY_SET(int16, zu_wex_argint)
+ZU_GXARRAY_SET(int32, zu_wex_argint)
+ZU_GXARRAY_SET(int64, zu_wex_argint)
+ZU_GXARRAY_SET(float32, zu_wex_argfloat)
+ZU_GXARRAY_SET(float64, zu_wex_argfloat)
+ZU_GXARRAY_SET(int, zu_wex_argint)
+ZU_GXARRAY_SET(float, zu_wex_argfloat)
+ZU_GXARRAY_SET(void, zu_wex_argvoid)
 
 int32_t zu_gxarray_getcelllong(void)
 {
     zu_txarray *x = argx(0);
-    return missing(x) ? 0 : zu_xarray_getcelllong(x, argint(1), argint(2));
+    return missing(x) ? 0 : zu_xarray_getcelllong(x, zu_wex_argint(1), zu_wex_argint(2));
 }
 
 int32_t zu_gxarray_setcelllong(void)
 {
     zu_txarray *x = argx(0);
     if (missing(x)) return 0;
-    zu_xarray_setcelllong(x, argint(1), argint(2), arglong(3));
+    zu_xarray_setcelllong(x, zu_wex_argint(1), zu_wex_argint(2), zu_wex_arglong(3));
     return 0;
 }
 
