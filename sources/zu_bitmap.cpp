@@ -80,3 +80,8 @@ int zu_bitmap_getsizey(const zu_tbitmap *bitmap) { return bitmap == nullptr ? 0 
 int zu_bitmap_getbitpixel(const zu_tbitmap *bitmap) { return bitmap == nullptr ? 0 : bitmap->bitpixel; }
 int zu_bitmap_getcrunch(const zu_tbitmap *bitmap) { return bitmap == nullptr ? 0 : bitmap->crunch; }
 void *zu_bitmap_getpicture(const zu_tbitmap *bitmap) { return bitmap == nullptr ? nullptr : bitmap->picture; }
+
+int zu_bitmap_pixelconvert24to16(int red, int green, int blue)
+{
+    return ((red & 255) >> 3) << 11 | ((green & 255) >> 2) << 5 | (blue & 255) >> 3;
+}

@@ -39,3 +39,4 @@ int zu_bitmap_getsizey(const zu_tbitmap *bitmap);
 int zu_bitmap_getbitpixel(const zu_tbitmap *bitmap);
 int zu_bitmap_getcrunch(const zu_tbitmap *bitmap);
 void *zu_bitmap_getpicture(const zu_tbitmap *bitmap);
+int zu_bitmap_pixelconvert24to16(int red, int green, int blue);

@@ -1,9 +1,13 @@
 // Velkoran Zu hashed string table.
 #include "zu_stringarray.h"
 
+#include "zu_bitmap.h"
 #include "zu_dsp.h"
+#include "zu_filechunck.h"
 #include "zu_mem.h"
 #include "zu_str.h"
+#include "zu_velkoran.h"
+#include "zu_winbox.h"
 #include "zu_xarray.h"
 
 #include <cstring>
@@ -365,4 +369,356 @@ void zu_stringarray_setuservalue(zu_tstringarray *t, int index, int value)
 void zu_stringarray_setuserid(zu_tstringarray *t, int index, int value)
 {
     if (inrange(t, index) && !islist(t)) cells(t)[index].userid = value;
+}
+
+// The SARR chunk.
+
+namespace {
+
+// Older writers: five ints per entry, a packed text buffer and no bucket
+// heads before 5974; a 512-byte name field before 6227; the entries in
+// TEXT before 6481.
+const int VERSIONFULLENTRY = 5974;
+const int VERSIONPACKEDNAME = 6227;
+const int VERSIONHLST = 6481;
+
+struct sarrreader {
+    int handle;
+    int limit;
+    int end; // of the SARR chunk
+    int version;
+};
+
+// Opens a child of the SARR chunk and leaves the handle on its data.
+// Returns the data size; -1 when the child is missing; -2 when it runs past
+// the chunk or the file (it is then closed again).
+int openchild(const sarrreader *r, const char *tag)
+{
+    int start = zu_filechunck_openread(r->handle, r->limit, tag, 0);
+    if (start < 0) return -1;
+    int64_t end = zu_filechunck_getcurrentend(r->handle);
+    if (end < (int64_t)start + 8 || end > r->end) {
+        zu_filechunck_close(r->handle);
+        return -2;
+    }
+    zu_filechunck_seek(r->handle, start + 8, 0);
+    return (int)(end - start - 8);
+}
+
+// An int child; a missing one leaves the value, a short one is damage.
+bool readint(const sarrreader *r, const char *tag, int *value)
+{
+    int size = openchild(r, tag);
+    if (size == -1) return true;
+    if (size == -2) return false;
+    if (size >= 4) zu_filechunck_readint32(r->handle, value);
+    zu_filechunck_close(r->handle);
+    return size >= 4;
+}
+
+bool readname(const sarrreader *r, char *name)
+{
+    int size = openchild(r, "NAME");
+    if (size == -1) return true;
+    if (size == -2) return false;
+    if (r->version >= VERSIONPACKEDNAME)
+        zu_filechunck_readpackedstring(r->handle, name);
+    else
+        zu_filechunck_readstring(r->handle, name);
+    name[ZU_STRSIZE - 1] = 0;
+    zu_filechunck_close(r->handle);
+    return true;
+}
+
+// The count is checked against the chunk before the entries are made.
+bool readentries(const sarrreader *r, zu_tstringarray *t)
+{
+    int size = openchild(r, r->version >= VERSIONHLST ? "HLST" : "TEXT");
+    if (size == -1) return true;
+    if (size == -2) return false;
+    int words = islist(t) ? 1 : r->version >= VERSIONFULLENTRY ? 8 : 5;
+    int n = -1;
+    if (size >= 4) zu_filechunck_readint32(r->handle, &n);
+    bool ok = n >= 0 && 4 + (int64_t)n * words * 4 <= size;
+    if (ok && n > 0) {
+        int bytes = n * words * 4;
+        int32_t *w = static_cast<int32_t *>(zu_mem_clearalloc(bytes));
+        zu_filechunck_readcpu(r->handle, w, bytes);
+        ok = zu_xarray_insertblock(t->entry, 0, n) != nullptr;
+        for (int i = 0; ok && i < n; i++) {
+            const int32_t *v = w + (size_t)i * words;
+            if (words == 1) {
+                offsets(t)[i] = v[0];
+                continue;
+            }
+            tstringarrayentry *e = &cells(t)[i];
+            e->offset = v[0];
+            e->previousequal = v[1];
+            e->nextequal = v[2];
+            if (words == 8) {
+                e->hash = (uint32_t)v[3];
+                e->bucketprevious = v[4];
+                e->bucketnext = v[5];
+                e->uservalue = v[6];
+                e->userid = v[7];
+            } else {
+                e->uservalue = v[3];
+                e->userid = v[4];
+            }
+        }
+        zu_mem_dealloc(w);
+    }
+    zu_filechunck_close(r->handle);
+    return ok;
+}
+
+bool readtext(const sarrreader *r, zu_tstringarray *t)
+{
+    int size = openchild(r, "TBUF");
+    if (size == -1) return true;
+    if (size == -2) return false;
+    bool ok = true;
+    if (r->version >= VERSIONFULLENTRY) {
+        void *p = size > 0 ? zu_xarray_insertblock(t->text, 0, size) : nullptr;
+        if (p != nullptr) zu_filechunck_read(r->handle, p, size);
+    } else {
+        // Method 5 gives at most 256 bytes per packed byte, and no table
+        // holds more than one 512-byte text per entry.
+        int n = -1;
+        if (size >= 4) zu_filechunck_readint32(r->handle, &n);
+        ok = n >= 0 && n <= 256 * (int64_t)(size - 4) && n <= (int64_t)count(t) * ZU_STRSIZE;
+        void *p = ok && n > 0 ? zu_xarray_insertblock(t->text, 0, n) : nullptr;
+        if (p != nullptr) zu_filechunck_readdata(r->handle, size - 4, n, p, 5);
+    }
+    zu_filechunck_close(r->handle);
+    return ok;
+}
+
+// -1 missing, 0 damaged, 1 read.
+int readbuckets(const sarrreader *r, zu_tstringarray *t)
+{
+    int size = openchild(r, "HCRC");
+    if (size == -1) return -1;
+    if (size == -2) return 0;
+    if (size >= BUCKETBYTES) zu_filechunck_readcpu(r->handle, t->bucket, BUCKETBYTES);
+    zu_filechunck_close(r->handle);
+    return size >= BUCKETBYTES ? 1 : 0;
+}
+
+// Every text ends with its zero byte inside the buffer, within 511
+// characters.
+bool soundtext(const zu_tstringarray *t)
+{
+    int size = zu_xarray_getnbcell(t->text);
+    const char *b = textbase(t);
+    if (size == 0) return true;
+    if (b[size - 1] != 0) return false;
+    int run = 0;
+    for (int i = 0; i < size; i++) {
+        run = b[i] == 0 ? 0 : run + 1;
+        if (run >= ZU_STRSIZE) return false;
+    }
+    return true;
+}
+
+// An offset names the first byte of a text in the buffer.
+bool textstart(const zu_tstringarray *t, int o)
+{
+    int size = zu_xarray_getnbcell(t->text);
+    return o >= 0 && o < size && (o == 0 || textbase(t)[o - 1] == 0);
+}
+
+bool link(int value, int self, int n) { return value >= -1 && value < n && value != self; }
+
+// Equal chains: doubly linked, acyclic, one text offset per chain and one
+// chain per offset (deleting a text must not pull another chain's text).
+// With buckets: every entry once in the bucket of its hash, the hash that
+// of its text.
+bool soundlinks(const zu_tstringarray *t, bool buckets)
+{
+    int n = count(t);
+    const tstringarrayentry *c = cells(t);
+    for (int i = 0; i < n; i++) {
+        if (!textstart(t, c[i].offset) || !link(c[i].previousequal, i, n) || !link(c[i].nextequal, i, n)) return false;
+        if (buckets && (!link(c[i].bucketprevious, i, n) || !link(c[i].bucketnext, i, n))) return false;
+    }
+    for (int b = 0; buckets && b < ZU_STRINGARRAY_NBBUCKET; b++)
+        if (!link(t->bucket[b], -2, n)) return false;
+    uint8_t *seen = static_cast<uint8_t *>(zu_mem_clearalloc(n + 1));
+    uint8_t *used = static_cast<uint8_t *>(zu_mem_clearalloc(zu_xarray_getnbcell(t->text) + 1));
+    bool ok = true;
+    int visited = 0;
+    for (int i = 0; ok && i < n; i++) {
+        if (c[i].previousequal != -1) continue;
+        ok = used[c[i].offset] == 0;
+        used[c[i].offset] = 1;
+        for (int j = i, last = -1; ok && j != -1; last = j, j = c[j].nextequal) {
+            ok = seen[j] == 0 && c[j].previousequal == last && c[j].offset == c[i].offset;
+            seen[j] = 1;
+            visited++;
+        }
+    }
+    ok = ok && visited == n;
+    if (ok && buckets) {
+        memset(seen, 0, (size_t)n + 1);
+        visited = 0;
+        for (int b = 0; ok && b < ZU_STRINGARRAY_NBBUCKET; b++) {
+            for (int j = t->bucket[b], last = -1; ok && j != -1; last = j, j = c[j].bucketnext) {
+                ok = seen[j] == 0 && c[j].bucketprevious == last && (int)(c[j].hash & BUCKETMASK) == b &&
+                     c[j].hash == zu_str_getcrccase(textbase(t) + c[j].offset);
+                seen[j] = 1;
+                visited++;
+            }
+        }
+        ok = ok && visited == n;
+    }
+    zu_mem_dealloc(used);
+    zu_mem_dealloc(seen);
+    return ok;
+}
+
+bool soundtable(const zu_tstringarray *t, bool buckets)
+{
+    if (!soundtext(t)) return false;
+    if (!islist(t)) return soundlinks(t, buckets);
+    int n = count(t);
+    for (int i = 0; i < n; i++)
+        if (!textstart(t, offsets(t)[i])) return false;
+    return true;
+}
+
+// Hashes and buckets from the texts, in index order: each bucket's head
+// stays its earliest entry.
+void rebuildbuckets(zu_tstringarray *t)
+{
+    zu_dsp_fill(t->bucket, 0xFF, BUCKETBYTES);
+    int n = count(t);
+    for (int i = 0; i < n; i++) {
+        cells(t)[i].hash = zu_str_getcrccase(textat(t, i));
+        bucketlink(t, i);
+    }
+}
+
+// The chunk layer skips a child whose size lies, and every child after it:
+// such a table would load with parts quietly missing. Every child must lie
+// inside the table (a tail shorter than a header is ignored).
+bool soundchildren(const sarrreader *r, int start)
+{
+    for (int64_t at = (int64_t)start + 8; at + 8 <= r->end;) {
+        zu_filechunck_seek(r->handle, (int)at, 0);
+        char tag[4];
+        int size = 0;
+        zu_filechunck_read(r->handle, tag, 4);
+        zu_filechunck_readint32(r->handle, &size);
+        if (size < 8 || at + size > r->end) return false;
+        at += size;
+    }
+    return true;
+}
+
+zu_tstringarray *readtable(sarrreader *r, int start)
+{
+    if (!soundchildren(r, start)) return nullptr;
+    zu_tstringarray *t = static_cast<zu_tstringarray *>(zu_mem_clearalloc((int)sizeof(zu_tstringarray)));
+    bool ok = readint(r, "VERS", &r->version) && readname(r, t->name) && readint(r, "FLAG", &t->flags);
+    t->entry = zu_xarray_newfastarray(islist(t) ? 4 : (int)sizeof(tstringarrayentry));
+    t->text = zu_xarray_newarray(1);
+    if (!islist(t)) t->bucket = newbuckets();
+    ok = ok && readentries(r, t) && readtext(r, t);
+    int stored = -1;
+    if (ok && !islist(t) && r->version >= VERSIONFULLENTRY) {
+        stored = readbuckets(r, t);
+        ok = stored != 0;
+    }
+    ok = ok && soundtable(t, stored == 1);
+    if (ok && !islist(t) && stored != 1) rebuildbuckets(t);
+    if (!ok) {
+        zu_stringarray_free(t);
+        return nullptr;
+    }
+    return t;
+}
+
+void printerror(const char *what)
+{
+    tstr line = "zu_stringarray_loadchunck() error: [SARR] ";
+    zu_str_append(line, what);
+    zu_winbox_printcolorconsol(line, zu_bitmap_pixelconvert24to16(128, 0, 0));
+}
+
+void writeint(int handle, const char *tag, int value)
+{
+    zu_filechunck_openwrite(handle, tag);
+    zu_filechunck_writeint32(handle, value);
+    zu_filechunck_close(handle);
+}
+
+} // namespace
+
+zu_tstringarray *zu_stringarray_loadchunck(int handle, int limit, int offset)
+{
+    int start = zu_filechunck_openread(handle, limit, "SARR", offset);
+    if (start < 0) {
+        printerror("not found!");
+        return nullptr;
+    }
+    sarrreader r = {handle, limit, zu_filechunck_getcurrentend(handle), 0};
+    zu_tstringarray *t = nullptr;
+    if (r.end >= (int64_t)start + 8 && r.end <= limit) t = readtable(&r, start);
+    zu_filechunck_close(handle);
+    if (t == nullptr) printerror("damaged!");
+    return t;
+}
+
+void zu_stringarray_savechunck(zu_tstringarray *t, int handle)
+{
+    if (t == nullptr) {
+        zu_filechunck_openwrite(handle, "OBJE");
+        zu_filechunck_close(handle);
+        return;
+    }
+    zu_filechunck_openwrite(handle, "SARR");
+    writeint(handle, "VERS", zu_velkoran_getversion());
+    zu_filechunck_openwrite(handle, "NAME");
+    zu_filechunck_writepackedstring(handle, t->name);
+    zu_filechunck_close(handle);
+    writeint(handle, "FLAG", t->flags);
+
+    int n = count(t);
+    int words = islist(t) ? 1 : 8;
+    zu_filechunck_openwrite(handle, "HLST");
+    zu_filechunck_writeint32(handle, n);
+    if (n > 0) {
+        int32_t *w = static_cast<int32_t *>(zu_mem_alloc(n * words * 4));
+        for (int i = 0; i < n; i++) {
+            int32_t *v = w + (size_t)i * words;
+            if (words == 1) {
+                v[0] = offsets(t)[i];
+                continue;
+            }
+            const tstringarrayentry &e = cells(t)[i];
+            v[0] = e.offset;
+            v[1] = e.previousequal;
+            v[2] = e.nextequal;
+            v[3] = (int32_t)e.hash;
+            v[4] = e.bucketprevious;
+            v[5] = e.bucketnext;
+            v[6] = e.uservalue;
+            v[7] = e.userid;
+        }
+        zu_filechunck_writecpu(handle, w, n * words * 4);
+        zu_mem_dealloc(w);
+    }
+    zu_filechunck_close(handle);
+
+    zu_filechunck_openwrite(handle, "TBUF");
+    int size = zu_xarray_getnbcell(t->text);
+    if (size > 0) zu_filechunck_write(handle, textbase(t), size);
+    zu_filechunck_close(handle);
+    if (!islist(t)) {
+        zu_filechunck_openwrite(handle, "HCRC");
+        zu_filechunck_writecpu(handle, t->bucket, BUCKETBYTES);
+        zu_filechunck_close(handle);
+    }
+    zu_filechunck_close(handle);
 }

@@ -51,3 +51,8 @@ int zu_stringarray_getuservalue(zu_tstringarray *table, int index);
 int zu_stringarray_getuserid(zu_tstringarray *table, int index);
 void zu_stringarray_setuservalue(zu_tstringarray *table, int index, int value);
 void zu_stringarray_setuserid(zu_tstringarray *table, int index, int value);
+// The SARR chunk. A damaged one (links, offsets or bucket heads outside the
+// table, a text buffer without its final zero, sizes past the chunk) loads
+// as null, like a missing one.
+zu_tstringarray *zu_stringarray_loadchunck(int handle, int limit, int offset);
+void zu_stringarray_savechunck(zu_tstringarray *table, int handle);

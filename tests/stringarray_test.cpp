@@ -2,6 +2,10 @@
 // against a model, replacement, list mode and the mode switches.
 #include "zu_test.h"
 
+#include "zu_crunch.h"
+#include "zu_file.h"
+#include "zu_filechunck.h"
+#include "zu_filememory.h"
 #include "zu_str.h"
 #include "zu_stringarray.h"
 #include "zu_xarray.h"
@@ -306,6 +310,410 @@ TEST_F(StringArray, NullTablesOutOfRangeAndLongTexts)
     t->deleteparentclass = release;
     zu_stringarray_free(t);
     EXPECT_EQ(released, 42);
+}
+
+// Stored tables.
+
+typedef std::vector<uint8_t> bytes;
+
+// Little-endian chunk bytes built from the format, independent of the
+// chunk layer.
+struct chunkwriter {
+    bytes b;
+    std::vector<size_t> open;
+    void raw(const void *p, size_t n) { b.insert(b.end(), (const uint8_t *)p, (const uint8_t *)p + n); }
+    void i32(int32_t v)
+    {
+        for (int k = 0; k < 4; k++)
+            b.push_back((uint8_t)((uint32_t)v >> (8 * k)));
+    }
+    void u16(int v)
+    {
+        b.push_back((uint8_t)v);
+        b.push_back((uint8_t)(v >> 8));
+    }
+    void begin(const char *tag)
+    {
+        open.push_back(b.size());
+        raw(tag, 4);
+        i32(0);
+    }
+    void end()
+    {
+        size_t at = open.back();
+        open.pop_back();
+        int32_t size = (int32_t)(b.size() - at);
+        memcpy(&b[at + 4], &size, 4);
+    }
+    void intchunk(const char *tag, int32_t v)
+    {
+        begin(tag);
+        i32(v);
+        end();
+    }
+    // Packed string of a short text: one method 3 literal block.
+    void packedstring(const char *text)
+    {
+        int l = (int)strlen(text) + 1;
+        u16(l);
+        u16(l + 1);
+        b.push_back((uint8_t)(l - 1));
+        raw(text, (size_t)l);
+    }
+};
+
+const char *FILENAME = "table.sarr";
+
+bytes savebytes(zu_tstringarray *t)
+{
+    zu_filememory_directcreate(FILENAME);
+    int h = -1;
+    zu_file_open(FILENAME, &h, 0);
+    zu_stringarray_savechunck(t, h);
+    zu_file_close(h);
+    void *p = nullptr;
+    int n = 0;
+    zu_filememory_getbuffer(FILENAME, &p, &n);
+    bytes b((uint8_t *)p, (uint8_t *)p + n);
+    zu_filememory_uninstall(FILENAME);
+    return b;
+}
+
+zu_tstringarray *loadbytes(const bytes &b, int offset = 0)
+{
+    zu_filememory_directinstall(FILENAME, b.data(), (int)b.size());
+    int h = -1;
+    zu_file_open(FILENAME, &h, 1);
+    zu_tstringarray *t = zu_stringarray_loadchunck(h, zu_file_getsize(FILENAME), offset);
+    EXPECT_EQ(ptr_tfileglobal.nbfilechunck, 0) << "every chunk closed";
+    zu_file_close(h);
+    zu_filememory_uninstall(FILENAME);
+    return t;
+}
+
+// Same entries, links, texts, buckets, flags and name.
+void expectsame(zu_tstringarray *a, zu_tstringarray *b)
+{
+    ASSERT_NE(b, nullptr);
+    EXPECT_STREQ(a->name, b->name);
+    EXPECT_EQ(a->flags, b->flags);
+    EXPECT_EQ(buffer(a), buffer(b));
+    int n = zu_stringarray_getnbstring(a);
+    ASSERT_EQ(zu_stringarray_getnbstring(b), n);
+    if (a->flags & ZU_STRINGARRAY_LISTMODE) {
+        for (int i = 0; i < n; i++)
+            EXPECT_EQ(zu_xarray_getcellint32(a->entry, i, 0), zu_xarray_getcellint32(b->entry, i, 0));
+        EXPECT_EQ(b->bucket, nullptr);
+        return;
+    }
+    for (int i = 0; i < n; i++)
+        EXPECT_EQ(memcmp(&entry(a, i), &entry(b, i), 32), 0) << "entry " << i;
+    EXPECT_EQ(memcmp(a->bucket, b->bucket, 4096), 0);
+}
+
+// A table with shared texts, collisions in the buckets, holes left by
+// deletions and user values.
+zu_tstringarray *sampletable()
+{
+    zu_tstringarray *t = zu_stringarray_new();
+    for (int i = 0; i < 2500; i++) {
+        std::string s = "label" + std::to_string(i % 1800);
+        int k = zu_stringarray_insertstring(t, s.c_str());
+        zu_stringarray_setuservalue(t, k, i);
+        zu_stringarray_setuserid(t, k, i * 7);
+    }
+    for (int i = 0; i < 300; i++)
+        zu_stringarray_deletestring(t, i * 5);
+    return t;
+}
+
+TEST_F(StringArray, SavedChunkHasTheDescribedBytes)
+{
+    zu_tstringarray *t = zu_stringarray_new();
+    zu_stringarray_insertstring(t, "ab");
+    zu_stringarray_insertstring(t, "AB");
+    zu_stringarray_setuservalue(t, 1, 77);
+    zu_stringarray_setuserid(t, 1, -3);
+    uint32_t h = zu_str_getcrccase("ab");
+
+    chunkwriter w;
+    w.begin("SARR");
+    w.intchunk("VERS", 6481);
+    w.begin("NAME");
+    w.packedstring("");
+    w.end();
+    w.intchunk("FLAG", 0);
+    w.begin("HLST");
+    w.i32(2);
+    for (int32_t v : {0, -1, 1, (int32_t)h, -1, 1, 0, 0})
+        w.i32(v);
+    for (int32_t v : {0, 0, -1, (int32_t)h, 0, -1, 77, -3})
+        w.i32(v);
+    w.end();
+    w.begin("TBUF");
+    w.raw("ab", 3);
+    w.end();
+    w.begin("HCRC");
+    for (int b = 0; b < 1024; b++)
+        w.i32(b == (int)(h & 1023) ? 0 : -1);
+    w.end();
+    w.end();
+    EXPECT_EQ(savebytes(t), w.b);
+
+    zu_tstringarray *back = loadbytes(w.b);
+    expectsame(t, back);
+    zu_stringarray_free(back);
+    zu_stringarray_free(t);
+
+    EXPECT_EQ(savebytes(nullptr), bytes({'O', 'B', 'J', 'E', 8, 0, 0, 0}));
+}
+
+TEST_F(StringArray, SaveAndLoadKeepBothModes)
+{
+    for (int list : {0, 1}) {
+        zu_tstringarray *t = sampletable();
+        strcpy(t->name, "symbols");
+        if (list) zu_stringarray_usehashlist(t, 0);
+        zu_tstringarray *back = loadbytes(savebytes(t));
+        expectsame(t, back);
+        if (back != nullptr) {
+            EXPECT_EQ(zu_stringarray_getstringindex(back, "LABEL17"), zu_stringarray_getstringindex(t, "label17"));
+            if (!list) expectconsistent(back);
+            // A loaded table goes on working.
+            zu_stringarray_deletestring(back, 3);
+            zu_stringarray_insertstring(back, "label17");
+            if (!list) expectconsistent(back);
+        }
+        zu_stringarray_free(back);
+        zu_stringarray_free(t);
+    }
+}
+
+TEST_F(StringArray, LoadFindsTheChunkAtItsOffsetAndReportsAMissingOne)
+{
+    zu_tstringarray *t = zu_stringarray_new();
+    zu_stringarray_insertstring(t, "x");
+    bytes b = {'O', 'B', 'J', 'E', 8, 0, 0, 0};
+    bytes s = savebytes(t);
+    b.insert(b.end(), s.begin(), s.end());
+    zu_tstringarray *back = loadbytes(b, 8);
+    expectsame(t, back);
+    zu_stringarray_free(back);
+    zu_stringarray_free(t);
+
+    EXPECT_EQ(loadbytes(bytes({'O', 'B', 'J', 'E', 8, 0, 0, 0})), nullptr);
+    auto line = zu_test_consollines(1);
+    EXPECT_EQ(line[0], "zu_stringarray_loadchunck() error: [SARR] not found!");
+    int colour = 0;
+    char text[ZU_WINBOX_CONSOLWIDTH + 1];
+    zu_winbox_getconsolline(ZU_WINBOX_CONSOLNBLINE - 1, text, &colour);
+    EXPECT_EQ(colour, 0x8000);
+}
+
+// The layouts older writers produced, written here from their description
+// with the contents of a live table.
+struct layout {
+    int version; // -1: no VERS chunk
+    bool hcrc;
+};
+
+bytes oldchunk(zu_tstringarray *t, layout l)
+{
+    int v = l.version < 0 ? 0 : l.version;
+    int n = zu_stringarray_getnbstring(t);
+    chunkwriter w;
+    w.begin("SARR");
+    if (l.version >= 0) w.intchunk("VERS", l.version);
+    w.begin("NAME");
+    if (v >= 6227) {
+        w.packedstring(t->name);
+    } else {
+        tstr field = {};
+        strcpy(field, t->name);
+        field[300] = 'z'; // bytes after the terminator are not part of the name
+        w.raw(field, 512);
+    }
+    w.end();
+    w.intchunk("FLAG", 0);
+    w.begin(v >= 6481 ? "HLST" : "TEXT");
+    w.i32(n);
+    for (int i = 0; i < n; i++) {
+        tstringarrayentry &e = entry(t, i);
+        if (v >= 5974) {
+            for (int32_t x : {e.offset, e.previousequal, e.nextequal, (int32_t)e.hash, e.bucketprevious, e.bucketnext,
+                              e.uservalue, e.userid})
+                w.i32(x);
+        } else {
+            for (int32_t x : {e.offset, e.previousequal, e.nextequal, e.uservalue, e.userid})
+                w.i32(x);
+        }
+    }
+    w.end();
+    w.begin("TBUF");
+    std::string text = buffer(t);
+    if (v >= 5974) {
+        w.raw(text.data(), text.size());
+    } else {
+        std::vector<uint8_t> packed(zu_crunch_getsize((int)text.size()));
+        int p = (int)text.size();
+        zu_crunch_pack((const uint8_t *)text.data(), nullptr, packed.data(), 0, &p, zu_crunch_typelzsshuffman);
+        w.i32((int32_t)text.size());
+        w.raw(packed.data(), (size_t)p);
+    }
+    w.end();
+    if (v >= 5974 && l.hcrc) {
+        w.begin("HCRC");
+        w.raw(t->bucket, 4096);
+        w.end();
+    }
+    w.end();
+    return w.b;
+}
+
+TEST_F(StringArray, OlderLayoutsLoadWithRebuiltBuckets)
+{
+    // Built by insertion only, so rebuilt buckets come out the same.
+    zu_tstringarray *t = zu_stringarray_new();
+    strcpy(t->name, "old");
+    for (int i = 0; i < 1500; i++) {
+        std::string s = (i % 2 ? "Sym" : "sym") + std::to_string(i % 1100);
+        zu_stringarray_setuservalue(t, zu_stringarray_insertstring(t, s.c_str()), i + 1);
+    }
+    for (layout l : {layout{-1, false}, layout{5973, false}, layout{5974, true}, layout{6226, true}, layout{6227, true},
+                     layout{6480, true}, layout{6481, false}}) {
+        SCOPED_TRACE(l.version);
+        zu_tstringarray *back = loadbytes(oldchunk(t, l));
+        expectsame(t, back);
+        if (back != nullptr) {
+            expectconsistent(back);
+            EXPECT_EQ(zu_stringarray_getstringindex(back, "SYM5"), 5);
+            EXPECT_EQ(zu_stringarray_getnextstringindex(back, 5), 1105);
+        }
+        zu_stringarray_free(back);
+    }
+    zu_stringarray_free(t);
+}
+
+// Finds a child chunk of the SARR chunk at 0; returns its position.
+size_t child(const bytes &b, const char *tag)
+{
+    size_t at = 8;
+    while (at + 8 <= b.size()) {
+        int32_t size;
+        memcpy(&size, &b[at + 4], 4);
+        if (memcmp(&b[at], tag, 4) == 0) return at;
+        at += (size_t)size;
+    }
+    ADD_FAILURE() << "no " << tag;
+    return 0;
+}
+
+void put(bytes &b, size_t at, int32_t v) { memcpy(&b[at], &v, 4); }
+int32_t get(const bytes &b, size_t at)
+{
+    int32_t v;
+    memcpy(&v, &b[at], 4);
+    return v;
+}
+
+// Word k of entry i in HLST.
+size_t word(const bytes &b, int i, int k) { return child(b, "HLST") + 12 + (size_t)i * 32 + (size_t)k * 4; }
+
+TEST_F(StringArray, DamagedChunksAreRefused)
+{
+    // Entries: 0 "one", 1 "ONE" (chained to 0), 2 "two"; buffer "one\0two\0".
+    zu_tstringarray *t = zu_stringarray_new();
+    zu_stringarray_insertstring(t, "one");
+    zu_stringarray_insertstring(t, "ONE");
+    zu_stringarray_insertstring(t, "two");
+    const bytes good = savebytes(t);
+    uint32_t htwo = zu_str_getcrccase("two");
+    size_t hcrc = child(good, "HCRC") + 8;
+    size_t tbuf = child(good, "TBUF");
+    ASSERT_NE(htwo & 1023, zu_str_getcrccase("one") & 1023);
+
+    struct damage {
+        const char *what;
+        void (*apply)(bytes &b, size_t hcrc, size_t tbuf, uint32_t htwo);
+    };
+    const damage cases[] = {
+        {"table past the file", [](bytes &b, size_t, size_t, uint32_t) { put(b, 4, get(b, 4) + 1); }},
+        {"offset past the text", [](bytes &b, size_t, size_t, uint32_t) { put(b, word(b, 2, 0), 8); }},
+        {"offset inside a text", [](bytes &b, size_t, size_t, uint32_t) { put(b, word(b, 2, 0), 5); }},
+        {"negative offset", [](bytes &b, size_t, size_t, uint32_t) { put(b, word(b, 2, 0), -4); }},
+        {"next equal past the end", [](bytes &b, size_t, size_t, uint32_t) { put(b, word(b, 0, 2), 3); }},
+        {"previous equal below -1", [](bytes &b, size_t, size_t, uint32_t) { put(b, word(b, 1, 1), -2); }},
+        {"equal chain one way only", [](bytes &b, size_t, size_t, uint32_t) { put(b, word(b, 1, 1), -1); }},
+        {"equal chain cycle",
+         [](bytes &b, size_t, size_t, uint32_t) {
+             put(b, word(b, 0, 1), 1);
+             put(b, word(b, 1, 2), 0);
+         }},
+        {"two chains on one text",
+         [](bytes &b, size_t, size_t, uint32_t) {
+             put(b, word(b, 1, 1), -1);
+             put(b, word(b, 0, 2), -1);
+         }},
+        {"bucket next past the end", [](bytes &b, size_t, size_t, uint32_t) { put(b, word(b, 2, 5), 9); }},
+        {"bucket next to itself", [](bytes &b, size_t, size_t, uint32_t) { put(b, word(b, 2, 5), 2); }},
+        {"bucket head past the end",
+         [](bytes &b, size_t hcrc, size_t, uint32_t h) { put(b, hcrc + (h & 1023) * 4, 3); }},
+        {"bucket head below -1", [](bytes &b, size_t hcrc, size_t, uint32_t) { put(b, hcrc + 4 * 17, -7); }},
+        {"entry in no bucket", [](bytes &b, size_t hcrc, size_t, uint32_t h) { put(b, hcrc + (h & 1023) * 4, -1); }},
+        {"hash of another text", [](bytes &b, size_t, size_t, uint32_t) { put(b, word(b, 2, 3), 0x1234); }},
+        {"text without final zero", [](bytes &b, size_t, size_t tbuf, uint32_t) { b[tbuf + 8 + 7] = 'x'; }},
+        {"entry count past the chunk", [](bytes &b, size_t, size_t, uint32_t) { put(b, word(b, 0, 0) - 4, 4); }},
+        {"huge entry count", [](bytes &b, size_t, size_t, uint32_t) { put(b, word(b, 0, 0) - 4, 0x01000000); }},
+        {"negative entry count", [](bytes &b, size_t, size_t, uint32_t) { put(b, word(b, 0, 0) - 4, -1); }},
+        {"entry chunk past the table",
+         [](bytes &b, size_t, size_t, uint32_t) { put(b, child(b, "HLST") + 4, 1 << 20); }},
+        {"text chunk past the table", [](bytes &b, size_t, size_t tbuf, uint32_t) { put(b, tbuf + 4, 0x7FFFFFF0); }},
+        {"chunk smaller than its header", [](bytes &b, size_t, size_t tbuf, uint32_t) { put(b, tbuf + 4, 4); }},
+        {"short bucket chunk",
+         [](bytes &b, size_t hcrc, size_t, uint32_t) {
+             put(b, hcrc - 4, 100);
+             b.resize(hcrc + 92);
+             put(b, 4, (int32_t)b.size());
+         }},
+    };
+    // A block of a stored size the memory manager cannot give ends the
+    // process with status 0, which would pass for success: the loads run
+    // once in a child that must come back.
+    auto loadall = [&] {
+        for (const damage &d : cases) {
+            bytes b = good;
+            d.apply(b, hcrc, tbuf, htwo);
+            zu_tstringarray *back = loadbytes(b);
+            EXPECT_EQ(back, nullptr) << d.what;
+            zu_stringarray_free(back);
+        }
+    };
+    ASSERT_EXIT(
+        {
+            loadall();
+            exit(42);
+        },
+        testing::ExitedWithCode(42), "");
+    loadall();
+    EXPECT_EQ(zu_test_consollines(1)[0], "zu_stringarray_loadchunck() error: [SARR] damaged!");
+
+    // List mode: offsets alone are checked, and may be shared.
+    zu_stringarray_usehashlist(t, 0);
+    bytes list = savebytes(t);
+    size_t first = child(list, "HLST") + 12;
+    EXPECT_EQ(get(list, first + 4), 0) << "entries 0 and 1 share their text";
+    put(list, first + 8, 8);
+    EXPECT_EQ(loadbytes(list), nullptr);
+
+    // Older layouts: the unpacked text size is checked before the block is made.
+    zu_stringarray_usehashlist(t, 1);
+    bytes old = oldchunk(t, {5973, false});
+    put(old, child(old, "TBUF") + 8, 0x7FFFFFFF);
+    EXPECT_EQ(loadbytes(old), nullptr);
+    old = oldchunk(t, {5973, false});
+    put(old, child(old, "TBUF") + 8, 5000);
+    EXPECT_EQ(loadbytes(old), nullptr) << "more text than three entries can hold";
+    zu_stringarray_free(t);
 }
 
 } // namespace
