@@ -174,3 +174,8 @@ void zu_bitmap_convert(zu_tbitmap *bitmap, int bitpixel)
     bitmap->bitpixel = bitpixel;
     bitmap->size = size;
 }
+
+int zu_bitmap_pixelconvert24to16(int red, int green, int blue)
+{
+    return ((red & 255) >> 3) << 11 | ((green & 255) >> 2) << 5 | (blue & 255) >> 3;
+}
