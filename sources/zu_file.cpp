@@ -854,8 +854,10 @@ int zu_file_memorycardload(const char *name, void **data, int *size)
     int n = header[2], packed = header[4];
     uint32_t method = (uint32_t)header[3];
     // The sizes must fit the file before anything is read through them.
+    // No method makes more than 512 bytes of one packed byte, so a larger
+    // unpacked size is a lie that would only cost a huge block.
     bool sound = method <= 5 && packed > 0 && packed <= length - SAVEHEADER && n >= 0 &&
-                 (method != 0 || n <= packed) &&
+                 (int64_t)n <= (method == 0 ? (int64_t)packed : (int64_t)packed * 1024 + 65536) &&
                  zu_dsp_getcrc(block + 8, 12 + packed) == (uint32_t)header[1];
     uint8_t *out = nullptr;
     if (sound) {
