@@ -190,6 +190,8 @@ void zu_platform_testtouches(int phase, const zu_tplatformtouch *touches, int co
 void zu_platform_testaudioclose(void);
 // The audio thread waits ms inside every render call before the callback.
 void zu_platform_testaudiodelay(int ms);
+// Render calls completed so far; running is 1 while one is in progress.
+int zu_platform_testaudiocalls(int *running);
 
 // For benchmarks: a plain SDL window and renderer showing an RGB565
 // picture through a streaming texture, the usual way to present a

@@ -24,16 +24,21 @@ struct platformaudio {
 
 platformaudio audio = {};
 std::atomic<int> renderdelay{0};
+std::atomic<int> rendercalls{0};
+std::atomic<int> rendering{0};
 
 void SDLCALL pull(void *userdata, Uint8 *stream, int len)
 {
     platformaudio *a = static_cast<platformaudio *>(userdata);
+    rendering.store(1);
     int delay = renderdelay.load(std::memory_order_relaxed);
     if (delay > 0) SDL_Delay((Uint32)delay);
     if (a->render != nullptr)
         a->render(a->context, stream, len);
     else
         SDL_memset(stream, 0, (size_t)len);
+    rendercalls.fetch_add(1);
+    rendering.store(0);
 }
 
 void closedevice(platformaudio *a)
@@ -129,3 +134,9 @@ void zu_platform_testaudioclose(void)
 }
 
 void zu_platform_testaudiodelay(int ms) { renderdelay.store(ms > 0 ? ms : 0, std::memory_order_relaxed); }
+
+int zu_platform_testaudiocalls(int *running)
+{
+    if (running != nullptr) *running = rendering.load();
+    return rendercalls.load();
+}
