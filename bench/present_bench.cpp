@@ -29,7 +29,6 @@ void BM_DevicePresent2d(benchmark::State &state)
     zu_sys_install();
     zu_mouse_install();
     zu_platform_testclock(1, 1000000000000LL);
-    zu_driver_startscreen();
     if (ptr_tdriver.view == nullptr) {
         state.SkipWithError("no GL ES 1.1 surface");
     } else {

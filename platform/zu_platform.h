@@ -23,6 +23,35 @@ int zu_platform_startthread(void (*entry)(void *), void *argument, size_t stacks
 void zu_platform_machinename(char *name, size_t size);
 
 // ---------------------------------------------------------------------------
+// Application: the process's main loop and its delegate, as the device runs
+// an application.
+
+struct zu_tplatformapplication {
+    void (*didfinishlaunching)(void); // once, on the application's main thread
+    void (*willterminate)(void);      // when the main loop ends
+};
+
+// Runs the application. First takes the host's own options out of the
+// argument vector (--resources DIR, --screen WxH, --documents DIR), then, on
+// the application's main thread (a thread whose stack lies below 4 GiB; the
+// process's own main thread only waits for it), calls didfinishlaunching
+// and runs the calls scheduled with zu_platform_performonmainthread in
+// order until none is left, then willterminate. Returns 0, or -1 when no
+// thread could be made.
+int zu_platform_applicationmain(int *argc, char **argv, const zu_tplatformapplication *delegate);
+
+// Schedules function(argument) on the application's main thread without
+// waiting for it.
+void zu_platform_performonmainthread(void (*function)(void *), void *argument);
+
+// The application's resource folder: the folder given with --resources,
+// else the folder of the executable, which holds its bundled data.
+void zu_platform_getresourcedirectory(char *path, size_t size);
+
+// The documents folder given with --documents, or the empty string.
+void zu_platform_getdocumentsoption(char *path, size_t size);
+
+// ---------------------------------------------------------------------------
 // Device stand-in: window, drawing surface, event loop, touches,
 // accelerometer, keys and time. Everything here runs on the engine's main
 // thread; events reach the handlers only inside zu_platform_runloop.
@@ -98,6 +127,30 @@ void zu_platform_timeofday(int64_t *seconds, int32_t *microseconds);
 void zu_platform_sleep(int milliseconds);
 
 // ---------------------------------------------------------------------------
+// Audio output: the device's one output unit, pulled by a render callback
+// on SDL's audio thread in slices of 256 frames. As on the device it stays
+// open once made, for the life of the process; stopping only pauses it.
+
+// Fills buffer with bytes of output; returns 0.
+typedef int (*zu_tplatformrender)(void *context, void *buffer, int bytes);
+
+// The output unit, made on first use; null when there is no audio output.
+void *zu_platform_audiofind(void);
+// Opens the unit with the stream format (rate in Hz, 1 or 2 channels of 8
+// or 16-bit signed samples) and the render callback; the unit starts
+// stopped. Returns 0, or -1 when the output refuses the format.
+int zu_platform_audioinitialize(void *unit, int rate, int channels, int bits, zu_tplatformrender render, void *context);
+// The output's sample rate, 0 while the unit is not open.
+int zu_platform_audiogetrate(void *unit);
+// Starts pulling; 0, or -1 when the unit is not open.
+int zu_platform_audiostart(void *unit);
+// Stops pulling: once it returns the render callback is not running and is
+// not called again before the next start.
+void zu_platform_audiostop(void *unit);
+// Closes the unit's output (after a failed configuration).
+void zu_platform_audiouninitialize(void *unit);
+
+// ---------------------------------------------------------------------------
 // For tests and benchmarks: a clock that moves only when told (and by
 // sleeps), injected input, the presented picture read back.
 
@@ -125,6 +178,20 @@ struct zu_tplatformpiece {
 int zu_platform_testgetpieces(zu_tplatformpiece *pieces, int capacity);
 // Waits until the GL work issued so far is done.
 void zu_platform_testfinish(void);
+// While disabled, windows are made without a GL drawing surface, as on a
+// device whose drawing context cannot be made: cheap to make, and touches,
+// keys and tilt still arrive. Enabled unless a test disables it.
+void zu_platform_testsurface(int enable);
+// Delivers a set of touches (view points) with one phase at the next turn
+// of the event loop, as the device hands a set to the view.
+void zu_platform_testtouches(int phase, const zu_tplatformtouch *touches, int count);
+// Closes the output unit for good: the next find opens the output anew
+// (reading SDL_AUDIODRIVER again), and a disk output file is complete.
+void zu_platform_testaudioclose(void);
+// The audio thread waits ms inside every render call before the callback.
+void zu_platform_testaudiodelay(int ms);
+// Render calls completed so far; running is 1 while one is in progress.
+int zu_platform_testaudiocalls(int *running);
 
 // For benchmarks: a plain SDL window and renderer showing an RGB565
 // picture through a streaming texture, the usual way to present a

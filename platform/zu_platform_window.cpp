@@ -13,6 +13,7 @@
 #include <cstring>
 #include <sys/time.h>
 #include <time.h>
+#include <vector>
 
 namespace {
 
@@ -24,6 +25,7 @@ struct platformwindow {
     SDL_Window *window;
     int scale;  // window pixels per point
     int turned; // the window shows the picture a quarter turn back
+    bool gl;    // made with a GL drawing surface
 };
 
 struct platformcontext {
@@ -77,6 +79,27 @@ int charhead = 0, charcount = 0;
 
 zu_tplatformpiece pieces[16];
 int nbpiece = 0;
+
+// Windows get a GL drawing surface unless a test turned it off.
+bool surfaceenabled = true;
+
+// Touch sets handed in by tests, delivered by the event loop.
+struct touchset {
+    int phase;
+    std::vector<zu_tplatformtouch> touches;
+};
+std::vector<touchset> pendingtouches;
+
+// Delivers the sets handed in by tests; true when there was one.
+bool deliverpendingtouches()
+{
+    if (pendingtouches.empty()) return false;
+    std::vector<touchset> sets;
+    sets.swap(pendingtouches);
+    for (const touchset &t : sets)
+        if (handlers.touches != nullptr) handlers.touches(t.phase, t.touches.data(), (int)t.touches.size());
+    return true;
+}
 
 int64_t nowus()
 {
@@ -686,16 +709,20 @@ void *zu_platform_windowcreate(void)
         int s = sx < sy ? sx : sy;
         if (s > 1) w->scale = s;
     }
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 1);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 1);
-    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 5);
-    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 6);
-    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 5);
-    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
-    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    w->gl = surfaceenabled;
+    if (w->gl) {
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 1);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 1);
+        SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 5);
+        SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 6);
+        SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 5);
+        SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
+        SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    }
+    Uint32 flags = SDL_WINDOW_HIDDEN | (w->gl ? SDL_WINDOW_OPENGL : 0);
     w->window = SDL_CreateWindow("Velkoran Zu", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, boundsw * w->scale,
-                                 boundsh * w->scale, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+                                 boundsh * w->scale, flags);
     if (w->window == nullptr) {
         delete w;
         stopvideo();
@@ -727,13 +754,14 @@ void zu_platform_windowdestroy(void *window)
     memset(fingers, 0, sizeof fingers);
     memset(arrows, 0, sizeof arrows);
     charhead = charcount = 0;
+    pendingtouches.clear();
     stopvideo();
 }
 
 void *zu_platform_contextcreate(void *window)
 {
     platformwindow *w = static_cast<platformwindow *>(window);
-    if (w == nullptr) return nullptr;
+    if (w == nullptr || !w->gl) return nullptr;
     SDL_GLContext gl = SDL_GL_CreateContext(w->window);
     if (gl == nullptr) return nullptr;
     platformcontext *c = new platformcontext{};
@@ -930,7 +958,7 @@ int zu_platform_runloop(double seconds)
     if (videousers > 0) SDL_PumpEvents();
     SDL_Event e;
     if (seconds <= 0.0) {
-        bool handled = false;
+        bool handled = deliverpendingtouches();
         while (videousers > 0 && SDL_PollEvent(&e)) {
             handleevent(e);
             handled = true;
@@ -939,6 +967,7 @@ int zu_platform_runloop(double seconds)
             handled = true;
         return handled ? 1 : 0;
     }
+    if (deliverpendingtouches()) return 1;
     int64_t deadline = nowus() + (int64_t)(seconds * 1e6);
     for (;;) {
         if (videousers > 0 && SDL_PollEvent(&e)) {
@@ -1065,6 +1094,14 @@ void zu_platform_testtext(const char *text)
     strncpy(e.text.text, text, sizeof e.text.text - 1);
     if (mainwindow != nullptr) e.text.windowID = SDL_GetWindowID(mainwindow->window);
     pushevent(&e);
+}
+
+void zu_platform_testsurface(int enable) { surfaceenabled = enable != 0; }
+
+void zu_platform_testtouches(int phase, const zu_tplatformtouch *touches, int count)
+{
+    if (touches == nullptr || count <= 0) return;
+    pendingtouches.push_back({phase, std::vector<zu_tplatformtouch>(touches, touches + count)});
 }
 
 void zu_platform_testtilt(int enable, float x, float y, float z)

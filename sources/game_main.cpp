@@ -1,31 +1,14 @@
-// Brimfold: the host program. The process's main thread only starts the
-// engine's thread (its stack below 4 GiB) and waits for it.
+// Brimfold: the host program's game. The device shell calls game_main on
+// the application's main thread once launching has finished.
 #include "zu_driver.h"
 #include "zu_sys.h"
-#include "../platform/zu_platform.h"
 
-namespace {
-
-struct gameargs {
-    int argc;
-    char **argv;
-};
-
-int game_main(void *data)
+int game_main(int argc, char **argv)
 {
-    gameargs *args = static_cast<gameargs *>(data);
-    const char *commandline = args->argc > 1 ? args->argv[1] : nullptr;
-    zu_texternplugin *table = zu_driver_start(commandline, 0x100000, args->argv[0]);
+    const char *commandline = argc > 1 ? argv[1] : nullptr;
+    zu_texternplugin *table = zu_driver_start(commandline, 0x100000, argc > 0 ? argv[0] : nullptr);
     zu_driver_setexternplugin(table);
     zu_driver_printconsol("Velkoran Zu: driver started");
     zu_driver_stop(table);
     return 0;
-}
-
-} // namespace
-
-int main(int argc, char **argv)
-{
-    gameargs args{argc, argv};
-    return zu_platform_runthread(game_main, &args, 8 * 1024 * 1024);
 }

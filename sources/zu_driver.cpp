@@ -537,8 +537,8 @@ int32_t zu_gdriver_extsetvoid(void)
 
 // Registers every driver operation whose device implementation lives in this
 // module's files, in the order of the driver's list. The screen, present and
-// input-pump operations, sound output, the geometry hooks and the hardware
-// renderer join the list with their implementations.
+// input-pump operations, the geometry hooks and the hardware renderer join
+// the list with their implementations.
 int zu_driver_ginstall(zu_twex *wexclass)
 {
     zu_twex *c = wexclass;
@@ -606,6 +606,23 @@ int zu_driver_ginstall(zu_twex *wexclass)
     zu_wex_registerintfunction(c, "zu_driver_run", zu_gdriver_run);
     zu_wex_registerintfunction(c, "zu_driver_exception", zu_gdriver_exception);
     zu_wex_registerintfunction(c, "zu_driver_exit", zu_gdriver_exit);
+    ZU_WEX_BIND(c, zu_driver_issoundenabled);
+    ZU_WEX_BIND(c, zu_driver_soundinit);
+    ZU_WEX_BIND(c, zu_driver_soundreset);
+    ZU_WEX_BIND(c, zu_driver_soundplay);
+    ZU_WEX_BIND(c, zu_driver_soundstop);
+    ZU_WEX_BIND(c, zu_driver_soundupdate);
+    ZU_WEX_BIND(c, zu_driver_soundpause);
+    ZU_WEX_BIND(c, zu_driver_soundresume);
+    ZU_WEX_BIND(c, zu_driver_soundmixer);
+    ZU_WEX_BIND(c, zu_driver_soundgetstate);
+    ZU_WEX_BIND(c, zu_driver_soundgetpos);
+    ZU_WEX_BIND(c, zu_driver_soundgetvolume);
+    ZU_WEX_BIND(c, zu_driver_soundgetpitch);
+    ZU_WEX_BIND(c, zu_driver_soundgetpanning);
+    ZU_WEX_BIND(c, zu_driver_soundinitdoublebuffer);
+    ZU_WEX_BIND(c, zu_driver_soundwritedoublebuffer);
+    ZU_WEX_BIND(c, zu_driver_soundresetdoublebuffer);
     zu_wex_registerintfunction(c, "zu_driver_threadcreate", zu_gdriver_threadcreate);
     zu_wex_registerintfunction(c, "zu_driver_networkinstall", zu_gdriver_networkinstall);
     zu_wex_registerintfunction(c, "zu_driver_networkuninstall", zu_gdriver_networkuninstall);

@@ -13,7 +13,6 @@ struct zu_tsound;
 struct zu_tmaterial3d;
 struct zu_tscn3d;
 struct zu_tgeom;
-struct tsoundvoice;
 
 // Native entry points handed to plug-in libraries: slot 0 is the library
 // handle (0 for the host), slots 1 to 24 the argument and callback functions.
@@ -23,6 +22,25 @@ struct zu_texternplugin {
 };
 
 #define ZU_DRIVER_NBTOUCH 4
+#define ZU_DRIVER_NBVOICE 16
+
+// Driver voice flags: in use, or'ed with the caller's play flags.
+#define ZU_DRIVER_VOICEUSED 1
+#define ZU_DRIVER_VOICEKEEP 2 // the caller keeps the voice number
+#define ZU_DRIVER_VOICELOOP 4
+#define ZU_DRIVER_VOICEFIXED 8 // never taken over when all voices are busy
+#define ZU_DRIVER_VOICEPAUSED 16
+
+// One driver voice over the mixer voice of the same number.
+struct tsoundvoice {
+    int32_t flags;     // 0 free
+    int32_t frequency; // the sound's sample rate, Hz
+    int32_t volume;    // 0 to 255
+    int32_t pitch;     // 0 to 8192; 256 plays at the sound's own rate
+    int32_t panning;   // -255 (left) to 255 (right)
+    int32_t size;      // sample bytes
+    void *samples;     // the mixer voice's copy of the sound's samples
+};
 
 // One tracked touch: the platform's reference (null when the slot is free)
 // and its last position in screen coordinates of the current mode.
@@ -101,6 +119,10 @@ int zu_driver_uninstall(int value);
 int zu_driver_ginstalldriver(int value);
 int zu_driver_startdriver(const char *executablename);
 int zu_driver_stopdriver(void);
+
+// The host's game: called by the device shell once the application has
+// finished launching, on the application's main thread (game_main.cpp).
+int game_main(int argc, char **argv);
 [[noreturn]] void zu_driver_exit(void);
 [[noreturn]] void zu_driver_exception(void);
 
@@ -252,6 +274,9 @@ int zu_driver_soundgetpanning(int voice);
 int zu_driver_soundinitdoublebuffer(void *buffer, int frequency, int stereo, int bytes);
 int zu_driver_soundwritedoublebuffer(void *buffer, int volume, int panning);
 void zu_driver_soundresetdoublebuffer(void);
+// The audio output's render callback, on the audio thread: fills buffer
+// with bytes of the sound ring; returns 0.
+int zu_driver_coreaudiomixer(void *context, void *buffer, int bytes);
 
 // Block hooks: non-zero when the device did the job itself.
 int zu_driver_dspfill(void *destination, int value, int count);

@@ -1,12 +1,17 @@
 // Velkoran Zu driver: the device implementation, on the platform layer.
-// Screen, present, timer and input pump: zu_driver_iphone_screen.cpp.
+// Screen, present, timer and input pump: zu_driver_iphone_screen.cpp; the
+// process entry and the application delegate: zu_driver_iphone_main.cpp.
 #include "zu_driver.h"
 
+#include "zu_dsp.h"
 #include "zu_keyboard.h"
 #include "zu_mem.h"
+#include "zu_sound.h"
+#include "zu_soundmixer.h"
 #include "zu_sys.h"
 #include "../platform/zu_platform.h"
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cmath>
@@ -210,14 +215,35 @@ int zu_driver_install(int value) { return value; }
 int zu_driver_uninstall(int value) { return value; }
 int zu_driver_ginstalldriver(int value) { return value; }
 
+namespace {
+
+void startaudio();
+void stopaudio();
+
+} // namespace
+
+// The output is stopped from the last device stop (or was never started):
+// no audio thread reads the record while it is zero-filled.
 int zu_driver_startdriver(const char *)
 {
     memset(&ptr_tdriver, 0, sizeof ptr_tdriver);
+    // Key translation, window, screen modes, view with its drawing surface,
+    // touches and accelerometer. The status bar is hidden on the device:
+    // the host shows none.
+    zu_driver_startscreen();
+    startaudio();
     ptr_tdriver.timer = 14;
+    ptr_tdriver.timenow = 0;
+    ptr_tdriver.timebefore = 0;
     return 0;
 }
 
-int zu_driver_stopdriver(void) { return 0; }
+int zu_driver_stopdriver(void)
+{
+    stopaudio();
+    zu_driver_stopscreen();
+    return 0;
+}
 
 void zu_driver_exit(void)
 {
@@ -693,3 +719,343 @@ int zu_driver_run(const char *, const char *) { return 0; }
 
 int zu_driver_dspfill(void *, int, int) { return 0; }
 int zu_driver_dspmove(const void *, void *, int) { return 0; }
+
+// --- Sound output -------------------------------------------------------------------
+// The main thread mixes into a ring of two blocks; the audio thread's render
+// callback reads it. They share the sound-enabled flag, the ring, its size
+// and the read position, and every one of those, ring words included, is
+// read and written as a single aligned 32-bit (or pointer) value: relaxed
+// atomics, no lock.
+
+namespace {
+
+const int32_t RINGSIZE = 16384;
+const int32_t BLOCKSIZE = 8192;
+const int32_t NBBLOCK = 2;
+const int32_t ARENASIZE = 2097152;
+
+template <typename T> T load(T &field) { return std::atomic_ref<T>(field).load(std::memory_order_relaxed); }
+template <typename T> void store(T &field, T value)
+{
+    std::atomic_ref<T>(field).store(value, std::memory_order_relaxed);
+}
+
+uint32_t *ringword(uint8_t *ring, int32_t offset) { return reinterpret_cast<uint32_t *>(ring + offset); }
+
+void copyfromring(uint8_t *ring, int32_t offset, uint8_t *out, int32_t bytes)
+{
+    for (int32_t i = 0; i < bytes; i += 4) {
+        uint32_t w = load(*ringword(ring, offset + i));
+        memcpy(out + i, &w, 4);
+    }
+}
+
+void clearring(void)
+{
+    uint8_t *ring = ptr_tdriver.ring;
+    for (int32_t i = 0; i < ptr_tdriver.ringsize; i += 4)
+        store(*ringword(ring, i), 0u);
+}
+
+// Step 8 of the device start: the output unit in the device's format.
+void startaudio()
+{
+    tdriver &d = ptr_tdriver;
+    void *unit = zu_platform_audiofind();
+    if (unit == nullptr) return;
+    d.audiounit = unit;
+    if (zu_platform_audioinitialize(unit, 11025, 2, 16, zu_driver_coreaudiomixer, nullptr) != 0) return;
+    if (zu_platform_audiogetrate(unit) <= 0 || zu_platform_audiostart(unit) != 0) {
+        zu_platform_audiouninitialize(unit);
+        return;
+    }
+    d.samplebits = 16;
+    d.samplerate = 11025;
+    d.channels = 2;
+    d.blocksize = BLOCKSIZE;
+    d.nbblock = NBBLOCK;
+    uint8_t *ring = static_cast<uint8_t *>(zu_mem_clearalloc(RINGSIZE));
+    store(d.ringsize, RINGSIZE);
+    store(d.ring, ring);
+}
+
+// The render callback reads the ring, which lives in the memory manager's
+// heaps: the output stops (waiting for a running callback) before the ring,
+// the mixer and, after the device stop, the heaps go.
+void stopaudio()
+{
+    tdriver &d = ptr_tdriver;
+    zu_platform_audiostop(d.audiounit);
+    zu_driver_soundreset();
+    uint8_t *ring = d.ring;
+    store(d.ring, static_cast<uint8_t *>(nullptr));
+    store(d.ringsize, 0);
+    if (ring != nullptr) zu_mem_dealloc(ring);
+    d.audiounit = nullptr;
+}
+
+int32_t clamp(int32_t v, int32_t low, int32_t high) { return v < low ? low : v > high ? high : v; }
+
+// The voice when sound is enabled and the voice is in use; else null.
+tsoundvoice *busyvoice(int voice)
+{
+    tdriver &d = ptr_tdriver;
+    if (!d.soundenabled || d.voice == nullptr || voice < 0 || voice >= ZU_DRIVER_NBVOICE) return nullptr;
+    tsoundvoice *v = &d.voice[voice];
+    return v->flags != 0 ? v : nullptr;
+}
+
+int mixerflags(int voice)
+{
+    int flags = 0;
+    zu_soundmixer_getvoicestate(voice, nullptr, nullptr, nullptr, nullptr, nullptr, &flags, nullptr);
+    return flags;
+}
+
+// A voice whose mixer voice finished is freed.
+bool finished(int voice, tsoundvoice *v)
+{
+    if (mixerflags(voice) & ZU_SOUNDMIXER_PLAYING) return false;
+    zu_soundmixer_freevoice(voice);
+    v->flags = 0;
+    return true;
+}
+
+int32_t mixerrate(const tsoundvoice *v) { return (int32_t)(((int64_t)v->pitch * v->frequency) >> 8); }
+
+// Mixes one block and writes it as the ring's block w: the low 16 bits of
+// the mixer's values, left and right for stereo, left alone for mono.
+void fillblock(int32_t w)
+{
+    tdriver &d = ptr_tdriver;
+    zu_soundmixer_update();
+    const int32_t *mix = d.mixingbuffer;
+    int32_t base = w * d.blocksize;
+    for (int32_t i = 0; i < d.blocksize / 4; i++) {
+        uint32_t first, second;
+        if (d.channels == 2) {
+            first = (uint16_t)mix[2 * i];
+            second = (uint16_t)mix[2 * i + 1];
+        } else {
+            first = (uint16_t)mix[4 * i];
+            second = (uint16_t)mix[4 * i + 2];
+        }
+        store(*ringword(d.ring, base + 4 * i), first | second << 16);
+    }
+}
+
+} // namespace
+
+int zu_driver_coreaudiomixer(void *, void *buffer, int bytes)
+{
+    tdriver &d = ptr_tdriver;
+    if (buffer == nullptr || bytes <= 0) return 0;
+    uint8_t *out = static_cast<uint8_t *>(buffer);
+    uint8_t *ring = load(d.ring);
+    int32_t size = load(d.ringsize);
+    if (!load(d.soundenabled) || ring == nullptr || size < 4) {
+        zu_dsp_fill(out, 0, bytes);
+        store(d.ringreadposition, 0);
+        return 0;
+    }
+    int32_t rp = load(d.ringreadposition);
+    if (rp < 0 || rp > size || (rp & 3) != 0) rp = 0;
+    // Whole frames; a buffer larger than the ring goes round it again.
+    int32_t left = bytes & ~3;
+    while (left > 0) {
+        if (rp >= size) rp = 0;
+        int32_t n = left < size - rp ? left : size - rp;
+        copyfromring(ring, rp, out, n);
+        rp += n;
+        out += n;
+        left -= n;
+    }
+    if ((bytes & 3) != 0) zu_dsp_fill(out, 0, bytes & 3);
+    store(d.ringreadposition, rp);
+    return 0;
+}
+
+int zu_driver_issoundenabled(void) { return ptr_tdriver.soundenabled ? 1 : 0; }
+
+int zu_driver_soundinit(void)
+{
+    tdriver &d = ptr_tdriver;
+    if (d.soundenabled) return 0;
+    if (d.ring == nullptr) return -1;
+    clearring();
+    // The reader starts in block 0, so the first tick fills block 1.
+    d.writeblock = 0;
+    // The mixer keeps 32 bits per channel and always two per frame.
+    int factor = (16 / d.samplebits) * (2 / d.channels) * 2;
+    int32_t *mix = zu_soundmixer_init(d.channels, d.blocksize * factor, d.samplerate, ARENASIZE);
+    if (mix == nullptr) return -1;
+    d.mixingbuffer = mix;
+    d.voice = static_cast<tsoundvoice *>(zu_mem_clearalloc(ZU_DRIVER_NBVOICE * (int)sizeof(tsoundvoice)));
+    store(d.soundenabled, 1);
+    return 0;
+}
+
+void zu_driver_soundreset(void)
+{
+    tdriver &d = ptr_tdriver;
+    if (!d.soundenabled) return;
+    zu_soundmixer_reset();
+    for (int i = 0; i < ZU_DRIVER_NBVOICE; i++)
+        zu_driver_soundstop(i);
+    zu_mem_dealloc(d.voice);
+    d.voice = nullptr;
+    d.mixingbuffer = nullptr;
+    store(d.soundenabled, 0);
+}
+
+int zu_driver_soundplay(zu_tsound *sound, int volume, int pitch, int panning, int flags)
+{
+    tdriver &d = ptr_tdriver;
+    if (sound == nullptr || !d.soundenabled || d.voice == nullptr) return -1;
+    const void *samples = zu_sound_getbuffer(sound);
+    int32_t size = zu_sound_getsize(sound);
+    if (samples == nullptr) return -1;
+    volume = clamp(volume, 0, 255);
+    pitch = clamp(pitch, 0, 8192);
+    panning = clamp(panning, -255, 255);
+
+    int i = 0;
+    while (i < ZU_DRIVER_NBVOICE && d.voice[i].flags != 0)
+        i++;
+    if (i == ZU_DRIVER_NBVOICE) {
+        // All busy: take over the first fire-and-forget voice.
+        const int kept = ZU_DRIVER_VOICEKEEP | ZU_DRIVER_VOICELOOP | ZU_DRIVER_VOICEFIXED;
+        i = 0;
+        while (i < ZU_DRIVER_NBVOICE && (d.voice[i].flags & kept) != 0)
+            i++;
+        if (i == ZU_DRIVER_NBVOICE) return -1;
+    }
+    tsoundvoice &v = d.voice[i];
+    if (v.flags != 0) zu_soundmixer_freevoice(i);
+    // A voice taken over for a sound that does not fit is left free.
+    v.flags = 0;
+    void *memory = zu_soundmixer_allocvoice(i, zu_sound_getstereo(sound), size);
+    if (memory == nullptr) return -1;
+
+    v.flags = flags | ZU_DRIVER_VOICEUSED;
+    v.frequency = zu_sound_getfreq(sound);
+    v.size = size;
+    v.volume = volume;
+    v.pitch = pitch;
+    v.panning = panning;
+    v.samples = memory;
+    zu_dsp_move(samples, memory, size);
+    zu_soundmixer_playvoice(i, 0, mixerrate(&v), volume, panning,
+                            (flags & ZU_DRIVER_VOICELOOP) ? ZU_SOUNDMIXER_LOOP : 0);
+    return (flags & (ZU_DRIVER_VOICEKEEP | ZU_DRIVER_VOICELOOP)) ? i : -1;
+}
+
+void zu_driver_soundstop(int voice)
+{
+    tsoundvoice *v = busyvoice(voice);
+    if (v == nullptr) return;
+    zu_soundmixer_freevoice(voice);
+    v->flags = 0;
+}
+
+void zu_driver_soundupdate(int voice, int volume, int pitch, int panning)
+{
+    tsoundvoice *v = busyvoice(voice);
+    if (v == nullptr) return;
+    volume = clamp(volume, 0, 255);
+    pitch = clamp(pitch, 0, 8192);
+    panning = clamp(panning, -255, 255);
+    int cursor = 0, position = 0, flags = 0;
+    zu_soundmixer_getvoicestate(voice, &cursor, &position, nullptr, nullptr, nullptr, &flags, nullptr);
+    if (!(flags & ZU_SOUNDMIXER_PLAYING)) {
+        zu_soundmixer_freevoice(voice);
+        v->flags = 0;
+        return;
+    }
+    if (volume == v->volume && pitch == v->pitch && panning == v->panning) return;
+    v->volume = volume;
+    v->pitch = pitch;
+    v->panning = panning;
+    zu_soundmixer_changevoicestate(voice, cursor, position, mixerrate(v), volume, panning, flags);
+}
+
+void zu_driver_soundpause(int voice)
+{
+    tsoundvoice *v = busyvoice(voice);
+    if (v == nullptr || (v->flags & ZU_DRIVER_VOICEPAUSED)) return;
+    if (!(v->flags & (ZU_DRIVER_VOICEKEEP | ZU_DRIVER_VOICELOOP))) {
+        zu_driver_soundstop(voice);
+        return;
+    }
+    zu_soundmixer_pausevoice(voice);
+    v->flags |= ZU_DRIVER_VOICEPAUSED;
+}
+
+void zu_driver_soundresume(int voice)
+{
+    tsoundvoice *v = busyvoice(voice);
+    if (v == nullptr || !(v->flags & ZU_DRIVER_VOICEPAUSED)) return;
+    zu_soundmixer_resumevoice(voice);
+    v->flags &= ~ZU_DRIVER_VOICEPAUSED;
+}
+
+void zu_driver_soundmixer(void)
+{
+    tdriver &d = ptr_tdriver;
+    if (!d.soundenabled) return;
+    zu_soundmixer_updateestimation();
+    int32_t rp = load(d.ringreadposition);
+    int32_t fill = -1;
+    if (d.writeblock != 0) {
+        // The reader has entered the block filled last: fill the next one.
+        if (rp >= d.writeblock * d.blocksize) {
+            d.writeblock = d.writeblock + 1 >= d.nbblock ? 0 : d.writeblock + 1;
+            fill = d.writeblock;
+        }
+    } else if (rp < d.blocksize * (d.nbblock - 1)) {
+        d.writeblock = 1;
+        fill = 1;
+    }
+    if (fill >= 0) fillblock(fill);
+    for (int i = 0; i < ZU_DRIVER_NBVOICE; i++)
+        if (d.voice[i].flags != 0) finished(i, &d.voice[i]);
+}
+
+int zu_driver_soundgetstate(int voice)
+{
+    tsoundvoice *v = busyvoice(voice);
+    if (v == nullptr) return 0;
+    if (v->flags & ZU_DRIVER_VOICEPAUSED) return 2;
+    return finished(voice, v) ? 0 : 1;
+}
+
+int zu_driver_soundgetpos(int voice)
+{
+    if (busyvoice(voice) == nullptr) return 0;
+    int position = 0;
+    zu_soundmixer_getvoicestate(voice, nullptr, &position, nullptr, nullptr, nullptr, nullptr, nullptr);
+    return position;
+}
+
+int zu_driver_soundgetvolume(int voice)
+{
+    tsoundvoice *v = busyvoice(voice);
+    return v != nullptr ? v->volume : 0;
+}
+
+int zu_driver_soundgetpitch(int voice)
+{
+    tsoundvoice *v = busyvoice(voice);
+    return v != nullptr ? v->pitch : 0;
+}
+
+int zu_driver_soundgetpanning(int voice)
+{
+    tsoundvoice *v = busyvoice(voice);
+    return v != nullptr ? v->panning : 0;
+}
+
+// Streamed music: not available on the device.
+int zu_driver_soundinitdoublebuffer(void *, int, int, int) { return -1; }
+int zu_driver_soundwritedoublebuffer(void *, int, int) { return -1; }
+void zu_driver_soundresetdoublebuffer(void) {}

@@ -423,8 +423,3 @@ void zu_driver_uninstallkeyboard(void)
     while (zu_driver_inkey() != 0) {
     }
 }
-
-// Machine and sound queries ------------------------------------------------------
-
-// No voice plays before the audio output starts.
-int zu_driver_soundgetstate(int) { return 0; }

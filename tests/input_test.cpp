@@ -13,19 +13,19 @@
 
 namespace {
 
-// The device started with its window, portrait mode set, a manual clock
+// The device started (with its window), portrait mode set, a manual clock
 // and the device lying flat.
 class InputTest : public ZuDriverTest {
   protected:
     void SetUp() override
     {
-        ZuDriverTest::SetUp();
+        // Cleared before the device start fills the key translation.
         memset(&ptr_tjoystick, 0, sizeof ptr_tjoystick);
         memset(&ptr_tkeyboard, 0, sizeof ptr_tkeyboard);
+        ZuDriverTest::SetUp();
         zu_platform_testclock(1, 1000000000000LL);
         zu_platform_testtilt(1, 0.0f, 0.0f, -1.0f);
         zu_mouse_install();
-        zu_driver_startscreen();
         zu_screen_setmode(0, 0, 0, 0, "");
     }
     void TearDown() override
@@ -141,6 +141,7 @@ TEST_F(InputTest, FifthTouchTakesOverASlot)
 
 TEST_F(InputTest, LandscapeTouchesMapBackToTheScreen)
 {
+    zu_test_startsurface();
     zu_screen_setmode(0, 0, 0, 1, "");
     zu_driver_screenflush2d(); // the window now shows the turned picture
     // Window point (100, 310) is view point (10, 100) of the device.

@@ -39,5 +39,8 @@ int main(int argc, char **argv)
     testing::InitGoogleTest(&argc, argv);
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     if (!deathtestchild) atexit(exitedearly);
+    // Every test starts the device; a GL drawing surface costs more than most
+    // tests, so only the tests that draw make one (zu_test_startsurface).
+    zu_platform_testsurface(0);
     return zu_platform_runthread(runall, nullptr, 16 * 1024 * 1024);
 }

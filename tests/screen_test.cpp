@@ -15,9 +15,8 @@ class ScreenTest : public ZuDriverTest {
   protected:
     void start(int width, int height)
     {
-        zu_platform_setscreenbounds(width, height);
         zu_mouse_install();
-        zu_driver_startscreen();
+        zu_test_startsurface(width, height);
         ASSERT_NE(ptr_tdriver.view, nullptr) << "no GL ES 1.1 surface";
     }
     void SetUp() override

@@ -15,6 +15,7 @@
 #include "zu_sys.h"
 #include "zu_wex.h"
 #include "zu_winbox.h"
+#include "../platform/zu_platform.h"
 
 // Starts the driver (first heap of 1 MiB) around every test, with the
 // console ring installed so that printed lines can be read back.
@@ -34,6 +35,17 @@ protected:
         zu_driver_stop(table);
     }
 };
+
+// Tests run the device without a GL drawing surface; this starts the
+// device's screen again with one, at the given screen bounds.
+inline void zu_test_startsurface(int width = 320, int height = 480)
+{
+    zu_driver_stopscreen();
+    zu_platform_setscreenbounds(width, height);
+    zu_platform_testsurface(1);
+    zu_driver_startscreen();
+    zu_platform_testsurface(0);
+}
 
 // The newest n console lines, oldest first.
 inline std::vector<std::string> zu_test_consollines(int n)
