@@ -4,6 +4,8 @@
 
 #include "zu_mem.h"
 #include "zu_plugin.h"
+#include "zu_sys.h"
+#include "zu_winbox.h"
 
 #include <cstdio>
 #include <cstring>
@@ -592,4 +594,292 @@ void zu_wex_getscriptowner(char *file, int *line)
     zu_wex_getcurrentclass(name, nullptr, nullptr, &l);
     snprintf(file, 512, "%.506s.wex", name);
     *line = l;
+}
+
+// Source lines and the field splitter.
+
+namespace {
+
+inline uint32_t unitof(char c) { return static_cast<uint8_t>(c); }
+inline uint32_t unitof(uint16_t c) { return c; }
+
+inline bool isquote(uint32_t c) { return c == '"' || c == '\''; }
+
+// The comment state machine of the source readers. The raw readers use none
+// of it; the memory line readers only ";" comments to the end of the line.
+enum { machineraw, machinefull, machinesemicolon };
+
+struct tlinemachine {
+    int kind;
+    bool hash; // "#" starts a comment
+    uint32_t quote;
+    bool comment;
+    uint32_t previous;
+};
+
+// Passes one character (not the newline) through the machine and appends
+// it to the line of n units when it survives.
+template <typename C> void feed(tlinemachine &m, C *line, int &n, uint32_t c)
+{
+    if (m.kind == machineraw) {
+        if (c == 13 || c == 0) return;
+        line[n++] = static_cast<C>(c == 9 ? 32 : c);
+        return;
+    }
+    bool outside;
+    if (m.quote == 0) {
+        outside = !isquote(c);
+        if (!outside) m.quote = c;
+    } else {
+        outside = c == m.quote;
+        if (outside) m.quote = 0;
+    }
+    bool drop = false;
+    if (outside) {
+        if (m.comment) {
+            if (m.kind == machinefull && c == '/' && m.previous == '*') {
+                m.comment = false;
+                drop = true;
+            }
+        } else if (c == ';' || (c == '#' && m.hash)) {
+            m.comment = true;
+        } else if (m.kind == machinefull && m.previous == '/' && (c == '/' || c == '*')) {
+            m.comment = true;
+            if (n > 0 && line[n - 1] == '/') n--;
+        }
+    }
+    if (c == 13) m.comment = true;
+    if (!m.comment && !drop && c != 0) line[n++] = static_cast<C>(c == 9 ? 32 : c);
+    m.previous = c;
+}
+
+// Takes characters from get(i) for i from *position while i < size, at
+// most 511, up to and including a newline.
+template <typename C, typename G> int readline(C *line, int size, int32_t *position, tlinemachine m, G get)
+{
+    line[0] = 0;
+    int p = *position;
+    if (p < 0 || p >= size) return -1;
+    int n = 0;
+    for (int taken = 0; taken < ZU_STRSIZE - 1 && p < size; taken++) {
+        uint32_t c = get(p++);
+        if (c == 10) break;
+        feed(m, line, n, c);
+    }
+    line[n] = 0;
+    *position = p;
+    return 0;
+}
+
+template <typename C> bool iscommentstart(const C *line, int p, int n, bool hash)
+{
+    uint32_t c = unitof(line[p]);
+    if (c == ';' || (hash && c == '#')) return true;
+    return c == '/' && p + 1 < n && (line[p + 1] == '/' || line[p + 1] == '*');
+}
+
+// Field n of the line: the separator code, or -1.
+template <typename C> int getfield(C *field, const C *line, int n, bool hash)
+{
+    if (field == nullptr) return -1;
+    field[0] = 0;
+    if (line == nullptr || n < 0) return -1;
+    int len = 0;
+    while (len < ZU_STRSIZE - 1 && line[len] != 0)
+        len++;
+    int p = 0;
+    bool callform = false;
+    for (int i = 0; i < n; i++) {
+        for (;;) {
+            if (p >= len || iscommentstart(line, p, len, hash)) return -1;
+            uint32_t c = unitof(line[p]);
+            if (c == ',' && i == 0) return -1;
+            if (c != ' ' && c != ',' && !(c == '(' && i == 1)) break;
+            p++;
+        }
+        uint32_t quote = 0;
+        for (;;) {
+            if (p >= len) return -1;
+            uint32_t c = unitof(line[p]);
+            if (quote != 0) {
+                p++;
+                if (c != quote) continue;
+                if (p < len && unitof(line[p]) == quote) {
+                    p++;
+                    continue;
+                }
+                break; // the closing quote ends a skipped field at once
+            }
+            if (iscommentstart(line, p, len, hash)) return -1;
+            if (c == ',') break;
+            if (i == 0 && c == ' ') break;
+            if (i == 0 && c == '(') {
+                callform = true;
+                break;
+            }
+            if (isquote(c)) quote = c;
+            p++;
+        }
+    }
+
+    int code = 0;
+    for (;;) {
+        if (p >= len || iscommentstart(line, p, len, hash)) return -1;
+        uint32_t c = unitof(line[p]);
+        if (c == ',') {
+            if (n == 0) return -1;
+            code = 44;
+        } else if (c == ' ' || (c == '(' && n == 1)) {
+            if (code == 0) code = 32;
+        } else {
+            break;
+        }
+        p++;
+    }
+    int k = 0;
+    uint32_t quote = 0;
+    for (;;) {
+        if (p >= len) break;
+        uint32_t c = unitof(line[p]);
+        if (quote != 0) {
+            p++;
+            if (c == quote) {
+                if (p < len && unitof(line[p]) == quote) {
+                    p++;
+                } else {
+                    quote = 0;
+                    code |= 0x80;
+                    continue;
+                }
+            }
+            if (k < ZU_STRSIZE - 1) field[k++] = static_cast<C>(c);
+            continue;
+        }
+        if (iscommentstart(line, p, len, hash) || c == ',') {
+            field[k] = 0;
+            return code;
+        }
+        if (isquote(c)) {
+            quote = c;
+            code |= 0x80;
+            p++;
+            continue;
+        }
+        if (n == 0 && (c == ' ' || c == '(')) {
+            field[k] = 0;
+            return k == 0 ? -1 : code;
+        }
+        p++;
+        if (c != ' ' && k < ZU_STRSIZE - 1) field[k++] = static_cast<C>(c);
+    }
+    field[k] = 0;
+    if (quote != 0) return -1;
+    if (!callform || n == 0) return code;
+    // The last argument of a call closes the parenthesis.
+    if (k == 0 || field[k - 1] != ')') {
+        field[0] = 0;
+        return -1;
+    }
+    field[--k] = 0;
+    if (k > 0) return code;
+    int low = code & 0x7f;
+    return (code & 0x80) != 0 && (low == 32 || low == 44) ? code : -1;
+}
+
+} // namespace
+
+int zu_wex_readvirtualrawline(const void *data, int size, char *line, int32_t *position)
+{
+    if (line == nullptr || position == nullptr) return -1;
+    if (data == nullptr) size = 0;
+    const uint8_t *b = static_cast<const uint8_t *>(data);
+    return readline(line, size, position, {machineraw, false, 0, false, 0}, [b](int i) { return (uint32_t)b[i]; });
+}
+
+int zu_wex_readvirtualline(const void *data, int size, char *line, int32_t *position)
+{
+    if (line == nullptr || position == nullptr) return -1;
+    if (data == nullptr) size = 0;
+    const uint8_t *b = static_cast<const uint8_t *>(data);
+    return readline(line, size, position, {machinesemicolon, false, 0, false, 0},
+                    [b](int i) { return (uint32_t)b[i]; });
+}
+
+namespace {
+
+// The 16-bit memory readers count in units; the position stays in bytes.
+int unicodevirtual(const void *data, int size, uint16_t *line, int32_t *position, int kind)
+{
+    if (line == nullptr || position == nullptr) return -1;
+    line[0] = 0;
+    if (data == nullptr || *position < 0) return -1;
+    const uint8_t *b = static_cast<const uint8_t *>(data);
+    int32_t unitpos = *position / 2;
+    int r = readline(line, size / 2, &unitpos, {kind, false, 0, false, 0}, [b](int i) {
+        uint16_t u;
+        memcpy(&u, b + 2 * (size_t)i, 2);
+        zu_sys_invertdata(&u, 2);
+        return (uint32_t)u;
+    });
+    if (r == 0) *position = unitpos * 2;
+    return r;
+}
+
+} // namespace
+
+int zu_wex_unicodereadvirtualrawline(const void *data, int size, uint16_t *line, int32_t *position)
+{
+    return unicodevirtual(data, size, line, position, machineraw);
+}
+
+int zu_wex_unicodereadvirtualline(const void *data, int size, uint16_t *line, int32_t *position)
+{
+    return unicodevirtual(data, size, line, position, machinesemicolon);
+}
+
+int zu_wex_readwbtexteditorline(zu_twbtexteditor *document, char *line, int32_t *index)
+{
+    if (line == nullptr) return -1;
+    line[0] = 0;
+    if (index == nullptr || *index < 0 || *index >= zu_winbox_texteditorgetnbline(document)) return -1;
+    char *text = nullptr;
+    zu_winbox_texteditorgetline(document, &text, nullptr, nullptr, *index);
+    (*index)++;
+    int size = (int)strnlen(text, ZU_STRSIZE - 1);
+    int32_t p = 0;
+    tlinemachine m{machinefull, true, 0, false, 0};
+    int n = 0;
+    while (p < size)
+        feed(m, line, n, unitof(text[p++]));
+    line[n] = 0;
+    return 0;
+}
+
+int zu_wex_getfield(char *field, const char *line, int n) { return getfield(field, line, n, true); }
+
+int zu_wex_unicodegetfield(uint16_t *field, const uint16_t *line, int n) { return getfield(field, line, n, false); }
+
+int zu_wex_compilegetnbparaminstruction(const char *line)
+{
+    tstr field;
+    if (zu_wex_getfield(field, line, 0) < 0) return 0;
+    int count = 0;
+    for (int i = 1; i <= 511; i++) {
+        int code = zu_wex_getfield(field, line, i);
+        if (code < 0) break;
+        if ((code & 0x7f) != (i == 1 ? 32 : 44)) return -1;
+        count++;
+    }
+    return count;
+}
+
+int zu_wex_compilecheckinstruction(const char *line, int n)
+{
+    tstr field;
+    if (zu_wex_getfield(field, line, 0) < 0) return -1;
+    for (int i = 1; i <= n; i++) {
+        int code = zu_wex_getfield(field, line, i);
+        if (code < 0 || (code & 0x7f) != (i == 1 ? 32 : 44)) return -1;
+    }
+    return zu_wex_getfield(field, line, n + 1) < 0 ? 0 : -1;
 }

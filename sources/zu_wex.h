@@ -96,6 +96,8 @@ struct twexcontainer {
 extern twexcontainer ptr_twexcontainer;
 extern twexthread ptr_twexthread;
 
+struct zu_twbtexteditor;
+
 // Classes (so far built by hand; the compiler and loader come later).
 zu_twex *zu_wex_new(const char *name);
 void zu_wex_free(zu_twex *wexclass);
@@ -153,6 +155,28 @@ int zu_wex_execute(zu_twex *wexclass, int address, int32_t d, float f, void *a);
 int zu_wex_pushvoid(void *value);
 int zu_wex_getnbexecutedinstruction(void);
 void zu_wex_resetnbexecutedinstruction(void);
+
+// Source lines. Readers clear the line, deliver at most 511 characters
+// (a newline ends a line and is consumed) and advance the position; 0 when
+// a line was delivered, -1 at the end of the data. The raw ones drop
+// carriage returns and NULs and turn tabs into blanks; the others also
+// remove comments outside quotes.
+int zu_wex_readvirtualrawline(const void *data, int size, char *line, int32_t *position);
+int zu_wex_unicodereadvirtualrawline(const void *data, int size, uint16_t *line, int32_t *position);
+int zu_wex_readvirtualline(const void *data, int size, char *line, int32_t *position);
+int zu_wex_unicodereadvirtualline(const void *data, int size, uint16_t *line, int32_t *position);
+int zu_wex_readwbtexteditorline(zu_twbtexteditor *document, char *line, int32_t *index);
+
+// Field splitter: field n of the line (0 is the keyword) and its separator
+// code: 0 none, 32 blank (or "(" before field 1), 44 comma, plus 0x80 when
+// the field held a quoted part; -1 when there is no such field.
+#define ZU_WEX_FIELDQUOTED 0x80
+int zu_wex_getfield(char *field, const char *line, int n);
+int zu_wex_unicodegetfield(uint16_t *field, const uint16_t *line, int n);
+// Operands of an instruction line: their number (0 for an empty line), -1
+// for a wrong separator; the check wants exactly n.
+int zu_wex_compilegetnbparaminstruction(const char *line);
+int zu_wex_compilecheckinstruction(const char *line, int n);
 
 // The file and line a script binding passes for blocks it allocates: the
 // running class's name + ".wex" and its current line.

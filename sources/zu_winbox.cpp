@@ -1,8 +1,13 @@
-// Velkoran Zu window toolkit: the console log.
+// Velkoran Zu window toolkit: the console log and text documents.
 #include "zu_winbox.h"
 
+#include "zu_array.h"
+#include "zu_bitmap.h"
+#include "zu_crunch.h"
 #include "zu_driver.h"
 #include "zu_mem.h"
+#include "zu_str.h"
+#include "zu_sys.h"
 
 #include <cstring>
 
@@ -118,4 +123,171 @@ int zu_winbox_listselect(int *, char *, int, int, int)
 {
     ptr_twinbox.nbselect = 0;
     return -1;
+}
+
+// Text documents.
+
+namespace {
+
+constexpr int LINESIZE = ZU_STRSIZE;
+
+void invertxlines(twbtexteditorxline *x, int n)
+{
+    for (int i = 0; i < n; i++) {
+        zu_sys_invertdata(&x[i].color, 4);
+        zu_sys_invertdata(&x[i].numbitmap, 4);
+    }
+}
+
+// Brings a packed document back to plain lines and attributes. A damaged
+// block leaves what could be unpacked; every line keeps its terminator.
+void unpack(zu_twbtexteditor *d)
+{
+    if (d->pack == 0) return;
+    int method = d->pack;
+    char *lines = static_cast<char *>(zu_mem_clearalloc(d->nbline * LINESIZE));
+    if (d->ptrline != nullptr) {
+        uint8_t *src = reinterpret_cast<uint8_t *>(d->ptrline), *dst = reinterpret_cast<uint8_t *>(lines);
+        zu_crunch_unpack(&src, &dst, d->nbline * LINESIZE, method, d->linesize);
+        zu_mem_dealloc(d->ptrline);
+    }
+    for (int i = 0; i < d->nbline; i++)
+        lines[i * LINESIZE + LINESIZE - 1] = 0;
+    d->ptrline = lines;
+    d->linesize = d->nbline * LINESIZE;
+    twbtexteditorxline *x = nullptr;
+    if (d->nbxline > 0) x = static_cast<twbtexteditorxline *>(zu_mem_clearalloc(d->nbxline * 8));
+    if (d->ptrxline != nullptr) {
+        if (x != nullptr) {
+            uint8_t *src = reinterpret_cast<uint8_t *>(d->ptrxline), *dst = reinterpret_cast<uint8_t *>(x);
+            zu_crunch_unpack(&src, &dst, d->nbxline * 8, method, d->xlinesize);
+        }
+        zu_mem_dealloc(d->ptrxline);
+    }
+    d->ptrxline = x;
+    d->xlinesize = d->nbxline * 8;
+    invertxlines(x, d->nbxline);
+    d->pack = 0;
+}
+
+// Packs size bytes into an exact block; size becomes the packed size.
+void *packblock(void *plain, int *size, int method)
+{
+    uint8_t *block = static_cast<uint8_t *>(zu_mem_alloc(zu_crunch_getsize(*size)));
+    zu_crunch_pack(static_cast<uint8_t *>(plain), nullptr, block, 0, size, method);
+    return zu_mem_realloc(block, *size < 1 ? 1 : *size);
+}
+
+} // namespace
+
+zu_twbtexteditor *zu_winbox_texteditornew(void)
+{
+    return static_cast<zu_twbtexteditor *>(zu_mem_clearalloc((int)sizeof(zu_twbtexteditor)));
+}
+
+void zu_winbox_texteditorfree(zu_twbtexteditor *document)
+{
+    if (document == nullptr) return;
+    zu_mem_dealloc(document->ptrline);
+    zu_mem_dealloc(document->ptrxline);
+    for (int i = 0; i < document->nbbitmap; i++)
+        zu_bitmap_free(document->ptrbitmap[i]);
+    zu_mem_dealloc(document->ptrbitmap);
+    zu_mem_dealloc(document);
+}
+
+// Pictures cannot be duplicated before the picture module has its copy:
+// the copy keeps the slots, empty.
+zu_twbtexteditor *zu_winbox_texteditorcopy(zu_twbtexteditor *document)
+{
+    if (document == nullptr) return nullptr;
+    unpack(document);
+    zu_twbtexteditor *d = zu_winbox_texteditornew();
+    zu_str_copy(d->name, document->name);
+    d->nbline = document->nbline;
+    d->nbxline = document->nbxline;
+    d->linesize = document->linesize;
+    d->xlinesize = document->xlinesize;
+    if (document->ptrline != nullptr && d->nbline > 0)
+        d->ptrline = static_cast<char *>(zu_mem_copyalloc(document->ptrline, d->nbline * LINESIZE));
+    if (document->ptrxline != nullptr && d->nbxline > 0)
+        d->ptrxline = static_cast<twbtexteditorxline *>(zu_mem_copyalloc(document->ptrxline, d->nbxline * 8));
+    d->nbbitmap = document->nbbitmap;
+    if (d->nbbitmap > 0)
+        d->ptrbitmap = static_cast<zu_tbitmap **>(zu_mem_clearalloc(d->nbbitmap * (int)sizeof(zu_tbitmap *)));
+    return d;
+}
+
+int zu_winbox_texteditorgetnbline(zu_twbtexteditor *document) { return document == nullptr ? 0 : document->nbline; }
+
+char *zu_winbox_texteditorgetname(zu_twbtexteditor *document) { return document == nullptr ? nullptr : document->name; }
+
+void zu_winbox_texteditorsetname(zu_twbtexteditor *document, const char *name)
+{
+    if (document != nullptr) zu_str_copy(document->name, name);
+}
+
+void zu_winbox_texteditorgetline(zu_twbtexteditor *document, char **text, int32_t *color, int32_t *numbitmap, int line)
+{
+    if (document == nullptr || line < 0 || line >= document->nbline) {
+        if (text != nullptr) *text = nullptr;
+        if (color != nullptr) *color = 0;
+        if (numbitmap != nullptr) *numbitmap = 0;
+        return;
+    }
+    unpack(document);
+    const twbtexteditorxline *x = line < document->nbxline ? &document->ptrxline[line] : nullptr;
+    if (text != nullptr) *text = document->ptrline + (size_t)line * LINESIZE;
+    if (color != nullptr) *color = x == nullptr ? -1 : x->color;
+    if (numbitmap != nullptr) *numbitmap = x == nullptr ? -1 : x->numbitmap;
+}
+
+void zu_winbox_texteditorinsertline(zu_twbtexteditor *document, const char *text, int color, int numbitmap, int line)
+{
+    if (document == nullptr) return;
+    if (line == -1) line = document->nbline;
+    if (line < 0 || line > document->nbline) return;
+    unpack(document);
+    void *lines = document->ptrline, *xlines = document->ptrxline;
+    char *cell = static_cast<char *>(zu_array_insertcelldebug(&document->nbline, &lines, LINESIZE, line, __FILE__, __LINE__));
+    document->ptrline = static_cast<char *>(lines);
+    // The attributes follow the lines even if a damaged file left them short.
+    int at = line < document->nbxline ? line : document->nbxline;
+    twbtexteditorxline *x =
+        static_cast<twbtexteditorxline *>(zu_array_insertcelldebug(&document->nbxline, &xlines, 8, at, __FILE__, __LINE__));
+    document->ptrxline = static_cast<twbtexteditorxline *>(xlines);
+    document->linesize = document->nbline * LINESIZE;
+    document->xlinesize = document->nbxline * 8;
+    zu_str_copy(cell, text);
+    x->color = color;
+    x->numbitmap = numbitmap >= 0 && numbitmap < document->nbbitmap ? numbitmap : -1;
+}
+
+void zu_winbox_texteditorcrunch(zu_twbtexteditor *document, int level)
+{
+    if (document == nullptr || level < 0 || level > 5) return;
+    if (document->nbline == 0) level = 0;
+    if (level == document->pack) return;
+    unpack(document);
+    // Equal documents pack to equal bytes: nothing survives after a line's end.
+    for (int i = 0; i < document->nbline; i++) {
+        char *cell = document->ptrline + (size_t)i * LINESIZE;
+        size_t n = strnlen(cell, LINESIZE);
+        memset(cell + n, 0, LINESIZE - n);
+    }
+    document->pack = level;
+    if (level == 0) return;
+    for (int i = 0; i < document->nbbitmap; i++)
+        zu_bitmap_crunch(document->ptrbitmap[i], 6);
+    int size = document->nbline * LINESIZE;
+    void *block = packblock(document->ptrline, &size, level);
+    zu_mem_dealloc(document->ptrline);
+    document->ptrline = static_cast<char *>(block);
+    document->linesize = size;
+    invertxlines(document->ptrxline, document->nbxline);
+    size = document->nbxline * 8;
+    block = packblock(document->ptrxline, &size, level);
+    zu_mem_dealloc(document->ptrxline);
+    document->ptrxline = static_cast<twbtexteditorxline *>(block);
+    document->xlinesize = size;
 }

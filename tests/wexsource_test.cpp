@@ -1,0 +1,235 @@
+// Source lines and the field splitter: the rules every line of Wex source,
+// the command line and the text forms of fields are cut by.
+#include "zu_test.h"
+
+#include "zu_str.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+using WexSourceTest = ZuDriverTest;
+
+struct fieldcase {
+    const char *line;
+    int n;
+    const char *field;
+    int code;
+};
+
+TEST(WexFieldTest, SplitsFieldsWithTheirSeparatorCodes)
+{
+    static const fieldcase cases[] = {
+        {"mov $d0, 5", 0, "mov", 0},
+        {"mov $d0, 5", 1, "$d0", 32},
+        {"mov $d0, 5", 2, "5", 44},
+        {"mov $d0, 5", 3, "", -1},
+        {"mov   $d0 ,  5", 1, "$d0", 32},
+        {"mov   $d0 ,  5", 2, "5", 44},
+        {"mov,a,b", 1, "a", 44},
+        {" a b", 0, "a", 32},
+        {", a", 0, "", -1},
+        {"a  , , b", 1, "b", 44},
+        {"a  , , b", 2, "", -1},
+        {"a b c", 1, "bc", 32}, // blanks inside an operand are dropped
+        // Quotes: kept blanks, doubled quotes, the other quote is ordinary.
+        {"push 'hello world', 2", 1, "hello world", 160},
+        {"push 'hello world', 2", 2, "2", 44},
+        {"x \"a\"\"b\" c", 1, "a\"bc", 160},
+        {"x \"a\"\"b\" c", 2, "c", 32},
+        {"x 'it\"s'", 1, "it\"s", 160},
+        {"x \"a;b\" ;c", 1, "a;b", 160},
+        {"x \"open", 1, "open", -1},
+        // Comments end the line outside quotes.
+        {"a b ; c", 1, "b", 32},
+        {"a b ; c", 2, "", -1},
+        {"a b # c", 2, "", -1},
+        {"a b // c", 2, "", -1},
+        {"a b /* c", 2, "", -1},
+        {"a x/y", 1, "x/y", 32},
+        // Call form.
+        {"print(1,2)", 0, "print", 0},
+        {"print(1,2)", 1, "1", 32},
+        {"print(1,2)", 2, "2", 44},
+        {"f(g(a), b)", 1, "g(a)", 32},
+        {"f(g(a), b)", 2, "b", 44},
+        {"print (1, 2)", 2, "2)", 44},
+        {"f()", 1, "", -1},
+        {"f(a", 1, "", -1},
+        {"f(a)x", 1, "", -1},
+        {"f(\"\")", 1, "", 160},
+        {"f(a,)", 1, "a", 32},
+        {"f(a,)", 2, "", -1},
+        {"f(a, '')", 2, "", 172},
+        {"(a)", 0, "", -1},
+    };
+    for (const fieldcase &c : cases) {
+        tstr field = "junk";
+        int code = zu_wex_getfield(field, c.line, c.n);
+        EXPECT_EQ(code, c.code) << "line «" << c.line << "» field " << c.n;
+        if (c.code >= 0) {
+            EXPECT_STREQ(field, c.field) << "line «" << c.line << "» field " << c.n;
+        }
+    }
+}
+
+TEST(WexFieldTest, FieldsAreCutAtOneString)
+{
+    std::string line = "k \"" + std::string(700, 'q') + "\" z";
+    tstr field;
+    // The line itself is read as its first 511 characters: the quote stays open.
+    EXPECT_EQ(zu_wex_getfield(field, line.c_str(), 1), -1);
+    EXPECT_EQ(strlen(field), 508u);
+    tstr shortline;
+    zu_str_copy(shortline, ("k " + std::string(600, 'w')).c_str());
+    EXPECT_EQ(zu_wex_getfield(field, shortline, 1), 32);
+    EXPECT_EQ(strlen(field), 509u);
+}
+
+TEST(WexFieldTest, SixteenBitSplitterTakesHashAsText)
+{
+    tunicode line, field;
+    zu_str_convertunicode(line, "a #b, c");
+    EXPECT_EQ(zu_wex_unicodegetfield(field, line, 1), 32);
+    tunicode expect;
+    zu_str_convertunicode(expect, "#b");
+    EXPECT_EQ(memcmp(field, expect, 6), 0);
+    EXPECT_EQ(zu_wex_unicodegetfield(field, line, 2), 44);
+    tstr narrow;
+    EXPECT_EQ(zu_wex_getfield(narrow, "a #b, c", 1), -1);
+}
+
+TEST(WexFieldTest, CountsAndChecksOperands)
+{
+    EXPECT_EQ(zu_wex_compilegetnbparaminstruction(""), 0);
+    EXPECT_EQ(zu_wex_compilegetnbparaminstruction("   ; comment"), 0);
+    EXPECT_EQ(zu_wex_compilegetnbparaminstruction("end"), 0);
+    EXPECT_EQ(zu_wex_compilegetnbparaminstruction("mov $d0, 5"), 2);
+    EXPECT_EQ(zu_wex_compilegetnbparaminstruction("print(1, 2, 3)"), 3);
+    EXPECT_EQ(zu_wex_compilegetnbparaminstruction("mov,a,b"), -1);
+    EXPECT_EQ(zu_wex_compilegetnbparaminstruction("mov a b"), 1); // one operand "ab"
+
+    EXPECT_EQ(zu_wex_compilecheckinstruction("goto x", 1), 0);
+    EXPECT_EQ(zu_wex_compilecheckinstruction("goto x, y", 1), -1);
+    EXPECT_EQ(zu_wex_compilecheckinstruction("goto", 1), -1);
+    EXPECT_EQ(zu_wex_compilecheckinstruction("goto,x", 1), -1);
+    EXPECT_EQ(zu_wex_compilecheckinstruction("ret", 0), 0);
+    EXPECT_EQ(zu_wex_compilecheckinstruction("ret 1", 0), -1);
+    EXPECT_EQ(zu_wex_compilecheckinstruction("", 0), -1);
+}
+
+// Every line a reader delivers from the buffer, with the position after it.
+std::vector<std::pair<std::string, int>> readall(const char *data, int size,
+                                                 int (*reader)(const void *, int, char *, int32_t *))
+{
+    std::vector<std::pair<std::string, int>> out;
+    int32_t position = 0;
+    tstr line;
+    while (reader(data, size, line, &position) == 0)
+        out.emplace_back(line, position);
+    EXPECT_STREQ(line, "");
+    return out;
+}
+
+TEST(WexLineTest, RawMemoryLinesDropCarriageReturnsAndTabs)
+{
+    const char data[] = "p\tq\r\nr";
+    auto lines = readall(data, 6, zu_wex_readvirtualrawline);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0], std::make_pair(std::string("p q"), 5));
+    EXPECT_EQ(lines[1], std::make_pair(std::string("r"), 6));
+
+    // Comments stay in raw lines; NULs are dropped.
+    const char data2[] = "a ; b\n\0c\n\n";
+    lines = readall(data2, 10, zu_wex_readvirtualrawline);
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0].first, "a ; b");
+    EXPECT_EQ(lines[1].first, "c");
+    EXPECT_EQ(lines[2].first, "");
+
+    int32_t position = 7;
+    tstr line;
+    EXPECT_EQ(zu_wex_readvirtualrawline(data, 6, line, &position), -1);
+    position = -1;
+    EXPECT_EQ(zu_wex_readvirtualrawline(data, 6, line, &position), -1);
+}
+
+TEST(WexLineTest, LongLinesComeInPieces)
+{
+    std::string text(600, 'x');
+    text += "\nend";
+    auto lines = readall(text.c_str(), (int)text.size(), zu_wex_readvirtualrawline);
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0].first.size(), 511u);
+    EXPECT_EQ(lines[0].second, 511);
+    EXPECT_EQ(lines[1].first.size(), 89u);
+    EXPECT_EQ(lines[2].first, "end");
+}
+
+TEST(WexLineTest, MemoryLinesCutOnlySemicolonComments)
+{
+    const char data[] = "a // b\na # b\nx 'a;b' ; c\nk\rgone\n";
+    auto lines = readall(data, (int)strlen(data), zu_wex_readvirtualline);
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[0].first, "a // b");
+    EXPECT_EQ(lines[1].first, "a # b");
+    EXPECT_EQ(lines[2].first, "x 'a;b' ");
+    EXPECT_EQ(lines[3].first, "k");
+}
+
+TEST(WexLineTest, SixteenBitMemoryLinesCountBytes)
+{
+    const uint16_t data[] = {'a', '\t', 'b', ';', 'c', 10, 'd'};
+    tunicode line;
+    int32_t position = 0;
+    EXPECT_EQ(zu_wex_unicodereadvirtualline(data, (int)sizeof data, line, &position), 0);
+    EXPECT_EQ(position, 12);
+    EXPECT_EQ(line[0], 'a');
+    EXPECT_EQ(line[1], ' ');
+    EXPECT_EQ(line[2], 'b');
+    EXPECT_EQ(line[3], 0);
+    EXPECT_EQ(zu_wex_unicodereadvirtualrawline(data, (int)sizeof data, line, &position), 0);
+    EXPECT_EQ(position, 14);
+    EXPECT_EQ(line[0], 'd');
+    EXPECT_EQ(line[1], 0);
+    EXPECT_EQ(zu_wex_unicodereadvirtualrawline(data, (int)sizeof data, line, &position), -1);
+    // An odd size ends at the last whole unit.
+    position = 12;
+    EXPECT_EQ(zu_wex_unicodereadvirtualrawline(data, 13, line, &position), -1);
+}
+
+TEST_F(WexSourceTest, DocumentLinesLoseEveryKindOfComment)
+{
+    static const struct {
+        const char *text;
+        const char *line;
+    } cases[] = {
+        {"mov a, b ; c", "mov a, b "},
+        {"a /* b */ c", "a  c"},
+        {"a # b", "a "},
+        {"a 'x;y' ;z", "a 'x;y' "},
+        {"a // b", "a "},
+        {"a \"//\" b", "a \"//\" b"},
+        {"a\tb", "a b"},
+        {"a / b", "a / b"},
+    };
+    zu_twbtexteditor *doc = zu_winbox_texteditornew();
+    for (const auto &c : cases)
+        zu_winbox_texteditorinsertline(doc, c.text, -1, -1, -1);
+    tstr line;
+    int32_t index = 0;
+    for (const auto &c : cases) {
+        ASSERT_EQ(zu_wex_readwbtexteditorline(doc, line, &index), 0);
+        EXPECT_STREQ(line, c.line) << c.text;
+    }
+    EXPECT_EQ(index, 8);
+    EXPECT_EQ(zu_wex_readwbtexteditorline(doc, line, &index), -1);
+    EXPECT_EQ(index, 8);
+    EXPECT_STREQ(line, "");
+    EXPECT_EQ(zu_wex_readwbtexteditorline(nullptr, line, &index), -1);
+    zu_winbox_texteditorfree(doc);
+}
+
+} // namespace
