@@ -262,8 +262,7 @@ template <> struct zu_twexarg<const char *> {
     const char *get() const { return text; }
 };
 
-template <typename R, typename... A, size_t... I>
-inline R zu_wex_invoke(R (*function)(A...), std::index_sequence<I...>)
+template <typename R, typename... A, size_t... I> inline R zu_wex_invoke(R (*function)(A...), std::index_sequence<I...>)
 {
     std::tuple<zu_twexarg<std::remove_cv_t<A>>...> store;
     (std::get<I>(store).read((int)I), ...);
@@ -312,5 +311,4 @@ template <auto F> int zu_wex_registerwrap(zu_twex *wexclass, const char *name)
 // Binds an engine operation under its own name.
 #define ZU_WEX_BIND(wexclass, operation) zu_wex_registerwrap<operation>((wexclass), #operation)
 // The same with the long result kind (32-bit values that scripts keep as long).
-#define ZU_WEX_BINDLONG(wexclass, operation) \
-    zu_wex_registerlongfunction((wexclass), #operation, zu_wex_wrap<operation>)
+#define ZU_WEX_BINDLONG(wexclass, operation) zu_wex_registerlongfunction((wexclass), #operation, zu_wex_wrap<operation>)

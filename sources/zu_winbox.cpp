@@ -249,12 +249,13 @@ void zu_winbox_texteditorinsertline(zu_twbtexteditor *document, const char *text
     if (line < 0 || line > document->nbline) return;
     unpack(document);
     void *lines = document->ptrline, *xlines = document->ptrxline;
-    char *cell = static_cast<char *>(zu_array_insertcelldebug(&document->nbline, &lines, LINESIZE, line, __FILE__, __LINE__));
+    char *cell =
+        static_cast<char *>(zu_array_insertcelldebug(&document->nbline, &lines, LINESIZE, line, __FILE__, __LINE__));
     document->ptrline = static_cast<char *>(lines);
     // The attributes follow the lines even if a damaged file left them short.
     int at = line < document->nbxline ? line : document->nbxline;
-    twbtexteditorxline *x =
-        static_cast<twbtexteditorxline *>(zu_array_insertcelldebug(&document->nbxline, &xlines, 8, at, __FILE__, __LINE__));
+    twbtexteditorxline *x = static_cast<twbtexteditorxline *>(
+        zu_array_insertcelldebug(&document->nbxline, &xlines, 8, at, __FILE__, __LINE__));
     document->ptrxline = static_cast<twbtexteditorxline *>(xlines);
     document->linesize = document->nbline * LINESIZE;
     document->xlinesize = document->nbxline * 8;
