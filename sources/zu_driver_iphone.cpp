@@ -430,10 +430,15 @@ void *zu_driver_fileopen(const char *name, int mode, int *size)
     return slot;
 }
 
+int32_t zu_driver_filereadcount;
+int32_t zu_driver_filereadlast;
+
 int zu_driver_fileread(void *handle, void *buffer, int count)
 {
     tdriverfile *f = fileslot(handle);
     if (f == nullptr || buffer == nullptr || count <= 0) return 0;
+    zu_driver_filereadcount++;
+    zu_driver_filereadlast = count;
     f->lastread = 1;
     return (int)fread(buffer, 1, (size_t)count, f->stream);
 }

@@ -1,10 +1,823 @@
 // Velkoran Zu file layer.
 #include "zu_file.h"
 
-#include <cstdio>
+#include "zu_array.h"
+#include "zu_crunch.h"
+#include "zu_driver.h"
+#include "zu_dsp.h"
+#include "zu_filechunck.h"
+#include "zu_filememory.h"
+#include "zu_mem.h"
+#include "zu_str.h"
+#include "zu_wex.h"
+#include "zu_wextools.h"
+#include "zu_xarray.h"
 
-int zu_file_kill(const char *name)
+#include <cstring>
+
+int zu_file_error;
+tfileglobal ptr_tfileglobal;
+
+namespace {
+
+tfile *record(int handle)
 {
-    if (name == nullptr) return -1;
-    return remove(name) == 0 ? 0 : -1;
+    if (handle < 0 || handle >= ptr_tfileglobal.nbfile) return nullptr;
+    return &ptr_tfileglobal.file[handle];
+}
+
+// The record of a handle that may be used, else null with the error set.
+tfile *usable(int handle)
+{
+    tfile *f = record(handle);
+    if (f == nullptr || f->status != 0) {
+        zu_file_error = -1;
+        return nullptr;
+    }
+    return f;
+}
+
+void fail(tfile *f)
+{
+    f->status = -1;
+    zu_file_error = -1;
+}
+
+int clampint(int64_t v) { return v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : (int)v; }
+
+zu_txarray *memorycontents(const tfile *f)
+{
+    if (f->index < 0 || f->index >= ptr_tfileglobal.nbfilememory) return nullptr;
+    return ptr_tfileglobal.filememory[f->index].contents;
+}
+
+// Index of the newest memory file of that name, -1 when none.
+int newestmemory(const char *name)
+{
+    for (int i = ptr_tfileglobal.nbfilememory - 1; i >= 0; i--)
+        if (zu_str_cmpcase(ptr_tfileglobal.filememory[i].name, name) == 0) return i;
+    return -1;
+}
+
+// Mounted packs answer here. Until the pack module exists no pack holds any
+// name. 1: a member (its host handle, index, size and offset filled in);
+// -1: a pack holds the name but has no open file; 0: no pack holds it.
+int packlookup(const char *name, int *host, int *index, int *size, int *offset)
+{
+    (void)name;
+    *host = -1;
+    *index = -1;
+    *size = 0;
+    *offset = 0;
+    return 0;
+}
+
+bool emptyname(const char *name) { return name == nullptr || name[0] == 0; }
+
+int driverread(tfile *f, void *destination, int n)
+{
+    if (n <= 0) return 0;
+    int r = zu_driver_fileread(f->driverfile, destination, n);
+    return r < 0 ? 0 : r;
+}
+
+// Stops the read-ahead, the driver file put at target.
+bool dropcache(tfile *f, int target)
+{
+    f->cachecursor = -1;
+    if (zu_driver_fileseek(f->driverfile, target, 0) != 0) {
+        fail(f);
+        return false;
+    }
+    return true;
+}
+
+// Refills after the window slid by shift bytes; bytes past the file's end
+// are never delivered, so only those before it must arrive.
+void refill(tfile *f, int keep, int shift)
+{
+    int w = f->cachesize;
+    uint8_t *b = f->cachebuffer;
+    memmove(b, b + shift, (size_t)keep);
+    int end = f->cachestart + w; // the driver file stands here
+    int expected = f->size - end;
+    expected = expected < 0 ? 0 : expected > shift ? shift : expected;
+    int r = driverread(f, b + keep, shift);
+    f->cachestart += shift;
+    // The file ended early: what the window holds can no longer be trusted.
+    if (r < expected) dropcache(f, f->cachecursor);
+}
+
+// Disk read of n bytes (n already clamped to the size) at the position,
+// through the read-ahead; returns the bytes delivered.
+int diskread(tfile *f, uint8_t *destination, int n)
+{
+    int w = f->cachesize;
+    if (f->cachecursor == -1) {
+        if (n >= w / 4) return driverread(f, destination, n);
+        if (f->cachebuffer == nullptr) f->cachebuffer = static_cast<uint8_t *>(zu_mem_alloc(w));
+        int p = f->position;
+        f->cachestart = p;
+        if (p >= f->size) return 0;
+        int m = f->size - p < w ? f->size - p : w;
+        int r = driverread(f, f->cachebuffer, m);
+        int k = r < n ? r : n;
+        memcpy(destination, f->cachebuffer, (size_t)k);
+        if (r < m) {
+            // Short of what the size promised: no window, the driver file
+            // back right after what was delivered.
+            dropcache(f, p + k);
+            return k;
+        }
+        f->cachecursor = p + n;
+        return n;
+    }
+    int q = f->cachecursor;
+    if (q + n > f->size) n = f->size - q;
+    int e = f->cachestart + w;
+    if (q + n < e) {
+        memcpy(destination, f->cachebuffer + (q - f->cachestart), (size_t)n);
+        q += n;
+        f->cachecursor = q;
+        int u = q - f->cachestart;
+        if (u >= 3 * w / 4)
+            refill(f, w / 2, w / 2);
+        else if (u >= w / 2)
+            refill(f, 3 * w / 4, w / 4);
+        return n;
+    }
+    int k = e - q;
+    memcpy(destination, f->cachebuffer + (q - f->cachestart), (size_t)k);
+    f->cachecursor = -1;
+    return k + driverread(f, destination + k, n - k);
+}
+
+// Seeks a disk file to target t, keeping the window when t lies inside it.
+void diskseek(tfile *f, int t)
+{
+    zu_driver_fileasyncstop(f->driverfile);
+    int q = f->cachecursor;
+    f->position = t;
+    if (q == -1) {
+        if (zu_driver_fileseek(f->driverfile, t, 0) != 0) fail(f);
+        return;
+    }
+    int s = f->cachestart, d = t - q;
+    if (d == 0) return;
+    if ((d < 0 && t > s) || (d > 0 && t < s + f->cachesize)) {
+        f->cachecursor = t;
+        return;
+    }
+    dropcache(f, t);
+}
+
+int memorybytes(zu_txarray *contents) { return zu_xarray_getnbcell(contents); }
+
+// Grows a memory file to n bytes, with spare capacity that doubles so that
+// many small writes do not copy the whole file every time.
+void memorygrow(zu_txarray *contents, int n)
+{
+    int count = memorybytes(contents);
+    if (n <= count) return;
+    int capacity = contents->nbcell;
+    if (n <= capacity) {
+        zu_xarray_insertblock(contents, count, n - count);
+        return;
+    }
+    int64_t want = (int64_t)capacity * 2;
+    int target = want > n ? (want > INT32_MAX ? INT32_MAX : (int)want) : n;
+    zu_xarray_insertblock(contents, count, target - count);
+    if (target > n) zu_xarray_deleteblock(contents, n, target - n);
+}
+
+void closerecord(tfile *f)
+{
+    if (f->kind == ZU_FILE_DISK) {
+        zu_driver_fileasyncstop(f->driverfile);
+        zu_driver_fileclose(f->driverfile);
+        if (f->cachebuffer != nullptr) zu_mem_dealloc(f->cachebuffer);
+        f->cachebuffer = nullptr;
+        f->driverfile = nullptr;
+    }
+    f->kind = ZU_FILE_CLOSED;
+}
+
+// Open chunks of a closed handle would be taken for a parent by the next
+// file opened under the same number.
+void dropchunks(int handle)
+{
+    for (int i = ptr_tfileglobal.nbfilechunck - 1; i >= 0; i--)
+        if (ptr_tfileglobal.filechunck[i].handle == handle)
+            zu_array_deletecelldebug(&ptr_tfileglobal.nbfilechunck,
+                                     reinterpret_cast<void **>(&ptr_tfileglobal.filechunck), sizeof(tfilechunck), i,
+                                     __FILE__, __LINE__);
+}
+
+} // namespace
+
+int zu_file_setcachesize(int size)
+{
+    ptr_tfileglobal.cachesize = size < 0 ? 0 : size & ~3;
+    return ptr_tfileglobal.cachesize;
+}
+
+int zu_file_getcachesize(void) { return ptr_tfileglobal.cachesize; }
+
+void zu_file_open(const char *name, int *handle, int mode)
+{
+    int ignored;
+    if (handle == nullptr) handle = &ignored;
+    *handle = -1;
+    if (emptyname(name)) {
+        zu_file_error = -1;
+        return;
+    }
+    int h = ptr_tfileglobal.nbfile;
+    tfile *f = static_cast<tfile *>(zu_array_insertcellenddebug(
+        &ptr_tfileglobal.nbfile, reinterpret_cast<void **>(&ptr_tfileglobal.file), sizeof(tfile), __FILE__, __LINE__));
+    f->cachesize = ptr_tfileglobal.cachesize;
+    f->cachecursor = -1;
+    zu_file_error = 0;
+
+    int i = newestmemory(name);
+    if (i >= 0) {
+        f->kind = ZU_FILE_MEMORY;
+        f->index = i;
+        f->size = memorybytes(ptr_tfileglobal.filememory[i].contents);
+        *handle = h;
+        return;
+    }
+    bool opened = false;
+    int host, index, size, offset;
+    int found = mode == 1 ? packlookup(name, &host, &index, &size, &offset) : 0;
+    if (found == 1) {
+        f->kind = ZU_FILE_MEMBER;
+        f->host = host;
+        f->index = index;
+        f->size = size;
+        f->memberoffset = offset;
+        zu_file_seek(h, 0, 0);
+        opened = true;
+    } else if (found == 0) {
+        zu_driver_fileasyncstop(nullptr);
+        int disksize = 0;
+        void *file = zu_driver_fileopen(name, mode, &disksize);
+        if (file != nullptr) {
+            f->kind = ZU_FILE_DISK;
+            f->driverfile = file;
+            f->size = disksize;
+            opened = true;
+        }
+    }
+    if (opened) {
+        *handle = h;
+        return;
+    }
+    zu_file_error = -1;
+    zu_array_deletecellenddebug(&ptr_tfileglobal.nbfile, reinterpret_cast<void **>(&ptr_tfileglobal.file),
+                                sizeof(tfile), __FILE__, __LINE__);
+}
+
+int zu_file_read(int handle, void *destination, int n)
+{
+    if (n == 0) return 0;
+    zu_file_error = 0;
+    tfile *f = usable(handle);
+    if (f == nullptr) return 0;
+    if (destination == nullptr) {
+        zu_file_error = -1;
+        return 0;
+    }
+    if (n < 0) n = 0;
+    if ((int64_t)f->position + n > f->size) n = f->size - f->position;
+    uint8_t *d = static_cast<uint8_t *>(destination);
+    switch (f->kind) {
+    case ZU_FILE_MEMORY: {
+        if (n < 0) n = 0;
+        // The memory file may have shrunk behind this handle.
+        zu_txarray *contents = memorycontents(f);
+        int avail = memorybytes(contents) - f->position;
+        int k = avail < 0 ? 0 : avail < n ? avail : n;
+        if (k > 0) memcpy(d, static_cast<uint8_t *>(zu_xarray_getptrcell(contents)) + f->position, (size_t)k);
+        f->position += k;
+        if (k < n) zu_file_error = -1;
+        return k;
+    }
+    case ZU_FILE_MEMBER: {
+        if (n < 0) {
+            f->position = f->size;
+            return 0;
+        }
+        int r = zu_file_read(f->host, d, n);
+        f = record(handle);
+        if (r <= 0) {
+            fail(f);
+            return 0;
+        }
+        f->position += r;
+        zu_file_error = r < n ? -1 : 0;
+        return r;
+    }
+    case ZU_FILE_DISK: {
+        zu_driver_fileasyncstop(f->driverfile);
+        int r = diskread(f, d, n);
+        f->position += r;
+        if (r < n) zu_file_error = -1;
+        return r;
+    }
+    default:
+        return 0;
+    }
+}
+
+int zu_file_readcpu(int handle, void *destination, int n) { return zu_file_read(handle, destination, n); }
+
+int zu_file_write(int handle, const void *source, int n)
+{
+    if (n == 0) return 0;
+    zu_file_error = 0;
+    tfile *f = usable(handle);
+    if (f == nullptr) return 0;
+    if (source == nullptr || n < 0 || f->kind == ZU_FILE_MEMBER) {
+        zu_file_error = -1;
+        return 0;
+    }
+    if ((int64_t)f->position + n > INT32_MAX) n = INT32_MAX - f->position;
+    int written = 0;
+    switch (f->kind) {
+    case ZU_FILE_MEMORY: {
+        zu_txarray *contents = memorycontents(f);
+        if (contents == nullptr) {
+            zu_file_error = -1;
+            return 0;
+        }
+        memorygrow(contents, f->position + n);
+        memcpy(static_cast<uint8_t *>(zu_xarray_getptrcell(contents)) + f->position, source, (size_t)n);
+        written = n;
+        break;
+    }
+    case ZU_FILE_DISK:
+        zu_driver_fileasyncstop(f->driverfile);
+        if (f->cachecursor != -1 && !dropcache(f, f->cachecursor)) return 0;
+        written = zu_driver_filewrite(f->driverfile, source, n);
+        if (written < 0) written = 0;
+        if (written < n) fail(f);
+        break;
+    default:
+        return 0;
+    }
+    f->position += written;
+    if (f->position > f->size) f->size = f->position;
+    return written;
+}
+
+int zu_file_writecpu(int handle, const void *source, int n) { return zu_file_write(handle, source, n); }
+
+void zu_file_seek(int handle, int offset, int origin)
+{
+    zu_file_error = 0;
+    tfile *f = usable(handle);
+    if (f == nullptr) return;
+    int64_t base = origin == 1 ? f->position : origin == 2 ? f->size : 0;
+    int64_t t = base + offset;
+    t = t < 0 ? 0 : t > f->size ? f->size : t;
+    switch (f->kind) {
+    case ZU_FILE_MEMORY:
+        f->position = (int)t;
+        break;
+    case ZU_FILE_MEMBER: {
+        f->position = (int)t;
+        int host = f->host;
+        zu_file_seek(host, clampint((int64_t)f->memberoffset + t), 0);
+        break;
+    }
+    case ZU_FILE_DISK:
+        diskseek(f, (int)t);
+        break;
+    default:
+        break;
+    }
+}
+
+int zu_file_getpos(int handle)
+{
+    zu_file_error = 0;
+    tfile *f = usable(handle);
+    return f == nullptr ? 0 : f->position;
+}
+
+void zu_file_resetcache(int handle)
+{
+    tfile *f = record(handle);
+    if (f == nullptr || f->status != 0) {
+        zu_file_error = -1;
+        return;
+    }
+    if (f->kind != ZU_FILE_DISK || f->cachecursor == -1) return;
+    zu_driver_fileasyncstop(f->driverfile);
+    dropcache(f, f->cachecursor);
+}
+
+void zu_file_close(int handle)
+{
+    if (handle < 0) return;
+    zu_file_error = 0;
+    tfile *f = record(handle);
+    if (f == nullptr) return;
+    if (f->status != 0) zu_file_error = -1;
+    if (f->kind == ZU_FILE_CLOSED) return;
+    closerecord(f);
+    dropchunks(handle);
+    while (ptr_tfileglobal.nbfile > 0 && ptr_tfileglobal.file[ptr_tfileglobal.nbfile - 1].kind == ZU_FILE_CLOSED)
+        zu_array_deletecellenddebug(&ptr_tfileglobal.nbfile, reinterpret_cast<void **>(&ptr_tfileglobal.file),
+                                    sizeof(tfile), __FILE__, __LINE__);
+}
+
+void zu_file_kill(const char *name)
+{
+    if (emptyname(name)) return;
+    int i = newestmemory(name);
+    if (i >= 0) {
+        zu_xarray_deleteall(ptr_tfileglobal.filememory[i].contents);
+        return;
+    }
+    zu_driver_fileasyncstop(nullptr);
+    zu_driver_filekill(name);
+}
+
+int zu_file_getsize(const char *name)
+{
+    if (emptyname(name)) return 0;
+    for (int i = 0; i < ptr_tfileglobal.nbfilememory; i++)
+        if (zu_str_cmpcase(ptr_tfileglobal.filememory[i].name, name) == 0)
+            return memorybytes(ptr_tfileglobal.filememory[i].contents);
+    int host, index, size, offset;
+    if (packlookup(name, &host, &index, &size, &offset) != 0) return size;
+    int h;
+    zu_file_open(name, &h, 1);
+    if (h == -1) return 0;
+    zu_file_seek(h, 0, 2);
+    size = zu_file_getpos(h);
+    zu_file_close(h);
+    return size;
+}
+
+// Typed values ---------------------------------------------------------------
+
+namespace {
+
+// Reads width bytes; a short read gives 0.
+template <typename T> int readraw(int handle, T *value, bool cpu)
+{
+    T v{};
+    int r = cpu ? zu_file_readcpu(handle, &v, (int)sizeof v) : zu_file_read(handle, &v, (int)sizeof v);
+    if (r < (int)sizeof v) v = T{};
+    *value = v;
+    return r;
+}
+
+template <typename S, typename T> int readas(int handle, T *value)
+{
+    S v;
+    int r = readraw(handle, &v, sizeof(S) > 1);
+    if (value != nullptr) *value = (T)v;
+    return r;
+}
+
+template <typename S> int writeas(int handle, S value)
+{
+    return sizeof(S) > 1 ? zu_file_writecpu(handle, &value, (int)sizeof value)
+                         : zu_file_write(handle, &value, (int)sizeof value);
+}
+
+} // namespace
+
+int zu_file_readint8(int handle, int *value) { return readas<int8_t>(handle, value); }
+int zu_file_writeint8(int handle, int value) { return writeas<int8_t>(handle, (int8_t)value); }
+int zu_file_readuint8(int handle, int *value) { return readas<uint8_t>(handle, value); }
+int zu_file_readint16(int handle, int *value) { return readas<int16_t>(handle, value); }
+int zu_file_writeint16(int handle, int value) { return writeas<int16_t>(handle, (int16_t)value); }
+int zu_file_readuint16(int handle, int *value) { return readas<uint16_t>(handle, value); }
+int zu_file_readint32(int handle, int *value) { return readas<int32_t>(handle, value); }
+int zu_file_writeint32(int handle, int value) { return writeas<int32_t>(handle, value); }
+int zu_file_readuint32(int handle, int *value) { return readas<int32_t>(handle, value); }
+int zu_file_readint64(int handle, int *value) { return readas<int32_t>(handle, value); }
+int zu_file_writeint64(int handle, int value) { return writeas<int32_t>(handle, value); }
+int zu_file_readuint64(int handle, int *value) { return readas<int32_t>(handle, value); }
+int zu_file_readfloat32(int handle, float *value) { return readas<float>(handle, value); }
+int zu_file_writefloat32(int handle, float value) { return writeas<float>(handle, value); }
+int zu_file_readfloat64(int handle, float *value) { return readas<double>(handle, value); }
+int zu_file_writefloat64(int handle, float value) { return writeas<double>(handle, (double)value); }
+int zu_file_readint(int handle, int *value) { return readas<int32_t>(handle, value); }
+int zu_file_writeint(int handle, int value) { return writeas<int32_t>(handle, value); }
+int zu_file_readfloat(int handle, float *value) { return readas<float>(handle, value); }
+int zu_file_writefloat(int handle, float value) { return writeas<float>(handle, value); }
+int zu_file_readlong(int handle, int32_t *value) { return readas<int32_t>(handle, value); }
+int zu_file_writelong(int handle, int32_t value) { return writeas<int32_t>(handle, value); }
+
+int zu_file_readvoid(int handle, void **value)
+{
+    uint32_t v;
+    int r = readraw(handle, &v, true);
+    if (value != nullptr) *value = zu_ptr<void>(v);
+    return r;
+}
+
+int zu_file_writevoid(int handle, void *value) { return writeas<uint32_t>(handle, zu_addr32(value)); }
+
+int zu_file_readstring(int handle, char *destination)
+{
+    if (destination == nullptr) return zu_file_read(handle, destination, ZU_STRSIZE);
+    int r = zu_file_read(handle, destination, ZU_STRSIZE);
+    if (r < ZU_STRSIZE) memset(destination + r, 0, (size_t)(ZU_STRSIZE - r));
+    // Whatever the file holds, the buffer stays a string.
+    destination[ZU_STRSIZE - 1] = 0;
+    return r;
+}
+
+int zu_file_writestring(int handle, const char *text) { return zu_file_write(handle, text, ZU_STRSIZE); }
+
+// Data blocks and packed strings -------------------------------------------
+
+namespace {
+
+// Bytes between the handle's position and its end; -1 for a bad handle.
+int remaining(int handle)
+{
+    tfile *f = record(handle);
+    if (f == nullptr || f->status != 0) return -1;
+    int n = f->size - f->position;
+    return n < 0 ? 0 : n;
+}
+
+bool packmethod(int method) { return method >= zu_crunch_typerle && method <= zu_crunch_typelzsshuffman; }
+
+// Reads stored packed bytes (never more than the file holds) and unpacks
+// at most capacity of the unpacked bytes into destination.
+void readpacked(int handle, int stored, int unpacked, uint8_t *destination, int method)
+{
+    int avail = remaining(handle);
+    if (avail < 0) {
+        zu_file_error = -1;
+        return;
+    }
+    int k = stored < avail ? stored : avail;
+    uint8_t *block = static_cast<uint8_t *>(zu_mem_alloc(k > 0 ? k : 1));
+    int r = zu_file_read(handle, block, k);
+    bool whole = r == stored;
+    uint8_t *source = block;
+    if (zu_crunch_unpack(&source, &destination, unpacked, method, r) != 0) whole = false;
+    zu_mem_dealloc(block);
+    if (!whole) zu_file_error = -1;
+}
+
+} // namespace
+
+void zu_file_readdata(int handle, int stored, int unpacked, void *destination, int method)
+{
+    if (method == zu_crunch_typestore) {
+        zu_file_read(handle, destination, stored);
+        return;
+    }
+    if (stored < 0 || unpacked < 0 || !packmethod(method) || (destination == nullptr && unpacked > 0)) {
+        zu_file_error = -1;
+        return;
+    }
+    readpacked(handle, stored, unpacked, static_cast<uint8_t *>(destination), method);
+}
+
+int zu_file_writedata(int handle, int n, const void *source, int method)
+{
+    if (method == zu_crunch_typestore) return zu_file_write(handle, source, n);
+    if (n <= 0) return 0;
+    if (source == nullptr || !packmethod(method)) {
+        zu_file_error = -1;
+        return 0;
+    }
+    uint8_t *block = static_cast<uint8_t *>(zu_mem_alloc(zu_crunch_getsize(n)));
+    int size = n;
+    zu_crunch_pack(static_cast<const uint8_t *>(source), nullptr, block, 0, &size, method);
+    int written = zu_file_write(handle, block, size);
+    zu_mem_dealloc(block);
+    return written;
+}
+
+int zu_file_writepackedstring(int handle, const char *text)
+{
+    tstr copy;
+    int length = zu_str_getsize(text);
+    if (length > 0) memcpy(copy, text, (size_t)length);
+    copy[length] = 0;
+    int l = length + 1;
+    uint8_t *block = static_cast<uint8_t *>(zu_mem_alloc(zu_crunch_getsize(l)));
+    int p = l;
+    zu_crunch_pack(reinterpret_cast<const uint8_t *>(copy), nullptr, block, 0, &p, zu_crunch_typelzss);
+    int n = zu_file_writeint16(handle, l);
+    n += zu_file_writeint16(handle, p);
+    n += zu_file_write(handle, block, p);
+    zu_mem_dealloc(block);
+    return n;
+}
+
+int zu_file_readpackedstring(int handle, char *destination)
+{
+    int l = 0, p = 0;
+    zu_file_readuint16(handle, &l);
+    zu_file_readuint16(handle, &p);
+    if (destination == nullptr) {
+        zu_file_seek(handle, p, 1);
+        zu_file_error = -1;
+        return 4 + p;
+    }
+    // A longer text than a tstr holds is cut, never written past it.
+    int n = l < ZU_STRSIZE ? l : ZU_STRSIZE;
+    memset(destination, 0, ZU_STRSIZE);
+    readpacked(handle, p, n, reinterpret_cast<uint8_t *>(destination), zu_crunch_typelzss);
+    destination[n > 0 ? n - 1 : 0] = 0;
+    return 4 + p;
+}
+
+// Asynchronous reads: this device has none, so a job reads block by block
+// in its caller's steps.
+
+zu_tfileasync *zu_file_asyncstart(int handle, int n, void *destination, int block)
+{
+    zu_tfileasync *job = static_cast<zu_tfileasync *>(zu_mem_clearalloc(sizeof(zu_tfileasync)));
+    job->handle = handle;
+    job->length = n < 0 ? 0 : n;
+    job->done = 0;
+    job->destination = static_cast<uint8_t *>(destination);
+    job->block = block;
+    return job;
+}
+
+int zu_file_asyncread(zu_tfileasync *job)
+{
+    if (job == nullptr) return 0;
+    if (job->done < job->length) {
+        // A block of 0 or less would never finish: it reads the rest at once.
+        int64_t step = job->block > 0 ? (int64_t)job->done + job->block : job->length;
+        if (step > job->length) step = job->length;
+        uint8_t *d = job->destination == nullptr ? nullptr : job->destination + job->done;
+        zu_file_read(job->handle, d, (int)step - job->done);
+        job->done = (int)step;
+    }
+    return job->done != job->length ? 1 : 0;
+}
+
+void zu_file_asyncstop(zu_tfileasync *job)
+{
+    if (job == nullptr) return;
+    while (zu_file_asyncread(job) == 1) {
+    }
+    zu_mem_dealloc(job);
+}
+
+// Script bindings -----------------------------------------------------------
+
+namespace {
+
+int32_t argint(int index)
+{
+    int32_t v = 0;
+    zu_wex_getargumentint(index, &v);
+    return v;
+}
+
+void *argvoid(int index)
+{
+    void *v = nullptr;
+    zu_wex_getargumentvoid(index, &v);
+    return v;
+}
+
+int32_t zu_gfile_ginstall(void)
+{
+    zu_twex *c = static_cast<zu_twex *>(argvoid(0));
+    if (c == nullptr) {
+        zu_wextools_error(__FILE__, __LINE__);
+        return 0;
+    }
+    return zu_file_ginstall(c);
+}
+
+int32_t zu_gfile_open(void)
+{
+    tstr name;
+    zu_wex_getargumentstring(0, name);
+    int handle = -1;
+    zu_file_open(name, &handle, argint(2));
+    zu_wex_setargumentint(1, handle);
+    return 0;
+}
+
+// Byte transfers report a null buffer and fail with -1.
+template <auto F> int32_t buffered(void)
+{
+    if (argvoid(1) == nullptr) {
+        zu_wextools_error(__FILE__, __LINE__);
+        return -1;
+    }
+    return zu_wex_wrap<F>();
+}
+
+int32_t zu_gfile_asyncread(void)
+{
+    zu_tfileasync *job = static_cast<zu_tfileasync *>(argvoid(0));
+    if (job == nullptr) {
+        zu_wextools_error(__FILE__, __LINE__);
+        return 0;
+    }
+    return zu_file_asyncread(job);
+}
+
+int32_t zu_gfile_asyncstop(void)
+{
+    zu_tfileasync *job = static_cast<zu_tfileasync *>(argvoid(0));
+    if (job == nullptr) {
+        zu_wextools_error(__FILE__, __LINE__);
+        return 0;
+    }
+    zu_file_asyncstop(job);
+    return 0;
+}
+
+// Typed reads write the value back into argument 1.
+template <typename T, int (*F)(int, T *), int (*SET)(int, T)> int32_t readtyped(void)
+{
+    T v{};
+    int r = F(argint(0), &v);
+    SET(1, v);
+    return r;
+}
+
+int32_t zu_gfile_readvoid(void)
+{
+    void *v = nullptr;
+    int r = zu_file_readvoid(argint(0), &v);
+    zu_wex_setargumentvoid(1, v);
+    return r;
+}
+
+int32_t zu_gfile_writelong(void)
+{
+    int32_t v = 0;
+    zu_wex_getargumentlong(1, &v);
+    return zu_file_writelong(argint(0), v);
+}
+
+} // namespace
+
+#define ZU_FILE_BINDREAD(c, op, T, SET) zu_wex_registerintfunction((c), #op, readtyped<T, op, SET>)
+
+int zu_file_ginstall(zu_twex *c)
+{
+    zu_wex_registerintfunction(c, "zu_file_ginstall", zu_gfile_ginstall);
+    ZU_WEX_BIND(c, zu_file_getcachesize);
+    ZU_WEX_BIND(c, zu_file_setcachesize);
+    zu_wex_registerintfunction(c, "zu_file_open", zu_gfile_open);
+    zu_wex_registerintfunction(c, "zu_file_read", buffered<zu_file_read>);
+    zu_wex_registerintfunction(c, "zu_file_readcpu", buffered<zu_file_readcpu>);
+    ZU_WEX_BIND(c, zu_file_asyncstart);
+    zu_wex_registerintfunction(c, "zu_file_asyncread", zu_gfile_asyncread);
+    zu_wex_registerintfunction(c, "zu_file_asyncstop", zu_gfile_asyncstop);
+    zu_wex_registerintfunction(c, "zu_file_write", buffered<zu_file_write>);
+    zu_wex_registerintfunction(c, "zu_file_writecpu", buffered<zu_file_writecpu>);
+    ZU_WEX_BIND(c, zu_file_readdata);
+    ZU_WEX_BIND(c, zu_file_writedata);
+    ZU_FILE_BINDREAD(c, zu_file_readint8, int, zu_wex_setargumentint);
+    ZU_WEX_BIND(c, zu_file_writeint8);
+    ZU_FILE_BINDREAD(c, zu_file_readuint8, int, zu_wex_setargumentint);
+    ZU_FILE_BINDREAD(c, zu_file_readint16, int, zu_wex_setargumentint);
+    ZU_WEX_BIND(c, zu_file_writeint16);
+    ZU_FILE_BINDREAD(c, zu_file_readuint16, int, zu_wex_setargumentint);
+    ZU_FILE_BINDREAD(c, zu_file_readint32, int, zu_wex_setargumentint);
+    ZU_WEX_BIND(c, zu_file_writeint32);
+    ZU_FILE_BINDREAD(c, zu_file_readuint32, int, zu_wex_setargumentint);
+    ZU_FILE_BINDREAD(c, zu_file_readint64, int, zu_wex_setargumentint);
+    ZU_WEX_BIND(c, zu_file_writeint64);
+    ZU_FILE_BINDREAD(c, zu_file_readuint64, int, zu_wex_setargumentint);
+    ZU_FILE_BINDREAD(c, zu_file_readfloat32, float, zu_wex_setargumentfloat);
+    ZU_WEX_BIND(c, zu_file_writefloat32);
+    ZU_FILE_BINDREAD(c, zu_file_readfloat64, float, zu_wex_setargumentfloat);
+    ZU_WEX_BIND(c, zu_file_writefloat64);
+    ZU_FILE_BINDREAD(c, zu_file_readint, int, zu_wex_setargumentint);
+    ZU_WEX_BIND(c, zu_file_writeint);
+    ZU_FILE_BINDREAD(c, zu_file_readfloat, float, zu_wex_setargumentfloat);
+    ZU_WEX_BIND(c, zu_file_writefloat);
+    ZU_FILE_BINDREAD(c, zu_file_readlong, int32_t, zu_wex_setargumentlong);
+    zu_wex_registerintfunction(c, "zu_file_writelong", zu_gfile_writelong);
+    zu_wex_registerintfunction(c, "zu_file_readvoid", zu_gfile_readvoid);
+    ZU_WEX_BIND(c, zu_file_writevoid);
+    ZU_WEX_BIND(c, zu_file_readstring);
+    ZU_WEX_BIND(c, zu_file_writestring);
+    ZU_WEX_BIND(c, zu_file_readpackedstring);
+    ZU_WEX_BIND(c, zu_file_writepackedstring);
+    ZU_WEX_BIND(c, zu_file_seek);
+    ZU_WEX_BIND(c, zu_file_getpos);
+    ZU_WEX_BIND(c, zu_file_resetcache);
+    ZU_WEX_BIND(c, zu_file_close);
+    ZU_WEX_BIND(c, zu_file_kill);
+    ZU_WEX_BIND(c, zu_file_getsize);
+    return 0;
 }

@@ -1,6 +1,122 @@
-// Velkoran Zu file layer. So far: deleting a file by name.
+// Velkoran Zu file layer: files reached by name and then by an int handle.
+// A name opens, in this order, a memory file, a file inside a mounted pack
+// (reading only) or a file of the device. Disk handles keep a read-ahead
+// window that turns many small reads into few large driver reads. Every
+// call tells success or failure through zu_file_error (0 or -1).
 #pragma once
 
 #include "zu_types.h"
 
-int zu_file_kill(const char *name);
+struct zu_twex;
+struct tfilememory;
+struct tfilechunck;
+
+extern int zu_file_error;
+
+// Kinds of an open-file record.
+#define ZU_FILE_NONE 0
+#define ZU_FILE_DISK 1
+#define ZU_FILE_MEMBER 2
+#define ZU_FILE_MEMORY 3
+#define ZU_FILE_CLOSED 4
+
+// One open file.
+struct tfile {
+    int32_t kind;
+    int32_t status;       // 0 usable, -1 failed: every call but close fails
+    void *driverfile;     // disk file
+    int32_t host;         // member: handle of the pack's own file
+    int32_t index;        // memory file index, or member index in its pack
+    int32_t position;     // 0 to size
+    int32_t size;         // as this handle knows it
+    int32_t memberoffset; // member: offset of its first byte in the host
+    int32_t cachesize;    // read-ahead size fixed at open
+    int32_t cachecursor;  // -1 while the read-ahead is not in use, else position
+    int32_t cachestart;   // file position of the buffer's first byte
+    uint8_t *cachebuffer; // allocated at first use, freed at close
+};
+
+// The layer's state: open files, memory files, open chunks, read-ahead
+// size for handles opened from now on. Static, never installed.
+struct tfileglobal {
+    int32_t nbfile;
+    tfile *file;
+    int32_t nbfilememory;
+    tfilememory *filememory;
+    int32_t nbfilechunck;
+    tfilechunck *filechunck;
+    int32_t cachesize;
+};
+
+extern tfileglobal ptr_tfileglobal;
+
+// An asynchronous read advanced step by step by its caller.
+struct zu_tfileasync {
+    int32_t handle;
+    int32_t length;
+    int32_t done;
+    uint8_t *destination;
+    int32_t block;
+};
+
+int zu_file_ginstall(zu_twex *wexclass);
+
+int zu_file_setcachesize(int size);
+int zu_file_getcachesize(void);
+// mode 0: read and write, creating a missing disk file; mode 1: read.
+void zu_file_open(const char *name, int *handle, int mode);
+int zu_file_read(int handle, void *destination, int n);
+int zu_file_readcpu(int handle, void *destination, int n);
+int zu_file_write(int handle, const void *source, int n);
+int zu_file_writecpu(int handle, const void *source, int n);
+// origin 0 from the start, 1 from the position, 2 from the end.
+void zu_file_seek(int handle, int offset, int origin);
+int zu_file_getpos(int handle);
+void zu_file_resetcache(int handle);
+void zu_file_close(int handle);
+void zu_file_kill(const char *name);
+int zu_file_getsize(const char *name);
+
+// Typed little-endian values: reads store the value and return the bytes
+// read (the value is 0 when fewer than its width arrived); writes return
+// the bytes written. The 64 forms hold 4 bytes; float64 is a double in the
+// file and a float in memory; strings are whole 512-byte buffers.
+int zu_file_readint8(int handle, int *value);
+int zu_file_writeint8(int handle, int value);
+int zu_file_readuint8(int handle, int *value);
+int zu_file_readint16(int handle, int *value);
+int zu_file_writeint16(int handle, int value);
+int zu_file_readuint16(int handle, int *value);
+int zu_file_readint32(int handle, int *value);
+int zu_file_writeint32(int handle, int value);
+int zu_file_readuint32(int handle, int *value);
+int zu_file_readint64(int handle, int *value);
+int zu_file_writeint64(int handle, int value);
+int zu_file_readuint64(int handle, int *value);
+int zu_file_readfloat32(int handle, float *value);
+int zu_file_writefloat32(int handle, float value);
+int zu_file_readfloat64(int handle, float *value);
+int zu_file_writefloat64(int handle, float value);
+int zu_file_readint(int handle, int *value);
+int zu_file_writeint(int handle, int value);
+int zu_file_readfloat(int handle, float *value);
+int zu_file_writefloat(int handle, float value);
+int zu_file_readlong(int handle, int32_t *value);
+int zu_file_writelong(int handle, int32_t value);
+int zu_file_readvoid(int handle, void **value);
+int zu_file_writevoid(int handle, void *value);
+int zu_file_readstring(int handle, char *destination);
+int zu_file_writestring(int handle, const char *text);
+
+// Data blocks: method 0 stored as is, 1 to 5 packed (the caller keeps the
+// packed count that writedata returns).
+void zu_file_readdata(int handle, int stored, int unpacked, void *destination, int method);
+int zu_file_writedata(int handle, int n, const void *source, int method);
+// uint16 length with terminator, uint16 packed length, the text packed
+// with method 3. The reader needs a tstr.
+int zu_file_writepackedstring(int handle, const char *text);
+int zu_file_readpackedstring(int handle, char *destination);
+
+zu_tfileasync *zu_file_asyncstart(int handle, int n, void *destination, int block);
+int zu_file_asyncread(zu_tfileasync *job);
+void zu_file_asyncstop(zu_tfileasync *job);

@@ -1,4 +1,5 @@
-// Velkoran Zu kernel: state record and the script plug-in registry.
+// Velkoran Zu kernel: state record, engine identity and the script plug-in
+// registry.
 #include "zu_velkoran.h"
 
 #include "zu_mem.h"
@@ -12,6 +13,11 @@
 tvelkoran ptr_tvelkoran;
 
 namespace {
+
+// The pack the program carries inside itself (skin pictures and fonts).
+// Its bytes join here once the pack builder makes them; until then the
+// block is all zeros, which no pack reader takes for a pack.
+alignas(4) const uint8_t filebuffer[ZU_VELKORAN_FILEBUFFERSIZE] = {};
 
 const char *const pluginlabels[4] = {"install", "uninstall", "getname", "main"};
 
@@ -35,6 +41,12 @@ void listplugins()
 }
 
 } // namespace
+
+char *zu_velkoran_getname(void) { return ptr_tvelkoran.name; }
+int zu_velkoran_getversion(void) { return ZU_VELKORAN_VERSION; }
+char *zu_velkoran_getstartupdirectory(void) { return ptr_tvelkoran.startupdirectory; }
+const void *zu_velkoran_getfilebufferpointer(void) { return filebuffer; }
+int zu_velkoran_getfilebuffersize(void) { return ZU_VELKORAN_FILEBUFFERSIZE; }
 
 // The file selector comes with the window toolkit; until then nothing is
 // chosen.
@@ -185,6 +197,11 @@ int32_t zu_gvelkoran_pluginlaunch(void)
 
 int zu_velkoran_ginstall(zu_twex *wexclass)
 {
+    ZU_WEX_BIND(wexclass, zu_velkoran_getname);
+    ZU_WEX_BIND(wexclass, zu_velkoran_getversion);
+    ZU_WEX_BIND(wexclass, zu_velkoran_getstartupdirectory);
+    ZU_WEX_BIND(wexclass, zu_velkoran_getfilebufferpointer);
+    ZU_WEX_BIND(wexclass, zu_velkoran_getfilebuffersize);
     zu_wex_registerintfunction(wexclass, "zu_velkoran_insertplugin", zu_gvelkoran_insertplugin);
     zu_wex_registerintfunction(wexclass, "zu_velkoran_deleteplugin", zu_gvelkoran_deleteplugin);
     zu_wex_registerintfunction(wexclass, "zu_velkoran_getnbplugin", zu_gvelkoran_getnbplugin);

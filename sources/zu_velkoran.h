@@ -1,14 +1,23 @@
-// Velkoran Zu kernel. So far: the kernel's state record and the registry
-// of script plug-ins.
+// Velkoran Zu kernel. So far: the kernel's state record, the engine's
+// identity and the registry of script plug-ins.
 #pragma once
 
 #include "zu_types.h"
 
 struct zu_twex;
 
+// The engine's name and version text, which the kernel's install puts into
+// the record.
+#define ZU_VELKORAN_NAME "Velkoran Zu v2.0 alpha (v1.9.51.2010.03.16)"
+// The version every stored object carries in its VERS chunk; readers
+// compare it with their formats' thresholds.
+#define ZU_VELKORAN_VERSION 6481
+// Size of the pack the program carries inside itself.
+#define ZU_VELKORAN_FILEBUFFERSIZE 281411
+
 struct tvelkoran {
-    tstr name;
-    tstr startupdirectory;
+    tstr name;             // empty before the kernel's install
+    tstr startupdirectory; // current directory when the install began
     // The loaded script plug-ins in insertion order; null while none.
     int32_t nbplugin;
     zu_twex **plugin;
@@ -17,6 +26,11 @@ struct tvelkoran {
 extern tvelkoran ptr_tvelkoran;
 
 int zu_velkoran_ginstall(zu_twex *wexclass);
+char *zu_velkoran_getname(void);
+int zu_velkoran_getversion(void);
+char *zu_velkoran_getstartupdirectory(void);
+const void *zu_velkoran_getfilebufferpointer(void);
+int zu_velkoran_getfilebuffersize(void);
 zu_twex *zu_velkoran_loadwex(void);
 void zu_velkoran_insertplugin(zu_twex *wexclass);
 void zu_velkoran_deleteplugin(int index);

@@ -5,6 +5,7 @@
 #include "zu_bitmap.h"
 #include "zu_crunch.h"
 #include "zu_driver.h"
+#include "zu_file.h"
 #include "zu_mem.h"
 #include "zu_str.h"
 #include "zu_sys.h"
@@ -78,10 +79,42 @@ void zu_winbox_printdirectconsol(const char *text, int color)
     if (ptr_twinbox.installed) appendring(text, color);
 }
 
-// The "console.log" mirror joins these two once the file layer is built.
-void zu_winbox_printcolorconsol(const char *text, int color) { zu_winbox_printdirectconsol(text, color); }
+namespace {
 
-void zu_winbox_printconsol(const char *text) { zu_winbox_printdirectconsol(text, 0); }
+// One file line per printed text while the log is on. A print from inside
+// the file layer (a memory error while writing) skips the file, and the
+// caller's file error survives the log's own calls.
+void appendlog(const char *text)
+{
+    static bool writing;
+    if (!zu_sys_islogenabled() || writing) return;
+    writing = true;
+    int error = zu_file_error;
+    int handle;
+    zu_file_open("console.log", &handle, 0);
+    zu_file_seek(handle, 0, 2);
+    zu_file_write(handle, text, zu_str_getsize(text));
+    zu_file_write(handle, "\n", 1);
+    zu_file_close(handle);
+    zu_file_error = error;
+    writing = false;
+}
+
+} // namespace
+
+void zu_winbox_printcolorconsol(const char *text, int color)
+{
+    if (text == nullptr) text = "";
+    zu_winbox_printdirectconsol(text, color);
+    appendlog(text);
+}
+
+void zu_winbox_printconsol(const char *text)
+{
+    if (text == nullptr) text = "";
+    zu_winbox_printdirectconsol(text, 0);
+    appendlog(text);
+}
 
 int zu_winbox_getconsolnbline(void) { return ZU_WINBOX_CONSOLNBLINE; }
 

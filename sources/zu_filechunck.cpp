@@ -1,0 +1,413 @@
+// Velkoran Zu chunk files.
+#include "zu_filechunck.h"
+
+#include "zu_array.h"
+#include "zu_crunch.h"
+#include "zu_file.h"
+#include "zu_mem.h"
+#include "zu_str.h"
+#include "zu_wex.h"
+#include "zu_wextools.h"
+
+#include <cstring>
+
+namespace {
+
+void **chunks() { return reinterpret_cast<void **>(&ptr_tfileglobal.filechunck); }
+
+// Index of the handle's innermost entry (of the given direction flags, 0
+// for any), -1 when none.
+int innermost(int handle, int flags = 0)
+{
+    for (int i = ptr_tfileglobal.nbfilechunck - 1; i >= 0; i--) {
+        const tfilechunck &c = ptr_tfileglobal.filechunck[i];
+        if (c.handle == handle && (flags == 0 || (c.flags & flags) != 0)) return i;
+    }
+    return -1;
+}
+
+bool hasopen(int handle, int flags) { return innermost(handle, flags) >= 0; }
+
+void push(int flags, int start, int end, int handle)
+{
+    tfilechunck *c = static_cast<tfilechunck *>(
+        zu_array_insertcellenddebug(&ptr_tfileglobal.nbfilechunck, chunks(), sizeof(tfilechunck), __FILE__, __LINE__));
+    c->flags = flags;
+    c->start = start;
+    c->end = end;
+    c->pendingsize = 0;
+    c->handle = handle;
+}
+
+void removeentry(int i)
+{
+    zu_array_deletecelldebug(&ptr_tfileglobal.nbfilechunck, chunks(), sizeof(tfilechunck), i, __FILE__, __LINE__);
+}
+
+// Exactly four characters: a stored tag holding a zero never matches a
+// shorter wanted tag.
+bool sametag(const char *stored, const char *wanted)
+{
+    if (wanted == nullptr || strnlen(wanted, 5) != 4) return false;
+    char a[5];
+    memcpy(a, stored, 4);
+    a[4] = 0;
+    return zu_str_cmpcase(a, wanted) == 0;
+}
+
+} // namespace
+
+void zu_filechunck_openwrite(int handle, const char *tag)
+{
+    char bytes[4] = {0, 0, 0, 0};
+    if (tag != nullptr) memcpy(bytes, tag, strnlen(tag, 4));
+    push(ZU_FILECHUNCK_WRITE, zu_file_getpos(handle), 0, handle);
+    zu_file_write(handle, bytes, 4);
+    zu_file_write(handle, bytes, 4);
+    zu_filechunck_update(handle, 8);
+}
+
+int zu_filechunck_close(int handle)
+{
+    int i = innermost(handle);
+    if (i < 0) return 0;
+    tfilechunck c = ptr_tfileglobal.filechunck[i];
+    if (c.flags & ZU_FILECHUNCK_WRITE) {
+        int position = zu_file_getpos(handle);
+        zu_file_seek(handle, c.start + 4, 0);
+        zu_file_writeint(handle, c.pendingsize);
+        zu_file_seek(handle, position, 0);
+        removeentry(i);
+        return c.pendingsize;
+    }
+    removeentry(i);
+    int parent = innermost(handle);
+    int64_t parentstart = parent < 0 ? -8 : ptr_tfileglobal.filechunck[parent].start;
+    int64_t next = (int64_t)c.end - (parentstart + 8);
+    return next < 0 ? 0 : next > INT32_MAX ? INT32_MAX : (int)next;
+}
+
+int zu_filechunck_openread(int handle, int limit, const char *tag, int offset)
+{
+    if (offset < 0) return -1;
+    int parent = innermost(handle);
+    int64_t from, to;
+    if (parent >= 0) {
+        const tfilechunck &p = ptr_tfileglobal.filechunck[parent];
+        from = (int64_t)p.start + 8 + offset;
+        to = p.end;
+        if (from >= to || to > limit) return -1;
+    } else {
+        from = offset;
+        to = limit;
+        if (from >= to) return -1;
+    }
+    int64_t at = from;
+    for (;;) {
+        zu_file_seek(handle, (int)at, 0);
+        char stored[4] = {0, 0, 0, 0};
+        int size = 0;
+        zu_file_read(handle, stored, 4);
+        zu_file_readint(handle, &size);
+        // No chunk is smaller than its header, and none runs past its
+        // parent or the file: either means the file lies.
+        if (size < 8 || at + size > to) return -1;
+        if (sametag(stored, tag)) {
+            push(ZU_FILECHUNCK_READ, (int)at, (int)(at + size), handle);
+            return (int)at;
+        }
+        at += size;
+        zu_file_seek(handle, (int)at, 0);
+        if (at + 8 >= to) return -1;
+    }
+}
+
+void zu_filechunck_seek(int handle, int offset, int origin)
+{
+    if (hasopen(handle, ZU_FILECHUNCK_READ)) zu_file_seek(handle, offset, origin);
+}
+
+int zu_filechunck_read(int handle, void *destination, int n)
+{
+    if (!hasopen(handle, ZU_FILECHUNCK_READ)) return 0;
+    zu_file_read(handle, destination, n);
+    return n;
+}
+
+int zu_filechunck_readcpu(int handle, void *destination, int n)
+{
+    if (!hasopen(handle, ZU_FILECHUNCK_READ)) return 0;
+    zu_file_readcpu(handle, destination, n);
+    return n;
+}
+
+int zu_filechunck_write(int handle, const void *source, int n)
+{
+    if (!hasopen(handle, ZU_FILECHUNCK_WRITE)) return 0;
+    zu_file_write(handle, source, n);
+    zu_filechunck_update(handle, n);
+    return n;
+}
+
+int zu_filechunck_writecpu(int handle, const void *source, int n)
+{
+    if (!hasopen(handle, ZU_FILECHUNCK_WRITE)) return 0;
+    zu_file_writecpu(handle, source, n);
+    zu_filechunck_update(handle, n);
+    return n;
+}
+
+void zu_filechunck_update(int handle, int n)
+{
+    for (int i = 0; i < ptr_tfileglobal.nbfilechunck; i++) {
+        tfilechunck &c = ptr_tfileglobal.filechunck[i];
+        if (c.handle == handle && (c.flags & ZU_FILECHUNCK_WRITE)) c.pendingsize += n;
+    }
+}
+
+void zu_filechunck_readdata(int handle, int stored, int unpacked, void *destination, int method)
+{
+    int i = innermost(handle, ZU_FILECHUNCK_READ);
+    if (i < 0) return;
+    // Stored bytes never reach past the chunk: a lying size reads what the
+    // chunk holds and reports the failure.
+    int64_t left = (int64_t)ptr_tfileglobal.filechunck[i].end - zu_file_getpos(handle);
+    if (left < 0) left = 0;
+    bool lying = stored > left;
+    if (lying) stored = (int)left;
+    zu_file_readdata(handle, stored, unpacked, destination, method);
+    if (lying) zu_file_error = -1;
+}
+
+int zu_filechunck_writedata(int handle, int n, const void *source, int method)
+{
+    if (!hasopen(handle, ZU_FILECHUNCK_WRITE)) return 0;
+    int written = zu_file_writedata(handle, n, source, method);
+    zu_filechunck_update(handle, written);
+    return written;
+}
+
+int zu_filechunck_readpackedstring(int handle, char *destination)
+{
+    if (!hasopen(handle, ZU_FILECHUNCK_READ)) return 0;
+    int l = 0, p = 0;
+    zu_filechunck_readuint16(handle, &l);
+    zu_filechunck_readuint16(handle, &p);
+    if (destination == nullptr) {
+        zu_file_seek(handle, p, 1);
+        zu_file_error = -1;
+        return 4 + p;
+    }
+    // A longer text than a tstr holds is cut, never written past it.
+    int n = l < ZU_STRSIZE ? l : ZU_STRSIZE;
+    memset(destination, 0, ZU_STRSIZE);
+    zu_filechunck_readdata(handle, p, n, destination, zu_crunch_typelzss);
+    destination[n > 0 ? n - 1 : 0] = 0;
+    return 4 + p;
+}
+
+int zu_filechunck_writepackedstring(int handle, const char *text)
+{
+    tstr copy;
+    int length = zu_str_getsize(text);
+    if (length > 0) memcpy(copy, text, (size_t)length);
+    copy[length] = 0;
+    int l = length + 1;
+    uint8_t *block = static_cast<uint8_t *>(zu_mem_alloc(zu_crunch_getsize(l)));
+    int p = l;
+    zu_crunch_pack(reinterpret_cast<const uint8_t *>(copy), nullptr, block, 0, &p, zu_crunch_typelzss);
+    int n = zu_filechunck_writeint16(handle, l);
+    n += zu_filechunck_writeint16(handle, p);
+    n += zu_filechunck_write(handle, block, p);
+    zu_mem_dealloc(block);
+    return n;
+}
+
+int zu_filechunck_getcurrentstart(int handle)
+{
+    int i = innermost(handle, ZU_FILECHUNCK_READ);
+    return i < 0 ? 0 : ptr_tfileglobal.filechunck[i].start;
+}
+
+int zu_filechunck_getcurrentend(int handle)
+{
+    int i = innermost(handle, ZU_FILECHUNCK_READ);
+    return i < 0 ? 0 : ptr_tfileglobal.filechunck[i].end;
+}
+
+int zu_filechunck_getsize(int handle)
+{
+    for (int i = 0; i < ptr_tfileglobal.nbfilechunck; i++) {
+        const tfilechunck &c = ptr_tfileglobal.filechunck[i];
+        if (c.handle != handle) continue;
+        if (c.flags & ZU_FILECHUNCK_WRITE) return c.pendingsize;
+        return c.end - c.start + 1;
+    }
+    return 0;
+}
+
+// Typed values ---------------------------------------------------------------
+
+namespace {
+
+// A read with no read chunk open, or short of the value's width, gives 0.
+template <typename S, typename T> int readas(int handle, T *value)
+{
+    S v{};
+    int n = (int)sizeof v;
+    if (!hasopen(handle, ZU_FILECHUNCK_READ)) {
+        n = 0;
+    } else if (zu_file_readcpu(handle, &v, n) < n) {
+        v = S{};
+    }
+    if (value != nullptr) *value = (T)v;
+    return n;
+}
+
+template <typename S> int writeas(int handle, S value)
+{
+    return zu_filechunck_writecpu(handle, &value, (int)sizeof value);
+}
+
+} // namespace
+
+int zu_filechunck_readint8(int handle, int *value) { return readas<int8_t>(handle, value); }
+int zu_filechunck_writeint8(int handle, int value) { return writeas<int8_t>(handle, (int8_t)value); }
+int zu_filechunck_readuint8(int handle, int *value) { return readas<uint8_t>(handle, value); }
+int zu_filechunck_readint16(int handle, int *value) { return readas<int16_t>(handle, value); }
+int zu_filechunck_writeint16(int handle, int value) { return writeas<int16_t>(handle, (int16_t)value); }
+int zu_filechunck_readuint16(int handle, int *value) { return readas<uint16_t>(handle, value); }
+int zu_filechunck_readint32(int handle, int *value) { return readas<int32_t>(handle, value); }
+int zu_filechunck_writeint32(int handle, int value) { return writeas<int32_t>(handle, value); }
+int zu_filechunck_readuint32(int handle, int *value) { return readas<int32_t>(handle, value); }
+int zu_filechunck_readint64(int handle, int *value) { return readas<int32_t>(handle, value); }
+int zu_filechunck_writeint64(int handle, int value) { return writeas<int32_t>(handle, value); }
+int zu_filechunck_readuint64(int handle, int *value) { return readas<int32_t>(handle, value); }
+int zu_filechunck_readfloat32(int handle, float *value) { return readas<float>(handle, value); }
+int zu_filechunck_writefloat32(int handle, float value) { return writeas<float>(handle, value); }
+int zu_filechunck_readfloat64(int handle, float *value) { return readas<double>(handle, value); }
+int zu_filechunck_writefloat64(int handle, float value) { return writeas<double>(handle, (double)value); }
+int zu_filechunck_readint(int handle, int *value) { return readas<int32_t>(handle, value); }
+int zu_filechunck_writeint(int handle, int value) { return writeas<int32_t>(handle, value); }
+int zu_filechunck_readfloat(int handle, float *value) { return readas<float>(handle, value); }
+int zu_filechunck_writefloat(int handle, float value) { return writeas<float>(handle, value); }
+int zu_filechunck_readlong(int handle, int32_t *value) { return readas<int32_t>(handle, value); }
+int zu_filechunck_writelong(int handle, int32_t value) { return writeas<int32_t>(handle, value); }
+
+int zu_filechunck_readvoid(int handle, void **value)
+{
+    uint32_t v = 0;
+    int n = readas<uint32_t>(handle, &v);
+    if (value != nullptr) *value = zu_ptr<void>(v);
+    return n;
+}
+
+int zu_filechunck_writevoid(int handle, void *value) { return writeas<uint32_t>(handle, zu_addr32(value)); }
+
+int zu_filechunck_readstring(int handle, char *destination)
+{
+    if (!hasopen(handle, ZU_FILECHUNCK_READ)) return 0;
+    if (destination == nullptr) return zu_filechunck_read(handle, destination, ZU_STRSIZE);
+    zu_file_readstring(handle, destination);
+    return ZU_STRSIZE;
+}
+
+int zu_filechunck_writestring(int handle, const char *text) { return zu_filechunck_write(handle, text, ZU_STRSIZE); }
+
+// Script bindings -----------------------------------------------------------
+
+namespace {
+
+int32_t argint(int index)
+{
+    int32_t v = 0;
+    zu_wex_getargumentint(index, &v);
+    return v;
+}
+
+int32_t zu_gfilechunck_ginstall(void)
+{
+    void *c = nullptr;
+    zu_wex_getargumentvoid(0, &c);
+    if (c == nullptr) {
+        zu_wextools_error(__FILE__, __LINE__);
+        return 0;
+    }
+    return zu_filechunck_ginstall(static_cast<zu_twex *>(c));
+}
+
+// Typed reads write the value back into argument 1.
+template <typename T, int (*F)(int, T *), int (*SET)(int, T)> int32_t readtyped(void)
+{
+    T v{};
+    int r = F(argint(0), &v);
+    SET(1, v);
+    return r;
+}
+
+int32_t zu_gfilechunck_readvoid(void)
+{
+    void *v = nullptr;
+    int r = zu_filechunck_readvoid(argint(0), &v);
+    zu_wex_setargumentvoid(1, v);
+    return r;
+}
+
+int32_t zu_gfilechunck_writelong(void)
+{
+    int32_t v = 0;
+    zu_wex_getargumentlong(1, &v);
+    return zu_filechunck_writelong(argint(0), v);
+}
+
+} // namespace
+
+#define ZU_FILECHUNCK_BINDREAD(c, op, T, SET) zu_wex_registerintfunction((c), #op, readtyped<T, op, SET>)
+
+int zu_filechunck_ginstall(zu_twex *c)
+{
+    zu_wex_registerintfunction(c, "zu_filechunck_ginstall", zu_gfilechunck_ginstall);
+    ZU_WEX_BIND(c, zu_filechunck_openread);
+    ZU_WEX_BIND(c, zu_filechunck_openwrite);
+    ZU_WEX_BIND(c, zu_filechunck_seek);
+    ZU_WEX_BIND(c, zu_filechunck_read);
+    ZU_WEX_BIND(c, zu_filechunck_readcpu);
+    ZU_WEX_BIND(c, zu_filechunck_readdata);
+    ZU_WEX_BIND(c, zu_filechunck_write);
+    ZU_WEX_BIND(c, zu_filechunck_writecpu);
+    ZU_WEX_BIND(c, zu_filechunck_writedata);
+    ZU_FILECHUNCK_BINDREAD(c, zu_filechunck_readint8, int, zu_wex_setargumentint);
+    ZU_WEX_BIND(c, zu_filechunck_writeint8);
+    ZU_FILECHUNCK_BINDREAD(c, zu_filechunck_readuint8, int, zu_wex_setargumentint);
+    ZU_FILECHUNCK_BINDREAD(c, zu_filechunck_readint16, int, zu_wex_setargumentint);
+    ZU_WEX_BIND(c, zu_filechunck_writeint16);
+    ZU_FILECHUNCK_BINDREAD(c, zu_filechunck_readuint16, int, zu_wex_setargumentint);
+    ZU_FILECHUNCK_BINDREAD(c, zu_filechunck_readint32, int, zu_wex_setargumentint);
+    ZU_WEX_BIND(c, zu_filechunck_writeint32);
+    ZU_FILECHUNCK_BINDREAD(c, zu_filechunck_readuint32, int, zu_wex_setargumentint);
+    ZU_FILECHUNCK_BINDREAD(c, zu_filechunck_readint64, int, zu_wex_setargumentint);
+    ZU_WEX_BIND(c, zu_filechunck_writeint64);
+    ZU_FILECHUNCK_BINDREAD(c, zu_filechunck_readuint64, int, zu_wex_setargumentint);
+    ZU_FILECHUNCK_BINDREAD(c, zu_filechunck_readfloat32, float, zu_wex_setargumentfloat);
+    ZU_WEX_BIND(c, zu_filechunck_writefloat32);
+    ZU_FILECHUNCK_BINDREAD(c, zu_filechunck_readfloat64, float, zu_wex_setargumentfloat);
+    ZU_WEX_BIND(c, zu_filechunck_writefloat64);
+    ZU_FILECHUNCK_BINDREAD(c, zu_filechunck_readint, int, zu_wex_setargumentint);
+    ZU_WEX_BIND(c, zu_filechunck_writeint);
+    ZU_FILECHUNCK_BINDREAD(c, zu_filechunck_readfloat, float, zu_wex_setargumentfloat);
+    ZU_WEX_BIND(c, zu_filechunck_writefloat);
+    ZU_FILECHUNCK_BINDREAD(c, zu_filechunck_readlong, int32_t, zu_wex_setargumentlong);
+    zu_wex_registerintfunction(c, "zu_filechunck_writelong", zu_gfilechunck_writelong);
+    zu_wex_registerintfunction(c, "zu_filechunck_readvoid", zu_gfilechunck_readvoid);
+    ZU_WEX_BIND(c, zu_filechunck_writevoid);
+    ZU_WEX_BIND(c, zu_filechunck_readstring);
+    ZU_WEX_BIND(c, zu_filechunck_writestring);
+    ZU_WEX_BIND(c, zu_filechunck_readpackedstring);
+    ZU_WEX_BIND(c, zu_filechunck_writepackedstring);
+    ZU_WEX_BIND(c, zu_filechunck_update);
+    ZU_WEX_BIND(c, zu_filechunck_close);
+    ZU_WEX_BIND(c, zu_filechunck_getcurrentstart);
+    ZU_WEX_BIND(c, zu_filechunck_getcurrentend);
+    ZU_WEX_BIND(c, zu_filechunck_getsize);
+    return 0;
+}

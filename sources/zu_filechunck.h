@@ -1,0 +1,73 @@
+// Velkoran Zu chunk files: every engine object is stored as a tree of
+// chunks (4-character tag, int32 size including the 8-byte header, data or
+// children). One stack of open chunks serves every file handle; writers
+// get their sizes filled in on close, readers find children by tag.
+#pragma once
+
+#include "zu_types.h"
+
+struct zu_twex;
+
+#define ZU_FILECHUNCK_READ 1
+#define ZU_FILECHUNCK_WRITE 2
+
+// One open chunk.
+struct tfilechunck {
+    int32_t flags;       // ZU_FILECHUNCK_READ or ZU_FILECHUNCK_WRITE
+    int32_t start;       // file position of the tag
+    int32_t end;         // start + size (read entries)
+    int32_t pendingsize; // bytes written so far, header included (write entries)
+    int32_t handle;
+};
+
+int zu_filechunck_ginstall(zu_twex *wexclass);
+
+void zu_filechunck_openwrite(int handle, const char *tag);
+// Finds a chunk by tag (case folded) among the children of the handle's
+// innermost open chunk, or at top level; offset counts from the parent's
+// data (from the file's start at top level). The tag's file position, or
+// -1 when there is none or the file's sizes do not hold.
+int zu_filechunck_openread(int handle, int limit, const char *tag, int offset);
+// A write chunk gives its size; a read chunk the offset of its next
+// sibling, ready for the next openread.
+int zu_filechunck_close(int handle);
+void zu_filechunck_seek(int handle, int offset, int origin);
+int zu_filechunck_read(int handle, void *destination, int n);
+int zu_filechunck_readcpu(int handle, void *destination, int n);
+int zu_filechunck_write(int handle, const void *source, int n);
+int zu_filechunck_writecpu(int handle, const void *source, int n);
+void zu_filechunck_update(int handle, int n);
+void zu_filechunck_readdata(int handle, int stored, int unpacked, void *destination, int method);
+int zu_filechunck_writedata(int handle, int n, const void *source, int method);
+int zu_filechunck_readpackedstring(int handle, char *destination);
+int zu_filechunck_writepackedstring(int handle, const char *text);
+int zu_filechunck_getcurrentstart(int handle);
+int zu_filechunck_getcurrentend(int handle);
+int zu_filechunck_getsize(int handle);
+
+int zu_filechunck_readint8(int handle, int *value);
+int zu_filechunck_writeint8(int handle, int value);
+int zu_filechunck_readuint8(int handle, int *value);
+int zu_filechunck_readint16(int handle, int *value);
+int zu_filechunck_writeint16(int handle, int value);
+int zu_filechunck_readuint16(int handle, int *value);
+int zu_filechunck_readint32(int handle, int *value);
+int zu_filechunck_writeint32(int handle, int value);
+int zu_filechunck_readuint32(int handle, int *value);
+int zu_filechunck_readint64(int handle, int *value);
+int zu_filechunck_writeint64(int handle, int value);
+int zu_filechunck_readuint64(int handle, int *value);
+int zu_filechunck_readfloat32(int handle, float *value);
+int zu_filechunck_writefloat32(int handle, float value);
+int zu_filechunck_readfloat64(int handle, float *value);
+int zu_filechunck_writefloat64(int handle, float value);
+int zu_filechunck_readint(int handle, int *value);
+int zu_filechunck_writeint(int handle, int value);
+int zu_filechunck_readfloat(int handle, float *value);
+int zu_filechunck_writefloat(int handle, float value);
+int zu_filechunck_readlong(int handle, int32_t *value);
+int zu_filechunck_writelong(int handle, int32_t value);
+int zu_filechunck_readvoid(int handle, void **value);
+int zu_filechunck_writevoid(int handle, void *value);
+int zu_filechunck_readstring(int handle, char *destination);
+int zu_filechunck_writestring(int handle, const char *text);

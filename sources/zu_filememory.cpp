@@ -1,0 +1,139 @@
+// Velkoran Zu memory files.
+#include "zu_filememory.h"
+
+#include "zu_array.h"
+#include "zu_dsp.h"
+#include "zu_file.h"
+#include "zu_mem.h"
+#include "zu_str.h"
+#include "zu_wex.h"
+#include "zu_wextools.h"
+#include "zu_xarray.h"
+
+namespace {
+
+// Appends a memory file of size zeroed bytes; returns its record.
+tfilememory *append(const char *name, int size)
+{
+    tfilememory *m = static_cast<tfilememory *>(zu_array_insertcellenddebug(
+        &ptr_tfileglobal.nbfilememory, reinterpret_cast<void **>(&ptr_tfileglobal.filememory), sizeof(tfilememory),
+        __FILE__, __LINE__));
+    int length = zu_str_getsize(name);
+    m->name = static_cast<char *>(zu_mem_alloc(length + 1));
+    if (length > 0) zu_dsp_move(name, m->name, length);
+    m->name[length] = 0;
+    m->contents = zu_xarray_newfastarraydebug(1, __FILE__, __LINE__);
+    if (size > 0) zu_xarray_insertblock(m->contents, 0, size);
+    return m;
+}
+
+// Index of the oldest memory file of that name, -1 when none.
+int oldest(const char *name)
+{
+    if (name == nullptr) return -1;
+    for (int i = 0; i < ptr_tfileglobal.nbfilememory; i++)
+        if (zu_str_cmpcase(ptr_tfileglobal.filememory[i].name, name) == 0) return i;
+    return -1;
+}
+
+} // namespace
+
+void zu_filememory_install(const char *name)
+{
+    int size = zu_file_getsize(name);
+    if (size <= 0) return;
+    int handle;
+    zu_file_open(name, &handle, 1);
+    if (zu_file_error != 0) return;
+    tfilememory *m = append(name, size);
+    zu_file_read(handle, zu_xarray_getptrcell(m->contents), size);
+    zu_file_close(handle);
+}
+
+void zu_filememory_directinstall(const char *name, const void *buffer, int size)
+{
+    if (buffer == nullptr || size < 0) size = 0;
+    tfilememory *m = append(name, size);
+    if (size > 0) zu_dsp_move(buffer, zu_xarray_getptrcell(m->contents), size);
+}
+
+zu_txarray *zu_filememory_directcreate(const char *name) { return append(name, 0)->contents; }
+
+void zu_filememory_getbuffer(const char *name, void **pointer, int *size)
+{
+    int i = oldest(name);
+    zu_txarray *contents = i < 0 ? nullptr : ptr_tfileglobal.filememory[i].contents;
+    if (pointer != nullptr) *pointer = contents == nullptr ? nullptr : zu_xarray_getptrcell(contents);
+    if (size != nullptr) *size = zu_xarray_getnbcell(contents);
+}
+
+void zu_filememory_uninstall(const char *name)
+{
+    int i = oldest(name);
+    if (i < 0) return;
+    tfilememory *m = &ptr_tfileglobal.filememory[i];
+    zu_mem_dealloc(m->name);
+    zu_xarray_free(m->contents);
+    zu_array_deletecelldebug(&ptr_tfileglobal.nbfilememory, reinterpret_cast<void **>(&ptr_tfileglobal.filememory),
+                             sizeof(tfilememory), i, __FILE__, __LINE__);
+    // Handles refer to memory files by index: those on the removed file fail
+    // from now on, those on later files follow their file down the table.
+    for (int h = 0; h < ptr_tfileglobal.nbfile; h++) {
+        tfile *f = &ptr_tfileglobal.file[h];
+        if (f->kind != ZU_FILE_MEMORY) continue;
+        if (f->index == i) {
+            f->index = -1;
+            f->status = -1;
+        } else if (f->index > i) {
+            f->index--;
+        }
+    }
+}
+
+// Script bindings -----------------------------------------------------------
+
+namespace {
+
+int32_t zu_gfilememory_ginstall(void)
+{
+    void *c = nullptr;
+    zu_wex_getargumentvoid(0, &c);
+    if (c == nullptr) {
+        zu_wextools_error(__FILE__, __LINE__);
+        return 0;
+    }
+    return zu_filememory_ginstall(static_cast<zu_twex *>(c));
+}
+
+int32_t zu_gfilememory_directcreate(void)
+{
+    tstr name;
+    zu_wex_getargumentstring(0, name);
+    zu_filememory_directcreate(name);
+    return 0;
+}
+
+int32_t zu_gfilememory_getbuffer(void)
+{
+    tstr name;
+    zu_wex_getargumentstring(0, name);
+    void *pointer = nullptr;
+    int size = 0;
+    zu_filememory_getbuffer(name, &pointer, &size);
+    zu_wex_setargumentvoid(1, pointer);
+    zu_wex_setargumentint(2, size);
+    return 0;
+}
+
+} // namespace
+
+int zu_filememory_ginstall(zu_twex *c)
+{
+    zu_wex_registerintfunction(c, "zu_filememory_ginstall", zu_gfilememory_ginstall);
+    ZU_WEX_BIND(c, zu_filememory_install);
+    ZU_WEX_BIND(c, zu_filememory_directinstall);
+    zu_wex_registerintfunction(c, "zu_filememory_directcreate", zu_gfilememory_directcreate);
+    zu_wex_registerintfunction(c, "zu_filememory_getbuffer", zu_gfilememory_getbuffer);
+    ZU_WEX_BIND(c, zu_filememory_uninstall);
+    return 0;
+}

@@ -1,0 +1,27 @@
+// Velkoran Zu memory files: named, growable blocks of bytes that the file
+// layer opens before packs and disk files, so a memory file hides any other
+// file of its name. Names need not be unique: opening and killing reach
+// the newest of a name, the operations below the oldest.
+#pragma once
+
+#include "zu_types.h"
+
+struct zu_twex;
+struct zu_txarray;
+
+struct tfilememory {
+    char *name;           // owned copy
+    zu_txarray *contents; // fast array of 1-byte cells: the file's bytes
+};
+
+int zu_filememory_ginstall(zu_twex *wexclass);
+
+// Copies the whole file the name opens for reading into a new memory file.
+void zu_filememory_install(const char *name);
+void zu_filememory_directinstall(const char *name, const void *buffer, int size);
+zu_txarray *zu_filememory_directcreate(const char *name);
+// The first byte's address (valid until the file grows or goes) and the
+// byte count; null and 0 for an unknown name.
+void zu_filememory_getbuffer(const char *name, void **pointer, int *size);
+// Handles still open on the removed file fail from then on.
+void zu_filememory_uninstall(const char *name);
