@@ -2,6 +2,7 @@
 // interface of engine calls.
 #include "zu_wex.h"
 
+#include "zu_file.h"
 #include "zu_mem.h"
 #include "zu_plugin.h"
 #include "zu_sys.h"
@@ -787,6 +788,64 @@ template <typename C> int getfield(C *field, const C *line, int n, bool hash)
 }
 
 } // namespace
+
+namespace {
+
+// The file readers take 8-bit bytes or 16-bit little-endian units and stop
+// at the first failed read, leaving the position on the failing unit.
+template <typename C> int filereadline(int file, int size, C *line, int32_t *position, tlinemachine m)
+{
+    if (line == nullptr || position == nullptr) return -1;
+    line[0] = 0;
+    const int step = (int)sizeof(C);
+    int p = *position;
+    if (p < 0 || p > size - step) return -1;
+    zu_file_seek(file, p, 0);
+    int n = 0;
+    for (int taken = 0; taken < ZU_STRSIZE - 1 && p <= size - step; taken++) {
+        int c = 0;
+        if (step == 1) {
+            uint8_t b = 0;
+            zu_file_read(file, &b, 1);
+            c = b;
+        } else {
+            zu_file_readuint16(file, &c);
+        }
+        if (zu_file_error != 0) {
+            *position = p;
+            line[0] = 0;
+            return -1;
+        }
+        p += step;
+        if (c == 10) break;
+        feed(m, line, n, (uint32_t)c);
+    }
+    line[n] = 0;
+    *position = p;
+    return 0;
+}
+
+} // namespace
+
+int zu_wex_readrawline(int file, int size, char *line, int32_t *position)
+{
+    return filereadline(file, size, line, position, {machineraw, false, 0, false, 0});
+}
+
+int zu_wex_unicodereadrawline(int file, int size, uint16_t *line, int32_t *position)
+{
+    return filereadline(file, size, line, position, {machineraw, false, 0, false, 0});
+}
+
+int zu_wex_readline(int file, int size, char *line, int32_t *position)
+{
+    return filereadline(file, size, line, position, {machinefull, true, 0, false, 0});
+}
+
+int zu_wex_unicodereadline(int file, int size, uint16_t *line, int32_t *position)
+{
+    return filereadline(file, size, line, position, {machinefull, false, 0, false, 0});
+}
 
 int zu_wex_readvirtualrawline(const void *data, int size, char *line, int32_t *position)
 {

@@ -161,6 +161,10 @@ void zu_wex_resetnbexecutedinstruction(void);
 // a line was delivered, -1 at the end of the data. The raw ones drop
 // carriage returns and NULs and turn tabs into blanks; the others also
 // remove comments outside quotes.
+int zu_wex_readrawline(int file, int size, char *line, int32_t *position);
+int zu_wex_unicodereadrawline(int file, int size, uint16_t *line, int32_t *position);
+int zu_wex_readline(int file, int size, char *line, int32_t *position);
+int zu_wex_unicodereadline(int file, int size, uint16_t *line, int32_t *position);
 int zu_wex_readvirtualrawline(const void *data, int size, char *line, int32_t *position);
 int zu_wex_unicodereadvirtualrawline(const void *data, int size, uint16_t *line, int32_t *position);
 int zu_wex_readvirtualline(const void *data, int size, char *line, int32_t *position);

@@ -2,6 +2,8 @@
 // the command line and the text forms of fields are cut by.
 #include "zu_test.h"
 
+#include "zu_file.h"
+#include "zu_filememory.h"
 #include "zu_str.h"
 
 #include <cstring>
@@ -230,6 +232,75 @@ TEST_F(WexSourceTest, DocumentLinesLoseEveryKindOfComment)
     EXPECT_STREQ(line, "");
     EXPECT_EQ(zu_wex_readwbtexteditorline(nullptr, line, &index), -1);
     zu_winbox_texteditorfree(doc);
+}
+
+// Every line a file reader delivers from a memory file holding the bytes.
+template <typename C>
+std::vector<std::basic_string<C>> readfile(const void *data, int size, int (*reader)(int, int, C *, int32_t *),
+                                           std::vector<int> *positions = nullptr)
+{
+    zu_filememory_directinstall("lines.txt", data, size);
+    int h = -1;
+    zu_file_open("lines.txt", &h, 1);
+    std::vector<std::basic_string<C>> out;
+    int32_t position = 0;
+    C line[512];
+    while (reader(h, size, line, &position) == 0) {
+        out.emplace_back(line);
+        if (positions != nullptr) positions->push_back(position);
+    }
+    EXPECT_EQ(line[0], 0);
+    zu_file_close(h);
+    zu_filememory_uninstall("lines.txt");
+    return out;
+}
+
+TEST_F(WexSourceTest, FileLinesRawAndWithoutComments)
+{
+    std::vector<int> positions;
+    const char raw[] = "p\tq\r\nr";
+    auto lines = readfile(raw, 6, zu_wex_readrawline, &positions);
+    EXPECT_EQ(lines, (std::vector<std::string>{"p q", "r"}));
+    EXPECT_EQ(positions, (std::vector<int>{5, 6}));
+
+    const char source[] = "mov a, b ; c\na /* b */ c\na # b\na 'x;y' ;z\nk\rgone\n";
+    lines = readfile(source, (int)strlen(source), zu_wex_readline);
+    EXPECT_EQ(lines, (std::vector<std::string>{"mov a, b ", "a  c", "a ", "a 'x;y' ", "k"}));
+    lines = readfile(source, (int)strlen(source), zu_wex_readrawline);
+    EXPECT_EQ(lines[2], "a # b");
+
+    const uint16_t wide[] = {'a', ' ', '#', ' ', 'b', 10, 'c', ';', 'd', 13, 10, 'e', '\t', 'f'};
+    auto units = readfile(wide, (int)sizeof wide, zu_wex_unicodereadline);
+    ASSERT_EQ(units.size(), 3u);
+    EXPECT_EQ(units[0], (std::basic_string<uint16_t>{'a', ' ', '#', ' ', 'b'}));
+    EXPECT_EQ(units[1], (std::basic_string<uint16_t>{'c'}));
+    EXPECT_EQ(units[2], (std::basic_string<uint16_t>{'e', ' ', 'f'}));
+    // An odd byte at the end is not a unit.
+    positions.clear();
+    units = readfile(wide, (int)sizeof wide - 1, zu_wex_unicodereadrawline, &positions);
+    ASSERT_EQ(units.size(), 3u);
+    EXPECT_EQ(units[2], (std::basic_string<uint16_t>{'e', ' '}));
+    EXPECT_EQ(positions.back(), 26);
+}
+
+TEST_F(WexSourceTest, FileReadErrorEndsReading)
+{
+    const char data[] = "one\ntwo\n";
+    zu_filememory_directinstall("gone.txt", data, 8);
+    int h = -1;
+    zu_file_open("gone.txt", &h, 1);
+    tstr line;
+    int32_t position = 0;
+    EXPECT_EQ(zu_wex_readline(h, 8, line, &position), 0);
+    EXPECT_EQ(position, 4);
+    zu_filememory_uninstall("gone.txt");
+    EXPECT_EQ(zu_wex_readline(h, 8, line, &position), -1);
+    EXPECT_STREQ(line, "");
+    EXPECT_EQ(position, 4);
+    zu_file_close(h);
+    position = 0;
+    EXPECT_EQ(zu_wex_readrawline(-1, 8, line, &position), -1);
+    EXPECT_EQ(position, 0);
 }
 
 } // namespace
