@@ -106,5 +106,10 @@ void zu_field_setgrapheditor(zu_tfield *field, zu_tgrapheditor *graph);
 // Normalisation and the text form.
 void zu_field_controlkey(zu_tfield *field, int index);
 void zu_field_controlallkey(zu_tfield *field);
+// FIEL chunks (the older tag KINF is read too) and files holding one.
+int zu_field_savechunck(zu_tfield *field, int file);
+zu_tfield *zu_field_loadchunck(int file, int limit, int offset);
+void zu_field_save(zu_tfield *field, const char *filename);
+zu_tfield *zu_field_load(const char *filename);
 zu_twbtexteditor *zu_field_exporttotexteditor(zu_tfield *field);
 void zu_field_importfromtexteditor(zu_tfield *field, zu_twbtexteditor *document);

@@ -1,5 +1,5 @@
 // Velkoran Zu graph editor. So far: the graph record as option fields carry
-// it, and its release and copy.
+// it, its release and copy, and its GRPH chunk.
 #pragma once
 
 #include "zu_types.h"
@@ -11,3 +11,6 @@ struct zu_tgrapheditor {
 
 void zu_grapheditor_free(zu_tgrapheditor *graph);
 zu_tgrapheditor *zu_grapheditor_copy(zu_tgrapheditor *graph);
+// A null graph is an empty GRPH chunk; reading one gives null.
+int zu_grapheditor_savechunck(zu_tgrapheditor *graph, int file);
+zu_tgrapheditor *zu_grapheditor_loadchunck(int file, int limit, int offset);

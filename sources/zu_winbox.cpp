@@ -5,10 +5,12 @@
 #include "zu_bitmap.h"
 #include "zu_crunch.h"
 #include "zu_driver.h"
+#include "zu_filechunck.h"
 #include "zu_file.h"
 #include "zu_mem.h"
 #include "zu_str.h"
 #include "zu_sys.h"
+#include "zu_velkoran.h"
 
 #include <cstring>
 
@@ -178,6 +180,14 @@ void unpack(zu_twbtexteditor *d)
 {
     if (d->pack == 0) return;
     int method = d->pack;
+    if (d->nbline <= 0) {
+        zu_mem_dealloc(d->ptrline);
+        zu_mem_dealloc(d->ptrxline);
+        d->ptrline = nullptr;
+        d->ptrxline = nullptr;
+        d->nbline = d->nbxline = d->linesize = d->xlinesize = d->pack = 0;
+        return;
+    }
     char *lines = static_cast<char *>(zu_mem_clearalloc(d->nbline * LINESIZE));
     if (d->ptrline != nullptr) {
         uint8_t *src = reinterpret_cast<uint8_t *>(d->ptrline), *dst = reinterpret_cast<uint8_t *>(lines);
@@ -324,4 +334,191 @@ void zu_winbox_texteditorcrunch(zu_twbtexteditor *document, int level)
     zu_mem_dealloc(document->ptrxline);
     document->ptrxline = static_cast<twbtexteditorxline *>(block);
     document->xlinesize = size;
+}
+
+namespace {
+
+void writevalue(int file, const char *tag, int value)
+{
+    zu_filechunck_openwrite(file, tag);
+    zu_filechunck_writeint32(file, value);
+    zu_filechunck_close(file);
+}
+
+int readint(int file)
+{
+    int v = 0;
+    zu_filechunck_readint32(file, &v);
+    return v;
+}
+
+// Opens a child of the innermost open chunk, searched from its data start.
+bool openchild(int file, int limit, const char *tag) { return zu_filechunck_openread(file, limit, tag, 0) >= 0; }
+
+// Data bytes of the innermost open chunk that lie inside the file.
+int datasize(int file, int limit)
+{
+    int start = zu_filechunck_getcurrentstart(file) + 8, end = zu_filechunck_getcurrentend(file);
+    if (end > limit) end = limit;
+    return end > start ? end - start : 0;
+}
+
+// The most empty picture slots a damaged count may make.
+constexpr int MAXBITMAP = 65536;
+
+} // namespace
+
+int zu_winbox_texteditorsavechunck(zu_twbtexteditor *document, int file)
+{
+    zu_filechunck_openwrite(file, "ETXT");
+    if (document == nullptr) return zu_filechunck_close(file);
+    zu_twbtexteditor *d = document;
+    writevalue(file, "VERS", zu_velkoran_getversion());
+    writevalue(file, "PACK", d->pack);
+    zu_filechunck_openwrite(file, "NAME");
+    zu_filechunck_writepackedstring(file, d->name);
+    zu_filechunck_close(file);
+
+    zu_filechunck_openwrite(file, "TEXT");
+    zu_filechunck_writeint32(file, d->nbline);
+    if (d->pack == 0) d->linesize = d->nbline * LINESIZE;
+    if (d->linesize > 0) zu_filechunck_write(file, d->ptrline, d->linesize);
+    zu_filechunck_close(file);
+
+    zu_filechunck_openwrite(file, "XLIN");
+    zu_filechunck_writeint32(file, d->pack != 0 ? d->xlinesize : d->nbxline * 8);
+    zu_filechunck_writeint32(file, d->nbxline);
+    if (d->pack != 0) {
+        if (d->xlinesize > 0) zu_filechunck_write(file, d->ptrxline, d->xlinesize);
+    } else {
+        for (int i = 0; i < d->nbxline; i++) {
+            zu_filechunck_writeint32(file, d->ptrxline[i].color);
+            zu_filechunck_writeint32(file, d->ptrxline[i].numbitmap);
+        }
+    }
+    zu_filechunck_close(file);
+
+    // Pictures are written by the picture module's chunk writer; until it
+    // exists a document holds none, only empty slots.
+    zu_filechunck_openwrite(file, "BITM");
+    zu_filechunck_writeint32(file, d->nbbitmap);
+    zu_filechunck_close(file);
+    return zu_filechunck_close(file);
+}
+
+zu_twbtexteditor *zu_winbox_texteditorloadchunck(int file, int limit, int offset)
+{
+    if (zu_filechunck_openread(file, limit, "ETXT", offset) < 0) {
+        zu_winbox_printcolorconsol("zu_winbox_texteditorloadchunck() error: [ETXT] not found!", 0x8000);
+        return nullptr;
+    }
+    zu_twbtexteditor *d = nullptr;
+    int open = 1;
+    auto fail = [&]() -> zu_twbtexteditor * {
+        zu_winbox_texteditorfree(d);
+        for (; open > 0; open--)
+            zu_filechunck_close(file);
+        return nullptr;
+    };
+    auto child = [&](const char *tag) {
+        if (!openchild(file, limit, tag)) return false;
+        open++;
+        return true;
+    };
+    auto close = [&]() {
+        zu_filechunck_close(file);
+        open--;
+    };
+
+    if (!child("VERS")) return fail();
+    int version = readint(file);
+    close();
+    d = zu_winbox_texteditornew();
+    if (!child("PACK")) return fail();
+    d->pack = readint(file);
+    close();
+    if (version > 257) {
+        if (!child("NAME")) return fail();
+        if (version > 6226)
+            zu_filechunck_readpackedstring(file, d->name);
+        else
+            zu_filechunck_readstring(file, d->name);
+        close();
+    }
+    if (version <= 2051) return fail();
+
+    // Lines. Every count is checked against the bytes the chunk holds: a
+    // packed line takes at least one byte, a plain one 512.
+    if (!child("TEXT")) return fail();
+    int bytes = datasize(file, limit) - 4;
+    int nbline = readint(file);
+    if (bytes < 0 || nbline < 0 || nbline > bytes) return fail();
+    if (d->pack != 0 && version > 4436 && nbline > 0) {
+        d->nbline = nbline;
+        d->linesize = bytes;
+        if (bytes > 0) {
+            d->ptrline = static_cast<char *>(zu_mem_clearalloc(bytes));
+            zu_filechunck_read(file, d->ptrline, bytes);
+        }
+    } else {
+        if (d->pack == 0 && nbline > bytes / LINESIZE) return fail();
+        d->nbline = nbline;
+        d->linesize = nbline * LINESIZE;
+        if (nbline > 0) {
+            d->ptrline = static_cast<char *>(zu_mem_clearalloc(d->linesize));
+            if (d->pack == 0)
+                zu_filechunck_read(file, d->ptrline, d->linesize);
+            else
+                zu_filechunck_readdata(file, bytes, d->linesize, d->ptrline, d->pack);
+            for (int i = 0; i < nbline; i++)
+                d->ptrline[i * LINESIZE + LINESIZE - 1] = 0;
+        }
+    }
+    close();
+    if (version <= 4436) d->pack = 0;
+
+    // Line attributes: never more than lines, never more than stored.
+    if (!child("XLIN")) return fail();
+    bytes = datasize(file, limit);
+    int xlinesize = -1;
+    if (version >= 5457) {
+        xlinesize = readint(file);
+        bytes -= 4;
+    }
+    int nbxline = readint(file);
+    bytes -= 4;
+    if (nbxline < 0 || bytes < 0) return fail();
+    if (nbxline > d->nbline) nbxline = d->nbline;
+    if (d->pack != 0 && d->nbline > 0) {
+        if (xlinesize < 0 || xlinesize > bytes) return fail();
+        d->nbxline = nbxline;
+        d->xlinesize = xlinesize;
+        if (xlinesize > 0) {
+            d->ptrxline = static_cast<twbtexteditorxline *>(zu_mem_clearalloc(xlinesize));
+            zu_filechunck_read(file, d->ptrxline, xlinesize);
+        }
+    } else {
+        if (nbxline > bytes / 8) nbxline = bytes / 8;
+        d->nbxline = nbxline;
+        d->xlinesize = nbxline * 8;
+        if (nbxline > 0) d->ptrxline = static_cast<twbtexteditorxline *>(zu_mem_clearalloc(d->xlinesize));
+        for (int i = 0; i < nbxline; i++) {
+            d->ptrxline[i].color = readint(file);
+            d->ptrxline[i].numbitmap = readint(file);
+        }
+    }
+    close();
+    if (d->nbline == 0) d->pack = 0;
+
+    // Picture slots; the pictures themselves are read by the picture
+    // module's chunk reader, so until it exists the slots stay empty.
+    if (!child("BITM")) return fail();
+    int nbbitmap = readint(file);
+    if (nbbitmap < 0) nbbitmap = 0;
+    if (nbbitmap > MAXBITMAP) nbbitmap = MAXBITMAP;
+    d->nbbitmap = nbbitmap;
+    if (nbbitmap > 0) d->ptrbitmap = static_cast<zu_tbitmap **>(zu_mem_clearalloc(nbbitmap * (int)sizeof(void *)));
+    close();
+    close();
+    return d;
 }

@@ -71,3 +71,8 @@ void zu_winbox_texteditorsetname(zu_twbtexteditor *document, const char *name);
 void zu_winbox_texteditorgetline(zu_twbtexteditor *document, char **text, int32_t *color, int32_t *numbitmap, int line);
 void zu_winbox_texteditorinsertline(zu_twbtexteditor *document, const char *text, int color, int numbitmap, int line);
 void zu_winbox_texteditorcrunch(zu_twbtexteditor *document, int level);
+// The ETXT chunk: written in whatever pack level the document has; read
+// from the chunk found from offset, null when there is none or it is not
+// usable.
+int zu_winbox_texteditorsavechunck(zu_twbtexteditor *document, int file);
+zu_twbtexteditor *zu_winbox_texteditorloadchunck(int file, int limit, int offset);
