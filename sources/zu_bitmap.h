@@ -1,5 +1,8 @@
-// Velkoran Zu pictures. So far: the picture record with its palette, and
-// making, freeing and reading the size of plain pictures.
+// Velkoran Zu pictures. So far: the picture record with its palette,
+// making, freeing and reading the size of plain pictures, reading one
+// pixel, and depth conversion between 16, 24 and 32 bits. Compression
+// levels come with the picture codecs: until then zu_bitmap_crunch leaves
+// every picture at the level it has.
 #pragma once
 
 #include "zu_types.h"
@@ -38,4 +41,8 @@ int zu_bitmap_getsizex(const zu_tbitmap *bitmap);
 int zu_bitmap_getsizey(const zu_tbitmap *bitmap);
 int zu_bitmap_getbitpixel(const zu_tbitmap *bitmap);
 int zu_bitmap_getcrunch(const zu_tbitmap *bitmap);
+int zu_bitmap_getsize(const zu_tbitmap *bitmap);
 void *zu_bitmap_getpicture(const zu_tbitmap *bitmap);
+void zu_bitmap_getpixel(zu_tbitmap *bitmap, int x, int y, int *alpha, int *red, int *green, int *blue);
+void zu_bitmap_convert(zu_tbitmap *bitmap, int bitpixel);
+int zu_bitmap_pixelconvert24to16(int red, int green, int blue);

@@ -107,3 +107,57 @@ int zu_crunch_fastunpack2(tcrunchhuffman *state, uint8_t *work, uint8_t **source
 // Builds the tree from the working list of 256 leaves (in symbol order,
 // linked through previous and next) and leaves the root in *list.
 void zu_crunch_pack4_buildtree(tcrunchnode **list, tcrunchcells *cells);
+
+// ---------------------------------------------------------------------------
+// Frame methods 6 to 10: width x height RGB565 pixels, two bytes each,
+// little-endian, rows top to bottom without gaps.
+
+struct zu_tbitmap;
+
+// Methods 6 to 8: the frame crunched as a 16-bit picture at picture levels
+// 6 to 8. 0 on success; -1 with size 0 (packers) or untouched cursors
+// (unpackers) when the picture module cannot crunch at that level. A size
+// below 1 does nothing and succeeds.
+int zu_crunch_pack6(const uint8_t *source, uint8_t *destination, int width, int height, int *size);
+int zu_crunch_pack7(const uint8_t *source, uint8_t *destination, int width, int height, int *size);
+int zu_crunch_pack8(const uint8_t *source, uint8_t *destination, int width, int height, int *size);
+int zu_crunch_unpack6(uint8_t **source, uint8_t **destination, int width, int height, int packedsize);
+int zu_crunch_unpack7(uint8_t **source, uint8_t **destination, int width, int height, int packedsize);
+int zu_crunch_unpack8(uint8_t **source, uint8_t **destination, int width, int height, int packedsize);
+
+// Method 9: 8x8 blocks coded against the previous frame or by colour
+// models, accepted within tolerances that grow with quantization (0: no
+// visible difference). size is in-out: at least 1 in, else nothing
+// happens; the stream length out. destination takes at least
+// zu_crunch_getsize(width * height * 2) bytes. A null previous frame
+// allows no copies.
+void zu_crunch_pack9(const uint8_t *source, const uint8_t *previous, uint8_t *destination, int width, int height,
+                     int *size, int quantization);
+
+// Decodes packedsize bytes at *source into the frame at *destination
+// (size bytes, at least width * height * 2), taking copies from previous.
+// The unpacker reads no further than packedsize and writes only the
+// frame's whole blocks; copies from outside the previous frame, and a
+// stream that ends early, are damage. 0 on success, -1 for damage (the
+// block being decoded is not written) or for a frame the destination
+// cannot hold (nothing is touched). The source cursor rests past what was
+// read, the destination cursor moves by the frame. size below 1 does
+// nothing and succeeds.
+int zu_crunch_unpack9(uint8_t **source, const uint8_t *previous, uint8_t **destination, int width, int height, int size,
+                      int packedsize);
+
+// Method 10: int32 length L of the method-9 stream, then that stream
+// packed with method 3.
+void zu_crunch_pack10(const uint8_t *source, const uint8_t *previous, uint8_t *destination, int width, int height,
+                      int *size, int quantization);
+int zu_crunch_unpack10(uint8_t **source, const uint8_t *previous, uint8_t **destination, int width, int height,
+                       int size, int packedsize);
+// The same with a caller's work buffer of zu_crunch_getsize(width * height
+// * 2) bytes; L beyond that is damage.
+int zu_crunch_fastunpack10(uint8_t *work, uint8_t **source, const uint8_t *previous, uint8_t **destination, int width,
+                           int height, int size, int packedsize);
+
+// The packer's error test of two 8x8 pictures (coordinates clamped to each
+// picture's edge): 2147483647 when rejected at threshold, else 0 or more,
+// smaller for a closer match.
+int zu_crunch_packgetblock9error(zu_tbitmap *block, zu_tbitmap *candidate, int threshold);

@@ -174,12 +174,12 @@ int zu_driver_filetell(void *handle);
 void zu_driver_fileclose(void *handle);
 int zu_driver_filekill(const char *name);
 int zu_driver_fileisasyncready(void *handle);
+int zu_driver_filereadasync(void *handle, void *buffer, int count);
+void zu_driver_fileasyncstop(void *handle);
 // Reads made by zu_driver_fileread and the count asked by the last one, for
 // tests of the file layer's read-ahead.
 extern int32_t zu_driver_filereadcount;
 extern int32_t zu_driver_filereadlast;
-int zu_driver_filereadasync(void *handle, void *buffer, int count);
-void zu_driver_fileasyncstop(void *handle);
 
 // Directories and volumes of the current directory. The listings write the
 // empty string when no entry is left.

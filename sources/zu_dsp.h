@@ -20,7 +20,7 @@ uint32_t zu_dsp_getcrc(const void *data, int length);
 // memory manager can check its headers with it.
 extern uint32_t zu_dsp_crcslice[8][256];
 
-inline uint32_t zu_dsp_crc(const void *data, int length)
+[[gnu::always_inline]] inline uint32_t zu_dsp_crc(const void *data, int length)
 {
     const uint8_t *p = static_cast<const uint8_t *>(data);
     uint32_t crc = 0;

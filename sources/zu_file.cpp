@@ -4,7 +4,6 @@
 #include "zu_array.h"
 #include "zu_crunch.h"
 #include "zu_driver.h"
-#include "zu_dsp.h"
 #include "zu_filechunck.h"
 #include "zu_filememory.h"
 #include "zu_mem.h"
@@ -99,9 +98,9 @@ void refill(tfile *f, int keep, int shift)
     int w = f->cachesize;
     uint8_t *b = f->cachebuffer;
     memmove(b, b + shift, (size_t)keep);
-    int end = f->cachestart + w; // the driver file stands here
-    int expected = f->size - end;
-    expected = expected < 0 ? 0 : expected > shift ? shift : expected;
+    int64_t end = (int64_t)f->cachestart + w; // the driver file stands here
+    int64_t left = f->size - end;
+    int expected = left < 0 ? 0 : left > shift ? shift : (int)left;
     int r = driverread(f, b + keep, shift);
     f->cachestart += shift;
     // The file ended early: what the window holds can no longer be trusted.
@@ -133,8 +132,8 @@ int diskread(tfile *f, uint8_t *destination, int n)
         return n;
     }
     int q = f->cachecursor;
-    if (q + n > f->size) n = f->size - q;
-    int e = f->cachestart + w;
+    if ((int64_t)q + n > f->size) n = f->size - q;
+    int64_t e = (int64_t)f->cachestart + w;
     if (q + n < e) {
         memcpy(destination, f->cachebuffer + (q - f->cachestart), (size_t)n);
         q += n;
@@ -146,7 +145,7 @@ int diskread(tfile *f, uint8_t *destination, int n)
             refill(f, 3 * w / 4, w / 4);
         return n;
     }
-    int k = e - q;
+    int k = (int)(e - q);
     memcpy(destination, f->cachebuffer + (q - f->cachestart), (size_t)k);
     f->cachecursor = -1;
     return k + driverread(f, destination + k, n - k);
@@ -164,7 +163,7 @@ void diskseek(tfile *f, int t)
     }
     int s = f->cachestart, d = t - q;
     if (d == 0) return;
-    if ((d < 0 && t > s) || (d > 0 && t < s + f->cachesize)) {
+    if ((d < 0 && t > s) || (d > 0 && t < (int64_t)s + f->cachesize)) {
         f->cachecursor = t;
         return;
     }
@@ -629,11 +628,18 @@ int zu_file_readpackedstring(int handle, char *destination)
         zu_file_error = -1;
         return 4 + p;
     }
-    // A longer text than a tstr holds is cut, never written past it.
-    int n = l < ZU_STRSIZE ? l : ZU_STRSIZE;
+    // A longer text than a tstr holds is unpacked aside and cut, never
+    // written past the destination.
     memset(destination, 0, ZU_STRSIZE);
-    readpacked(handle, p, n, reinterpret_cast<uint8_t *>(destination), zu_crunch_typelzss);
-    destination[n > 0 ? n - 1 : 0] = 0;
+    if (l > ZU_STRSIZE) {
+        uint8_t *whole = static_cast<uint8_t *>(zu_mem_clearalloc(l));
+        readpacked(handle, p, l, whole, zu_crunch_typelzss);
+        memcpy(destination, whole, ZU_STRSIZE);
+        zu_mem_dealloc(whole);
+    } else {
+        readpacked(handle, p, l, reinterpret_cast<uint8_t *>(destination), zu_crunch_typelzss);
+    }
+    destination[l > 0 && l < ZU_STRSIZE ? l - 1 : ZU_STRSIZE - 1] = 0;
     return 4 + p;
 }
 

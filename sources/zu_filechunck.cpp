@@ -198,11 +198,18 @@ int zu_filechunck_readpackedstring(int handle, char *destination)
         zu_file_error = -1;
         return 4 + p;
     }
-    // A longer text than a tstr holds is cut, never written past it.
-    int n = l < ZU_STRSIZE ? l : ZU_STRSIZE;
+    // A longer text than a tstr holds is unpacked aside and cut, never
+    // written past the destination.
     memset(destination, 0, ZU_STRSIZE);
-    zu_filechunck_readdata(handle, p, n, destination, zu_crunch_typelzss);
-    destination[n > 0 ? n - 1 : 0] = 0;
+    if (l > ZU_STRSIZE) {
+        uint8_t *whole = static_cast<uint8_t *>(zu_mem_clearalloc(l));
+        zu_filechunck_readdata(handle, p, l, whole, zu_crunch_typelzss);
+        memcpy(destination, whole, ZU_STRSIZE);
+        zu_mem_dealloc(whole);
+    } else {
+        zu_filechunck_readdata(handle, p, l, destination, zu_crunch_typelzss);
+    }
+    destination[l > 0 && l < ZU_STRSIZE ? l - 1 : ZU_STRSIZE - 1] = 0;
     return 4 + p;
 }
 

@@ -309,6 +309,8 @@ TEST_F(ChunkTest, DamagedFilesGiveErrorsNotCrashes)
         int h = load(c.what, c.bytes);
         int limit = zu_file_getsize(c.what);
         int top = zu_filechunck_openread(h, limit, "OBJE", 0);
+        // The last two lie already at top level.
+        EXPECT_EQ(top, &c < &cases[6] ? 0 : -1) << c.what;
         if (top == 0) {
             EXPECT_EQ(zu_filechunck_openread(h, limit, c.tag, 0), -1) << c.what;
             EXPECT_EQ(ptr_tfileglobal.nbfilechunck, 1) << c.what;

@@ -1,0 +1,58 @@
+// Velkoran Zu hashed string table: an indexed table of case-insensitive
+// texts, each entry with a user value and a user id. Equal texts are stored
+// once and chained. Hashed mode walks 1024 buckets keyed by the texts'
+// case-folded CRC-32; list mode keeps only a text offset per entry and
+// searches linearly. Stored as a SARR chunk.
+#pragma once
+
+#include "zu_types.h"
+
+struct zu_txarray;
+
+#define ZU_STRINGARRAY_NBBUCKET 1024
+// Flag bit 0: list mode.
+#define ZU_STRINGARRAY_LISTMODE 1
+
+// An entry of a hashed table; every link is an entry index, -1 for none.
+struct tstringarrayentry {
+    int32_t offset;        // of the text in the text buffer
+    int32_t previousequal; // chain of entries with the same text
+    int32_t nextequal;
+    uint32_t hash;          // zu_str_getcrccase of the text
+    int32_t bucketprevious; // chain of bucket (hash AND 1023)
+    int32_t bucketnext;
+    int32_t uservalue;
+    int32_t userid;
+    int32_t spare; // unused: a cell is nine words
+};
+static_assert(sizeof(tstringarrayentry) == 36, "entry cell is nine words");
+
+struct zu_tstringarray {
+    tstr name; // empty unless read from a file
+    void *parentclass;
+    zu_tdeleteparentclass deleteparentclass;
+    int32_t flags;
+    zu_txarray *entry; // hashed: tstringarrayentry cells; list: int32 text offsets
+    zu_txarray *text;  // 1-byte cells: the texts, each with its zero byte
+    int32_t *bucket;   // hashed: 1024 first-entry indexes, -1 when empty; list: null
+};
+
+zu_tstringarray *zu_stringarray_new(void);
+void zu_stringarray_free(zu_tstringarray *table);
+int zu_stringarray_getnbstring(zu_tstringarray *table);
+char *zu_stringarray_getstring(zu_tstringarray *table, int index);
+int zu_stringarray_getstringindex(zu_tstringarray *table, const char *text);
+int zu_stringarray_getnextstringindex(zu_tstringarray *table, int index);
+int zu_stringarray_insertstring(zu_tstringarray *table, const char *text);
+void zu_stringarray_replacestring(zu_tstringarray *table, int index, const char *text);
+void zu_stringarray_deletestring(zu_tstringarray *table, int index);
+void zu_stringarray_usehashlist(zu_tstringarray *table, int use);
+int zu_stringarray_getuservalue(zu_tstringarray *table, int index);
+int zu_stringarray_getuserid(zu_tstringarray *table, int index);
+void zu_stringarray_setuservalue(zu_tstringarray *table, int index, int value);
+void zu_stringarray_setuserid(zu_tstringarray *table, int index, int value);
+// The SARR chunk. A damaged one (links, offsets or bucket heads outside the
+// table, a text buffer without its final zero, sizes past the chunk) loads
+// as null, like a missing one.
+zu_tstringarray *zu_stringarray_loadchunck(int handle, int limit, int offset);
+void zu_stringarray_savechunck(zu_tstringarray *table, int handle);

@@ -1,0 +1,206 @@
+// Memory files: installing from any file, direct buffers, lookups by the
+// oldest or newest of a name, and handles that outlive their memory file.
+#include "zu_test.h"
+
+#include "zu_file.h"
+#include "zu_filememory.h"
+#include "zu_xarray.h"
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <strings.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class MemoryFileTest : public ZuDriverTest {
+  protected:
+    fs::path dir, oldcwd;
+    void SetUp() override
+    {
+        ZuDriverTest::SetUp();
+        char name[] = "/tmp/zu_filememory_XXXXXX";
+        ASSERT_NE(mkdtemp(name), nullptr);
+        dir = name;
+        oldcwd = fs::current_path();
+        fs::current_path(dir);
+    }
+    void TearDown() override
+    {
+        for (int h = ptr_tfileglobal.nbfile - 1; h >= 0; h--)
+            zu_file_close(h);
+        while (ptr_tfileglobal.nbfilememory > 0)
+            zu_filememory_uninstall(ptr_tfileglobal.filememory[0].name);
+        fs::current_path(oldcwd);
+        fs::remove_all(dir);
+        ZuDriverTest::TearDown();
+    }
+};
+
+std::string contents(const char *name)
+{
+    void *p;
+    int n;
+    zu_filememory_getbuffer(name, &p, &n);
+    return p == nullptr ? std::string() : std::string((const char *)p, (size_t)n);
+}
+
+bool exists(const char *name)
+{
+    for (int i = 0; i < ptr_tfileglobal.nbfilememory; i++)
+        if (strcasecmp(ptr_tfileglobal.filememory[i].name, name) == 0) return true;
+    return false;
+}
+
+std::string readall(const char *name)
+{
+    int h;
+    zu_file_open(name, &h, 1);
+    std::string s((size_t)zu_file_getsize(name), 0);
+    zu_file_read(h, s.data(), (int)s.size());
+    zu_file_close(h);
+    return s;
+}
+
+TEST_F(MemoryFileTest, InstallCopiesWhatTheNameOpens)
+{
+    std::ofstream("disk.txt") << "from disk";
+    zu_filememory_install("disk.txt");
+    EXPECT_EQ(contents("disk.txt"), "from disk");
+    // It hides the disk file for reading and writing until uninstalled.
+    int h;
+    zu_file_open("disk.txt", &h, 0);
+    zu_file_write(h, "FROM", 4);
+    zu_file_close(h);
+    EXPECT_EQ(readall("disk.txt"), "FROM disk");
+    zu_filememory_uninstall("disk.txt");
+    EXPECT_EQ(readall("disk.txt"), "from disk");
+    // Missing and empty files make no memory file.
+    std::ofstream("empty.txt").close();
+    zu_filememory_install("empty.txt");
+    zu_filememory_install("missing.txt");
+    EXPECT_EQ(ptr_tfileglobal.nbfilememory, 0);
+    void *p = &p;
+    int n = 5;
+    zu_filememory_getbuffer("missing.txt", &p, &n);
+    EXPECT_EQ(p, nullptr);
+    EXPECT_EQ(n, 0);
+}
+
+TEST_F(MemoryFileTest, EmptyMemoryFileCountsAsMissingYetOpens)
+{
+    zu_filememory_directinstall("zero", "x", 0);
+    EXPECT_EQ(zu_file_getsize("zero"), 0);
+    int h;
+    zu_file_open("zero", &h, 1);
+    EXPECT_EQ(h, 0);
+    EXPECT_EQ(ptr_tfileglobal.file[h].kind, ZU_FILE_MEMORY);
+    zu_file_close(h);
+}
+
+TEST_F(MemoryFileTest, KillReopenAndWrite)
+{
+    for (bool direct : {true, false}) {
+        if (direct) {
+            zu_txarray *a = zu_filememory_directcreate("out.dat");
+            ASSERT_NE(a, nullptr);
+            EXPECT_EQ(zu_xarray_getnbcell(a), 0);
+        } else {
+            zu_filememory_directinstall("out.dat", "old text to be replaced", 23);
+        }
+        zu_file_kill("out.dat");
+        EXPECT_EQ(contents("out.dat"), "");
+        int h;
+        zu_file_open("out.dat", &h, 0);
+        char hundred[100];
+        memset(hundred, 'h', sizeof hundred);
+        zu_file_write(h, hundred, 100);
+        zu_file_close(h);
+        EXPECT_EQ(contents("out.dat"), std::string(100, 'h'));
+        EXPECT_FALSE(fs::exists("out.dat"));
+        zu_filememory_uninstall("out.dat");
+    }
+}
+
+TEST_F(MemoryFileTest, InstallingTwiceMakesTwo)
+{
+    zu_filememory_directinstall("twice", "first", 5);
+    zu_filememory_install("twice"); // a copy of the first
+    EXPECT_EQ(ptr_tfileglobal.nbfilememory, 2);
+    int h;
+    zu_file_open("twice", &h, 0);
+    zu_file_write(h, "SECOND", 6);
+    zu_file_close(h);
+    EXPECT_EQ(contents("twice"), "first");
+    zu_filememory_uninstall("twice");
+    EXPECT_EQ(ptr_tfileglobal.nbfilememory, 1);
+    EXPECT_EQ(contents("twice"), "SECOND");
+    EXPECT_EQ(readall("twice"), "SECOND");
+}
+
+// Handles refer to memory files by index: removing one must not leave a
+// handle reading another file, and emptying one must not let a handle read
+// past its bytes.
+TEST_F(MemoryFileTest, HandlesOutlivingTheirMemoryFile)
+{
+    zu_filememory_directinstall("one", "1111", 4);
+    zu_filememory_directinstall("two", "2222", 4);
+    int h1, h2;
+    zu_file_open("one", &h1, 1);
+    zu_file_open("two", &h2, 1);
+    zu_filememory_uninstall("one");
+    char b[8] = {};
+    EXPECT_EQ(zu_file_read(h1, b, 4), 0);
+    EXPECT_EQ(zu_file_error, -1);
+    EXPECT_EQ(zu_file_read(h2, b, 4), 4);
+    EXPECT_STREQ(b, "2222");
+    zu_file_close(h1);
+    EXPECT_EQ(zu_file_error, -1);
+
+    zu_file_seek(h2, 0, 0);
+    zu_file_kill("two");
+    memset(b, 0, sizeof b);
+    EXPECT_EQ(zu_file_read(h2, b, 4), 0);
+    EXPECT_EQ(zu_file_error, -1);
+    EXPECT_STREQ(b, "");
+    zu_file_close(h2);
+}
+
+TEST_F(MemoryFileTest, Bindings)
+{
+    zu_filememory_directinstall("bound", "abcdef", 6);
+    zu_twex *c = zu_testcall("game", "zu_filememory_getbuffer",
+                             {zu_teststring("string::bound"), zu_testregister('a', 3), zu_testregister('d', 4)});
+    zu_filememory_ginstall(c);
+    zu_wex_callengine(c, 0);
+    void *p;
+    int n;
+    zu_filememory_getbuffer("bound", &p, &n);
+    EXPECT_EQ(zu_testregistervalue(11), zu_addr32(p));
+    EXPECT_EQ((int)zu_testregistervalue(12), 6);
+    zu_wex_free(c);
+
+    c = zu_testcall("game", "zu_filememory_directcreate", {zu_teststring("string::made")});
+    zu_filememory_ginstall(c);
+    zu_wex_callengine(c, 0);
+    EXPECT_EQ(zu_wex_getvariabledresult(), 0);
+    EXPECT_TRUE(exists("made"));
+    zu_wex_free(c);
+
+    c = zu_testcall("game", "zu_filememory_uninstall", {zu_teststring("string::bound")});
+    zu_filememory_ginstall(c);
+    zu_wex_callengine(c, 0);
+    EXPECT_FALSE(exists("bound"));
+    zu_wex_free(c);
+
+    c = zu_testcall("game", "zu_filememory_ginstall", {zu_testpointer(nullptr)});
+    zu_filememory_ginstall(c);
+    zu_wex_callengine(c, 0);
+    EXPECT_EQ(zu_test_consollines(5)[0], "Wex execution error detected:");
+    zu_wex_free(c);
+}
+
+} // namespace
