@@ -1,12 +1,18 @@
-// Velkoran Zu script language: class records, binding and the argument
-// interface of engine calls.
+// Velkoran Zu script language: the records of compiled classes and the
+// language's state, the class list and run-time stacks, the compiler's
+// error printer, binding and the argument interface of engine calls.
 #include "zu_wex.h"
 
+#include "zu_array.h"
 #include "zu_file.h"
 #include "zu_mem.h"
 #include "zu_plugin.h"
+#include "zu_str.h"
+#include "zu_stringarray.h"
 #include "zu_sys.h"
+#include "zu_wextools.h"
 #include "zu_winbox.h"
+#include "zu_xarray.h"
 
 #include <cstdio>
 #include <cstring>
@@ -17,23 +23,60 @@ twexthread ptr_twexthread;
 
 namespace {
 
-// The register file heads the global variable table: $d<N> at 3N, $f<N> at
-// 3N + 1, $a<N> at 3N + 2.
-void makeregisters()
+// Counted arrays kept as a count and a 32-bit address word.
+template <typename T> T *arrayinsert(int32_t &n, zu_p32<T> &p, int at, int count = 1)
 {
-    if (ptr_twexcontainer.variable != nullptr) return;
-    ptr_twexcontainer.variable =
-        static_cast<twexvariable *>(zu_mem_clearalloc(ZU_WEX_NBREGISTER * (int)sizeof(twexvariable)));
-    ptr_twexcontainer.nbvariable = ZU_WEX_NBREGISTER;
-    for (int i = 0; i < ZU_WEX_NBREGISTER; i++)
-        ptr_twexcontainer.variable[i].kind = i % 3;
+    void *block = p.get();
+    void *cell = zu_array_insertblockdebug(&n, &block, (int)sizeof(T), at, count, __FILE__, __LINE__);
+    p.address = zu_addr32(block);
+    return static_cast<T *>(cell);
 }
 
-void freeregisters()
+template <typename T> void arraydelete(int32_t &n, zu_p32<T> &p, int at)
 {
-    zu_mem_dealloc(ptr_twexcontainer.variable);
-    ptr_twexcontainer.variable = nullptr;
-    ptr_twexcontainer.nbvariable = 0;
+    void *block = p.get();
+    zu_array_deletecelldebug(&n, &block, (int)sizeof(T), at, __FILE__, __LINE__);
+    p.address = zu_addr32(block);
+}
+
+template <typename T> void arrayfree(int32_t &n, zu_p32<T> &p)
+{
+    void *block = p.get();
+    zu_array_freedebug(&n, &block, __FILE__, __LINE__);
+    p.address = 0;
+}
+
+template <typename T> void blockfree(zu_p32<T> &p)
+{
+    zu_mem_dealloc(p.get());
+    p.address = 0;
+}
+
+// A text table made on first use.
+zu_tstringarray *texttable(zu_p32<zu_tstringarray> &t)
+{
+    if (!t) zu_p32set(t, zu_stringarray_new());
+    return t.get();
+}
+
+void tablefree(zu_p32<zu_tstringarray> &t)
+{
+    zu_stringarray_free(t.get());
+    t.address = 0;
+}
+
+void freevariables()
+{
+    arrayfree(ptr_twexcontainer.nbvariable, ptr_twexcontainer.variable);
+    tablefree(ptr_twexcontainer.variablename);
+}
+
+int addvariable(const char *name, int type)
+{
+    twexcontainer &w = ptr_twexcontainer;
+    twexvariable *v = arrayinsert(w.nbvariable, w.variable, w.nbvariable);
+    v->type = type;
+    return zu_stringarray_insertstring(texttable(w.variablename), name);
 }
 
 bool running() { return ptr_twexcontainer.nbclass != 0 && ptr_twexthread.current != nullptr; }
@@ -47,8 +90,8 @@ twexoperand *argument(int index)
 
 twexvariable *variableof(const twexoperand *op)
 {
-    if (op->reference < 0 || op->reference >= ptr_twexcontainer.nbvariable) return nullptr;
-    return &ptr_twexcontainer.variable[op->reference];
+    if (op->index < 0 || op->index >= ptr_twexcontainer.nbvariable) return nullptr;
+    return &ptr_twexcontainer.variable[op->index];
 }
 
 float wordtofloat(uint32_t w)
@@ -69,42 +112,42 @@ int32_t readint(const twexoperand *op)
 {
     twexvariable *v = variableof(op);
     if (v == nullptr) return op->intvalue;
-    return v->kind == ZU_WEX_FLOAT ? zu_ftoi(wordtofloat(v->value)) : (int32_t)v->value;
+    return v->type == ZU_WEX_FLOAT ? zu_ftoi(wordtofloat(v->value)) : (int32_t)v->value;
 }
 
 float readfloat(const twexoperand *op)
 {
     twexvariable *v = variableof(op);
     if (v == nullptr) return op->floatvalue;
-    return v->kind == ZU_WEX_FLOAT ? wordtofloat(v->value) : (float)(int32_t)v->value;
+    return v->type == ZU_WEX_FLOAT ? wordtofloat(v->value) : (float)(int32_t)v->value;
 }
 
 uint32_t readword(const twexoperand *op)
 {
     twexvariable *v = variableof(op);
     if (v == nullptr) return op->pointer;
-    return v->kind == ZU_WEX_FLOAT ? (uint32_t)zu_ftoi(wordtofloat(v->value)) : v->value;
+    return v->type == ZU_WEX_FLOAT ? (uint32_t)zu_ftoi(wordtofloat(v->value)) : v->value;
 }
 
 void writeword(const twexoperand *op, uint32_t word)
 {
     twexvariable *v = variableof(op);
     if (v == nullptr) return; // an immediate is left unchanged
-    v->value = v->kind == ZU_WEX_FLOAT ? floattoword((float)(int32_t)word) : word;
+    v->value = v->type == ZU_WEX_FLOAT ? floattoword((float)(int32_t)word) : word;
 }
 
 void writefloat(const twexoperand *op, float value)
 {
     twexvariable *v = variableof(op);
     if (v == nullptr) return;
-    v->value = v->kind == ZU_WEX_FLOAT ? floattoword(value) : (uint32_t)zu_ftoi(value);
+    v->value = v->type == ZU_WEX_FLOAT ? floattoword(value) : (uint32_t)zu_ftoi(value);
 }
 
 const char *operandtext(const twexoperand *op)
 {
     zu_twex *c = ptr_twexthread.current;
-    if (c == nullptr || op->textindex < 0 || op->textindex >= c->nboperandtext) return "";
-    return c->operandtext[op->textindex];
+    const char *text = c == nullptr ? nullptr : zu_stringarray_getstring(c->operandtext.get(), op->text);
+    return text == nullptr ? "" : text;
 }
 
 void copytext(char *buffer, const char *text)
@@ -114,37 +157,45 @@ void copytext(char *buffer, const char *text)
     buffer[n] = 0;
 }
 
+twexoperand *operandat(zu_twex *c, int instruction, int position)
+{
+    if (instruction < 0 || instruction >= c->nbinstruction) return nullptr;
+    twexinstruction *ins = &c->instruction[instruction];
+    if (position < 0 || position >= ins->nboperand) return nullptr;
+    return &ins->operand[position];
+}
+
 int registerfunction(zu_twex *wexclass, const char *name, uint32_t function, int kind)
 {
     if (wexclass == nullptr) {
         zu_plugin_callbackinsert(name, zu_ptr<void()>(function));
         return -1;
     }
-    int bound = 0;
-    for (int i = 0; i < wexclass->nboperandtext; i++) {
-        if (strcasecmp(wexclass->operandtext[i], name) != 0) continue;
-        twexinstruction *ins = &wexclass->instruction[wexclass->operandtextinstruction[i]];
-        twexoperand *op = &ins->operand[wexclass->operandtextposition[i]];
+    zu_tstringarray *texts = wexclass->operandtext.get();
+    int i = zu_stringarray_getstringindex(texts, name);
+    if (i < 0) return -1;
+    for (; i >= 0; i = zu_stringarray_getnextstringindex(texts, i)) {
+        twexoperand *op = operandat(wexclass, zu_stringarray_getuservalue(texts, i), zu_stringarray_getuserid(texts, i));
+        if (op == nullptr) continue;
         op->intvalue = kind;
         op->floatvalue = 0.0f;
         op->pointer = function;
-        bound++;
     }
-    return bound > 0 ? 0 : -1;
+    return 0;
 }
 
 void setr0int(int32_t v)
 {
-    twexvariable *r = ptr_twexcontainer.variable;
-    if (r == nullptr) return;
+    if (ptr_twexcontainer.nbvariable < 3) return;
+    twexvariable *r = ptr_twexcontainer.variable.get();
     r[0].value = r[2].value = (uint32_t)v;
     r[1].value = floattoword((float)v);
 }
 
 void setr0float(float v)
 {
-    twexvariable *r = ptr_twexcontainer.variable;
-    if (r == nullptr) return;
+    if (ptr_twexcontainer.nbvariable < 3) return;
+    twexvariable *r = ptr_twexcontainer.variable.get();
     r[1].value = floattoword(v);
     r[0].value = r[2].value = (uint32_t)zu_ftoi(v);
 }
@@ -154,7 +205,7 @@ void setr0float(float v)
 void callbound(const twexinstruction *ins)
 {
     const twexoperand *op = &ins->operand[0];
-    if (op->pointer == 0 || ptr_twexcontainer.variable == nullptr) return;
+    if (op->pointer == 0 || ptr_twexcontainer.nbvariable < 3) return;
     if (op->intvalue == ZU_WEX_FLOAT)
         setr0float(zu_ptr<float()>(op->pointer)());
     else if (op->intvalue == ZU_WEX_INT || op->intvalue == ZU_WEX_LONG)
@@ -164,8 +215,8 @@ void callbound(const twexinstruction *ins)
 int operandtype(const twexoperand *op)
 {
     twexvariable *v = variableof(op);
-    if (v != nullptr) return v->kind > 2 ? 2 : v->kind;
-    switch (op->reference) {
+    if (v != nullptr) return v->type > 2 ? 2 : v->type;
+    switch (op->index) {
     case -2:
         return 1;
     case -3:
@@ -201,54 +252,214 @@ void setr0from(const twexoperand *op)
     }
 }
 
+// Frees a stack's entries; its size and depth become 0.
+template <typename T> void freestack(int32_t &size, zu_p32<T> &entries, int32_t &depth)
+{
+    blockfree(entries);
+    size = 0;
+    depth = 0;
+}
+
 } // namespace
+
+void zu_wex_install(void)
+{
+    memset(&ptr_twexcontainer, 0, sizeof ptr_twexcontainer);
+    memset(&ptr_twexthread, 0, sizeof ptr_twexthread);
+}
+
+// Classes are freed by the class store, and the state with the last one.
+void zu_wex_uninstall(void) {}
+
+void *zu_wex_getparentclass(zu_twex *wexclass)
+{
+    return wexclass == nullptr ? nullptr : zu_ptr<void>(wexclass->parentclass);
+}
+
+void zu_wex_setparentclass(zu_twex *wexclass, void *parentclass, zu_tdeleteparentclass deleteparentclass)
+{
+    if (wexclass == nullptr) return;
+    wexclass->parentclass = zu_addr32(parentclass);
+    wexclass->deleteparentclass = zu_addr32(reinterpret_cast<void *>(deleteparentclass));
+}
+
+void zu_wex_insertcontainer(zu_twex *wexclass)
+{
+    if (wexclass == nullptr) return;
+    twexcontainer &w = ptr_twexcontainer;
+    zu_p32set(*arrayinsert(w.nbclass, w.wexclass, w.nbclass), wexclass);
+}
+
+void zu_wex_deletecontainer(zu_twex *wexclass)
+{
+    twexcontainer &w = ptr_twexcontainer;
+    int i = 0;
+    while (i < w.nbclass && w.wexclass[i].get() != wexclass)
+        i++;
+    if (wexclass == nullptr || i == w.nbclass) return;
+    arraydelete(w.nbclass, w.wexclass, i);
+    if (w.nbclass != 0) return;
+    // The last class takes the run-time stacks with it; a stack still in
+    // use means a run did not unwind.
+    if (w.nbstackdata != 0) {
+        zu_wex_error("Error: zu_wex_deletecontainer() stackdata not empty", "No classes", 0);
+        zu_winbox_consol(-1, -1);
+    }
+    if (w.nbstack != 0) {
+        zu_wex_error("Error: zu_wex_deletecontainer() stack not empty", "No classes", 0);
+        zu_winbox_consol(-1, -1);
+    }
+    freestack(w.sizestack, w.stack, w.nbstack);
+    freestack(w.sizestackdata, w.stackdata, w.nbstackdata);
+}
+
+void zu_wexcontainer_allocstack(int size)
+{
+    twexcontainer &w = ptr_twexcontainer;
+    if (size <= 0 || w.sizestack >= size) return;
+    blockfree(w.stack);
+    zu_p32set(w.stack, static_cast<int32_t *>(zu_mem_clearalloc(size * 4)));
+    w.sizestack = size;
+}
+
+void zu_wexcontainer_allocstackdata(int size)
+{
+    twexcontainer &w = ptr_twexcontainer;
+    if (size <= 0 || w.sizestackdata >= size) return;
+    blockfree(w.stackdata);
+    zu_p32set(w.stackdata, static_cast<twexvariable *>(zu_mem_clearalloc(size * (int)sizeof(twexvariable))));
+    w.sizestackdata = size;
+}
+
+void zu_wex_error(const char *message, const char *text, int line)
+{
+    tstr s;
+    zu_str_copy(s, message);
+    zu_winbox_printcolorconsol(s, 0xF800);
+    snprintf(s, sizeof s, "Line:%d", line);
+    zu_winbox_printcolorconsol(s, 0xF800);
+    if (text == nullptr) return;
+    zu_str_copy(s, text);
+    zu_winbox_printcolorconsol(s, 0xF800);
+}
+
+int zu_wex_compileaddint(const char *name) { return addvariable(name, ZU_WEX_INT); }
+int zu_wex_compileaddfloat(const char *name) { return addvariable(name, ZU_WEX_FLOAT); }
+int zu_wex_compileaddlong(const char *name) { return addvariable(name, ZU_WEX_LONG); }
+
+void zu_wex_compilecreateregisters(void)
+{
+    if (ptr_twexcontainer.nbvariable != 0) return;
+    for (int n = 0; n < 128; n++) {
+        char name[8];
+        snprintf(name, sizeof name, "$d%d", n);
+        zu_wex_compileaddint(name);
+        name[1] = 'f';
+        zu_wex_compileaddfloat(name);
+        name[1] = 'a';
+        zu_wex_compileaddlong(name);
+    }
+}
 
 zu_twex *zu_wex_new(const char *name)
 {
     zu_twex *c = static_cast<zu_twex *>(zu_mem_clearalloc((int)sizeof(zu_twex)));
     copytext(c->name, name == nullptr ? "" : name);
-    c->refcount = 1;
-    makeregisters();
-    ptr_twexcontainer.nbclass++;
+    c->nbreference = 1;
+    zu_wex_compilecreateregisters();
+    zu_wexcontainer_allocstack(ZU_WEX_STACKSIZE);
+    zu_wexcontainer_allocstackdata(ZU_WEX_STACKSIZE);
+    zu_wex_insertcontainer(c);
     return c;
 }
+
+namespace {
+
+// Takes the class out of every link group; a group left empty goes.
+void unlink(zu_twex *c)
+{
+    twexcontainer &w = ptr_twexcontainer;
+    for (int g = w.nblink - 1; g >= 0; g--) {
+        twexlink &link = w.link[g];
+        for (int i = link.nbclass - 1; i >= 0; i--)
+            if (link.wexclass[i].get() == c) arraydelete(link.nbclass, link.wexclass, i);
+        if (link.nbclass == 0) {
+            arrayfree(link.nbclass, link.wexclass);
+            arraydelete(w.nblink, w.link, g);
+        }
+    }
+}
+
+void freeclass(zu_twex *c)
+{
+    if (c->deleteparentclass != 0 && c->parentclass != 0)
+        zu_ptr<void(void *)>(c->deleteparentclass)(zu_ptr<void>(c->parentclass));
+    zu_wex_deletecontainer(c);
+    unlink(c);
+    if (ptr_twexcontainer.compiledclass.get() == c) ptr_twexcontainer.compiledclass.address = 0;
+    arrayfree(c->nbvariable, c->variable);
+    arrayfree(c->nblabel, c->label);
+    tablefree(c->labelname);
+    if (c->operandpool) {
+        blockfree(c->operandpool);
+    } else {
+        for (int i = 0; i < c->nbinstruction; i++)
+            blockfree(c->instruction[i].operand);
+    }
+    arrayfree(c->nbinstruction, c->instruction);
+    tablefree(c->operandtext);
+    arrayfree(c->nbtablestring, c->tablestring);
+    tablefree(c->tablestringname);
+    arrayfree(c->sizedatastring, c->datastring);
+    arrayfree(c->nbtable, c->table);
+    tablefree(c->tablename);
+    blockfree(c->data);
+    c->nbdata = 0;
+    arrayfree(c->nbtablebyte, c->tablebyte);
+    tablefree(c->tablebytename);
+    arrayfree(c->sizedatabyte, c->databyte);
+    zu_winbox_texteditorfree(c->source.get());
+    if (ptr_twexthread.current == c) {
+        ptr_twexthread.current = nullptr;
+        ptr_twexthread.instruction = nullptr;
+    }
+    zu_mem_dealloc(c);
+    // The registers and every global go with the last class.
+    if (ptr_twexcontainer.nbclass == 0) freevariables();
+}
+
+// String literals point at their text after the "string::" prefix; the
+// texts move when the operand texts grow.
+void pointstrings(zu_twex *c)
+{
+    for (int i = 0; i < c->nbinstruction; i++) {
+        twexinstruction &ins = c->instruction[i];
+        for (int k = 0; k < ins.nboperand; k++) {
+            twexoperand &op = ins.operand[k];
+            if (op.index != ZU_WEX_IMMSTRING) continue;
+            const char *text = zu_stringarray_getstring(c->operandtext.get(), op.text);
+            if (text != nullptr && strncasecmp(text, "string::", 8) == 0) op.pointer = zu_addr32(text + 8);
+        }
+    }
+}
+
+} // namespace
 
 void zu_wex_free(zu_twex *wexclass)
 {
     if (wexclass == nullptr) return;
-    if (--wexclass->refcount > 0) return;
-    if (wexclass->deleteparent != nullptr) wexclass->deleteparent(wexclass->parent);
-    for (int i = 0; i < wexclass->nbinstruction; i++)
-        zu_mem_dealloc(wexclass->instruction[i].operand);
-    zu_mem_dealloc(wexclass->instruction);
-    for (int i = 0; i < wexclass->nboperandtext; i++)
-        zu_mem_dealloc(wexclass->operandtext[i]);
-    zu_mem_dealloc(wexclass->operandtext);
-    zu_mem_dealloc(wexclass->operandtextinstruction);
-    zu_mem_dealloc(wexclass->operandtextposition);
-    for (int i = 0; i < wexclass->nblabel; i++)
-        zu_mem_dealloc(wexclass->label[i].name);
-    zu_mem_dealloc(wexclass->label);
-    if (ptr_twexthread.current == wexclass) {
-        ptr_twexthread.current = nullptr;
-        ptr_twexthread.instruction = nullptr;
-    }
-    zu_mem_dealloc(wexclass);
-    if (--ptr_twexcontainer.nbclass == 0) freeregisters();
+    if (--wexclass->nbreference > 0) return;
+    freeclass(wexclass);
 }
 
 int zu_wex_addinstruction(zu_twex *wexclass, int opcode, int line)
 {
     if (wexclass == nullptr) return -1;
     int n = wexclass->nbinstruction;
-    wexclass->instruction =
-        static_cast<twexinstruction *>(zu_mem_realloc(wexclass->instruction, (n + 1) * (int)sizeof(twexinstruction)));
-    twexinstruction *ins = &wexclass->instruction[n];
-    memset(ins, 0, sizeof *ins);
-    ins->opcode = opcode;
+    twexinstruction *ins = arrayinsert(wexclass->nbinstruction, wexclass->instruction, n);
+    ins->id = opcode;
     ins->line = line;
-    ins->documentline = line;
-    wexclass->nbinstruction = n + 1;
+    ins->sourceline = line;
     return n;
 }
 
@@ -259,33 +470,17 @@ int zu_wex_addoperand(zu_twex *wexclass, const char *text, int reference, int in
     int j = wexclass->nbinstruction - 1;
     twexinstruction *ins = &wexclass->instruction[j];
     int n = ins->nboperand;
-    ins->operand = static_cast<twexoperand *>(zu_mem_realloc(ins->operand, (n + 1) * (int)sizeof(twexoperand)));
-    ins->nboperand = n + 1;
-
-    int t = wexclass->nboperandtext;
-    wexclass->operandtext = static_cast<char **>(zu_mem_realloc(wexclass->operandtext, (t + 1) * (int)sizeof(char *)));
-    wexclass->operandtextinstruction =
-        static_cast<int32_t *>(zu_mem_realloc(wexclass->operandtextinstruction, (t + 1) * 4));
-    wexclass->operandtextposition = static_cast<int32_t *>(zu_mem_realloc(wexclass->operandtextposition, (t + 1) * 4));
-    if (text == nullptr) text = "";
-    size_t len = strlen(text);
-    char *copy = static_cast<char *>(zu_mem_alloc((int)len + 1));
-    memcpy(copy, text, len + 1);
-    wexclass->operandtext[t] = copy;
-    wexclass->operandtextinstruction[t] = j;
-    wexclass->operandtextposition[t] = n;
-    wexclass->nboperandtext = t + 1;
-
-    twexoperand *op = &ins->operand[n];
-    memset(op, 0, sizeof *op);
-    op->textindex = t;
-    op->reference = reference;
+    twexoperand *op = arrayinsert(ins->nboperand, ins->operand, n);
+    zu_tstringarray *texts = texttable(wexclass->operandtext);
+    int t = zu_stringarray_insertstring(texts, text == nullptr ? "" : text);
+    zu_stringarray_setuservalue(texts, t, j);
+    zu_stringarray_setuserid(texts, t, n);
+    op->text = t;
+    op->index = reference;
     op->intvalue = intvalue;
     op->floatvalue = floatvalue;
     op->pointer = pointer;
-    // A string literal's value is its text after the "string::" prefix.
-    if (reference == ZU_WEX_IMMSTRING && pointer == 0 && len >= 8 && strncasecmp(copy, "string::", 8) == 0)
-        op->pointer = zu_addr32(copy + 8);
+    pointstrings(wexclass);
     return n;
 }
 
@@ -475,22 +670,22 @@ int zu_wex_getargumenttype(int index)
 
 int32_t zu_wex_getvariabledresult(void)
 {
-    return ptr_twexcontainer.variable == nullptr ? 0 : (int32_t)ptr_twexcontainer.variable[0].value;
+    return ptr_twexcontainer.nbvariable < 3 ? 0 : (int32_t)ptr_twexcontainer.variable[0].value;
 }
 
 float zu_wex_getvariablefresult(void)
 {
-    return ptr_twexcontainer.variable == nullptr ? 0.0f : wordtofloat(ptr_twexcontainer.variable[1].value);
+    return ptr_twexcontainer.nbvariable < 3 ? 0.0f : wordtofloat(ptr_twexcontainer.variable[1].value);
 }
 
 int32_t zu_wex_getvariablelresult(void)
 {
-    return ptr_twexcontainer.variable == nullptr ? 0 : (int32_t)ptr_twexcontainer.variable[2].value;
+    return ptr_twexcontainer.nbvariable < 3 ? 0 : (int32_t)ptr_twexcontainer.variable[2].value;
 }
 
 void *zu_wex_getvariablearesult(void)
 {
-    return ptr_twexcontainer.variable == nullptr ? nullptr : zu_ptr<void>(ptr_twexcontainer.variable[2].value);
+    return ptr_twexcontainer.nbvariable < 3 ? nullptr : zu_ptr<void>(ptr_twexcontainer.variable[2].value);
 }
 
 void zu_wex_pluginargumentbegin(void) { ptr_twexcontainer.pluginargument = 1; }
@@ -511,32 +706,48 @@ int zu_wex_addlabel(zu_twex *wexclass, const char *name)
 {
     if (wexclass == nullptr || name == nullptr) return -1;
     int n = wexclass->nblabel;
-    wexclass->label = static_cast<twexlabel *>(zu_mem_realloc(wexclass->label, (n + 1) * (int)sizeof(twexlabel)));
-    size_t len = strlen(name);
-    char *copy = static_cast<char *>(zu_mem_alloc((int)len + 1));
-    memcpy(copy, name, len + 1);
-    wexclass->label[n].name = copy;
-    wexclass->label[n].address = wexclass->nbinstruction;
-    wexclass->nblabel = n + 1;
+    twexlabel *label = arrayinsert(wexclass->nblabel, wexclass->label, n);
+    label->address = wexclass->nbinstruction;
+    label->line = wexclass->nbinstruction == 0 ? 0 : wexclass->instruction[wexclass->nbinstruction - 1].line;
+    zu_stringarray_insertstring(texttable(wexclass->labelname), name);
     return n;
 }
 
-// Classes are not linked in groups yet: a class is its own group.
-void zu_wex_freelink(zu_twex *wexclass) { zu_wex_free(wexclass); }
+// Frees one reference of every class of the first group holding the class;
+// a class in no group stands for itself.
+void zu_wex_freelink(zu_twex *wexclass)
+{
+    if (wexclass == nullptr) return;
+    twexcontainer &w = ptr_twexcontainer;
+    for (int g = 0; g < w.nblink; g++) {
+        twexlink &link = w.link[g];
+        for (int i = 0; i < link.nbclass; i++) {
+            if (link.wexclass[i].get() != wexclass) continue;
+            int32_t n = link.nbclass;
+            zu_p32<zu_p32<zu_twex>> classes = link.wexclass;
+            arraydelete(w.nblink, w.link, g);
+            for (int k = 0; k < n; k++)
+                zu_wex_free(classes[k].get());
+            arrayfree(n, classes);
+            return;
+        }
+    }
+    zu_wex_free(wexclass);
+}
 
 int zu_wex_getlabeladress(zu_twex *wexclass, const char *label)
 {
     if (wexclass == nullptr || label == nullptr) return -1;
-    for (int i = 0; i < wexclass->nblabel; i++)
-        if (strcasecmp(wexclass->label[i].name, label) == 0) return wexclass->label[i].address;
-    return -1;
+    int i = zu_stringarray_getstringindex(wexclass->labelname.get(), label);
+    if (i < 0 || i >= wexclass->nblabel) return -1;
+    return wexclass->label[i].address;
 }
 
 int zu_wex_execute(zu_twex *wexclass, int address, int32_t d, float f, void *a)
 {
     if (wexclass == nullptr || address < 0 || address >= wexclass->nbinstruction) return -1;
-    makeregisters();
-    twexvariable *r = ptr_twexcontainer.variable;
+    zu_wex_compilecreateregisters();
+    twexvariable *r = ptr_twexcontainer.variable.get();
     r[0].value = (uint32_t)d;
     r[1].value = floattoword(f);
     r[2].value = zu_addr32(a);
@@ -551,7 +762,7 @@ int zu_wex_execute(zu_twex *wexclass, int address, int32_t d, float f, void *a)
         ptr_twexthread.address = pc;
         ptr_twexthread.instruction = ins;
         ptr_twexcontainer.nbexecutedinstruction++;
-        switch (ins->opcode) {
+        switch (ins->id) {
         case ZU_WEX_OPNOP:
             pc++;
             break;
