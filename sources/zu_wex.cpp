@@ -175,7 +175,8 @@ int registerfunction(zu_twex *wexclass, const char *name, uint32_t function, int
     int i = zu_stringarray_getstringindex(texts, name);
     if (i < 0) return -1;
     for (; i >= 0; i = zu_stringarray_getnextstringindex(texts, i)) {
-        twexoperand *op = operandat(wexclass, zu_stringarray_getuservalue(texts, i), zu_stringarray_getuserid(texts, i));
+        twexoperand *op =
+            operandat(wexclass, zu_stringarray_getuservalue(texts, i), zu_stringarray_getuserid(texts, i));
         if (op == nullptr) continue;
         op->intvalue = kind;
         op->floatvalue = 0.0f;
@@ -1152,4 +1153,218 @@ int zu_wex_compilecheckinstruction(const char *line, int n)
         if (code < 0 || (code & 0x7f) != (i == 1 ? 32 : 44)) return -1;
     }
     return zu_wex_getfield(field, line, n + 1) < 0 ? 0 : -1;
+}
+
+// The compiler's reader.
+
+void zu_wex_compilepushmacroinstruction(const char *line)
+{
+    twexcompilerstate &s = ptr_twexcontainer.compiler;
+    int n = (int)strnlen(line == nullptr ? "" : line, ZU_STRSIZE - 1);
+    char *copy = static_cast<char *>(zu_mem_alloc(n + 1));
+    memcpy(copy, line == nullptr ? "" : line, (size_t)n);
+    copy[n] = 0;
+    zu_p32set(*arrayinsert(s.nbmacro, s.macro, s.nbmacro), copy);
+}
+
+int zu_wex_compilepopmacroinstruction(char *line)
+{
+    twexcompilerstate &s = ptr_twexcontainer.compiler;
+    if (s.nbmacro == 0) return -1;
+    char *text = s.macro[s.nbmacro - 1].get();
+    zu_str_copy(line, text);
+    zu_mem_dealloc(text);
+    arraydelete(s.nbmacro, s.macro, s.nbmacro - 1);
+    return 0;
+}
+
+namespace {
+
+// Drops comments outside quotes and finds the first single ":" outside
+// them, which separates two statements: its position, or -1.
+int statementcolon(char *line)
+{
+    tstr out;
+    int n = 0, colon = -1;
+    uint32_t quote = 0, previous = 0;
+    bool comment = false;
+    int len = (int)strnlen(line, ZU_STRSIZE - 1);
+    for (int i = 0; i < len; i++) {
+        uint32_t c = unitof(line[i]);
+        bool outside;
+        if (quote == 0) {
+            outside = !isquote(c);
+            if (!outside) quote = c;
+        } else {
+            outside = c == quote;
+            if (outside) quote = 0;
+        }
+        bool drop = false;
+        if (outside) {
+            if (comment) {
+                if (c == '/' && previous == '*') {
+                    comment = false;
+                    drop = true;
+                }
+            } else if (c == ';') {
+                comment = true;
+            } else if (previous == '/' && (c == '/' || c == '*')) {
+                comment = true;
+                if (n > 0 && out[n - 1] == '/') n--;
+            }
+        }
+        previous = c;
+        if (comment || drop) continue;
+        if (c == ':' && quote == 0 && colon < 0 && (n == 0 || out[n - 1] != ':') && line[i + 1] != ':') colon = n;
+        out[n++] = (char)(c == 9 ? 32 : c);
+    }
+    out[n] = 0;
+    memcpy(line, out, (size_t)n + 1);
+    return colon;
+}
+
+} // namespace
+
+int zu_wex_compilereadvirtualline(zu_twbtexteditor *document, char *line, int32_t *index)
+{
+    if (line == nullptr) return -1;
+    line[0] = 0;
+    int result;
+    if (zu_wex_compilepopmacroinstruction(line) == 0) {
+        result = 1;
+    } else if (ptr_twexcontainer.compiler.stringblockdepth != 0) {
+        // String blocks are read as written.
+        if (index == nullptr || *index < 0 || *index >= zu_winbox_texteditorgetnbline(document)) return -1;
+        char *text = nullptr;
+        zu_winbox_texteditorgetline(document, &text, nullptr, nullptr, (*index)++);
+        zu_str_copy(line, text);
+        return 0;
+    } else {
+        result = zu_wex_readwbtexteditorline(document, line, index);
+        if (result < 0) return -1;
+    }
+    int len = (int)strnlen(line, ZU_STRSIZE - 1);
+    if (line[0] == ':' && line[1] != ':') memmove(line, line + 1, (size_t)len--);
+    if (len > 1 && line[len - 1] == ':' && line[len - 2] != ':') line[--len] = 0;
+    int colon = statementcolon(line);
+    if (colon >= 0) {
+        zu_wex_compilepushmacroinstruction(line + colon + 1);
+        line[colon] = 0;
+    }
+    return result;
+}
+
+// Script bindings of the records and of the source line readers.
+
+namespace {
+
+// Reports a null buffer or handle given to a reader; the wrapper then
+// returns -1 without reading.
+bool missing(const void *p, int line)
+{
+    if (p != nullptr) return false;
+    zu_wextools_error(__FILE__, line);
+    return true;
+}
+
+int32_t zu_gwex_install(void)
+{
+    zu_wex_install();
+    return 0;
+}
+
+int32_t zu_gwex_uninstall(void)
+{
+    zu_wex_uninstall();
+    return 0;
+}
+
+int32_t zu_gwex_getparentclass(void)
+{
+    zu_twex *c = static_cast<zu_twex *>(zu_wex_argvoid(0));
+    if (missing(c, __LINE__)) return 0;
+    return zu_wex_returnvoid(zu_wex_getparentclass(c));
+}
+
+int32_t zu_gwex_setparentclass(void)
+{
+    zu_twex *c = static_cast<zu_twex *>(zu_wex_argvoid(0));
+    if (missing(c, __LINE__)) return 0;
+    zu_wex_setparentclass(c, zu_wex_argvoid(1), reinterpret_cast<zu_tdeleteparentclass>(zu_wex_argvoid(2)));
+    return 0;
+}
+
+// (file, size, line buffer, rint position)
+template <typename C, int (*F)(int, int, C *, int32_t *)> int32_t filereader(void)
+{
+    C *line = static_cast<C *>(zu_wex_argvoid(2));
+    if (missing(line, __LINE__)) return -1;
+    int32_t position = zu_wex_argint(3);
+    int r = F(zu_wex_argint(0), zu_wex_argint(1), line, &position);
+    zu_wex_setargumentint(3, position);
+    return r;
+}
+
+// (data, size, line buffer, rint position)
+template <typename C, int (*F)(const void *, int, C *, int32_t *)> int32_t memoryreader(void)
+{
+    void *data = zu_wex_argvoid(0);
+    C *line = static_cast<C *>(zu_wex_argvoid(2));
+    if (missing(data, __LINE__) || missing(line, __LINE__)) return -1;
+    int32_t position = zu_wex_argint(3);
+    int r = F(data, zu_wex_argint(1), line, &position);
+    zu_wex_setargumentint(3, position);
+    return r;
+}
+
+int32_t zu_gwex_readwbtexteditorline(void)
+{
+    zu_twbtexteditor *document = static_cast<zu_twbtexteditor *>(zu_wex_argvoid(0));
+    char *line = static_cast<char *>(zu_wex_argvoid(1));
+    if (missing(document, __LINE__) || missing(line, __LINE__)) return -1;
+    int32_t index = zu_wex_argint(2);
+    int r = zu_wex_readwbtexteditorline(document, line, &index);
+    zu_wex_setargumentint(2, index);
+    return r;
+}
+
+int32_t zu_gwex_getfield(void)
+{
+    char *field = static_cast<char *>(zu_wex_argvoid(0));
+    if (missing(field, __LINE__)) return -1;
+    tstr line;
+    zu_wex_getargumentstring(1, line);
+    return zu_wex_getfield(field, line, zu_wex_argint(2));
+}
+
+int32_t zu_gwex_unicodegetfield(void)
+{
+    uint16_t *field = static_cast<uint16_t *>(zu_wex_argvoid(0));
+    const uint16_t *line = static_cast<const uint16_t *>(zu_wex_argvoid(1));
+    if (missing(field, __LINE__) || missing(line, __LINE__)) return -1;
+    return zu_wex_unicodegetfield(field, line, zu_wex_argint(2));
+}
+
+} // namespace
+
+int zu_wex_ginstall(zu_twex *c)
+{
+    zu_wex_registerintfunction(c, "zu_wex_install", zu_gwex_install);
+    zu_wex_registerintfunction(c, "zu_wex_uninstall", zu_gwex_uninstall);
+    zu_wex_registervoidfunction(c, "zu_wex_getparentclass", zu_gwex_getparentclass);
+    zu_wex_registerintfunction(c, "zu_wex_setparentclass", zu_gwex_setparentclass);
+    zu_wex_registerintfunction(c, "zu_wex_readrawline", filereader<char, zu_wex_readrawline>);
+    zu_wex_registerintfunction(c, "zu_wex_unicodereadrawline", filereader<uint16_t, zu_wex_unicodereadrawline>);
+    zu_wex_registerintfunction(c, "zu_wex_readvirtualrawline", memoryreader<char, zu_wex_readvirtualrawline>);
+    zu_wex_registerintfunction(c, "zu_wex_unicodereadvirtualrawline",
+                               memoryreader<uint16_t, zu_wex_unicodereadvirtualrawline>);
+    zu_wex_registerintfunction(c, "zu_wex_readwbtexteditorline", zu_gwex_readwbtexteditorline);
+    zu_wex_registerintfunction(c, "zu_wex_readline", filereader<char, zu_wex_readline>);
+    zu_wex_registerintfunction(c, "zu_wex_unicodereadline", filereader<uint16_t, zu_wex_unicodereadline>);
+    zu_wex_registerintfunction(c, "zu_wex_readvirtualline", memoryreader<char, zu_wex_readvirtualline>);
+    zu_wex_registerintfunction(c, "zu_wex_unicodereadvirtualline",
+                               memoryreader<uint16_t, zu_wex_unicodereadvirtualline>);
+    zu_wex_registerintfunction(c, "zu_wex_getfield", zu_gwex_getfield);
+    zu_wex_registerintfunction(c, "zu_wex_unicodegetfield", zu_gwex_unicodegetfield);
+    return 0;
 }

@@ -4,6 +4,7 @@
 
 #include "zu_file.h"
 #include "zu_filememory.h"
+#include "zu_mem.h"
 #include "zu_str.h"
 
 #include <cstring>
@@ -301,6 +302,103 @@ TEST_F(WexSourceTest, FileReadErrorEndsReading)
     position = 0;
     EXPECT_EQ(zu_wex_readrawline(-1, 8, line, &position), -1);
     EXPECT_EQ(position, 0);
+}
+
+struct readline {
+    std::string text;
+    int result;
+};
+
+std::vector<readline> compileread(zu_twbtexteditor *doc)
+{
+    std::vector<readline> out;
+    tstr line;
+    int32_t index = 0;
+    for (int r; (r = zu_wex_compilereadvirtualline(doc, line, &index)) >= 0;)
+        out.push_back({line, r});
+    return out;
+}
+
+zu_twbtexteditor *document(std::initializer_list<const char *> lines)
+{
+    zu_twbtexteditor *doc = zu_winbox_texteditornew();
+    for (const char *l : lines)
+        zu_winbox_texteditorinsertline(doc, l, -1, -1, -1);
+    return doc;
+}
+
+bool operator==(const readline &a, const readline &b) { return a.text == b.text && a.result == b.result; }
+std::ostream &operator<<(std::ostream &o, const readline &l) { return o << "«" << l.text << "» " << l.result; }
+
+TEST_F(WexSourceTest, CompilerReaderSplitsStatementsAndLabels)
+{
+    zu_twbtexteditor *doc = document({"x: y: z", "a::b c", "print 'x:y'", "label1:", "a = 1 : b = 2 : d = 3", ":start",
+                                      "::", "q ; never: read", "s \"a;b\" : t"});
+    std::vector<readline> want = {{"x", 0},      {" y", 1},     {" z", 1},         {"a::b c", 0}, {"print 'x:y'", 0},
+                                  {"label1", 0}, {"a = 1 ", 0}, {" b = 2 ", 1},    {" d = 3", 1}, {"start", 0},
+                                  {"::", 0},     {"q ", 0},     {"s \"a;b\" ", 0}, {" t", 1}};
+    EXPECT_EQ(compileread(doc), want);
+    EXPECT_EQ(ptr_twexcontainer.compiler.nbmacro, 0);
+    zu_winbox_texteditorfree(doc);
+}
+
+TEST_F(WexSourceTest, MacroInstructionsComeFirstMostRecentFirst)
+{
+    tstr line = "unchanged";
+    EXPECT_EQ(zu_wex_compilepopmacroinstruction(line), -1);
+    EXPECT_STREQ(line, "unchanged");
+    zu_wex_compilepushmacroinstruction("A");
+    zu_wex_compilepushmacroinstruction("B: C ; comment: D");
+    zu_twbtexteditor *doc = document({"source"});
+    std::vector<readline> want = {{"B", 1}, {" C ", 1}, {"A", 1}, {"source", 0}};
+    EXPECT_EQ(compileread(doc), want);
+    zu_winbox_texteditorfree(doc);
+}
+
+TEST_F(WexSourceTest, StringBlocksAreReadAsWritten)
+{
+    zu_twbtexteditor *doc = document({"text ; with: colons:", "\tand tabs"});
+    ptr_twexcontainer.compiler.stringblockdepth = 1;
+    std::vector<readline> want = {{"text ; with: colons:", 0}, {"\tand tabs", 0}};
+    EXPECT_EQ(compileread(doc), want);
+    ptr_twexcontainer.compiler.stringblockdepth = 0;
+    zu_winbox_texteditorfree(doc);
+}
+
+TEST_F(WexSourceTest, ScriptBindingsOfTheSplitterAndReaders)
+{
+    char *field = static_cast<char *>(zu_mem_clearalloc(ZU_STRSIZE));
+    zu_twex *c = zu_testcall("game", "zu_wex_getfield",
+                             {zu_testpointer(field), zu_teststring("string::push 'a b', 2"), zu_testint(1)});
+    zu_wex_ginstall(c);
+    zu_wex_callengine(c, 0);
+    EXPECT_EQ(zu_wex_getvariabledresult(), 160);
+    EXPECT_STREQ(field, "a b");
+    zu_wex_free(c);
+
+    static const char data[] = "one\ntwo";
+    c = zu_testcall("game", "zu_wex_readvirtualrawline",
+                    {zu_testpointer(data), zu_testint(7), zu_testpointer(field), zu_testregister('d', 9)});
+    zu_wex_ginstall(c);
+    zu_wex_callengine(c, 0);
+    EXPECT_EQ(zu_wex_getvariabledresult(), 0);
+    EXPECT_STREQ(field, "one");
+    EXPECT_EQ(zu_testregistervalue(3 * 9), 4u);
+    zu_wex_callengine(c, 0);
+    EXPECT_STREQ(field, "two");
+    EXPECT_EQ(zu_testregistervalue(3 * 9), 7u);
+    zu_wex_callengine(c, 0);
+    EXPECT_EQ(zu_wex_getvariabledresult(), -1);
+    zu_wex_free(c);
+
+    c = zu_testcall("nobuffer", "zu_wex_getfield",
+                    {zu_testpointer(nullptr), zu_teststring("string::a"), zu_testint(0)});
+    zu_wex_ginstall(c);
+    zu_wex_callengine(c, 0);
+    EXPECT_EQ(zu_wex_getvariabledresult(), -1);
+    EXPECT_EQ(zu_test_consollines(5)[1], "  Error WEX namespace:\"nobuffer\"");
+    zu_wex_free(c);
+    zu_mem_dealloc(field);
 }
 
 } // namespace
