@@ -173,6 +173,8 @@ int zu_driver_fileseek(void *handle, int offset, int origin);
 int zu_driver_filetell(void *handle);
 void zu_driver_fileclose(void *handle);
 int zu_driver_filekill(const char *name);
+// Replaces to with from in one step: 0, or -1 when it could not be done.
+int zu_driver_filerename(const char *from, const char *to);
 int zu_driver_fileisasyncready(void *handle);
 int zu_driver_filereadasync(void *handle, void *buffer, int count);
 void zu_driver_fileasyncstop(void *handle);

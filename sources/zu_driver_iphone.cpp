@@ -491,6 +491,17 @@ int zu_driver_filekill(const char *name)
     return 0;
 }
 
+int zu_driver_filerename(const char *from, const char *to)
+{
+    if (from == nullptr || to == nullptr) return -1;
+    tstr a, b;
+    copytstr(a, from);
+    copytstr(b, to);
+    zu_driver_convertnametofilesystem(a);
+    zu_driver_convertnametofilesystem(b);
+    return rename(a, b) == 0 ? 0 : -1;
+}
+
 int zu_driver_fileisasyncready(void *) { return -1; }
 
 int zu_driver_filereadasync(void *handle, void *buffer, int count) { return zu_driver_fileread(handle, buffer, count); }

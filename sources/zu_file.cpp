@@ -4,10 +4,13 @@
 #include "zu_array.h"
 #include "zu_crunch.h"
 #include "zu_driver.h"
+#include "zu_dsp.h"
 #include "zu_filechunck.h"
 #include "zu_filememory.h"
+#include "zu_filevirtual.h"
 #include "zu_mem.h"
 #include "zu_str.h"
+#include "zu_sys.h"
 #include "zu_wex.h"
 #include "zu_wextools.h"
 #include "zu_xarray.h"
@@ -58,17 +61,23 @@ int newestmemory(const char *name)
     return -1;
 }
 
-// Mounted packs answer here. Until the pack module exists no pack holds any
-// name. 1: a member (its host handle, index, size and offset filled in);
-// -1: a pack holds the name but has no open file; 0: no pack holds it.
+// Mounted packs answer here, in mount order. 1: a member (its host handle,
+// index, size and offset filled in); -1: a pack holds the name but has no
+// open file; 0: no pack holds it.
 int packlookup(const char *name, int *host, int *index, int *size, int *offset)
 {
-    (void)name;
     *host = -1;
     *index = -1;
     *size = 0;
     *offset = 0;
-    return 0;
+    int k = 0;
+    zu_tfilevirtual *pack = zu_filevirtual_findfile(name, &k);
+    if (pack == nullptr) return 0;
+    *index = k;
+    *size = zu_filevirtual_getfilesize(pack, k);
+    *offset = zu_filevirtual_getfileoffset(pack, k);
+    *host = pack->handle;
+    return pack->handle == -1 ? -1 : 1;
 }
 
 bool emptyname(const char *name) { return name == nullptr || name[0] == 0; }
@@ -679,6 +688,196 @@ void zu_file_asyncstop(zu_tfileasync *job)
     zu_mem_dealloc(job);
 }
 
+// Whole files, directories and the save container --------------------------
+
+namespace {
+
+const int COPYBLOCK = 65536;
+
+// Copies n bytes from the source's position to the destination's through
+// one block.
+void copyblocks(int from, int to, int n)
+{
+    uint8_t *block = static_cast<uint8_t *>(zu_mem_alloc(COPYBLOCK));
+    for (int i = n / COPYBLOCK; i > 0; i--) {
+        zu_file_read(from, block, COPYBLOCK);
+        zu_file_write(to, block, COPYBLOCK);
+    }
+    int rest = n % COPYBLOCK;
+    zu_file_read(from, block, rest);
+    zu_file_write(to, block, rest);
+    zu_mem_dealloc(block);
+}
+
+// length bytes of the source from offset; kill first or append at the end.
+void transfer(const char *source, const char *destination, int offset, int length, bool append)
+{
+    if (emptyname(destination)) return;
+    // Killing the destination first would empty the source it names.
+    if (zu_str_cmpcase(source, destination) == 0) return;
+    if (!append) zu_file_kill(destination);
+    int to = -1, from = -1;
+    zu_file_open(destination, &to, 0);
+    zu_file_open(source, &from, 1);
+    if (append) zu_file_seek(to, 0, 2);
+    if (offset > 0) zu_file_seek(from, offset, 0);
+    copyblocks(from, to, length);
+    zu_file_close(from);
+    zu_file_close(to);
+}
+
+const int SAVEHEADER = 20;
+
+} // namespace
+
+void zu_file_copy(const char *source, const char *destination)
+{
+    if (emptyname(source)) return;
+    int size = zu_file_getsize(source);
+    if (size == 0) return;
+    transfer(source, destination, 0, size, false);
+}
+
+void zu_file_append(const char *source, const char *destination)
+{
+    if (emptyname(source)) return;
+    int size = zu_file_getsize(source);
+    if (size == 0) return;
+    transfer(source, destination, 0, size, true);
+}
+
+void zu_file_middle(const char *source, const char *destination, int offset, int length)
+{
+    if (emptyname(source)) return;
+    int size = zu_file_getsize(source);
+    if (size == 0 || offset < 0 || length < 0 || (int64_t)offset + length > size) return;
+    transfer(source, destination, offset, length, false);
+}
+
+void zu_file_backup(const char *name)
+{
+    if (zu_file_getsize(name) == 0) return;
+    tstr backup;
+    zu_str_copy(backup, name);
+    zu_str_append(backup, ".bak");
+    zu_file_copy(name, backup);
+}
+
+void zu_file_getfirstfile(char *buffer) { zu_driver_getfirstfile(buffer); }
+void zu_file_getnextfile(char *buffer) { zu_driver_getnextfile(buffer); }
+void zu_file_closegetfile(void) { zu_driver_closegetfile(); }
+void zu_file_getfirstdirectory(char *buffer) { zu_driver_getfirstdirectory(buffer); }
+void zu_file_getnextdirectory(char *buffer) { zu_driver_getnextdirectory(buffer); }
+void zu_file_closegetdirectory(void) { zu_driver_closegetdirectory(); }
+void zu_file_getfirstvolume(char *buffer) { zu_driver_getfirstvolume(buffer); }
+void zu_file_getnextvolume(char *buffer) { zu_driver_getnextvolume(buffer); }
+void zu_file_closegetvolume(void) { zu_driver_closegetvolume(); }
+void zu_file_getcurrentdirectory(char *buffer) { zu_driver_getcurrentdirectory(buffer); }
+int zu_file_setcurrentdirectory(const char *name) { return zu_driver_setcurrentdirectory(name); }
+void zu_file_setrootdirectory(void) { zu_driver_setrootdirectory(); }
+void zu_file_setparentdirectory(void) { zu_driver_setparentdirectory(); }
+int zu_file_createdirectory(const char *name) { return zu_driver_createdirectory(name); }
+int zu_file_deletedirectory(const char *name) { return zu_driver_deletedirectory(name); }
+void zu_file_getcurrentvolume(char *buffer) { zu_driver_getcurrentvolume(buffer); }
+int zu_file_setcurrentvolume(const char *name) { return zu_driver_setcurrentvolume(name); }
+
+void zu_file_createdirectoryrecursive(const char *path)
+{
+    if (path == nullptr) return;
+    tstr prefix;
+    for (int i = 0; i < ZU_STRSIZE - 1 && path[i] != 0; i++) {
+        prefix[i] = path[i];
+        if (path[i] != '/') continue;
+        prefix[i + 1] = 0;
+        zu_file_createdirectory(prefix);
+    }
+}
+
+void zu_file_deletedirectoryrecursive(const char *path)
+{
+    if (path == nullptr) return;
+    tstr prefix;
+    zu_str_copy(prefix, path);
+    for (int i = zu_str_getsize(prefix) - 1; i >= 0; i--) {
+        if (prefix[i] != '/') continue;
+        prefix[i + 1] = 0;
+        zu_file_deletedirectory(prefix);
+    }
+}
+
+int zu_file_memorycardsave(const char *name, const void *data, int size, int method)
+{
+    if (data == nullptr || size < 0) return 1;
+    method = method < 0 ? 0 : method > 5 ? 5 : method;
+    uint8_t *block = static_cast<uint8_t *>(zu_mem_alloc(zu_crunch_getsize(size) + SAVEHEADER));
+    int packed = size;
+    zu_crunch_pack(static_cast<const uint8_t *>(data), nullptr, block + SAVEHEADER, 0, &packed, method);
+    int32_t header[5] = {0, 0, size, method, packed};
+    memcpy(header, "SAVE", 4);
+    zu_sys_invertdata(&header[2], 12);
+    memcpy(block + 8, &header[2], 12);
+    header[1] = (int32_t)zu_dsp_getcrc(block + 8, 12 + packed);
+    zu_sys_invertdata(&header[1], 4);
+    memcpy(block, header, 8);
+    int result = zu_driver_memorycardsave(name, block, packed + SAVEHEADER);
+    zu_mem_dealloc(block);
+    return result;
+}
+
+int zu_file_memorycardload(const char *name, void **data, int *size)
+{
+    if (data != nullptr) *data = nullptr;
+    if (size != nullptr) *size = 0;
+    void *stored = nullptr;
+    int length = 0;
+    int r = zu_driver_memorycardload(name, &stored, &length);
+    uint8_t *block = static_cast<uint8_t *>(stored);
+    if (r == 2) {
+        if (block != nullptr) zu_mem_dealloc(block);
+        return 2;
+    }
+    if (r == 1 || block == nullptr || length <= 0) {
+        if (block != nullptr) zu_mem_dealloc(block);
+        return 1;
+    }
+    if (length <= SAVEHEADER) {
+        zu_mem_dealloc(block);
+        return 3;
+    }
+    if (memcmp(block, "SAVE", 4) != 0) {
+        zu_mem_dealloc(block);
+        return 1;
+    }
+    int32_t header[5];
+    memcpy(header, block, SAVEHEADER);
+    zu_sys_invertdata(&header[1], 16);
+    int n = header[2], packed = header[4];
+    uint32_t method = (uint32_t)header[3];
+    // The sizes must fit the file before anything is read through them.
+    // No method makes more than 512 bytes of one packed byte, so a larger
+    // unpacked size is a lie that would only cost a huge block.
+    bool sound = method <= 5 && packed > 0 && packed <= length - SAVEHEADER && n >= 0 &&
+                 (int64_t)n <= (method == 0 ? (int64_t)packed : (int64_t)packed * 1024 + 65536) &&
+                 zu_dsp_getcrc(block + 8, 12 + packed) == (uint32_t)header[1];
+    uint8_t *out = nullptr;
+    if (sound) {
+        out = static_cast<uint8_t *>(zu_mem_alloc(n > 0 ? n : 1));
+        uint8_t *source = block + SAVEHEADER, *destination = out;
+        if (zu_crunch_unpack(&source, &destination, n, (int)method, packed) != 0) {
+            zu_mem_dealloc(out);
+            sound = false;
+        }
+    }
+    zu_mem_dealloc(block);
+    if (!sound) return 3;
+    if (data != nullptr)
+        *data = out;
+    else
+        zu_mem_dealloc(out);
+    if (size != nullptr) *size = n;
+    return 0;
+}
+
 // Script bindings -----------------------------------------------------------
 
 namespace {
@@ -772,6 +971,18 @@ int32_t zu_gfile_writelong(void)
     return zu_file_writelong(argint(0), v);
 }
 
+int32_t zu_gfile_memorycardload(void)
+{
+    tstr name;
+    zu_wex_getargumentstring(0, name);
+    void *data = nullptr;
+    int size = 0;
+    int r = zu_file_memorycardload(name, &data, &size);
+    zu_wex_setargumentvoid(1, data);
+    zu_wex_setargumentint(2, size);
+    return r;
+}
+
 } // namespace
 
 #define ZU_FILE_BINDREAD(c, op, T, SET) zu_wex_registerintfunction((c), #op, readtyped<T, op, SET>)
@@ -825,5 +1036,30 @@ int zu_file_ginstall(zu_twex *c)
     ZU_WEX_BIND(c, zu_file_close);
     ZU_WEX_BIND(c, zu_file_kill);
     ZU_WEX_BIND(c, zu_file_getsize);
+    ZU_WEX_BIND(c, zu_file_copy);
+    ZU_WEX_BIND(c, zu_file_append);
+    ZU_WEX_BIND(c, zu_file_middle);
+    ZU_WEX_BIND(c, zu_file_backup);
+    ZU_WEX_BIND(c, zu_file_getfirstfile);
+    ZU_WEX_BIND(c, zu_file_getnextfile);
+    ZU_WEX_BIND(c, zu_file_closegetfile);
+    ZU_WEX_BIND(c, zu_file_getfirstdirectory);
+    ZU_WEX_BIND(c, zu_file_getnextdirectory);
+    ZU_WEX_BIND(c, zu_file_closegetdirectory);
+    ZU_WEX_BIND(c, zu_file_getfirstvolume);
+    ZU_WEX_BIND(c, zu_file_getnextvolume);
+    ZU_WEX_BIND(c, zu_file_closegetvolume);
+    ZU_WEX_BIND(c, zu_file_getcurrentdirectory);
+    ZU_WEX_BIND(c, zu_file_setcurrentdirectory);
+    ZU_WEX_BIND(c, zu_file_setrootdirectory);
+    ZU_WEX_BIND(c, zu_file_setparentdirectory);
+    ZU_WEX_BIND(c, zu_file_createdirectory);
+    ZU_WEX_BIND(c, zu_file_deletedirectory);
+    ZU_WEX_BIND(c, zu_file_getcurrentvolume);
+    ZU_WEX_BIND(c, zu_file_setcurrentvolume);
+    ZU_WEX_BIND(c, zu_file_createdirectoryrecursive);
+    ZU_WEX_BIND(c, zu_file_deletedirectoryrecursive);
+    ZU_WEX_BIND(c, zu_file_memorycardsave);
+    zu_wex_registerintfunction(c, "zu_file_memorycardload", zu_gfile_memorycardload);
     return 0;
 }

@@ -120,3 +120,41 @@ int zu_file_readpackedstring(int handle, char *destination);
 zu_tfileasync *zu_file_asyncstart(int handle, int n, void *destination, int block);
 int zu_file_asyncread(zu_tfileasync *job);
 void zu_file_asyncstop(zu_tfileasync *job);
+
+// Whole files and directories ---------------------------------------------
+// The helpers open through the usual order, so a source may be a memory
+// file or a pack's file. A destination that names its own source is
+// refused: it would be emptied before being read.
+void zu_file_copy(const char *source, const char *destination);
+void zu_file_append(const char *source, const char *destination);
+void zu_file_middle(const char *source, const char *destination, int offset, int length);
+void zu_file_backup(const char *name);
+
+void zu_file_getfirstfile(char *buffer);
+void zu_file_getnextfile(char *buffer);
+void zu_file_closegetfile(void);
+void zu_file_getfirstdirectory(char *buffer);
+void zu_file_getnextdirectory(char *buffer);
+void zu_file_closegetdirectory(void);
+void zu_file_getfirstvolume(char *buffer);
+void zu_file_getnextvolume(char *buffer);
+void zu_file_closegetvolume(void);
+void zu_file_getcurrentdirectory(char *buffer);
+int zu_file_setcurrentdirectory(const char *name);
+void zu_file_setrootdirectory(void);
+void zu_file_setparentdirectory(void);
+int zu_file_createdirectory(const char *name);
+int zu_file_deletedirectory(const char *name);
+void zu_file_getcurrentvolume(char *buffer);
+int zu_file_setcurrentvolume(const char *name);
+// Every directory that ends at a slash of the path, outermost first; the
+// delete takes them innermost first.
+void zu_file_createdirectoryrecursive(const char *path);
+void zu_file_deletedirectoryrecursive(const char *path);
+
+// Save container: "SAVE", CRC-32 of the rest of the header and the packed
+// data, unpacked size, method (0 to 5), packed size, packed data.
+// Results of the save are the driver's (0 saved). Load: 0 loaded (data a
+// new block of size bytes), 1 no save, 2 the driver failed, 3 damaged.
+int zu_file_memorycardsave(const char *name, const void *data, int size, int method);
+int zu_file_memorycardload(const char *name, void **data, int *size);

@@ -13,6 +13,10 @@
 
 #include <cstring>
 
+#if defined(ZU_ASAN)
+#include <sanitizer/asan_interface.h>
+#endif
+
 tmem ptr_tmem;
 
 namespace {
@@ -33,6 +37,28 @@ inline void *tagged(void *base, int32_t c)
 {
     memcpy(base, &c, 4);
     return static_cast<uint8_t *>(base) + 4;
+}
+
+inline int cellusable(int32_t c) { return c * 128 + 124; }
+
+// In sanitizer builds the bytes of a cell past the request are poisoned
+// while it is handed out, so that overruns of small blocks are seen too.
+inline void poisontail(void *pointer, int size, int32_t c)
+{
+#if defined(ZU_ASAN)
+    ASAN_POISON_MEMORY_REGION(static_cast<uint8_t *>(pointer) + size, (size_t)(cellusable(c) - size));
+#else
+    (void)pointer, (void)size, (void)c;
+#endif
+}
+
+inline void unpoisoncell(void *pointer, int32_t c)
+{
+#if defined(ZU_ASAN)
+    ASAN_UNPOISON_MEMORY_REGION(pointer, (size_t)cellusable(c));
+#else
+    (void)pointer, (void)c;
+#endif
 }
 
 } // namespace
@@ -73,7 +99,9 @@ void *zu_mem_allocdebug(int size, const char *file, int line)
     int32_t c = (size + 3) >> 7;
     zu_txarray *&pool = ptr_tmem.pool[c];
     if (pool == nullptr) pool = zu_xarray_newdynamicfreelistdebug((c + 1) * 128, __FILE__, __LINE__);
-    return tagged(zu_xarray_insertcelldebug(pool, 0, __FILE__, __LINE__), c);
+    void *p = tagged(zu_xarray_insertcelldebug(pool, 0, __FILE__, __LINE__), c);
+    poisontail(p, size, c);
+    return p;
 }
 
 void *zu_mem_clearallocdebug(int size, const char *file, int line)
@@ -109,6 +137,7 @@ void *zu_mem_reallocdebug(void *pointer, int size, const char *file, int line)
     // A class cell is never resized in place.
     void *p = zu_mem_allocdebug(size, file, line);
     int old = zu_mem_getsize(pointer);
+    unpoisoncell(pointer, classof(pointer));
     zu_dsp_move(pointer, p, size < old ? size : old);
     zu_mem_deallocdebug(pointer, file, line);
     return p;
@@ -123,8 +152,10 @@ void zu_mem_deallocdebug(void *pointer, const char *file, int line)
     }
     int32_t c = classof(pointer);
     uint8_t *base = static_cast<uint8_t *>(pointer) - 4;
-    if (c >= 0 && c <= 3)
+    if (c >= 0 && c <= 3) {
+        unpoisoncell(pointer, c);
         zu_xarray_deletecurrentcelldebug(ptr_tmem.pool[c], base, __FILE__, __LINE__);
+    }
     else
         zu_lowmem_deallocdebug(base, file, line);
 }
@@ -134,7 +165,7 @@ int zu_mem_getsize(const void *pointer)
     if (pointer == nullptr) return 0;
     if (!lowmemup()) return zu_lowmem_getsize(pointer);
     int32_t c = classof(pointer);
-    if (c >= 0 && c <= 3) return c * 128 + 124;
+    if (c >= 0 && c <= 3) return cellusable(c);
     return zu_lowmem_getsize(static_cast<const uint8_t *>(pointer) - 4) - 4;
 }
 

@@ -338,6 +338,21 @@ TEST_F(LowmemDeathTest, OverrunInsideAHeapIsSeenBySanitizer)
 #endif
 }
 
+TEST_F(LowmemDeathTest, OverrunOfASmallCellIsSeenBySanitizer)
+{
+#if defined(ZU_ASAN)
+    EXPECT_DEATH(
+        {
+            uint8_t *p = static_cast<uint8_t *>(zu_mem_allocdebug(10, __FILE__, __LINE__));
+            volatile uint8_t *q = p;
+            q[10] = 1; // past the request, inside the 128-byte cell
+        },
+        "AddressSanitizer");
+#else
+    GTEST_SKIP() << "sanitizer build only";
+#endif
+}
+
 TEST(HostAddresses, EngineAddressesFitIn32Bits)
 {
     zu_lowmem_init(0x100000);
