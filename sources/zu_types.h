@@ -40,6 +40,8 @@ template <typename T> struct zu_p32 {
     uint32_t address;
     T *get() const { return zu_ptr<T>(address); }
     T *operator->() const { return get(); }
+    // Cell i of the array the word addresses.
+    template <typename U = T> U &operator[](ptrdiff_t i) const { return get()[i]; }
     explicit operator bool() const { return address != 0; }
     void setdebug(T *pointer, const char *file, int line) { address = zu_addr32debug(pointer, file, line); }
 };

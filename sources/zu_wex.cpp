@@ -1,9 +1,18 @@
-// Velkoran Zu script language: class records, binding and the argument
-// interface of engine calls.
+// Velkoran Zu script language: the records of compiled classes and the
+// language's state, the class list and run-time stacks, the compiler's
+// error printer, binding and the argument interface of engine calls.
 #include "zu_wex.h"
 
+#include "zu_array.h"
+#include "zu_file.h"
 #include "zu_mem.h"
 #include "zu_plugin.h"
+#include "zu_str.h"
+#include "zu_stringarray.h"
+#include "zu_sys.h"
+#include "zu_wextools.h"
+#include "zu_winbox.h"
+#include "zu_xarray.h"
 
 #include <cstdio>
 #include <cstring>
@@ -14,23 +23,60 @@ twexthread ptr_twexthread;
 
 namespace {
 
-// The register file heads the global variable table: $d<N> at 3N, $f<N> at
-// 3N + 1, $a<N> at 3N + 2.
-void makeregisters()
+// Counted arrays kept as a count and a 32-bit address word.
+template <typename T> T *arrayinsert(int32_t &n, zu_p32<T> &p, int at, int count = 1)
 {
-    if (ptr_twexcontainer.variable != nullptr) return;
-    ptr_twexcontainer.variable =
-        static_cast<twexvariable *>(zu_mem_clearalloc(ZU_WEX_NBREGISTER * (int)sizeof(twexvariable)));
-    ptr_twexcontainer.nbvariable = ZU_WEX_NBREGISTER;
-    for (int i = 0; i < ZU_WEX_NBREGISTER; i++)
-        ptr_twexcontainer.variable[i].kind = i % 3;
+    void *block = p.get();
+    void *cell = zu_array_insertblockdebug(&n, &block, (int)sizeof(T), at, count, __FILE__, __LINE__);
+    p.address = zu_addr32(block);
+    return static_cast<T *>(cell);
 }
 
-void freeregisters()
+template <typename T> void arraydelete(int32_t &n, zu_p32<T> &p, int at)
 {
-    zu_mem_dealloc(ptr_twexcontainer.variable);
-    ptr_twexcontainer.variable = nullptr;
-    ptr_twexcontainer.nbvariable = 0;
+    void *block = p.get();
+    zu_array_deletecelldebug(&n, &block, (int)sizeof(T), at, __FILE__, __LINE__);
+    p.address = zu_addr32(block);
+}
+
+template <typename T> void arrayfree(int32_t &n, zu_p32<T> &p)
+{
+    void *block = p.get();
+    zu_array_freedebug(&n, &block, __FILE__, __LINE__);
+    p.address = 0;
+}
+
+template <typename T> void blockfree(zu_p32<T> &p)
+{
+    zu_mem_dealloc(p.get());
+    p.address = 0;
+}
+
+// A text table made on first use.
+zu_tstringarray *texttable(zu_p32<zu_tstringarray> &t)
+{
+    if (!t) zu_p32set(t, zu_stringarray_new());
+    return t.get();
+}
+
+void tablefree(zu_p32<zu_tstringarray> &t)
+{
+    zu_stringarray_free(t.get());
+    t.address = 0;
+}
+
+void freevariables()
+{
+    arrayfree(ptr_twexcontainer.nbvariable, ptr_twexcontainer.variable);
+    tablefree(ptr_twexcontainer.variablename);
+}
+
+int addvariable(const char *name, int type)
+{
+    twexcontainer &w = ptr_twexcontainer;
+    twexvariable *v = arrayinsert(w.nbvariable, w.variable, w.nbvariable);
+    v->type = type;
+    return zu_stringarray_insertstring(texttable(w.variablename), name);
 }
 
 bool running() { return ptr_twexcontainer.nbclass != 0 && ptr_twexthread.current != nullptr; }
@@ -44,8 +90,8 @@ twexoperand *argument(int index)
 
 twexvariable *variableof(const twexoperand *op)
 {
-    if (op->reference < 0 || op->reference >= ptr_twexcontainer.nbvariable) return nullptr;
-    return &ptr_twexcontainer.variable[op->reference];
+    if (op->index < 0 || op->index >= ptr_twexcontainer.nbvariable) return nullptr;
+    return &ptr_twexcontainer.variable[op->index];
 }
 
 float wordtofloat(uint32_t w)
@@ -66,42 +112,42 @@ int32_t readint(const twexoperand *op)
 {
     twexvariable *v = variableof(op);
     if (v == nullptr) return op->intvalue;
-    return v->kind == ZU_WEX_FLOAT ? zu_ftoi(wordtofloat(v->value)) : (int32_t)v->value;
+    return v->type == ZU_WEX_FLOAT ? zu_ftoi(wordtofloat(v->value)) : (int32_t)v->value;
 }
 
 float readfloat(const twexoperand *op)
 {
     twexvariable *v = variableof(op);
     if (v == nullptr) return op->floatvalue;
-    return v->kind == ZU_WEX_FLOAT ? wordtofloat(v->value) : (float)(int32_t)v->value;
+    return v->type == ZU_WEX_FLOAT ? wordtofloat(v->value) : (float)(int32_t)v->value;
 }
 
 uint32_t readword(const twexoperand *op)
 {
     twexvariable *v = variableof(op);
     if (v == nullptr) return op->pointer;
-    return v->kind == ZU_WEX_FLOAT ? (uint32_t)zu_ftoi(wordtofloat(v->value)) : v->value;
+    return v->type == ZU_WEX_FLOAT ? (uint32_t)zu_ftoi(wordtofloat(v->value)) : v->value;
 }
 
 void writeword(const twexoperand *op, uint32_t word)
 {
     twexvariable *v = variableof(op);
     if (v == nullptr) return; // an immediate is left unchanged
-    v->value = v->kind == ZU_WEX_FLOAT ? floattoword((float)(int32_t)word) : word;
+    v->value = v->type == ZU_WEX_FLOAT ? floattoword((float)(int32_t)word) : word;
 }
 
 void writefloat(const twexoperand *op, float value)
 {
     twexvariable *v = variableof(op);
     if (v == nullptr) return;
-    v->value = v->kind == ZU_WEX_FLOAT ? floattoword(value) : (uint32_t)zu_ftoi(value);
+    v->value = v->type == ZU_WEX_FLOAT ? floattoword(value) : (uint32_t)zu_ftoi(value);
 }
 
 const char *operandtext(const twexoperand *op)
 {
     zu_twex *c = ptr_twexthread.current;
-    if (c == nullptr || op->textindex < 0 || op->textindex >= c->nboperandtext) return "";
-    return c->operandtext[op->textindex];
+    const char *text = c == nullptr ? nullptr : zu_stringarray_getstring(c->operandtext.get(), op->text);
+    return text == nullptr ? "" : text;
 }
 
 void copytext(char *buffer, const char *text)
@@ -111,37 +157,46 @@ void copytext(char *buffer, const char *text)
     buffer[n] = 0;
 }
 
+twexoperand *operandat(zu_twex *c, int instruction, int position)
+{
+    if (instruction < 0 || instruction >= c->nbinstruction) return nullptr;
+    twexinstruction *ins = &c->instruction[instruction];
+    if (position < 0 || position >= ins->nboperand) return nullptr;
+    return &ins->operand[position];
+}
+
 int registerfunction(zu_twex *wexclass, const char *name, uint32_t function, int kind)
 {
     if (wexclass == nullptr) {
         zu_plugin_callbackinsert(name, zu_ptr<void()>(function));
         return -1;
     }
-    int bound = 0;
-    for (int i = 0; i < wexclass->nboperandtext; i++) {
-        if (strcasecmp(wexclass->operandtext[i], name) != 0) continue;
-        twexinstruction *ins = &wexclass->instruction[wexclass->operandtextinstruction[i]];
-        twexoperand *op = &ins->operand[wexclass->operandtextposition[i]];
+    zu_tstringarray *texts = wexclass->operandtext.get();
+    int i = zu_stringarray_getstringindex(texts, name);
+    if (i < 0) return -1;
+    for (; i >= 0; i = zu_stringarray_getnextstringindex(texts, i)) {
+        twexoperand *op =
+            operandat(wexclass, zu_stringarray_getuservalue(texts, i), zu_stringarray_getuserid(texts, i));
+        if (op == nullptr) continue;
         op->intvalue = kind;
         op->floatvalue = 0.0f;
         op->pointer = function;
-        bound++;
     }
-    return bound > 0 ? 0 : -1;
+    return 0;
 }
 
 void setr0int(int32_t v)
 {
-    twexvariable *r = ptr_twexcontainer.variable;
-    if (r == nullptr) return;
+    if (ptr_twexcontainer.nbvariable < 3) return;
+    twexvariable *r = ptr_twexcontainer.variable.get();
     r[0].value = r[2].value = (uint32_t)v;
     r[1].value = floattoword((float)v);
 }
 
 void setr0float(float v)
 {
-    twexvariable *r = ptr_twexcontainer.variable;
-    if (r == nullptr) return;
+    if (ptr_twexcontainer.nbvariable < 3) return;
+    twexvariable *r = ptr_twexcontainer.variable.get();
     r[1].value = floattoword(v);
     r[0].value = r[2].value = (uint32_t)zu_ftoi(v);
 }
@@ -151,7 +206,7 @@ void setr0float(float v)
 void callbound(const twexinstruction *ins)
 {
     const twexoperand *op = &ins->operand[0];
-    if (op->pointer == 0 || ptr_twexcontainer.variable == nullptr) return;
+    if (op->pointer == 0 || ptr_twexcontainer.nbvariable < 3) return;
     if (op->intvalue == ZU_WEX_FLOAT)
         setr0float(zu_ptr<float()>(op->pointer)());
     else if (op->intvalue == ZU_WEX_INT || op->intvalue == ZU_WEX_LONG)
@@ -161,8 +216,8 @@ void callbound(const twexinstruction *ins)
 int operandtype(const twexoperand *op)
 {
     twexvariable *v = variableof(op);
-    if (v != nullptr) return v->kind > 2 ? 2 : v->kind;
-    switch (op->reference) {
+    if (v != nullptr) return v->type > 2 ? 2 : v->type;
+    switch (op->index) {
     case -2:
         return 1;
     case -3:
@@ -198,54 +253,214 @@ void setr0from(const twexoperand *op)
     }
 }
 
+// Frees a stack's entries; its size and depth become 0.
+template <typename T> void freestack(int32_t &size, zu_p32<T> &entries, int32_t &depth)
+{
+    blockfree(entries);
+    size = 0;
+    depth = 0;
+}
+
 } // namespace
+
+void zu_wex_install(void)
+{
+    memset(&ptr_twexcontainer, 0, sizeof ptr_twexcontainer);
+    memset(&ptr_twexthread, 0, sizeof ptr_twexthread);
+}
+
+// Classes are freed by the class store, and the state with the last one.
+void zu_wex_uninstall(void) {}
+
+void *zu_wex_getparentclass(zu_twex *wexclass)
+{
+    return wexclass == nullptr ? nullptr : zu_ptr<void>(wexclass->parentclass);
+}
+
+void zu_wex_setparentclass(zu_twex *wexclass, void *parentclass, zu_tdeleteparentclass deleteparentclass)
+{
+    if (wexclass == nullptr) return;
+    wexclass->parentclass = zu_addr32(parentclass);
+    wexclass->deleteparentclass = zu_addr32(reinterpret_cast<void *>(deleteparentclass));
+}
+
+void zu_wex_insertcontainer(zu_twex *wexclass)
+{
+    if (wexclass == nullptr) return;
+    twexcontainer &w = ptr_twexcontainer;
+    zu_p32set(*arrayinsert(w.nbclass, w.wexclass, w.nbclass), wexclass);
+}
+
+void zu_wex_deletecontainer(zu_twex *wexclass)
+{
+    twexcontainer &w = ptr_twexcontainer;
+    int i = 0;
+    while (i < w.nbclass && w.wexclass[i].get() != wexclass)
+        i++;
+    if (wexclass == nullptr || i == w.nbclass) return;
+    arraydelete(w.nbclass, w.wexclass, i);
+    if (w.nbclass != 0) return;
+    // The last class takes the run-time stacks with it; a stack still in
+    // use means a run did not unwind.
+    if (w.nbstackdata != 0) {
+        zu_wex_error("Error: zu_wex_deletecontainer() stackdata not empty", "No classes", 0);
+        zu_winbox_consol(-1, -1);
+    }
+    if (w.nbstack != 0) {
+        zu_wex_error("Error: zu_wex_deletecontainer() stack not empty", "No classes", 0);
+        zu_winbox_consol(-1, -1);
+    }
+    freestack(w.sizestack, w.stack, w.nbstack);
+    freestack(w.sizestackdata, w.stackdata, w.nbstackdata);
+}
+
+void zu_wexcontainer_allocstack(int size)
+{
+    twexcontainer &w = ptr_twexcontainer;
+    if (size <= 0 || w.sizestack >= size) return;
+    blockfree(w.stack);
+    zu_p32set(w.stack, static_cast<int32_t *>(zu_mem_clearalloc(size * 4)));
+    w.sizestack = size;
+}
+
+void zu_wexcontainer_allocstackdata(int size)
+{
+    twexcontainer &w = ptr_twexcontainer;
+    if (size <= 0 || w.sizestackdata >= size) return;
+    blockfree(w.stackdata);
+    zu_p32set(w.stackdata, static_cast<twexvariable *>(zu_mem_clearalloc(size * (int)sizeof(twexvariable))));
+    w.sizestackdata = size;
+}
+
+void zu_wex_error(const char *message, const char *text, int line)
+{
+    tstr s;
+    zu_str_copy(s, message);
+    zu_winbox_printcolorconsol(s, 0xF800);
+    snprintf(s, sizeof s, "Line:%d", line);
+    zu_winbox_printcolorconsol(s, 0xF800);
+    if (text == nullptr) return;
+    zu_str_copy(s, text);
+    zu_winbox_printcolorconsol(s, 0xF800);
+}
+
+int zu_wex_compileaddint(const char *name) { return addvariable(name, ZU_WEX_INT); }
+int zu_wex_compileaddfloat(const char *name) { return addvariable(name, ZU_WEX_FLOAT); }
+int zu_wex_compileaddlong(const char *name) { return addvariable(name, ZU_WEX_LONG); }
+
+void zu_wex_compilecreateregisters(void)
+{
+    if (ptr_twexcontainer.nbvariable != 0) return;
+    for (int n = 0; n < 128; n++) {
+        char name[8];
+        snprintf(name, sizeof name, "$d%d", n);
+        zu_wex_compileaddint(name);
+        name[1] = 'f';
+        zu_wex_compileaddfloat(name);
+        name[1] = 'a';
+        zu_wex_compileaddlong(name);
+    }
+}
 
 zu_twex *zu_wex_new(const char *name)
 {
     zu_twex *c = static_cast<zu_twex *>(zu_mem_clearalloc((int)sizeof(zu_twex)));
     copytext(c->name, name == nullptr ? "" : name);
-    c->refcount = 1;
-    makeregisters();
-    ptr_twexcontainer.nbclass++;
+    c->nbreference = 1;
+    zu_wex_compilecreateregisters();
+    zu_wexcontainer_allocstack(ZU_WEX_STACKSIZE);
+    zu_wexcontainer_allocstackdata(ZU_WEX_STACKSIZE);
+    zu_wex_insertcontainer(c);
     return c;
 }
+
+namespace {
+
+// Takes the class out of every link group; a group left empty goes.
+void unlink(zu_twex *c)
+{
+    twexcontainer &w = ptr_twexcontainer;
+    for (int g = w.nblink - 1; g >= 0; g--) {
+        twexlink &link = w.link[g];
+        for (int i = link.nbclass - 1; i >= 0; i--)
+            if (link.wexclass[i].get() == c) arraydelete(link.nbclass, link.wexclass, i);
+        if (link.nbclass == 0) {
+            arrayfree(link.nbclass, link.wexclass);
+            arraydelete(w.nblink, w.link, g);
+        }
+    }
+}
+
+void freeclass(zu_twex *c)
+{
+    if (c->deleteparentclass != 0 && c->parentclass != 0)
+        zu_ptr<void(void *)>(c->deleteparentclass)(zu_ptr<void>(c->parentclass));
+    zu_wex_deletecontainer(c);
+    unlink(c);
+    if (ptr_twexcontainer.compiledclass.get() == c) ptr_twexcontainer.compiledclass.address = 0;
+    arrayfree(c->nbvariable, c->variable);
+    arrayfree(c->nblabel, c->label);
+    tablefree(c->labelname);
+    if (c->operandpool) {
+        blockfree(c->operandpool);
+    } else {
+        for (int i = 0; i < c->nbinstruction; i++)
+            blockfree(c->instruction[i].operand);
+    }
+    arrayfree(c->nbinstruction, c->instruction);
+    tablefree(c->operandtext);
+    arrayfree(c->nbtablestring, c->tablestring);
+    tablefree(c->tablestringname);
+    arrayfree(c->sizedatastring, c->datastring);
+    arrayfree(c->nbtable, c->table);
+    tablefree(c->tablename);
+    blockfree(c->data);
+    c->nbdata = 0;
+    arrayfree(c->nbtablebyte, c->tablebyte);
+    tablefree(c->tablebytename);
+    arrayfree(c->sizedatabyte, c->databyte);
+    zu_winbox_texteditorfree(c->source.get());
+    if (ptr_twexthread.current == c) {
+        ptr_twexthread.current = nullptr;
+        ptr_twexthread.instruction = nullptr;
+    }
+    zu_mem_dealloc(c);
+    // The registers and every global go with the last class.
+    if (ptr_twexcontainer.nbclass == 0) freevariables();
+}
+
+// String literals point at their text after the "string::" prefix; the
+// texts move when the operand texts grow.
+void pointstrings(zu_twex *c)
+{
+    for (int i = 0; i < c->nbinstruction; i++) {
+        twexinstruction &ins = c->instruction[i];
+        for (int k = 0; k < ins.nboperand; k++) {
+            twexoperand &op = ins.operand[k];
+            if (op.index != ZU_WEX_IMMSTRING) continue;
+            const char *text = zu_stringarray_getstring(c->operandtext.get(), op.text);
+            if (text != nullptr && strncasecmp(text, "string::", 8) == 0) op.pointer = zu_addr32(text + 8);
+        }
+    }
+}
+
+} // namespace
 
 void zu_wex_free(zu_twex *wexclass)
 {
     if (wexclass == nullptr) return;
-    if (--wexclass->refcount > 0) return;
-    if (wexclass->deleteparent != nullptr) wexclass->deleteparent(wexclass->parent);
-    for (int i = 0; i < wexclass->nbinstruction; i++)
-        zu_mem_dealloc(wexclass->instruction[i].operand);
-    zu_mem_dealloc(wexclass->instruction);
-    for (int i = 0; i < wexclass->nboperandtext; i++)
-        zu_mem_dealloc(wexclass->operandtext[i]);
-    zu_mem_dealloc(wexclass->operandtext);
-    zu_mem_dealloc(wexclass->operandtextinstruction);
-    zu_mem_dealloc(wexclass->operandtextposition);
-    for (int i = 0; i < wexclass->nblabel; i++)
-        zu_mem_dealloc(wexclass->label[i].name);
-    zu_mem_dealloc(wexclass->label);
-    if (ptr_twexthread.current == wexclass) {
-        ptr_twexthread.current = nullptr;
-        ptr_twexthread.instruction = nullptr;
-    }
-    zu_mem_dealloc(wexclass);
-    if (--ptr_twexcontainer.nbclass == 0) freeregisters();
+    if (--wexclass->nbreference > 0) return;
+    freeclass(wexclass);
 }
 
 int zu_wex_addinstruction(zu_twex *wexclass, int opcode, int line)
 {
     if (wexclass == nullptr) return -1;
     int n = wexclass->nbinstruction;
-    wexclass->instruction =
-        static_cast<twexinstruction *>(zu_mem_realloc(wexclass->instruction, (n + 1) * (int)sizeof(twexinstruction)));
-    twexinstruction *ins = &wexclass->instruction[n];
-    memset(ins, 0, sizeof *ins);
-    ins->opcode = opcode;
+    twexinstruction *ins = arrayinsert(wexclass->nbinstruction, wexclass->instruction, n);
+    ins->id = opcode;
     ins->line = line;
-    ins->documentline = line;
-    wexclass->nbinstruction = n + 1;
+    ins->sourceline = line;
     return n;
 }
 
@@ -256,33 +471,17 @@ int zu_wex_addoperand(zu_twex *wexclass, const char *text, int reference, int in
     int j = wexclass->nbinstruction - 1;
     twexinstruction *ins = &wexclass->instruction[j];
     int n = ins->nboperand;
-    ins->operand = static_cast<twexoperand *>(zu_mem_realloc(ins->operand, (n + 1) * (int)sizeof(twexoperand)));
-    ins->nboperand = n + 1;
-
-    int t = wexclass->nboperandtext;
-    wexclass->operandtext = static_cast<char **>(zu_mem_realloc(wexclass->operandtext, (t + 1) * (int)sizeof(char *)));
-    wexclass->operandtextinstruction =
-        static_cast<int32_t *>(zu_mem_realloc(wexclass->operandtextinstruction, (t + 1) * 4));
-    wexclass->operandtextposition = static_cast<int32_t *>(zu_mem_realloc(wexclass->operandtextposition, (t + 1) * 4));
-    if (text == nullptr) text = "";
-    size_t len = strlen(text);
-    char *copy = static_cast<char *>(zu_mem_alloc((int)len + 1));
-    memcpy(copy, text, len + 1);
-    wexclass->operandtext[t] = copy;
-    wexclass->operandtextinstruction[t] = j;
-    wexclass->operandtextposition[t] = n;
-    wexclass->nboperandtext = t + 1;
-
-    twexoperand *op = &ins->operand[n];
-    memset(op, 0, sizeof *op);
-    op->textindex = t;
-    op->reference = reference;
+    twexoperand *op = arrayinsert(ins->nboperand, ins->operand, n);
+    zu_tstringarray *texts = texttable(wexclass->operandtext);
+    int t = zu_stringarray_insertstring(texts, text == nullptr ? "" : text);
+    zu_stringarray_setuservalue(texts, t, j);
+    zu_stringarray_setuserid(texts, t, n);
+    op->text = t;
+    op->index = reference;
     op->intvalue = intvalue;
     op->floatvalue = floatvalue;
     op->pointer = pointer;
-    // A string literal's value is its text after the "string::" prefix.
-    if (reference == ZU_WEX_IMMSTRING && pointer == 0 && len >= 8 && strncasecmp(copy, "string::", 8) == 0)
-        op->pointer = zu_addr32(copy + 8);
+    pointstrings(wexclass);
     return n;
 }
 
@@ -472,22 +671,22 @@ int zu_wex_getargumenttype(int index)
 
 int32_t zu_wex_getvariabledresult(void)
 {
-    return ptr_twexcontainer.variable == nullptr ? 0 : (int32_t)ptr_twexcontainer.variable[0].value;
+    return ptr_twexcontainer.nbvariable < 3 ? 0 : (int32_t)ptr_twexcontainer.variable[0].value;
 }
 
 float zu_wex_getvariablefresult(void)
 {
-    return ptr_twexcontainer.variable == nullptr ? 0.0f : wordtofloat(ptr_twexcontainer.variable[1].value);
+    return ptr_twexcontainer.nbvariable < 3 ? 0.0f : wordtofloat(ptr_twexcontainer.variable[1].value);
 }
 
 int32_t zu_wex_getvariablelresult(void)
 {
-    return ptr_twexcontainer.variable == nullptr ? 0 : (int32_t)ptr_twexcontainer.variable[2].value;
+    return ptr_twexcontainer.nbvariable < 3 ? 0 : (int32_t)ptr_twexcontainer.variable[2].value;
 }
 
 void *zu_wex_getvariablearesult(void)
 {
-    return ptr_twexcontainer.variable == nullptr ? nullptr : zu_ptr<void>(ptr_twexcontainer.variable[2].value);
+    return ptr_twexcontainer.nbvariable < 3 ? nullptr : zu_ptr<void>(ptr_twexcontainer.variable[2].value);
 }
 
 void zu_wex_pluginargumentbegin(void) { ptr_twexcontainer.pluginargument = 1; }
@@ -508,32 +707,48 @@ int zu_wex_addlabel(zu_twex *wexclass, const char *name)
 {
     if (wexclass == nullptr || name == nullptr) return -1;
     int n = wexclass->nblabel;
-    wexclass->label = static_cast<twexlabel *>(zu_mem_realloc(wexclass->label, (n + 1) * (int)sizeof(twexlabel)));
-    size_t len = strlen(name);
-    char *copy = static_cast<char *>(zu_mem_alloc((int)len + 1));
-    memcpy(copy, name, len + 1);
-    wexclass->label[n].name = copy;
-    wexclass->label[n].address = wexclass->nbinstruction;
-    wexclass->nblabel = n + 1;
+    twexlabel *label = arrayinsert(wexclass->nblabel, wexclass->label, n);
+    label->address = wexclass->nbinstruction;
+    label->line = wexclass->nbinstruction == 0 ? 0 : wexclass->instruction[wexclass->nbinstruction - 1].line;
+    zu_stringarray_insertstring(texttable(wexclass->labelname), name);
     return n;
 }
 
-// Classes are not linked in groups yet: a class is its own group.
-void zu_wex_freelink(zu_twex *wexclass) { zu_wex_free(wexclass); }
+// Frees one reference of every class of the first group holding the class;
+// a class in no group stands for itself.
+void zu_wex_freelink(zu_twex *wexclass)
+{
+    if (wexclass == nullptr) return;
+    twexcontainer &w = ptr_twexcontainer;
+    for (int g = 0; g < w.nblink; g++) {
+        twexlink &link = w.link[g];
+        for (int i = 0; i < link.nbclass; i++) {
+            if (link.wexclass[i].get() != wexclass) continue;
+            int32_t n = link.nbclass;
+            zu_p32<zu_p32<zu_twex>> classes = link.wexclass;
+            arraydelete(w.nblink, w.link, g);
+            for (int k = 0; k < n; k++)
+                zu_wex_free(classes[k].get());
+            arrayfree(n, classes);
+            return;
+        }
+    }
+    zu_wex_free(wexclass);
+}
 
 int zu_wex_getlabeladress(zu_twex *wexclass, const char *label)
 {
     if (wexclass == nullptr || label == nullptr) return -1;
-    for (int i = 0; i < wexclass->nblabel; i++)
-        if (strcasecmp(wexclass->label[i].name, label) == 0) return wexclass->label[i].address;
-    return -1;
+    int i = zu_stringarray_getstringindex(wexclass->labelname.get(), label);
+    if (i < 0 || i >= wexclass->nblabel) return -1;
+    return wexclass->label[i].address;
 }
 
 int zu_wex_execute(zu_twex *wexclass, int address, int32_t d, float f, void *a)
 {
     if (wexclass == nullptr || address < 0 || address >= wexclass->nbinstruction) return -1;
-    makeregisters();
-    twexvariable *r = ptr_twexcontainer.variable;
+    zu_wex_compilecreateregisters();
+    twexvariable *r = ptr_twexcontainer.variable.get();
     r[0].value = (uint32_t)d;
     r[1].value = floattoword(f);
     r[2].value = zu_addr32(a);
@@ -548,7 +763,7 @@ int zu_wex_execute(zu_twex *wexclass, int address, int32_t d, float f, void *a)
         ptr_twexthread.address = pc;
         ptr_twexthread.instruction = ins;
         ptr_twexcontainer.nbexecutedinstruction++;
-        switch (ins->opcode) {
+        switch (ins->id) {
         case ZU_WEX_OPNOP:
             pc++;
             break;
@@ -592,4 +807,564 @@ void zu_wex_getscriptowner(char *file, int *line)
     zu_wex_getcurrentclass(name, nullptr, nullptr, &l);
     snprintf(file, 512, "%.506s.wex", name);
     *line = l;
+}
+
+// Source lines and the field splitter.
+
+namespace {
+
+inline uint32_t unitof(char c) { return static_cast<uint8_t>(c); }
+inline uint32_t unitof(uint16_t c) { return c; }
+
+inline bool isquote(uint32_t c) { return c == '"' || c == '\''; }
+
+// The comment state machine of the source readers. The raw readers use none
+// of it; the memory line readers only ";" comments to the end of the line.
+enum { machineraw, machinefull, machinesemicolon };
+
+struct tlinemachine {
+    int kind;
+    bool hash; // "#" starts a comment
+    uint32_t quote;
+    bool comment;
+    uint32_t previous;
+};
+
+// Passes one character (not the newline) through the machine and appends
+// it to the line of n units when it survives.
+template <typename C> void feed(tlinemachine &m, C *line, int &n, uint32_t c)
+{
+    if (m.kind == machineraw) {
+        if (c == 13 || c == 0) return;
+        line[n++] = static_cast<C>(c == 9 ? 32 : c);
+        return;
+    }
+    bool outside;
+    if (m.quote == 0) {
+        outside = !isquote(c);
+        if (!outside) m.quote = c;
+    } else {
+        outside = c == m.quote;
+        if (outside) m.quote = 0;
+    }
+    bool drop = false;
+    if (outside) {
+        if (m.comment) {
+            if (m.kind == machinefull && c == '/' && m.previous == '*') {
+                m.comment = false;
+                drop = true;
+            }
+        } else if (c == ';' || (c == '#' && m.hash)) {
+            m.comment = true;
+        } else if (m.kind == machinefull && m.previous == '/' && (c == '/' || c == '*')) {
+            m.comment = true;
+            if (n > 0 && line[n - 1] == '/') n--;
+        }
+    }
+    if (c == 13) m.comment = true;
+    if (!m.comment && !drop && c != 0) line[n++] = static_cast<C>(c == 9 ? 32 : c);
+    m.previous = c;
+}
+
+// Takes characters from get(i) for i from *position while i < size, at
+// most 511, up to and including a newline.
+template <typename C, typename G> int readline(C *line, int size, int32_t *position, tlinemachine m, G get)
+{
+    line[0] = 0;
+    int p = *position;
+    if (p < 0 || p >= size) return -1;
+    int n = 0;
+    for (int taken = 0; taken < ZU_STRSIZE - 1 && p < size; taken++) {
+        uint32_t c = get(p++);
+        if (c == 10) break;
+        feed(m, line, n, c);
+    }
+    line[n] = 0;
+    *position = p;
+    return 0;
+}
+
+template <typename C> bool iscommentstart(const C *line, int p, int n, bool hash)
+{
+    uint32_t c = unitof(line[p]);
+    if (c == ';' || (hash && c == '#')) return true;
+    return c == '/' && p + 1 < n && (line[p + 1] == '/' || line[p + 1] == '*');
+}
+
+// Field n of the line: the separator code, or -1.
+template <typename C> int getfield(C *field, const C *line, int n, bool hash)
+{
+    if (field == nullptr) return -1;
+    field[0] = 0;
+    if (line == nullptr || n < 0) return -1;
+    int len = 0;
+    while (len < ZU_STRSIZE - 1 && line[len] != 0)
+        len++;
+    int p = 0;
+    bool callform = false;
+    for (int i = 0; i < n; i++) {
+        for (;;) {
+            if (p >= len || iscommentstart(line, p, len, hash)) return -1;
+            uint32_t c = unitof(line[p]);
+            if (c == ',' && i == 0) return -1;
+            if (c != ' ' && c != ',' && !(c == '(' && i == 1)) break;
+            p++;
+        }
+        uint32_t quote = 0;
+        for (;;) {
+            if (p >= len) return -1;
+            uint32_t c = unitof(line[p]);
+            if (quote != 0) {
+                p++;
+                if (c != quote) continue;
+                if (p < len && unitof(line[p]) == quote) {
+                    p++;
+                    continue;
+                }
+                break; // the closing quote ends a skipped field at once
+            }
+            if (iscommentstart(line, p, len, hash)) return -1;
+            if (c == ',') break;
+            if (i == 0 && c == ' ') break;
+            if (i == 0 && c == '(') {
+                callform = true;
+                break;
+            }
+            if (isquote(c)) quote = c;
+            p++;
+        }
+    }
+
+    int code = 0;
+    for (;;) {
+        if (p >= len || iscommentstart(line, p, len, hash)) return -1;
+        uint32_t c = unitof(line[p]);
+        if (c == ',') {
+            if (n == 0) return -1;
+            code = 44;
+        } else if (c == ' ' || (c == '(' && n == 1)) {
+            if (code == 0) code = 32;
+        } else {
+            break;
+        }
+        p++;
+    }
+    int k = 0;
+    uint32_t quote = 0;
+    for (;;) {
+        if (p >= len) break;
+        uint32_t c = unitof(line[p]);
+        if (quote != 0) {
+            p++;
+            if (c == quote) {
+                if (p < len && unitof(line[p]) == quote) {
+                    p++;
+                } else {
+                    quote = 0;
+                    code |= 0x80;
+                    continue;
+                }
+            }
+            if (k < ZU_STRSIZE - 1) field[k++] = static_cast<C>(c);
+            continue;
+        }
+        if (iscommentstart(line, p, len, hash) || c == ',') {
+            field[k] = 0;
+            return code;
+        }
+        if (isquote(c)) {
+            quote = c;
+            code |= 0x80;
+            p++;
+            continue;
+        }
+        if (n == 0 && (c == ' ' || c == '(')) {
+            field[k] = 0;
+            return k == 0 ? -1 : code;
+        }
+        p++;
+        if (c != ' ' && k < ZU_STRSIZE - 1) field[k++] = static_cast<C>(c);
+    }
+    field[k] = 0;
+    if (quote != 0) return -1;
+    if (!callform || n == 0) return code;
+    // The last argument of a call closes the parenthesis.
+    if (k == 0 || field[k - 1] != ')') {
+        field[0] = 0;
+        return -1;
+    }
+    field[--k] = 0;
+    if (k > 0) return code;
+    int low = code & 0x7f;
+    return (code & 0x80) != 0 && (low == 32 || low == 44) ? code : -1;
+}
+
+} // namespace
+
+namespace {
+
+// The file readers take 8-bit bytes or 16-bit little-endian units and stop
+// at the first failed read, leaving the position on the failing unit.
+template <typename C> int filereadline(int file, int size, C *line, int32_t *position, tlinemachine m)
+{
+    if (line == nullptr || position == nullptr) return -1;
+    line[0] = 0;
+    const int step = (int)sizeof(C);
+    int p = *position;
+    if (p < 0 || p > size - step) return -1;
+    zu_file_seek(file, p, 0);
+    int n = 0;
+    for (int taken = 0; taken < ZU_STRSIZE - 1 && p <= size - step; taken++) {
+        int c = 0;
+        if (step == 1) {
+            uint8_t b = 0;
+            zu_file_read(file, &b, 1);
+            c = b;
+        } else {
+            zu_file_readuint16(file, &c);
+        }
+        if (zu_file_error != 0) {
+            *position = p;
+            line[0] = 0;
+            return -1;
+        }
+        p += step;
+        if (c == 10) break;
+        feed(m, line, n, (uint32_t)c);
+    }
+    line[n] = 0;
+    *position = p;
+    return 0;
+}
+
+} // namespace
+
+int zu_wex_readrawline(int file, int size, char *line, int32_t *position)
+{
+    return filereadline(file, size, line, position, {machineraw, false, 0, false, 0});
+}
+
+int zu_wex_unicodereadrawline(int file, int size, uint16_t *line, int32_t *position)
+{
+    return filereadline(file, size, line, position, {machineraw, false, 0, false, 0});
+}
+
+int zu_wex_readline(int file, int size, char *line, int32_t *position)
+{
+    return filereadline(file, size, line, position, {machinefull, true, 0, false, 0});
+}
+
+int zu_wex_unicodereadline(int file, int size, uint16_t *line, int32_t *position)
+{
+    return filereadline(file, size, line, position, {machinefull, false, 0, false, 0});
+}
+
+int zu_wex_readvirtualrawline(const void *data, int size, char *line, int32_t *position)
+{
+    if (line == nullptr || position == nullptr) return -1;
+    if (data == nullptr) size = 0;
+    const uint8_t *b = static_cast<const uint8_t *>(data);
+    return readline(line, size, position, {machineraw, false, 0, false, 0}, [b](int i) { return (uint32_t)b[i]; });
+}
+
+int zu_wex_readvirtualline(const void *data, int size, char *line, int32_t *position)
+{
+    if (line == nullptr || position == nullptr) return -1;
+    if (data == nullptr) size = 0;
+    const uint8_t *b = static_cast<const uint8_t *>(data);
+    return readline(line, size, position, {machinesemicolon, false, 0, false, 0},
+                    [b](int i) { return (uint32_t)b[i]; });
+}
+
+namespace {
+
+// The 16-bit memory readers count in units; the position stays in bytes.
+int unicodevirtual(const void *data, int size, uint16_t *line, int32_t *position, int kind)
+{
+    if (line == nullptr || position == nullptr) return -1;
+    line[0] = 0;
+    if (data == nullptr || *position < 0) return -1;
+    const uint8_t *b = static_cast<const uint8_t *>(data);
+    int32_t unitpos = *position / 2;
+    int r = readline(line, size / 2, &unitpos, {kind, false, 0, false, 0}, [b](int i) {
+        uint16_t u;
+        memcpy(&u, b + 2 * (size_t)i, 2);
+        zu_sys_invertdata(&u, 2);
+        return (uint32_t)u;
+    });
+    if (r == 0) *position = unitpos * 2;
+    return r;
+}
+
+} // namespace
+
+int zu_wex_unicodereadvirtualrawline(const void *data, int size, uint16_t *line, int32_t *position)
+{
+    return unicodevirtual(data, size, line, position, machineraw);
+}
+
+int zu_wex_unicodereadvirtualline(const void *data, int size, uint16_t *line, int32_t *position)
+{
+    return unicodevirtual(data, size, line, position, machinesemicolon);
+}
+
+int zu_wex_readwbtexteditorline(zu_twbtexteditor *document, char *line, int32_t *index)
+{
+    if (line == nullptr) return -1;
+    line[0] = 0;
+    if (index == nullptr || *index < 0 || *index >= zu_winbox_texteditorgetnbline(document)) return -1;
+    char *text = nullptr;
+    zu_winbox_texteditorgetline(document, &text, nullptr, nullptr, *index);
+    (*index)++;
+    int size = (int)strnlen(text, ZU_STRSIZE - 1);
+    int32_t p = 0;
+    tlinemachine m{machinefull, true, 0, false, 0};
+    int n = 0;
+    while (p < size)
+        feed(m, line, n, unitof(text[p++]));
+    line[n] = 0;
+    return 0;
+}
+
+int zu_wex_getfield(char *field, const char *line, int n) { return getfield(field, line, n, true); }
+
+int zu_wex_unicodegetfield(uint16_t *field, const uint16_t *line, int n) { return getfield(field, line, n, false); }
+
+int zu_wex_compilegetnbparaminstruction(const char *line)
+{
+    tstr field;
+    if (zu_wex_getfield(field, line, 0) < 0) return 0;
+    int count = 0;
+    for (int i = 1; i <= 511; i++) {
+        int code = zu_wex_getfield(field, line, i);
+        if (code < 0) break;
+        if ((code & 0x7f) != (i == 1 ? 32 : 44)) return -1;
+        count++;
+    }
+    return count;
+}
+
+int zu_wex_compilecheckinstruction(const char *line, int n)
+{
+    tstr field;
+    if (zu_wex_getfield(field, line, 0) < 0) return -1;
+    for (int i = 1; i <= n; i++) {
+        int code = zu_wex_getfield(field, line, i);
+        if (code < 0 || (code & 0x7f) != (i == 1 ? 32 : 44)) return -1;
+    }
+    return zu_wex_getfield(field, line, n + 1) < 0 ? 0 : -1;
+}
+
+// The compiler's reader.
+
+void zu_wex_compilepushmacroinstruction(const char *line)
+{
+    twexcompilerstate &s = ptr_twexcontainer.compiler;
+    int n = (int)strnlen(line == nullptr ? "" : line, ZU_STRSIZE - 1);
+    char *copy = static_cast<char *>(zu_mem_alloc(n + 1));
+    memcpy(copy, line == nullptr ? "" : line, (size_t)n);
+    copy[n] = 0;
+    zu_p32set(*arrayinsert(s.nbmacro, s.macro, s.nbmacro), copy);
+}
+
+int zu_wex_compilepopmacroinstruction(char *line)
+{
+    twexcompilerstate &s = ptr_twexcontainer.compiler;
+    if (s.nbmacro == 0) return -1;
+    char *text = s.macro[s.nbmacro - 1].get();
+    zu_str_copy(line, text);
+    zu_mem_dealloc(text);
+    arraydelete(s.nbmacro, s.macro, s.nbmacro - 1);
+    return 0;
+}
+
+namespace {
+
+// Drops comments outside quotes and finds the first single ":" outside
+// them, which separates two statements: its position, or -1.
+int statementcolon(char *line)
+{
+    tstr out;
+    int n = 0, colon = -1;
+    uint32_t quote = 0, previous = 0;
+    bool comment = false;
+    int len = (int)strnlen(line, ZU_STRSIZE - 1);
+    for (int i = 0; i < len; i++) {
+        uint32_t c = unitof(line[i]);
+        bool outside;
+        if (quote == 0) {
+            outside = !isquote(c);
+            if (!outside) quote = c;
+        } else {
+            outside = c == quote;
+            if (outside) quote = 0;
+        }
+        bool drop = false;
+        if (outside) {
+            if (comment) {
+                if (c == '/' && previous == '*') {
+                    comment = false;
+                    drop = true;
+                }
+            } else if (c == ';') {
+                comment = true;
+            } else if (previous == '/' && (c == '/' || c == '*')) {
+                comment = true;
+                if (n > 0 && out[n - 1] == '/') n--;
+            }
+        }
+        previous = c;
+        if (comment || drop) continue;
+        if (c == ':' && quote == 0 && colon < 0 && (n == 0 || out[n - 1] != ':') && line[i + 1] != ':') colon = n;
+        out[n++] = (char)(c == 9 ? 32 : c);
+    }
+    out[n] = 0;
+    memcpy(line, out, (size_t)n + 1);
+    return colon;
+}
+
+} // namespace
+
+int zu_wex_compilereadvirtualline(zu_twbtexteditor *document, char *line, int32_t *index)
+{
+    if (line == nullptr) return -1;
+    line[0] = 0;
+    int result;
+    if (zu_wex_compilepopmacroinstruction(line) == 0) {
+        result = 1;
+    } else if (ptr_twexcontainer.compiler.stringblockdepth != 0) {
+        // String blocks are read as written.
+        if (index == nullptr || *index < 0 || *index >= zu_winbox_texteditorgetnbline(document)) return -1;
+        char *text = nullptr;
+        zu_winbox_texteditorgetline(document, &text, nullptr, nullptr, (*index)++);
+        zu_str_copy(line, text);
+        return 0;
+    } else {
+        result = zu_wex_readwbtexteditorline(document, line, index);
+        if (result < 0) return -1;
+    }
+    int len = (int)strnlen(line, ZU_STRSIZE - 1);
+    if (line[0] == ':' && line[1] != ':') memmove(line, line + 1, (size_t)len--);
+    if (len > 1 && line[len - 1] == ':' && line[len - 2] != ':') line[--len] = 0;
+    int colon = statementcolon(line);
+    if (colon >= 0) {
+        zu_wex_compilepushmacroinstruction(line + colon + 1);
+        line[colon] = 0;
+    }
+    return result;
+}
+
+// Script bindings of the records and of the source line readers.
+
+namespace {
+
+// Reports a null buffer or handle given to a reader; the wrapper then
+// returns -1 without reading.
+bool missing(const void *p, int line)
+{
+    if (p != nullptr) return false;
+    zu_wextools_error(__FILE__, line);
+    return true;
+}
+
+int32_t zu_gwex_install(void)
+{
+    zu_wex_install();
+    return 0;
+}
+
+int32_t zu_gwex_uninstall(void)
+{
+    zu_wex_uninstall();
+    return 0;
+}
+
+int32_t zu_gwex_getparentclass(void)
+{
+    zu_twex *c = static_cast<zu_twex *>(zu_wex_argvoid(0));
+    if (missing(c, __LINE__)) return 0;
+    return zu_wex_returnvoid(zu_wex_getparentclass(c));
+}
+
+int32_t zu_gwex_setparentclass(void)
+{
+    zu_twex *c = static_cast<zu_twex *>(zu_wex_argvoid(0));
+    if (missing(c, __LINE__)) return 0;
+    zu_wex_setparentclass(c, zu_wex_argvoid(1), reinterpret_cast<zu_tdeleteparentclass>(zu_wex_argvoid(2)));
+    return 0;
+}
+
+// (file, size, line buffer, rint position)
+template <typename C, int (*F)(int, int, C *, int32_t *)> int32_t filereader(void)
+{
+    C *line = static_cast<C *>(zu_wex_argvoid(2));
+    if (missing(line, __LINE__)) return -1;
+    int32_t position = zu_wex_argint(3);
+    int r = F(zu_wex_argint(0), zu_wex_argint(1), line, &position);
+    zu_wex_setargumentint(3, position);
+    return r;
+}
+
+// (data, size, line buffer, rint position)
+template <typename C, int (*F)(const void *, int, C *, int32_t *)> int32_t memoryreader(void)
+{
+    void *data = zu_wex_argvoid(0);
+    C *line = static_cast<C *>(zu_wex_argvoid(2));
+    if (missing(data, __LINE__) || missing(line, __LINE__)) return -1;
+    int32_t position = zu_wex_argint(3);
+    int r = F(data, zu_wex_argint(1), line, &position);
+    zu_wex_setargumentint(3, position);
+    return r;
+}
+
+int32_t zu_gwex_readwbtexteditorline(void)
+{
+    zu_twbtexteditor *document = static_cast<zu_twbtexteditor *>(zu_wex_argvoid(0));
+    char *line = static_cast<char *>(zu_wex_argvoid(1));
+    if (missing(document, __LINE__) || missing(line, __LINE__)) return -1;
+    int32_t index = zu_wex_argint(2);
+    int r = zu_wex_readwbtexteditorline(document, line, &index);
+    zu_wex_setargumentint(2, index);
+    return r;
+}
+
+int32_t zu_gwex_getfield(void)
+{
+    char *field = static_cast<char *>(zu_wex_argvoid(0));
+    if (missing(field, __LINE__)) return -1;
+    tstr line;
+    zu_wex_getargumentstring(1, line);
+    return zu_wex_getfield(field, line, zu_wex_argint(2));
+}
+
+int32_t zu_gwex_unicodegetfield(void)
+{
+    uint16_t *field = static_cast<uint16_t *>(zu_wex_argvoid(0));
+    const uint16_t *line = static_cast<const uint16_t *>(zu_wex_argvoid(1));
+    if (missing(field, __LINE__) || missing(line, __LINE__)) return -1;
+    return zu_wex_unicodegetfield(field, line, zu_wex_argint(2));
+}
+
+} // namespace
+
+int zu_wex_ginstall(zu_twex *c)
+{
+    zu_wex_registerintfunction(c, "zu_wex_install", zu_gwex_install);
+    zu_wex_registerintfunction(c, "zu_wex_uninstall", zu_gwex_uninstall);
+    zu_wex_registervoidfunction(c, "zu_wex_getparentclass", zu_gwex_getparentclass);
+    zu_wex_registerintfunction(c, "zu_wex_setparentclass", zu_gwex_setparentclass);
+    zu_wex_registerintfunction(c, "zu_wex_readrawline", filereader<char, zu_wex_readrawline>);
+    zu_wex_registerintfunction(c, "zu_wex_unicodereadrawline", filereader<uint16_t, zu_wex_unicodereadrawline>);
+    zu_wex_registerintfunction(c, "zu_wex_readvirtualrawline", memoryreader<char, zu_wex_readvirtualrawline>);
+    zu_wex_registerintfunction(c, "zu_wex_unicodereadvirtualrawline",
+                               memoryreader<uint16_t, zu_wex_unicodereadvirtualrawline>);
+    zu_wex_registerintfunction(c, "zu_wex_readwbtexteditorline", zu_gwex_readwbtexteditorline);
+    zu_wex_registerintfunction(c, "zu_wex_readline", filereader<char, zu_wex_readline>);
+    zu_wex_registerintfunction(c, "zu_wex_unicodereadline", filereader<uint16_t, zu_wex_unicodereadline>);
+    zu_wex_registerintfunction(c, "zu_wex_readvirtualline", memoryreader<char, zu_wex_readvirtualline>);
+    zu_wex_registerintfunction(c, "zu_wex_unicodereadvirtualline",
+                               memoryreader<uint16_t, zu_wex_unicodereadvirtualline>);
+    zu_wex_registerintfunction(c, "zu_wex_getfield", zu_gwex_getfield);
+    zu_wex_registerintfunction(c, "zu_wex_unicodegetfield", zu_gwex_unicodegetfield);
+    return 0;
 }

@@ -1,17 +1,27 @@
 // Velkoran Zu script language (Wex).
 //
-// So far: the records a compiled class is made of, the binding of engine
-// operations to the call sites of a class, and the argument interface that
-// every script wrapper reads through. The compiler, the class loader and
-// the virtual machine grow here.
+// The records compiled Wex code is made of, as the compiler builds them and
+// the machine and the class files read them: script classes with their
+// labels, instructions, operands, tables and debug source; the global
+// variable table headed by the 384 registers; link groups; the language's
+// state with the compiler's working state. Also the source line readers and
+// the field splitter, the binding of engine operations to the call sites
+// of a class, and the argument interface every script wrapper reads
+// through. Records keep addresses in 32-bit words.
 #pragma once
 
 #include "zu_types.h"
+
+struct zu_tstringarray;
+struct zu_txarray;
+struct zu_twbtexteditor;
 
 // Engine operation as scripts call it: no parameters, one 32-bit result.
 // Pointers travel as their 32-bit address (zu_addr32).
 typedef int32_t (*zu_twexfunction)(void);
 typedef float (*zu_twexfloatfunction)(void);
+// Execution function of an opcode: 0 to go on, non-zero to end the run.
+typedef int (*zu_twexexecfunction)(void);
 
 // Value kinds.
 #define ZU_WEX_INT 0
@@ -22,61 +32,251 @@ typedef float (*zu_twexfloatfunction)(void);
 #define ZU_WEX_IMMINT -1
 #define ZU_WEX_IMMFLOAT -2
 #define ZU_WEX_IMMLONG -3
+#define ZU_WEX_IMMLABEL -4
 #define ZU_WEX_IMMSTRING -5
+#define ZU_WEX_IMMTHIS -6
 #define ZU_WEX_IMMCALL -15
 
+// The registers head the global variable table: $d<N> at 3N, $f<N> at
+// 3N + 1, $a<N> at 3N + 2, for N from 0 to 127.
 #define ZU_WEX_NBREGISTER 384
+#define ZU_WEX_REGISTERD(n) (3 * (n))
+#define ZU_WEX_REGISTERF(n) (3 * (n) + 1)
+#define ZU_WEX_REGISTERA(n) (3 * (n) + 2)
+// Registers 64 to 127 of each kind hold the locals of script functions.
+#define ZU_WEX_FIRSTLOCAL 64
+
+// Class flags: operand codes settled (a stored class, or resolved once),
+// references resolved.
+#define ZU_WEX_FLAGFINAL 1
+#define ZU_WEX_FLAGLINKED 2
+
+// Run-time stacks of a new compilation.
+#define ZU_WEX_STACKSIZE 256
 
 // One operand: seven 32-bit words, stored as they are in class files.
 struct twexoperand {
-    int32_t textindex;
-    int32_t reference; // >= 0: global variable index; < 0: immediate code
+    int32_t text;  // entry of the class's operand texts
+    int32_t index; // >= 0: global variable; < 0: immediate code
     int32_t intvalue;
     float floatvalue;
     uint32_t pointer; // address value
-    int32_t access;   // 0 plain, 1..13 member access kinds
-    int32_t offset;
+    int32_t access;   // 0 plain, 1 to 13 memory-access kinds
+    int32_t offset;   // of a memory access
 };
 static_assert(sizeof(twexoperand) == 28, "operand is seven words");
 
 struct twexinstruction {
-    int32_t line;
-    int32_t documentline;
-    void *handler;
-    int32_t opcode;
+    int32_t line;       // source line, as error messages show it
+    int32_t sourceline; // line in the class's debug source
+    uint32_t exec;      // zu_twexexecfunction, set at link time
+    int32_t id;         // opcode
     int32_t nboperand;
-    twexoperand *operand;
+    zu_p32<twexoperand> operand;
 };
+static_assert(sizeof(twexinstruction) == 24, "instruction is six words");
+
+struct twexlabel {
+    int32_t address; // instructions before the label
+    int32_t line;
+};
+static_assert(sizeof(twexlabel) == 8, "label is two words");
 
 struct twexvariable {
-    int32_t kind;
+    int32_t type; // value kind; above 2 counts as 2
     uint32_t value;
-    uint32_t second;
+    uint32_t reserved; // copied with the value, never read
 };
 static_assert(sizeof(twexvariable) == 12, "variable is three words");
-
-// A label: a named instruction address.
-struct twexlabel {
-    char *name;
-    int32_t address;
-};
 
 // A compiled script class.
 struct zu_twex {
     int32_t flags;
-    void *parent;
-    void (*deleteparent)(void *);
+    uint32_t parentclass;       // owning script object
+    uint32_t deleteparentclass; // zu_tdeleteparentclass, called first when freed
     tstr name;
-    int32_t refcount;
-    int32_t nbinstruction;
-    twexinstruction *instruction;
-    int32_t nboperandtext;
-    char **operandtext; // text of operand i of instruction j, in order
-    int32_t *operandtextinstruction;
-    int32_t *operandtextposition;
+    int32_t nbreference;
+    int32_t nbvariable; // own globals, as indexes into the global table
+    zu_p32<int32_t> variable;
     int32_t nblabel;
-    twexlabel *label;
+    zu_p32<twexlabel> label;
+    zu_p32<zu_tstringarray> labelname; // entry i names label i
+    int32_t nbinstruction;
+    zu_p32<twexinstruction> instruction;
+    zu_p32<twexoperand> operandpool; // every operand in one block once complete
+    // Text of every operand; user value = instruction, user id = position.
+    zu_p32<zu_tstringarray> operandtext;
+    int32_t nbtablestring;
+    zu_p32<int32_t> tablestring; // byte offsets into datastring
+    zu_p32<zu_tstringarray> tablestringname;
+    int32_t sizedatastring;
+    zu_p32<uint8_t> datastring;
+    int32_t nbtable;
+    zu_p32<int32_t> table; // first cell in data
+    zu_p32<zu_tstringarray> tablename;
+    int32_t nbdata;
+    zu_p32<uint32_t> data; // 8-byte cells, the value in the first word
+    int32_t nbtablebyte;
+    zu_p32<int32_t> tablebyte; // byte offsets into databyte
+    zu_p32<zu_tstringarray> tablebytename;
+    int32_t sizedatabyte;
+    zu_p32<uint8_t> databyte;
+    zu_p32<zu_twbtexteditor> source; // the lines read, made in debug mode
 };
+static_assert(sizeof(zu_twex) == 628, "class is a name and 29 words");
+
+// Classes compiled or loaded together.
+struct twexlink {
+    int32_t nbclass;
+    zu_p32<zu_p32<zu_twex>> wexclass;
+};
+static_assert(sizeof(twexlink) == 8, "link group is two words");
+
+// Compiler records of functions, locals, types and templates.
+struct twexparameter {
+    int32_t kind; // 1 int, 2 float, 3 long, void, string or a declared type
+    int32_t typeindex;
+};
+static_assert(sizeof(twexparameter) == 8, "parameter is two words");
+
+struct twexfunction {
+    int32_t callkind; // 0 script, 1 script of a class, 2 engine, 3 engine that runs scripts
+    zu_p32<char> line;
+    int32_t nbparameter;
+    zu_p32<twexparameter> parameter;
+};
+static_assert(sizeof(twexfunction) == 16, "function is four words");
+
+struct twexlocal {
+    tstr name;
+    tstr replace; // register or replacement name
+    tstr type;
+    int32_t nbuse; // -1 for a string local
+};
+static_assert(sizeof(twexlocal) == 1540, "local is three names and a count");
+
+struct twextype {
+    int32_t size;
+    zu_p32<zu_txarray> member; // twexmember cells
+};
+static_assert(sizeof(twextype) == 8, "type is two words");
+
+struct twexmember {
+    int32_t nameindex;
+    int32_t type; // 1 to 13 access kinds, 14 + i declared type i
+    int32_t size;
+    int32_t offset;
+};
+static_assert(sizeof(twexmember) == 16, "member is four words");
+
+struct twextemplate {
+    zu_p32<char> header;
+    int32_t nbparameter;
+    int32_t nbline;
+    zu_p32<zu_p32<char>> line;
+};
+static_assert(sizeof(twextemplate) == 16, "template is four words");
+
+struct twexifentry {
+    int32_t elselabel;
+    int32_t endlabel;
+};
+
+struct twexselectentry {
+    int32_t nbcase; // -1 once a default was seen
+    int32_t type;
+    int32_t endlabel;
+};
+
+// The compiler's working state: valid from the start of a compilation to
+// its end, zero otherwise (tables a precompiled header filled excepted).
+struct twexcompilerstate {
+    zu_p32<zu_twbtexteditor> document;
+    int32_t documentindex;
+    int32_t linecounter;
+    int32_t absolutelinecounter;
+    int32_t skip;
+    int32_t skiplevel;
+    int32_t conditionaldepth;
+    int32_t stringblockdepth;
+    int32_t nbdefinebefore;
+    zu_p32<zu_tstringarray> definename;
+    zu_p32<zu_txarray> definevalue; // 512-byte strings
+    int32_t nbconstantbefore;
+    zu_p32<zu_tstringarray> constantname; // user value = kind
+    int32_t enumopen;
+    int32_t enumvalue;
+    int32_t nbmacro;
+    zu_p32<zu_p32<char>> macro;
+    int32_t nbtemplatebefore;
+    int32_t nbtemplate;
+    zu_p32<twextemplate> templates;
+    zu_p32<zu_tstringarray> templatename;
+    int32_t nbfunctionbefore;
+    int32_t nbfunction;
+    zu_p32<twexfunction> function;
+    zu_p32<zu_tstringarray> functionname;
+    int32_t functionindex;
+    int32_t functionflags;
+    zu_p32<zu_txarray> local; // twexlocal cells
+    int32_t nextintregister;
+    int32_t nextfloatregister;
+    int32_t nextvoidregister;
+    int32_t nbstringlocal;
+    int32_t loweringcounter;
+    int32_t error;
+    int32_t labelcounter;
+    int32_t bracedepth;
+    int32_t nbfor;
+    zu_p32<int32_t> forstack;
+    int32_t nbif;
+    zu_p32<twexifentry> ifstack;
+    zu_p32<zu_txarray> selectstack; // twexselectentry cells
+    int32_t nbwhile;
+    zu_p32<int32_t> whilestack;
+    int32_t nbdo;
+    zu_p32<int32_t> dostack;
+    zu_p32<zu_txarray> groupstack; // 512-byte names
+    int32_t nbtypebefore;
+    zu_p32<zu_txarray> types; // twextype cells
+    zu_p32<zu_tstringarray> typesname;
+    zu_p32<zu_tstringarray> typesizename;
+    zu_p32<zu_tstringarray> membername;
+    int32_t typeindex;
+    int32_t nbclasstypeprefixbefore;
+    zu_p32<zu_tstringarray> classtypeprefix;
+    zu_p32<zu_tstringarray> classtypetypename;
+    int32_t nbclasstypenamebefore;
+    zu_p32<zu_tstringarray> classtypename; // user value = the pair
+    zu_p32<zu_tstringarray> keyword;
+};
+static_assert(sizeof(twexcompilerstate) == 58 * 4, "compiler state is 58 words");
+
+// The language's state.
+struct twexcontainer {
+    zu_p32<zu_twex> compiledclass;
+    int32_t tracemode; // 0 off, 1 step, 2 step over, 3 run to
+    zu_p32<zu_twex> traceclass;
+    int32_t traceaddress; // or the saved call depth
+    int32_t nbexecutedinstruction;
+    int32_t nbclass;
+    zu_p32<zu_p32<zu_twex>> wexclass; // in order of insertion
+    int32_t nblink;
+    zu_p32<twexlink> link;
+    int32_t nbvariable;
+    zu_p32<twexvariable> variable;
+    zu_p32<zu_tstringarray> variablename;
+    uint8_t pluginargument;
+    uint8_t unused[3];
+    int32_t sizestack;
+    zu_p32<int32_t> stack; // return addresses; -1 marks an outer run
+    int32_t nbstack;
+    int32_t sizestackdata;
+    zu_p32<twexvariable> stackdata;
+    int32_t nbstackdata;
+    twexcompilerstate compiler;
+};
+static_assert(sizeof(twexcontainer) == (19 + 58) * 4, "language state is 77 words");
 
 // Execution state of the machine.
 struct twexthread {
@@ -85,16 +285,29 @@ struct twexthread {
     twexinstruction *instruction;
 };
 
-struct twexcontainer {
-    int32_t nbclass;
-    int32_t nbvariable;
-    twexvariable *variable;
-    uint8_t pluginargument;
-    int32_t nbexecutedinstruction;
-};
-
 extern twexcontainer ptr_twexcontainer;
 extern twexthread ptr_twexthread;
+
+int zu_wex_ginstall(zu_twex *wexclass);
+void zu_wex_install(void);
+void zu_wex_uninstall(void);
+void *zu_wex_getparentclass(zu_twex *wexclass);
+void zu_wex_setparentclass(zu_twex *wexclass, void *parentclass, zu_tdeleteparentclass deleteparentclass);
+// The class list.
+void zu_wex_insertcontainer(zu_twex *wexclass);
+void zu_wex_deletecontainer(zu_twex *wexclass);
+// Call and data stacks of at least size entries (never shrunk).
+void zu_wexcontainer_allocstack(int size);
+void zu_wexcontainer_allocstackdata(int size);
+// The compiler's error printer: the message, "Line:" and the number, the
+// text when given, as red console lines.
+void zu_wex_error(const char *message, const char *text, int line);
+// A global variable of kind 0, 1 or 2 named name; its index.
+int zu_wex_compileaddint(const char *name);
+int zu_wex_compileaddfloat(const char *name);
+int zu_wex_compileaddlong(const char *name);
+// The 384 registers, made when the variable table is empty.
+void zu_wex_compilecreateregisters(void);
 
 // Classes (so far built by hand; the compiler and loader come later).
 zu_twex *zu_wex_new(const char *name);
@@ -153,6 +366,41 @@ int zu_wex_execute(zu_twex *wexclass, int address, int32_t d, float f, void *a);
 int zu_wex_pushvoid(void *value);
 int zu_wex_getnbexecutedinstruction(void);
 void zu_wex_resetnbexecutedinstruction(void);
+
+// Source lines. Readers clear the line, deliver at most 511 characters
+// (a newline ends a line and is consumed) and advance the position; 0 when
+// a line was delivered, -1 at the end of the data. The raw ones drop
+// carriage returns and NULs and turn tabs into blanks; the others also
+// remove comments outside quotes.
+int zu_wex_readrawline(int file, int size, char *line, int32_t *position);
+int zu_wex_unicodereadrawline(int file, int size, uint16_t *line, int32_t *position);
+int zu_wex_readline(int file, int size, char *line, int32_t *position);
+int zu_wex_unicodereadline(int file, int size, uint16_t *line, int32_t *position);
+int zu_wex_readvirtualrawline(const void *data, int size, char *line, int32_t *position);
+int zu_wex_unicodereadvirtualrawline(const void *data, int size, uint16_t *line, int32_t *position);
+int zu_wex_readvirtualline(const void *data, int size, char *line, int32_t *position);
+int zu_wex_unicodereadvirtualline(const void *data, int size, uint16_t *line, int32_t *position);
+int zu_wex_readwbtexteditorline(zu_twbtexteditor *document, char *line, int32_t *index);
+
+// Field splitter: field n of the line (0 is the keyword) and its separator
+// code: 0 none, 32 blank (or "(" before field 1), 44 comma, plus 0x80 when
+// the field held a quoted part; -1 when there is no such field.
+#define ZU_WEX_FIELDQUOTED 0x80
+int zu_wex_getfield(char *field, const char *line, int n);
+int zu_wex_unicodegetfield(uint16_t *field, const uint16_t *line, int n);
+// Operands of an instruction line: their number (0 for an empty line), -1
+// for a wrong separator; the check wants exactly n.
+int zu_wex_compilegetnbparaminstruction(const char *line);
+int zu_wex_compilecheckinstruction(const char *line, int n);
+// The macro-instruction stack: lines generated by the compiler, read before
+// the next source line, most recent first.
+void zu_wex_compilepushmacroinstruction(const char *line);
+int zu_wex_compilepopmacroinstruction(char *line);
+// The compiler's reader: a pending macro instruction (1), else the next
+// source line of the document (0), -1 past the last. A label's trailing
+// colon goes; a single ":" outside quotes and comments ends a statement and
+// the rest is pushed as the next line to read.
+int zu_wex_compilereadvirtualline(zu_twbtexteditor *document, char *line, int32_t *index);
 
 // The file and line a script binding passes for blocks it allocates: the
 // running class's name + ".wex" and its current line.
@@ -238,8 +486,7 @@ template <> struct zu_twexarg<const char *> {
     const char *get() const { return text; }
 };
 
-template <typename R, typename... A, size_t... I>
-inline R zu_wex_invoke(R (*function)(A...), std::index_sequence<I...>)
+template <typename R, typename... A, size_t... I> inline R zu_wex_invoke(R (*function)(A...), std::index_sequence<I...>)
 {
     std::tuple<zu_twexarg<std::remove_cv_t<A>>...> store;
     (std::get<I>(store).read((int)I), ...);
@@ -288,5 +535,4 @@ template <auto F> int zu_wex_registerwrap(zu_twex *wexclass, const char *name)
 // Binds an engine operation under its own name.
 #define ZU_WEX_BIND(wexclass, operation) zu_wex_registerwrap<operation>((wexclass), #operation)
 // The same with the long result kind (32-bit values that scripts keep as long).
-#define ZU_WEX_BINDLONG(wexclass, operation) \
-    zu_wex_registerlongfunction((wexclass), #operation, zu_wex_wrap<operation>)
+#define ZU_WEX_BINDLONG(wexclass, operation) zu_wex_registerlongfunction((wexclass), #operation, zu_wex_wrap<operation>)

@@ -1,11 +1,16 @@
-// Velkoran Zu window toolkit: the console log.
+// Velkoran Zu window toolkit: the console log and text documents.
 #include "zu_winbox.h"
 
+#include "zu_array.h"
+#include "zu_bitmap.h"
+#include "zu_crunch.h"
 #include "zu_driver.h"
+#include "zu_filechunck.h"
 #include "zu_file.h"
 #include "zu_mem.h"
 #include "zu_str.h"
 #include "zu_sys.h"
+#include "zu_velkoran.h"
 
 #include <cstring>
 
@@ -153,4 +158,367 @@ int zu_winbox_listselect(int *, char *, int, int, int)
 {
     ptr_twinbox.nbselect = 0;
     return -1;
+}
+
+// Text documents.
+
+namespace {
+
+constexpr int LINESIZE = ZU_STRSIZE;
+
+void invertxlines(twbtexteditorxline *x, int n)
+{
+    for (int i = 0; i < n; i++) {
+        zu_sys_invertdata(&x[i].color, 4);
+        zu_sys_invertdata(&x[i].numbitmap, 4);
+    }
+}
+
+// Brings a packed document back to plain lines and attributes. A damaged
+// block leaves what could be unpacked; every line keeps its terminator.
+void unpack(zu_twbtexteditor *d)
+{
+    if (d->pack == 0) return;
+    int method = d->pack;
+    if (d->nbline <= 0) {
+        zu_mem_dealloc(d->ptrline);
+        zu_mem_dealloc(d->ptrxline);
+        d->ptrline = nullptr;
+        d->ptrxline = nullptr;
+        d->nbline = d->nbxline = d->linesize = d->xlinesize = d->pack = 0;
+        return;
+    }
+    char *lines = static_cast<char *>(zu_mem_clearalloc(d->nbline * LINESIZE));
+    if (d->ptrline != nullptr) {
+        uint8_t *src = reinterpret_cast<uint8_t *>(d->ptrline), *dst = reinterpret_cast<uint8_t *>(lines);
+        zu_crunch_unpack(&src, &dst, d->nbline * LINESIZE, method, d->linesize);
+        zu_mem_dealloc(d->ptrline);
+    }
+    for (int i = 0; i < d->nbline; i++)
+        lines[i * LINESIZE + LINESIZE - 1] = 0;
+    d->ptrline = lines;
+    d->linesize = d->nbline * LINESIZE;
+    twbtexteditorxline *x = nullptr;
+    if (d->nbxline > 0) x = static_cast<twbtexteditorxline *>(zu_mem_clearalloc(d->nbxline * 8));
+    if (d->ptrxline != nullptr) {
+        if (x != nullptr) {
+            uint8_t *src = reinterpret_cast<uint8_t *>(d->ptrxline), *dst = reinterpret_cast<uint8_t *>(x);
+            zu_crunch_unpack(&src, &dst, d->nbxline * 8, method, d->xlinesize);
+        }
+        zu_mem_dealloc(d->ptrxline);
+    }
+    d->ptrxline = x;
+    d->xlinesize = d->nbxline * 8;
+    invertxlines(x, d->nbxline);
+    d->pack = 0;
+}
+
+// Packs size bytes into an exact block; size becomes the packed size.
+void *packblock(void *plain, int *size, int method)
+{
+    uint8_t *block = static_cast<uint8_t *>(zu_mem_alloc(zu_crunch_getsize(*size)));
+    zu_crunch_pack(static_cast<uint8_t *>(plain), nullptr, block, 0, size, method);
+    return zu_mem_realloc(block, *size < 1 ? 1 : *size);
+}
+
+} // namespace
+
+zu_twbtexteditor *zu_winbox_texteditornew(void)
+{
+    return static_cast<zu_twbtexteditor *>(zu_mem_clearalloc((int)sizeof(zu_twbtexteditor)));
+}
+
+void zu_winbox_texteditorfree(zu_twbtexteditor *document)
+{
+    if (document == nullptr) return;
+    zu_mem_dealloc(document->ptrline);
+    zu_mem_dealloc(document->ptrxline);
+    for (int i = 0; i < document->nbbitmap; i++)
+        zu_bitmap_free(document->ptrbitmap[i]);
+    zu_mem_dealloc(document->ptrbitmap);
+    zu_mem_dealloc(document);
+}
+
+// Pictures cannot be duplicated before the picture module has its copy:
+// the copy keeps the slots, empty.
+zu_twbtexteditor *zu_winbox_texteditorcopy(zu_twbtexteditor *document)
+{
+    if (document == nullptr) return nullptr;
+    unpack(document);
+    zu_twbtexteditor *d = zu_winbox_texteditornew();
+    zu_str_copy(d->name, document->name);
+    d->nbline = document->nbline;
+    d->nbxline = document->nbxline;
+    d->linesize = document->linesize;
+    d->xlinesize = document->xlinesize;
+    if (document->ptrline != nullptr && d->nbline > 0)
+        d->ptrline = static_cast<char *>(zu_mem_copyalloc(document->ptrline, d->nbline * LINESIZE));
+    if (document->ptrxline != nullptr && d->nbxline > 0)
+        d->ptrxline = static_cast<twbtexteditorxline *>(zu_mem_copyalloc(document->ptrxline, d->nbxline * 8));
+    d->nbbitmap = document->nbbitmap;
+    if (d->nbbitmap > 0)
+        d->ptrbitmap = static_cast<zu_tbitmap **>(zu_mem_clearalloc(d->nbbitmap * (int)sizeof(zu_tbitmap *)));
+    return d;
+}
+
+int zu_winbox_texteditorgetnbline(zu_twbtexteditor *document) { return document == nullptr ? 0 : document->nbline; }
+
+char *zu_winbox_texteditorgetname(zu_twbtexteditor *document) { return document == nullptr ? nullptr : document->name; }
+
+void zu_winbox_texteditorsetname(zu_twbtexteditor *document, const char *name)
+{
+    if (document != nullptr) zu_str_copy(document->name, name);
+}
+
+void zu_winbox_texteditorgetline(zu_twbtexteditor *document, char **text, int32_t *color, int32_t *numbitmap, int line)
+{
+    if (document == nullptr || line < 0 || line >= document->nbline) {
+        if (text != nullptr) *text = nullptr;
+        if (color != nullptr) *color = 0;
+        if (numbitmap != nullptr) *numbitmap = 0;
+        return;
+    }
+    unpack(document);
+    const twbtexteditorxline *x = line < document->nbxline ? &document->ptrxline[line] : nullptr;
+    if (text != nullptr) *text = document->ptrline + (size_t)line * LINESIZE;
+    if (color != nullptr) *color = x == nullptr ? -1 : x->color;
+    if (numbitmap != nullptr) *numbitmap = x == nullptr ? -1 : x->numbitmap;
+}
+
+void zu_winbox_texteditorinsertline(zu_twbtexteditor *document, const char *text, int color, int numbitmap, int line)
+{
+    if (document == nullptr) return;
+    if (line == -1) line = document->nbline;
+    if (line < 0 || line > document->nbline) return;
+    unpack(document);
+    void *lines = document->ptrline, *xlines = document->ptrxline;
+    char *cell =
+        static_cast<char *>(zu_array_insertcelldebug(&document->nbline, &lines, LINESIZE, line, __FILE__, __LINE__));
+    document->ptrline = static_cast<char *>(lines);
+    // The attributes follow the lines even if a damaged file left them short.
+    int at = line < document->nbxline ? line : document->nbxline;
+    twbtexteditorxline *x = static_cast<twbtexteditorxline *>(
+        zu_array_insertcelldebug(&document->nbxline, &xlines, 8, at, __FILE__, __LINE__));
+    document->ptrxline = static_cast<twbtexteditorxline *>(xlines);
+    document->linesize = document->nbline * LINESIZE;
+    document->xlinesize = document->nbxline * 8;
+    zu_str_copy(cell, text);
+    x->color = color;
+    x->numbitmap = numbitmap >= 0 && numbitmap < document->nbbitmap ? numbitmap : -1;
+}
+
+void zu_winbox_texteditorcrunch(zu_twbtexteditor *document, int level)
+{
+    if (document == nullptr || level < 0 || level > 5) return;
+    if (document->nbline == 0) level = 0;
+    if (level == document->pack) return;
+    unpack(document);
+    // Equal documents pack to equal bytes: nothing survives after a line's end.
+    for (int i = 0; i < document->nbline; i++) {
+        char *cell = document->ptrline + (size_t)i * LINESIZE;
+        size_t n = strnlen(cell, LINESIZE);
+        memset(cell + n, 0, LINESIZE - n);
+    }
+    document->pack = level;
+    if (level == 0) return;
+    for (int i = 0; i < document->nbbitmap; i++)
+        zu_bitmap_crunch(document->ptrbitmap[i], 6);
+    int size = document->nbline * LINESIZE;
+    void *block = packblock(document->ptrline, &size, level);
+    zu_mem_dealloc(document->ptrline);
+    document->ptrline = static_cast<char *>(block);
+    document->linesize = size;
+    invertxlines(document->ptrxline, document->nbxline);
+    size = document->nbxline * 8;
+    block = packblock(document->ptrxline, &size, level);
+    zu_mem_dealloc(document->ptrxline);
+    document->ptrxline = static_cast<twbtexteditorxline *>(block);
+    document->xlinesize = size;
+}
+
+namespace {
+
+void writevalue(int file, const char *tag, int value)
+{
+    zu_filechunck_openwrite(file, tag);
+    zu_filechunck_writeint32(file, value);
+    zu_filechunck_close(file);
+}
+
+int readint(int file)
+{
+    int v = 0;
+    zu_filechunck_readint32(file, &v);
+    return v;
+}
+
+// Opens a child of the innermost open chunk, searched from its data start.
+bool openchild(int file, int limit, const char *tag) { return zu_filechunck_openread(file, limit, tag, 0) >= 0; }
+
+// Data bytes of the innermost open chunk that lie inside the file.
+int datasize(int file, int limit)
+{
+    int start = zu_filechunck_getcurrentstart(file) + 8, end = zu_filechunck_getcurrentend(file);
+    if (end > limit) end = limit;
+    return end > start ? end - start : 0;
+}
+
+// The most empty picture slots a damaged count may make.
+constexpr int MAXBITMAP = 65536;
+
+} // namespace
+
+int zu_winbox_texteditorsavechunck(zu_twbtexteditor *document, int file)
+{
+    zu_filechunck_openwrite(file, "ETXT");
+    if (document == nullptr) return zu_filechunck_close(file);
+    zu_twbtexteditor *d = document;
+    writevalue(file, "VERS", zu_velkoran_getversion());
+    writevalue(file, "PACK", d->pack);
+    zu_filechunck_openwrite(file, "NAME");
+    zu_filechunck_writepackedstring(file, d->name);
+    zu_filechunck_close(file);
+
+    zu_filechunck_openwrite(file, "TEXT");
+    zu_filechunck_writeint32(file, d->nbline);
+    if (d->pack == 0) d->linesize = d->nbline * LINESIZE;
+    if (d->linesize > 0) zu_filechunck_write(file, d->ptrline, d->linesize);
+    zu_filechunck_close(file);
+
+    zu_filechunck_openwrite(file, "XLIN");
+    zu_filechunck_writeint32(file, d->pack != 0 ? d->xlinesize : d->nbxline * 8);
+    zu_filechunck_writeint32(file, d->nbxline);
+    if (d->pack != 0) {
+        if (d->xlinesize > 0) zu_filechunck_write(file, d->ptrxline, d->xlinesize);
+    } else {
+        for (int i = 0; i < d->nbxline; i++) {
+            zu_filechunck_writeint32(file, d->ptrxline[i].color);
+            zu_filechunck_writeint32(file, d->ptrxline[i].numbitmap);
+        }
+    }
+    zu_filechunck_close(file);
+
+    // Pictures are written by the picture module's chunk writer; until it
+    // exists a document holds none, only empty slots.
+    zu_filechunck_openwrite(file, "BITM");
+    zu_filechunck_writeint32(file, d->nbbitmap);
+    zu_filechunck_close(file);
+    return zu_filechunck_close(file);
+}
+
+zu_twbtexteditor *zu_winbox_texteditorloadchunck(int file, int limit, int offset)
+{
+    if (zu_filechunck_openread(file, limit, "ETXT", offset) < 0) {
+        zu_winbox_printcolorconsol("zu_winbox_texteditorloadchunck() error: [ETXT] not found!", 0x8000);
+        return nullptr;
+    }
+    zu_twbtexteditor *d = nullptr;
+    int open = 1;
+    auto fail = [&]() -> zu_twbtexteditor * {
+        zu_winbox_texteditorfree(d);
+        for (; open > 0; open--)
+            zu_filechunck_close(file);
+        return nullptr;
+    };
+    auto child = [&](const char *tag) {
+        if (!openchild(file, limit, tag)) return false;
+        open++;
+        return true;
+    };
+    auto close = [&]() {
+        zu_filechunck_close(file);
+        open--;
+    };
+
+    if (!child("VERS")) return fail();
+    int version = readint(file);
+    close();
+    d = zu_winbox_texteditornew();
+    if (!child("PACK")) return fail();
+    d->pack = readint(file);
+    close();
+    if (version > 257) {
+        if (!child("NAME")) return fail();
+        if (version > 6226)
+            zu_filechunck_readpackedstring(file, d->name);
+        else
+            zu_filechunck_readstring(file, d->name);
+        close();
+    }
+    if (version <= 2051) return fail();
+
+    // Lines. Every count is checked against the bytes the chunk holds: a
+    // packed line takes at least one byte, a plain one 512.
+    if (!child("TEXT")) return fail();
+    int bytes = datasize(file, limit) - 4;
+    int nbline = readint(file);
+    if (bytes < 0 || nbline < 0 || nbline > bytes) return fail();
+    if (d->pack != 0 && version > 4436 && nbline > 0) {
+        d->nbline = nbline;
+        d->linesize = bytes;
+        if (bytes > 0) {
+            d->ptrline = static_cast<char *>(zu_mem_clearalloc(bytes));
+            zu_filechunck_read(file, d->ptrline, bytes);
+        }
+    } else {
+        if (d->pack == 0 && nbline > bytes / LINESIZE) return fail();
+        d->nbline = nbline;
+        d->linesize = nbline * LINESIZE;
+        if (nbline > 0) {
+            d->ptrline = static_cast<char *>(zu_mem_clearalloc(d->linesize));
+            if (d->pack == 0)
+                zu_filechunck_read(file, d->ptrline, d->linesize);
+            else
+                zu_filechunck_readdata(file, bytes, d->linesize, d->ptrline, d->pack);
+            for (int i = 0; i < nbline; i++)
+                d->ptrline[i * LINESIZE + LINESIZE - 1] = 0;
+        }
+    }
+    close();
+    if (version <= 4436) d->pack = 0;
+
+    // Line attributes: never more than lines, never more than stored.
+    if (!child("XLIN")) return fail();
+    bytes = datasize(file, limit);
+    int xlinesize = -1;
+    if (version >= 5457) {
+        xlinesize = readint(file);
+        bytes -= 4;
+    }
+    int nbxline = readint(file);
+    bytes -= 4;
+    if (nbxline < 0 || bytes < 0) return fail();
+    if (nbxline > d->nbline) nbxline = d->nbline;
+    if (d->pack != 0 && d->nbline > 0) {
+        if (xlinesize < 0 || xlinesize > bytes) return fail();
+        d->nbxline = nbxline;
+        d->xlinesize = xlinesize;
+        if (xlinesize > 0) {
+            d->ptrxline = static_cast<twbtexteditorxline *>(zu_mem_clearalloc(xlinesize));
+            zu_filechunck_read(file, d->ptrxline, xlinesize);
+        }
+    } else {
+        if (nbxline > bytes / 8) nbxline = bytes / 8;
+        d->nbxline = nbxline;
+        d->xlinesize = nbxline * 8;
+        if (nbxline > 0) d->ptrxline = static_cast<twbtexteditorxline *>(zu_mem_clearalloc(d->xlinesize));
+        for (int i = 0; i < nbxline; i++) {
+            d->ptrxline[i].color = readint(file);
+            d->ptrxline[i].numbitmap = readint(file);
+        }
+    }
+    close();
+    if (d->nbline == 0) d->pack = 0;
+
+    // Picture slots; the pictures themselves are read by the picture
+    // module's chunk reader, so until it exists the slots stay empty.
+    if (!child("BITM")) return fail();
+    int nbbitmap = readint(file);
+    if (nbbitmap < 0) nbbitmap = 0;
+    if (nbbitmap > MAXBITMAP) nbbitmap = MAXBITMAP;
+    d->nbbitmap = nbbitmap;
+    if (nbbitmap > 0) d->ptrbitmap = static_cast<zu_tbitmap **>(zu_mem_clearalloc(nbbitmap * (int)sizeof(void *)));
+    close();
+    close();
+    return d;
 }

@@ -1,11 +1,14 @@
 // Velkoran Zu window toolkit. So far: the console log (platform log, a ring
-// of 500 coloured lines of 70 characters while installed).
+// of 500 coloured lines of 70 characters while installed) and text
+// documents.
 #pragma once
 
 #include "zu_types.h"
 
 #define ZU_WINBOX_CONSOLNBLINE 500
 #define ZU_WINBOX_CONSOLWIDTH 70
+
+struct zu_tbitmap;
 
 struct twinbox {
     int32_t installed;
@@ -36,3 +39,40 @@ void zu_winbox_printfont(const char *text, int x, int y, int font, int color);
 void zu_winbox_addselect(int id, const char *text, int color);
 int zu_winbox_select(const char *title, int *id, char *text, int x, int y, int flag);
 int zu_winbox_listselect(int *id, char *text, int x, int y, int flag);
+
+// Text documents: lines in 512-byte cells, a colour and a picture index per
+// line, pictures owned by the document. Lines and attributes may be held
+// packed (pack 1 to 5, a compression method); every line access unpacks.
+struct twbtexteditorxline {
+    int32_t color;     // RGB565, -1 for none
+    int32_t numbitmap; // picture shown at the line, -1 for none
+};
+static_assert(sizeof(twbtexteditorxline) == 8, "line attribute is two words");
+
+struct zu_twbtexteditor {
+    tstr name; // first, so the record's address is the name's
+    int32_t nbline;
+    char *ptrline; // nbline cells of 512 bytes, or the packed block
+    int32_t nbxline;
+    twbtexteditorxline *ptrxline; // nbxline cells, or the packed block
+    int32_t nbbitmap;
+    zu_tbitmap **ptrbitmap;
+    int32_t pack;
+    int32_t linesize;  // nbline x 512 while plain, else the packed size
+    int32_t xlinesize; // nbxline x 8 while plain, else the packed size
+};
+
+zu_twbtexteditor *zu_winbox_texteditornew(void);
+void zu_winbox_texteditorfree(zu_twbtexteditor *document);
+zu_twbtexteditor *zu_winbox_texteditorcopy(zu_twbtexteditor *document);
+int zu_winbox_texteditorgetnbline(zu_twbtexteditor *document);
+char *zu_winbox_texteditorgetname(zu_twbtexteditor *document);
+void zu_winbox_texteditorsetname(zu_twbtexteditor *document, const char *name);
+void zu_winbox_texteditorgetline(zu_twbtexteditor *document, char **text, int32_t *color, int32_t *numbitmap, int line);
+void zu_winbox_texteditorinsertline(zu_twbtexteditor *document, const char *text, int color, int numbitmap, int line);
+void zu_winbox_texteditorcrunch(zu_twbtexteditor *document, int level);
+// The ETXT chunk: written in whatever pack level the document has; read
+// from the chunk found from offset, null when there is none or it is not
+// usable.
+int zu_winbox_texteditorsavechunck(zu_twbtexteditor *document, int file);
+zu_twbtexteditor *zu_winbox_texteditorloadchunck(int file, int limit, int offset);
