@@ -947,23 +947,6 @@ int32_t zu_gfile_asyncstop(void)
     return 0;
 }
 
-// Typed reads write the value back into argument 1.
-template <typename T, int (*F)(int, T *), int (*SET)(int, T)> int32_t readtyped(void)
-{
-    T v{};
-    int r = F(argint(0), &v);
-    SET(1, v);
-    return r;
-}
-
-int32_t zu_gfile_readvoid(void)
-{
-    void *v = nullptr;
-    int r = zu_file_readvoid(argint(0), &v);
-    zu_wex_setargumentvoid(1, v);
-    return r;
-}
-
 int32_t zu_gfile_writelong(void)
 {
     int32_t v = 0;
@@ -985,7 +968,7 @@ int32_t zu_gfile_memorycardload(void)
 
 } // namespace
 
-#define ZU_FILE_BINDREAD(c, op, T, SET) zu_wex_registerintfunction((c), #op, readtyped<T, op, SET>)
+#define ZU_FILE_BINDREAD(c, op, T, SET) zu_wex_registerintfunction((c), #op, zu_wex_wrapread<T, op, SET>)
 
 int zu_file_ginstall(zu_twex *c)
 {
@@ -1024,7 +1007,7 @@ int zu_file_ginstall(zu_twex *c)
     ZU_WEX_BIND(c, zu_file_writefloat);
     ZU_FILE_BINDREAD(c, zu_file_readlong, int32_t, zu_wex_setargumentlong);
     zu_wex_registerintfunction(c, "zu_file_writelong", zu_gfile_writelong);
-    zu_wex_registerintfunction(c, "zu_file_readvoid", zu_gfile_readvoid);
+    zu_wex_registerintfunction(c, "zu_file_readvoid", zu_wex_wrapread<void *, zu_file_readvoid, zu_wex_setargumentvoid>);
     ZU_WEX_BIND(c, zu_file_writevoid);
     ZU_WEX_BIND(c, zu_file_readstring);
     ZU_WEX_BIND(c, zu_file_writestring);

@@ -343,23 +343,6 @@ int32_t zu_gfilechunck_ginstall(void)
     return zu_filechunck_ginstall(static_cast<zu_twex *>(c));
 }
 
-// Typed reads write the value back into argument 1.
-template <typename T, int (*F)(int, T *), int (*SET)(int, T)> int32_t readtyped(void)
-{
-    T v{};
-    int r = F(argint(0), &v);
-    SET(1, v);
-    return r;
-}
-
-int32_t zu_gfilechunck_readvoid(void)
-{
-    void *v = nullptr;
-    int r = zu_filechunck_readvoid(argint(0), &v);
-    zu_wex_setargumentvoid(1, v);
-    return r;
-}
-
 int32_t zu_gfilechunck_writelong(void)
 {
     int32_t v = 0;
@@ -369,7 +352,7 @@ int32_t zu_gfilechunck_writelong(void)
 
 } // namespace
 
-#define ZU_FILECHUNCK_BINDREAD(c, op, T, SET) zu_wex_registerintfunction((c), #op, readtyped<T, op, SET>)
+#define ZU_FILECHUNCK_BINDREAD(c, op, T, SET) zu_wex_registerintfunction((c), #op, zu_wex_wrapread<T, op, SET>)
 
 int zu_filechunck_ginstall(zu_twex *c)
 {
@@ -405,7 +388,7 @@ int zu_filechunck_ginstall(zu_twex *c)
     ZU_WEX_BIND(c, zu_filechunck_writefloat);
     ZU_FILECHUNCK_BINDREAD(c, zu_filechunck_readlong, int32_t, zu_wex_setargumentlong);
     zu_wex_registerintfunction(c, "zu_filechunck_writelong", zu_gfilechunck_writelong);
-    zu_wex_registerintfunction(c, "zu_filechunck_readvoid", zu_gfilechunck_readvoid);
+    zu_wex_registerintfunction(c, "zu_filechunck_readvoid", zu_wex_wrapread<void *, zu_filechunck_readvoid, zu_wex_setargumentvoid>);
     ZU_WEX_BIND(c, zu_filechunck_writevoid);
     ZU_WEX_BIND(c, zu_filechunck_readstring);
     ZU_WEX_BIND(c, zu_filechunck_writestring);

@@ -447,6 +447,16 @@ struct zu_twexowner {
     zu_twexowner() { zu_wex_getscriptowner(file, &line); }
 };
 
+// Wrapper of an operation (handle, out) -> int that writes the value it
+// read back into argument 1 with the writer of its type.
+template <typename T, int (*F)(int, T *), int (*SET)(int, T)> int32_t zu_wex_wrapread(void)
+{
+    T v{};
+    int r = F(zu_wex_argint(0), &v);
+    SET(1, v);
+    return r;
+}
+
 // Generated wrappers: zu_wex_wrap<F> reads F's arguments by position with the
 // reader of each parameter's type (int: int, uint32_t: long, float: float,
 // const char *: a copied 512-byte text, any other pointer: a 32-bit
