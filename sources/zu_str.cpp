@@ -126,33 +126,7 @@ void zu_str_convertunicode(uint16_t *dst, const char *src)
 // it only reads by value (copied into a scratch tstr).
 namespace {
 
-char *address(int index)
-{
-    void *p = nullptr;
-    zu_wex_getargumentvoid(index, &p);
-    return static_cast<char *>(p);
-}
-
-int32_t intarg(int index)
-{
-    int32_t v = 0;
-    zu_wex_getargumentint(index, &v);
-    return v;
-}
-
-int32_t longarg(int index)
-{
-    int32_t v = 0;
-    zu_wex_getargumentlong(index, &v);
-    return v;
-}
-
-float floatarg(int index)
-{
-    float v = 0.0f;
-    zu_wex_getargumentfloat(index, &v);
-    return v;
-}
+char *address(int index) { return static_cast<char *>(zu_wex_argvoid(index)); }
 
 // Reports a null address; the wrapper then returns without calling.
 bool missing(const void *p, int line)
@@ -175,14 +149,14 @@ int32_t zu_gstr_getchar(void)
 {
     char *s = address(0);
     if (missing(s, __LINE__)) return 0;
-    return zu_str_getchar(s, intarg(1));
+    return zu_str_getchar(s, zu_wex_argint(1));
 }
 
 int32_t zu_gstr_setchar(void)
 {
     char *s = address(0);
     if (missing(s, __LINE__)) return 0;
-    zu_str_setchar(s, intarg(1), intarg(2));
+    zu_str_setchar(s, zu_wex_argint(1), zu_wex_argint(2));
     return 0;
 }
 
@@ -234,7 +208,7 @@ int32_t zu_gstr_appendchar(void)
 {
     char *s = address(0);
     if (missing(s, __LINE__)) return -1;
-    zu_str_appendchar(s, intarg(1));
+    zu_str_appendchar(s, zu_wex_argint(1));
     return 0;
 }
 
@@ -342,7 +316,7 @@ int32_t zu_gstr_middle(void)
     char *s = address(0);
     if (missing(s, __LINE__)) return 0;
     zu_wex_getargumentstring(1, src);
-    return zu_str_middle(s, src, intarg(2), intarg(3));
+    return zu_str_middle(s, src, zu_wex_argint(2), zu_wex_argint(3));
 }
 
 int32_t inplace(void (*operation)(char *), int line)
@@ -372,24 +346,24 @@ void appenddec(char *s, int32_t v) { zu_str_appenddec(s, v); }
 void appendhex(char *s, int32_t v) { zu_str_appendhex(s, v); }
 void appendbin(char *s, int32_t v) { zu_str_appendbin(s, v); }
 
-int32_t zu_gstr_inttodec(void) { return writeint(inttodec, intarg(1), 0, __LINE__); }
-int32_t zu_gstr_inttohex(void) { return writeint(zu_str_inttohex, intarg(1), 0, __LINE__); }
-int32_t zu_gstr_inttobin(void) { return writeint(zu_str_inttobin, intarg(1), 0, __LINE__); }
-int32_t zu_gstr_longtodec(void) { return writeint(inttodec, longarg(1), 0, __LINE__); }
-int32_t zu_gstr_longtohex(void) { return writeint(zu_str_longtohex, longarg(1), 0, __LINE__); }
-int32_t zu_gstr_longtobin(void) { return writeint(zu_str_longtobin, longarg(1), 0, __LINE__); }
-int32_t zu_gstr_appenddec(void) { return writeint(appenddec, intarg(1), -1, __LINE__); }
-int32_t zu_gstr_appendhex(void) { return writeint(appendhex, intarg(1), -1, __LINE__); }
-int32_t zu_gstr_appendbin(void) { return writeint(appendbin, intarg(1), -1, __LINE__); }
-int32_t zu_gstr_appendlongdec(void) { return writeint(appenddec, longarg(1), -1, __LINE__); }
-int32_t zu_gstr_appendlonghex(void) { return writeint(appendhex, longarg(1), -1, __LINE__); }
-int32_t zu_gstr_appendlongbin(void) { return writeint(appendbin, longarg(1), -1, __LINE__); }
+int32_t zu_gstr_inttodec(void) { return writeint(inttodec, zu_wex_argint(1), 0, __LINE__); }
+int32_t zu_gstr_inttohex(void) { return writeint(zu_str_inttohex, zu_wex_argint(1), 0, __LINE__); }
+int32_t zu_gstr_inttobin(void) { return writeint(zu_str_inttobin, zu_wex_argint(1), 0, __LINE__); }
+int32_t zu_gstr_longtodec(void) { return writeint(inttodec, zu_wex_arglong(1), 0, __LINE__); }
+int32_t zu_gstr_longtohex(void) { return writeint(zu_str_longtohex, zu_wex_arglong(1), 0, __LINE__); }
+int32_t zu_gstr_longtobin(void) { return writeint(zu_str_longtobin, zu_wex_arglong(1), 0, __LINE__); }
+int32_t zu_gstr_appenddec(void) { return writeint(appenddec, zu_wex_argint(1), -1, __LINE__); }
+int32_t zu_gstr_appendhex(void) { return writeint(appendhex, zu_wex_argint(1), -1, __LINE__); }
+int32_t zu_gstr_appendbin(void) { return writeint(appendbin, zu_wex_argint(1), -1, __LINE__); }
+int32_t zu_gstr_appendlongdec(void) { return writeint(appenddec, zu_wex_arglong(1), -1, __LINE__); }
+int32_t zu_gstr_appendlonghex(void) { return writeint(appendhex, zu_wex_arglong(1), -1, __LINE__); }
+int32_t zu_gstr_appendlongbin(void) { return writeint(appendbin, zu_wex_arglong(1), -1, __LINE__); }
 
 int32_t zu_gstr_floattodec(void)
 {
     char *s = address(0);
     if (missing(s, __LINE__)) return 0;
-    zu_str_floattodec(s, floatarg(1));
+    zu_str_floattodec(s, zu_wex_argfloat(1));
     return 0;
 }
 
@@ -397,7 +371,7 @@ int32_t zu_gstr_appendfloat(void)
 {
     char *s = address(0);
     if (missing(s, __LINE__)) return -1;
-    zu_str_appendfloat(s, floatarg(1));
+    zu_str_appendfloat(s, zu_wex_argfloat(1));
     return 0;
 }
 

@@ -136,33 +136,7 @@ void zu_unicode_convertstr(char *dst, const uint16_t *src)
 // Script bindings: every string, read or written, comes by address.
 namespace {
 
-uint16_t *address(int index)
-{
-    void *p = nullptr;
-    zu_wex_getargumentvoid(index, &p);
-    return static_cast<uint16_t *>(p);
-}
-
-int32_t intarg(int index)
-{
-    int32_t v = 0;
-    zu_wex_getargumentint(index, &v);
-    return v;
-}
-
-int32_t longarg(int index)
-{
-    int32_t v = 0;
-    zu_wex_getargumentlong(index, &v);
-    return v;
-}
-
-float floatarg(int index)
-{
-    float v = 0.0f;
-    zu_wex_getargumentfloat(index, &v);
-    return v;
-}
+uint16_t *address(int index) { return static_cast<uint16_t *>(zu_wex_argvoid(index)); }
 
 // Reports a null address; the wrapper then returns without calling.
 bool missing(const void *p, int line)
@@ -185,14 +159,14 @@ int32_t zu_gunicode_getchar(void)
 {
     uint16_t *s = address(0);
     if (missing(s, __LINE__)) return 0;
-    return zu_unicode_getchar(s, intarg(1));
+    return zu_unicode_getchar(s, zu_wex_argint(1));
 }
 
 int32_t zu_gunicode_setchar(void)
 {
     uint16_t *s = address(0);
     if (missing(s, __LINE__)) return 0;
-    zu_unicode_setchar(s, intarg(1), intarg(2));
+    zu_unicode_setchar(s, zu_wex_argint(1), zu_wex_argint(2));
     return 0;
 }
 
@@ -239,7 +213,7 @@ int32_t zu_gunicode_appendchar(void)
 {
     uint16_t *s = address(0);
     if (missing(s, __LINE__)) return -1;
-    zu_unicode_appendchar(s, intarg(1));
+    zu_unicode_appendchar(s, zu_wex_argint(1));
     return 0;
 }
 
@@ -310,7 +284,7 @@ int32_t zu_gunicode_middle(void)
     uint16_t *dst = address(0), *src = address(1);
     if (missing(dst, __LINE__)) return 0;
     if (missing(src, __LINE__)) return -1;
-    return zu_unicode_middle(dst, src, intarg(2), intarg(3));
+    return zu_unicode_middle(dst, src, zu_wex_argint(2), zu_wex_argint(3));
 }
 
 int32_t zu_gunicode_dectoint(void)
@@ -347,24 +321,24 @@ void appenddec(uint16_t *s, int32_t v) { zu_unicode_appenddec(s, v); }
 void appendhex(uint16_t *s, int32_t v) { zu_unicode_appendhex(s, v); }
 void appendbin(uint16_t *s, int32_t v) { zu_unicode_appendbin(s, v); }
 
-int32_t zu_gunicode_inttodec(void) { return writeint(zu_unicode_inttodec, intarg(1), 0, __LINE__); }
-int32_t zu_gunicode_inttohex(void) { return writeint(zu_unicode_inttohex, intarg(1), 0, __LINE__); }
-int32_t zu_gunicode_inttobin(void) { return writeint(zu_unicode_inttobin, intarg(1), 0, __LINE__); }
-int32_t zu_gunicode_longtodec(void) { return writeint(zu_unicode_longtodec, longarg(1), 0, __LINE__); }
-int32_t zu_gunicode_longtohex(void) { return writeint(zu_unicode_longtohex, longarg(1), 0, __LINE__); }
-int32_t zu_gunicode_longtobin(void) { return writeint(zu_unicode_longtobin, longarg(1), 0, __LINE__); }
-int32_t zu_gunicode_appenddec(void) { return writeint(appenddec, intarg(1), -1, __LINE__); }
-int32_t zu_gunicode_appendhex(void) { return writeint(appendhex, intarg(1), -1, __LINE__); }
-int32_t zu_gunicode_appendbin(void) { return writeint(appendbin, intarg(1), -1, __LINE__); }
-int32_t zu_gunicode_appendlongdec(void) { return writeint(appenddec, longarg(1), -1, __LINE__); }
-int32_t zu_gunicode_appendlonghex(void) { return writeint(appendhex, longarg(1), -1, __LINE__); }
-int32_t zu_gunicode_appendlongbin(void) { return writeint(appendbin, longarg(1), -1, __LINE__); }
+int32_t zu_gunicode_inttodec(void) { return writeint(zu_unicode_inttodec, zu_wex_argint(1), 0, __LINE__); }
+int32_t zu_gunicode_inttohex(void) { return writeint(zu_unicode_inttohex, zu_wex_argint(1), 0, __LINE__); }
+int32_t zu_gunicode_inttobin(void) { return writeint(zu_unicode_inttobin, zu_wex_argint(1), 0, __LINE__); }
+int32_t zu_gunicode_longtodec(void) { return writeint(zu_unicode_longtodec, zu_wex_arglong(1), 0, __LINE__); }
+int32_t zu_gunicode_longtohex(void) { return writeint(zu_unicode_longtohex, zu_wex_arglong(1), 0, __LINE__); }
+int32_t zu_gunicode_longtobin(void) { return writeint(zu_unicode_longtobin, zu_wex_arglong(1), 0, __LINE__); }
+int32_t zu_gunicode_appenddec(void) { return writeint(appenddec, zu_wex_argint(1), -1, __LINE__); }
+int32_t zu_gunicode_appendhex(void) { return writeint(appendhex, zu_wex_argint(1), -1, __LINE__); }
+int32_t zu_gunicode_appendbin(void) { return writeint(appendbin, zu_wex_argint(1), -1, __LINE__); }
+int32_t zu_gunicode_appendlongdec(void) { return writeint(appenddec, zu_wex_arglong(1), -1, __LINE__); }
+int32_t zu_gunicode_appendlonghex(void) { return writeint(appendhex, zu_wex_arglong(1), -1, __LINE__); }
+int32_t zu_gunicode_appendlongbin(void) { return writeint(appendbin, zu_wex_arglong(1), -1, __LINE__); }
 
 int32_t zu_gunicode_floattodec(void)
 {
     uint16_t *s = address(0);
     if (missing(s, __LINE__)) return 0;
-    zu_unicode_floattodec(s, floatarg(1));
+    zu_unicode_floattodec(s, zu_wex_argfloat(1));
     return 0;
 }
 
@@ -372,7 +346,7 @@ int32_t zu_gunicode_appendfloat(void)
 {
     uint16_t *s = address(0);
     if (missing(s, __LINE__)) return -1;
-    zu_unicode_appendfloat(s, floatarg(1));
+    zu_unicode_appendfloat(s, zu_wex_argfloat(1));
     return 0;
 }
 
