@@ -14,11 +14,6 @@ tvelkoran ptr_tvelkoran;
 
 namespace {
 
-// The pack the program carries inside itself (skin pictures and fonts).
-// Its bytes join here once the pack builder makes them; until then the
-// block is all zeros, which no pack reader takes for a pack.
-alignas(4) const uint8_t filebuffer[ZU_VELKORAN_FILEBUFFERSIZE] = {};
-
 const char *const pluginlabels[4] = {"install", "uninstall", "getname", "main"};
 
 void runlabel(zu_twex *wexclass, const char *label)
@@ -45,7 +40,7 @@ void listplugins()
 char *zu_velkoran_getname(void) { return ptr_tvelkoran.name; }
 int zu_velkoran_getversion(void) { return ZU_VELKORAN_VERSION; }
 char *zu_velkoran_getstartupdirectory(void) { return ptr_tvelkoran.startupdirectory; }
-const void *zu_velkoran_getfilebufferpointer(void) { return filebuffer; }
+const void *zu_velkoran_getfilebufferpointer(void) { return zu_velkoran_filebuffer; }
 int zu_velkoran_getfilebuffersize(void) { return ZU_VELKORAN_FILEBUFFERSIZE; }
 
 // The file selector comes with the window toolkit; until then nothing is

@@ -25,6 +25,11 @@ struct tvelkoran {
 
 extern tvelkoran ptr_tvelkoran;
 
+// The pack the program carries inside itself (skin pictures and fonts). The
+// build makes it and links it into every program; the tools that make it
+// link a block of zeros instead, which no pack reader takes for a pack.
+extern const uint8_t zu_velkoran_filebuffer[ZU_VELKORAN_FILEBUFFERSIZE];
+
 int zu_velkoran_ginstall(zu_twex *wexclass);
 char *zu_velkoran_getname(void);
 int zu_velkoran_getversion(void);
