@@ -179,3 +179,19 @@ int zu_bitmap_pixelconvert24to16(int red, int green, int blue)
 {
     return ((red & 255) >> 3) << 11 | ((green & 255) >> 2) << 5 | (blue & 255) >> 3;
 }
+
+tglobalbitmap ptr_tglobalbitmap;
+
+void zu_bitmap_install(void) { ptr_tglobalbitmap.flag = 15; }
+int zu_bitmap_getquantization(void) { return ptr_tglobalbitmap.quantization; }
+void zu_bitmap_setquantization(int quantization)
+{
+    ptr_tglobalbitmap.quantization = quantization < 0 ? 0 : quantization > 64 ? 64 : quantization;
+}
+
+// Picture files and resizing come next; until then nothing loads.
+zu_tbitmap *zu_bitmap_loadchunck(int, int, int) { return nullptr; }
+int zu_bitmap_savechunck(zu_tbitmap *, int) { return 0; }
+zu_tbitmap *zu_bitmap_load(const char *) { return nullptr; }
+void zu_bitmap_save(zu_tbitmap *, const char *) {}
+void zu_bitmap_changesize(zu_tbitmap *, int, int) {}

@@ -46,3 +46,23 @@ void *zu_bitmap_getpicture(const zu_tbitmap *bitmap);
 void zu_bitmap_getpixel(zu_tbitmap *bitmap, int x, int y, int *alpha, int *red, int *green, int *blue);
 void zu_bitmap_convert(zu_tbitmap *bitmap, int bitpixel);
 int zu_bitmap_pixelconvert24to16(int red, int green, int blue);
+
+// Module state: the channel-write mask and the quantization level that the
+// frame packers read.
+struct tglobalbitmap {
+    int32_t flag;
+    int32_t quantization;
+};
+extern tglobalbitmap ptr_tglobalbitmap;
+
+void zu_bitmap_install(void);
+int zu_bitmap_getquantization(void);
+void zu_bitmap_setquantization(int quantization);
+
+// Engine picture files: one VKPF chunk.
+zu_tbitmap *zu_bitmap_loadchunck(int filenum, int filelen, int offset);
+int zu_bitmap_savechunck(zu_tbitmap *bitmap, int filenum);
+zu_tbitmap *zu_bitmap_load(const char *filename);
+void zu_bitmap_save(zu_tbitmap *bitmap, const char *filename);
+
+void zu_bitmap_changesize(zu_tbitmap *bitmap, int sizex, int sizey);
