@@ -386,6 +386,3 @@ void zu_screen_drawline(float x1, float y1, float x2, float y2, int alpha, int r
         y += dy;
     }
 }
-
-// Pictures on the screen come with the picture drawing; nothing is drawn yet.
-void zu_screen_drawbitmap(int, int, zu_tbitmap *, int, int, int, int, int) {}

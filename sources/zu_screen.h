@@ -51,8 +51,5 @@ void zu_screen_drawbitmap(int x, int y, zu_tbitmap *bitmap, int drawtype, int dr
                           int drawblue);
 void zu_screen_drawbox(int x, int y, int width, int height, int alpha, int red, int green, int blue, int drawmode,
                        int factoralpha, int factorred, int factorgreen, int factorblue);
-struct zu_tbitmap;
-void zu_screen_drawbitmap(int startx, int starty, zu_tbitmap *bitmap, int drawtype, int drawalpha, int drawred,
-                          int drawgreen, int drawblue);
 void zu_screen_drawline(float x0, float y0, float x1, float y1, int alpha, int red, int green, int blue, int drawmode,
                         int factoralpha, int factorred, int factorgreen, int factorblue);
