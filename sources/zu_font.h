@@ -4,6 +4,16 @@
 #include "zu_types.h"
 
 struct zu_tfont;
+struct zu_txarray;
+
+struct tfont {
+    zu_txarray *list; // the loaded fonts' addresses; null while not installed
+};
+
+extern tfont ptr_tfont;
+
+void zu_font_install(void);
+void zu_font_uninstall(void);
 
 zu_tfont *zu_font_getindexedfont(int n);
 zu_tfont *zu_font_getnextfont(zu_tfont *font);

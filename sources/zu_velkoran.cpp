@@ -1,5 +1,5 @@
-// Velkoran Zu kernel: state record, engine identity and the script plug-in
-// registry.
+// Velkoran Zu kernel: state record, engine identity, the script plug-in
+// registry and the kernel's script bindings.
 #include "zu_velkoran.h"
 
 #include "zu_mem.h"
@@ -125,6 +125,16 @@ int zu_velkoran_pluginlaunch(const char *label, int32_t *d, float *f, void **a)
 
 namespace {
 
+int32_t zu_gvelkoran_ginstall(void)
+{
+    zu_twex *c = static_cast<zu_twex *>(zu_wex_argvoid(0));
+    if (c == nullptr) {
+        zu_wextools_error(__FILE__, __LINE__);
+        return 0;
+    }
+    return zu_velkoran_ginstall(c);
+}
+
 int32_t zu_gvelkoran_insertplugin(void)
 {
     void *c = nullptr;
@@ -192,11 +202,16 @@ int32_t zu_gvelkoran_pluginlaunch(void)
 
 int zu_velkoran_ginstall(zu_twex *wexclass)
 {
+    zu_wex_registerintfunction(wexclass, "zu_velkoran_ginstall", zu_gvelkoran_ginstall);
+    ZU_WEX_BIND(wexclass, zu_velkoran_install);
+    ZU_WEX_BIND(wexclass, zu_velkoran_uninstall);
     ZU_WEX_BIND(wexclass, zu_velkoran_getname);
     ZU_WEX_BIND(wexclass, zu_velkoran_getversion);
     ZU_WEX_BIND(wexclass, zu_velkoran_getstartupdirectory);
     ZU_WEX_BIND(wexclass, zu_velkoran_getfilebufferpointer);
     ZU_WEX_BIND(wexclass, zu_velkoran_getfilebuffersize);
+    ZU_WEX_BIND(wexclass, zu_velkoran_updateoption);
+    ZU_WEX_BIND(wexclass, zu_velkoran_option);
     zu_wex_registerintfunction(wexclass, "zu_velkoran_insertplugin", zu_gvelkoran_insertplugin);
     zu_wex_registerintfunction(wexclass, "zu_velkoran_deleteplugin", zu_gvelkoran_deleteplugin);
     zu_wex_registerintfunction(wexclass, "zu_velkoran_getnbplugin", zu_gvelkoran_getnbplugin);
@@ -205,5 +220,7 @@ int zu_velkoran_ginstall(zu_twex *wexclass)
     zu_wex_registerintfunction(wexclass, "zu_velkoran_pluginload", zu_gvelkoran_pluginload);
     zu_wex_registerintfunction(wexclass, "zu_velkoran_pluginclose", zu_gvelkoran_pluginclose);
     zu_wex_registerintfunction(wexclass, "zu_velkoran_pluginlaunch", zu_gvelkoran_pluginlaunch);
+    ZU_WEX_BIND(wexclass, zu_velkoran_installeng3d);
+    ZU_WEX_BIND(wexclass, zu_velkoran_uninstalleng3d);
     return 0;
 }

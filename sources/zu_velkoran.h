@@ -1,10 +1,12 @@
-// Velkoran Zu kernel. So far: the kernel's state record, the engine's
-// identity and the registry of script plug-ins.
+// Velkoran Zu kernel: the kernel's state record, the engine's identity,
+// the engine's install and uninstall, the options store and the registry
+// of script plug-ins.
 #pragma once
 
 #include "zu_types.h"
 
 struct zu_twex;
+struct zu_tbitmap;
 
 // The engine's name and version text, which the kernel's install puts into
 // the record.
@@ -14,6 +16,16 @@ struct zu_twex;
 #define ZU_VELKORAN_VERSION 6481
 // Size of the pack the program carries inside itself.
 #define ZU_VELKORAN_FILEBUFFERSIZE 281411
+// Run modes of the install: keys no ordinary script result takes (large,
+// odd, far from the small numbers and addresses scripts return). Any other
+// mode is a normal start.
+#define ZU_VELKORAN_EMBEDDEDGAME 0x6B5A3D27
+#define ZU_VELKORAN_DIRECTSTART 0x6B5A3E49
+// The maker's notice in the banner and the web address on the splash.
+#define ZU_VELKORAN_COPYRIGHT "(c) The Velkoran Zu developers"
+#define ZU_VELKORAN_WEBADDRESS "velkoranzu.example"
+// Entries the options store is laid down with.
+#define ZU_VELKORAN_NBOPTION 57
 
 struct tvelkoran {
     tstr name;             // empty before the kernel's install
@@ -31,6 +43,21 @@ extern tvelkoran ptr_tvelkoran;
 extern const uint8_t zu_velkoran_filebuffer[ZU_VELKORAN_FILEBUFFERSIZE];
 
 int zu_velkoran_ginstall(zu_twex *wexclass);
+// 1 when the engine is up and the caller goes on, 0 when the start-up
+// script's main label asked the program to end.
+int zu_velkoran_install(int mode);
+void zu_velkoran_uninstall(void);
+void zu_velkoran_updateoption(void);
+void zu_velkoran_option(void);
+void zu_velkoran_installeng3d(int flags);
+void zu_velkoran_uninstalleng3d(void);
+// The splash screen over a picture sized to the screen: fade in, the name
+// and web address, hold. The picture stays the caller's.
+void zu_velkoran_splashscreen(zu_tbitmap *picture);
+// Observer of the install: called with the name of each module install or
+// uninstall operation (and of each screen flush of the splash) right before
+// the kernel calls it; null, the default, observes nothing.
+void zu_velkoran_settrace(void (*trace)(const char *step));
 char *zu_velkoran_getname(void);
 int zu_velkoran_getversion(void);
 char *zu_velkoran_getstartupdirectory(void);

@@ -5,6 +5,7 @@
 #include "zu_bitmap.h"
 #include "zu_crunch.h"
 #include "zu_driver.h"
+#include "zu_field.h"
 #include "zu_filechunck.h"
 #include "zu_file.h"
 #include "zu_mem.h"
@@ -158,6 +159,13 @@ int zu_winbox_listselect(int *, char *, int, int, int)
 {
     ptr_twinbox.nbselect = 0;
     return -1;
+}
+
+// The dialog's drawing comes with the skin; until then the field is
+// handed back as it was.
+zu_tfield *zu_winbox_field(zu_tfield *field, const char *, void *, int, int)
+{
+    return field != nullptr ? field : zu_field_new();
 }
 
 // Text documents.

@@ -9,6 +9,7 @@
 #define ZU_WINBOX_CONSOLWIDTH 70
 
 struct zu_tbitmap;
+struct zu_tfield;
 
 struct twinbox {
     int32_t installed;
@@ -39,6 +40,9 @@ void zu_winbox_printfont(const char *text, int x, int y, int font, int color);
 void zu_winbox_addselect(int id, const char *text, int color);
 int zu_winbox_select(const char *title, int *id, char *text, int x, int y, int flag);
 int zu_winbox_listselect(int *id, char *text, int x, int y, int flag);
+// The option-field editor dialog over a field (a new empty one for null);
+// returns the edited field.
+zu_tfield *zu_winbox_field(zu_tfield *field, const char *title, void *treeselector, int x, int y);
 
 // Text documents: lines in 512-byte cells, a colour and a picture index per
 // line, pictures owned by the document. Lines and attributes may be held
