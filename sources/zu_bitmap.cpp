@@ -88,6 +88,16 @@ int zu_bitmap_getcrunch(const zu_tbitmap *bitmap) { return bitmap == nullptr ? 0
 int zu_bitmap_getsize(const zu_tbitmap *bitmap) { return bitmap == nullptr ? 0 : bitmap->size; }
 void *zu_bitmap_getpicture(const zu_tbitmap *bitmap) { return bitmap == nullptr ? nullptr : bitmap->picture; }
 
+zu_tbitmap *zu_bitmap_updatepalette(zu_tbitmap *bitmap)
+{
+    if (bitmap == nullptr || bitmap->palette == nullptr) return bitmap;
+    for (int i = 0; i < 256; i++) {
+        const tpaletteentry &e = bitmap->palette->entries[i];
+        bitmap->palette->shadow[i] = (uint16_t)(((e.red & 0xF8) << 8) | ((e.green & 0xFC) << 3) | (e.blue >> 3));
+    }
+    return bitmap;
+}
+
 // Coordinates are clamped into the picture; a depth without a reader
 // leaves the outputs as they were.
 void zu_bitmap_getpixel(zu_tbitmap *bitmap, int x, int y, int *alpha, int *red, int *green, int *blue)

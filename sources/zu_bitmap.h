@@ -44,6 +44,8 @@ int zu_bitmap_getbitpixel(const zu_tbitmap *bitmap);
 int zu_bitmap_getcrunch(const zu_tbitmap *bitmap);
 int zu_bitmap_getsize(const zu_tbitmap *bitmap);
 void *zu_bitmap_getpicture(const zu_tbitmap *bitmap);
+// Recomputes the 256 RGB565 shadows from the palette entries.
+zu_tbitmap *zu_bitmap_updatepalette(zu_tbitmap *bitmap);
 void zu_bitmap_getpixel(zu_tbitmap *bitmap, int x, int y, int *alpha, int *red, int *green, int *blue);
 void zu_bitmap_convert(zu_tbitmap *bitmap, int bitpixel);
 int zu_bitmap_pixelconvert24to16(int red, int green, int blue);

@@ -36,13 +36,7 @@ void setcolor(canvas &c, int i, int a, int r, int g, int b)
     c.b->palette->entries[i] = {(uint8_t)a, (uint8_t)r, (uint8_t)g, (uint8_t)b};
 }
 
-void finishpalette(canvas &c)
-{
-    for (int i = 0; i < 256; i++) {
-        const tpaletteentry &e = c.b->palette->entries[i];
-        c.b->palette->shadow[i] = (uint16_t)zu_bitmap_pixelconvert24to16(e.red, e.green, e.blue);
-    }
-}
+void finishpalette(canvas &c) { zu_bitmap_updatepalette(c.b); }
 
 void plot(canvas &c, int x, int y, int index)
 {
@@ -172,9 +166,9 @@ const char *const glyph5x7[96] = {
     "..... ..... .#... #.#.# ...#. ..... .....", "##### #...# #...# #...# #...# #...# #####",
 };
 
-// The small face: 3 x 5 pixels for the codes 32 to 95 and 123 to 127;
+// The small face: 3 x 5 pixels for the codes 32 to 96 and 123 to 127;
 // lowercase letters take their capitals' shapes.
-const char *const glyph3x5[69] = {
+const char *const glyph3x5[70] = {
     "... ... ... ... ...", ".#. .#. .#. ... .#.", "#.# #.# ... ... ...", "#.# ### #.# ### #.#", ".## #.. ### ..# ##.",
     "#.# ..# .#. #.. #.#", ".#. #.# .#. #.# .##", ".#. .#. ... ... ...", "..# .#. .#. .#. ..#", "#.. .#. .#. .#. #..",
     "... #.# .#. #.# ...", "... .#. ### .#. ...", "... ... ... .#. #..", "... ... ### ... ...", "... ... ... ... .#.",
@@ -187,8 +181,8 @@ const char *const glyph3x5[69] = {
     "#.# ### ### #.# #.#", "##. #.# #.# #.# #.#", ".#. #.# #.# #.# .#.", "##. #.# ##. #.. #..", ".#. #.# #.# ##. .##",
     "##. #.# ##. #.# #.#", ".## #.. .#. ..# ##.", "### .#. .#. .#. .#.", "#.# #.# #.# #.# ###", "#.# #.# #.# #.# .#.",
     "#.# #.# ### ### #.#", "#.# #.# .#. #.# #.#", "#.# #.# .#. .#. .#.", "### ..# .#. #.. ###", "##. #.. #.. #.. ##.",
-    "#.. #.. .#. ..# ..#", ".## ..# ..# ..# .##", ".#. #.# ... ... ...", "... ... ... ... ###", ".## .#. #.. .#. .##",
-    ".#. .#. .#. .#. .#.", "##. .#. ..# .#. ##.", "... .## ##. ... ...", "### ### ### ### ###",
+    "#.. #.. .#. ..# ..#", ".## ..# ..# ..# .##", ".#. #.# ... ... ...", "... ... ... ... ###", "#.. .#. ... ... ...",
+    ".## .#. #.. .#. .##", ".#. .#. .#. .#. .#.", "##. .#. ..# .#. ##.", "... .## ##. ... ...", "### ### ### ### ###",
 };
 
 // Whether glyph row y, column x of a code is inked in the 5 x 7 face,
@@ -205,7 +199,7 @@ bool ink5x7(int code, int x, int y)
 bool ink3x5(int code, int x, int y)
 {
     if (code >= 'a' && code <= 'z') code -= 32;
-    int g = code >= 32 && code <= 95 ? code - 32 : code >= 123 && code <= 127 ? code - 123 + 64 : -1;
+    int g = code >= 32 && code <= 96 ? code - 32 : code >= 123 && code <= 127 ? code - 123 + 65 : -1;
     if (g < 0 || x < 0 || x > 2 || y < 0 || y > 4) return false;
     return glyph3x5[g][y * 4 + x] == '#';
 }
