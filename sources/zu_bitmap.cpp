@@ -12,6 +12,12 @@
 
 namespace {
 
+void updateshadow(tpalette *p, int i)
+{
+    const tpaletteentry &e = p->entries[i];
+    p->shadow[i] = (uint16_t)(((e.red & 0xF8) << 8) | ((e.green & 0xFC) << 3) | (e.blue >> 3));
+}
+
 void defaultpalette(tpalette *p)
 {
     for (int i = 0; i < 256; i++) {
@@ -20,7 +26,7 @@ void defaultpalette(tpalette *p)
         e.red = (uint8_t)((i >> 5) * 255 / 7);
         e.green = (uint8_t)(((i >> 3) & 3) * 85);
         e.blue = (uint8_t)((i & 7) * 255 / 7);
-        p->shadow[i] = (uint16_t)(((e.red & 0xF8) << 8) | ((e.green & 0xFC) << 3) | (e.blue >> 3));
+        updateshadow(p, i);
     }
 }
 
@@ -91,10 +97,8 @@ void *zu_bitmap_getpicture(const zu_tbitmap *bitmap) { return bitmap == nullptr 
 zu_tbitmap *zu_bitmap_updatepalette(zu_tbitmap *bitmap)
 {
     if (bitmap == nullptr || bitmap->palette == nullptr) return bitmap;
-    for (int i = 0; i < 256; i++) {
-        const tpaletteentry &e = bitmap->palette->entries[i];
-        bitmap->palette->shadow[i] = (uint16_t)(((e.red & 0xF8) << 8) | ((e.green & 0xFC) << 3) | (e.blue >> 3));
-    }
+    for (int i = 0; i < 256; i++)
+        updateshadow(bitmap->palette, i);
     return bitmap;
 }
 
@@ -216,12 +220,6 @@ constexpr int versionhead = 1281;
 constexpr int versionpalette3 = 1285;
 constexpr int versionpaletteblock = 6224;
 constexpr int versioncountedname = 6226;
-
-void updateshadow(tpalette *p, int i)
-{
-    const tpaletteentry &e = p->entries[i];
-    p->shadow[i] = (uint16_t)(((e.red & 0xF8) << 8) | ((e.green & 0xFC) << 3) | (e.blue >> 3));
-}
 
 // Bytes of the payload of the chunk just opened on the handle.
 int payload(int handle)
