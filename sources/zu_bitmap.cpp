@@ -1,11 +1,22 @@
 // Velkoran Zu pictures: record, palette, plain pictures.
 #include "zu_bitmap.h"
 
+#include "zu_crunch.h"
+#include "zu_file.h"
+#include "zu_filechunck.h"
 #include "zu_mem.h"
+#include "zu_str.h"
+#include "zu_velkoran.h"
 
 #include <cstring>
 
 namespace {
+
+void updateshadow(tpalette *p, int i)
+{
+    const tpaletteentry &e = p->entries[i];
+    p->shadow[i] = (uint16_t)(((e.red & 0xF8) << 8) | ((e.green & 0xFC) << 3) | (e.blue >> 3));
+}
 
 void defaultpalette(tpalette *p)
 {
@@ -15,7 +26,7 @@ void defaultpalette(tpalette *p)
         e.red = (uint8_t)((i >> 5) * 255 / 7);
         e.green = (uint8_t)(((i >> 3) & 3) * 85);
         e.blue = (uint8_t)((i & 7) * 255 / 7);
-        p->shadow[i] = (uint16_t)(((e.red & 0xF8) << 8) | ((e.green & 0xFC) << 3) | (e.blue >> 3));
+        updateshadow(p, i);
     }
 }
 
@@ -82,6 +93,14 @@ int zu_bitmap_getbitpixel(const zu_tbitmap *bitmap) { return bitmap == nullptr ?
 int zu_bitmap_getcrunch(const zu_tbitmap *bitmap) { return bitmap == nullptr ? 0 : bitmap->crunch; }
 int zu_bitmap_getsize(const zu_tbitmap *bitmap) { return bitmap == nullptr ? 0 : bitmap->size; }
 void *zu_bitmap_getpicture(const zu_tbitmap *bitmap) { return bitmap == nullptr ? nullptr : bitmap->picture; }
+
+zu_tbitmap *zu_bitmap_updatepalette(zu_tbitmap *bitmap)
+{
+    if (bitmap == nullptr || bitmap->palette == nullptr) return bitmap;
+    for (int i = 0; i < 256; i++)
+        updateshadow(bitmap->palette, i);
+    return bitmap;
+}
 
 // Coordinates are clamped into the picture; a depth without a reader
 // leaves the outputs as they were.
@@ -189,9 +208,268 @@ void zu_bitmap_setquantization(int quantization)
     ptr_tglobalbitmap.quantization = quantization < 0 ? 0 : quantization > 64 ? 64 : quantization;
 }
 
-// Picture files and resizing come next; until then nothing loads.
-zu_tbitmap *zu_bitmap_loadchunck(int, int, int) { return nullptr; }
-int zu_bitmap_savechunck(zu_tbitmap *, int) { return 0; }
-zu_tbitmap *zu_bitmap_load(const char *) { return nullptr; }
-void zu_bitmap_save(zu_tbitmap *, const char *) {}
-void zu_bitmap_changesize(zu_tbitmap *, int, int) {}
+// Picture chunks ---------------------------------------------------------
+
+namespace {
+
+// The oldest layouts: a VKPF without VERS, a HEAD in place of the field
+// chunks, 3-byte palette entries, the 1536-byte palette block, the 512-byte
+// and counted names. Newer ones pack the palette and the name.
+constexpr int versiondefault = 1280;
+constexpr int versionhead = 1281;
+constexpr int versionpalette3 = 1285;
+constexpr int versionpaletteblock = 6224;
+constexpr int versioncountedname = 6226;
+
+// Bytes of the payload of the chunk just opened on the handle.
+int payload(int handle)
+{
+    int64_t n = (int64_t)zu_filechunck_getcurrentend(handle) - zu_filechunck_getcurrentstart(handle) - 8;
+    return n < 0 ? 0 : (int)n;
+}
+
+// Reads n bytes of the open chunk; false when the file gave fewer.
+bool readbytes(int handle, void *destination, int n)
+{
+    if (n <= 0) return true;
+    zu_filechunck_read(handle, destination, n);
+    return zu_file_error == 0;
+}
+
+// Opens a child of the open VKPF by tag; its payload size, or -1.
+int openchild(int handle, int filelen, const char *tag)
+{
+    if (zu_filechunck_openread(handle, filelen, tag, 0) < 0) return -1;
+    return payload(handle);
+}
+
+// One int32 at the start of a child's payload.
+bool readchildint(int handle, int filelen, const char *tag, int32_t *value)
+{
+    int n = openchild(handle, filelen, tag);
+    if (n < 0) return false;
+    bool ok = n >= 4 && readbytes(handle, value, 4);
+    zu_filechunck_close(handle);
+    return ok;
+}
+
+bool readname(int handle, int filelen, int version, char *name)
+{
+    int n = openchild(handle, filelen, "NAME");
+    if (n < 0) return false;
+    bool ok = false;
+    if (version <= versionpaletteblock) {
+        // A fixed 512-byte field.
+        ok = n >= ZU_STRSIZE && readbytes(handle, name, ZU_STRSIZE);
+        name[ZU_STRSIZE - 1] = 0;
+    } else if (version <= versioncountedname) {
+        // A byte count, then the name: what a tstr cannot hold is skipped.
+        int32_t count = 0;
+        if (n >= 4 && readbytes(handle, &count, 4) && count >= 0 && count <= n - 4) {
+            int keep = count < ZU_STRSIZE - 1 ? count : ZU_STRSIZE - 1;
+            ok = readbytes(handle, name, keep);
+            name[keep] = 0;
+        }
+    } else {
+        ok = n >= 4;
+        if (ok) {
+            zu_filechunck_readpackedstring(handle, name);
+            ok = zu_file_error == 0;
+        }
+    }
+    zu_filechunck_close(handle);
+    return ok;
+}
+
+// The record's fields from HEAD: a 16-byte name, an unused int32, then
+// sizex, sizey, bitpixel, crunch and size.
+bool readhead(int handle, int filelen, zu_tbitmap *b)
+{
+    int n = openchild(handle, filelen, "HEAD");
+    if (n < 0) return false;
+    int32_t fields[6] = {};
+    bool ok = n >= 40 && readbytes(handle, b->name, 16) && readbytes(handle, fields, 24);
+    b->name[15] = 0;
+    b->sizex = fields[1];
+    b->sizey = fields[2];
+    b->bitpixel = fields[3];
+    b->crunch = fields[4];
+    b->size = fields[5];
+    zu_filechunck_close(handle);
+    return ok;
+}
+
+bool readfields(int handle, int filelen, int version, zu_tbitmap *b)
+{
+    if (version <= versionhead) return readhead(handle, filelen, b);
+    return readname(handle, filelen, version, b->name) && readchildint(handle, filelen, "SIZX", &b->sizex) &&
+           readchildint(handle, filelen, "SIZY", &b->sizey) && readchildint(handle, filelen, "BITP", &b->bitpixel) &&
+           readchildint(handle, filelen, "PACK", &b->crunch) && readchildint(handle, filelen, "SIZE", &b->size);
+}
+
+bool readpalette(int handle, int filelen, int version, tpalette *p)
+{
+    int n = openchild(handle, filelen, "PALE");
+    if (n < 0) return false;
+    bool ok = false;
+    if (version <= versionpalette3) {
+        uint8_t rgb[768];
+        ok = n >= 768 && readbytes(handle, rgb, 768);
+        for (int i = 0; ok && i < 256; i++) {
+            p->entries[i] = {0, rgb[3 * i], rgb[3 * i + 1], rgb[3 * i + 2]};
+            updateshadow(p, i);
+        }
+    } else if (version <= versionpaletteblock) {
+        ok = n >= (int)sizeof(tpalette) && readbytes(handle, p, (int)sizeof(tpalette));
+    } else {
+        zu_file_error = 0;
+        zu_filechunck_readdata(handle, n, 1024, p->entries, zu_crunch_typelzss);
+        ok = zu_file_error == 0;
+        for (int i = 0; ok && i < 256; i++)
+            updateshadow(p, i);
+    }
+    zu_filechunck_close(handle);
+    return ok;
+}
+
+// Whatever the file says, the record must describe data it holds: a known
+// depth and level, a size that fits PICT, and at level 0 a pixel per pixel.
+bool sanefields(const zu_tbitmap *b)
+{
+    int bits = b->bitpixel;
+    if (bits != 8 && bits != 12 && bits != 16 && bits != 24 && bits != 32) return false;
+    if (b->sizex < 1 || b->sizey < 1 || b->crunch < 0 || b->crunch > 10 || b->size < 1) return false;
+    int64_t pixels = (int64_t)b->sizex * b->sizey * (bits == 12 ? 2 : bits / 8);
+    return b->crunch != 0 || pixels <= b->size;
+}
+
+bool readpicture(int handle, int filelen, zu_tbitmap *b)
+{
+    int n = openchild(handle, filelen, "PICT");
+    if (n < 0) return false;
+    bool ok = b->size <= n;
+    if (ok) {
+        b->picture = static_cast<uint8_t *>(zu_mem_alloc(b->size));
+        ok = readbytes(handle, b->picture, b->size);
+    }
+    zu_filechunck_close(handle);
+    return ok;
+}
+
+bool readbitmap(int handle, int filelen, zu_tbitmap *b)
+{
+    int32_t version = versiondefault;
+    if (zu_filechunck_openread(handle, filelen, "VERS", 0) >= 0) {
+        bool ok = payload(handle) >= 4 && readbytes(handle, &version, 4);
+        zu_filechunck_close(handle);
+        if (!ok) return false;
+    }
+    if (!readfields(handle, filelen, version, b)) return false;
+    if (b->name[0] == 0) zu_str_copy(b->name, "Null_picture");
+    if (!sanefields(b)) return false;
+    b->palette = static_cast<tpalette *>(zu_mem_clearalloc((int)sizeof(tpalette)));
+    if (b->bitpixel == 8 && !readpalette(handle, filelen, version, b->palette)) return false;
+    return readpicture(handle, filelen, b);
+}
+
+void writeint(int handle, const char *tag, int value)
+{
+    zu_filechunck_openwrite(handle, tag);
+    zu_filechunck_writeint32(handle, value);
+    zu_filechunck_close(handle);
+}
+
+} // namespace
+
+zu_tbitmap *zu_bitmap_loadchunck(int filenum, int filelen, int offset)
+{
+    if (zu_filechunck_openread(filenum, filelen, "VKPF", offset) < 0) return nullptr;
+    zu_tbitmap *b = static_cast<zu_tbitmap *>(zu_mem_clearalloc((int)sizeof(zu_tbitmap)));
+    bool ok = readbitmap(filenum, filelen, b);
+    zu_filechunck_close(filenum);
+    if (ok) return b;
+    zu_mem_dealloc(b->picture);
+    zu_mem_dealloc(b->palette);
+    zu_mem_dealloc(b);
+    return nullptr;
+}
+
+int zu_bitmap_savechunck(zu_tbitmap *bitmap, int filenum)
+{
+    zu_filechunck_openwrite(filenum, "VKPF");
+    if (bitmap == nullptr) return zu_filechunck_close(filenum);
+    writeint(filenum, "VERS", zu_velkoran_getversion());
+    zu_filechunck_openwrite(filenum, "NAME");
+    zu_filechunck_writepackedstring(filenum, bitmap->name);
+    zu_filechunck_close(filenum);
+    writeint(filenum, "SIZX", bitmap->sizex);
+    writeint(filenum, "SIZY", bitmap->sizey);
+    writeint(filenum, "BITP", bitmap->bitpixel);
+    writeint(filenum, "PACK", bitmap->crunch);
+    writeint(filenum, "SIZE", bitmap->size);
+    if (bitmap->bitpixel == 8) {
+        zu_filechunck_openwrite(filenum, "PALE");
+        zu_filechunck_writedata(filenum, (int)sizeof bitmap->palette->entries, bitmap->palette->entries,
+                                zu_crunch_typelzss);
+        zu_filechunck_close(filenum);
+    }
+    zu_filechunck_openwrite(filenum, "PICT");
+    zu_filechunck_write(filenum, bitmap->picture, bitmap->size);
+    zu_filechunck_close(filenum);
+    return zu_filechunck_close(filenum);
+}
+
+zu_tbitmap *zu_bitmap_load(const char *filename)
+{
+    int size = zu_file_getsize(filename);
+    if (size <= 0) return nullptr;
+    int handle = -1;
+    zu_file_open(filename, &handle, 1);
+    if (zu_file_error != 0 || handle < 0) return nullptr;
+    zu_tbitmap *b = zu_bitmap_loadchunck(handle, size, 0);
+    zu_file_close(handle);
+    return b;
+}
+
+void zu_bitmap_save(zu_tbitmap *bitmap, const char *filename)
+{
+    if (bitmap == nullptr) return;
+    zu_file_kill(filename);
+    int handle = -1;
+    zu_file_open(filename, &handle, 0);
+    if (zu_file_error != 0 || handle < 0) return;
+    zu_bitmap_savechunck(bitmap, handle);
+    zu_file_close(handle);
+}
+
+// Resizing ---------------------------------------------------------------
+
+// Nearest neighbour from the top-left of each 8.8 step, no filtering:
+// 8-bit pictures keep their indices and palette.
+void zu_bitmap_changesize(zu_tbitmap *bitmap, int sizex, int sizey)
+{
+    if (bitmap == nullptr || sizex < 1 || sizey < 1) return;
+    if (sizex == bitmap->sizex && sizey == bitmap->sizey) return;
+    zu_bitmap_crunch(bitmap, 0);
+    int bits = bitmap->bitpixel;
+    int bytes = bits == 12 ? 2 : bits / 8;
+    int oldsize = zu_bitmap_calculatepixelsize(bitmap->sizex, bitmap->sizey, bits);
+    if (bitmap->crunch != 0 || oldsize <= 0 || bitmap->size < oldsize) return;
+    int64_t newsize = (int64_t)sizex * sizey * bytes;
+    if (newsize > INT32_MAX) return;
+    uint8_t *out = static_cast<uint8_t *>(zu_mem_clearalloc((int)newsize));
+    int64_t stepx = (int64_t)bitmap->sizex * 256 / sizex, stepy = (int64_t)bitmap->sizey * 256 / sizey;
+    uint8_t *d = out;
+    int64_t fy = 0;
+    for (int y = 0; y < sizey; y++, fy += stepy) {
+        const uint8_t *row = bitmap->picture + (size_t)(fy >> 8) * bitmap->sizex * bytes;
+        int64_t fx = 0;
+        for (int x = 0; x < sizex; x++, fx += stepx, d += bytes)
+            memcpy(d, row + (size_t)(fx >> 8) * bytes, (size_t)bytes);
+    }
+    zu_mem_dealloc(bitmap->picture);
+    bitmap->picture = out;
+    bitmap->sizex = sizex;
+    bitmap->sizey = sizey;
+    bitmap->size = (int)newsize;
+}

@@ -1,6 +1,7 @@
 // Velkoran Zu pictures. So far: the picture record with its palette,
 // making, freeing and reading the size of plain pictures, reading one
-// pixel, and depth conversion between 16, 24 and 32 bits. Compression
+// pixel, depth conversion between 16, 24 and 32 bits, engine picture files
+// (the VKPF chunk in all its stored layouts) and resizing. Compression
 // levels come with the picture codecs: until then zu_bitmap_crunch leaves
 // every picture at the level it has.
 #pragma once
@@ -43,6 +44,8 @@ int zu_bitmap_getbitpixel(const zu_tbitmap *bitmap);
 int zu_bitmap_getcrunch(const zu_tbitmap *bitmap);
 int zu_bitmap_getsize(const zu_tbitmap *bitmap);
 void *zu_bitmap_getpicture(const zu_tbitmap *bitmap);
+// Recomputes the 256 RGB565 shadows from the palette entries.
+zu_tbitmap *zu_bitmap_updatepalette(zu_tbitmap *bitmap);
 void zu_bitmap_getpixel(zu_tbitmap *bitmap, int x, int y, int *alpha, int *red, int *green, int *blue);
 void zu_bitmap_convert(zu_tbitmap *bitmap, int bitpixel);
 int zu_bitmap_pixelconvert24to16(int red, int green, int blue);
@@ -59,10 +62,14 @@ void zu_bitmap_install(void);
 int zu_bitmap_getquantization(void);
 void zu_bitmap_setquantization(int quantization);
 
-// Engine picture files: one VKPF chunk.
+// Engine picture files: one VKPF chunk. The reader takes every older
+// layout and gives null, having freed what it made, for any chunk whose
+// sizes do not hold (data beyond its chunk, a palette that does not
+// unpack, a level-0 picture with fewer bytes than pixels).
 zu_tbitmap *zu_bitmap_loadchunck(int filenum, int filelen, int offset);
 int zu_bitmap_savechunck(zu_tbitmap *bitmap, int filenum);
 zu_tbitmap *zu_bitmap_load(const char *filename);
 void zu_bitmap_save(zu_tbitmap *bitmap, const char *filename);
 
+// Rescales by nearest-neighbour sampling (pictures at level 0).
 void zu_bitmap_changesize(zu_tbitmap *bitmap, int sizex, int sizey);

@@ -252,20 +252,221 @@ void zu_screen_drawpixel(int x, int y, int alpha, int red, int green, int blue, 
     if (p.mode >= 0) paintpixel(&ptr_tscreen.buffer[(size_t)y * sx + (uint32_t)x], p);
 }
 
-// 16-bit pictures are drawn pixel by pixel with the pixel's arithmetic;
-// other depths wait for the picture drawers.
+namespace {
+
+// Pictures on the screen. Factors here stop at 255, not 256: full
+// strength is 255.
+int picturefactor(int f) { return f < 0 ? 0 : f > 192 ? (f + 1 > 255 ? 255 : f + 1) : f; }
+
+struct picturepaint {
+    int fr, fg, fb, fa;
+};
+
+// One source pixel as channels, its alpha weight k and its flat copy. The
+// alpha of 16- and 24-bit sources is the factor itself.
+struct sourcepixel {
+    int r, g, b, a;
+    uint16_t flat;
+};
+
+template <int bits> sourcepixel readsource(const uint8_t *p, const tpalette *palette)
+{
+    sourcepixel s;
+    if constexpr (bits == 8) {
+        const tpaletteentry &e = palette->entries[*p];
+        s = {e.red, e.green, e.blue, e.alpha, palette->shadow[*p]};
+    } else if constexpr (bits == 12) {
+        int v = p[0] | p[1] << 8;
+        int a = (v >> 8) & 0xF0;
+        if (a > 128) a += 15;
+        s = {(v >> 4) & 0xF0, v & 0xF0, (v << 4) & 0xF0, a,
+             (uint16_t)(((v << 4) & 0xF000) | ((v & 0xF0) << 3) | ((v << 1) & 0x1E))};
+    } else if constexpr (bits == 16) {
+        int v = p[0] | p[1] << 8;
+        s = {(v >> 8) & 0xF8, (v >> 3) & 0xFC, (v << 3) & 0xF8, 255, (uint16_t)v};
+    } else if constexpr (bits == 24) {
+        s = {p[0], p[1], p[2], 255, pack(p[0], p[1], p[2])};
+    } else {
+        s = {p[1], p[2], p[3], p[0], pack(p[1], p[2], p[3])};
+    }
+    return s;
+}
+
+constexpr bool hasalpha(int bits) { return bits == 8 || bits == 12 || bits == 32; }
+
+template <int bits, int mode>
+void paintsource(uint16_t *pixel, const uint8_t *p, const tpalette *pal, const picturepaint &f)
+{
+    sourcepixel v = readsource<bits>(p, pal);
+    if constexpr (mode == 0) {
+        *pixel = v.flat;
+        return;
+    }
+    if constexpr (mode == 8 || mode == 9) {
+        if (hasalpha(bits) && v.a <= 127) return;
+        if constexpr (mode == 8) {
+            *pixel = v.flat;
+        } else {
+            *pixel = pack((v.r * f.fr) >> 8, (v.g * f.fg) >> 8, (v.b * f.fb) >> 8);
+        }
+        return;
+    }
+    if constexpr (mode == 1) {
+        *pixel = pack((v.r * f.fr) >> 8, (v.g * f.fg) >> 8, (v.b * f.fb) >> 8);
+        return;
+    }
+    int k = f.fa;
+    if constexpr (hasalpha(bits)) {
+        k = (v.a * f.fa) >> 8;
+        if (k > 192) k++;
+    }
+    int q = *pixel;
+    int S[3] = {(q >> 8) & 0xF8, (q >> 3) & 0xFC, (q << 3) & 0xF8};
+    int c[3] = {v.r, v.g, v.b};
+    int fc[3] = {f.fr, f.fg, f.fb};
+    int out[3];
+    for (int i = 0; i < 3; i++) {
+        int s = (c[i] * fc[i]) >> 8;
+        int r;
+        switch (mode) {
+        case 2:
+            r = S[i] + c[i];
+            break;
+        case 3:
+            r = S[i] + s;
+            break;
+        case 4:
+            r = S[i] - c[i];
+            break;
+        case 5:
+            r = S[i] - s;
+            break;
+        case 6:
+            r = (S[i] * c[i]) >> 7;
+            break;
+        case 7:
+            r = (S[i] * c[i] * fc[i]) >> 15;
+            break;
+        case 10:
+            r = S[i] + (((c[i] - S[i]) * k) >> 8);
+            break;
+        default:
+            r = S[i] + (((s - S[i]) * k) >> 8);
+            break;
+        }
+        out[i] = clamp255(r);
+    }
+    *pixel = pack(out[0], out[1], out[2]);
+}
+
+// A clipped block: screen rows and columns [x1, x2) x [y1, y2) take source
+// pixels from (sx, sy) on, one for one.
+struct pictureblock {
+    int x1, y1, x2, y2, sx, sy;
+};
+
+template <int bits, int mode> void drawrows(const pictureblock &c, const zu_tbitmap *bm, const picturepaint &f)
+{
+    constexpr int bytes = bits == 12 ? 2 : bits / 8;
+    int screenx = zu_screen_getsizex();
+    for (int y = c.y1; y < c.y2; y++) {
+        uint16_t *d = ptr_tscreen.buffer + (size_t)y * screenx + c.x1;
+        const uint8_t *p = bm->picture + ((size_t)(c.sy + y - c.y1) * bm->sizex + c.sx) * bytes;
+        for (int x = c.x1; x < c.x2; x++, d++, p += bytes)
+            paintsource<bits, mode>(d, p, bm->palette, f);
+    }
+}
+
+using rowdrawer = void (*)(const pictureblock &, const zu_tbitmap *, const picturepaint &);
+
+template <int bits> rowdrawer pickmode(int mode)
+{
+    static const rowdrawer table[12] = {drawrows<bits, 0>, drawrows<bits, 1>, drawrows<bits, 2>,  drawrows<bits, 3>,
+                                        drawrows<bits, 4>, drawrows<bits, 5>, drawrows<bits, 6>,  drawrows<bits, 7>,
+                                        drawrows<bits, 8>, drawrows<bits, 9>, drawrows<bits, 10>, drawrows<bits, 11>};
+    return table[mode];
+}
+
+rowdrawer pickdrawer(int bits, int mode)
+{
+    switch (bits) {
+    case 8:
+        return pickmode<8>(mode);
+    case 12:
+        return pickmode<12>(mode);
+    case 16:
+        return pickmode<16>(mode);
+    case 24:
+        return pickmode<24>(mode);
+    case 32:
+        return pickmode<32>(mode);
+    default:
+        return nullptr;
+    }
+}
+
+// Gour modes at full colour strength draw as their flat twins; -1 for a
+// call that cannot change a pixel.
+int reducemode(int mode, const picturepaint &f)
+{
+    if (mode < 0 || mode > 11) return -1;
+    bool full = f.fr == 255 && f.fg == 255 && f.fb == 255;
+    if ((mode & 1) && full) return mode - 1;
+    if (mode == 3 && f.fr == 0 && f.fg == 0 && f.fb == 0) return -1;
+    if (mode == 11 && f.fa == 0) return -1;
+    return mode;
+}
+
+void drawblock(int startx, int starty, int blockx, int blocky, int blocksizex, int blocksizey, zu_tbitmap *bm,
+               int drawtype, int drawalpha, int drawred, int drawgreen, int drawblue)
+{
+    if (bm == nullptr) return;
+    picturepaint f = {picturefactor(drawred), picturefactor(drawgreen), picturefactor(drawblue),
+                      picturefactor(drawalpha)};
+    int mode = reducemode(drawtype, f);
+    if (mode < 0) return;
+    if (bm->crunch != 0) zu_bitmap_crunch(bm, 0);
+    int pixels = zu_bitmap_calculatepixelsize(bm->sizex, bm->sizey, bm->bitpixel);
+    rowdrawer draw = pickdrawer(bm->bitpixel, mode);
+    if (draw == nullptr || bm->crunch != 0 || pixels <= 0 || bm->size < pixels || bm->palette == nullptr) return;
+    uint16_t *buffer = ptr_tscreen.buffer;
+    int64_t screenx = zu_screen_getsizex(), screeny = zu_screen_getsizey();
+    if (buffer == nullptr) return;
+    int64_t x1 = startx, y1 = starty, sx = blockx, sy = blocky;
+    int64_t x2 = x1 + blocksizex, y2 = y1 + blocksizey;
+    if (x1 < 0) {
+        sx -= x1;
+        x1 = 0;
+    }
+    if (x2 > screenx) x2 = screenx;
+    if (y1 < 0) {
+        sy -= y1;
+        y1 = 0;
+    }
+    if (y2 > screeny) y2 = screeny;
+    if (sx >= bm->sizex || sy >= bm->sizey) return;
+    if (sx < 0) {
+        x1 -= sx;
+        sx = 0;
+    }
+    if (sy < 0) {
+        y1 -= sy;
+        sy = 0;
+    }
+    if (x2 > x1 + (bm->sizex - sx)) x2 = x1 + (bm->sizex - sx);
+    if (y2 > y1 + (bm->sizey - sy)) y2 = y1 + (bm->sizey - sy);
+    if (y2 <= y1 || x2 <= x1) return;
+    draw({(int)x1, (int)y1, (int)x2, (int)y2, (int)sx, (int)sy}, bm, f);
+}
+
+} // namespace
+
+// The whole picture at (x, y), clipped, in one of the twelve modes.
 void zu_screen_drawbitmap(int x, int y, zu_tbitmap *bitmap, int drawtype, int drawalpha, int drawred, int drawgreen,
                           int drawblue)
 {
-    if (bitmap == nullptr || bitmap->bitpixel != 16 || ptr_tscreen.buffer == nullptr) return;
-    if (bitmap->crunch != 0) zu_bitmap_crunch(bitmap, 0);
-    const uint16_t *picture = reinterpret_cast<const uint16_t *>(bitmap->picture);
-    for (int row = 0; row < bitmap->sizey; row++)
-        for (int col = 0; col < bitmap->sizex; col++) {
-            uint16_t p = picture[(size_t)row * bitmap->sizex + col];
-            zu_screen_drawpixel(x + col, y + row, 255, (p >> 8) & 0xF8, (p >> 3) & 0xFC, (p << 3) & 0xF8, drawtype,
-                                drawalpha, drawred, drawgreen, drawblue);
-        }
+    if (bitmap == nullptr) return;
+    drawblock(x, y, 0, 0, bitmap->sizex, bitmap->sizey, bitmap, drawtype, drawalpha, drawred, drawgreen, drawblue);
 }
 
 int zu_screen_getcurrentmode(void) { return ptr_tscreen.currentmode; }
@@ -300,7 +501,6 @@ void zu_screen_clear(void)
     if (ptr_tscreen.buffer != nullptr)
         zu_dsp_fill(ptr_tscreen.buffer, 0, zu_screen_getsizex() * zu_screen_getsizey() * 2);
 }
-
 
 void zu_screen_drawbox(int x, int y, int width, int height, int alpha, int red, int green, int blue, int drawmode,
                        int factoralpha, int factorred, int factorgreen, int factorblue)
