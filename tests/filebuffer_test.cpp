@@ -34,37 +34,37 @@ class FileBufferTest : public ZuDriverTest {
 };
 
 const char *const names[31] = {
-    "button.vkp",
-    "buttondown.vkp",
-    "buttonleft.vkp",
-    "buttonright.vkp",
-    "buttonup.vkp",
-    "checkbox.vkp",
-    "colorpck.vkp",
-    "cursor.vkp",
-    "droplist.vkp",
-    "font_velkoranbold.vkp",
-    "font_velkoranlow.vkp",
-    "font_velkoranmonospaced.vkp",
-    "font_velkoranproportional.vkp",
-    "hcursor.vkp",
-    "hscroller.vkp",
-    "icons.vkp",
-    "logovelkoran.vkp",
-    "mainmenu.vkp",
-    "progressbar.vkp",
-    "slider.vkp",
-    "spinner.vkp",
+    "winbox/button.vkp",
+    "winbox/buttondown.vkp",
+    "winbox/buttonleft.vkp",
+    "winbox/buttonright.vkp",
+    "winbox/buttonup.vkp",
+    "winbox/checkbox.vkp",
+    "winbox/colorpck.vkp",
+    "winbox/cursor.vkp",
+    "winbox/droplist.vkp",
+    "winbox/font_velkoranbold.vkp",
+    "winbox/font_velkoranlow.vkp",
+    "winbox/font_velkoranmonospaced.vkp",
+    "winbox/font_velkoranproportional.vkp",
+    "winbox/hcursor.vkp",
+    "winbox/hscroller.vkp",
+    "winbox/icons.vkp",
+    "winbox/logovelkoran.vkp",
+    "winbox/mainmenu.vkp",
+    "winbox/progressbar.vkp",
+    "winbox/slider.vkp",
+    "winbox/spinner.vkp",
     "splashscreen.vkp",
-    "submenuselect.vkp",
-    "togglebutton.vkp",
-    "vcursor.vkp",
-    "vscroller.vkp",
-    "winbackground.vkp",
-    "winborderbottom.vkp",
-    "winborderleft.vkp",
-    "winborderright.vkp",
-    "winbutton.vkp",
+    "winbox/submenuselect.vkp",
+    "winbox/togglebutton.vkp",
+    "winbox/vcursor.vkp",
+    "winbox/vscroller.vkp",
+    "winbox/winbackground.vkp",
+    "winbox/winborderbottom.vkp",
+    "winbox/winborderleft.vkp",
+    "winbox/winborderright.vkp",
+    "winbox/winbutton.vkp",
 };
 
 TEST_F(FileBufferTest, EveryPictureLoadsPlain)
@@ -87,7 +87,7 @@ TEST_F(FileBufferTest, EveryPictureLoadsPlain)
         zu_bitmap_free(b);
     }
     // Sizes the toolkit relies on.
-    zu_tbitmap *icons = zu_bitmap_load("icons.vkp"), *bar = zu_bitmap_load("progressbar.vkp");
+    zu_tbitmap *icons = zu_bitmap_load("winbox/icons.vkp"), *bar = zu_bitmap_load("winbox/progressbar.vkp");
     EXPECT_EQ(icons->sizex % 24 + icons->sizey % 24, 0);
     EXPECT_EQ(icons->sizex / 24, 20);
     EXPECT_EQ(bar->sizex, 3);
@@ -101,10 +101,10 @@ TEST_F(FileBufferTest, FontsAreGridsOfGlyphs)
     struct font {
         const char *name;
         int cellx, celly;
-    } fonts[] = {{"font_velkoranlow.vkp", 4, 6},
-                 {"font_velkoranmonospaced.vkp", 8, 12},
-                 {"font_velkoranproportional.vkp", 8, 12},
-                 {"font_velkoranbold.vkp", 8, 12}};
+    } fonts[] = {{"winbox/font_velkoranlow.vkp", 4, 6},
+                 {"winbox/font_velkoranmonospaced.vkp", 8, 12},
+                 {"winbox/font_velkoranproportional.vkp", 8, 12},
+                 {"winbox/font_velkoranbold.vkp", 8, 12}};
     for (const font &f : fonts) {
         SCOPED_TRACE(f.name);
         zu_tbitmap *b = zu_bitmap_load(f.name);

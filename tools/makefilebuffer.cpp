@@ -933,8 +933,12 @@ bool makepack(std::vector<uint8_t> *bytes)
     zu_filememory_directcreate(packname);
     zu_filevirtual_createopen(packname);
     bool ok = true;
-    for (const picture &p : pictures)
-        ok = zu_filevirtual_createaddfile(p.name, p.name) == 0 && ok;
+    // The toolkit reads its skin and fonts from the folder "winbox/"; the
+    // kernel reads the splash picture by its bare name.
+    for (const picture &p : pictures) {
+        std::string inpack = strcmp(p.name, "splashscreen.vkp") == 0 ? p.name : std::string("winbox/") + p.name;
+        ok = zu_filevirtual_createaddfile(p.name, inpack.c_str()) == 0 && ok;
+    }
     zu_filevirtual_createclose();
     void *data = nullptr;
     int size = 0;
