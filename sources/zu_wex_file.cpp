@@ -42,6 +42,20 @@ template <typename T> T *arrayinsert(int32_t &n, zu_p32<T> &p, int at, int count
     return static_cast<T *>(cell);
 }
 
+template <typename T> void arrayfree(int32_t &n, zu_p32<T> &p)
+{
+    void *block = p.get();
+    zu_array_freedebug(&n, &block, __FILE__, __LINE__);
+    p.address = 0;
+}
+
+template <typename T> void arraydelete(int32_t &n, zu_p32<T> &p, int at)
+{
+    void *block = p.get();
+    zu_array_deletecelldebug(&n, &block, (int)sizeof(T), at, __FILE__, __LINE__);
+    p.address = zu_addr32(block);
+}
+
 // Writing ----------------------------------------------------------------
 
 void writeint(int file, const char *tag, int32_t value)
@@ -566,7 +580,7 @@ zu_twex *zu_wex_loadchunck(int filenum, int filelen, int offset)
     if (r.failure != nullptr) loaderror(r.failure);
     if (w.nbclass == 0) {
         // Nothing in memory: the registers made for this load go again.
-        zu_array_freedebug(&w.nbvariable, reinterpret_cast<void **>(&w.variable), __FILE__, __LINE__);
+        arrayfree(w.nbvariable, w.variable);
         zu_stringarray_free(w.variablename.get());
         w.variablename.address = 0;
     } else if (result != nullptr) {
@@ -574,10 +588,8 @@ zu_twex *zu_wex_loadchunck(int filenum, int filelen, int offset)
             zu_wex_compilesetreference(w.wexclass[i].get());
     }
     if (group < w.nblink && w.link[group].nbclass == 0) {
-        zu_array_freedebug(&w.link[group].nbclass, reinterpret_cast<void **>(&w.link[group].wexclass), __FILE__,
-                           __LINE__);
-        zu_array_deletecelldebug(&w.nblink, reinterpret_cast<void **>(&w.link), (int)sizeof(twexlink), group, __FILE__,
-                                 __LINE__);
+        arrayfree(w.link[group].nbclass, w.link[group].wexclass);
+        arraydelete(w.nblink, w.link, group);
     }
     return result;
 }
