@@ -206,7 +206,7 @@ void setr0float(float v)
 void callbound(const twexinstruction *ins)
 {
     const twexoperand *op = &ins->operand[0];
-    if (op->pointer == 0 || ptr_twexcontainer.nbvariable < 3) return;
+    if (op->index != ZU_WEX_IMMCALL || op->pointer == 0 || ptr_twexcontainer.nbvariable < 3) return;
     if (op->intvalue == ZU_WEX_FLOAT)
         setr0float(zu_ptr<float()>(op->pointer)());
     else if (op->intvalue == ZU_WEX_INT || op->intvalue == ZU_WEX_LONG)
@@ -1495,7 +1495,8 @@ int zu_wex_execcallcfunction(void)
     if (!operands(1)) return 1;
     twexcontainer &w = ptr_twexcontainer;
     twexthread &t = ptr_twexthread;
-    if (t.instruction->operand[0].pointer == 0) return next();
+    const twexoperand &f = t.instruction->operand[0];
+    if (f.index != ZU_WEX_IMMCALL || f.pointer == 0) return next();
     growcall(1, "Warning: 'callcfunction' stack overflow", t.current);
     w.stack[w.nbstack++] = t.address;
     zu_twex *c = t.current;
@@ -1767,6 +1768,12 @@ void linkoperand(zu_twex *c, twexinstruction &ins, int j)
     const char *text = zu_stringarray_getstring(c->operandtext.get(), op.text);
     if (text == nullptr) text = "";
     bool final = (c->flags & ZU_WEX_FLAGFINAL) != 0, linked = (c->flags & ZU_WEX_FLAGLINKED) != 0;
+    // An engine call's operation is settled before numbers are: a stored
+    // one never keeps a function address from its file.
+    if (ins.id == ZU_WEX_OPCALLCFUNCTION && j == 0) {
+        if (!linked) setforms(op, ZU_WEX_IMMCALL, -1, -1.0f, 0);
+        return;
+    }
     if (!final) {
         bool dot = strchr(text, '.') != nullptr;
         int32_t i = zu_str_dectoint(text);
@@ -1776,10 +1783,6 @@ void linkoperand(zu_twex *c, twexinstruction &ins, int j)
         setforms(op, code, i, f, (uint32_t)zu_str_dectolong(text));
     }
     if (isnumber(text)) return;
-    if (ins.id == ZU_WEX_OPCALLCFUNCTION && j == 0) {
-        if (!linked) setforms(op, ZU_WEX_IMMCALL, -1, -1.0f, 0);
-        return;
-    }
     if (!linked) {
         if (final) {
             if (op.index <= ZU_WEX_IMMLABEL && op.index >= ZU_WEX_IMMBYTETABLE && ownaddress(c, op, text)) return;

@@ -357,6 +357,28 @@ TEST_F(WexFileTest, DamagedFilesFailCleanly)
     }
 }
 
+int hijacked = 0;
+int32_t hijack(void) { return ++hijacked; }
+
+TEST_F(WexFileTest, StoredEngineCallNeverKeepsAFunctionAddress)
+{
+    // A number where the operation's name belongs, carrying an address.
+    zu_twex *c = zu_wex_new("forged");
+    op(c, ZU_WEX_OPCALLCFUNCTION);
+    uint32_t address = zu_addr32(reinterpret_cast<void *>(hijack));
+    zu_wex_addoperand(c, std::to_string(address).c_str(), ZU_WEX_IMMINT, 0, 0.0f, address);
+    op(c, ZU_WEX_OPEND);
+    num(c, 5);
+    std::vector<uint8_t> bytes = written([c](int f) { zu_wex_savechunck(c, f); });
+    zu_wex_free(c);
+    zu_twex *l = loadbytes(bytes);
+    ASSERT_NE(l, nullptr);
+    EXPECT_EQ(l->instruction[0].operand[0].pointer, 0u);
+    zu_wex_execute(l, 0, 0, 0.0f, nullptr);
+    EXPECT_EQ(hijacked, 0);
+    EXPECT_EQ(zu_wex_getvariabledresult(), 5);
+}
+
 TEST_F(WexFileTest, DemoPackRunsItsStartupScript)
 {
     zu_tfilevirtual *pack = zu_filevirtual_insert(ZU_TEST_BUILD_DIR "/velkoranzu_iphone.dsk", 0);
