@@ -29,6 +29,7 @@ struct tscreen {
 
 extern tscreen ptr_tscreen;
 
+int zu_screen_ginstall(zu_twex *wexclass);
 void zu_screen_insertmode(int width, int height, int bitsperpixel, int driverid, void *buffer1, void *buffer2,
                           const char *drivername);
 void zu_screen_freemode(void);

@@ -206,7 +206,7 @@ void setr0float(float v)
 void callbound(const twexinstruction *ins)
 {
     const twexoperand *op = &ins->operand[0];
-    if (op->pointer == 0 || ptr_twexcontainer.nbvariable < 3) return;
+    if (op->index != ZU_WEX_IMMCALL || op->pointer == 0 || ptr_twexcontainer.nbvariable < 3) return;
     if (op->intvalue == ZU_WEX_FLOAT)
         setr0float(zu_ptr<float()>(op->pointer)());
     else if (op->intvalue == ZU_WEX_INT || op->intvalue == ZU_WEX_LONG)
@@ -367,40 +367,86 @@ zu_twex *zu_wex_new(const char *name)
     zu_twex *c = static_cast<zu_twex *>(zu_mem_clearalloc((int)sizeof(zu_twex)));
     copytext(c->name, name == nullptr ? "" : name);
     c->nbreference = 1;
+    // Built by hand, its operands hold their final values already: linking
+    // only looks its names up again.
+    c->flags = ZU_WEX_FLAGFINAL | ZU_WEX_FLAGLINKED;
     zu_wex_compilecreateregisters();
     zu_wexcontainer_allocstack(ZU_WEX_STACKSIZE);
     zu_wexcontainer_allocstackdata(ZU_WEX_STACKSIZE);
     zu_wex_insertcontainer(c);
+    zu_wex_insertlink(&c, 1);
     return c;
+}
+
+int zu_wex_insertlink(zu_twex *const *classes, int count)
+{
+    twexcontainer &w = ptr_twexcontainer;
+    int g = w.nblink;
+    twexlink *link = arrayinsert(w.nblink, w.link, g);
+    link->nbclass = 0;
+    link->wexclass.address = 0;
+    for (int i = 0; i < count; i++)
+        zu_p32set(*arrayinsert(link->nbclass, link->wexclass, link->nbclass), classes[i]);
+    return g;
+}
+
+zu_twex *zu_wex_getnamedclass(const char *name)
+{
+    if (name == nullptr) return nullptr;
+    twexcontainer &w = ptr_twexcontainer;
+    for (int i = 0; i < w.nbclass; i++)
+        if (zu_str_cmpcase(w.wexclass[i]->name, name) == 0) return w.wexclass[i].get();
+    return nullptr;
 }
 
 namespace {
 
-// Takes the class out of every link group; a group left empty goes.
+// Takes the class out of every link group; a group it leaves empty goes.
 void unlink(zu_twex *c)
 {
     twexcontainer &w = ptr_twexcontainer;
     for (int g = w.nblink - 1; g >= 0; g--) {
         twexlink &link = w.link[g];
+        bool held = false;
         for (int i = link.nbclass - 1; i >= 0; i--)
-            if (link.wexclass[i].get() == c) arraydelete(link.nbclass, link.wexclass, i);
-        if (link.nbclass == 0) {
+            if (link.wexclass[i].get() == c) {
+                arraydelete(link.nbclass, link.wexclass, i);
+                held = true;
+            }
+        if (held && link.nbclass == 0) {
             arrayfree(link.nbclass, link.wexclass);
             arraydelete(w.nblink, w.link, g);
         }
     }
 }
 
-void freeclass(zu_twex *c)
+// Removes global variable v; every index above it moves down by one in the
+// variable lists of the class being freed and of all classes in the list,
+// so the table stays dense.
+void deletevariable(int v, zu_twex *freed)
 {
-    if (c->deleteparentclass != 0 && c->parentclass != 0)
-        zu_ptr<void(void *)>(c->deleteparentclass)(zu_ptr<void>(c->parentclass));
+    twexcontainer &w = ptr_twexcontainer;
+    if (v < 0 || v >= w.nbvariable) return;
+    zu_stringarray_deletestring(w.variablename.get(), v);
+    arraydelete(w.nbvariable, w.variable, v);
+    for (int i = 0; i < w.nbclass; i++) {
+        zu_twex *c = w.wexclass[i].get();
+        for (int k = 0; k < c->nbvariable; k++)
+            if (c->variable[k] > v) c->variable[k]--;
+    }
+    for (int k = 0; k < freed->nbvariable; k++)
+        if (freed->variable[k] > v) freed->variable[k]--;
+}
+
+// Frees a class whatever its count: everything but the relinking of the
+// classes left, which the callers do once.
+void releaseclass(zu_twex *c)
+{
     zu_wex_deletecontainer(c);
-    unlink(c);
     if (ptr_twexcontainer.compiledclass.get() == c) ptr_twexcontainer.compiledclass.address = 0;
-    arrayfree(c->nbvariable, c->variable);
     arrayfree(c->nblabel, c->label);
     tablefree(c->labelname);
+    tablefree(c->operandtext);
     if (c->operandpool) {
         blockfree(c->operandpool);
     } else {
@@ -408,7 +454,13 @@ void freeclass(zu_twex *c)
             blockfree(c->instruction[i].operand);
     }
     arrayfree(c->nbinstruction, c->instruction);
-    tablefree(c->operandtext);
+    // The class's own variables go, in order, from the remaining list.
+    while (c->nbvariable > 0) {
+        int v = c->variable[0];
+        arraydelete(c->nbvariable, c->variable, 0);
+        deletevariable(v, c);
+    }
+    arrayfree(c->nbvariable, c->variable);
     arrayfree(c->nbtablestring, c->tablestring);
     tablefree(c->tablestringname);
     arrayfree(c->sizedatastring, c->datastring);
@@ -420,13 +472,29 @@ void freeclass(zu_twex *c)
     tablefree(c->tablebytename);
     arrayfree(c->sizedatabyte, c->databyte);
     zu_winbox_texteditorfree(c->source.get());
+    c->source.address = 0;
+    unlink(c);
+    if (c->deleteparentclass != 0 && c->parentclass != 0)
+        zu_ptr<void(void *)>(c->deleteparentclass)(zu_ptr<void>(c->parentclass));
     if (ptr_twexthread.current == c) {
         ptr_twexthread.current = nullptr;
         ptr_twexthread.instruction = nullptr;
     }
     zu_mem_dealloc(c);
-    // The registers and every global go with the last class.
-    if (ptr_twexcontainer.nbclass == 0) freevariables();
+}
+
+// After classes went: the registers and every global go with the last
+// class; otherwise the others are linked again (variables moved, names of
+// the freed classes resolve to nothing now).
+void settle()
+{
+    twexcontainer &w = ptr_twexcontainer;
+    if (w.nbclass == 0) {
+        freevariables();
+        return;
+    }
+    for (int i = 0; i < w.nbclass; i++)
+        zu_wex_compilesetreference(w.wexclass[i].get());
 }
 
 // String literals point at their text after the "string::" prefix; the
@@ -450,7 +518,42 @@ void zu_wex_free(zu_twex *wexclass)
 {
     if (wexclass == nullptr) return;
     if (--wexclass->nbreference > 0) return;
-    freeclass(wexclass);
+    releaseclass(wexclass);
+    settle();
+}
+
+void zu_wex_freelink(zu_twex *wexclass)
+{
+    if (wexclass == nullptr) return;
+    twexcontainer &w = ptr_twexcontainer;
+    for (int g = 0; g < w.nblink; g++) {
+        twexlink &link = w.link[g];
+        for (int i = 0; i < link.nbclass; i++) {
+            if (link.wexclass[i].get() != wexclass) continue;
+            int32_t n = link.nbclass;
+            zu_p32<zu_p32<zu_twex>> classes = link.wexclass;
+            arraydelete(w.nblink, w.link, g);
+            for (int k = 0; k < n; k++) {
+                zu_twex *c = classes[k].get();
+                if (--c->nbreference <= 0) releaseclass(c);
+            }
+            arrayfree(n, classes);
+            settle();
+            return;
+        }
+    }
+}
+
+void zu_wex_freeall(void)
+{
+    twexcontainer &w = ptr_twexcontainer;
+    while (w.nbclass > 0)
+        releaseclass(w.wexclass[w.nbclass - 1].get());
+    while (w.nblink > 0) {
+        arrayfree(w.link[w.nblink - 1].nbclass, w.link[w.nblink - 1].wexclass);
+        arraydelete(w.nblink, w.link, w.nblink - 1);
+    }
+    freevariables();
 }
 
 int zu_wex_addinstruction(zu_twex *wexclass, int opcode, int line)
@@ -459,6 +562,8 @@ int zu_wex_addinstruction(zu_twex *wexclass, int opcode, int line)
     int n = wexclass->nbinstruction;
     twexinstruction *ins = arrayinsert(wexclass->nbinstruction, wexclass->instruction, n);
     ins->id = opcode;
+    zu_twexexecfunction exec = opcode >= 0 && opcode < ZU_WEX_NBOPCODE ? ptr_twexcompiler[opcode].exec : nullptr;
+    ins->exec = exec == nullptr ? 0 : zu_addr32(reinterpret_cast<void *>(exec));
     ins->line = line;
     ins->sourceline = line;
     return n;
@@ -467,7 +572,8 @@ int zu_wex_addinstruction(zu_twex *wexclass, int opcode, int line)
 int zu_wex_addoperand(zu_twex *wexclass, const char *text, int reference, int intvalue, float floatvalue,
                       uint32_t pointer)
 {
-    if (wexclass == nullptr || wexclass->nbinstruction == 0) return -1;
+    // Operands gathered into one block no longer grow.
+    if (wexclass == nullptr || wexclass->nbinstruction == 0 || wexclass->operandpool) return -1;
     int j = wexclass->nbinstruction - 1;
     twexinstruction *ins = &wexclass->instruction[j];
     int n = ins->nboperand;
@@ -714,26 +820,54 @@ int zu_wex_addlabel(zu_twex *wexclass, const char *name)
     return n;
 }
 
-// Frees one reference of every class of the first group holding the class;
-// a class in no group stands for itself.
-void zu_wex_freelink(zu_twex *wexclass)
+int zu_wex_addvariable(zu_twex *wexclass, const char *name, int type, uint32_t value)
 {
-    if (wexclass == nullptr) return;
-    twexcontainer &w = ptr_twexcontainer;
-    for (int g = 0; g < w.nblink; g++) {
-        twexlink &link = w.link[g];
-        for (int i = 0; i < link.nbclass; i++) {
-            if (link.wexclass[i].get() != wexclass) continue;
-            int32_t n = link.nbclass;
-            zu_p32<zu_p32<zu_twex>> classes = link.wexclass;
-            arraydelete(w.nblink, w.link, g);
-            for (int k = 0; k < n; k++)
-                zu_wex_free(classes[k].get());
-            arrayfree(n, classes);
-            return;
+    if (wexclass == nullptr || name == nullptr) return -1;
+    tstr full;
+    snprintf(full, sizeof full, "%.250s::%.250s", wexclass->name, name);
+    int v = addvariable(full, type);
+    ptr_twexcontainer.variable[v].value = value;
+    *arrayinsert(wexclass->nbvariable, wexclass->variable, wexclass->nbvariable) = v;
+    return v;
+}
+
+int zu_wex_adddatatable(zu_twex *wexclass, const char *name, const int32_t *values, int count)
+{
+    if (wexclass == nullptr || name == nullptr || count < 0 || (values == nullptr && count > 0)) return -1;
+    zu_twex *c = wexclass;
+    int first = c->nbdata;
+    if (count > 0) {
+        uint32_t *cells = static_cast<uint32_t *>(zu_mem_realloc(c->data.get(), (first + count) * 8));
+        for (int i = 0; i < count; i++) {
+            cells[2 * (first + i)] = (uint32_t)values[i];
+            cells[2 * (first + i) + 1] = 0;
         }
+        zu_p32set(c->data, cells);
+        c->nbdata = first + count;
     }
-    zu_wex_free(wexclass);
+    *arrayinsert(c->nbtable, c->table, c->nbtable) = first;
+    return zu_stringarray_insertstring(texttable(c->tablename), name);
+}
+
+int zu_wex_addstringtable(zu_twex *wexclass, const char *name, const char *text)
+{
+    if (wexclass == nullptr || name == nullptr || text == nullptr) return -1;
+    zu_twex *c = wexclass;
+    int offset = c->sizedatastring;
+    int n = (int)strlen(text) + 1;
+    memcpy(arrayinsert(c->sizedatastring, c->datastring, offset, n), text, (size_t)n);
+    *arrayinsert(c->nbtablestring, c->tablestring, c->nbtablestring) = offset;
+    return zu_stringarray_insertstring(texttable(c->tablestringname), name);
+}
+
+int zu_wex_addbytetable(zu_twex *wexclass, const char *name, const void *bytes, int count)
+{
+    if (wexclass == nullptr || name == nullptr || count < 0 || (bytes == nullptr && count > 0)) return -1;
+    zu_twex *c = wexclass;
+    int offset = c->sizedatabyte;
+    if (count > 0) memcpy(arrayinsert(c->sizedatabyte, c->databyte, offset, count), bytes, (size_t)count);
+    *arrayinsert(c->nbtablebyte, c->tablebyte, c->nbtablebyte) = offset;
+    return zu_stringarray_insertstring(texttable(c->tablebytename), name);
 }
 
 int zu_wex_getlabeladress(zu_twex *wexclass, const char *label)
@@ -744,55 +878,962 @@ int zu_wex_getlabeladress(zu_twex *wexclass, const char *label)
     return wexclass->label[i].address;
 }
 
+namespace {
+
+// The thread's position: an address outside the running class leaves no
+// instruction, which the run loop refuses to run.
+void moveto(int address)
+{
+    twexthread &t = ptr_twexthread;
+    t.address = address;
+    zu_twex *c = t.current;
+    t.instruction = c != nullptr && address >= 0 && address < c->nbinstruction ? &c->instruction[address] : nullptr;
+}
+
+// A run-time error of the running instruction: its message, line and
+// class; the debugger stops at the next run; the run ends.
+int runerror(const char *message)
+{
+    twexthread &t = ptr_twexthread;
+    zu_wex_error(message, t.current != nullptr ? t.current->name : nullptr,
+                 t.instruction != nullptr ? t.instruction->line : 0);
+    ptr_twexcontainer.tracemode = 1;
+    return 1;
+}
+
+// Stacks grow by a quarter plus extra, to at least the entries needed;
+// the warning only in debug mode.
+int grownsize(int size, int needed, int extra)
+{
+    int grown = size + size / 4 + extra;
+    return grown < needed ? needed : grown;
+}
+
+void growcall(int entries, const char *warning, zu_twex *c)
+{
+    twexcontainer &w = ptr_twexcontainer;
+    if (w.nbstack + entries <= w.sizestack) return;
+    if (warning != nullptr && zu_sys_getdebugmode() != 0) {
+        twexinstruction *ins = ptr_twexthread.instruction;
+        zu_wex_error(warning, c != nullptr ? c->name : nullptr, ins != nullptr ? ins->line : 0);
+    }
+    int size = grownsize(w.sizestack, w.nbstack + entries, 0);
+    zu_p32set(w.stack, static_cast<int32_t *>(zu_mem_realloc(w.stack.get(), size * 4)));
+    w.sizestack = size;
+}
+
+void growdata(int entries, const char *warning, int extra)
+{
+    twexcontainer &w = ptr_twexcontainer;
+    if (w.nbstackdata + entries <= w.sizestackdata && extra == 0) return;
+    if (warning != nullptr && zu_sys_getdebugmode() != 0) zu_wex_error(warning, nullptr, 0);
+    int size = grownsize(w.sizestackdata, w.nbstackdata + entries, extra);
+    zu_p32set(w.stackdata,
+              static_cast<twexvariable *>(zu_mem_realloc(w.stackdata.get(), size * (int)sizeof(twexvariable))));
+    w.sizestackdata = size;
+}
+
+} // namespace
+
 int zu_wex_execute(zu_twex *wexclass, int address, int32_t d, float f, void *a)
 {
     if (wexclass == nullptr || address < 0 || address >= wexclass->nbinstruction) return -1;
+    twexcontainer &w = ptr_twexcontainer;
+    twexthread &t = ptr_twexthread;
+    if (w.nbstackdata >= w.sizestackdata) growdata(1, "Warning: zu_wex_pushexecute() stackdata overflow", 0);
+    zu_twex *caller = t.current;
+    if (caller != nullptr) {
+        growcall(2, "Warning: zu_wex_execute() stack overflow", wexclass);
+        w.stack[w.nbstack++] = t.address;
+    } else {
+        growcall(1, "Warning: zu_wex_execute() stack overflow", wexclass);
+    }
+    bool pluginmode = zu_wex_ispluginargument() != 0;
+    zu_wex_pluginargumentend();
+    t.current = wexclass;
+    w.stack[w.nbstack++] = -1;
     zu_wex_compilecreateregisters();
-    twexvariable *r = ptr_twexcontainer.variable.get();
+    twexvariable *r = w.variable.get();
     r[0].value = (uint32_t)d;
     r[1].value = floattoword(f);
     r[2].value = zu_addr32(a);
-    twexthread saved = ptr_twexthread;
-    uint8_t savedmode = ptr_twexcontainer.pluginargument;
-    ptr_twexcontainer.pluginargument = 0;
-    int pc = address;
-    bool go = true;
-    while (go && pc >= 0 && pc < wexclass->nbinstruction) {
-        twexinstruction *ins = &wexclass->instruction[pc];
-        ptr_twexthread.current = wexclass;
-        ptr_twexthread.address = pc;
-        ptr_twexthread.instruction = ins;
-        ptr_twexcontainer.nbexecutedinstruction++;
-        switch (ins->id) {
-        case ZU_WEX_OPNOP:
-            pc++;
-            break;
-        case ZU_WEX_OPGOTO:
-            if (ins->nboperand < 1)
-                go = false;
-            else
-                pc = readint(&ins->operand[0]);
-            break;
-        case ZU_WEX_OPRETURN:
-        case ZU_WEX_OPEND:
-            if (ins->nboperand >= 1) setr0from(&ins->operand[0]);
-            go = false;
-            break;
-        case ZU_WEX_OPCALLCFUNCTION:
-            if (ins->nboperand >= 1) callbound(ins);
-            // The operation may have run script code of its own.
-            ptr_twexcontainer.pluginargument = 0;
-            pc++;
-            break;
-        default:
-            // ret, and what this machine cannot run yet, end the run.
-            go = false;
+    moveto(address);
+    // A jump may lead anywhere: an address outside the class is never run.
+    for (;;) {
+        if (t.instruction == nullptr) {
+            runerror("Error: zu_wex_execute() invalid address");
             break;
         }
+        w.nbexecutedinstruction++;
+        uint32_t exec = t.instruction->exec;
+        if (exec == 0) {
+            runerror("Error: zu_wex_execute() instruction cannot be run");
+            break;
+        }
+        if (zu_ptr<int()>(exec)() != 0) break;
     }
-    ptr_twexthread = saved;
-    ptr_twexcontainer.pluginargument = savedmode;
+    int line = t.instruction != nullptr ? t.instruction->line : 0;
+    // The run's frame: return addresses left above its marker, the marker.
+    while (w.nbstack > 0 && w.stack[w.nbstack - 1] != -1)
+        w.nbstack--;
+    int result = 0;
+    if (w.nbstack == 0) {
+        zu_wex_error("Error: zu_wex_execute() stackdata empty", wexclass->name, line);
+        result = -1;
+    } else {
+        w.nbstack--;
+    }
+    t.current = caller;
+    if (caller != nullptr) {
+        if (w.nbstack > 0) {
+            moveto(w.stack[--w.nbstack]);
+        } else {
+            if (result == 0) zu_wex_error("Error: zu_wex_execute() stackdata empty", wexclass->name, line);
+            result = -1;
+            t.instruction = nullptr;
+        }
+    } else {
+        t.address = 0;
+        t.instruction = nullptr;
+    }
+    if (pluginmode) zu_wex_pluginargumentbegin();
+    return result;
+}
+
+// Operand access.
+
+int32_t zu_wex_execgetparamint(const twexoperand *op) { return readint(op); }
+float zu_wex_execgetparamfloat(const twexoperand *op) { return readfloat(op); }
+int32_t zu_wex_execgetparamlong(const twexoperand *op) { return (int32_t)readword(op); }
+void *zu_wex_execgetparamvoid(const twexoperand *op) { return zu_ptr<void>(readword(op)); }
+void zu_wex_execsetparamint(const twexoperand *op, int32_t value) { writeword(op, (uint32_t)value); }
+void zu_wex_execsetparamfloat(const twexoperand *op, float value) { writefloat(op, value); }
+void zu_wex_execsetparamlong(const twexoperand *op, int32_t value) { writeword(op, (uint32_t)value); }
+void zu_wex_execsetparamvoid(const twexoperand *op, void *value) { writeword(op, zu_addr32(value)); }
+int zu_wex_execgetparamtype(const twexoperand *op) { return operandtype(op); }
+
+void zu_wex_execputstack(twexvariable *entry, const twexoperand *op)
+{
+    twexvariable *v = variableof(op);
+    int type = v != nullptr ? v->type : operandtype(op);
+    switch (type) {
+    case ZU_WEX_INT:
+        entry->value = (uint32_t)readint(op);
+        break;
+    case ZU_WEX_FLOAT:
+        entry->value = floattoword(readfloat(op));
+        break;
+    case ZU_WEX_LONG:
+        entry->value = readword(op);
+        break;
+    default:
+        return; // a variable of another kind leaves the entry as it was
+    }
+    entry->type = type;
+}
+
+void zu_wex_execgetstack(const twexvariable *entry, const twexoperand *op)
+{
+    if (op->index == ZU_WEX_IMMINT) return;
+    switch (entry->type) {
+    case ZU_WEX_INT:
+    case ZU_WEX_LONG:
+        writeword(op, entry->value);
+        break;
+    case ZU_WEX_FLOAT:
+        writefloat(op, wordtofloat(entry->value));
+        break;
+    default:
+        break;
+    }
+}
+
+// The machine's instructions. Each runs the instruction of ptr_twexthread,
+// moves the thread on and returns 0, or non-zero to end the run.
+
+namespace {
+
+inline twexoperand *operand(int k) { return &ptr_twexthread.instruction->operand[k]; }
+
+// A handler reads at most its operands; a stored instruction with fewer
+// than its opcode needs is refused rather than read past.
+bool operands(int n)
+{
+    if (ptr_twexthread.instruction->nboperand >= n) return true;
+    runerror("Error: instruction with missing operands");
+    return false;
+}
+
+inline int next()
+{
+    moveto(ptr_twexthread.address + 1);
     return 0;
+}
+
+inline int jump(const twexoperand *label)
+{
+    moveto(readint(label));
+    return 0;
+}
+
+// a op b by the type of a, written back into a.
+template <typename I, typename F> int arith(I intop, F floatop)
+{
+    if (!operands(2)) return 1;
+    twexoperand *a = operand(0), *b = operand(1);
+    switch (operandtype(a)) {
+    case ZU_WEX_FLOAT:
+        writefloat(a, floatop(readfloat(a), readfloat(b)));
+        break;
+    case ZU_WEX_LONG:
+        writeword(a, (uint32_t)intop((int32_t)readword(a), (int32_t)readword(b)));
+        break;
+    default:
+        writeword(a, (uint32_t)intop(readint(a), readint(b)));
+        break;
+    }
+    return next();
+}
+
+// Bitwise operations use the int forms for int and float, the long forms
+// for long.
+template <typename I> int bitwise(I op)
+{
+    if (!operands(2)) return 1;
+    twexoperand *a = operand(0), *b = operand(1);
+    if (operandtype(a) == ZU_WEX_LONG)
+        writeword(a, (uint32_t)op((int32_t)readword(a), (int32_t)readword(b)));
+    else
+        writeword(a, (uint32_t)op(readint(a), readint(b)));
+    return next();
+}
+
+// Jumps to z when a compares with b as asked, by the type of a.
+template <typename C> int compare(C relation)
+{
+    if (!operands(3)) return 1;
+    twexoperand *a = operand(0), *b = operand(1);
+    bool taken;
+    switch (operandtype(a)) {
+    case ZU_WEX_FLOAT:
+        taken = relation(readfloat(a), readfloat(b));
+        break;
+    case ZU_WEX_LONG:
+        taken = relation((int32_t)readword(a), (int32_t)readword(b));
+        break;
+    default:
+        taken = relation(readint(a), readint(b));
+        break;
+    }
+    return taken ? jump(operand(2)) : next();
+}
+
+// Bit tests: int forms for int and float, long forms for long.
+template <typename C> int bittest(C test)
+{
+    if (!operands(3)) return 1;
+    twexoperand *a = operand(0), *b = operand(1);
+    bool taken =
+        operandtype(a) == ZU_WEX_LONG ? test((int32_t)readword(a), (int32_t)readword(b)) : test(readint(a), readint(b));
+    return taken ? jump(operand(2)) : next();
+}
+
+inline int32_t wrapadd(int32_t x, int32_t y) { return (int32_t)((uint32_t)x + (uint32_t)y); }
+inline int32_t wrapsub(int32_t x, int32_t y) { return (int32_t)((uint32_t)x - (uint32_t)y); }
+inline int32_t wrapmul(int32_t x, int32_t y) { return (int32_t)((uint32_t)x * (uint32_t)y); }
+
+int shift(bool left)
+{
+    if (!operands(2)) return 1;
+    twexoperand *a = operand(0), *b = operand(1);
+    bool islong = operandtype(a) == ZU_WEX_LONG;
+    int32_t x = islong ? (int32_t)readword(a) : readint(a);
+    uint32_t s = (uint32_t)(islong ? (int32_t)readword(b) : readint(b)) & 255u;
+    int32_t r;
+    if (left)
+        r = s >= 32 ? 0 : (int32_t)((uint32_t)x << s);
+    else
+        r = s >= 32 ? (x < 0 ? -1 : 0) : x >> s;
+    writeword(a, (uint32_t)r);
+    return next();
+}
+
+// The data stack grows by a quarter when an entry does not fit.
+bool pushentry(const twexoperand *op, const char *warning)
+{
+    twexcontainer &w = ptr_twexcontainer;
+    if (w.nbstackdata >= w.sizestackdata) growdata(1, warning, 0);
+    twexvariable *e = &w.stackdata[w.nbstackdata];
+    e->type = 0;
+    e->value = 0;
+    zu_wex_execputstack(e, op);
+    w.nbstackdata++;
+    return true;
+}
+
+} // namespace
+
+int zu_wex_execnop(void) { return next(); }
+
+int zu_wex_execgoto(void) { return operands(1) ? jump(operand(0)) : 1; }
+
+int zu_wex_execgosub(void)
+{
+    if (!operands(1)) return 1;
+    growcall(1, "Warning: 'gosub' stack overflow", ptr_twexthread.current);
+    ptr_twexcontainer.stack[ptr_twexcontainer.nbstack++] = ptr_twexthread.address + 1;
+    return jump(operand(0));
+}
+
+int zu_wex_execcallfunction(void)
+{
+    if (!operands(1)) return 1;
+    twexcontainer &w = ptr_twexcontainer;
+    twexthread &t = ptr_twexthread;
+    int n = t.instruction->nboperand;
+    growcall(1, "Warning: 'callfunction' stack overflow", t.current);
+    if (w.nbstackdata + n >= w.sizestackdata) growdata(n, "Warning: callfunction() stackdata overflow", n);
+    for (int k = 1; k < n; k++)
+        pushentry(operand(k), nullptr);
+    int target = readint(operand(0));
+    if (target < 0 || target >= t.current->nbinstruction)
+        return runerror("Error: 'callfunction' pointer to an invalid address");
+    w.stack[w.nbstack++] = t.address + 1;
+    moveto(target);
+    return 0;
+}
+
+int zu_wex_execsetreg(void)
+{
+    if (!operands(2)) return 1;
+    uint32_t s = (uint32_t)readint(operand(0));
+    if (s > 127) return runerror("Error: 'setreg' register index not valid");
+    twexvariable *r = ptr_twexcontainer.variable.get();
+    twexoperand *b = operand(1);
+    r[ZU_WEX_REGISTERD(s)].value = (uint32_t)readint(b);
+    r[ZU_WEX_REGISTERF(s)].value = floattoword(readfloat(b));
+    r[ZU_WEX_REGISTERA(s)].value = readword(b);
+    return next();
+}
+
+int zu_wex_execret(void)
+{
+    twexcontainer &w = ptr_twexcontainer;
+    if (w.nbstack == 0 || w.stack[w.nbstack - 1] == -1) return 1;
+    moveto(w.stack[--w.nbstack]);
+    return 0;
+}
+
+int zu_wex_execreturn(void)
+{
+    if (!operands(1)) return 1;
+    setr0from(operand(0));
+    return zu_wex_execret();
+}
+
+int zu_wex_execend(void)
+{
+    if (ptr_twexthread.instruction->nboperand >= 1) setr0from(operand(0));
+    return 1;
+}
+
+int zu_wex_execbreakpoint(void)
+{
+    ptr_twexcontainer.tracemode = 1;
+    return next();
+}
+
+int zu_wex_execgetstackpointer(void)
+{
+    if (!operands(1)) return 1;
+    writeword(operand(0), (uint32_t)ptr_twexcontainer.nbstackdata);
+    return next();
+}
+
+int zu_wex_execpush(void)
+{
+    if (!operands(1)) return 1;
+    pushentry(operand(0), "Warning: 'push' stackdata overflow");
+    return next();
+}
+
+int zu_wex_execpop(void)
+{
+    if (!operands(1)) return 1;
+    twexcontainer &w = ptr_twexcontainer;
+    if (w.nbstackdata <= 0) return runerror("Error: 'pop' stackdata empty");
+    w.nbstackdata--;
+    zu_wex_execgetstack(&w.stackdata[w.nbstackdata], operand(0));
+    return next();
+}
+
+int zu_wex_execget(void)
+{
+    if (!operands(2)) return 1;
+    twexcontainer &w = ptr_twexcontainer;
+    int i = readint(operand(1));
+    if (i < 0 || i >= w.nbstackdata) return runerror("Error: 'get' index out of range");
+    zu_wex_execgetstack(&w.stackdata[w.nbstackdata - 1 - i], operand(0));
+    return next();
+}
+
+int zu_wex_execput(void)
+{
+    if (!operands(2)) return 1;
+    twexcontainer &w = ptr_twexcontainer;
+    int i = readint(operand(1));
+    if (i < 0 || i >= w.nbstackdata) return runerror("Error: 'put' index out of range");
+    zu_wex_execputstack(&w.stackdata[w.nbstackdata - 1 - i], operand(0));
+    return next();
+}
+
+int zu_wex_execmov(void)
+{
+    if (!operands(2)) return 1;
+    twexoperand *a = operand(0), *b = operand(1);
+    switch (operandtype(a)) {
+    case ZU_WEX_FLOAT:
+        writefloat(a, readfloat(b));
+        break;
+    case ZU_WEX_LONG:
+        writeword(a, readword(b));
+        break;
+    default:
+        writeword(a, (uint32_t)readint(b));
+        break;
+    }
+    return next();
+}
+
+int zu_wex_execxchg(void)
+{
+    if (!operands(2)) return 1;
+    twexoperand *a = operand(0), *b = operand(1);
+    switch (operandtype(a)) {
+    case ZU_WEX_FLOAT: {
+        float x = readfloat(a), y = readfloat(b);
+        writefloat(a, y);
+        writefloat(b, x);
+        break;
+    }
+    case ZU_WEX_LONG: {
+        uint32_t x = readword(a), y = readword(b);
+        writeword(a, y);
+        writeword(b, x);
+        break;
+    }
+    default: {
+        int32_t x = readint(a), y = readint(b);
+        writeword(a, (uint32_t)y);
+        writeword(b, (uint32_t)x);
+        break;
+    }
+    }
+    return next();
+}
+
+int zu_wex_execnot(void)
+{
+    if (!operands(1)) return 1;
+    twexoperand *a = operand(0);
+    writeword(a, operandtype(a) == ZU_WEX_LONG ? ~readword(a) : ~(uint32_t)readint(a));
+    return next();
+}
+
+int zu_wex_execor(void)
+{
+    return bitwise([](int32_t x, int32_t y) { return x | y; });
+}
+
+int zu_wex_execand(void)
+{
+    return bitwise([](int32_t x, int32_t y) { return x & y; });
+}
+
+int zu_wex_execxor(void)
+{
+    return bitwise([](int32_t x, int32_t y) { return x ^ y; });
+}
+
+int zu_wex_execneg(void)
+{
+    if (!operands(1)) return 1;
+    twexoperand *a = operand(0);
+    switch (operandtype(a)) {
+    case ZU_WEX_FLOAT:
+        writefloat(a, -readfloat(a));
+        break;
+    case ZU_WEX_LONG:
+        writeword(a, 0u - readword(a));
+        break;
+    default:
+        writeword(a, 0u - (uint32_t)readint(a));
+        break;
+    }
+    return next();
+}
+
+int zu_wex_execadd(void)
+{
+    return arith(wrapadd, [](float x, float y) { return x + y; });
+}
+
+int zu_wex_execsub(void)
+{
+    return arith(wrapsub, [](float x, float y) { return x - y; });
+}
+
+int zu_wex_execmul(void)
+{
+    return arith(wrapmul, [](float x, float y) { return x * y; });
+}
+
+int zu_wex_execdiv(void)
+{
+    return arith([](int32_t x, int32_t y) { return y == 0 ? 0 : zu_idiv(x, y); },
+                 [](float x, float y) { return y == 0.0f ? 0.0f : x / y; });
+}
+
+int zu_wex_execmod(void)
+{
+    // Floats take the remainder of their int forms.
+    return bitwise([](int32_t x, int32_t y) { return y == 0 ? 0 : zu_imod(x, y); });
+}
+
+int zu_wex_execsal(void) { return shift(true); }
+int zu_wex_execsar(void) { return shift(false); }
+
+int zu_wex_execifequ(void)
+{
+    return compare([](auto x, auto y) { return x == y; });
+}
+
+int zu_wex_execifnotequ(void)
+{
+    return compare([](auto x, auto y) { return x != y; });
+}
+
+int zu_wex_execifgreat(void)
+{
+    return compare([](auto x, auto y) { return x > y; });
+}
+
+int zu_wex_execifgreatequ(void)
+{
+    return compare([](auto x, auto y) { return x >= y; });
+}
+
+int zu_wex_execiflow(void)
+{
+    return compare([](auto x, auto y) { return x < y; });
+}
+
+int zu_wex_execiflowequ(void)
+{
+    return compare([](auto x, auto y) { return x <= y; });
+}
+
+int zu_wex_execifor(void)
+{
+    return bittest([](int32_t x, int32_t y) { return (x | y) != 0; });
+}
+
+int zu_wex_execifnotor(void)
+{
+    return bittest([](int32_t x, int32_t y) { return (x | y) == 0; });
+}
+
+int zu_wex_execifand(void)
+{
+    return bittest([](int32_t x, int32_t y) { return (x & y) != 0; });
+}
+
+int zu_wex_execifnotand(void)
+{
+    // The long form of a meets the int form of b.
+    if (!operands(3)) return 1;
+    twexoperand *a = operand(0), *b = operand(1);
+    int32_t x = operandtype(a) == ZU_WEX_LONG ? (int32_t)readword(a) : readint(a);
+    return (x & readint(b)) == 0 ? jump(operand(2)) : next();
+}
+
+int zu_wex_execifxor(void)
+{
+    return bittest([](int32_t x, int32_t y) { return (x ^ y) != 0; });
+}
+
+int zu_wex_execifnotxor(void)
+{
+    return bittest([](int32_t x, int32_t y) { return (x ^ y) == 0; });
+}
+
+int zu_wex_execcasttoint(void)
+{
+    if (!operands(1)) return 1;
+    setr0int(readint(operand(0)));
+    return next();
+}
+
+int zu_wex_execcasttofloat(void)
+{
+    if (!operands(1)) return 1;
+    setr0float(readfloat(operand(0)));
+    return next();
+}
+
+int zu_wex_execcasttolong(void)
+{
+    if (!operands(1)) return 1;
+    setr0int((int32_t)readword(operand(0)));
+    return next();
+}
+
+int zu_wex_execcasttovoid(void) { return zu_wex_execcasttolong(); }
+
+int zu_wex_execcallcfunction(void)
+{
+    if (!operands(1)) return 1;
+    twexcontainer &w = ptr_twexcontainer;
+    twexthread &t = ptr_twexthread;
+    const twexoperand &f = t.instruction->operand[0];
+    if (f.index != ZU_WEX_IMMCALL || f.pointer == 0) return next();
+    growcall(1, "Warning: 'callcfunction' stack overflow", t.current);
+    w.stack[w.nbstack++] = t.address;
+    zu_twex *c = t.current;
+    callbound(t.instruction);
+    // The operation may have run script code of its own.
+    w.pluginargument = 0;
+    t.current = c;
+    if (w.nbstack > 0 && w.stack[w.nbstack - 1] != -1) {
+        moveto(w.stack[--w.nbstack]);
+    } else {
+        return runerror("Error: 'callcfunction' stack damaged");
+    }
+    return next();
+}
+
+// The machine's part of the keyword table: entry i is opcode i.
+const twexkeyword ptr_twexcompiler[ZU_WEX_NBOPCODE] = {
+    {"rem", 0x00, nullptr},
+    {"nop", 0x01, zu_wex_execnop},
+    {"goto", 0x02, zu_wex_execgoto},
+    {"gosub", 0x03, zu_wex_execgosub},
+    {"callfunction", 0x04, zu_wex_execcallfunction},
+    {"callwexfunction", 0x05, nullptr},
+    {"pushreg", 0x06, nullptr},
+    {"popreg", 0x07, nullptr},
+    {"setreg", 0x08, zu_wex_execsetreg},
+    {"return", 0x09, zu_wex_execreturn},
+    {"ret", 0x0a, zu_wex_execret},
+    {"end", 0x0b, zu_wex_execend},
+    {"breakpoint", 0x0c, zu_wex_execbreakpoint},
+    {"getstackpointer", 0x0d, zu_wex_execgetstackpointer},
+    {"push", 0x0e, zu_wex_execpush},
+    {"pop", 0x0f, zu_wex_execpop},
+    {"pushstring", 0x10, nullptr},
+    {"popstring", 0x11, nullptr},
+    {"get", 0x12, zu_wex_execget},
+    {"put", 0x13, zu_wex_execput},
+    {"mov", 0x14, zu_wex_execmov},
+    {"xchg", 0x15, zu_wex_execxchg},
+    {"not", 0x16, zu_wex_execnot},
+    {"or", 0x17, zu_wex_execor},
+    {"and", 0x18, zu_wex_execand},
+    {"xor", 0x19, zu_wex_execxor},
+    {"neg", 0x1a, zu_wex_execneg},
+    {"add", 0x1b, zu_wex_execadd},
+    {"sub", 0x1c, zu_wex_execsub},
+    {"mul", 0x1d, zu_wex_execmul},
+    {"div", 0x1e, zu_wex_execdiv},
+    {"mod", 0x1f, zu_wex_execmod},
+    {"abs", 0x20, nullptr},
+    {"sqrt", 0x21, nullptr},
+    {"sal", 0x22, zu_wex_execsal},
+    {"sar", 0x23, zu_wex_execsar},
+    {"ifequ", 0x24, zu_wex_execifequ},
+    {"ifnotequ", 0x25, zu_wex_execifnotequ},
+    {"ifgreat", 0x26, zu_wex_execifgreat},
+    {"ifgreatequ", 0x27, zu_wex_execifgreatequ},
+    {"iflow", 0x28, zu_wex_execiflow},
+    {"iflowequ", 0x29, zu_wex_execiflowequ},
+    {"ifor", 0x2a, zu_wex_execifor},
+    {"ifnotor", 0x2b, zu_wex_execifnotor},
+    {"ifand", 0x2c, zu_wex_execifand},
+    {"ifnotand", 0x2d, zu_wex_execifnotand},
+    {"ifxor", 0x2e, zu_wex_execifxor},
+    {"ifnotxor", 0x2f, zu_wex_execifnotxor},
+    {"peekint8", 0x30, nullptr},
+    {"peekuint8", 0x31, nullptr},
+    {"peekint16", 0x32, nullptr},
+    {"peekuint16", 0x33, nullptr},
+    {"peekint32", 0x34, nullptr},
+    {"peekuint32", 0x35, nullptr},
+    {"peekint64", 0x36, nullptr},
+    {"peekuint64", 0x37, nullptr},
+    {"peekfloat32", 0x38, nullptr},
+    {"peekfloat64", 0x39, nullptr},
+    {"peekint", 0x3a, nullptr},
+    {"peekfloat", 0x3b, nullptr},
+    {"peeklong", 0x3c, nullptr},
+    {"peekvoid", 0x3d, nullptr},
+    {"pokeint8", 0x3e, nullptr},
+    {"pokeint16", 0x3f, nullptr},
+    {"pokeint32", 0x40, nullptr},
+    {"pokeint64", 0x41, nullptr},
+    {"pokefloat32", 0x42, nullptr},
+    {"pokefloat64", 0x43, nullptr},
+    {"pokeint", 0x44, nullptr},
+    {"pokefloat", 0x45, nullptr},
+    {"pokelong", 0x46, nullptr},
+    {"pokevoid", 0x47, nullptr},
+    {"addressof", 0x48, nullptr},
+    {"casttoint", 0x49, zu_wex_execcasttoint},
+    {"casttofloat", 0x4a, zu_wex_execcasttofloat},
+    {"casttolong", 0x4b, zu_wex_execcasttolong},
+    {"casttovoid", 0x4c, zu_wex_execcasttovoid},
+    {"callcfunction", 0x4d, zu_wex_execcallcfunction},
+};
+
+// Linking.
+
+namespace {
+
+int findname(zu_p32<zu_tstringarray> &table, const char *name, int count)
+{
+    int i = zu_stringarray_getstringindex(table.get(), name);
+    return i >= 0 && i < count ? i : -1;
+}
+
+void setforms(twexoperand &op, int code, int32_t i, float f, uint32_t p)
+{
+    op.index = code;
+    op.intvalue = i;
+    op.floatvalue = f;
+    op.pointer = p;
+}
+
+void setclassforms(twexoperand &op, int code, zu_twex *c)
+{
+    uint32_t a = zu_addr32(c);
+    setforms(op, code, (int32_t)a, (float)a, a);
+}
+
+uint32_t instructionaddress(zu_twex *c, int address)
+{
+    return address >= 0 && address < c->nbinstruction ? zu_addr32(&c->instruction[address]) : 0;
+}
+
+// The address forms of the class's own labels, tables and literals: they
+// move with the class's arrays.
+bool ownaddress(zu_twex *c, twexoperand &op, const char *text)
+{
+    int32_t i = op.intvalue;
+    switch (op.index) {
+    case ZU_WEX_IMMLABEL:
+        op.pointer = instructionaddress(c, i);
+        return true;
+    case ZU_WEX_IMMSTRING: {
+        uint32_t a = strlen(text) >= 8 ? zu_addr32(text + 8) : 0;
+        setforms(op, op.index, (int32_t)a, (float)a, a);
+        return true;
+    }
+    case ZU_WEX_IMMTHIS:
+        setclassforms(op, op.index, c);
+        return true;
+    case ZU_WEX_IMMDATATABLE:
+        op.pointer = i >= 0 && i < c->nbtable && c->table[i] >= 0 && c->table[i] <= c->nbdata
+                         ? zu_addr32(c->data.get() + 2 * (size_t)c->table[i])
+                         : 0;
+        return true;
+    case ZU_WEX_IMMSTRINGTABLE:
+        op.pointer = i >= 0 && i < c->nbtablestring && c->tablestring[i] >= 0 && c->tablestring[i] <= c->sizedatastring
+                         ? zu_addr32(c->datastring.get() + c->tablestring[i])
+                         : 0;
+        return true;
+    case ZU_WEX_IMMBYTETABLE:
+        op.pointer = i >= 0 && i < c->nbtablebyte && c->tablebyte[i] >= 0 && c->tablebyte[i] <= c->sizedatabyte
+                         ? zu_addr32(c->databyte.get() + c->tablebyte[i])
+                         : 0;
+        return true;
+    default:
+        return false;
+    }
+}
+
+// A fresh class's own names: labels, literals, this, tables.
+bool ownname(zu_twex *c, twexoperand &op, const char *text)
+{
+    int i;
+    if ((i = findname(c->labelname, text, c->nblabel)) >= 0) {
+        op.index = ZU_WEX_IMMLABEL;
+        op.intvalue = c->label[i].address;
+        op.floatvalue = (float)op.intvalue;
+    } else if (strncasecmp(text, "string::", 8) == 0) {
+        op.index = ZU_WEX_IMMSTRING;
+    } else if (zu_str_cmpcase(text, "this") == 0) {
+        op.index = ZU_WEX_IMMTHIS;
+    } else if (zu_str_cmpcase(text, "sizeof::long") == 0 || zu_str_cmpcase(text, "sizeof::void") == 0) {
+        setforms(op, ZU_WEX_IMMINT, 4, 4.0f, 4);
+        return true;
+    } else if ((i = findname(c->tablestringname, text, c->nbtablestring)) >= 0) {
+        setforms(op, ZU_WEX_IMMSTRINGTABLE, i, (float)i, 0);
+    } else if ((i = findname(c->tablename, text, c->nbtable)) >= 0) {
+        setforms(op, ZU_WEX_IMMDATATABLE, i, (float)i, 0);
+    } else if ((i = findname(c->tablebytename, text, c->nbtablebyte)) >= 0) {
+        setforms(op, ZU_WEX_IMMBYTETABLE, i, (float)i, 0);
+    } else {
+        return false;
+    }
+    return ownaddress(c, op, text);
+}
+
+// A global variable named with the class's prefix, else bare.
+bool variablename(zu_twex *c, twexoperand &op, const char *text)
+{
+    twexcontainer &w = ptr_twexcontainer;
+    tstr name;
+    snprintf(name, sizeof name, "%s::%s", c->name, text);
+    int v = findname(w.variablename, name, w.nbvariable);
+    if (v < 0) v = findname(w.variablename, text, w.nbvariable);
+    if (v < 0) return false;
+    twexvariable &var = w.variable[v];
+    if (var.type > ZU_WEX_LONG) var.type = ZU_WEX_LONG;
+    setforms(op, v, var.type, (float)v, zu_addr32(&var.value));
+    return true;
+}
+
+bool ingroup(const twexlink *link, const zu_twex *c)
+{
+    for (int k = 0; k < link->nbclass; k++)
+        if (link->wexclass[k].get() == c) return true;
+    return false;
+}
+
+// Something of another class: "class::" + its name, or its name, "::" and
+// one of its labels or tables.
+bool othername(zu_twex *c, twexoperand &op, const char *text)
+{
+    twexcontainer &w = ptr_twexcontainer;
+    int from = 0;
+    const twexlink *group = nullptr;
+    if (c->flags & ZU_WEX_FLAGLINKED) {
+        // Linked before: only classes that came later and are not of its
+        // own group can be new to it.
+        while (from < w.nbclass && w.wexclass[from].get() != c)
+            from++;
+        from++;
+        for (int g = 0; g < w.nblink && group == nullptr; g++)
+            if (ingroup(&w.link[g], c)) group = &w.link[g];
+    }
+    for (int k = from; k < w.nbclass; k++) {
+        zu_twex *o = w.wexclass[k].get();
+        if (group != nullptr && ingroup(group, o)) continue;
+        if (strncasecmp(text, "class::", 7) == 0 && zu_str_cmpcase(text + 7, o->name) == 0) {
+            setclassforms(op, -10, o);
+            return true;
+        }
+        size_t n = strlen(o->name);
+        if (n == 0 || strncasecmp(text, o->name, n) != 0 || text[n] != ':' || text[n + 1] != ':') continue;
+        const char *rest = text + n + 2;
+        int i;
+        if ((i = findname(o->labelname, rest, o->nblabel)) >= 0) {
+            int a = o->label[i].address;
+            setforms(op, -11, a, (float)a, instructionaddress(o, a));
+        } else if ((i = findname(o->tablestringname, rest, o->nbtablestring)) >= 0) {
+            setforms(op, -12, i, (float)i, 0);
+            op.index = ZU_WEX_IMMSTRINGTABLE;
+            ownaddress(o, op, rest);
+            op.index = -12;
+        } else if ((i = findname(o->tablename, rest, o->nbtable)) >= 0) {
+            setforms(op, ZU_WEX_IMMDATATABLE, i, (float)i, 0);
+            ownaddress(o, op, rest);
+            op.index = -13;
+        } else if ((i = findname(o->tablebytename, rest, o->nbtablebyte)) >= 0) {
+            setforms(op, ZU_WEX_IMMBYTETABLE, i, (float)i, 0);
+            ownaddress(o, op, rest);
+            op.index = -14;
+        } else {
+            continue;
+        }
+        return true;
+    }
+    return false;
+}
+
+bool isnumber(const char *text) { return (text[0] >= '0' && text[0] <= '9') || text[0] == '-'; }
+
+void linkoperand(zu_twex *c, twexinstruction &ins, int j)
+{
+    twexoperand &op = ins.operand[j];
+    const char *text = zu_stringarray_getstring(c->operandtext.get(), op.text);
+    if (text == nullptr) text = "";
+    bool final = (c->flags & ZU_WEX_FLAGFINAL) != 0, linked = (c->flags & ZU_WEX_FLAGLINKED) != 0;
+    // An engine call's operation is settled before numbers are: a stored
+    // one never keeps a function address from its file.
+    if (ins.id == ZU_WEX_OPCALLCFUNCTION && j == 0) {
+        if (!linked) setforms(op, ZU_WEX_IMMCALL, -1, -1.0f, 0);
+        return;
+    }
+    if (!final) {
+        bool dot = strchr(text, '.') != nullptr;
+        int32_t i = zu_str_dectoint(text);
+        float f = zu_str_dectofloat(text);
+        int code = (text[0] >= '0' && text[0] <= '9' && dot) ? ZU_WEX_IMMFLOAT : ZU_WEX_IMMINT;
+        if (i != zu_ftoi(f) && dot) code = ZU_WEX_IMMFLOAT;
+        setforms(op, code, i, f, (uint32_t)zu_str_dectolong(text));
+    }
+    if (isnumber(text)) return;
+    if (!linked) {
+        if (final) {
+            if (op.index <= ZU_WEX_IMMLABEL && op.index >= ZU_WEX_IMMBYTETABLE && ownaddress(c, op, text)) return;
+            setforms(op, ZU_WEX_IMMINT, 0, 0.0f, 0);
+        } else if (ownname(c, op, text)) {
+            return;
+        } else {
+            setforms(op, ZU_WEX_IMMINT, 0, 0.0f, 0);
+        }
+    } else if (op.index == ZU_WEX_IMMLABEL) {
+        op.pointer = instructionaddress(c, op.intvalue);
+    }
+    if (variablename(c, op, text)) return;
+    if (op.index < 0) othername(c, op, text);
+}
+
+} // namespace
+
+void zu_wex_compilesetreference(zu_twex *wexclass)
+{
+    if (wexclass == nullptr) return;
+    zu_twex *c = wexclass;
+    for (int i = 0; i < c->nbinstruction; i++) {
+        twexinstruction &ins = c->instruction[i];
+        for (int j = 0; j < ins.nboperand; j++)
+            linkoperand(c, ins, j);
+        zu_twexexecfunction exec = ins.id >= 0 && ins.id < ZU_WEX_NBOPCODE ? ptr_twexcompiler[ins.id].exec : nullptr;
+        ins.exec = exec == nullptr ? 0 : zu_addr32(reinterpret_cast<void *>(exec));
+        if (exec == nullptr) zu_wex_error("Internal error", "In function zu_wex_compilesetreference(), error #0", 0);
+    }
+    c->flags |= ZU_WEX_FLAGFINAL | ZU_WEX_FLAGLINKED;
+}
+
+void zu_wex_compilestockparam(zu_twex *wexclass)
+{
+    if (wexclass == nullptr || wexclass->operandpool) return;
+    zu_twex *c = wexclass;
+    int64_t total = 0;
+    for (int i = 0; i < c->nbinstruction; i++)
+        total += c->instruction[i].nboperand;
+    if (total == 0) return;
+    twexoperand *pool = static_cast<twexoperand *>(zu_mem_alloc((int)(total * (int64_t)sizeof(twexoperand))));
+    twexoperand *p = pool;
+    for (int i = 0; i < c->nbinstruction; i++) {
+        twexinstruction &ins = c->instruction[i];
+        if (ins.nboperand > 0) memcpy(p, ins.operand.get(), (size_t)ins.nboperand * sizeof(twexoperand));
+        blockfree(ins.operand);
+        if (ins.nboperand > 0) zu_p32set(ins.operand, p);
+        p += ins.nboperand;
+    }
+    zu_p32set(c->operandpool, pool);
 }
 
 int zu_wex_pushvoid(void *) { return -1; }

@@ -35,6 +35,9 @@ typedef int (*zu_twexexecfunction)(void);
 #define ZU_WEX_IMMLABEL -4
 #define ZU_WEX_IMMSTRING -5
 #define ZU_WEX_IMMTHIS -6
+#define ZU_WEX_IMMDATATABLE -7
+#define ZU_WEX_IMMSTRINGTABLE -8
+#define ZU_WEX_IMMBYTETABLE -9
 #define ZU_WEX_IMMCALL -15
 
 // The registers head the global variable table: $d<N> at 3N, $f<N> at
@@ -309,26 +312,170 @@ int zu_wex_compileaddlong(const char *name);
 // The 384 registers, made when the variable table is empty.
 void zu_wex_compilecreateregisters(void);
 
-// Classes (so far built by hand; the compiler and loader come later).
-zu_twex *zu_wex_new(const char *name);
-void zu_wex_free(zu_twex *wexclass);
-int zu_wex_addinstruction(zu_twex *wexclass, int opcode, int line);
-int zu_wex_addoperand(zu_twex *wexclass, const char *text, int reference, int intvalue, float floatvalue,
-                      uint32_t pointer);
-// Opcodes the machine runs so far.
+// Opcodes: the position of their keyword in the keyword table.
 #define ZU_WEX_OPNOP 0x01
 #define ZU_WEX_OPGOTO 0x02
+#define ZU_WEX_OPGOSUB 0x03
+#define ZU_WEX_OPCALLFUNCTION 0x04
+#define ZU_WEX_OPCALLWEXFUNCTION 0x05
+#define ZU_WEX_OPSETREG 0x08
 #define ZU_WEX_OPRETURN 0x09
 #define ZU_WEX_OPRET 0x0a
 #define ZU_WEX_OPEND 0x0b
+#define ZU_WEX_OPBREAKPOINT 0x0c
+#define ZU_WEX_OPGETSTACKPOINTER 0x0d
+#define ZU_WEX_OPPUSH 0x0e
+#define ZU_WEX_OPPOP 0x0f
+#define ZU_WEX_OPGET 0x12
+#define ZU_WEX_OPPUT 0x13
+#define ZU_WEX_OPMOV 0x14
+#define ZU_WEX_OPXCHG 0x15
+#define ZU_WEX_OPNOT 0x16
+#define ZU_WEX_OPOR 0x17
+#define ZU_WEX_OPAND 0x18
+#define ZU_WEX_OPXOR 0x19
+#define ZU_WEX_OPNEG 0x1a
+#define ZU_WEX_OPADD 0x1b
+#define ZU_WEX_OPSUB 0x1c
+#define ZU_WEX_OPMUL 0x1d
+#define ZU_WEX_OPDIV 0x1e
+#define ZU_WEX_OPMOD 0x1f
+#define ZU_WEX_OPSAL 0x22
+#define ZU_WEX_OPSAR 0x23
+#define ZU_WEX_OPIFEQU 0x24
+#define ZU_WEX_OPIFNOTEQU 0x25
+#define ZU_WEX_OPIFGREAT 0x26
+#define ZU_WEX_OPIFGREATEQU 0x27
+#define ZU_WEX_OPIFLOW 0x28
+#define ZU_WEX_OPIFLOWEQU 0x29
+#define ZU_WEX_OPIFOR 0x2a
+#define ZU_WEX_OPIFNOTOR 0x2b
+#define ZU_WEX_OPIFAND 0x2c
+#define ZU_WEX_OPIFNOTAND 0x2d
+#define ZU_WEX_OPIFXOR 0x2e
+#define ZU_WEX_OPIFNOTXOR 0x2f
+#define ZU_WEX_OPCASTTOINT 0x49
+#define ZU_WEX_OPCASTTOFLOAT 0x4a
+#define ZU_WEX_OPCASTTOLONG 0x4b
+#define ZU_WEX_OPCASTTOVOID 0x4c
 #define ZU_WEX_OPCALLCFUNCTION 0x4d
+#define ZU_WEX_NBOPCODE 78
 
+// The machine's part of the keyword table: entry i is opcode i, with the
+// function that runs it (null for what the machine cannot run yet).
+struct twexkeyword {
+    const char *text;
+    int32_t id;
+    zu_twexexecfunction exec;
+};
+extern const twexkeyword ptr_twexcompiler[ZU_WEX_NBOPCODE];
+
+// Banner stored in every class file.
+extern const char zu_wex_info[];
+
+// Classes built by hand (the compiler comes later).
+zu_twex *zu_wex_new(const char *name);
+int zu_wex_addinstruction(zu_twex *wexclass, int opcode, int line);
+int zu_wex_addoperand(zu_twex *wexclass, const char *text, int reference, int intvalue, float floatvalue,
+                      uint32_t pointer);
 // Adds a label at the next instruction's address; returns its index.
 int zu_wex_addlabel(zu_twex *wexclass, const char *name);
+// A variable of the class ("class::name" in the global table) with its
+// initial value; its global index.
+int zu_wex_addvariable(zu_twex *wexclass, const char *name, int type, uint32_t value);
+// Named tables of the class; the table's index.
+int zu_wex_adddatatable(zu_twex *wexclass, const char *name, const int32_t *values, int count);
+int zu_wex_addstringtable(zu_twex *wexclass, const char *name, const char *text);
+int zu_wex_addbytetable(zu_twex *wexclass, const char *name, const void *bytes, int count);
+// A new link group of the classes; its index.
+int zu_wex_insertlink(zu_twex *const *classes, int count);
+zu_twex *zu_wex_getnamedclass(const char *name);
+
+// Linking: every operand's reference from its text, every instruction's
+// run function from its opcode.
+void zu_wex_compilesetreference(zu_twex *wexclass);
+// Moves every operand of the class into one block.
+void zu_wex_compilestockparam(zu_twex *wexclass);
+
+// Class life cycle.
+void zu_wex_free(zu_twex *wexclass);
 void zu_wex_freelink(zu_twex *wexclass);
+void zu_wex_freeall(void);
+
+// Class files: WEXX chunks; "wxx" files of them, packed "wxz", packed and
+// scrambled "wxc".
+zu_twex *zu_wex_loadchunck(int filenum, int filelen, int offset);
+zu_twex *zu_wex_load(const char *filename);
+int zu_wex_savechunck(zu_twex *wexclass, int filenum);
+void zu_wex_save(zu_twex *wexclass, const char *filename);
+void zu_wex_saveall(const char *filename);
+void zu_wex_saveallchunck(int filenum);
+// The key scrambled class files open with (ZU_WEX_LOADERKEY unless set).
+void zu_wex_setloaderkey(const char *key);
+
 // Runs instruction address of the class as an engine call: calls the
 // operation bound to operand 0 and delivers its result to $d0, $f0, $a0.
 int zu_wex_callengine(zu_twex *wexclass, int address);
+
+// Operand access.
+int32_t zu_wex_execgetparamint(const twexoperand *op);
+float zu_wex_execgetparamfloat(const twexoperand *op);
+int32_t zu_wex_execgetparamlong(const twexoperand *op);
+void *zu_wex_execgetparamvoid(const twexoperand *op);
+void zu_wex_execsetparamint(const twexoperand *op, int32_t value);
+void zu_wex_execsetparamfloat(const twexoperand *op, float value);
+void zu_wex_execsetparamlong(const twexoperand *op, int32_t value);
+void zu_wex_execsetparamvoid(const twexoperand *op, void *value);
+int zu_wex_execgetparamtype(const twexoperand *op);
+void zu_wex_execputstack(twexvariable *entry, const twexoperand *op);
+void zu_wex_execgetstack(const twexvariable *entry, const twexoperand *op);
+
+// Run functions of the instructions: 0 to go on, non-zero to end the run.
+int zu_wex_execnop(void);
+int zu_wex_execgoto(void);
+int zu_wex_execgosub(void);
+int zu_wex_execcallfunction(void);
+int zu_wex_execsetreg(void);
+int zu_wex_execreturn(void);
+int zu_wex_execret(void);
+int zu_wex_execend(void);
+int zu_wex_execbreakpoint(void);
+int zu_wex_execgetstackpointer(void);
+int zu_wex_execpush(void);
+int zu_wex_execpop(void);
+int zu_wex_execget(void);
+int zu_wex_execput(void);
+int zu_wex_execmov(void);
+int zu_wex_execxchg(void);
+int zu_wex_execnot(void);
+int zu_wex_execor(void);
+int zu_wex_execand(void);
+int zu_wex_execxor(void);
+int zu_wex_execneg(void);
+int zu_wex_execadd(void);
+int zu_wex_execsub(void);
+int zu_wex_execmul(void);
+int zu_wex_execdiv(void);
+int zu_wex_execmod(void);
+int zu_wex_execsal(void);
+int zu_wex_execsar(void);
+int zu_wex_execifequ(void);
+int zu_wex_execifnotequ(void);
+int zu_wex_execifgreat(void);
+int zu_wex_execifgreatequ(void);
+int zu_wex_execiflow(void);
+int zu_wex_execiflowequ(void);
+int zu_wex_execifor(void);
+int zu_wex_execifnotor(void);
+int zu_wex_execifand(void);
+int zu_wex_execifnotand(void);
+int zu_wex_execifxor(void);
+int zu_wex_execifnotxor(void);
+int zu_wex_execcasttoint(void);
+int zu_wex_execcasttofloat(void);
+int zu_wex_execcasttolong(void);
+int zu_wex_execcasttovoid(void);
+int zu_wex_execcallcfunction(void);
 
 // Binding.
 int zu_wex_registerintfunction(zu_twex *wexclass, const char *name, zu_twexfunction function);
@@ -360,7 +507,7 @@ int zu_wex_ispluginargument(void);
 
 void zu_wex_getcurrentclass(char *name, zu_twex **wexclass, int32_t *instruction, int32_t *line);
 
-// Running labels and the data stack; the machine itself comes later.
+// Running labels; the data stack.
 int zu_wex_getlabeladress(zu_twex *wexclass, const char *label);
 int zu_wex_execute(zu_twex *wexclass, int address, int32_t d, float f, void *a);
 int zu_wex_pushvoid(void *value);

@@ -75,8 +75,9 @@ TEST_F(FileBufferTest, EveryPictureLoadsPlain)
         SCOPED_TRACE(name);
         zu_tbitmap *b = zu_bitmap_load(name);
         ASSERT_NE(b, nullptr);
-        std::string stem(name, strlen(name) - 4);
-        EXPECT_EQ(stem, b->name);
+        // A picture keeps the name it was drawn under, without the folder.
+        const char *base = strrchr(name, '/') != nullptr ? strrchr(name, '/') + 1 : name;
+        EXPECT_EQ(std::string(base, strlen(base) - 4), b->name);
         EXPECT_EQ(b->crunch, 0);
         EXPECT_TRUE(b->bitpixel == 8 || b->bitpixel == 16);
         EXPECT_GE(b->sizex, 1);
