@@ -1,14 +1,137 @@
 // Brimfold: the host program's game. The device shell calls game_main on
-// the application's main thread once launching has finished.
+// the application's main thread once launching has finished; the game's
+// logic is the compiled start-up script "init.wxc" in the game's pack.
+#include "game_settings.h"
+#include "zu_bitmap.h"
 #include "zu_driver.h"
+#include "zu_dsp.h"
+#include "zu_file.h"
+#include "zu_filevirtual.h"
+#include "zu_mem.h"
+#include "zu_settings.h"
 #include "zu_sys.h"
+#include "zu_velkoran.h"
+#include "zu_wex.h"
+#include "zu_wextools.h"
+#include "zu_winbox.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+const char *const gamepack = "velkoranzu_iphone.dsk";
+const char *const startupscript = "init.wxc";
+
+// The checksum the start-up script must have: the build's setting, or the
+// bundled demo script's when the build sets none; BRIMFOLD_INITCRC in the
+// environment overrides both. The value is never printed.
+uint32_t expectedcrc()
+{
+    const char *text = getenv("BRIMFOLD_INITCRC");
+    if (text == nullptr || *text == 0) text = BRIMFOLD_INITCRC_SETTING;
+    if (*text != 0) {
+        char *end = nullptr;
+        errno = 0;
+        unsigned long value = strtoul(text, &end, 0);
+        if (errno == 0 && end != text && *end == 0 && value <= 0xFFFFFFFFul) return (uint32_t)value;
+        zu_winbox_printcolorconsol("Brimfold: the expected checksum setting is not a number; using the demo's", 0xF800);
+    }
+    return BRIMFOLD_DEMOINITCRC;
+}
+
+// The loader's key may be replaced at run time, as it may be at build time.
+void applyloaderkey()
+{
+    const char *key = getenv("BRIMFOLD_LOADERKEY");
+    if (key != nullptr && *key != 0) zu_wex_setloaderkey(key);
+}
+
+// The engine's own CRC of a whole file; 0 for a missing or empty file.
+uint32_t filecrc(const char *name)
+{
+    int size = zu_file_getsize(name);
+    if (size <= 0) return 0;
+    uint8_t *buffer = static_cast<uint8_t *>(zu_mem_alloc(size));
+    int file = -1;
+    zu_file_open(name, &file, 1);
+    int n = zu_file_read(file, buffer, size);
+    zu_file_close(file);
+    uint32_t crc = n == size ? zu_dsp_getcrc(buffer, size) : 0;
+    zu_mem_dealloc(buffer);
+    return crc;
+}
+
+void banner()
+{
+    int blue = zu_bitmap_pixelconvert24to16(0, 0, 127);
+    zu_winbox_printcolorconsol("Velkoran Zu 3d game engine", blue);
+    zu_winbox_printcolorconsol(ZU_VELKORAN_COPYRIGHT, blue);
+    tstr line;
+    snprintf(line, sizeof line, "%.200s - %.200s - %s - %s", zu_velkoran_getname(), zu_driver_getmachinename(),
+             __DATE__, __TIME__);
+    zu_winbox_printconsol(line);
+    zu_winbox_printconsol("");
+    zu_winbox_printcolorconsol("Starting Brimfold...", 0xFFFF);
+}
+
+// One clear line for a game that cannot start; the engine still comes down
+// in order and the host ends with a failure status.
+int fail(const char *text)
+{
+    zu_winbox_printcolorconsol(text, 0xF800);
+    fprintf(stderr, "%s\n", text);
+    return 1;
+}
+
+// Mounts the pack, checks and runs the start-up script, unmounts the pack.
+int rungame()
+{
+    int status = 0;
+    zu_tfilevirtual *pack = zu_filevirtual_insert(gamepack, 0);
+    uint32_t crc = filecrc(startupscript);
+    if (pack == nullptr) {
+        status = fail("Brimfold: the game pack \"velkoranzu_iphone.dsk\" was not found in the resource folder");
+    } else if (crc != expectedcrc()) {
+        if (zu_file_getsize(startupscript) == 0)
+            status = fail("Brimfold: the game pack holds no start-up script \"init.wxc\"");
+        else
+            status = fail("Brimfold: the start-up script \"init.wxc\" does not match its expected checksum");
+    } else {
+        zu_twex *game = zu_wextools_loadwex(startupscript);
+        if (game != nullptr) {
+            zu_wex_execute(game, zu_wex_getlabeladress(game, "main"), 0, 0.0f, nullptr);
+            zu_wex_free(game);
+        } else {
+            status = fail("Brimfold: the start-up script \"init.wxc\" could not be loaded");
+        }
+    }
+    zu_filevirtual_delete(zu_filevirtual_getnamedfilevirtual(gamepack));
+    return status;
+}
+
+} // namespace
 
 int game_main(int argc, char **argv)
 {
-    const char *commandline = argc > 1 ? argv[1] : nullptr;
-    zu_texternplugin *table = zu_driver_start(commandline, 0x100000, argc > 0 ? argv[0] : nullptr);
+    zu_texternplugin *table;
+    if (argc >= 2)
+        table = zu_driver_start(argv[1], 1048576, argv[0]);
+    else if (argc == 1)
+        table = zu_driver_start(nullptr, 1048576, argv[0]);
+    else
+        table = zu_driver_start(nullptr, 1048576, nullptr);
     zu_driver_setexternplugin(table);
-    zu_driver_printconsol("Velkoran Zu: driver started");
-    zu_driver_stop(table);
-    return 0;
+    int status = 0;
+    if (zu_velkoran_install(ZU_VELKORAN_EMBEDDEDGAME) != 0) {
+        // The game runs without memory checks.
+        zu_sys_setdebugmode(0);
+        banner();
+        applyloaderkey();
+        status = rungame();
+    }
+    zu_velkoran_uninstall();
+    zu_driver_stop(zu_driver_getexternplugin());
+    return status;
 }

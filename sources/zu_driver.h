@@ -122,6 +122,8 @@ int zu_driver_stopdriver(void);
 
 // The host's game: called by the device shell once the application has
 // finished launching, on the application's main thread (game_main.cpp).
+// Returns 0, or non-zero when the game could not start: its pack missing,
+// its start-up script not the expected one or not loadable.
 int game_main(int argc, char **argv);
 [[noreturn]] void zu_driver_exit(void);
 [[noreturn]] void zu_driver_exception(void);

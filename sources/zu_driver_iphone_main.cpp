@@ -9,6 +9,7 @@
 #include "../platform/zu_platform.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <unistd.h>
 
 int global_argc;
@@ -17,10 +18,14 @@ char **global_argv;
 namespace {
 
 // Runs the whole game on the application's main thread, then ends the
-// process.
+// process; a game that could not start ends it with its failure status.
 void startloop(void *)
 {
-    game_main(global_argc, global_argv);
+    int status = game_main(global_argc, global_argv);
+    if (status != 0) {
+        fflush(stdout);
+        exit(status);
+    }
     zu_driver_exit();
 }
 

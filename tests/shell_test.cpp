@@ -257,12 +257,18 @@ int runhost(const std::string &arguments, std::string *output)
 
 TEST(Application, HostProgramRunsTheGameFromItsResourceFolder)
 {
+    // The build directory holds the demo game's pack beside the program.
     std::string out;
-    ASSERT_EQ(runhost("--resources /tmp game.arg", &out), 0) << out;
-    EXPECT_EQ(out, "Velkoran Zu: driver started\n");
+    ASSERT_EQ(runhost(std::string("--resources ") + ZU_TEST_BUILD_DIR + " game.arg", &out), 0) << out;
+    EXPECT_NE(out.find("Starting Brimfold...\nBrimfold demo: hello from init.wxc\n"), std::string::npos) << out;
+    // A folder without the pack: the game says so and the program fails.
     out.clear();
-    ASSERT_EQ(runhost("--resources /nonexistent/folder", &out), 0) << out;
-    EXPECT_EQ(out, "Resource folder not found: /nonexistent/folder\nVelkoran Zu: driver started\n");
+    ASSERT_EQ(runhost("--resources /", &out), 1) << out;
+    EXPECT_NE(out.find("\"velkoranzu_iphone.dsk\" was not found"), std::string::npos) << out;
+    // A folder that does not exist is reported first.
+    out.clear();
+    runhost("--resources /nonexistent/folder", &out);
+    EXPECT_EQ(out.rfind("Resource folder not found: /nonexistent/folder\n", 0), 0u) << out;
 }
 
 } // namespace

@@ -1,0 +1,99 @@
+// The game's main function on the bundled demo pack, and the host program's
+// answers when the game cannot start.
+#include "zu_test.h"
+
+#include "zu_driver.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string builddir = ZU_TEST_BUILD_DIR;
+
+// A scratch resource folder, current while the test runs; with the demo pack
+// copied in when asked.
+struct tfolder {
+    fs::path path;
+    fs::path previous;
+    explicit tfolder(bool withpack)
+    {
+        previous = fs::current_path();
+        path = fs::temp_directory_path() / ("zu_game_" + std::to_string(getpid()));
+        fs::remove_all(path);
+        fs::create_directories(path);
+        if (withpack) fs::copy_file(builddir + "/velkoranzu_iphone.dsk", path / "velkoranzu_iphone.dsk");
+        fs::current_path(path);
+    }
+    ~tfolder()
+    {
+        fs::current_path(previous);
+        fs::remove_all(path);
+    }
+};
+
+struct tgamerun {
+    int status;
+    std::string output;
+};
+
+tgamerun rungame(std::vector<const char *> arguments)
+{
+    std::vector<char *> argv;
+    for (const char *a : arguments)
+        argv.push_back(const_cast<char *>(a));
+    argv.push_back(nullptr);
+    testing::internal::CaptureStdout();
+    int status = game_main((int)arguments.size(), argv.data());
+    return {status, testing::internal::GetCapturedStdout()};
+}
+
+bool has(const std::string &output, const char *text) { return output.find(text) != std::string::npos; }
+
+TEST(GameMain, RunsTheDemoScriptAndTakesEverythingDown)
+{
+    tfolder folder(true);
+    tgamerun run = rungame({"brimfold"});
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_TRUE(has(run.output, "Velkoran Zu 3d game engine"));
+    EXPECT_TRUE(has(run.output, "Starting Brimfold..."));
+    EXPECT_TRUE(has(run.output, "Brimfold demo")) << run.output;
+    // The game runs in debug mode 0: the stop lists nothing.
+    EXPECT_FALSE(has(run.output, "Dumping blocks...")) << run.output;
+}
+
+TEST(GameMain, SaysWhyTheGameCannotStart)
+{
+    struct tcase {
+        bool withpack;
+        const char *variable;
+        const char *value;
+        const char *message;
+    };
+    const tcase cases[] = {
+        {false, nullptr, nullptr, "\"velkoranzu_iphone.dsk\" was not found"},
+        {true, "BRIMFOLD_INITCRC", "0x12345678", "does not match its expected checksum"},
+        {true, "BRIMFOLD_LOADERKEY", "another key entirely, not the one the pack was made with....",
+         "could not be loaded"},
+    };
+    for (const tcase &c : cases) {
+        SCOPED_TRACE(c.message);
+        tfolder folder(c.withpack);
+        if (c.variable != nullptr) setenv(c.variable, c.value, 1);
+        tgamerun run = rungame({"brimfold", ""});
+        if (c.variable != nullptr) unsetenv(c.variable);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_TRUE(has(run.output, c.message)) << run.output;
+        EXPECT_FALSE(has(run.output, "Brimfold demo")) << run.output;
+        // Neither the checksum nor the key is ever shown.
+        EXPECT_FALSE(has(run.output, "12345678"));
+        EXPECT_FALSE(has(run.output, "another key"));
+    }
+}
+
+} // namespace
