@@ -11,8 +11,12 @@
 #include "zu_profile.h"
 #include "zu_screen.h"
 #include "zu_velkoran.h"
+#include "zu_wex.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -156,6 +160,77 @@ TEST_F(VelkoranInstallTest, SplashFrames)
     EXPECT_TRUE(steps.empty());
     zu_velkoran_settrace(nullptr);
     zu_bitmap_free(picture);
+}
+
+// A normal start in a scratch folder holding the desktop pack and a
+// compiled start-up script whose "startup" and "main" labels end with the
+// given values.
+class VelkoranStartupScriptTest : public ZuDriverTest {
+  protected:
+    std::string dir;
+    tstr before;
+    void SetUp() override
+    {
+        ZuDriverTest::SetUp();
+        char name[] = "/tmp/zu_startupXXXXXX";
+        ASSERT_NE(mkdtemp(name), nullptr);
+        dir = name;
+        zu_file_getcurrentdirectory(before);
+        ASSERT_EQ(zu_file_setcurrentdirectory(dir.c_str()), 0);
+        FILE *f = fopen("readme.txt", "w");
+        fputs("desktop resources\n", f);
+        fclose(f);
+        zu_filevirtual_createopen("velkoranzu.dsk");
+        zu_filevirtual_createaddfile("readme.txt", "readme.txt");
+        zu_filevirtual_createclose();
+    }
+    void TearDown() override
+    {
+        for (const char *name : {"readme.txt", "velkoranzu.dsk", "init.wxx"})
+            zu_file_kill(name);
+        zu_file_setcurrentdirectory(before);
+        rmdir(dir.c_str());
+        ZuDriverTest::TearDown();
+    }
+    static void script(int32_t startup, int32_t main)
+    {
+        zu_twex *c = zu_wex_new("startuptest");
+        for (auto [label, value] : {std::pair{"startup", startup}, std::pair{"main", main}}) {
+            zu_wex_addlabel(c, label);
+            zu_wex_addinstruction(c, ZU_WEX_OPEND, c->nbinstruction + 1);
+            std::string text = std::to_string(value);
+            zu_wex_addoperand(c, text.c_str(), ZU_WEX_IMMINT, value, (float)value, (uint32_t)value);
+        }
+        zu_wex_save(c, "init.wxx");
+        zu_wex_free(c);
+    }
+};
+
+TEST_F(VelkoranStartupScriptTest, LabelsDecideHowInstallEnds)
+{
+    const int32_t embedded = (int32_t)ZU_VELKORAN_EMBEDDEDGAME;
+    const struct {
+        int32_t startup, main;
+        int result;
+        bool desktopmounted, splash;
+    } cases[] = {
+        {embedded, embedded, 1, true, false}, // the game goes on with the desktop pack
+        {embedded, 5, 1, false, false},       // pack unmounted, plug-in script looked for
+        {0, 0, 0, false, true},               // a normal start whose main asks to end
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.startup << " " << c.main);
+        script(c.startup, c.main);
+        steps.clear();
+        zu_velkoran_settrace(record);
+        EXPECT_EQ(zu_velkoran_install(0), c.result);
+        zu_velkoran_settrace(nullptr);
+        EXPECT_EQ(zu_filevirtual_getnamedfilevirtual("velkoranzu.dsk") != nullptr, c.desktopmounted);
+        bool flushed = std::find(steps.begin(), steps.end(), "zu_screen_flush") != steps.end();
+        EXPECT_EQ(flushed, c.splash);
+        zu_filevirtual_delete(zu_filevirtual_getnamedfilevirtual("velkoranzu.dsk"));
+        zu_velkoran_uninstall();
+    }
 }
 
 class VelkoranInstalledTest : public ZuDriverTest {
