@@ -75,64 +75,9 @@ void print(const char *text)
     }
 }
 
-int32_t zu_gwextools_install(void) { return zu_wextools_install(); }
-
-int32_t zu_gwextools_uninstall(void)
-{
-    zu_wextools_uninstall();
-    return 0;
-}
-
 int32_t zu_gwextools_ginstall(void)
 {
     zu_wextools_ginstall(static_cast<zu_twex *>(zu_wex_argvoid(0)));
-    return 0;
-}
-
-int32_t zu_gwextools_loadwex(void)
-{
-    tstr name;
-    zu_wex_getargumentstring(0, name);
-    return zu_wex_returnvoid(zu_wextools_loadwex(name));
-}
-
-int32_t zu_gwextools_setflag(void)
-{
-    zu_wextools_setflag(zu_wex_argint(0));
-    return 0;
-}
-
-int32_t zu_gwextools_getnberrorfound(void) { return zu_wextools_getnberrorfound(); }
-
-int32_t zu_gwextools_print(void)
-{
-    tstr text;
-    zu_wex_getargumentstring(0, text);
-    zu_wextools_print(text);
-    return 0;
-}
-
-int32_t zu_gwextools_printint(void)
-{
-    tstr text;
-    zu_wex_getargumentstring(0, text);
-    zu_wextools_printint(text, zu_wex_argint(1));
-    return 0;
-}
-
-int32_t zu_gwextools_printfloat(void)
-{
-    tstr text;
-    zu_wex_getargumentstring(0, text);
-    zu_wextools_printfloat(text, zu_wex_argfloat(1));
-    return 0;
-}
-
-int32_t zu_gwextools_printvoid(void)
-{
-    tstr text;
-    zu_wex_getargumentstring(0, text);
-    zu_wextools_printvoid(text, zu_wex_argvoid(1));
     return 0;
 }
 
@@ -145,16 +90,16 @@ void zu_wextools_ginstall(zu_twex *wexclass)
     zu_twex *c = wexclass == zu_ptr<zu_twex>(1) ? nullptr : wexclass;
     for (tginstall install : installers)
         if (install != nullptr) install(c);
-    zu_wex_registerintfunction(c, "zu_wextools_install", zu_gwextools_install);
-    zu_wex_registerintfunction(c, "zu_wextools_uninstall", zu_gwextools_uninstall);
+    ZU_WEX_BIND(c, zu_wextools_install);
+    ZU_WEX_BIND(c, zu_wextools_uninstall);
     zu_wex_registerintfunction(c, "zu_wextools_ginstall", zu_gwextools_ginstall);
-    zu_wex_registervoidfunction(c, "zu_wextools_loadwex", zu_gwextools_loadwex);
-    zu_wex_registerintfunction(c, "zu_wextools_setflag", zu_gwextools_setflag);
-    zu_wex_registerintfunction(c, "zu_wextools_getnberrorfound", zu_gwextools_getnberrorfound);
-    zu_wex_registerintfunction(c, "zu_wextools_print", zu_gwextools_print);
-    zu_wex_registerintfunction(c, "zu_wextools_printint", zu_gwextools_printint);
-    zu_wex_registerintfunction(c, "zu_wextools_printfloat", zu_gwextools_printfloat);
-    zu_wex_registerintfunction(c, "zu_wextools_printvoid", zu_gwextools_printvoid);
+    ZU_WEX_BIND(c, zu_wextools_loadwex);
+    ZU_WEX_BIND(c, zu_wextools_setflag);
+    ZU_WEX_BIND(c, zu_wextools_getnberrorfound);
+    ZU_WEX_BIND(c, zu_wextools_print);
+    ZU_WEX_BIND(c, zu_wextools_printint);
+    ZU_WEX_BIND(c, zu_wextools_printfloat);
+    ZU_WEX_BIND(c, zu_wextools_printvoid);
 }
 
 zu_twex *zu_wextools_loadwex(const char *filename)

@@ -165,32 +165,17 @@ TEST_F(VelkoranInstallTest, SplashFrames)
 // A normal start in a scratch folder holding the desktop pack and a
 // compiled start-up script whose "startup" and "main" labels end with the
 // given values.
-class VelkoranStartupScriptTest : public ZuDriverTest {
+class VelkoranStartupScriptTest : public ZuFolderTest {
   protected:
-    std::string dir;
-    tstr before;
     void SetUp() override
     {
-        ZuDriverTest::SetUp();
-        char name[] = "/tmp/zu_startupXXXXXX";
-        ASSERT_NE(mkdtemp(name), nullptr);
-        dir = name;
-        zu_file_getcurrentdirectory(before);
-        ASSERT_EQ(zu_file_setcurrentdirectory(dir.c_str()), 0);
+        ZuFolderTest::SetUp();
         FILE *f = fopen("readme.txt", "w");
         fputs("desktop resources\n", f);
         fclose(f);
         zu_filevirtual_createopen("velkoranzu.dsk");
         zu_filevirtual_createaddfile("readme.txt", "readme.txt");
         zu_filevirtual_createclose();
-    }
-    void TearDown() override
-    {
-        for (const char *name : {"readme.txt", "velkoranzu.dsk", "init.wxx"})
-            zu_file_kill(name);
-        zu_file_setcurrentdirectory(before);
-        rmdir(dir.c_str());
-        ZuDriverTest::TearDown();
     }
     static void script(int32_t startup, int32_t main)
     {

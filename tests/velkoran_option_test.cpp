@@ -120,27 +120,9 @@ TEST_F(VelkoranOptionTest, EmptyStoreBecomesTheTable)
     zu_velkoran_uninstall();
 }
 
-// A temporary directory made current for the test, removed afterwards.
-class VelkoranStoredOptionTest : public ZuDriverTest {
+// A normal start in a scratch folder that may hold an options file.
+class VelkoranStoredOptionTest : public ZuFolderTest {
   protected:
-    std::string dir;
-    tstr before;
-    void SetUp() override
-    {
-        ZuDriverTest::SetUp();
-        char name[] = "/tmp/zu_optionXXXXXX";
-        ASSERT_NE(mkdtemp(name), nullptr);
-        dir = name;
-        zu_file_getcurrentdirectory(before);
-        ASSERT_EQ(zu_file_setcurrentdirectory(dir.c_str()), 0);
-    }
-    void TearDown() override
-    {
-        zu_file_kill("velkoran.fld");
-        zu_file_setcurrentdirectory(before);
-        rmdir(dir.c_str());
-        ZuDriverTest::TearDown();
-    }
     static void store(std::initializer_list<toption> entries)
     {
         zu_tfield *f = zu_field_new();

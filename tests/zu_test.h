@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -20,7 +22,7 @@
 // Starts the driver (first heap of 1 MiB) around every test, with the
 // console ring installed so that printed lines can be read back.
 class ZuDriverTest : public ::testing::Test {
-protected:
+  protected:
     zu_texternplugin *table = nullptr;
     void SetUp() override
     {
@@ -33,6 +35,29 @@ protected:
     {
         zu_winbox_uninstall();
         zu_driver_stop(table);
+    }
+};
+
+// A scratch folder made current for the test; removed afterwards with
+// whatever the test left in it.
+class ZuFolderTest : public ZuDriverTest {
+  protected:
+    std::string folder;
+    std::filesystem::path previous;
+    void SetUp() override
+    {
+        ZuDriverTest::SetUp();
+        char name[] = "/tmp/zu_testXXXXXX";
+        ASSERT_NE(mkdtemp(name), nullptr);
+        folder = name;
+        previous = std::filesystem::current_path();
+        std::filesystem::current_path(folder);
+    }
+    void TearDown() override
+    {
+        std::filesystem::current_path(previous);
+        std::filesystem::remove_all(folder);
+        ZuDriverTest::TearDown();
     }
 };
 
@@ -85,7 +110,8 @@ inline zu_twex *zu_testcall(const char *classname, const char *operation, std::i
     zu_twex *c = zu_wex_new(classname);
     zu_wex_addinstruction(c, 0, 1);
     zu_wex_addoperand(c, operation, ZU_WEX_IMMCALL, -1, -1.0f, 0);
-    for (const zu_testarg &a : args) zu_wex_addoperand(c, a.text, a.reference, a.intvalue, a.floatvalue, a.pointer);
+    for (const zu_testarg &a : args)
+        zu_wex_addoperand(c, a.text, a.reference, a.intvalue, a.floatvalue, a.pointer);
     return c;
 }
 
