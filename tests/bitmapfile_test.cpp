@@ -3,6 +3,7 @@
 // resizing, and pictures drawn onto the screen in the flat and flatalpha
 // modes.
 #include "zu_test.h"
+#include "zu_testchunk.h"
 
 #include "zu_bitmap.h"
 #include "zu_crunch.h"
@@ -17,7 +18,7 @@
 
 namespace {
 
-using bytes = std::vector<uint8_t>;
+using namespace zu_testchunk;
 
 class BitmapFileTest : public ZuDriverTest {
   protected:
@@ -41,35 +42,6 @@ class BitmapFileTest : public ZuDriverTest {
         return bytes(static_cast<uint8_t *>(p), static_cast<uint8_t *>(p) + n);
     }
 };
-
-void put32(bytes &b, int32_t v)
-{
-    for (int i = 0; i < 4; i++)
-        b.push_back((uint8_t)(v >> (8 * i)));
-}
-
-bytes chunk(const char *tag, const bytes &payload)
-{
-    bytes b(tag, tag + 4);
-    put32(b, (int32_t)payload.size() + 8);
-    b.insert(b.end(), payload.begin(), payload.end());
-    return b;
-}
-
-bytes int32chunk(const char *tag, int32_t v)
-{
-    bytes p;
-    put32(p, v);
-    return chunk(tag, p);
-}
-
-bytes cat(std::initializer_list<bytes> parts)
-{
-    bytes b;
-    for (const bytes &p : parts)
-        b.insert(b.end(), p.begin(), p.end());
-    return b;
-}
 
 bytes packed3(const bytes &raw)
 {
@@ -105,9 +77,9 @@ struct vkpf {
         for (int i = 0; i < 256; i++)
             entries.insert(entries.end(), {(uint8_t)(255 - i), (uint8_t)i, (uint8_t)(2 * i), (uint8_t)(3 * i)});
         bytes p = pale.empty() ? chunk("PALE", packed3(entries)) : pale;
-        return chunk("VKPF", cat({int32chunk("VERS", 6481), name, int32chunk("SIZX", sizex), int32chunk("SIZY", sizey),
-                                  int32chunk("BITP", bits), int32chunk("PACK", pack), int32chunk("SIZE", size),
-                                  withpale ? p : bytes{}, withpict ? chunk("PICT", pict) : bytes{}}));
+        return chunk("VKPF", cat({value("VERS", 6481), name, value("SIZX", sizex), value("SIZY", sizey),
+                                  value("BITP", bits), value("PACK", pack), value("SIZE", size), withpale ? p : bytes{},
+                                  withpict ? chunk("PICT", pict) : bytes{}}));
     }
 };
 

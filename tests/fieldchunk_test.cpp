@@ -2,6 +2,7 @@
 // attached documents, the first layout, and damaged chunks read without
 // harm.
 #include "zu_test.h"
+#include "zu_testchunk.h"
 
 #include "zu_crunch.h"
 #include "zu_field.h"
@@ -17,7 +18,7 @@
 
 namespace {
 
-typedef std::vector<uint8_t> bytes;
+using namespace zu_testchunk;
 
 class FieldChunkTest : public ZuDriverTest {
   protected:
@@ -56,42 +57,6 @@ class FieldChunkTest : public ZuDriverTest {
         return f;
     }
 };
-
-void put32(bytes &b, int32_t v)
-{
-    for (int i = 0; i < 4; i++)
-        b.push_back((uint8_t)(v >> (8 * i)));
-}
-
-int32_t get32(const bytes &b, size_t at)
-{
-    return (int32_t)((uint32_t)b[at] | (uint32_t)b[at + 1] << 8 | (uint32_t)b[at + 2] << 16 |
-                     (uint32_t)b[at + 3] << 24);
-}
-
-// A chunk around its contents.
-bytes chunk(const char *tag, const bytes &contents)
-{
-    bytes b(tag, tag + 4);
-    put32(b, (int32_t)contents.size() + 8);
-    b.insert(b.end(), contents.begin(), contents.end());
-    return b;
-}
-
-bytes value(const char *tag, int32_t v)
-{
-    bytes c;
-    put32(c, v);
-    return chunk(tag, c);
-}
-
-bytes cat(std::initializer_list<bytes> parts)
-{
-    bytes b;
-    for (const bytes &p : parts)
-        b.insert(b.end(), p.begin(), p.end());
-    return b;
-}
 
 // Tags and sizes of the children laid one after another from at to end.
 std::vector<std::pair<std::string, int>> children(const bytes &b, size_t at, size_t end)

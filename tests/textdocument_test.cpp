@@ -1,6 +1,7 @@
 // Text documents: lines with colour and picture index, copies, packing in
 // place.
 #include "zu_test.h"
+#include "zu_testchunk.h"
 
 #include "zu_mem.h"
 
@@ -132,34 +133,7 @@ TEST_F(TextDocumentTest, PackedDocumentsUnpackOnAccess)
     zu_winbox_texteditorfree(d); // a packed document frees its blocks
 }
 
-typedef std::vector<uint8_t> bytes;
-
-// Writes with the given writer into a memory file and returns its bytes.
-template <typename W> bytes written(W writer)
-{
-    zu_filememory_directcreate("doc.etx");
-    int h = -1;
-    zu_file_open("doc.etx", &h, 0);
-    writer(h);
-    zu_file_close(h);
-    void *p = nullptr;
-    int n = 0;
-    zu_filememory_getbuffer("doc.etx", &p, &n);
-    bytes b((uint8_t *)p, (uint8_t *)p + n);
-    zu_filememory_uninstall("doc.etx");
-    return b;
-}
-
-template <typename R> auto readback(const bytes &b, R reader)
-{
-    zu_filememory_directinstall("doc.etx", b.data(), (int)b.size());
-    int h = -1;
-    zu_file_open("doc.etx", &h, 1);
-    auto result = reader(h, (int)b.size());
-    zu_file_close(h);
-    zu_filememory_uninstall("doc.etx");
-    return result;
-}
+using namespace zu_testchunk;
 
 zu_twbtexteditor *loaddoc(const bytes &b)
 {
@@ -169,40 +143,6 @@ zu_twbtexteditor *loaddoc(const bytes &b)
 bytes savedoc(zu_twbtexteditor *d)
 {
     return written([d](int h) { zu_winbox_texteditorsavechunck(d, h); });
-}
-
-void put32(bytes &b, int32_t v)
-{
-    for (int i = 0; i < 4; i++)
-        b.push_back((uint8_t)(v >> (8 * i)));
-}
-
-int32_t get32(const bytes &b, size_t at)
-{
-    return (int32_t)(b[at] | b[at + 1] << 8 | b[at + 2] << 16 | b[at + 3] << 24);
-}
-
-bytes chunk(const char *tag, const bytes &contents)
-{
-    bytes b(tag, tag + 4);
-    put32(b, (int32_t)contents.size() + 8);
-    b.insert(b.end(), contents.begin(), contents.end());
-    return b;
-}
-
-bytes value(const char *tag, int32_t v)
-{
-    bytes c;
-    put32(c, v);
-    return chunk(tag, c);
-}
-
-bytes cat(std::initializer_list<bytes> parts)
-{
-    bytes b;
-    for (const bytes &p : parts)
-        b.insert(b.end(), p.begin(), p.end());
-    return b;
 }
 
 TEST_F(TextDocumentTest, DocumentChunkRoundTrips)

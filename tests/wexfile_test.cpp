@@ -3,6 +3,7 @@
 // scrambled packs, damaged files; the demo game's pack; the instructions
 // the machine runs.
 #include "zu_test.h"
+#include "zu_testchunk.h"
 
 #include "game_settings.h"
 #include "zu_dsp.h"
@@ -22,6 +23,8 @@
 #include <string>
 
 namespace {
+
+using zu_testchunk::written;
 
 // Operands of hand-built classes.
 void num(zu_twex *c, int v)
@@ -55,23 +58,6 @@ void reg(zu_twex *c, char kind, int n)
 }
 
 void op(zu_twex *c, int opcode) { zu_wex_addinstruction(c, opcode, c->nbinstruction + 1); }
-
-// Bytes an open file received from writer, through a memory file.
-std::vector<uint8_t> written(const std::function<void(int)> &writer)
-{
-    const char *name = "written.tmp";
-    zu_filememory_directcreate(name);
-    int file = -1;
-    zu_file_open(name, &file, 0);
-    writer(file);
-    zu_file_close(file);
-    void *p = nullptr;
-    int n = 0;
-    zu_filememory_getbuffer(name, &p, &n);
-    std::vector<uint8_t> bytes(static_cast<uint8_t *>(p), static_cast<uint8_t *>(p) + n);
-    zu_filememory_uninstall(name);
-    return bytes;
-}
 
 zu_twex *loadbytes(const std::vector<uint8_t> &bytes)
 {
