@@ -202,30 +202,8 @@ int zu_array_getcellindex(int nbcell, void *pointer, int size, const void *cell)
         poke(cellat(nbcell, pointer, size, numcell, offset), 0, value);                                                \
     }
 
-ZU_ARRAY_GET(int, int8, zu_sys_getint8)
-ZU_ARRAY_GET(int, uint8, zu_sys_getuint8)
-ZU_ARRAY_GET(int, int16, zu_sys_getint16)
-ZU_ARRAY_GET(int, uint16, zu_sys_getuint16)
-ZU_ARRAY_GET(int, int32, zu_sys_getint32)
-ZU_ARRAY_GET(uint32_t, uint32, zu_sys_getuint32)
-ZU_ARRAY_GET(int32_t, int64, zu_sys_getint64)
-ZU_ARRAY_GET(uint32_t, uint64, zu_sys_getuint64)
-ZU_ARRAY_GET(float, float32, zu_sys_getfloat32)
-ZU_ARRAY_GET(float, float64, zu_sys_getfloat64)
-ZU_ARRAY_GET(int, int, zu_sys_getint)
-ZU_ARRAY_GET(float, float, zu_sys_getfloat)
-ZU_ARRAY_GET(int32_t, long, zu_sys_getlong)
-ZU_ARRAY_GET(void *, void, zu_sys_getvoid)
-ZU_ARRAY_SET(int, int8, zu_sys_setint8)
-ZU_ARRAY_SET(int, int16, zu_sys_setint16)
-ZU_ARRAY_SET(int, int32, zu_sys_setint32)
-ZU_ARRAY_SET(int32_t, int64, zu_sys_setint64)
-ZU_ARRAY_SET(float, float32, zu_sys_setfloat32)
-ZU_ARRAY_SET(float, float64, zu_sys_setfloat64)
-ZU_ARRAY_SET(int, int, zu_sys_setint)
-ZU_ARRAY_SET(float, float, zu_sys_setfloat)
-ZU_ARRAY_SET(int32_t, long, zu_sys_setlong)
-ZU_ARRAY_SET(void *, void, zu_sys_setvoid)
+ZU_SYS_TYPEDGETS(ZU_ARRAY_GET)
+ZU_SYS_TYPEDSETS(ZU_ARRAY_SET)
 
 // Stable: a cell passes only cells it need not come after, and the cell of
 // lower index is always the first one compared.
@@ -457,7 +435,8 @@ void scriptsort(void (*sort)(int, void *, int, zu_tarraysort, void *, void *))
 {
     zu_garray_processsor_ptrwex = static_cast<zu_twex *>(zu_wex_argvoid(3));
     zu_garray_processsor_adress = zu_wex_argint(4);
-    sort(zu_wex_argint(0), zu_wex_argvoid(1), zu_wex_argint(2), zu_garray_processsor, zu_wex_argvoid(5), zu_wex_argvoid(6));
+    sort(zu_wex_argint(0), zu_wex_argvoid(1), zu_wex_argint(2), zu_garray_processsor, zu_wex_argvoid(5),
+         zu_wex_argvoid(6));
 }
 
 } // namespace
@@ -476,24 +455,35 @@ int32_t zu_garray_bubblesort(void)
 
 int32_t zu_garray_getcell(void)
 {
-    return zu_wex_returnvoid(zu_array_getcell(zu_wex_argint(0), zu_wex_argvoid(1), zu_wex_argint(2), zu_wex_argint(3), zu_wex_argint(4)));
+    return zu_wex_returnvoid(
+        zu_array_getcell(zu_wex_argint(0), zu_wex_argvoid(1), zu_wex_argint(2), zu_wex_argint(3), zu_wex_argint(4)));
 }
 int32_t zu_garray_getcellfirst(void)
 {
-    return zu_wex_returnvoid(zu_array_getcellfirst(zu_wex_argint(0), zu_wex_argvoid(1), zu_wex_argint(2), zu_wex_argint(3)));
+    return zu_wex_returnvoid(
+        zu_array_getcellfirst(zu_wex_argint(0), zu_wex_argvoid(1), zu_wex_argint(2), zu_wex_argint(3)));
 }
-int32_t zu_garray_getcellend(void) { return zu_wex_returnvoid(zu_array_getcellend(zu_wex_argint(0), zu_wex_argvoid(1), zu_wex_argint(2), zu_wex_argint(3))); }
-int32_t zu_garray_getcellindex(void) { return zu_array_getcellindex(zu_wex_argint(0), zu_wex_argvoid(1), zu_wex_argint(2), zu_wex_argvoid(3)); }
+int32_t zu_garray_getcellend(void)
+{
+    return zu_wex_returnvoid(
+        zu_array_getcellend(zu_wex_argint(0), zu_wex_argvoid(1), zu_wex_argint(2), zu_wex_argint(3)));
+}
+int32_t zu_garray_getcellindex(void)
+{
+    return zu_array_getcellindex(zu_wex_argint(0), zu_wex_argvoid(1), zu_wex_argint(2), zu_wex_argvoid(3));
+}
 
 #define ZU_GARRAY_GET(rtype, tw, conv)                                                                                 \
     rtype zu_garray_getcell##tw(void)                                                                                  \
     {                                                                                                                  \
-        return conv(zu_array_getcell##tw(zu_wex_argint(0), zu_wex_argvoid(1), zu_wex_argint(2), zu_wex_argint(3), zu_wex_argint(4)));                     \
+        return conv(zu_array_getcell##tw(zu_wex_argint(0), zu_wex_argvoid(1), zu_wex_argint(2), zu_wex_argint(3),      \
+                                         zu_wex_argint(4)));                                                           \
     }
 #define ZU_GARRAY_SET(tw, arg)                                                                                         \
     int32_t zu_garray_setcell##tw(void)                                                                                \
     {                                                                                                                  \
-        zu_array_setcell##tw(zu_wex_argint(0), zu_wex_argvoid(1), zu_wex_argint(2), zu_wex_argint(3), zu_wex_argint(4), arg(5));                          \
+        zu_array_setcell##tw(zu_wex_argint(0), zu_wex_argvoid(1), zu_wex_argint(2), zu_wex_argint(3),                  \
+                             zu_wex_argint(4), arg(5));                                                                \
         return 0;                                                                                                      \
     }
 #define ZU_AS_INT(v) (int32_t)(v)

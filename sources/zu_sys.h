@@ -49,10 +49,7 @@ void zu_sys_initrandom(int seed);
 int zu_sys_getrandom(void);
 int zu_sys_getsegmentrandom(int a, int b);
 
-inline uint32_t zu_sys_getcrc(uint32_t crc, uint8_t byte)
-{
-    return zu_sys_crctable[(crc ^ byte) & 255] ^ (crc >> 8);
-}
+inline uint32_t zu_sys_getcrc(uint32_t crc, uint8_t byte) { return zu_sys_crctable[(crc ^ byte) & 255] ^ (crc >> 8); }
 
 void zu_sys_forcetimer(float ms);
 int zu_sys_gettimer(void);
@@ -121,3 +118,32 @@ int32_t zu_sys_getlong(const void *address, int offset);
 void zu_sys_setlong(void *address, int offset, int32_t value);
 void *zu_sys_getvoid(const void *address, int offset);
 void zu_sys_setvoid(void *address, int offset, void *value);
+
+// The typed cell accessors above, for modules that offer one accessor per
+// stored type: M(value type, type word, peek or poke).
+#define ZU_SYS_TYPEDGETS(M)                                                                                            \
+    M(int, int8, zu_sys_getint8)                                                                                       \
+    M(int, uint8, zu_sys_getuint8)                                                                                     \
+    M(int, int16, zu_sys_getint16)                                                                                     \
+    M(int, uint16, zu_sys_getuint16)                                                                                   \
+    M(int, int32, zu_sys_getint32)                                                                                     \
+    M(uint32_t, uint32, zu_sys_getuint32)                                                                              \
+    M(int32_t, int64, zu_sys_getint64)                                                                                 \
+    M(uint32_t, uint64, zu_sys_getuint64)                                                                              \
+    M(float, float32, zu_sys_getfloat32)                                                                               \
+    M(float, float64, zu_sys_getfloat64)                                                                               \
+    M(int, int, zu_sys_getint)                                                                                         \
+    M(float, float, zu_sys_getfloat)                                                                                   \
+    M(int32_t, long, zu_sys_getlong)                                                                                   \
+    M(void *, void, zu_sys_getvoid)
+#define ZU_SYS_TYPEDSETS(M)                                                                                            \
+    M(int, int8, zu_sys_setint8)                                                                                       \
+    M(int, int16, zu_sys_setint16)                                                                                     \
+    M(int, int32, zu_sys_setint32)                                                                                     \
+    M(int32_t, int64, zu_sys_setint64)                                                                                 \
+    M(float, float32, zu_sys_setfloat32)                                                                               \
+    M(float, float64, zu_sys_setfloat64)                                                                               \
+    M(int, int, zu_sys_setint)                                                                                         \
+    M(float, float, zu_sys_setfloat)                                                                                   \
+    M(int32_t, long, zu_sys_setlong)                                                                                   \
+    M(void *, void, zu_sys_setvoid)

@@ -38,8 +38,14 @@ inline txarraycell *cellof(uint32_t nodeaddress)
     return nodeaddress == 0 ? nullptr : zu_ptr<txarraycell>(zu_ptr<zu_tlist>(nodeaddress)->pointer.address);
 }
 inline txarraychunk *chunkof(const txarraycell *c) { return zu_ptr<txarraychunk>(c->chunk); }
-inline void *nextdata(txarraycell *c) { return c->node.next.address == 0 ? nullptr : data(cellof(c->node.next.address)); }
-inline void *lastdata(txarraycell *c) { return c->node.last.address == 0 ? nullptr : data(cellof(c->node.last.address)); }
+inline void *nextdata(txarraycell *c)
+{
+    return c->node.next.address == 0 ? nullptr : data(cellof(c->node.next.address));
+}
+inline void *lastdata(txarraycell *c)
+{
+    return c->node.last.address == 0 ? nullptr : data(cellof(c->node.last.address));
+}
 
 zu_txarray *newhandle(int type, int size, const char *file, int line)
 {
@@ -564,30 +570,8 @@ void *zu_xarray_getlastcell(zu_txarray *x, void *pointer)
         poke(zu_xarray_getcell(x, numcell, offset), 0, value);                                                         \
     }
 
-ZU_XARRAY_GET(int, int8, zu_sys_getint8)
-ZU_XARRAY_GET(int, uint8, zu_sys_getuint8)
-ZU_XARRAY_GET(int, int16, zu_sys_getint16)
-ZU_XARRAY_GET(int, uint16, zu_sys_getuint16)
-ZU_XARRAY_GET(int, int32, zu_sys_getint32)
-ZU_XARRAY_GET(uint32_t, uint32, zu_sys_getuint32)
-ZU_XARRAY_GET(int32_t, int64, zu_sys_getint64)
-ZU_XARRAY_GET(uint32_t, uint64, zu_sys_getuint64)
-ZU_XARRAY_GET(float, float32, zu_sys_getfloat32)
-ZU_XARRAY_GET(float, float64, zu_sys_getfloat64)
-ZU_XARRAY_GET(int, int, zu_sys_getint)
-ZU_XARRAY_GET(float, float, zu_sys_getfloat)
-ZU_XARRAY_GET(int32_t, long, zu_sys_getlong)
-ZU_XARRAY_GET(void *, void, zu_sys_getvoid)
-ZU_XARRAY_SET(int, int8, zu_sys_setint8)
-ZU_XARRAY_SET(int, int16, zu_sys_setint16)
-ZU_XARRAY_SET(int, int32, zu_sys_setint32)
-ZU_XARRAY_SET(int32_t, int64, zu_sys_setint64)
-ZU_XARRAY_SET(float, float32, zu_sys_setfloat32)
-ZU_XARRAY_SET(float, float64, zu_sys_setfloat64)
-ZU_XARRAY_SET(int, int, zu_sys_setint)
-ZU_XARRAY_SET(float, float, zu_sys_setfloat)
-ZU_XARRAY_SET(int32_t, long, zu_sys_setlong)
-ZU_XARRAY_SET(void *, void, zu_sys_setvoid)
+ZU_SYS_TYPEDGETS(ZU_XARRAY_GET)
+ZU_SYS_TYPEDSETS(ZU_XARRAY_SET)
 
 // Order. Free lists move only data between cells: every cell keeps its
 // address and its reference count.
@@ -601,12 +585,13 @@ void zu_xarray_sort(zu_txarray *x, zu_tarraysort cmp, void *buffertmp, void *use
     }
     if (x->nbcell < 2 || cmp == nullptr || buffertmp == nullptr) return;
     int s = x->size;
-    for (txarraycell *c = cellof(cellof(x->livecell.address)->node.next.address); c != nullptr; c = cellof(c->node.next.address)) {
+    for (txarraycell *c = cellof(cellof(x->livecell.address)->node.next.address); c != nullptr;
+         c = cellof(c->node.next.address)) {
         txarraycell *before = cellof(c->node.last.address);
         if (cmp(data(before), data(c), userpointer) == 0) continue;
         txarraycell *t = before;
-        for (txarraycell *m = cellof(before->node.last.address); m != nullptr && cmp(data(m), data(c), userpointer) != 0;
-             m = cellof(m->node.last.address))
+        for (txarraycell *m = cellof(before->node.last.address);
+             m != nullptr && cmp(data(m), data(c), userpointer) != 0; m = cellof(m->node.last.address))
             t = m;
         zu_dsp_move(data(c), buffertmp, s);
         for (txarraycell *q = before;; q = cellof(q->node.last.address)) {
@@ -626,7 +611,8 @@ void zu_xarray_bubblesort(zu_txarray *x, zu_tarraysort cmp, void *buffertmp, voi
     }
     if (x->nbcell < 2 || cmp == nullptr || buffertmp == nullptr) return;
     int s = x->size;
-    for (txarraycell *i = cellof(x->livecell.address); i != nullptr && i->node.next.address != 0; i = cellof(i->node.next.address)) {
+    for (txarraycell *i = cellof(x->livecell.address); i != nullptr && i->node.next.address != 0;
+         i = cellof(i->node.next.address)) {
         for (txarraycell *j = cellof(i->node.next.address); j != nullptr; j = cellof(j->node.next.address)) {
             if (cmp(data(i), data(j), userpointer) == 0) continue;
             zu_dsp_move(data(i), buffertmp, s);
@@ -933,7 +919,8 @@ int32_t zu_gxarray_sort(void)
 
 int32_t zu_gxarray_bubblesort(void)
 {
-    zu_xarray_bubblesort(argx(0), reinterpret_cast<zu_tarraysort>(zu_wex_argvoid(1)), zu_wex_argvoid(2), zu_wex_argvoid(3));
+    zu_xarray_bubblesort(argx(0), reinterpret_cast<zu_tarraysort>(zu_wex_argvoid(1)), zu_wex_argvoid(2),
+                         zu_wex_argvoid(3));
     return 0;
 }
 
@@ -944,7 +931,10 @@ int32_t zu_gxarray_free(void)
     return 0;
 }
 
-int32_t zu_gxarray_getcell(void) { return zu_wex_returnvoid(zu_xarray_getcell(argx(0), zu_wex_argint(1), zu_wex_argint(2))); }
+int32_t zu_gxarray_getcell(void)
+{
+    return zu_wex_returnvoid(zu_xarray_getcell(argx(0), zu_wex_argint(1), zu_wex_argint(2)));
+}
 int32_t zu_gxarray_getcellfirst(void) { return zu_wex_returnvoid(zu_xarray_getcellfirst(argx(0), zu_wex_argint(1))); }
 int32_t zu_gxarray_getcellend(void) { return zu_wex_returnvoid(zu_xarray_getcellend(argx(0), zu_wex_argint(1))); }
 
@@ -983,11 +973,14 @@ int32_t zu_gxarray_currentcellgetref(void)
 }
 
 #define ZU_GXARRAY_GET(rtype, tw, conv)                                                                                \
-    rtype zu_gxarray_getcell##tw(void) { return conv(zu_xarray_getcell##tw(argx(0), zu_wex_argint(1), zu_wex_argint(2))); }
+    rtype zu_gxarray_getcell##tw(void)                                                                                 \
+    {                                                                                                                  \
+        return conv(zu_xarray_getcell##tw(argx(0), zu_wex_argint(1), zu_wex_argint(2)));                               \
+    }
 #define ZU_GXARRAY_SET(tw, arg)                                                                                        \
     int32_t zu_gxarray_setcell##tw(void)                                                                               \
     {                                                                                                                  \
-        zu_xarray_setcell##tw(argx(0), zu_wex_argint(1), zu_wex_argint(2), arg(3));                                                  \
+        zu_xarray_setcell##tw(argx(0), zu_wex_argint(1), zu_wex_argint(2), arg(3));                                    \
         return 0;                                                                                                      \
     }
 #define ZU_AS_INT(v) (int32_t)(v)
