@@ -131,6 +131,32 @@ void joinfloat(char *out, float value)
     zu_str_append(out, text);
 }
 
+// The n components of an int or float value, each held between the bounds
+// the control gives when it has them, joined with commas into out.
+template <typename T>
+void components(char *out, const char *value, const char *control, int n, bool limit, T (*parse)(const char *),
+                void (*join)(char *, T))
+{
+    tstr text;
+    for (int k = 0; k < n; k++) {
+        if (n == 1) {
+            zu_str_copy(text, value);
+        } else {
+            part(text, value, k);
+        }
+        T v = parse(text);
+        if (limit) {
+            part(text, control, 2 * k + 1);
+            T min = parse(text);
+            part(text, control, 2 * k + 2);
+            T max = parse(text);
+            if (v < min) v = min;
+            if (v > max) v = max;
+        }
+        join(out, v);
+    }
+}
+
 // The value a control asks for, in out; false when the value stays.
 bool normalised(char *out, const char *value, const char *control)
 {
@@ -142,41 +168,9 @@ bool normalised(char *out, const char *value, const char *control)
     if (zu_str_cmpcase(kind, "bool") == 0) {
         zu_str_copy(out, zu_str_cmp(value, "1") == 0 ? "1" : "0");
     } else if (countedkind(kind, "int", &n, &limit)) {
-        for (int k = 0; k < n; k++) {
-            if (n == 1) {
-                zu_str_copy(text, value);
-            } else {
-                part(text, value, k);
-            }
-            int v = zu_str_dectoint(text);
-            if (limit) {
-                part(text, control, 2 * k + 1);
-                int min = zu_str_dectoint(text);
-                part(text, control, 2 * k + 2);
-                int max = zu_str_dectoint(text);
-                if (v < min) v = min;
-                if (v > max) v = max;
-            }
-            joinint(out, v);
-        }
+        components(out, value, control, n, limit, zu_str_dectoint, joinint);
     } else if (countedkind(kind, "float", &n, &limit)) {
-        for (int k = 0; k < n; k++) {
-            if (n == 1) {
-                zu_str_copy(text, value);
-            } else {
-                part(text, value, k);
-            }
-            float v = zu_str_dectofloat(text);
-            if (limit) {
-                part(text, control, 2 * k + 1);
-                float min = zu_str_dectofloat(text);
-                part(text, control, 2 * k + 2);
-                float max = zu_str_dectofloat(text);
-                if (v < min) v = min;
-                if (v > max) v = max;
-            }
-            joinfloat(out, v);
-        }
+        components(out, value, control, n, limit, zu_str_dectofloat, joinfloat);
     } else if (zu_str_cmpcase(kind, "list") == 0) {
         for (int k = 1; zu_wex_getfield(text, control, k) >= 0; k++) {
             if (zu_str_cmpcase(value, text) == 0) return false;
