@@ -207,3 +207,42 @@ TEST_F(ArrayTest, ScriptBindingsWriteBackCountAndAddress)
 }
 
 } // namespace
+
+namespace {
+
+// Typed cells written and read by scripts: the script's value kinds reach
+// the cell and come back with the cell type's sign and width.
+TEST_F(ArrayTest, TypedCellsFromScripts)
+{
+    alignas(8) uint8_t cells[4 * 8] = {};
+    zu_twex *keep = zu_wex_new("keep"); // keeps the result registers
+    // Cell 1 at offset 2 of four 8-byte cells; a value after it for setters.
+    auto run = [](zu_twex *c) {
+        zu_array_ginstall(c);
+        zu_wex_callengine(c, 0);
+        zu_wex_free(c);
+    };
+    auto get = [&](const char *name) {
+        run(zu_testcall("atest", name,
+                        {zu_testint(4), zu_testpointer(cells), zu_testint(8), zu_testint(1), zu_testint(2)}));
+    };
+    auto set = [&](const char *name, zu_testarg value) {
+        run(zu_testcall("atest", name,
+                        {zu_testint(4), zu_testpointer(cells), zu_testint(8), zu_testint(1), zu_testint(2), value}));
+    };
+    set("zu_array_setcellint16", zu_testint(-3));
+    EXPECT_EQ(cells[8 + 2], 0xFD);
+    get("zu_array_getcellint16");
+    EXPECT_EQ(zu_wex_getvariabledresult(), -3);
+    get("zu_array_getcelluint16");
+    EXPECT_EQ(zu_wex_getvariabledresult(), 65533);
+    set("zu_array_setcellfloat", zu_testfloat(1.5f));
+    get("zu_array_getcellfloat");
+    EXPECT_EQ(zu_wex_getvariablefresult(), 1.5f);
+    set("zu_array_setcellvoid", zu_testpointer(cells));
+    get("zu_array_getcellvoid");
+    EXPECT_EQ(zu_wex_getvariablearesult(), cells);
+    zu_wex_free(keep);
+}
+
+} // namespace
