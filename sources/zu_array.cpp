@@ -473,47 +473,14 @@ int32_t zu_garray_getcellindex(void)
     return zu_array_getcellindex(zu_wex_argint(0), zu_wex_argvoid(1), zu_wex_argint(2), zu_wex_argvoid(3));
 }
 
-#define ZU_GARRAY_GET(rtype, tw, conv)                                                                                 \
-    rtype zu_garray_getcell##tw(void)                                                                                  \
-    {                                                                                                                  \
-        return conv(zu_array_getcell##tw(zu_wex_argint(0), zu_wex_argvoid(1), zu_wex_argint(2), zu_wex_argint(3),      \
-                                         zu_wex_argint(4)));                                                           \
-    }
-#define ZU_GARRAY_SET(tw, arg)                                                                                         \
-    int32_t zu_garray_setcell##tw(void)                                                                                \
-    {                                                                                                                  \
-        zu_array_setcell##tw(zu_wex_argint(0), zu_wex_argvoid(1), zu_wex_argint(2), zu_wex_argint(3),                  \
-                             zu_wex_argint(4), arg(5));                                                                \
-        return 0;                                                                                                      \
-    }
-#define ZU_AS_INT(v) (int32_t)(v)
-#define ZU_AS_FLOAT(v) (v)
-#define ZU_AS_WORD(v) zu_wex_returnvoid(v)
-
-ZU_GARRAY_GET(int32_t, int8, ZU_AS_INT)
-ZU_GARRAY_GET(int32_t, uint8, ZU_AS_INT)
-ZU_GARRAY_GET(int32_t, int16, ZU_AS_INT)
-ZU_GARRAY_GET(int32_t, uint16, ZU_AS_INT)
-ZU_GARRAY_GET(int32_t, int32, ZU_AS_INT)
-ZU_GARRAY_GET(int32_t, uint32, ZU_AS_INT)
-ZU_GARRAY_GET(int32_t, int64, ZU_AS_INT)
-ZU_GARRAY_GET(int32_t, uint64, ZU_AS_INT)
-ZU_GARRAY_GET(float, float32, ZU_AS_FLOAT)
-ZU_GARRAY_GET(float, float64, ZU_AS_FLOAT)
-ZU_GARRAY_GET(int32_t, int, ZU_AS_INT)
-ZU_GARRAY_GET(float, float, ZU_AS_FLOAT)
-ZU_GARRAY_GET(int32_t, long, ZU_AS_INT)
-ZU_GARRAY_GET(int32_t, void, ZU_AS_WORD)
-ZU_GARRAY_SET(int8, zu_wex_argint)
-ZU_GARRAY_SET(int16, zu_wex_argint)
-ZU_GARRAY_SET(int32, zu_wex_argint)
-ZU_GARRAY_SET(int64, zu_wex_argint)
-ZU_GARRAY_SET(float32, zu_wex_argfloat)
-ZU_GARRAY_SET(float64, zu_wex_argfloat)
-ZU_GARRAY_SET(int, zu_wex_argint)
-ZU_GARRAY_SET(float, zu_wex_argfloat)
-ZU_GARRAY_SET(long, zu_wex_arglong)
-ZU_GARRAY_SET(void, zu_wex_argvoid)
+// The value of a long cell is read as a long; the other typed accessors
+// bind through the generic wrappers.
+int32_t zu_garray_setcelllong(void)
+{
+    zu_array_setcelllong(zu_wex_argint(0), zu_wex_argvoid(1), zu_wex_argint(2), zu_wex_argint(3), zu_wex_argint(4),
+                         zu_wex_arglong(5));
+    return 0;
+}
 
 int zu_array_ginstall(zu_twex *c)
 {
@@ -537,29 +504,29 @@ int zu_array_ginstall(zu_twex *c)
     zu_wex_registervoidfunction(c, "zu_array_getcellfirst", zu_garray_getcellfirst);
     zu_wex_registervoidfunction(c, "zu_array_getcellend", zu_garray_getcellend);
     zu_wex_registerintfunction(c, "zu_array_getcellindex", zu_garray_getcellindex);
-    zu_wex_registerintfunction(c, "zu_array_getcellint8", zu_garray_getcellint8);
-    zu_wex_registerintfunction(c, "zu_array_getcelluint8", zu_garray_getcelluint8);
-    zu_wex_registerintfunction(c, "zu_array_getcellint16", zu_garray_getcellint16);
-    zu_wex_registerintfunction(c, "zu_array_getcelluint16", zu_garray_getcelluint16);
-    zu_wex_registerintfunction(c, "zu_array_getcellint32", zu_garray_getcellint32);
-    zu_wex_registerintfunction(c, "zu_array_getcelluint32", zu_garray_getcelluint32);
-    zu_wex_registerintfunction(c, "zu_array_getcellint64", zu_garray_getcellint64);
-    zu_wex_registerintfunction(c, "zu_array_getcelluint64", zu_garray_getcelluint64);
-    zu_wex_registerfloatfunction(c, "zu_array_getcellfloat32", zu_garray_getcellfloat32);
-    zu_wex_registerfloatfunction(c, "zu_array_getcellfloat64", zu_garray_getcellfloat64);
-    zu_wex_registerintfunction(c, "zu_array_getcellint", zu_garray_getcellint);
-    zu_wex_registerfloatfunction(c, "zu_array_getcellfloat", zu_garray_getcellfloat);
-    zu_wex_registerlongfunction(c, "zu_array_getcelllong", zu_garray_getcelllong);
-    zu_wex_registervoidfunction(c, "zu_array_getcellvoid", zu_garray_getcellvoid);
-    zu_wex_registerintfunction(c, "zu_array_setcellint8", zu_garray_setcellint8);
-    zu_wex_registerintfunction(c, "zu_array_setcellint16", zu_garray_setcellint16);
-    zu_wex_registerintfunction(c, "zu_array_setcellint32", zu_garray_setcellint32);
-    zu_wex_registerintfunction(c, "zu_array_setcellint64", zu_garray_setcellint64);
-    zu_wex_registerintfunction(c, "zu_array_setcellfloat32", zu_garray_setcellfloat32);
-    zu_wex_registerintfunction(c, "zu_array_setcellfloat64", zu_garray_setcellfloat64);
-    zu_wex_registerintfunction(c, "zu_array_setcellint", zu_garray_setcellint);
-    zu_wex_registerintfunction(c, "zu_array_setcellfloat", zu_garray_setcellfloat);
+    ZU_WEX_BIND(c, zu_array_getcellint8);
+    ZU_WEX_BIND(c, zu_array_getcelluint8);
+    ZU_WEX_BIND(c, zu_array_getcellint16);
+    ZU_WEX_BIND(c, zu_array_getcelluint16);
+    ZU_WEX_BIND(c, zu_array_getcellint32);
+    ZU_WEX_BIND(c, zu_array_getcelluint32);
+    ZU_WEX_BIND(c, zu_array_getcellint64);
+    ZU_WEX_BIND(c, zu_array_getcelluint64);
+    ZU_WEX_BIND(c, zu_array_getcellfloat32);
+    ZU_WEX_BIND(c, zu_array_getcellfloat64);
+    ZU_WEX_BIND(c, zu_array_getcellint);
+    ZU_WEX_BIND(c, zu_array_getcellfloat);
+    ZU_WEX_BINDLONG(c, zu_array_getcelllong);
+    ZU_WEX_BIND(c, zu_array_getcellvoid);
+    ZU_WEX_BIND(c, zu_array_setcellint8);
+    ZU_WEX_BIND(c, zu_array_setcellint16);
+    ZU_WEX_BIND(c, zu_array_setcellint32);
+    ZU_WEX_BIND(c, zu_array_setcellint64);
+    ZU_WEX_BIND(c, zu_array_setcellfloat32);
+    ZU_WEX_BIND(c, zu_array_setcellfloat64);
+    ZU_WEX_BIND(c, zu_array_setcellint);
+    ZU_WEX_BIND(c, zu_array_setcellfloat);
     zu_wex_registerintfunction(c, "zu_array_setcelllong", zu_garray_setcelllong);
-    zu_wex_registerintfunction(c, "zu_array_setcellvoid", zu_garray_setcellvoid);
+    ZU_WEX_BIND(c, zu_array_setcellvoid);
     return 0;
 }

@@ -972,44 +972,6 @@ int32_t zu_gxarray_currentcellgetref(void)
     return missing(x, p) ? 0 : zu_xarray_currentcellgetref(x, p);
 }
 
-#define ZU_GXARRAY_GET(rtype, tw, conv)                                                                                \
-    rtype zu_gxarray_getcell##tw(void)                                                                                 \
-    {                                                                                                                  \
-        return conv(zu_xarray_getcell##tw(argx(0), zu_wex_argint(1), zu_wex_argint(2)));                               \
-    }
-#define ZU_GXARRAY_SET(tw, arg)                                                                                        \
-    int32_t zu_gxarray_setcell##tw(void)                                                                               \
-    {                                                                                                                  \
-        zu_xarray_setcell##tw(argx(0), zu_wex_argint(1), zu_wex_argint(2), arg(3));                                    \
-        return 0;                                                                                                      \
-    }
-#define ZU_AS_INT(v) (int32_t)(v)
-#define ZU_AS_FLOAT(v) (v)
-#define ZU_AS_WORD(v) zu_wex_returnvoid(v)
-
-ZU_GXARRAY_GET(int32_t, int8, ZU_AS_INT)
-ZU_GXARRAY_GET(int32_t, uint8, ZU_AS_INT)
-ZU_GXARRAY_GET(int32_t, int16, ZU_AS_INT)
-ZU_GXARRAY_GET(int32_t, uint16, ZU_AS_INT)
-ZU_GXARRAY_GET(int32_t, int32, ZU_AS_INT)
-ZU_GXARRAY_GET(int32_t, uint32, ZU_AS_INT)
-ZU_GXARRAY_GET(int32_t, int64, ZU_AS_INT)
-ZU_GXARRAY_GET(int32_t, uint64, ZU_AS_INT)
-ZU_GXARRAY_GET(float, float32, ZU_AS_FLOAT)
-ZU_GXARRAY_GET(float, float64, ZU_AS_FLOAT)
-ZU_GXARRAY_GET(int32_t, int, ZU_AS_INT)
-ZU_GXARRAY_GET(float, float, ZU_AS_FLOAT)
-ZU_GXARRAY_GET(int32_t, void, ZU_AS_WORD)
-ZU_GXARRAY_SET(int8, zu_wex_argint)
-ZU_GXARRAY_SET(int16, zu_wex_argint)
-ZU_GXARRAY_SET(int32, zu_wex_argint)
-ZU_GXARRAY_SET(int64, zu_wex_argint)
-ZU_GXARRAY_SET(float32, zu_wex_argfloat)
-ZU_GXARRAY_SET(float64, zu_wex_argfloat)
-ZU_GXARRAY_SET(int, zu_wex_argint)
-ZU_GXARRAY_SET(float, zu_wex_argfloat)
-ZU_GXARRAY_SET(void, zu_wex_argvoid)
-
 int32_t zu_gxarray_getcelllong(void)
 {
     zu_txarray *x = argx(0);
@@ -1064,29 +1026,29 @@ int zu_xarray_ginstall(zu_twex *c)
     zu_wex_registervoidfunction(c, "zu_xarray_getnextcell", zu_gxarray_getnextcell);
     zu_wex_registerintfunction(c, "zu_xarray_currentcellincref", zu_gxarray_currentcellincref);
     zu_wex_registerintfunction(c, "zu_xarray_currentcellgetref", zu_gxarray_currentcellgetref);
-    zu_wex_registerintfunction(c, "zu_xarray_getcellint8", zu_gxarray_getcellint8);
-    zu_wex_registerintfunction(c, "zu_xarray_getcelluint8", zu_gxarray_getcelluint8);
-    zu_wex_registerintfunction(c, "zu_xarray_getcellint16", zu_gxarray_getcellint16);
-    zu_wex_registerintfunction(c, "zu_xarray_getcelluint16", zu_gxarray_getcelluint16);
-    zu_wex_registerintfunction(c, "zu_xarray_getcellint32", zu_gxarray_getcellint32);
-    zu_wex_registerintfunction(c, "zu_xarray_getcelluint32", zu_gxarray_getcelluint32);
-    zu_wex_registerintfunction(c, "zu_xarray_getcellint64", zu_gxarray_getcellint64);
-    zu_wex_registerintfunction(c, "zu_xarray_getcelluint64", zu_gxarray_getcelluint64);
-    zu_wex_registerfloatfunction(c, "zu_xarray_getcellfloat32", zu_gxarray_getcellfloat32);
-    zu_wex_registerfloatfunction(c, "zu_xarray_getcellfloat64", zu_gxarray_getcellfloat64);
-    zu_wex_registerintfunction(c, "zu_xarray_getcellint", zu_gxarray_getcellint);
-    zu_wex_registerfloatfunction(c, "zu_xarray_getcellfloat", zu_gxarray_getcellfloat);
+    ZU_WEX_BIND(c, zu_xarray_getcellint8);
+    ZU_WEX_BIND(c, zu_xarray_getcelluint8);
+    ZU_WEX_BIND(c, zu_xarray_getcellint16);
+    ZU_WEX_BIND(c, zu_xarray_getcelluint16);
+    ZU_WEX_BIND(c, zu_xarray_getcellint32);
+    ZU_WEX_BIND(c, zu_xarray_getcelluint32);
+    ZU_WEX_BIND(c, zu_xarray_getcellint64);
+    ZU_WEX_BIND(c, zu_xarray_getcelluint64);
+    ZU_WEX_BIND(c, zu_xarray_getcellfloat32);
+    ZU_WEX_BIND(c, zu_xarray_getcellfloat64);
+    ZU_WEX_BIND(c, zu_xarray_getcellint);
+    ZU_WEX_BIND(c, zu_xarray_getcellfloat);
     zu_wex_registerlongfunction(c, "zu_xarray_getcelllong", zu_gxarray_getcelllong);
-    zu_wex_registervoidfunction(c, "zu_xarray_getcellvoid", zu_gxarray_getcellvoid);
-    zu_wex_registerintfunction(c, "zu_xarray_setcellint8", zu_gxarray_setcellint8);
-    zu_wex_registerintfunction(c, "zu_xarray_setcellint16", zu_gxarray_setcellint16);
-    zu_wex_registerintfunction(c, "zu_xarray_setcellint32", zu_gxarray_setcellint32);
-    zu_wex_registerintfunction(c, "zu_xarray_setcellint64", zu_gxarray_setcellint64);
-    zu_wex_registerintfunction(c, "zu_xarray_setcellfloat32", zu_gxarray_setcellfloat32);
-    zu_wex_registerintfunction(c, "zu_xarray_setcellfloat64", zu_gxarray_setcellfloat64);
-    zu_wex_registerintfunction(c, "zu_xarray_setcellint", zu_gxarray_setcellint);
-    zu_wex_registerintfunction(c, "zu_xarray_setcellfloat", zu_gxarray_setcellfloat);
+    ZU_WEX_BIND(c, zu_xarray_getcellvoid);
+    ZU_WEX_BIND(c, zu_xarray_setcellint8);
+    ZU_WEX_BIND(c, zu_xarray_setcellint16);
+    ZU_WEX_BIND(c, zu_xarray_setcellint32);
+    ZU_WEX_BIND(c, zu_xarray_setcellint64);
+    ZU_WEX_BIND(c, zu_xarray_setcellfloat32);
+    ZU_WEX_BIND(c, zu_xarray_setcellfloat64);
+    ZU_WEX_BIND(c, zu_xarray_setcellint);
+    ZU_WEX_BIND(c, zu_xarray_setcellfloat);
     zu_wex_registerintfunction(c, "zu_xarray_setcelllong", zu_gxarray_setcelllong);
-    zu_wex_registerintfunction(c, "zu_xarray_setcellvoid", zu_gxarray_setcellvoid);
+    ZU_WEX_BIND(c, zu_xarray_setcellvoid);
     return 0;
 }
