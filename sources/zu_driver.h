@@ -18,8 +18,9 @@ struct zu_tgeom;
 // handle (0 for the host), slots 1 to 24 the argument and callback functions.
 #define ZU_EXTERNPLUGIN_NBSLOT 25
 struct zu_texternplugin {
-    void *slot[ZU_EXTERNPLUGIN_NBSLOT];
+    uint32_t slot[ZU_EXTERNPLUGIN_NBSLOT]; // 32-bit addresses
 };
+static_assert(sizeof(zu_texternplugin) == 100, "plug-in table is 25 words");
 
 #define ZU_DRIVER_NBTOUCH 4
 #define ZU_DRIVER_NBVOICE 16

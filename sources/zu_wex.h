@@ -286,7 +286,15 @@ struct twexthread {
     zu_twex *current;
     int32_t address;
     twexinstruction *instruction;
+    zu_txarray *stringstack; // 512-byte cells, the last pushed first
 };
+
+// Debugger answers: stop before the next instruction, run over calls, run
+// without stops, end the run; a positive answer runs to that address.
+#define zu_wex_tracestepinto 0
+#define zu_wex_tracestepover -1
+#define zu_wex_tracedisable -2
+#define zu_wex_traceterminate -3
 
 extern twexcontainer ptr_twexcontainer;
 extern twexthread ptr_twexthread;
@@ -413,6 +421,14 @@ void zu_wex_saveallchunck(int filenum);
 // The key scrambled class files open with (ZU_WEX_LOADERKEY unless set).
 void zu_wex_setloaderkey(const char *key);
 
+// Native functions are called through their own type: the float ones are
+// known from their registration, any other is called as returning an int.
+void zu_wex_setfloatfunction(const void *function);
+int zu_wex_isfloatfunction(uint32_t function);
+// Calls the function and hands back its 32-bit result word (a float's bits
+// for a float function).
+uint32_t zu_wex_callnative(uint32_t function);
+
 // Runs instruction address of the class as an engine call: calls the
 // operation bound to operand 0 and delivers its result to $d0, $f0, $a0.
 int zu_wex_callengine(zu_twex *wexclass, int address);
@@ -435,6 +451,9 @@ int zu_wex_execnop(void);
 int zu_wex_execgoto(void);
 int zu_wex_execgosub(void);
 int zu_wex_execcallfunction(void);
+int zu_wex_execcallwexfunction(void);
+int zu_wex_execpushreg(void);
+int zu_wex_execpopreg(void);
 int zu_wex_execsetreg(void);
 int zu_wex_execreturn(void);
 int zu_wex_execret(void);
@@ -443,6 +462,8 @@ int zu_wex_execbreakpoint(void);
 int zu_wex_execgetstackpointer(void);
 int zu_wex_execpush(void);
 int zu_wex_execpop(void);
+int zu_wex_execpushstring(void);
+int zu_wex_execpopstring(void);
 int zu_wex_execget(void);
 int zu_wex_execput(void);
 int zu_wex_execmov(void);
@@ -457,6 +478,8 @@ int zu_wex_execsub(void);
 int zu_wex_execmul(void);
 int zu_wex_execdiv(void);
 int zu_wex_execmod(void);
+int zu_wex_execabs(void);
+int zu_wex_execsqrt(void);
 int zu_wex_execsal(void);
 int zu_wex_execsar(void);
 int zu_wex_execifequ(void);
@@ -471,6 +494,31 @@ int zu_wex_execifand(void);
 int zu_wex_execifnotand(void);
 int zu_wex_execifxor(void);
 int zu_wex_execifnotxor(void);
+int zu_wex_execpeekint8(void);
+int zu_wex_execpeekuint8(void);
+int zu_wex_execpeekint16(void);
+int zu_wex_execpeekuint16(void);
+int zu_wex_execpeekint32(void);
+int zu_wex_execpeekuint32(void);
+int zu_wex_execpeekint64(void);
+int zu_wex_execpeekuint64(void);
+int zu_wex_execpeekfloat32(void);
+int zu_wex_execpeekfloat64(void);
+int zu_wex_execpeekint(void);
+int zu_wex_execpeekfloat(void);
+int zu_wex_execpeeklong(void);
+int zu_wex_execpeekvoid(void);
+int zu_wex_execpokeint8(void);
+int zu_wex_execpokeint16(void);
+int zu_wex_execpokeint32(void);
+int zu_wex_execpokeint64(void);
+int zu_wex_execpokefloat32(void);
+int zu_wex_execpokefloat64(void);
+int zu_wex_execpokeint(void);
+int zu_wex_execpokefloat(void);
+int zu_wex_execpokelong(void);
+int zu_wex_execpokevoid(void);
+int zu_wex_execaddressof(void);
 int zu_wex_execcasttoint(void);
 int zu_wex_execcasttofloat(void);
 int zu_wex_execcasttolong(void);
@@ -482,6 +530,9 @@ int zu_wex_registerintfunction(zu_twex *wexclass, const char *name, zu_twexfunct
 int zu_wex_registerfloatfunction(zu_twex *wexclass, const char *name, zu_twexfloatfunction function);
 int zu_wex_registerlongfunction(zu_twex *wexclass, const char *name, zu_twexfunction function);
 int zu_wex_registervoidfunction(zu_twex *wexclass, const char *name, zu_twexfunction function);
+// Binds the function word under name with the result kind, without
+// marking it a float function: scripts bind what they were handed.
+int zu_wex_registerfunction(zu_twex *wexclass, const char *name, uint32_t function, int kind);
 
 // Arguments of the running engine call (argument i is operand i + 1).
 int zu_wex_getargumentint(int index, int32_t *out);
@@ -494,6 +545,10 @@ int zu_wex_setargumentint(int index, int32_t value);
 int zu_wex_setargumentfloat(int index, float value);
 int zu_wex_setargumentlong(int index, int32_t value);
 int zu_wex_setargumentvoid(int index, void *value);
+// Raw access: a variable's value and reserved words; an immediate's
+// pointer form (read only).
+int zu_wex_getargument(int index, uint32_t *words);
+int zu_wex_setargument(int index, uint32_t first, uint32_t second);
 int zu_wex_getargumenttype(int index);
 
 int32_t zu_wex_getvariabledresult(void);
@@ -505,14 +560,88 @@ void zu_wex_pluginargumentbegin(void);
 void zu_wex_pluginargumentend(void);
 int zu_wex_ispluginargument(void);
 
-void zu_wex_getcurrentclass(char *name, zu_twex **wexclass, int32_t *instruction, int32_t *line);
 
 // Running labels; the data stack.
 int zu_wex_getlabeladress(zu_twex *wexclass, const char *label);
 int zu_wex_execute(zu_twex *wexclass, int address, int32_t d, float f, void *a);
+// 1 when the last run that ended was ended by a run-time error (the run
+// itself still returns 0).
+int zu_wex_islastrunerror(void);
+
+// Constants compiled into a class: every immediate written as name takes
+// the value; 0, or -1 when none did.
+int zu_wex_modifyconstint(zu_twex *wexclass, const char *name, int32_t value);
+int zu_wex_modifyconstfloat(zu_twex *wexclass, const char *name, float value);
+int zu_wex_modifyconstlong(zu_twex *wexclass, const char *name, int32_t value);
+int zu_wex_modifyconstvoid(zu_twex *wexclass, const char *name, void *value);
+
+// Global variables by name and index.
+int zu_wex_getnbvariable(void);
+int zu_wex_getnamedvariable(zu_twex *wexclass, const char *name);
+const char *zu_wex_getvariablename(int index);
+int zu_wex_getindexedvariabletype(int index);
+int zu_wex_getvariabletype(zu_twex *wexclass, const char *name);
+int32_t zu_wex_getvariableint(int index);
+float zu_wex_getvariablefloat(int index);
+int32_t zu_wex_getvariablelong(int index);
+void *zu_wex_getvariablevoid(int index);
+int zu_wex_setvariableint(int index, int32_t value);
+int zu_wex_setvariablefloat(int index, float value);
+int zu_wex_setvariablelong(int index, int32_t value);
+int zu_wex_setvariablevoid(int index, void *value);
+
+// Snapshots of a class's variables: 8 bytes each (value, reserved), in the
+// class's order; entries are converted by the live variable's type.
+int zu_wex_getsizeclonedvar(zu_twex *wexclass);
+int zu_wex_getnbclonedvar(zu_twex *wexclass);
+void zu_wex_clonevar(zu_twex *wexclass, void *buffer);
+void zu_wex_restoreclonedvar(zu_twex *wexclass, const void *buffer);
+void zu_wex_restorenovoidclonedvar(zu_twex *wexclass, const void *buffer);
+int zu_wex_getnamedclonedvar(zu_twex *wexclass, const char *name);
+int32_t zu_wex_getclonedvarint(zu_twex *wexclass, const void *buffer, int k);
+float zu_wex_getclonedvarfloat(zu_twex *wexclass, const void *buffer, int k);
+int32_t zu_wex_getclonedvarlong(zu_twex *wexclass, const void *buffer, int k);
+void *zu_wex_getclonedvarvoid(zu_twex *wexclass, const void *buffer, int k);
+void zu_wex_setclonedvarint(zu_twex *wexclass, void *buffer, int k, int32_t value);
+void zu_wex_setclonedvarfloat(zu_twex *wexclass, void *buffer, int k, float value);
+void zu_wex_setclonedvarlong(zu_twex *wexclass, void *buffer, int k, int32_t value);
+void zu_wex_setclonedvarvoid(zu_twex *wexclass, void *buffer, int k, void *value);
+
+// The data stack seen from the host.
+int zu_wex_pushint(int32_t value);
+int zu_wex_pushfloat(float value);
+int zu_wex_pushlong(int32_t value);
 int zu_wex_pushvoid(void *value);
-int zu_wex_getnbexecutedinstruction(void);
+int zu_wex_popint(int32_t *out);
+int zu_wex_popfloat(float *out);
+int zu_wex_poplong(int32_t *out);
+int zu_wex_popvoid(void **out);
+
+// Class queries.
+int zu_wex_getnbclass(void);
+zu_twex *zu_wex_getindexedclass(int index);
+char *zu_wex_getclassname(zu_twex *wexclass);
+void zu_wex_getcurrentclass(char *name, zu_twex **wexclass, int32_t *instruction, int32_t *line);
+int zu_wex_getnblink(zu_twex *wexclass);
+zu_twex *zu_wex_getlink(zu_twex *wexclass, int index);
+int zu_wex_getnbadress(zu_twex *wexclass);
+
+// Debugging: stops, the executed-instruction counter, the state dump and
+// the disassembler (four 512-byte buffers; the listing file of a class).
+void zu_wex_setbreakpoint(void);
+void zu_wex_setuserbreakpoint(zu_twex *wexclass, int address);
 void zu_wex_resetnbexecutedinstruction(void);
+int zu_wex_getnbexecutedinstruction(void);
+void zu_wex_displaystatus(void);
+int zu_wex_disassemble(zu_twex *wexclass, int address, char *label, char *instruction, char *parameters,
+                       char *source);
+void zu_wex_disassembletofile(zu_twex *wexclass, const char *filename);
+
+// For a finished game: drops the operand texts, compiler label names, table
+// names and the debug source of a class, of its link group, of every class.
+void zu_wex_optimizememory(zu_twex *wexclass);
+void zu_wex_optimizememorylink(zu_twex *wexclass);
+void zu_wex_optimizememoryall(void);
 
 // Source lines. Readers clear the line, deliver at most 511 characters
 // (a newline ends a line and is consumed) and advance the position; 0 when

@@ -23,6 +23,7 @@
 #include "zu_mouse.h"
 #include "zu_network.h"
 #include "zu_packfile.h"
+#include "zu_plugin.h"
 #include "zu_profile.h"
 #include "zu_screen.h"
 #include "zu_str.h"
@@ -39,6 +40,12 @@
 #include <cstring>
 
 twextools ptr_twextools;
+
+namespace {
+
+zu_twexdebugger debuggerhook = nullptr;
+
+} // namespace
 
 int zu_wextools_install(void)
 {
@@ -63,7 +70,7 @@ const tginstall installers[] = {
     zu_field_ginstall,       zu_list_ginstall,     zu_lowmem_ginstall,   zu_mem_ginstall,        zu_memarray_ginstall,
     zu_memsecure_ginstall,   zu_mouse_ginstall,    zu_packfile_ginstall, zu_screen_ginstall,     zu_str_ginstall,
     zu_unicode_ginstall,     zu_sys_ginstall,      zu_profile_ginstall,  zu_virtualmem_ginstall, zu_xarray_ginstall,
-    zu_hashtable_ginstall,   zu_treenode_ginstall,
+    zu_hashtable_ginstall,   zu_treenode_ginstall,  zu_plugin_ginstall,
 };
 
 void print(const char *text)
@@ -162,3 +169,12 @@ void zu_wextools_error(const char *file, int line)
     snprintf(text, sizeof text, "  Error C line:%d", line);
     zu_winbox_printconsol(text);
 }
+
+int zu_wextools_debugger(zu_twex *wexclass, int address)
+{
+    if (debuggerhook != nullptr) return debuggerhook(wexclass, address);
+    zu_wex_displaystatus();
+    return zu_wex_tracedisable;
+}
+
+void zu_wextools_setdebugger(zu_twexdebugger hook) { debuggerhook = hook; }
