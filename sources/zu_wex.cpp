@@ -508,7 +508,8 @@ void optimizeclass(zu_twex *c)
         op.intvalue = (int32_t)op.pointer;
         op.floatvalue = (float)op.intvalue;
     });
-    renametable(c->labelname, c->nblabel, "@unreferenced", [](const char *name) { return strchr(name, '@') == nullptr; });
+    renametable(c->labelname, c->nblabel, "@unreferenced",
+                [](const char *name) { return strchr(name, '@') == nullptr; });
     auto none = [](const char *) { return false; };
     renametable(c->tablestringname, c->nbtablestring, "unreferenced", none);
     renametable(c->tablename, c->nbtable, "unreferenced", none);
@@ -1513,6 +1514,16 @@ int32_t zu_gwex_unicodegetfield(void)
     return zu_wex_unicodegetfield(field, line, zu_wex_argint(2));
 }
 
+// (class or null for the callback registry, name as written, function): a
+// script binds the function it was handed, called later through the type
+// it was defined with.
+template <int KIND> int32_t zu_gwex_register(void)
+{
+    tstr name;
+    zu_wex_getargumentstringonly(1, name);
+    return zu_wex_registerfunction(static_cast<zu_twex *>(zu_wex_argvoid(0)), name, zu_addr32(zu_wex_argvoid(2)), KIND);
+}
+
 } // namespace
 
 int zu_wex_ginstall(zu_twex *c)
@@ -1534,5 +1545,9 @@ int zu_wex_ginstall(zu_twex *c)
                                memoryreader<uint16_t, zu_wex_unicodereadvirtualline>);
     zu_wex_registerintfunction(c, "zu_wex_getfield", zu_gwex_getfield);
     zu_wex_registerintfunction(c, "zu_wex_unicodegetfield", zu_gwex_unicodegetfield);
+    zu_wex_registerintfunction(c, "zu_wex_registerintfunction", zu_gwex_register<ZU_WEX_INT>);
+    zu_wex_registerintfunction(c, "zu_wex_registerfloatfunction", zu_gwex_register<ZU_WEX_FLOAT>);
+    zu_wex_registerintfunction(c, "zu_wex_registerlongfunction", zu_gwex_register<ZU_WEX_LONG>);
+    zu_wex_registerintfunction(c, "zu_wex_registervoidfunction", zu_gwex_register<ZU_WEX_LONG>);
     return 0;
 }

@@ -633,8 +633,7 @@ void zu_wex_setuserbreakpoint(zu_twex *wexclass, int address);
 void zu_wex_resetnbexecutedinstruction(void);
 int zu_wex_getnbexecutedinstruction(void);
 void zu_wex_displaystatus(void);
-int zu_wex_disassemble(zu_twex *wexclass, int address, char *label, char *instruction, char *parameters,
-                       char *source);
+int zu_wex_disassemble(zu_twex *wexclass, int address, char *label, char *instruction, char *parameters, char *source);
 void zu_wex_disassembletofile(zu_twex *wexclass, const char *filename);
 
 // For a finished game: drops the operand texts, compiler label names, table

@@ -70,7 +70,7 @@ const tginstall installers[] = {
     zu_field_ginstall,       zu_list_ginstall,     zu_lowmem_ginstall,   zu_mem_ginstall,        zu_memarray_ginstall,
     zu_memsecure_ginstall,   zu_mouse_ginstall,    zu_packfile_ginstall, zu_screen_ginstall,     zu_str_ginstall,
     zu_unicode_ginstall,     zu_sys_ginstall,      zu_profile_ginstall,  zu_virtualmem_ginstall, zu_xarray_ginstall,
-    zu_hashtable_ginstall,   zu_treenode_ginstall,  zu_plugin_ginstall,
+    zu_hashtable_ginstall,   zu_treenode_ginstall, zu_plugin_ginstall,
 };
 
 void print(const char *text)
