@@ -248,10 +248,15 @@ void zu_array_bubblesort(int nbcell, void *pointer, int size, zu_tarraysort ptr_
 // kept.
 int zu_garray_processsor(void *first, void *second, void *)
 {
+    int depth = ptr_twexcontainer.nbstackdata;
     zu_wex_pushvoid(first);
     zu_wex_pushvoid(second);
-    if (zu_wex_execute(zu_garray_processsor_ptrwex, zu_garray_processsor_adress, 0, 0.0f, nullptr) != 0) return 0;
-    if (zu_wex_islastrunerror()) return 0;
+    if (zu_wex_execute(zu_garray_processsor_ptrwex, zu_garray_processsor_adress, 0, 0.0f, nullptr) != 0 ||
+        zu_wex_islastrunerror()) {
+        // Arguments the label never took do not pile up over the sort.
+        if (ptr_twexcontainer.nbstackdata > depth) ptr_twexcontainer.nbstackdata = depth;
+        return 0;
+    }
     return zu_wex_getvariabledresult();
 }
 

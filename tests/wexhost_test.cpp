@@ -9,6 +9,7 @@
 #include "zu_plugin.h"
 #include "zu_stringarray.h"
 #include "zu_wextools.h"
+#include "zu_xarray.h"
 
 #include <cstring>
 #include <fstream>
@@ -188,6 +189,43 @@ TEST_F(WexHostTest, CallbacksReadTheSlots)
     EXPECT_EQ(zu_wex_ispluginargument(), 0);
     EXPECT_EQ(zu_plugin_callbackrunintfunction(nullptr), 0);
     EXPECT_EQ(zu_plugin_installlibrary("missing.so"), nullptr);
+}
+
+zu_twex *boundclass = nullptr;
+int32_t ginstallcb(void)
+{
+    boundclass = static_cast<zu_twex *>(zu_plugin_callbackgetvoidparameter(0));
+    return 0;
+}
+
+TEST_F(WexHostTest, PluginInstallerBindsItsOperationsAndCallsBack)
+{
+    zu_plugin_callbackinsert("ZU_EXTERNPLUGIN_GINSTALLCB", reinterpret_cast<zu_tpluginfunction>(ginstallcb));
+    ZuWexAsm w("plugins");
+    w.call("zu_plugin_callbackgetnbfunction").op(ZU_WEX_OPRET);
+    zu_twex *c = w.link();
+    zu_plugin_ginstall(c);
+    EXPECT_EQ(boundclass, c);
+    zu_wex_execute(c, 0, 0, 0.0f, nullptr);
+    EXPECT_EQ(zu_wex_getvariabledresult(), 1);
+    // Without a class every operation goes into the registry.
+    zu_plugin_ginstall(nullptr);
+    EXPECT_EQ(zu_plugin_callbackgetnbfunction(), 29);
+    EXPECT_EQ(boundclass, nullptr);
+}
+
+TEST_F(WexHostTest, BothStackCapacitiesComeBackFromTheFile)
+{
+    zu_twex *c = zu_wex_new("stacks");
+    zu_wexcontainer_allocstack(300);
+    zu_wexcontainer_allocstackdata(500);
+    zu_wex_save(c, "stacks.wxx");
+    zu_wex_freeall();
+    ASSERT_EQ(ptr_twexcontainer.sizestack, 0);
+    c = zu_wex_load("stacks.wxx");
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(ptr_twexcontainer.sizestack, 300);
+    EXPECT_EQ(ptr_twexcontainer.sizestackdata, 500);
 }
 
 TEST_F(WexHostTest, ConstantsChangeOnlyImmediates)
@@ -447,11 +485,28 @@ TEST_F(WexHostTest, SortByAScriptLabel)
     EXPECT_EQ(std::vector<int32_t>(cells, cells + 5), (std::vector<int32_t>{1, 2, 3, 4, 5}));
     EXPECT_EQ(ptr_twexcontainer.nbstackdata, 0);
 
+    // A container sorts through the same comparison.
+    zu_garray_processsor_adress = zu_wex_getlabeladress(c, "cmp");
+    zu_txarray *x = zu_xarray_newarray(4);
+    const int32_t values[4] = {9, -1, 7, 0};
+    for (int32_t value : values)
+        *static_cast<int32_t *>(zu_xarray_insertcellend(x)) = value;
+    zu_xarray_sort(x, zu_garray_processsor, &tmp, nullptr);
+    std::vector<int32_t> sorted;
+    for (int i = 0; i < 4; i++)
+        sorted.push_back(*static_cast<int32_t *>(zu_xarray_getcell(x, i, 0)));
+    EXPECT_EQ(sorted, (std::vector<int32_t>{-1, 0, 7, 9}));
+    zu_xarray_free(x);
+
     int32_t kept[3] = {3, 1, 2};
     zu_garray_processsor_adress = zu_wex_getlabeladress(c, "fails");
     zu_array_sort(3, kept, 4, zu_garray_processsor, &tmp, nullptr);
     EXPECT_EQ(std::vector<int32_t>(kept, kept + 3), (std::vector<int32_t>{3, 1, 2}));
+    // No class to run: the order stays and nothing is left on the stack.
     zu_garray_processsor_ptrwex = nullptr;
+    zu_array_sort(3, kept, 4, zu_garray_processsor, &tmp, nullptr);
+    EXPECT_EQ(std::vector<int32_t>(kept, kept + 3), (std::vector<int32_t>{3, 1, 2}));
+    EXPECT_EQ(ptr_twexcontainer.nbstackdata, 0);
 }
 
 } // namespace

@@ -265,6 +265,10 @@ TEST_F(WexMachineTest, JumpsOutsideTheClassEndTheRun)
         {"nop", [](ZuWexAsm &w) { w.op(ZU_WEX_OPNOP); }},
         {"mov", [](ZuWexAsm &w) { w.op(ZU_WEX_OPMOV).reg("$d1").num(4); }},
         {"callfunction", [](ZuWexAsm &w) { w.op(ZU_WEX_OPCALLFUNCTION).num(40); }},
+        // callfunction as the last instruction returns past the end.
+        {"ret", [](ZuWexAsm &w) { w.op(ZU_WEX_OPGOTO).num(3).op(ZU_WEX_OPRET).op(ZU_WEX_OPCALLFUNCTION).num(2); }},
+        {"return",
+         [](ZuWexAsm &w) { w.op(ZU_WEX_OPGOTO).num(3).op(ZU_WEX_OPRETURN).num(1).op(ZU_WEX_OPCALLFUNCTION).num(2); }},
     };
     for (const tcase &k : cases) {
         ZuWexAsm w("jumps");
