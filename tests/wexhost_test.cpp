@@ -2,7 +2,7 @@
 // called through their own type, the callback registry, variables,
 // snapshots and the data stack, class queries, the disassembler, optimised
 // classes and scripts that drive native sorts.
-#include "zu_testwex.h"
+#include "zu_testwexasm.h"
 
 #include "zu_array.h"
 #include "zu_mem.h"
@@ -367,6 +367,39 @@ TEST_F(WexHostTest, QueriesWithoutAndWithClasses)
     EXPECT_STREQ(label, "12:0");
     EXPECT_STREQ(instruction, "(out of code)");
     EXPECT_STREQ(parameters, "");
+}
+
+int32_t dump(void)
+{
+    zu_wex_displaystatus();
+    return 0;
+}
+
+TEST_F(WexHostTest, StateDump)
+{
+    ZuWexAsm w("dump");
+    zu_wex_addvariable(w.c, "speed", ZU_WEX_FLOAT, bits(1.5f));
+    w.op(ZU_WEX_OPPUSH).num(5).op(ZU_WEX_OPPUSH).real(0.5f);
+    w.call("test_dump").op(ZU_WEX_OPRET);
+    zu_twex *c = w.link();
+    zu_wex_registerintfunction(c, "test_dump", dump);
+    zu_winbox_printconsol("before");
+    zu_wex_execute(c, 0, 7, 0.0f, nullptr);
+    ptr_twexcontainer.nbstackdata = 0;
+    // 15 lines before the variables, one line for each of them.
+    int n = 15 + zu_wex_getnbvariable();
+    std::vector<std::string> lines = zu_test_consollines(n + 1);
+    char self[16];
+    snprintf(self, sizeof self, "0x%08x", zu_addr32(c));
+    EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + 17),
+              (std::vector<std::string>{"before", "Wex state informations", "----------------------",
+                                        std::string("Loaded class: ") + self + " \"dump\"",
+                                        std::string("Current class: ") + self + " \"dump\"", "Adress:line:2:3",
+                                        "Stack state", "-----------", "Index:(1)=2", "Index:(0)=-1", "Stackdata state",
+                                        "---------------", "Index:(1)=(float)0.50000", "Index:(0)=(int)5",
+                                        "Variables state", "---------------", "$d0=(int)7"}));
+    EXPECT_EQ(lines[18], "$a0=(void)0x00000000");
+    EXPECT_EQ(lines.back(), "dump::speed=(float)1.50000");
 }
 
 TEST_F(WexHostTest, DisassemblyAndListing)

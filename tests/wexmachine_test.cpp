@@ -1,6 +1,6 @@
 // The script machine: the instructions with their edge cases, typed memory
 // operands, checked jumps, the stacks, nested runs and the debugger's stops.
-#include "zu_testwex.h"
+#include "zu_testwexasm.h"
 
 #include "zu_mem.h"
 #include "zu_wextools.h"
