@@ -440,6 +440,42 @@ TEST_F(WexHostTest, DisassemblyAndListing)
                   line("callcfunction", "zu_wextools_print,string::\"hello\"") + line("mov", "$a1.8.float32,1"));
 }
 
+TEST_F(WexHostTest, ListingWithItsSource)
+{
+    // source: 1 "main:" / 2 "  mov $d1, 1" / 3 "\tmov $d2, 2 : mov $d3, 3"
+    ZuWexAsm w("sourced");
+    w.label("main").op(ZU_WEX_OPMOV).reg("$d1").num(1);
+    w.op(ZU_WEX_OPMOV).reg("$d2").num(2).op(ZU_WEX_OPMOV).reg("$d3").num(3);
+    zu_twex *c = w.link();
+    c->label[0].line = 1;
+    const int sourcelines[3] = {2, 3, 3};
+    for (int i = 0; i < 3; i++)
+        c->instruction[i].sourceline = sourcelines[i];
+    zu_twbtexteditor *document = zu_winbox_texteditornew();
+    const char *text[3] = {"main:", "  mov $d1, 1", "\tmov $d2, 2 : mov $d3, 3"};
+    for (int i = 0; i < 3; i++)
+        zu_winbox_texteditorinsertline(document, text[i], 0, 0, i);
+    zu_p32set(c->source, document);
+
+    tstr label, instruction, parameters, source;
+    zu_wex_disassemble(c, 1, label, instruction, parameters, source);
+    EXPECT_STREQ(source, "\tmov $d2, 2 : mov $d3, 3");
+    zu_wex_disassemble(c, 2, label, instruction, parameters, source);
+    EXPECT_STREQ(source, "");
+
+    zu_wex_disassembletofile(c, "sourced.txt");
+    std::ifstream in("sourced.txt", std::ios::binary);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    ASSERT_EQ(lines.size(), 6u);
+    EXPECT_EQ(lines[2], std::string("label main") + std::string(47, ' ') + " //main:");
+    const std::string mov = "  mov" + std::string(17, ' ');
+    EXPECT_EQ(lines[3], mov + "$d1,1 //mov $d1, 1");
+    EXPECT_EQ(lines[4], mov + "$d2,2 //mov $d2, 2 : mov $d3, 3");
+    EXPECT_EQ(lines[5], mov + "$d3,3");
+}
+
 TEST_F(WexHostTest, OptimisedClassesKeepTheirLabelsStringsAndVariables)
 {
     // first: two variables that go; second keeps its own across the move.
