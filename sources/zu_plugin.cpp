@@ -203,6 +203,9 @@ void zu_plugin_callbackfree(void)
     for (tplugincallback *e = first(); e != nullptr; e = after(e))
         releasename(e);
     zu_xarray_free(ptr_tplugin.callback);
+    // The list of libraries is forgotten, its block not leaked; the
+    // libraries stay open.
+    zu_xarray_free(ptr_tplugin.library);
     memset(&ptr_tplugin, 0, sizeof ptr_tplugin);
 }
 

@@ -124,6 +124,23 @@ TEST_F(WexHostTest, ArgumentsOfAnEngineCall)
     EXPECT_EQ(c->instruction[0].operand[2].intvalue, 5);
 }
 
+TEST_F(WexHostTest, TypeOfEveryOperandCode)
+{
+    // Codes -1 to -18 as immediates, then memory access kinds over them.
+    const int want[18] = {0, 1, 2, 0, 2, 2, 2, 2, 2, 2, 0, 2, 2, 2, 2, 2, 0, 0};
+    twexoperand op = {};
+    for (int code = -1; code >= -18; code--) {
+        op.index = code;
+        EXPECT_EQ(zu_wex_execgetparamtype(&op), want[-code - 1]) << code;
+    }
+    const int kinds[15] = {2, 0, 1, 2, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 2};
+    op.index = -5;
+    for (int access = 0; access <= 14; access++) {
+        op.access = access;
+        EXPECT_EQ(zu_wex_execgetparamtype(&op), kinds[access]) << access;
+    }
+}
+
 TEST_F(WexHostTest, RegistryNamesMatchOnTheFirstByte)
 {
     auto a = reinterpret_cast<zu_tpluginfunction>(seven);
