@@ -102,6 +102,7 @@ int rungame()
         zu_twex *game = zu_wextools_loadwex(startupscript);
         if (game != nullptr) {
             zu_wex_execute(game, zu_wex_getlabeladress(game, "main"), 0, 0.0f, nullptr);
+            if (zu_wex_islastrunerror()) status = fail("Brimfold: the start-up script ended by a run-time error");
             zu_wex_free(game);
         } else {
             status = fail("Brimfold: the start-up script \"init.wxc\" could not be loaded");
