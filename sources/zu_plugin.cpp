@@ -301,7 +301,14 @@ void zu_plugin_uninstalllibrary(void *library)
 
 namespace {
 
-tplugincallback *argentry(int index) { return static_cast<tplugincallback *>(zu_wex_argvoid(index)); }
+// An entry a script hands over: null unless it is one of the registry's,
+// so that a stray value is reported rather than written through.
+tplugincallback *argentry(int index)
+{
+    tplugincallback *e = static_cast<tplugincallback *>(zu_wex_argvoid(index));
+    if (e == nullptr || ptr_tplugin.callback == nullptr || zu_plugin_callbackgetindex(e) < 0) return nullptr;
+    return e;
+}
 
 bool missing(const void *p, int line)
 {

@@ -225,6 +225,14 @@ TEST_F(WexHostTest, PluginInstallerBindsItsOperationsAndCallsBack)
     EXPECT_EQ(boundclass, c);
     zu_wex_execute(c, 0, 0, 0.0f, nullptr);
     EXPECT_EQ(zu_wex_getvariabledresult(), 1);
+    // A script's entry that is none of the registry's is reported, not used.
+    ZuWexAsm bad("stray");
+    bad.call("zu_plugin_callbackremovename").num(4096).op(ZU_WEX_OPRET);
+    zu_twex *d = bad.link();
+    zu_plugin_ginstall(d);
+    zu_winbox_printconsol("marker");
+    zu_wex_execute(d, 0, 0, 0.0f, nullptr);
+    EXPECT_TRUE(zu_test_printed("Wex execution error detected:", 6));
     // Without a class every operation goes into the registry.
     zu_plugin_ginstall(nullptr);
     EXPECT_EQ(zu_plugin_callbackgetnbfunction(), 29);
