@@ -349,6 +349,32 @@ TEST_F(WexMachineTest, StacksOfNoCapacityGrow)
     s.nbstackdata = 0;
 }
 
+TEST_F(WexMachineTest, GrowthWarnsInDebugModeOnly)
+{
+    ZuWexAsm w("warned");
+    w.op(ZU_WEX_OPGOSUB).to("sub", 2).op(ZU_WEX_OPEND).num(0);
+    w.label("sub").op(ZU_WEX_OPPUSH).num(1).op(ZU_WEX_OPPUSH).num(2).op(ZU_WEX_OPRET);
+    zu_twex *c = w.link();
+    for (int debug = 0; debug <= 1; debug++) {
+        zu_sys_setdebugmode(debug);
+        ptr_twexcontainer.tracemode = 0;
+        // Room for the run's marker and one more entry of data.
+        ptr_twexcontainer.sizestack = 1;
+        ptr_twexcontainer.sizestackdata = 2;
+        ptr_twexcontainer.nbstackdata = 1;
+        zu_winbox_printconsol("marker");
+        EXPECT_EQ(zu_wex_execute(c, 0, 0, 0.0f, nullptr), 0);
+        EXPECT_EQ(ptr_twexcontainer.nbstackdata, 3);
+        std::vector<std::string> lines = zu_test_consollines(debug ? 6 : 1);
+        if (debug)
+            EXPECT_EQ(lines, (std::vector<std::string>{"marker", "Warning: 'gosub' stack overflow", "Line:1", "warned",
+                                                       "Warning: 'push' stackdata overflow", "Line:0"}));
+        else
+            EXPECT_EQ(lines, std::vector<std::string>{"marker"});
+    }
+    ptr_twexcontainer.nbstackdata = 0;
+}
+
 TEST_F(WexMachineTest, StringStack)
 {
     // popstring with nothing pushed does nothing.
