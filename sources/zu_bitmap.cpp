@@ -434,12 +434,10 @@ zu_tbitmap *zu_bitmap_load(const char *filename)
 void zu_bitmap_save(zu_tbitmap *bitmap, const char *filename)
 {
     if (bitmap == nullptr) return;
-    zu_file_kill(filename);
-    int handle = -1;
-    zu_file_open(filename, &handle, 0);
-    if (zu_file_error != 0 || handle < 0) return;
+    int handle = zu_file_safeopen(filename);
+    if (handle < 0) return;
     zu_bitmap_savechunck(bitmap, handle);
-    zu_file_close(handle);
+    zu_file_safeclose(handle, 1);
 }
 
 // Resizing ---------------------------------------------------------------

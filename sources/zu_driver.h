@@ -199,6 +199,10 @@ void zu_driver_fileclose(void *handle);
 int zu_driver_filekill(const char *name);
 // Replaces to with from in one step: 0, or -1 when it could not be done.
 int zu_driver_filerename(const char *from, const char *to);
+// Puts what was written to an open file on the disk itself: 0, or -1.
+int zu_driver_filesync(void *handle);
+// Puts the entries of a folder (a rename in it) on the disk: 0, or -1.
+int zu_driver_directorysync(const char *name);
 int zu_driver_fileisasyncready(void *handle);
 int zu_driver_filereadasync(void *handle, void *buffer, int count);
 void zu_driver_fileasyncstop(void *handle);
