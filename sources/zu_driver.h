@@ -197,7 +197,8 @@ int zu_driver_fileseek(void *handle, int offset, int origin);
 int zu_driver_filetell(void *handle);
 void zu_driver_fileclose(void *handle);
 int zu_driver_filekill(const char *name);
-// Replaces to with from in one step: 0, or -1 when it could not be done.
+// Replaces to with from in one step, from taking on to's permissions: 0,
+// or -1 when it could not be done.
 int zu_driver_filerename(const char *from, const char *to);
 // Puts what was written to an open file on the disk itself: 0, or -1.
 int zu_driver_filesync(void *handle);

@@ -517,6 +517,10 @@ int zu_driver_filerename(const char *from, const char *to)
     copytstr(b, to);
     zu_driver_convertnametofilesystem(a);
     zu_driver_convertnametofilesystem(b);
+    // The file that takes another's place keeps its permissions: a host
+    // program with a pack attached must stay executable.
+    struct stat st;
+    if (stat(b, &st) == 0 && S_ISREG(st.st_mode)) chmod(a, st.st_mode & 07777);
     return rename(a, b) == 0 ? 0 : -1;
 }
 

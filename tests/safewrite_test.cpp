@@ -510,3 +510,54 @@ TEST_F(SafeWriteTest, MemoryFileTargets)
 }
 
 } // namespace
+
+namespace {
+
+// The new file takes the place of the old one with its permissions: a host
+// program with a pack attached stays a program.
+TEST_F(SafeWriteTest, ReplacedFileKeepsItsPermissions)
+{
+    writefile("f.bin", pattern(10, 1));
+    chmod("f.bin", 0640);
+    EXPECT_EQ(zu_file_safewrite("f.bin", "abc", 3), 0);
+    EXPECT_EQ(fs::status("f.bin").permissions(), fs::perms(0640));
+    writefile("file.bin", pattern(100, 2));
+    zu_filevirtual_createopen("p.dsk");
+    zu_filevirtual_createaddfile("file.bin", "file.bin");
+    zu_filevirtual_createclose();
+    writefile("host", pattern(1000, 3));
+    chmod("host", 0751);
+    zu_filevirtual_attach("p.dsk", "host");
+    EXPECT_EQ(fs::status("host").permissions(), fs::perms(0751));
+    EXPECT_EQ(fs::file_size("host"), 1000 + fs::file_size("p.dsk") + 4);
+}
+
+// A source that stops short (its pack cut behind the mount) leaves the
+// destination as it was rather than half copied.
+TEST_F(SafeWriteTest, SourceReadShortKeepsTheOldDestination)
+{
+    writefile("big.bin", pattern(200000, 4));
+    zu_filevirtual_createopen("src.dsk");
+    zu_filevirtual_createaddfile("big.bin", "inside.bin");
+    zu_filevirtual_createclose();
+    zu_tfilevirtual *pack = zu_filevirtual_insert("src.dsk", 0);
+    ASSERT_NE(pack, nullptr);
+    fs::resize_file("src.dsk", 100000);
+    bytes old = pattern(10, 1);
+    writefile("dest.bin", old);
+    zu_file_copy("inside.bin", "dest.bin");
+    EXPECT_EQ(zu_file_error, -1);
+    EXPECT_EQ(readfile("dest.bin"), old);
+    zu_file_middle("inside.bin", "dest.bin", 50000, 100000);
+    EXPECT_EQ(readfile("dest.bin"), old);
+    zu_file_append("inside.bin", "dest.bin");
+    EXPECT_EQ(readfile("dest.bin"), old);
+    EXPECT_FALSE(fs::exists("dest.bin.tmp"));
+    // What lies before the cut still copies.
+    zu_file_middle("inside.bin", "dest.bin", 10, 1000);
+    bytes whole = pattern(200000, 4);
+    EXPECT_EQ(readfile("dest.bin"), bytes(whole.begin() + 10, whole.begin() + 1010));
+    zu_filevirtual_delete(pack);
+}
+
+} // namespace
