@@ -844,9 +844,9 @@ int zu_file_safeclose(int handle, int commit)
     }
     tfilesafe s = safe[i];
     zu_array_deletecelldebug(&nbsafe, reinterpret_cast<void **>(&safe), sizeof(tfilesafe), i, __FILE__, __LINE__);
+    bool ok = commit != 0 && s.failed == 0 && safestep(&s, ZU_FILE_SAFE_SYNC);
     tfile *f = record(handle);
-    bool ok = commit != 0 && f != nullptr && f->status == 0 && s.failed == 0;
-    if (ok) ok = safestep(&s, ZU_FILE_SAFE_SYNC);
+    ok = ok && f != nullptr && f->status == 0;
     if (ok && s.temporary[0] != 0) {
         // Everything written must be on the disk, and nothing else: a
         // temporary longer than its writes is not the file that was saved.

@@ -561,3 +561,46 @@ TEST_F(SafeWriteTest, SourceReadShortKeepsTheOldDestination)
 }
 
 } // namespace
+
+namespace {
+
+// What the safe path takes from the driver: a sync of an open file and of
+// a folder, writes that fail when their bytes cannot leave the stream, and
+// a kill that deletes files only.
+TEST_F(SafeWriteTest, DriverOperationsOfTheSafePath)
+{
+    int size = 0;
+    EXPECT_EQ(zu_driver_filesync(nullptr), -1);
+    void *f = zu_driver_fileopen("a.bin", 0, &size);
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(zu_driver_filewrite(f, "abcd", 4), 4);
+    EXPECT_EQ(zu_driver_filesync(f), 0);
+    zu_driver_fileclose(f);
+    EXPECT_EQ(zu_driver_directorysync("."), 0);
+    EXPECT_EQ(zu_driver_directorysync(""), 0);
+    EXPECT_EQ(zu_driver_directorysync(folder.c_str()), 0);
+    EXPECT_EQ(zu_driver_directorysync("missing"), -1);
+    EXPECT_EQ(zu_driver_directorysync("a.bin"), -1);
+    EXPECT_EQ(zu_driver_directorysync(nullptr), -1);
+
+    f = zu_driver_fileopen("/dev/full", 0, &size);
+    if (f != nullptr) {
+        EXPECT_EQ(zu_driver_filewrite(f, "abcd", 4), 0);
+        zu_driver_fileclose(f);
+        int h = -1;
+        zu_file_open("/dev/full", &h, 0);
+        ASSERT_GE(h, 0);
+        EXPECT_EQ(zu_file_write(h, "abcd", 4), 0);
+        EXPECT_EQ(zu_file_error, -1);
+        zu_file_close(h);
+        EXPECT_EQ(zu_file_error, -1);
+    }
+
+    fs::create_directory("empty");
+    zu_driver_filekill("empty");
+    EXPECT_TRUE(fs::is_directory("empty"));
+    zu_driver_filekill("a.bin");
+    EXPECT_FALSE(fs::exists("a.bin"));
+}
+
+} // namespace
