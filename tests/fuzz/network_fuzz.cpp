@@ -27,6 +27,7 @@ struct stream {
     size_t size, at;
     int chunk;
     std::vector<uint8_t> sent;
+    bool recording; // the seeds' writers are sending
 } peer;
 
 int handleword;
@@ -50,7 +51,7 @@ int peerwrite(void *, const void *buffer, int count)
 }
 
 // The connection goes down once everything was read: blocking reads end.
-int peerstatus(void *) { return peer.at < peer.size ? 1 : 0; }
+int peerstatus(void *) { return peer.recording || peer.at < peer.size ? 1 : 0; }
 void nothing(void) {}
 int enabled(void) { return 1; }
 void *connect(const char *) { return HANDLE; }
@@ -86,8 +87,12 @@ void readdata(int block)
     if (size < 0 || size > (1 << 16)) return; // the script's own limit
     uint8_t *out = static_cast<uint8_t *>(zu_mem_alloc(size > 0 ? size : 1));
     int r = zu_network_readdata(HANDLE, packedsize, size, out, method, block);
-    check(r == 0 || r == packedsize);
-    check(method != 0 || r == 0 || packedsize == size);
+    // Unpacked: what the one read gave, never past the destination; packed:
+    // the whole block or nothing.
+    if (method == 0)
+        check(r >= 0 && r <= size && (r == 0 || packedsize == size));
+    else
+        check(r == 0 || r == packedsize);
     zu_mem_dealloc(out);
 }
 
@@ -148,7 +153,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     engine();
     if (size == 0 || size > (1 << 20)) return 0;
-    peer = stream{data, size, 1, data[0], {}};
+    peer = stream{data, size, 1, data[0], {}, false};
     while (peer.at < peer.size) {
         int op = data[peer.at++];
         readone(op & 15, (op >> 4) & 1);
@@ -189,6 +194,7 @@ void writedata(int method)
 void zu_fuzz_seeds(const char *folder)
 {
     engine();
+    peer = stream{nullptr, 0, 0, 0, {}, true};
     struct seed {
         const char *name;
         std::vector<uint8_t> bytes;
@@ -217,6 +223,7 @@ void zu_fuzz_seeds(const char *folder)
         data.push_back(frame(10, method & 1, [] { writedata(method); }));
     add("data", data, 0);
     add("data_pieces", data, 5);
+    peer.recording = false;
     for (const seed &s : seeds) {
         std::string path = std::string(folder) + "/network_" + s.name;
         FILE *f = fopen(path.c_str(), "wb");
