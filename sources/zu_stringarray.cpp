@@ -61,7 +61,7 @@ void reserve(zu_txarray *x, int more)
     int used = zu_xarray_getnbcell(x);
     if (x->type != zu_xarray_typefastarray || x->nbcell - used >= more) return;
     int64_t grow = used / 2 > more ? used / 2 : more;
-    if (grow < 64) grow = 64;
+    if (grow < 8) grow = 8;
     if (((int64_t)used + grow) * x->size > INT32_MAX / 2) grow = more;
     if (zu_xarray_insertblock(x, used, (int)grow) != nullptr) zu_xarray_deleteblock(x, used, (int)grow);
 }

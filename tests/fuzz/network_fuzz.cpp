@@ -54,7 +54,7 @@ int peerwrite(void *, const void *buffer, int count)
 int peerstatus(void *) { return peer.recording || peer.at < peer.size ? 1 : 0; }
 void nothing(void) {}
 int enabled(void) { return 1; }
-void *connect(const char *) { return HANDLE; }
+void *peerconnect(const char *) { return HANDLE; }
 void disconnect(void *) {}
 void nosleep(int) {}
 
