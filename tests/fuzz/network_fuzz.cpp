@@ -58,8 +58,8 @@ void *peerconnect(const char *) { return HANDLE; }
 void disconnect(void *) {}
 void nosleep(int) {}
 
-const tnetworkdriver peercalls = {nothing,    nothing,  enabled,   connect,    connect,
-                                  disconnect, peerread, peerwrite, peerstatus, nosleep};
+const tnetworkdriver peercalls = {nothing,    nothing,  enabled,   peerconnect, peerconnect,
+                                  disconnect, peerread, peerwrite, peerstatus,  nosleep};
 
 void engine(void)
 {
