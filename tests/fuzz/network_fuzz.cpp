@@ -61,13 +61,14 @@ void nosleep(int) {}
 const tnetworkdriver peercalls = {nothing,    nothing,  enabled,   peerconnect, peerconnect,
                                   disconnect, peerread, peerwrite, peerstatus,  nosleep};
 
+// Starts the driver unless the caller did; the peer stands in for the
+// driver's network calls.
 void engine(void)
 {
-    static bool started = false;
-    if (started) return;
-    started = true;
-    if (zu_lowmem_getnbheap() == 0) zu_driver_start(nullptr, 16 << 20, "network_fuzz");
-    zu_mem_nofreelist(); // blocks of exactly their size: overruns are seen
+    if (zu_lowmem_getnbheap() == 0) {
+        zu_driver_start(nullptr, 16 << 20, "network_fuzz");
+        zu_mem_nofreelist(); // blocks of exactly their size: overruns are seen
+    }
     zu_network_setdriver(&peercalls);
 }
 
