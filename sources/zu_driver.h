@@ -125,6 +125,12 @@ int zu_driver_stopdriver(void);
 // Returns 0, or non-zero when the game could not start: its pack missing,
 // its start-up script not the expected one or not loadable.
 int game_main(int argc, char **argv);
+// The host's answer when the application is asked to quit (its window
+// closed, SIGTERM or SIGINT): called once on the main thread from inside the
+// input pump, it takes the engine down in order; the process then ends with
+// status 0 for the window, 128 + the signal number for a signal. Null for
+// none.
+void zu_driver_setquithandler(void (*handler)(void));
 [[noreturn]] void zu_driver_exit(void);
 [[noreturn]] void zu_driver_exception(void);
 

@@ -241,6 +241,8 @@ void zu_driver_exit(void)
     exit(0);
 }
 
+void zu_driver_setquithandler(void (*handler)(void)) { zu_platform_setquithandler(handler); }
+
 void zu_driver_exception(void)
 {
     fflush(stdout);

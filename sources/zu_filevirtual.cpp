@@ -77,13 +77,44 @@ void dropcell(zu_tfilevirtual *pack)
 
 // The older directory form: names ended by a zero byte, each followed by
 // size and offset; an empty name ends it. The files follow the directory.
-bool readdirectory(zu_tfilevirtual *pack, int offset, int size)
+// A directory of many entries is read through one block rather than a
+// byte at a time through the file layer.
+struct dirreader {
+    int handle;
+    int64_t left; // bytes of the file after the block
+    uint8_t *block;
+    int n, at;
+
+    bool byte(int *c)
+    {
+        if (at == n) {
+            int k = left < BLOCK ? (int)left : BLOCK;
+            n = k > 0 ? zu_file_read(handle, block, k) : 0;
+            at = 0;
+            if (n <= 0) {
+                n = 0;
+                return false;
+            }
+            left -= n;
+        }
+        *c = block[at++];
+        return true;
+    }
+    bool int32(int *v)
+    {
+        uint32_t u = 0;
+        for (int k = 0; k < 4; k++) {
+            int c = 0;
+            if (!byte(&c)) return false;
+            u |= (uint32_t)c << (8 * k);
+        }
+        *v = (int32_t)u;
+        return true;
+    }
+};
+
+bool readentries(zu_tfilevirtual *pack, dirreader *r, int offset, int64_t *d)
 {
-    int h = pack->handle;
-    if ((int64_t)offset + 80 >= size) return false;
-    zu_file_seek(h, offset + 80, 0);
-    pack->names = zu_stringarray_new();
-    int64_t d = 80;
     int carry = -1;
     for (;;) {
         tstr name;
@@ -91,8 +122,8 @@ bool readdirectory(zu_tfilevirtual *pack, int offset, int size)
         if (carry > 0) name[n++] = (char)carry;
         for (;;) {
             int c = 0;
-            if (zu_file_readuint8(h, &c) < 1) return false;
-            d++;
+            if (!r->byte(&c)) return false;
+            ++*d;
             if (c == 0) break;
             name[n++] = (char)c;
             if (n >= ZU_STRSIZE - 1) {
@@ -104,19 +135,31 @@ bool readdirectory(zu_tfilevirtual *pack, int offset, int size)
         name[n] = 0;
         int i = zu_stringarray_insertstring(pack->names, name);
         int length = 0, at = 0;
-        if (zu_file_readint32(h, &length) < 4 || zu_file_readint32(h, &at) < 4) return false;
-        d += 8;
+        if (!r->int32(&length) || !r->int32(&at)) return false;
+        *d += 8;
         int64_t id = (int64_t)at + offset;
         if (id < INT32_MIN || id > INT32_MAX) return false;
         zu_stringarray_setuservalue(pack->names, i, length);
         zu_stringarray_setuserid(pack->names, i, (int)id);
         int c = 0;
-        if (zu_file_readuint8(h, &c) < 1) return false;
-        d++;
-        if (c == 0) break;
+        if (!r->byte(&c)) return false;
+        ++*d;
+        if (c == 0) return true;
         carry = c;
     }
-    return rebase(pack->names, d, size);
+}
+
+bool readdirectory(zu_tfilevirtual *pack, int offset, int size)
+{
+    int h = pack->handle;
+    if ((int64_t)offset + 80 >= size) return false;
+    zu_file_seek(h, offset + 80, 0);
+    pack->names = zu_stringarray_new();
+    dirreader r = {h, (int64_t)size - offset - 80, static_cast<uint8_t *>(zu_mem_alloc(BLOCK)), 0, 0};
+    int64_t d = 80;
+    bool ok = readentries(pack, &r, offset, &d);
+    zu_mem_dealloc(r.block);
+    return ok && rebase(pack->names, d, size);
 }
 
 bool readfvrt(zu_tfilevirtual *pack, int offset, int size)
