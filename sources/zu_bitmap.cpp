@@ -148,7 +148,8 @@ zu_tbitmap *zu_bitmap_copy(zu_tbitmap *bitmap)
     b->palette = static_cast<tpalette *>(zu_mem_clearalloc((int)sizeof(tpalette)));
     if (bitmap->palette != nullptr) memcpy(b->palette, bitmap->palette, sizeof(tpalette));
     b->picture = nullptr;
-    if (bitmap->picture != nullptr && bitmap->size > 0) b->picture = static_cast<uint8_t *>(zu_mem_copyalloc(bitmap->picture, bitmap->size));
+    if (bitmap->picture != nullptr && bitmap->size > 0)
+        b->picture = static_cast<uint8_t *>(zu_mem_copyalloc(bitmap->picture, bitmap->size));
     return b;
 }
 
@@ -514,4 +515,3 @@ void zu_bitmap_save(zu_tbitmap *bitmap, const char *filename)
     zu_bitmap_savechunck(bitmap, handle);
     zu_file_close(handle);
 }
-

@@ -174,7 +174,8 @@ struct tcells {
 
 inline uint32_t keyof(int a, int y, int u, int v)
 {
-    return ((uint32_t)(a & 0xFF) << 24 | (uint32_t)(y & 0xFF) << 16 | (uint32_t)(u & 0xFF) << 8 | (uint32_t)(v & 0xFF)) &
+    return ((uint32_t)(a & 0xFF) << 24 | (uint32_t)(y & 0xFF) << 16 | (uint32_t)(u & 0xFF) << 8 |
+            (uint32_t)(v & 0xFF)) &
            cellmask;
 }
 

@@ -134,10 +134,7 @@ void zu_bitmap_pixelconvert15to32cpu(int color, int *alpha, int *red, int *green
     zu_bitmap_pixelconvert15to32(color, alpha, red, green, blue);
 }
 int zu_bitmap_pixelconvertyuv24to16cpu(int y, int u, int v) { return zu_bitmap_pixelconvertyuv24to16(y, u, v); }
-void zu_bitmap_pixelconvertyuv16to24cpu(int c, int *y, int *u, int *v)
-{
-    zu_bitmap_pixelconvertyuv16to24(c, y, u, v);
-}
+void zu_bitmap_pixelconvertyuv16to24cpu(int c, int *y, int *u, int *v) { zu_bitmap_pixelconvertyuv16to24(c, y, u, v); }
 
 // Single pixels -----------------------------------------------------------
 

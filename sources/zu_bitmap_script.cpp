@@ -83,8 +83,7 @@ template <auto F, int32_t fail, int checked, tanswer answer> int32_t wrapper(voi
 }
 
 // Pointer results register with the pointer kind, all others as ints.
-template <auto F, int32_t fail, int checked, tanswer answer = answerresult>
-void bind(zu_twex *c, const char *name)
+template <auto F, int32_t fail, int checked, tanswer answer = answerresult> void bind(zu_twex *c, const char *name)
 {
     if constexpr (std::is_pointer_v<typename tarity<decltype(F)>::result>)
         zu_wex_registervoidfunction(c, name, wrapper<F, fail, checked, answer>);

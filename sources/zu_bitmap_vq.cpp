@@ -82,7 +82,10 @@ void zu_bitmap_addvqblock(zu_tbitmapvqtable *table, int nbblock)
     zu_xarray_insertblock(table->blocks, zu_xarray_getnbcell(table->blocks), nbblock);
 }
 
-int zu_bitmap_getvqnbblock(zu_tbitmapvqtable *table) { return table == nullptr ? 0 : zu_xarray_getnbcell(table->blocks); }
+int zu_bitmap_getvqnbblock(zu_tbitmapvqtable *table)
+{
+    return table == nullptr ? 0 : zu_xarray_getnbcell(table->blocks);
+}
 
 void zu_bitmap_setvqcolor(zu_tbitmapvqtable *table, int blockindex, int x, int y, int alpha, int red, int green,
                           int blue)
