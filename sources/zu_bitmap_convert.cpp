@@ -169,7 +169,8 @@ struct tcells {
     int32_t count[256];
     int64_t sum[4][256];
     int32_t mean[4][256];
-    uint32_t key[256]; // masked means
+    uint32_t key[256];   // masked means
+    float fmean[4][256]; // the means again, for distances that vectorise
 };
 
 inline uint32_t keyof(int a, int y, int u, int v)
@@ -189,10 +190,16 @@ inline void toyuv(const uint8_t *argb, int q[4])
     q[3] = ((112 * r - 94 * g - 18 * b + 128) >> 8) + 128;
 }
 
+void setmean(tcells *t, int c, int i, int32_t v)
+{
+    t->mean[c][i] = v;
+    t->fmean[c][i] = (float)v;
+}
+
 void setmeans(tcells *t, int i)
 {
     for (int c = 0; c < 4; c++)
-        t->mean[c][i] = (int32_t)(t->sum[c][i] / t->count[i]);
+        setmean(t, c, i, (int32_t)(t->sum[c][i] / t->count[i]));
     t->key[i] = keyof(t->mean[0][i], t->mean[1][i], t->mean[2][i], t->mean[3][i]);
 }
 
@@ -204,20 +211,24 @@ void addpixel(tcells *t, int i, const int q[4])
     setmeans(t, i);
 }
 
-// The occupied cell nearest to the pixel's values, the first on ties.
+// The occupied cell nearest to the pixel's values, the first on ties; -1
+// when none is occupied. The loop vectorises: single floats hold these
+// squares and sums exactly, and the distance goes above the cell number in
+// one int, so that the least of them is the nearest cell and the first.
+#if defined(__GNUC__) && defined(__x86_64__) && !defined(__clang__)
+__attribute__((target_clones("avx2", "default")))
+#endif
 int nearestcell(const tcells *t, const int q[4])
 {
-    int best = -1, min = INT32_MAX;
+    const float q0 = (float)q[0], q1 = (float)q[1], q2 = (float)q[2], q3 = (float)q[3];
+    int32_t min = INT32_MAX;
     for (int i = 0; i < 256; i++) {
-        if (t->count[i] == 0) continue;
-        int d0 = t->mean[0][i] - q[0], d1 = t->mean[1][i] - q[1], d2 = t->mean[2][i] - q[2], d3 = t->mean[3][i] - q[3];
-        int d = d0 * d0 + d1 * d1 + d2 * d2 + d3 * d3;
-        if (d < min) {
-            min = d;
-            best = i;
-        }
+        float d0 = t->fmean[0][i] - q0, d1 = t->fmean[1][i] - q1, d2 = t->fmean[2][i] - q2, d3 = t->fmean[3][i] - q3;
+        int32_t v = (int32_t)((d0 * d0 + d1 * d1) + (d2 * d2 + d3 * d3));         // at most 4 x 255 x 255
+        int32_t rank = (v << 8 | i) | (-(int32_t)(t->count[i] == 0) & INT32_MAX); // empty cells never win
+        min = rank < min ? rank : min;
     }
-    return best;
+    return min == INT32_MAX ? -1 : min & 255;
 }
 
 // Every other occupied cell whose means agree with cell i's joins it.
@@ -235,33 +246,73 @@ void mergeinto(tcells *t, int i)
     }
 }
 
+// The first cell that is empty or whose means the key matches; 256 when
+// none. Whole groups are tested first, so that the test vectorises.
+int firstcell(const tcells *t, uint32_t key)
+{
+    for (int base = 0; base < 256; base += 32) {
+        int any = 0;
+        for (int i = base; i < base + 32; i++)
+            any |= (t->count[i] == 0) | (t->key[i] == key);
+        if (any == 0) continue;
+        for (int i = base; i < base + 32; i++)
+            if (t->count[i] == 0 || t->key[i] == key) return i;
+    }
+    return 256;
+}
+
 void samplepixel(tcells *t, const int q[4], bool merge)
 {
     uint32_t key = keyof(q[0], q[1], q[2], q[3]);
-    for (int i = 0; i < 256; i++) {
-        if (t->count[i] == 0) {
-            t->count[i] = 1;
-            for (int c = 0; c < 4; c++)
-                t->sum[c][i] = t->mean[c][i] = q[c];
-            t->key[i] = key;
-            return;
+    int i = firstcell(t, key);
+    if (i < 256 && t->count[i] == 0) {
+        t->count[i] = 1;
+        for (int c = 0; c < 4; c++) {
+            t->sum[c][i] = q[c];
+            setmean(t, c, i, q[c]);
         }
-        if (t->key[i] == key) {
-            addpixel(t, i, q);
-            return;
-        }
+        t->key[i] = key;
+        return;
     }
-    int i = nearestcell(t, q);
+    if (i < 256) {
+        addpixel(t, i, q);
+        return;
+    }
+    i = nearestcell(t, q);
     addpixel(t, i, q);
     if (merge) mergeinto(t, i);
 }
 
+// The first occupied cell of each key, in a small open-addressed table.
+struct tkeys {
+    uint32_t key[1024];
+    int16_t cell[1024]; // -1: free slot
+};
+
+inline uint32_t keyslot(uint32_t key) { return (key * 2654435761u) >> 22; }
+
+void buildkeys(const tcells *t, tkeys *k)
+{
+    for (int s = 0; s < 1024; s++)
+        k->cell[s] = -1;
+    for (int i = 0; i < 256; i++) {
+        if (t->count[i] == 0) continue;
+        uint32_t s = keyslot(t->key[i]);
+        while (k->cell[s] >= 0 && k->key[s] != t->key[i])
+            s = (s + 1) & 1023;
+        if (k->cell[s] < 0) {
+            k->key[s] = t->key[i];
+            k->cell[s] = (int16_t)i;
+        }
+    }
+}
+
 // The first occupied cell the pixel matches, else the nearest.
-int mapcell(const tcells *t, const int q[4])
+int mapcell(const tcells *t, const tkeys *k, const int q[4])
 {
     uint32_t key = keyof(q[0], q[1], q[2], q[3]);
-    for (int i = 0; i < 256; i++)
-        if (t->count[i] != 0 && t->key[i] == key) return i;
+    for (uint32_t s = keyslot(key); k->cell[s] >= 0; s = (s + 1) & 1023)
+        if (k->key[s] == key) return k->cell[s];
     return nearestcell(t, q);
 }
 
@@ -341,6 +392,8 @@ void zu_bitmap_fastconvert8(zu_tbitmap *bitmap)
         zu_bitmap_pixelconvertyuvtorgb(t->mean[1][i], t->mean[2][i], t->mean[3][i], &r, &g, &b);
         bitmap->palette->entries[i] = {(uint8_t)t->mean[0][i], (uint8_t)r, (uint8_t)g, (uint8_t)b};
     }
+    tkeys *keys = static_cast<tkeys *>(zu_mem_alloc((int)sizeof(tkeys)));
+    buildkeys(t, keys);
     // The cell depends only on the pixel's value: remember recent ones.
     constexpr int cachesize = 4096;
     uint32_t *cachekey = static_cast<uint32_t *>(zu_mem_alloc(cachesize * 4));
@@ -355,7 +408,7 @@ void zu_bitmap_fastconvert8(zu_tbitmap *bitmap)
             int q[4];
             toyuv(px, q);
             cachekey[h] = v;
-            cachecell[h] = (uint8_t)mapcell(t, q);
+            cachecell[h] = (uint8_t)mapcell(t, keys, q);
             cacheused[h] = true;
         }
         out[i] = cachecell[h];
@@ -363,6 +416,7 @@ void zu_bitmap_fastconvert8(zu_tbitmap *bitmap)
     zu_mem_dealloc(cachekey);
     zu_mem_dealloc(cachecell);
     zu_mem_dealloc(cacheused);
+    zu_mem_dealloc(keys);
     zu_mem_dealloc(t);
     replace(bitmap, out, size, 8);
     zu_bitmap_updatepalette(bitmap);
