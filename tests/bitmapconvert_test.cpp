@@ -306,6 +306,15 @@ TEST_F(BitmapConvertTest, CodeBookReductionMakesThePalette)
     EXPECT_EQ(entry(bm, 255), (Pixel{0, 255, 255, 255}));
     zu_bitmap_free(bm);
 
+    // Greys 100, 0, 200: both ends are as far from the first seed; the
+    // first of them becomes the second seed, and 200 joins 100.
+    bm = picture(3, 1, 24, {100, 100, 100, 0, 0, 0, 200, 200, 200});
+    zu_bitmap_limitcolor(bm, 2);
+    EXPECT_EQ(bytes(bm), Bytes({0, 1, 0}));
+    EXPECT_EQ(entry(bm, 0), (Pixel{255, 150, 150, 150}));
+    EXPECT_EQ(entry(bm, 1), (Pixel{255, 0, 0, 0}));
+    zu_bitmap_free(bm);
+
     // Fewer colours than entries: exact entries, the rest zero.
     bm = picture(3, 1, 24, {1, 2, 3, 200, 100, 0, 1, 2, 3});
     zu_bitmap_convert(bm, 8);
