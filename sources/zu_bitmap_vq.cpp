@@ -56,6 +56,147 @@ void assign(tbitmapvqblock *data, int nbdata, const tbitmapvqblock *book, int nb
     }
 }
 
+// One-pixel blocks, the case of colour reduction, by channel as floats:
+// sums of absolute byte differences are exact in them and the loops over
+// them vectorise. The results are those of blockdistance.
+struct tplanes {
+    float *c[4];
+    int n;
+};
+
+tplanes makeplanes(const tbitmapvqblock *b, int n)
+{
+    tplanes p;
+    p.n = n;
+    for (int c = 0; c < 4; c++) {
+        p.c[c] = static_cast<float *>(zu_mem_alloc(n * (int)sizeof(float)));
+        for (int k = 0; k < n; k++)
+            p.c[c][k] = b[k].colors[0][c];
+    }
+    return p;
+}
+
+void freeplanes(tplanes *p)
+{
+    for (int c = 0; c < 4; c++)
+        zu_mem_dealloc(p->c[c]);
+}
+
+#if defined(__GNUC__) && defined(__x86_64__) && !defined(__clang__)
+#define ZU_BITMAP_VECTOR __attribute__((target_clones("avx2", "default")))
+#else
+#define ZU_BITMAP_VECTOR
+#endif
+
+// Lowers every block's distance to that of colour q; the largest after.
+ZU_BITMAP_VECTOR int lowerplanes(const tplanes *p, int32_t *__restrict dist, const uint8_t *q)
+{
+    const float *__restrict c0 = p->c[0], *__restrict c1 = p->c[1], *__restrict c2 = p->c[2], *__restrict c3 = p->c[3];
+    const float q0 = q[0], q1 = q[1], q2 = q[2], q3 = q[3];
+    int32_t max = 0;
+    for (int k = 0; k < p->n; k++) {
+        float d = (__builtin_fabsf(c0[k] - q0) + __builtin_fabsf(c1[k] - q1)) +
+                  (__builtin_fabsf(c2[k] - q2) + __builtin_fabsf(c3[k] - q3));
+        int32_t v = (int32_t)d; // at most 4 x 255
+        int32_t m = v < dist[k] ? v : dist[k];
+        dist[k] = m;
+        max = m > max ? m : max;
+    }
+    return max;
+}
+
+// The nearest code colour to q, the first on ties: the distance goes above
+// the code number in one int, whose least is the answer.
+ZU_BITMAP_VECTOR int nearestplane(const tplanes *book, int shift, const uint8_t *q)
+{
+    const float *__restrict c0 = book->c[0], *__restrict c1 = book->c[1], *__restrict c2 = book->c[2],
+                            *__restrict c3 = book->c[3];
+    const float q0 = q[0], q1 = q[1], q2 = q[2], q3 = q[3];
+    int32_t min = INT32_MAX;
+    for (int i = 0; i < book->n; i++) {
+        float d = (__builtin_fabsf(c0[i] - q0) + __builtin_fabsf(c1[i] - q1)) +
+                  (__builtin_fabsf(c2[i] - q2) + __builtin_fabsf(c3[i] - q3));
+        int32_t rank = (int32_t)d << shift | i;
+        min = rank < min ? rank : min;
+    }
+    return min & ((1 << shift) - 1);
+}
+
+// Bits that hold the code numbers below n; above 21 the distance would not
+// fit beside them.
+int codebits(int n)
+{
+    int bits = 1;
+    while (bits < 31 && (1 << bits) < n)
+        bits++;
+    return bits;
+}
+
+// Seeding of one-pixel blocks, as the general seeding below.
+void seedplanes(tbitmapvqblock *d, int nbdata, tbitmapvqblock *book, int nbvq)
+{
+    tplanes p = makeplanes(d, nbdata);
+    int32_t *dist = static_cast<int32_t *>(zu_mem_alloc(nbdata * (int)sizeof(int32_t)));
+    for (int k = 0; k < nbdata; k++)
+        dist[k] = INT32_MAX;
+    lowerplanes(&p, dist, book[0].colors[0]);
+    for (int m = 1; m < nbvq; m++) {
+        int max = lowerplanes(&p, dist, book[m - 1].colors[0]);
+        if (max <= 0) break; // every block equals a seed
+        int far = 0;
+        while (dist[far] != max)
+            far++;
+        memcpy(book[m].colors, d[far].colors, sizeof book[m].colors);
+    }
+    for (int k = 0; k < nbdata; k++)
+        d[k].index = dist[k];
+    zu_mem_dealloc(dist);
+    freeplanes(&p);
+}
+
+void assignplanes(tbitmapvqblock *d, int nbdata, const tbitmapvqblock *book, int nbvq)
+{
+    tplanes p = makeplanes(book, nbvq);
+    int shift = codebits(nbvq);
+    for (int k = 0; k < nbdata; k++)
+        d[k].index = nearestplane(&p, shift, d[k].colors[0]);
+    freeplanes(&p);
+}
+
+// Seeding: index holds each block's distance to the nearest seed; the
+// farthest block, the first of equals, seeds the next code block.
+void seed(tbitmapvqblock *d, int nbdata, tbitmapvqblock *book, int nbvq, int size)
+{
+    memcpy(book[0].colors, d[0].colors, sizeof book[0].colors);
+    if (size == 1) {
+        seedplanes(d, nbdata, book, nbvq);
+        return;
+    }
+    for (int k = 0; k < nbdata; k++)
+        d[k].index = blockdistance(d[k], book[0], size);
+    for (int m = 1; m < nbvq; m++) {
+        int far = -1, max = 0;
+        for (int k = 0; k < nbdata; k++) {
+            int dist = blockdistance(d[k], book[m - 1], size);
+            if (dist < d[k].index) d[k].index = dist;
+            if (d[k].index > max) {
+                max = d[k].index;
+                far = k;
+            }
+        }
+        if (far < 0) break; // every block equals a seed
+        memcpy(book[m].colors, d[far].colors, sizeof book[m].colors);
+    }
+}
+
+void assignall(tbitmapvqblock *d, int nbdata, const tbitmapvqblock *book, int nbvq, int size)
+{
+    if (size == 1 && codebits(nbvq) <= 21)
+        assignplanes(d, nbdata, book, nbvq);
+    else
+        assign(d, nbdata, book, nbvq, size);
+}
+
 } // namespace
 
 zu_tbitmapvqtable *zu_bitmap_newvqtable(int blocksize)
@@ -135,25 +276,8 @@ void zu_bitmap_generatevq(zu_tbitmapvqtable *data, zu_tbitmapvqtable *codebook, 
     if (zu_xarray_getnbcell(codebook->blocks) != nbvq) return;
     tbitmapvqblock *d = cells(data), *book = cells(codebook);
 
-    // Seeding: index holds each block's distance to the nearest seed.
-    memcpy(book[0].colors, d[0].colors, sizeof book[0].colors);
-    for (int k = 0; k < nbdata; k++)
-        d[k].index = blockdistance(d[k], book[0], size);
-    for (int m = 1; m < nbvq; m++) {
-        int far = -1, max = 0;
-        for (int k = 0; k < nbdata; k++) {
-            int dist = blockdistance(d[k], book[m - 1], size);
-            if (dist < d[k].index) d[k].index = dist;
-            if (d[k].index > max) {
-                max = d[k].index;
-                far = k;
-            }
-        }
-        if (far < 0) break; // every block equals a seed
-        memcpy(book[m].colors, d[far].colors, sizeof book[m].colors);
-    }
-
-    assign(d, nbdata, book, nbvq, size);
+    seed(d, nbdata, book, nbvq, size);
+    assignall(d, nbdata, book, nbvq, size);
 
     // One update: each code block becomes the truncated mean of its members.
     int64_t *sums = static_cast<int64_t *>(zu_mem_clearalloc(nbvq * 64 * (int)sizeof(int64_t)));
@@ -172,5 +296,5 @@ void zu_bitmap_generatevq(zu_tbitmapvqtable *data, zu_tbitmapvqtable *codebook, 
     zu_mem_dealloc(sums);
     zu_mem_dealloc(counts);
 
-    assign(d, nbdata, book, nbvq, size);
+    assignall(d, nbdata, book, nbvq, size);
 }

@@ -7,7 +7,9 @@
 #include "zu_field.h"
 #include "zu_mem.h"
 
+#include <array>
 #include <cstring>
+#include <random>
 
 namespace {
 
@@ -416,6 +418,100 @@ TEST_F(BitmapConvertTest, GeneratorWithNothingToDoLeavesTheTables)
     EXPECT_EQ(c, (Pixel{1, 2, 3, 4}));
     zu_bitmap_freevqtable(data);
     zu_bitmap_freevqtable(book);
+}
+
+// The generator step by step as written, on plain vectors: a farthest-
+// point seed, assignment, one mean, assignment again.
+struct RefBlock {
+    std::array<int, 64> c{};
+    int index = 0;
+};
+
+int refdistance(const RefBlock &a, const RefBlock &b, int size)
+{
+    int total = 0;
+    for (int y = 0; y < size; y++)
+        for (int ch = 0; ch < 4; ch++) {
+            int sum = 0;
+            for (int x = 0; x < size; x++)
+                sum += b.c[(x + y * size) * 4 + ch] - a.c[(x + y * size) * 4 + ch];
+            total += std::abs(sum);
+        }
+    return total;
+}
+
+void refgenerate(std::vector<RefBlock> &d, std::vector<RefBlock> &book, int size)
+{
+    int n = (int)book.size();
+    book[0].c = d[0].c;
+    for (auto &b : d)
+        b.index = refdistance(b, book[0], size);
+    for (int m = 1; m < n; m++) {
+        int far = -1, max = 0;
+        for (int k = 0; k < (int)d.size(); k++) {
+            d[k].index = std::min(d[k].index, refdistance(d[k], book[m - 1], size));
+            if (d[k].index > max) max = d[k].index, far = k;
+        }
+        if (far < 0) break;
+        book[m].c = d[far].c;
+    }
+    auto assign = [&] {
+        for (auto &b : d) {
+            int best = 0;
+            for (int i = 1; i < n; i++)
+                if (refdistance(b, book[i], size) < refdistance(b, book[best], size)) best = i;
+            b.index = best;
+        }
+    };
+    assign();
+    for (int i = 0; i < n; i++) {
+        std::array<int64_t, 64> sum{};
+        int count = 0;
+        for (auto &b : d)
+            if (b.index == i) {
+                count++;
+                for (int j = 0; j < 64; j++)
+                    sum[j] += b.c[j];
+            }
+        for (int j = 0; count > 0 && j < 64; j++)
+            book[i].c[j] = (int)(sum[j] / count);
+    }
+    assign();
+}
+
+TEST_F(BitmapConvertTest, GeneratorMatchesTheStepsAsWritten)
+{
+    struct {
+        int size, nbdata, nbvq, levels;
+    } cases[] = {{1, 3000, 256, 256}, {1, 500, 16, 8}, {1, 700, 300, 64}, {2, 400, 32, 256}, {4, 120, 9, 4}};
+    std::mt19937 rng(3);
+    for (auto &c : cases) {
+        zu_tbitmapvqtable *data = zu_bitmap_newvqtable(c.size), *book = zu_bitmap_newvqtable(c.size);
+        zu_bitmap_addvqblock(data, c.nbdata);
+        std::vector<RefBlock> ref((size_t)c.nbdata), refbook((size_t)c.nbvq);
+        for (int k = 0; k < c.nbdata; k++)
+            for (int p = 0; p < c.size * c.size; p++) {
+                int v[4];
+                for (int ch = 0; ch < 4; ch++) {
+                    v[ch] = (int)(rng() % (unsigned)c.levels) * (256 / c.levels);
+                    ref[(size_t)k].c[p * 4 + ch] = v[ch];
+                }
+                zu_bitmap_setvqcolor(data, k, p % c.size, p / c.size, v[0], v[1], v[2], v[3]);
+            }
+        zu_bitmap_generatevq(data, book, c.nbvq);
+        refgenerate(ref, refbook, c.size);
+        for (int k = 0; k < c.nbdata; k++)
+            ASSERT_EQ(zu_bitmap_getvqindex(data, k), ref[(size_t)k].index) << c.size << " " << c.nbvq << " " << k;
+        for (int i = 0; i < c.nbvq; i++)
+            for (int p = 0; p < c.size * c.size; p++) {
+                Pixel got{};
+                zu_bitmap_getvqcolor(book, i, p % c.size, p / c.size, &got.a, &got.r, &got.g, &got.b);
+                const int *e = &refbook[(size_t)i].c[p * 4];
+                ASSERT_EQ(got, (Pixel{e[0], e[1], e[2], e[3]})) << c.size << " " << c.nbvq << " block " << i;
+            }
+        zu_bitmap_freevqtable(data);
+        zu_bitmap_freevqtable(book);
+    }
 }
 
 } // namespace
