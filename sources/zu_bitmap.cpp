@@ -217,7 +217,7 @@ void zu_bitmap_setpalette(zu_tbitmap *bitmap, int numpal, int alpha, int red, in
 void zu_bitmap_setallpalette(zu_tbitmap *bitmap, const void *palette)
 {
     if (bitmap == nullptr || bitmap->palette == nullptr || palette == nullptr) return;
-    memcpy(bitmap->palette->entries, palette, sizeof bitmap->palette->entries);
+    memmove(bitmap->palette->entries, palette, sizeof bitmap->palette->entries); // a script may pass the palette itself
     zu_bitmap_updatepalette(bitmap);
 }
 
