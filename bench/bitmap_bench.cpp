@@ -3,6 +3,8 @@
 // default speed), no dithering, side by side on the same pictures:
 // gradients, noise and flat interface-like areas. Each run reports the
 // root mean square error of red, green and blue against the original.
+// libimagequant spreads its work over OpenMP threads; OMP_NUM_THREADS=1
+// compares one thread with one thread.
 #include <benchmark/benchmark.h>
 
 #include "zu_bitmap.h"
