@@ -111,6 +111,24 @@ TEST_F(BitmapCrunchTest, FrameLevelsGiveTheSixteenBitConversion)
     }
 }
 
+// The frame methods code whole 8 x 8 blocks: a picture of another size
+// comes back at its size, its whole blocks exact.
+TEST_F(BitmapCrunchTest, FrameLevelsKeepOddSizes)
+{
+    for (int level : {9, 10}) {
+        zu_tbitmap *bm = blocky(13, 9, 16);
+        std::vector<uint8_t> plain = bytes(bm);
+        zu_bitmap_crunch(bm, level);
+        ASSERT_EQ(zu_bitmap_getcrunch(bm), level);
+        zu_bitmap_crunch(bm, 0);
+        EXPECT_EQ(zu_bitmap_getsize(bm), 13 * 9 * 2);
+        for (int y = 0; y < 8; y++)
+            for (int x = 0; x < 8; x++)
+                EXPECT_EQ(zu_bitmap_getrawpixel(bm, x, y), plain[(y * 13 + x) * 2] | plain[(y * 13 + x) * 2 + 1] << 8);
+        zu_bitmap_free(bm);
+    }
+}
+
 // Stored bytes that end early, or are not what the packer wrote, unpack
 // into a plain picture without a read past them; what they do not give is
 // zero.
