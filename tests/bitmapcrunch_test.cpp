@@ -172,6 +172,29 @@ TEST_F(BitmapCrunchTest, ShortOrDamagedStoredDataGivesAPlainPicture)
     }
 }
 
+// Bytes no packer wrote, of any length, at every level.
+TEST_F(BitmapCrunchTest, RandomStoredDataGivesAPlainPicture)
+{
+    uint32_t seed = 99;
+    auto next = [&] { return seed = seed * 1664525 + 1013904223; };
+    for (int level : {1, 2, 3, 4, 5, 9, 10})
+        for (int round = 0; round < 40; round++) {
+            zu_tbitmap *bm = zu_bitmap_create("r", 16, 8, level >= 9 ? 16 : 24);
+            int n = (int)(next() % 300);
+            uint8_t *stored = static_cast<uint8_t *>(zu_mem_alloc(n < 1 ? 1 : n));
+            for (int i = 0; i < n; i++)
+                stored[i] = (uint8_t)(next() >> 24);
+            zu_mem_dealloc(bm->picture);
+            bm->picture = stored;
+            bm->size = n;
+            bm->crunch = level;
+            zu_bitmap_getrawpixel(bm, 15, 7); // the first touch unpacks
+            EXPECT_EQ(zu_bitmap_getcrunch(bm), 0) << level << " " << round;
+            EXPECT_EQ(zu_bitmap_getsize(bm), zu_bitmap_calculatepixelsize(16, 8, zu_bitmap_getbitpixel(bm)));
+            zu_bitmap_free(bm);
+        }
+}
+
 TEST_F(BitmapCrunchTest, AlphaTestByDepth)
 {
     zu_tbitmap *bm = zu_bitmap_create("a", 2, 2, 8);
