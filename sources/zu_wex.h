@@ -600,8 +600,7 @@ struct twexstatementlist {
     char (*line)[ZU_STRSIZE];
 };
 int zu_wex_lexical(zu_twex *wexclass, char *line);
-int zu_wex_lexicalprocess(zu_twex *wexclass, char *result, const char *expression, int kind,
-                          twexstatementlist *list);
+int zu_wex_lexicalprocess(zu_twex *wexclass, char *result, const char *expression, int kind, twexstatementlist *list);
 
 // Emission of one instruction with count operands from fields 1 to count.
 int zu_wex_compileaddinstruction(zu_twex *wexclass, const char *line, int opcode, int count, int number);

@@ -102,8 +102,9 @@ void setoperand(zu_twex *c, twexoperand &op, char *text, int instruction, int po
         if (m >= 0 && types != nullptr) {
             int t = zu_stringarray_getuservalue(s.membername.get(), m);
             int k = zu_stringarray_getuserid(s.membername.get(), m);
-            const twextype *type =
-                t >= 0 && t < zu_xarray_getnbcell(types) ? static_cast<twextype *>(zu_xarray_getcell(types, t, 0)) : nullptr;
+            const twextype *type = t >= 0 && t < zu_xarray_getnbcell(types)
+                                       ? static_cast<twextype *>(zu_xarray_getcell(types, t, 0))
+                                       : nullptr;
             zu_txarray *members = type != nullptr ? type->member.get() : nullptr;
             if (members != nullptr && k >= 0 && k < zu_xarray_getnbcell(members)) {
                 const twexmember *mb = static_cast<twexmember *>(zu_xarray_getcell(members, k, 0));
@@ -173,7 +174,8 @@ int callinstruction(zu_twex *c, const char *line, int number, const twexkeyword 
             zu_wex_error(message, line, number);
             return 0;
         }
-        if ((code & 0x7f) != (i == 1 ? 32 : 44)) return keyworderror(entry, i == 1 ? "' ' not found" : "',' not found", line, number);
+        if ((code & 0x7f) != (i == 1 ? 32 : 44))
+            return keyworderror(entry, i == 1 ? "' ' not found" : "',' not found", line, number);
         twexinstruction *ins = &c->instruction[index];
         twexoperand *op = arrayinsert(ins->nboperand, ins->operand, ins->nboperand);
         setoperand(c, *op, field, index, i - 1);
@@ -548,11 +550,26 @@ namespace {
 
 // Built-in defines, laid down once per set of tables.
 const char *const builtindefine[][2] = {
-    {"sizeof::var", "8"},     {"sizeof::int8", "1"},    {"sizeof::uint8", "1"},   {"sizeof::int16", "2"},
-    {"sizeof::uint16", "2"},  {"sizeof::int32", "4"},   {"sizeof::uint32", "4"},  {"sizeof::int64", "4"},
-    {"sizeof::uint64", "4"},  {"sizeof::float32", "4"}, {"sizeof::float64", "8"}, {"sizeof::int", "4"},
-    {"sizeof::float", "4"},   {"sizeof::long", "4"},    {"sizeof::void", "4"},    {"sizeof::string", "512"},
-    {"sizeof::unicode", "1024"}, {"bool", "int"},       {"false", "0"},           {"true", "1"},
+    {"sizeof::var", "8"},
+    {"sizeof::int8", "1"},
+    {"sizeof::uint8", "1"},
+    {"sizeof::int16", "2"},
+    {"sizeof::uint16", "2"},
+    {"sizeof::int32", "4"},
+    {"sizeof::uint32", "4"},
+    {"sizeof::int64", "4"},
+    {"sizeof::uint64", "4"},
+    {"sizeof::float32", "4"},
+    {"sizeof::float64", "8"},
+    {"sizeof::int", "4"},
+    {"sizeof::float", "4"},
+    {"sizeof::long", "4"},
+    {"sizeof::void", "4"},
+    {"sizeof::string", "512"},
+    {"sizeof::unicode", "1024"},
+    {"bool", "int"},
+    {"false", "0"},
+    {"true", "1"},
     {"null", "0"},
 };
 
@@ -730,7 +747,7 @@ int zu_wex_precompile(zu_twbtexteditor *document)
     texttable(s.classtypetypename);
     texttable(s.classtypename);
     if (!s.types) zu_p32set(s.types, zu_xarray_newarray((int)sizeof(twextype)));
-    if (s.document.get() != document) zu_winbox_texteditorfree(s.document.get());
+    // Each pass replaces the document; the caller releases earlier ones.
     s.document.address = 0;
     s.documentindex = s.linecounter = s.absolutelinecounter = 0;
     s.skip = s.skiplevel = s.conditionaldepth = s.stringblockdepth = 0;

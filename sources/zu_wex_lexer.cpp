@@ -296,8 +296,8 @@ int kindoftype(const char *type)
 
 int builtinkind(const char *name)
 {
-    static const char *const ints[] = {"peekint8",   "peekuint8",  "peekint16", "peekuint16", "peekint32",
-                                       "peekuint32", "peekint64",  "peekuint64", "peekint",   "casttoint"};
+    static const char *const ints[] = {"peekint8",   "peekuint8", "peekint16",  "peekuint16", "peekint32",
+                                       "peekuint32", "peekint64", "peekuint64", "peekint",    "casttoint"};
     static const char *const floats[] = {"peekfloat32", "peekfloat64", "peekfloat", "casttofloat"};
     static const char *const longs[] = {"peeklong", "peekvoid", "addressof", "casttolong", "casttovoid"};
     for (const char *t : ints)
@@ -713,7 +713,7 @@ void listadd(twexstatementlist *list, const char *line)
 {
     void *block = list->line;
     void *cell = zu_array_insertblockdebug(&list->nbline, &block, ZU_STRSIZE, list->nbline, 1, __FILE__, __LINE__);
-    list->line = static_cast<char (*)[ZU_STRSIZE]>(block);
+    list->line = static_cast<char(*)[ZU_STRSIZE]>(block);
     zu_str_copy(static_cast<char *>(cell), line);
 }
 
@@ -721,7 +721,7 @@ void listdelete(twexstatementlist *list, int i)
 {
     void *block = list->line;
     zu_array_deletecelldebug(&list->nbline, &block, ZU_STRSIZE, i, __FILE__, __LINE__);
-    list->line = static_cast<char (*)[ZU_STRSIZE]>(block);
+    list->line = static_cast<char(*)[ZU_STRSIZE]>(block);
 }
 
 void listfree(twexstatementlist *list)
@@ -1066,8 +1066,8 @@ int lowerfor(const char *line, int number)
         lines[i] = l[i];
     pushinorder(lines, 9);
     void *block = s.forstack.get();
-    int32_t *cell = static_cast<int32_t *>(
-        zu_array_insertblockdebug(&s.nbfor, &block, 4, s.nbfor, 1, __FILE__, __LINE__));
+    int32_t *cell =
+        static_cast<int32_t *>(zu_array_insertblockdebug(&s.nbfor, &block, 4, s.nbfor, 1, __FILE__, __LINE__));
     s.forstack.address = zu_addr32(block);
     *cell = n;
     s.labelcounter += 4;
