@@ -289,4 +289,26 @@ TEST_F(WexLexerTest, ArrowCallsOnClassTypeNamesAreRewritten)
     }
 }
 
+TEST_F(WexLexerTest, ScriptBindingsWriteIntoTheCallersBuffer)
+{
+    tstr symbol = "", element = "";
+    zu_twex *c = zu_testcall("lexer", "zu_wex_lexicalgetsymbol",
+                             {zu_testpointer(symbol), zu_teststring("string::a >= b"), zu_testint(2)});
+    zu_wex_ginstall(c);
+    ASSERT_EQ(zu_wex_callengine(c, 0), 0);
+    EXPECT_EQ(zu_wex_getvariabledresult(), 0);
+    EXPECT_STREQ(symbol, "=");
+    c = zu_testcall("elements", "zu_wex_lexicalgetexpression",
+                    {zu_testpointer(element), zu_teststring("string::x = f(a, b)"), zu_testint(2)});
+    zu_wex_ginstall(c);
+    ASSERT_EQ(zu_wex_callengine(c, 0), 0);
+    EXPECT_STREQ(element, "f{(a),(b)}");
+    c = zu_testcall("past", "zu_wex_lexicalgetexpression",
+                    {zu_testpointer(element), zu_teststring("string::x"), zu_testint(1)});
+    zu_wex_ginstall(c);
+    ASSERT_EQ(zu_wex_callengine(c, 0), 0);
+    EXPECT_EQ(zu_wex_getvariabledresult(), -1);
+    EXPECT_STREQ(element, "");
+}
+
 } // namespace
