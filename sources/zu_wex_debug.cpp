@@ -339,9 +339,7 @@ void zu_wex_disassembletofile(zu_twex *wexclass, const char *filename)
     if (wexclass == nullptr || filename == nullptr) return;
     zu_twex *c = wexclass;
     twexcontainer &w = ptr_twexcontainer;
-    zu_file_kill(filename);
-    int file = -1;
-    zu_file_open(filename, &file, 0);
+    int file = zu_file_safeopen(filename);
     if (file < 0) return;
     zu_twbtexteditor *document = c->source.get();
     tstr line;
@@ -401,5 +399,5 @@ void zu_wex_disassembletofile(zu_twex *wexclass, const char *filename)
         }
         writeline(file, line);
     }
-    zu_file_close(file);
+    zu_file_safeclose(file, 1);
 }
