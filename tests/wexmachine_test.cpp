@@ -1,5 +1,6 @@
 // The script machine: the instructions with their edge cases, typed memory
 // operands, checked jumps, the stacks, nested runs and the debugger's stops.
+#include "zu_testwex.h"
 #include "zu_testwexasm.h"
 
 #include "zu_mem.h"
@@ -476,6 +477,23 @@ TEST_F(WexMachineTest, CallIntoAnotherClassPassesArguments)
     EXPECT_EQ(ptr_twexcontainer.nbstackdata, 0);
     zu_wex_execute(c, 2, 0, 0.0f, nullptr);
     EXPECT_EQ(zu_wex_islastrunerror(), 1);
+}
+
+TEST_F(WexMachineTest, CompiledCallIntoAnotherClass)
+{
+    zu_twex *callee = zu_testcompile({"end 0", "label add2", "pop $d1", "pop $d2", "$d1 = $d1 * 10 + $d2", "end $d1"});
+    ASSERT_NE(callee, nullptr);
+    std::string name = callee->name;
+    zu_twex *caller =
+        zu_testcompile({"$d5 = 4", "callwexfunction " + name + ", " + name + "::add2, $d5, 2", "$d6 = $d0",
+                        "callwexfunction " + name + ", " + name + "::add2, 7, $d5", "$d7 = $d0 + $d6", "end $d7"});
+    ASSERT_NE(caller, nullptr);
+    EXPECT_EQ(zu_wex_execute(caller, 0, 0, 0.0f, nullptr), 0);
+    EXPECT_EQ(zu_wex_getvariableint(ZU_WEX_REGISTERD(6)), 24);
+    EXPECT_EQ(zu_wex_getvariabledresult(), 24 + 47);
+    EXPECT_EQ(ptr_twexcontainer.nbstackdata, 0);
+    EXPECT_EQ(ptr_twexcontainer.nbstack, 0);
+    EXPECT_EQ(zu_wex_islastrunerror(), 0);
 }
 
 std::vector<int> asked;
