@@ -1312,10 +1312,11 @@ int zu_wex_execabs(void)
     return next();
 }
 
+// sqrt a works in place; sqrt a, b takes its value from b.
 int zu_wex_execsqrt(void)
 {
-    if (!operands(2)) return 1;
-    float f = readfloat(operand(1));
+    if (!operands(1)) return 1;
+    float f = readfloat(operand(ptr_twexthread.instruction->nboperand >= 2 ? 1 : 0));
     writefloat(operand(0), f > 0.0f ? zu_driver_sqrt(f) : 0.0f);
     return next();
 }

@@ -496,6 +496,20 @@ TEST_F(WexMachineTest, CompiledCallIntoAnotherClass)
     EXPECT_EQ(zu_wex_islastrunerror(), 0);
 }
 
+// The compiler writes abs with its source and sqrt in place.
+TEST_F(WexMachineTest, CompiledAbsAndSqrt)
+{
+    zu_twex *c = zu_testcompile({"$f1 = -2.5", "abs $f2, $f1", "abs $d2, -7", "$f3 = 16.0", "sqrt $f3", "$d3 = 10",
+                                 "sqrt $d3", "sqrt $f1", "end 0"});
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(zu_wex_execute(c, 0, 0, 0.0f, nullptr), 0);
+    EXPECT_EQ(zu_wex_getvariablefloat(ZU_WEX_REGISTERF(2)), 2.5f);
+    EXPECT_EQ(zu_wex_getvariableint(ZU_WEX_REGISTERD(2)), 7);
+    EXPECT_EQ(zu_wex_getvariablefloat(ZU_WEX_REGISTERF(3)), 4.0f);
+    EXPECT_EQ(zu_wex_getvariableint(ZU_WEX_REGISTERD(3)), 3);
+    EXPECT_EQ(zu_wex_getvariablefloat(ZU_WEX_REGISTERF(1)), 0.0f);
+}
+
 std::vector<int> asked;
 std::vector<int> answers;
 
