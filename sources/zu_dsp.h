@@ -14,6 +14,12 @@ void zu_dsp_move32(const void *source, void *destination, int length);
 void zu_dsp_move16(const void *source, void *destination, int length);
 void zu_dsp_move8(const void *source, void *destination, int length);
 uint32_t zu_dsp_getcrc(const void *data, int length);
+// The two ways zu_dsp_getcrc may take, for tests and benchmarks: table
+// lanes everywhere, carry-less multiply folding where the processor has it
+// (the lanes otherwise). Both give the zu_dsp_getcrc register.
+uint32_t zu_dsp_getcrcportable(const void *data, int length);
+uint32_t zu_dsp_getcrcfold(const void *data, int length);
+int zu_dsp_hascrcfold(void);
 
 // The engine's CRC-32 eight bytes per step through eight derived tables:
 // the same register as one zu_sys_getcrc step per byte. Inline so that the

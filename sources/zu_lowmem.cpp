@@ -40,12 +40,118 @@ inline tlowmemheap *heapat(int index) { return zu_ptr<tlowmemheap>(ptr_tlowmem.h
 
 bool initialised() { return ptr_tlowmem.total != 0; }
 
-void setcrc(tlowmemblock *b) { b->crc = zu_dsp_crc(b, 48); }
+// --- Check values ---------------------------------------------------------
 
-void setcrcaddr(uint32_t a)
+// crcat[o][b]: what byte b at offset o of a 48-byte header adds to its
+// CRC-32 (start 0, no complement), i.e. b followed by 47 - o zero bytes.
+// The CRC is linear, so a header's check value is the XOR of 48 lookups
+// that wait on nothing, and a changed word changes it by four of them.
+constexpr uint32_t crcstep(uint32_t c)
 {
-    if (a != 0) setcrc(blk(a));
+    for (int k = 0; k < 8; k++)
+        c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1)));
+    return c;
 }
+
+struct crctables {
+    uint32_t at[48][256];
+    constexpr crctables() : at()
+    {
+        for (uint32_t b = 0; b < 256; b++) {
+            uint32_t c = crcstep(b);
+            for (int o = 47; o >= 0; o--) {
+                at[o][b] = c;
+                c = crcstep(c);
+            }
+        }
+    }
+};
+
+constexpr crctables crcs;
+
+inline uint32_t wordcrc(int offset, uint32_t w)
+{
+    return crcs.at[offset][w & 255] ^ crcs.at[offset + 1][(w >> 8) & 255] ^ crcs.at[offset + 2][(w >> 16) & 255] ^
+           crcs.at[offset + 3][w >> 24];
+}
+
+// The check value zu_dsp_getcrc gives over the header's first 48 bytes.
+inline uint32_t headercrc(const tlowmemblock *b)
+{
+    const uint8_t *p = reinterpret_cast<const uint8_t *>(b);
+    uint32_t c = 0;
+    for (int o = 0; o < 48; o += 4) {
+        uint32_t w;
+        memcpy(&w, p + o, 4);
+        c ^= wordcrc(o, w);
+    }
+    return c;
+}
+
+void setcrc(tlowmemblock *b) { b->crc = headercrc(b); }
+
+[[noreturn]] void damaged(tlowmemblock *b, const char *file, int line);
+
+// Header words an operation may change in a neighbour.
+enum { PREVIOUS, NEXT, PREVIOUSMEMORY, NEXTMEMORY, SIZE, USED };
+
+// What one operation writes into headers. Each header touched gets its
+// check value written once, when the operation is done: recomputed when the
+// operation wrote the header as a new one, otherwise changed by exactly what
+// its changed words change. On an intact header that is the recomputed
+// value; a header damaged earlier stays damaged for the next check instead
+// of being given a matching check value.
+struct change {
+    const char *file;
+    int line;
+    int n = 0;
+    tlowmemblock *block[16]; // no operation touches more than a dozen headers
+    uint32_t delta[16];
+    bool whole[16];
+
+    change(const char *f, int l) : file(f), line(l) {}
+
+    int at(tlowmemblock *b)
+    {
+        for (int i = 0; i < n; i++)
+            if (block[i] == b) return i;
+        block[n] = b;
+        delta[n] = 0;
+        whole[n] = false;
+        return n++;
+    }
+    void set(tlowmemblock *b, int word, uint32_t value)
+    {
+        uint32_t *w = reinterpret_cast<uint32_t *>(b) + word;
+        uint32_t d = *w ^ value;
+        if (d == 0) return;
+        int i = at(b);
+        delta[i] = zu_lowmem_updatecrc(delta[i], word, *w, value);
+        *w = value;
+    }
+    void set(uint32_t address, int word, uint32_t value) { set(blk(address), word, value); }
+    // The header was written as a new one: its value is computed in full.
+    void rewritten(tlowmemblock *b) { whole[at(b)] = true; }
+    // A check within the operation compares with the value the header will
+    // get.
+    void check(tlowmemblock *b)
+    {
+        uint32_t pending = 0;
+        for (int i = 0; i < n; i++)
+            if (block[i] == b && !whole[i]) pending = delta[i];
+        if (headercrc(b) != (b->crc ^ pending)) damaged(b, file, line);
+    }
+    void done()
+    {
+        for (int i = 0; i < n; i++) {
+            if (whole[i])
+                setcrc(block[i]);
+            else if (delta[i] != 0)
+                block[i]->crc ^= delta[i];
+        }
+        n = 0;
+    }
+};
 
 void fill88(void *p, uint32_t count)
 {
@@ -87,7 +193,218 @@ void settleused(uint32_t ba, uint32_t blocksize, uint32_t requested)
     fatal(text, nullptr);
 }
 
-// Writes a fresh free block header covering size bytes.
+// A header whose check value does not match, or a free block whose header
+// no longer agrees with the index, was damaged.
+[[noreturn]] void damaged(tlowmemblock *b, const char *file, int line)
+{
+    tstr tag, text;
+    zu_lowmem_assignfile(tag, file);
+    snprintf(text, sizeof text, "Crc check failled, file:%s, line:%d", tag, line);
+    fatal(text, b);
+}
+
+// --- Free block index -----------------------------------------------------
+
+// Per heap, the free blocks ordered by (size, address), in driver memory of
+// their own: free blocks keep their fill and may have 4 data bytes, so
+// nothing of the index can live in them. Keys are size << 32 | address, in
+// leaves of up to LEAF sorted keys; the leaves are ordered by their largest
+// key. Finding the smallest key not below (needed << 32) is the block the
+// best-fit walk of the free list chooses: the smallest fitting size, and
+// among equal sizes the lowest address, which the address-ordered list
+// meets first.
+const uint32_t LEAF = 64;
+
+} // namespace
+
+struct tlowmemindex {
+    uint32_t count, nbleaf, capacity;
+    uint64_t *pool;  // capacity leaves of LEAF keys
+    uint64_t *last;  // per leaf, in key order: its largest key
+    uint32_t *slot;  // per leaf, in key order: its place in the pool
+    uint32_t *fill;  // per leaf, in key order: keys it holds
+    uint32_t *spare; // pool places not in use: capacity - nbleaf of them
+};
+
+namespace {
+
+uint32_t indexbytes(uint32_t capacity)
+{
+    return (uint32_t)sizeof(tlowmemindex) + capacity * (LEAF * 8 + 8 + 4 + 4 + 4);
+}
+
+tlowmemindex *indexnew(uint32_t capacity)
+{
+    uint8_t *m = static_cast<uint8_t *>(zu_driver_memalloc(indexbytes(capacity)));
+    if (m == nullptr) return nullptr;
+    tlowmemindex *ix = reinterpret_cast<tlowmemindex *>(m);
+    m += sizeof *ix;
+    ix->count = ix->nbleaf = 0;
+    ix->capacity = capacity;
+    ix->pool = reinterpret_cast<uint64_t *>(m);
+    m += capacity * LEAF * 8;
+    ix->last = reinterpret_cast<uint64_t *>(m);
+    m += capacity * 8;
+    ix->slot = reinterpret_cast<uint32_t *>(m);
+    m += capacity * 4;
+    ix->fill = reinterpret_cast<uint32_t *>(m);
+    m += capacity * 4;
+    ix->spare = reinterpret_cast<uint32_t *>(m);
+    for (uint32_t i = 0; i < capacity; i++)
+        ix->spare[i] = capacity - 1 - i;
+    return ix;
+}
+
+bool indexgrow(tlowmemindex **slotof)
+{
+    tlowmemindex *o = *slotof;
+    tlowmemindex *ix = indexnew(o->capacity * 2);
+    if (ix == nullptr) return false;
+    memcpy(ix->pool, o->pool, (size_t)o->capacity * LEAF * 8);
+    memcpy(ix->last, o->last, (size_t)o->nbleaf * 8);
+    memcpy(ix->slot, o->slot, (size_t)o->nbleaf * 4);
+    memcpy(ix->fill, o->fill, (size_t)o->nbleaf * 4);
+    // Old places not in use stay spare below the new ones.
+    uint32_t oldspare = o->capacity - o->nbleaf;
+    for (uint32_t i = 0; i < ix->capacity - o->capacity; i++)
+        ix->spare[i] = ix->capacity - 1 - i;
+    memcpy(ix->spare + (ix->capacity - o->capacity), o->spare, (size_t)oldspare * 4);
+    ix->count = o->count;
+    ix->nbleaf = o->nbleaf;
+    zu_driver_memdealloc(o);
+    *slotof = ix;
+    return true;
+}
+
+// First of n sorted keys that is not below key.
+inline uint32_t lowerbound(const uint64_t *a, uint32_t n, uint64_t key)
+{
+    uint32_t lo = 0;
+    while (n > 0) {
+        uint32_t half = n / 2;
+        if (a[lo + half] < key) {
+            lo += half + 1;
+            n -= half + 1;
+        } else {
+            n = half;
+        }
+    }
+    return lo;
+}
+
+inline uint64_t *leafkeys(tlowmemindex *ix, uint32_t i) { return ix->pool + (size_t)ix->slot[i] * LEAF; }
+
+void leafinsert(tlowmemindex *ix, uint32_t i, uint32_t fill, uint64_t last)
+{
+    uint32_t s = ix->spare[ix->capacity - ix->nbleaf - 1];
+    uint32_t move = ix->nbleaf - i;
+    memmove(ix->last + i + 1, ix->last + i, (size_t)move * 8);
+    memmove(ix->slot + i + 1, ix->slot + i, (size_t)move * 4);
+    memmove(ix->fill + i + 1, ix->fill + i, (size_t)move * 4);
+    ix->last[i] = last;
+    ix->slot[i] = s;
+    ix->fill[i] = fill;
+    ix->nbleaf++;
+}
+
+void leafremove(tlowmemindex *ix, uint32_t i)
+{
+    uint32_t s = ix->slot[i];
+    uint32_t move = ix->nbleaf - i - 1;
+    memmove(ix->last + i, ix->last + i + 1, (size_t)move * 8);
+    memmove(ix->slot + i, ix->slot + i + 1, (size_t)move * 4);
+    memmove(ix->fill + i, ix->fill + i + 1, (size_t)move * 4);
+    ix->nbleaf--;
+    ix->spare[ix->capacity - ix->nbleaf - 1] = s;
+}
+
+inline uint64_t freekey(uint32_t size, uint32_t address) { return (uint64_t)size << 32 | address; }
+
+// The smallest key not below key, 0 when there is none.
+uint64_t indexfind(const tlowmemindex *ix, uint64_t key)
+{
+    uint32_t i = lowerbound(ix->last, ix->nbleaf, key);
+    if (i == ix->nbleaf) return 0;
+    const uint64_t *keys = ix->pool + (size_t)ix->slot[i] * LEAF;
+    return keys[lowerbound(keys, ix->fill[i], key)];
+}
+
+void indexinsert(tlowmemindex **slotof, uint64_t key, const change &c)
+{
+    // Room for one more leaf first, so that a split below never fails.
+    if ((*slotof)->nbleaf == (*slotof)->capacity && !indexgrow(slotof))
+        notenoughneeded(c.file, c.line, indexbytes((*slotof)->capacity * 2));
+    tlowmemindex *ix = *slotof;
+    if (ix->nbleaf == 0) leafinsert(ix, 0, 0, key);
+    uint32_t i = lowerbound(ix->last, ix->nbleaf, key);
+    if (i == ix->nbleaf) i--;
+    if (ix->fill[i] == LEAF) {
+        uint64_t *keys = leafkeys(ix, i);
+        uint64_t last = ix->last[i];
+        ix->fill[i] = LEAF / 2;
+        ix->last[i] = keys[LEAF / 2 - 1];
+        leafinsert(ix, i + 1, LEAF - LEAF / 2, last);
+        memcpy(leafkeys(ix, i + 1), keys + LEAF / 2, (LEAF - LEAF / 2) * 8);
+        if (key > ix->last[i]) i++;
+    }
+    uint64_t *keys = leafkeys(ix, i);
+    uint32_t n = ix->fill[i], j = lowerbound(keys, n, key);
+    memmove(keys + j + 1, keys + j, (size_t)(n - j) * 8);
+    keys[j] = key;
+    ix->fill[i] = n + 1;
+    if (j == n) ix->last[i] = key;
+    ix->count++;
+}
+
+void leafmerge(tlowmemindex *ix, uint32_t i)
+{
+    memcpy(leafkeys(ix, i) + ix->fill[i], leafkeys(ix, i + 1), (size_t)ix->fill[i + 1] * 8);
+    ix->fill[i] += ix->fill[i + 1];
+    ix->last[i] = ix->last[i + 1];
+    leafremove(ix, i + 1);
+}
+
+bool indexerase(tlowmemindex *ix, uint64_t key)
+{
+    uint32_t i = lowerbound(ix->last, ix->nbleaf, key);
+    if (i == ix->nbleaf) return false;
+    uint64_t *keys = leafkeys(ix, i);
+    uint32_t n = ix->fill[i], j = lowerbound(keys, n, key);
+    if (j == n || keys[j] != key) return false;
+    memmove(keys + j, keys + j + 1, (size_t)(n - j - 1) * 8);
+    ix->fill[i] = --n;
+    ix->count--;
+    if (n == 0) {
+        leafremove(ix, i);
+    } else {
+        ix->last[i] = keys[n - 1];
+        // Thin neighbours are merged, so leaves stay few.
+        if (i + 1 < ix->nbleaf && n + ix->fill[i + 1] <= LEAF / 2)
+            leafmerge(ix, i);
+        else if (i > 0 && ix->fill[i - 1] + n <= LEAF / 2)
+            leafmerge(ix, i - 1);
+    }
+    return true;
+}
+
+tlowmemindex **indexof(int heapindex) { return &ptr_tlowmem.index[heapindex]; }
+
+// Takes a free block out of the index under the size its header gives; a
+// header that the index does not know was damaged.
+void dropfree(tlowmemindex *ix, tlowmemblock *b, const change &c)
+{
+    if (!indexerase(ix, freekey(b->size, addr(b)))) damaged(b, c.file, c.line);
+}
+
+void addfree(tlowmemindex **slotof, tlowmemblock *b, const change &c)
+{
+    indexinsert(slotof, freekey(b->size, addr(b)), c);
+}
+
+// --- Heaps ----------------------------------------------------------------
+
+// Writes a fresh free block header covering size bytes; the caller links it
+// and has its check value written.
 void newfreeblock(tlowmemblock *b, uint32_t size, const char *file, int line)
 {
     ZU_UNPOISON(b, sizeof *b);
@@ -97,8 +414,6 @@ void newfreeblock(tlowmemblock *b, uint32_t size, const char *file, int line)
     b->id = ptr_tlowmem.nextid++;
     zu_lowmem_assignfile(b->file, file);
     b->line = line;
-    setcrc(b);
-    ZU_POISON(b, sizeof *b);
 }
 
 void layoutheap(tlowmemheap *h, uint32_t size, uint32_t flags)
@@ -109,7 +424,22 @@ void layoutheap(tlowmemheap *h, uint32_t size, uint32_t flags)
     h->usedlist = 0;
     tlowmemblock *first = reinterpret_cast<tlowmemblock *>(reinterpret_cast<uint8_t *>(h) + ZU_LOWMEM_HEAPHEADER);
     newfreeblock(first, size - ZU_LOWMEM_HEAPHEADER, __FILE__, 0);
+    setcrc(first);
+    ZU_POISON(first, sizeof *first);
     h->freelist = addr(first);
+}
+
+// Gives heap i (last in the table) its index, holding its one free block.
+void indexheap(int i, const char *file, int line)
+{
+    tlowmemindex **table =
+        static_cast<tlowmemindex **>(zu_driver_memrealloc(ptr_tlowmem.index, (uint32_t)(i + 1) * sizeof *table));
+    if (table == nullptr) notenoughneeded(file, line, (uint32_t)(i + 1) * sizeof *table);
+    ptr_tlowmem.index = table;
+    table[i] = indexnew(4);
+    if (table[i] == nullptr) notenoughneeded(file, line, indexbytes(4));
+    change c(file, line);
+    addfree(&table[i], blk(zu_ptr<tlowmemheap>(ptr_tlowmem.heap[i])->freelist), c);
 }
 
 void updatemaxused()
@@ -138,35 +468,41 @@ int findheapindex(const void *p)
     return -1;
 }
 
-// Removes b from the list whose head is *head.
-void unlink(uint32_t *head, tlowmemblock *b)
+// Removes b from the list whose head is *head. A block that stays a block
+// has its own links cleared as a change; one about to vanish into a
+// neighbour has them cleared as plain bytes.
+void unlink(uint32_t *head, tlowmemblock *b, change &c, bool stays)
 {
-    if (b->previous != 0) {
-        blk(b->previous)->next = b->next;
-        setcrcaddr(b->previous);
-    } else {
+    if (b->previous != 0)
+        c.set(b->previous, NEXT, b->next);
+    else
         *head = b->next;
+    if (b->next != 0) c.set(b->next, PREVIOUS, b->previous);
+    if (stays) {
+        c.set(b, PREVIOUS, 0);
+        c.set(b, NEXT, 0);
+    } else {
+        b->previous = 0;
+        b->next = 0;
     }
-    if (b->next != 0) {
-        blk(b->next)->previous = b->previous;
-        setcrcaddr(b->next);
-    }
-    b->previous = 0;
-    b->next = 0;
 }
 
-// Best fit within one heap's free list; first of equal sizes wins.
-tlowmemblock *bestfit(tlowmemheap *h, uint32_t needed)
+// Best fit within heap i: the smallest block of at least needed bytes, the
+// lowest address among equals.
+tlowmemblock *bestfit(int i, uint32_t needed)
 {
-    tlowmemblock *best = nullptr;
-    for (uint32_t a = h->freelist; a != 0; a = blk(a)->next) {
-        tlowmemblock *b = blk(a);
-        if (b->size >= needed && (best == nullptr || b->size < best->size)) best = b;
-    }
-    return best;
+    uint64_t key = indexfind(*indexof(i), freekey(needed, 0));
+    return key == 0 ? nullptr : blk((uint32_t)key);
 }
 
-tlowmemheap *growheap(uint32_t needed, const char *file, int line)
+int heapindexof(const tlowmemheap *h)
+{
+    for (int i = 0; i < ptr_tlowmem.nbheap; i++)
+        if (heapat(i) == h) return i;
+    return -1;
+}
+
+int growheap(uint32_t needed, const char *file, int line)
 {
     int count = ptr_tlowmem.nbheap + 1;
     uint32_t *table = static_cast<uint32_t *>(zu_driver_memrealloc(ptr_tlowmem.heap, count * 4));
@@ -188,51 +524,47 @@ tlowmemheap *growheap(uint32_t needed, const char *file, int line)
     tlowmemheap *h = static_cast<tlowmemheap *>(memory);
     layoutheap(h, size, 0);
     ZU_POISON(memory, size);
+    indexheap(count - 1, file, line);
     updatemaxused();
-    return h;
+    return count - 1;
 }
 
 // Merges the free block that follows cur in the free list into cur when
 // they touch in memory.
-void mergewithnext(tlowmemblock *cur)
+void mergewithnext(tlowmemindex *ix, tlowmemblock *cur, change &c)
 {
     if (cur->next == 0) return;
     uint32_t end = addr(cur) + cur->size;
     if (end != cur->next) return;
     tlowmemblock *n = blk(cur->next);
-    cur->size += n->size;
-    cur->nextmemory = n->nextmemory;
-    if (n->nextmemory != 0) {
-        blk(n->nextmemory)->previousmemory = addr(cur);
-        setcrcaddr(n->nextmemory);
-    }
-    cur->next = n->next;
-    if (n->next != 0) {
-        blk(n->next)->previous = addr(cur);
-        setcrcaddr(n->next);
-    }
-    setcrc(cur);
+    dropfree(ix, n, c);
+    uint32_t ca = addr(cur);
+    c.set(cur, SIZE, cur->size + n->size);
+    c.set(cur, NEXTMEMORY, n->nextmemory);
+    if (n->nextmemory != 0) c.set(n->nextmemory, PREVIOUSMEMORY, ca);
+    c.set(cur, NEXT, n->next);
+    if (n->next != 0) c.set(n->next, PREVIOUS, ca);
 }
 
 // Puts a freed block into its heap's address-ordered free list, merging it
-// with free neighbours.
-void insertfree(tlowmemheap *h, tlowmemblock *b)
+// with free neighbours, and indexes what results.
+void insertfree(tlowmemheap *h, tlowmemindex **slotof, tlowmemblock *b, change &c)
 {
     uint32_t ba = addr(b);
     if (h->freelist == 0) {
-        b->previous = b->next = 0;
+        c.set(b, PREVIOUS, 0);
+        c.set(b, NEXT, 0);
         h->freelist = ba;
-        setcrc(b);
+        addfree(slotof, b, c);
         return;
     }
     if (h->freelist > ba) {
-        b->previous = 0;
-        b->next = h->freelist;
-        blk(h->freelist)->previous = ba;
-        setcrcaddr(h->freelist);
+        c.set(b, PREVIOUS, 0);
+        c.set(b, NEXT, h->freelist);
+        c.set(h->freelist, PREVIOUS, ba);
         h->freelist = ba;
-        setcrc(b);
-        mergewithnext(b);
+        mergewithnext(*slotof, b, c);
+        addfree(slotof, b, c);
         return;
     }
     // The nearest free block below: walk both ways at once so the walk is
@@ -258,27 +590,20 @@ void insertfree(tlowmemheap *h, tlowmemblock *b)
     tlowmemblock *l = blk(lower);
     tlowmemblock *cur;
     if (lower + l->size == ba) {
-        l->size += b->size;
-        l->nextmemory = b->nextmemory;
-        if (b->nextmemory != 0) {
-            blk(b->nextmemory)->previousmemory = lower;
-            setcrcaddr(b->nextmemory);
-        }
-        setcrc(l);
+        dropfree(*slotof, l, c);
+        c.set(l, SIZE, l->size + b->size);
+        c.set(l, NEXTMEMORY, b->nextmemory);
+        if (b->nextmemory != 0) c.set(b->nextmemory, PREVIOUSMEMORY, lower);
         cur = l;
     } else {
-        b->previous = lower;
-        b->next = l->next;
-        if (l->next != 0) {
-            blk(l->next)->previous = ba;
-            setcrcaddr(l->next);
-        }
-        l->next = ba;
-        setcrc(l);
-        setcrc(b);
+        c.set(b, PREVIOUS, lower);
+        c.set(b, NEXT, l->next);
+        if (l->next != 0) c.set(l->next, PREVIOUS, ba);
+        c.set(l, NEXT, ba);
         cur = b;
     }
-    mergewithnext(cur);
+    mergewithnext(*slotof, cur, c);
+    addfree(slotof, cur, c);
 }
 
 void releaseheap(int index, const char *file, int line)
@@ -288,11 +613,19 @@ void releaseheap(int index, const char *file, int line)
     ptr_tlowmem.total -= h->size;
     ZU_UNPOISON(h, h->size);
     zu_driver_memdealloc(h);
-    for (int i = index; i < ptr_tlowmem.nbheap - 1; i++) ptr_tlowmem.heap[i] = ptr_tlowmem.heap[i + 1];
+    zu_driver_memdealloc(ptr_tlowmem.index[index]);
+    for (int i = index; i < ptr_tlowmem.nbheap - 1; i++) {
+        ptr_tlowmem.heap[i] = ptr_tlowmem.heap[i + 1];
+        ptr_tlowmem.index[i] = ptr_tlowmem.index[i + 1];
+    }
     ptr_tlowmem.nbheap--;
     uint32_t *table = static_cast<uint32_t *>(zu_driver_memrealloc(ptr_tlowmem.heap, ptr_tlowmem.nbheap * 4));
     if (table == nullptr) notenough(file, line);
     ptr_tlowmem.heap = table;
+    tlowmemindex **indexes = static_cast<tlowmemindex **>(
+        zu_driver_memrealloc(ptr_tlowmem.index, (uint32_t)ptr_tlowmem.nbheap * sizeof *indexes));
+    if (indexes == nullptr) notenough(file, line);
+    ptr_tlowmem.index = indexes;
 }
 
 bool onusedlist(tlowmemheap *h, uint32_t ba)
@@ -388,6 +721,7 @@ void zu_lowmem_init(int heapsize)
     ptr_tlowmem.totalmax = size;
     layoutheap(static_cast<tlowmemheap *>(memory), size, 0);
     ZU_POISON(memory, size);
+    indexheap(0, __FILE__, __LINE__);
     ptr_tlowmem.maxused = HEADER + ZU_LOWMEM_HEAPHEADER;
     zu_mem_install();
 }
@@ -400,8 +734,10 @@ void zu_lowmem_reset(void)
             tlowmemheap *h = heapat(i);
             ZU_UNPOISON(h, h->size);
             if (!(h->flags & ZU_LOWMEM_CUSTOMHEAP)) zu_driver_memdealloc(h);
+            zu_driver_memdealloc(ptr_tlowmem.index[i]);
         }
         zu_driver_memdealloc(ptr_tlowmem.heap);
+        zu_driver_memdealloc(ptr_tlowmem.index);
     }
     memset(&ptr_tlowmem, 0, sizeof ptr_tlowmem);
 }
@@ -420,6 +756,7 @@ void zu_lowmem_addcustomheap(void *address, int size)
     if (ptr_tlowmem.total > ptr_tlowmem.totalmax) ptr_tlowmem.totalmax = ptr_tlowmem.total;
     layoutheap(static_cast<tlowmemheap *>(address), (uint32_t)size, ZU_LOWMEM_CUSTOMHEAP);
     ZU_POISON(address, (uint32_t)size);
+    indexheap(count - 1, __FILE__, __LINE__);
     updatemaxused();
 }
 
@@ -457,66 +794,64 @@ void *zu_lowmem_allocdebug(int size, const char *file, int line)
     if ((uint32_t)size > 0x7FFF0000u) notenoughneeded(file, line, (uint32_t)size);
     uint32_t needed = ((uint32_t)size + HEADER + 3) & ~3u;
 
-    tlowmemheap *h = nullptr;
+    int hi = -1;
     tlowmemblock *b = nullptr;
     if (ptr_tlowmem.primaryheap != nullptr) {
-        b = bestfit(ptr_tlowmem.primaryheap, needed);
-        if (b != nullptr) h = ptr_tlowmem.primaryheap;
+        hi = heapindexof(ptr_tlowmem.primaryheap);
+        if (hi >= 0) b = bestfit(hi, needed);
     }
     for (int i = 0; b == nullptr && i < ptr_tlowmem.nbheap; i++) {
-        b = bestfit(heapat(i), needed);
-        if (b != nullptr) h = heapat(i);
+        hi = i;
+        b = bestfit(i, needed);
     }
     if (b == nullptr) {
-        h = growheap(needed, file, line);
-        b = blk(h->freelist);
+        hi = growheap(needed, file, line);
+        b = blk(heapat(hi)->freelist);
     }
+    tlowmemheap *h = heapat(hi);
+    tlowmemindex **slotof = indexof(hi);
+    change c(file, line);
+    // Both checks come before any header changes: with one damaged header
+    // the report is the same, and nothing is half written when it comes.
     if (mode >= 1) zu_lowmem_check(b, file, line);
+    if (mode >= 1 && h->usedlist != 0) zu_lowmem_check(blk(h->usedlist), file, line);
 
     uint32_t ba = addr(b);
+    tlowmemblock *rest = nullptr;
+    dropfree(*slotof, b, c);
     if (b->size > needed + HEADER) {
-        tlowmemblock *rest = blk(ba + needed);
-        uint32_t restsize = b->size - needed;
-        newfreeblock(rest, restsize, file, line);
+        uint32_t ra = ba + needed;
+        rest = blk(ra);
+        newfreeblock(rest, b->size - needed, file, line);
         rest->previous = b->previous;
         rest->next = b->next;
         rest->previousmemory = ba;
         rest->nextmemory = b->nextmemory;
-        setcrc(rest);
-        uint32_t ra = addr(rest);
-        if (b->previous != 0) {
-            blk(b->previous)->next = ra;
-            setcrcaddr(b->previous);
-        } else {
+        c.rewritten(rest);
+        if (b->previous != 0)
+            c.set(b->previous, NEXT, ra);
+        else
             h->freelist = ra;
-        }
-        if (b->next != 0) {
-            blk(b->next)->previous = ra;
-            setcrcaddr(b->next);
-        }
-        if (b->nextmemory != 0) {
-            blk(b->nextmemory)->previousmemory = ra;
-            setcrcaddr(b->nextmemory);
-        }
+        if (b->next != 0) c.set(b->next, PREVIOUS, ra);
+        if (b->nextmemory != 0) c.set(b->nextmemory, PREVIOUSMEMORY, ra);
         b->nextmemory = ra;
         b->size = needed;
+        addfree(slotof, rest, c);
     } else {
-        unlink(&h->freelist, b);
+        unlink(&h->freelist, b, c, true);
     }
-    if (mode >= 1 && h->usedlist != 0) zu_lowmem_check(blk(h->usedlist), file, line);
 
     b->used = 1;
     b->previous = 0;
     b->next = h->usedlist;
-    if (h->usedlist != 0) {
-        blk(h->usedlist)->previous = ba;
-        setcrcaddr(h->usedlist);
-    }
+    if (h->usedlist != 0) c.set(h->usedlist, PREVIOUS, ba);
     h->usedlist = ba;
     b->id = ptr_tlowmem.nextid++;
     zu_lowmem_assignfile(b->file, file);
     b->line = line;
-    setcrc(b);
+    c.rewritten(b);
+    c.done();
+    if (rest != nullptr) ZU_POISON(rest, HEADER);
     raisemark(h, ba + b->size);
     watch(b);
     if (mode >= 1) fill88(bytes(ba + HEADER), b->size - HEADER);
@@ -559,17 +894,18 @@ void zu_lowmem_deallocdebug(void *pointer, const char *file, int line)
         if (b->previous != 0) zu_lowmem_check(blk(b->previous), file, line);
         if (b->next != 0) zu_lowmem_check(blk(b->next), file, line);
     }
+    change c(file, line);
     uint32_t releasedsize = b->size;
-    unlink(&h->usedlist, b);
-    b->used = 0;
-    setcrc(b);
+    unlink(&h->usedlist, b, c, true);
+    c.set(b, USED, 0);
     if (mode >= 1 && h->freelist != 0) {
         tlowmemblock *first = blk(h->freelist);
-        zu_lowmem_check(first, file, line);
-        if (first->previous != 0) zu_lowmem_check(blk(first->previous), file, line);
-        if (first->next != 0) zu_lowmem_check(blk(first->next), file, line);
+        c.check(first);
+        if (first->previous != 0) c.check(blk(first->previous));
+        if (first->next != 0) c.check(blk(first->next));
     }
-    insertfree(h, b);
+    insertfree(h, indexof(index), b, c);
+    c.done();
     ZU_POISON(b, releasedsize);
     if (index != 0 && h->usedlist == 0 && !(h->flags & ZU_LOWMEM_CUSTOMHEAP)) releaseheap(index, file, line);
 }
@@ -621,6 +957,8 @@ void *zu_lowmem_reallocdebug(void *pointer, int size, const char *file, int line
         settleused(ba, oldsize, (uint32_t)size);
         return pointer;
     }
+    tlowmemindex **slotof = indexof(index);
+    change c(file, line);
 
     if (needed < b->size) {
         uint32_t remainder = b->size - needed;
@@ -628,33 +966,26 @@ void *zu_lowmem_reallocdebug(void *pointer, int size, const char *file, int line
         if (ua != 0 && !blk(ua)->used) {
             // The free neighbour's header moves down and takes the remainder.
             tlowmemblock *u = blk(ua);
+            dropfree(*slotof, u, c);
             uint32_t na = ba + needed;
             tlowmemblock moved = *u;
             tlowmemblock *n = blk(na);
             ZU_UNPOISON(n, sizeof moved);
             memmove(n, &moved, sizeof moved);
-            n->size = moved.size + remainder;
+            c.set(n, SIZE, moved.size + remainder);
             fill88(bytes(na + HEADER), n->size - HEADER);
-            n->previousmemory = ba;
-            if (n->previous != 0) {
-                blk(n->previous)->next = na;
-                setcrcaddr(n->previous);
-            } else {
+            c.set(n, PREVIOUSMEMORY, ba);
+            if (n->previous != 0)
+                c.set(n->previous, NEXT, na);
+            else
                 h->freelist = na;
-            }
-            if (n->next != 0) {
-                blk(n->next)->previous = na;
-                setcrcaddr(n->next);
-            }
-            if (n->nextmemory != 0) {
-                blk(n->nextmemory)->previousmemory = na;
-                setcrcaddr(n->nextmemory);
-            }
-            setcrc(n);
+            if (n->next != 0) c.set(n->next, PREVIOUS, na);
+            if (n->nextmemory != 0) c.set(n->nextmemory, PREVIOUSMEMORY, na);
+            c.set(b, NEXTMEMORY, na);
+            c.set(b, SIZE, needed);
+            addfree(slotof, n, c);
+            c.done();
             ZU_POISON(n, n->size);
-            b->nextmemory = na;
-            b->size = needed;
-            setcrc(b);
         } else if (remainder > 55) {
             uint32_t fa = ba + needed;
             tlowmemblock *f = blk(fa);
@@ -662,13 +993,9 @@ void *zu_lowmem_reallocdebug(void *pointer, int size, const char *file, int line
             fill88(bytes(fa + HEADER), remainder - HEADER);
             f->previousmemory = ba;
             f->nextmemory = b->nextmemory;
-            if (b->nextmemory != 0) {
-                blk(b->nextmemory)->previousmemory = fa;
-                setcrcaddr(b->nextmemory);
-            }
-            b->nextmemory = fa;
-            b->size = needed;
-            setcrc(b);
+            if (b->nextmemory != 0) c.set(b->nextmemory, PREVIOUSMEMORY, fa);
+            c.set(b, NEXTMEMORY, fa);
+            c.set(b, SIZE, needed);
             uint32_t below = 0;
             for (uint32_t a = ba; a != 0; a = blk(a)->previousmemory) {
                 if (!blk(a)->used) {
@@ -680,12 +1007,8 @@ void *zu_lowmem_reallocdebug(void *pointer, int size, const char *file, int line
                 tlowmemblock *l = blk(below);
                 f->previous = below;
                 f->next = l->next;
-                if (l->next != 0) {
-                    blk(l->next)->previous = fa;
-                    setcrcaddr(l->next);
-                }
-                l->next = fa;
-                setcrc(l);
+                if (l->next != 0) c.set(l->next, PREVIOUS, fa);
+                c.set(l, NEXT, fa);
             } else {
                 uint32_t above = 0;
                 for (uint32_t a = f->nextmemory; a != 0; a = blk(a)->nextmemory) {
@@ -696,13 +1019,13 @@ void *zu_lowmem_reallocdebug(void *pointer, int size, const char *file, int line
                 }
                 f->previous = 0;
                 f->next = above;
-                if (above != 0) {
-                    blk(above)->previous = fa;
-                    setcrcaddr(above);
-                }
+                if (above != 0) c.set(above, PREVIOUS, fa);
                 h->freelist = fa;
             }
-            setcrc(f);
+            c.rewritten(f);
+            addfree(slotof, f, c);
+            c.done();
+            ZU_POISON(f, remainder);
         }
         settleused(ba, oldsize, (uint32_t)size);
         return pointer;
@@ -712,6 +1035,7 @@ void *zu_lowmem_reallocdebug(void *pointer, int size, const char *file, int line
     uint32_t ua = b->nextmemory;
     if (ua != 0 && !blk(ua)->used && blk(ua)->size > extra) {
         tlowmemblock *u = blk(ua);
+        dropfree(*slotof, u, c);
         if (u->size - extra > 55) {
             uint32_t na = ua + extra;
             tlowmemblock moved = *u;
@@ -719,37 +1043,26 @@ void *zu_lowmem_reallocdebug(void *pointer, int size, const char *file, int line
             tlowmemblock *n = blk(na);
             ZU_UNPOISON(n, sizeof moved);
             memmove(n, &moved, sizeof moved);
-            n->size = moved.size - extra;
-            n->previousmemory = ba;
-            if (n->previous != 0) {
-                blk(n->previous)->next = na;
-                setcrcaddr(n->previous);
-            } else {
+            c.set(n, SIZE, moved.size - extra);
+            c.set(n, PREVIOUSMEMORY, ba);
+            if (n->previous != 0)
+                c.set(n->previous, NEXT, na);
+            else
                 h->freelist = na;
-            }
-            if (n->next != 0) {
-                blk(n->next)->previous = na;
-                setcrcaddr(n->next);
-            }
-            if (n->nextmemory != 0) {
-                blk(n->nextmemory)->previousmemory = na;
-                setcrcaddr(n->nextmemory);
-            }
-            setcrc(n);
+            if (n->next != 0) c.set(n->next, PREVIOUS, na);
+            if (n->nextmemory != 0) c.set(n->nextmemory, PREVIOUSMEMORY, na);
+            c.set(b, NEXTMEMORY, na);
+            c.set(b, SIZE, needed);
+            addfree(slotof, n, c);
+            c.done();
             ZU_POISON(n, sizeof moved);
-            b->nextmemory = na;
-            b->size = needed;
-            setcrc(b);
             raisemark(h, na + HEADER);
         } else {
-            unlink(&h->freelist, u);
-            b->size += u->size;
-            b->nextmemory = u->nextmemory;
-            if (u->nextmemory != 0) {
-                blk(u->nextmemory)->previousmemory = ba;
-                setcrcaddr(u->nextmemory);
-            }
-            setcrc(b);
+            unlink(&h->freelist, u, c, false);
+            c.set(b, SIZE, b->size + u->size);
+            c.set(b, NEXTMEMORY, u->nextmemory);
+            if (u->nextmemory != 0) c.set(u->nextmemory, PREVIOUSMEMORY, ba);
+            c.done();
             raisemark(h, ba + b->size);
         }
         updatemaxused();
@@ -818,12 +1131,18 @@ int zu_lowmem_getsizealign(const void *pointer)
 void zu_lowmem_check(tlowmemblock *block, const char *file, int line)
 {
     if (block == nullptr) return;
-    if (zu_dsp_crc(block, 48) != block->crc) {
+    if (headercrc(block) != block->crc) {
         tstr tag, text;
         zu_lowmem_assignfile(tag, file);
         snprintf(text, sizeof text, "Crc check failled, file:%s, line:%d", tag, line);
         fatal(text, block);
     }
+}
+
+uint32_t zu_lowmem_updatecrc(uint32_t crc, int word, uint32_t oldvalue, uint32_t newvalue)
+{
+    if (word < PREVIOUS || word > USED) return crc;
+    return crc ^ wordcrc(4 * word, oldvalue ^ newvalue);
 }
 
 void zu_lowmem_checkalldebug(const char *file, int line)
