@@ -217,7 +217,7 @@ const uint32_t LEAF = 64;
 
 } // namespace
 
-struct tlowmemindex {
+struct tlowmemsizes {
     uint32_t count, nbleaf, capacity;
     uint64_t *pool;  // capacity leaves of LEAF keys
     uint64_t *last;  // per leaf, in key order: its largest key
@@ -230,14 +230,14 @@ namespace {
 
 uint32_t indexbytes(uint32_t capacity)
 {
-    return (uint32_t)sizeof(tlowmemindex) + capacity * (LEAF * 8 + 8 + 4 + 4 + 4);
+    return (uint32_t)sizeof(tlowmemsizes) + capacity * (LEAF * 8 + 8 + 4 + 4 + 4);
 }
 
-tlowmemindex *indexnew(uint32_t capacity)
+tlowmemsizes *indexnew(uint32_t capacity)
 {
     uint8_t *m = static_cast<uint8_t *>(zu_driver_memalloc(indexbytes(capacity)));
     if (m == nullptr) return nullptr;
-    tlowmemindex *ix = reinterpret_cast<tlowmemindex *>(m);
+    tlowmemsizes *ix = reinterpret_cast<tlowmemsizes *>(m);
     m += sizeof *ix;
     ix->count = ix->nbleaf = 0;
     ix->capacity = capacity;
@@ -255,10 +255,10 @@ tlowmemindex *indexnew(uint32_t capacity)
     return ix;
 }
 
-bool indexgrow(tlowmemindex **slotof)
+bool indexgrow(tlowmemsizes **slotof)
 {
-    tlowmemindex *o = *slotof;
-    tlowmemindex *ix = indexnew(o->capacity * 2);
+    tlowmemsizes *o = *slotof;
+    tlowmemsizes *ix = indexnew(o->capacity * 2);
     if (ix == nullptr) return false;
     memcpy(ix->pool, o->pool, (size_t)o->capacity * LEAF * 8);
     memcpy(ix->last, o->last, (size_t)o->nbleaf * 8);
@@ -276,25 +276,23 @@ bool indexgrow(tlowmemindex **slotof)
     return true;
 }
 
-// First of n sorted keys that is not below key.
+// First of n sorted keys that is not below key. Without branches on the
+// keys: a search over keys in random order would mispredict half of them.
 inline uint32_t lowerbound(const uint64_t *a, uint32_t n, uint64_t key)
 {
-    uint32_t lo = 0;
-    while (n > 0) {
+    if (n == 0) return 0;
+    const uint64_t *base = a;
+    while (n > 1) {
         uint32_t half = n / 2;
-        if (a[lo + half] < key) {
-            lo += half + 1;
-            n -= half + 1;
-        } else {
-            n = half;
-        }
+        base = base[half] < key ? base + half : base;
+        n -= half;
     }
-    return lo;
+    return (uint32_t)(base - a) + (*base < key);
 }
 
-inline uint64_t *leafkeys(tlowmemindex *ix, uint32_t i) { return ix->pool + (size_t)ix->slot[i] * LEAF; }
+inline uint64_t *leafkeys(tlowmemsizes *ix, uint32_t i) { return ix->pool + (size_t)ix->slot[i] * LEAF; }
 
-void leafinsert(tlowmemindex *ix, uint32_t i, uint32_t fill, uint64_t last)
+void leafinsert(tlowmemsizes *ix, uint32_t i, uint32_t fill, uint64_t last)
 {
     uint32_t s = ix->spare[ix->capacity - ix->nbleaf - 1];
     uint32_t move = ix->nbleaf - i;
@@ -307,7 +305,7 @@ void leafinsert(tlowmemindex *ix, uint32_t i, uint32_t fill, uint64_t last)
     ix->nbleaf++;
 }
 
-void leafremove(tlowmemindex *ix, uint32_t i)
+void leafremove(tlowmemsizes *ix, uint32_t i)
 {
     uint32_t s = ix->slot[i];
     uint32_t move = ix->nbleaf - i - 1;
@@ -321,7 +319,7 @@ void leafremove(tlowmemindex *ix, uint32_t i)
 inline uint64_t freekey(uint32_t size, uint32_t address) { return (uint64_t)size << 32 | address; }
 
 // The smallest key not below key, 0 when there is none.
-uint64_t indexfind(const tlowmemindex *ix, uint64_t key)
+uint64_t indexfind(const tlowmemsizes *ix, uint64_t key)
 {
     uint32_t i = lowerbound(ix->last, ix->nbleaf, key);
     if (i == ix->nbleaf) return 0;
@@ -329,12 +327,12 @@ uint64_t indexfind(const tlowmemindex *ix, uint64_t key)
     return keys[lowerbound(keys, ix->fill[i], key)];
 }
 
-void indexinsert(tlowmemindex **slotof, uint64_t key, const change &c)
+void indexinsert(tlowmemsizes **slotof, uint64_t key, const change &c)
 {
     // Room for one more leaf first, so that a split below never fails.
     if ((*slotof)->nbleaf == (*slotof)->capacity && !indexgrow(slotof))
         notenoughneeded(c.file, c.line, indexbytes((*slotof)->capacity * 2));
-    tlowmemindex *ix = *slotof;
+    tlowmemsizes *ix = *slotof;
     if (ix->nbleaf == 0) leafinsert(ix, 0, 0, key);
     uint32_t i = lowerbound(ix->last, ix->nbleaf, key);
     if (i == ix->nbleaf) i--;
@@ -356,7 +354,7 @@ void indexinsert(tlowmemindex **slotof, uint64_t key, const change &c)
     ix->count++;
 }
 
-void leafmerge(tlowmemindex *ix, uint32_t i)
+void leafmerge(tlowmemsizes *ix, uint32_t i)
 {
     memcpy(leafkeys(ix, i) + ix->fill[i], leafkeys(ix, i + 1), (size_t)ix->fill[i + 1] * 8);
     ix->fill[i] += ix->fill[i + 1];
@@ -364,7 +362,7 @@ void leafmerge(tlowmemindex *ix, uint32_t i)
     leafremove(ix, i + 1);
 }
 
-bool indexerase(tlowmemindex *ix, uint64_t key)
+bool indexerase(tlowmemsizes *ix, uint64_t key)
 {
     uint32_t i = lowerbound(ix->last, ix->nbleaf, key);
     if (i == ix->nbleaf) return false;
@@ -387,18 +385,156 @@ bool indexerase(tlowmemindex *ix, uint64_t key)
     return true;
 }
 
-tlowmemindex **indexof(int heapindex) { return &ptr_tlowmem.index[heapindex]; }
+} // namespace
 
-// Takes a free block out of the index under the size its header gives; a
-// header that the index does not know was damaged.
-void dropfree(tlowmemindex *ix, tlowmemblock *b, const change &c)
+// The free block starts of a heap as bits, one per 4-byte offset from the
+// heap's start, with levels above (a bit per non-empty word of the level
+// below): the free block nearest below or above a place is a few word
+// operations away, as far as it may be.
+struct tlowmembits {
+    uint32_t start; // the heap's address
+    uint32_t nblevel;
+    uint64_t *level[8];
+};
+
+struct tlowmemindex {
+    tlowmemsizes *size;
+    tlowmembits *address;
+};
+
+namespace {
+
+tlowmembits *bitsnew(uint32_t start, uint32_t heapsize, uint32_t *bytes)
 {
-    if (!indexerase(ix, freekey(b->size, addr(b)))) damaged(b, c.file, c.line);
+    uint32_t words[8], nblevel = 0, total = 0;
+    uint32_t bits = heapsize / 4 + 1;
+    do {
+        words[nblevel] = (bits + 63) / 64;
+        total += words[nblevel];
+        bits = words[nblevel++];
+    } while (bits > 1);
+    *bytes = (uint32_t)sizeof(tlowmembits) + total * 8;
+    uint8_t *m = static_cast<uint8_t *>(zu_driver_memalloc(*bytes));
+    if (m == nullptr) return nullptr;
+    memset(m, 0, *bytes);
+    tlowmembits *t = reinterpret_cast<tlowmembits *>(m);
+    t->start = start;
+    t->nblevel = nblevel;
+    m += sizeof *t;
+    for (uint32_t l = 0; l < nblevel; l++) {
+        t->level[l] = reinterpret_cast<uint64_t *>(m);
+        m += words[l] * 8;
+    }
+    return t;
 }
 
-void addfree(tlowmemindex **slotof, tlowmemblock *b, const change &c)
+inline uint32_t bitof(const tlowmembits *t, uint32_t address) { return (address - t->start) >> 2; }
+
+void bitset(tlowmembits *t, uint32_t i)
 {
-    indexinsert(slotof, freekey(b->size, addr(b)), c);
+    for (uint32_t l = 0; l < t->nblevel; l++) {
+        uint64_t &w = t->level[l][i >> 6];
+        bool wasempty = w == 0;
+        w |= 1ull << (i & 63);
+        if (!wasempty) return;
+        i >>= 6;
+    }
+}
+
+bool bitclear(tlowmembits *t, uint32_t i)
+{
+    if (!(t->level[0][i >> 6] & (1ull << (i & 63)))) return false;
+    for (uint32_t l = 0; l < t->nblevel; l++) {
+        uint64_t &w = t->level[l][i >> 6];
+        w &= ~(1ull << (i & 63));
+        if (w != 0) break;
+        i >>= 6;
+    }
+    return true;
+}
+
+// The largest set bit below i at level l, -1 for none.
+int64_t bitbefore(const tlowmembits *t, uint32_t l, uint32_t i)
+{
+    uint32_t w = i >> 6;
+    uint64_t m = t->level[l][w] & ((1ull << (i & 63)) - 1);
+    if (m != 0) return (int64_t)w << 6 | (63 - __builtin_clzll(m));
+    if (l + 1 == t->nblevel) return -1;
+    int64_t j = bitbefore(t, l + 1, w);
+    if (j < 0) return -1;
+    return j << 6 | (63 - __builtin_clzll(t->level[l][j]));
+}
+
+// The smallest set bit above i at level l, -1 for none.
+int64_t bitafter(const tlowmembits *t, uint32_t l, uint32_t i)
+{
+    uint32_t w = i >> 6;
+    uint64_t m = (i & 63) == 63 ? 0 : t->level[l][w] & (~0ull << ((i & 63) + 1));
+    if (m != 0) return (int64_t)w << 6 | __builtin_ctzll(m);
+    if (l + 1 == t->nblevel) return -1;
+    int64_t j = bitafter(t, l + 1, w);
+    if (j < 0) return -1;
+    return j << 6 | __builtin_ctzll(t->level[l][j]);
+}
+
+// Each heap has two indexes of its free blocks: by (size, address) for best
+// fit, and by address for the free block nearest below or above a place.
+struct freeindex {
+    tlowmemsizes **size;
+    tlowmembits *address;
+};
+
+freeindex indexof(int heapindex)
+{
+    tlowmemindex &x = ptr_tlowmem.index[heapindex];
+    return {&x.size, x.address};
+}
+
+// Takes a free block out of the indexes under the size its header gives; a
+// header that the index does not know was damaged.
+void dropfree(freeindex fi, tlowmemblock *b, const change &c)
+{
+    if (!indexerase(*fi.size, freekey(b->size, addr(b))) || !bitclear(fi.address, bitof(fi.address, addr(b))))
+        damaged(b, c.file, c.line);
+}
+
+void addfree(freeindex fi, tlowmemblock *b, const change &c)
+{
+    indexinsert(fi.size, freekey(b->size, addr(b)), c);
+    bitset(fi.address, bitof(fi.address, addr(b)));
+}
+
+// Before a free block's size changes.
+void dropsize(freeindex fi, tlowmemblock *b, const change &c)
+{
+    if (!indexerase(*fi.size, freekey(b->size, addr(b)))) damaged(b, c.file, c.line);
+}
+
+void addsize(freeindex fi, tlowmemblock *b, const change &c) { indexinsert(fi.size, freekey(b->size, addr(b)), c); }
+
+// The free block b left the address index, or its header moved from old.
+void dropaddress(freeindex fi, tlowmemblock *b, const change &c)
+{
+    if (!bitclear(fi.address, bitof(fi.address, addr(b)))) damaged(b, c.file, c.line);
+}
+
+void moveaddress(freeindex fi, uint32_t old, tlowmemblock *b, const change &c)
+{
+    if (!bitclear(fi.address, bitof(fi.address, old))) damaged(b, c.file, c.line);
+    bitset(fi.address, bitof(fi.address, addr(b)));
+}
+
+// The free blocks nearest below and above an address, 0 for none.
+uint32_t freebelow(freeindex fi, uint32_t a)
+{
+    int64_t i = bitbefore(fi.address, 0, bitof(fi.address, a));
+    return i < 0 ? 0 : fi.address->start + (uint32_t)i * 4;
+}
+
+uint32_t freeabove(freeindex fi, uint32_t a)
+{
+    int64_t i = bitafter(fi.address, 0, bitof(fi.address, a));
+    return i < 0 ? 0 : fi.address->start + (uint32_t)i * 4;
 }
 
 // --- Heaps ----------------------------------------------------------------
@@ -416,7 +552,9 @@ void newfreeblock(tlowmemblock *b, uint32_t size, const char *file, int line)
     b->line = line;
 }
 
-void layoutheap(tlowmemheap *h, uint32_t size, uint32_t flags)
+// A heap grown for an allocation leaves its first block's check value to
+// that allocation, which rewrites the header anyway.
+void layoutheap(tlowmemheap *h, uint32_t size, uint32_t flags, bool checkvalue = true)
 {
     h->flags = flags;
     h->size = size;
@@ -424,7 +562,7 @@ void layoutheap(tlowmemheap *h, uint32_t size, uint32_t flags)
     h->usedlist = 0;
     tlowmemblock *first = reinterpret_cast<tlowmemblock *>(reinterpret_cast<uint8_t *>(h) + ZU_LOWMEM_HEAPHEADER);
     newfreeblock(first, size - ZU_LOWMEM_HEAPHEADER, __FILE__, 0);
-    setcrc(first);
+    if (checkvalue) setcrc(first);
     ZU_POISON(first, sizeof *first);
     h->freelist = addr(first);
 }
@@ -432,14 +570,17 @@ void layoutheap(tlowmemheap *h, uint32_t size, uint32_t flags)
 // Gives heap i (last in the table) its index, holding its one free block.
 void indexheap(int i, const char *file, int line)
 {
-    tlowmemindex **table =
-        static_cast<tlowmemindex **>(zu_driver_memrealloc(ptr_tlowmem.index, (uint32_t)(i + 1) * sizeof *table));
-    if (table == nullptr) notenoughneeded(file, line, (uint32_t)(i + 1) * sizeof *table);
+    uint32_t bytes = (uint32_t)(i + 1) * sizeof(tlowmemindex);
+    tlowmemindex *table = static_cast<tlowmemindex *>(zu_driver_memrealloc(ptr_tlowmem.index, bytes));
+    if (table == nullptr) notenoughneeded(file, line, bytes);
     ptr_tlowmem.index = table;
-    table[i] = indexnew(4);
-    if (table[i] == nullptr) notenoughneeded(file, line, indexbytes(4));
+    table[i].size = indexnew(4);
+    if (table[i].size == nullptr) notenoughneeded(file, line, indexbytes(4));
+    tlowmemheap *h = heapat(i);
+    table[i].address = bitsnew(addr(h), h->size, &bytes);
+    if (table[i].address == nullptr) notenoughneeded(file, line, bytes);
     change c(file, line);
-    addfree(&table[i], blk(zu_ptr<tlowmemheap>(ptr_tlowmem.heap[i])->freelist), c);
+    addfree(indexof(i), blk(zu_ptr<tlowmemheap>(ptr_tlowmem.heap[i])->freelist), c);
 }
 
 void updatemaxused()
@@ -491,7 +632,7 @@ void unlink(uint32_t *head, tlowmemblock *b, change &c, bool stays)
 // lowest address among equals.
 tlowmemblock *bestfit(int i, uint32_t needed)
 {
-    uint64_t key = indexfind(*indexof(i), freekey(needed, 0));
+    uint64_t key = indexfind(*indexof(i).size, freekey(needed, 0));
     return key == 0 ? nullptr : blk((uint32_t)key);
 }
 
@@ -522,7 +663,7 @@ int growheap(uint32_t needed, const char *file, int line)
     ptr_tlowmem.total += size;
     if (ptr_tlowmem.total > ptr_tlowmem.totalmax) ptr_tlowmem.totalmax = ptr_tlowmem.total;
     tlowmemheap *h = static_cast<tlowmemheap *>(memory);
-    layoutheap(h, size, 0);
+    layoutheap(h, size, 0, false);
     ZU_POISON(memory, size);
     indexheap(count - 1, file, line);
     updatemaxused();
@@ -531,13 +672,13 @@ int growheap(uint32_t needed, const char *file, int line)
 
 // Merges the free block that follows cur in the free list into cur when
 // they touch in memory.
-void mergewithnext(tlowmemindex *ix, tlowmemblock *cur, change &c)
+void mergewithnext(freeindex fi, tlowmemblock *cur, change &c)
 {
     if (cur->next == 0) return;
     uint32_t end = addr(cur) + cur->size;
     if (end != cur->next) return;
     tlowmemblock *n = blk(cur->next);
-    dropfree(ix, n, c);
+    dropfree(fi, n, c);
     uint32_t ca = addr(cur);
     c.set(cur, SIZE, cur->size + n->size);
     c.set(cur, NEXTMEMORY, n->nextmemory);
@@ -548,14 +689,14 @@ void mergewithnext(tlowmemindex *ix, tlowmemblock *cur, change &c)
 
 // Puts a freed block into its heap's address-ordered free list, merging it
 // with free neighbours, and indexes what results.
-void insertfree(tlowmemheap *h, tlowmemindex **slotof, tlowmemblock *b, change &c)
+void insertfree(tlowmemheap *h, freeindex fi, tlowmemblock *b, change &c)
 {
     uint32_t ba = addr(b);
     if (h->freelist == 0) {
         c.set(b, PREVIOUS, 0);
         c.set(b, NEXT, 0);
         h->freelist = ba;
-        addfree(slotof, b, c);
+        addfree(fi, b, c);
         return;
     }
     if (h->freelist > ba) {
@@ -563,26 +704,14 @@ void insertfree(tlowmemheap *h, tlowmemindex **slotof, tlowmemblock *b, change &
         c.set(b, NEXT, h->freelist);
         c.set(h->freelist, PREVIOUS, ba);
         h->freelist = ba;
-        mergewithnext(*slotof, b, c);
-        addfree(slotof, b, c);
+        mergewithnext(fi, b, c);
+        addfree(fi, b, c);
         return;
     }
-    // The nearest free block below: walk both ways at once so the walk is
-    // bounded by the distance to the nearest free block on either side.
-    uint32_t down = b->previousmemory, up = b->nextmemory, lower = 0;
-    while (lower == 0) {
-        if (down != 0 && !blk(down)->used) {
-            lower = down;
-            break;
-        }
-        if (up != 0 && !blk(up)->used) {
-            lower = blk(up)->previous;
-            break;
-        }
-        if (down != 0) down = blk(down)->previousmemory;
-        if (up != 0) up = blk(up)->nextmemory;
-        if (down == 0 && up == 0) break;
-    }
+    // The free block nearest below: the one that walking down the memory
+    // links, or up to the first free block and then to its list
+    // predecessor, would meet; the address index has it at once.
+    uint32_t lower = freebelow(fi, ba);
     if (lower == 0) {
         // Unreachable with a consistent heap: the head lies below b.
         fatal("Crc check failled, free list damaged", b);
@@ -590,20 +719,22 @@ void insertfree(tlowmemheap *h, tlowmemindex **slotof, tlowmemblock *b, change &
     tlowmemblock *l = blk(lower);
     tlowmemblock *cur;
     if (lower + l->size == ba) {
-        dropfree(*slotof, l, c);
+        dropsize(fi, l, c);
         c.set(l, SIZE, l->size + b->size);
         c.set(l, NEXTMEMORY, b->nextmemory);
         if (b->nextmemory != 0) c.set(b->nextmemory, PREVIOUSMEMORY, lower);
         cur = l;
+        mergewithnext(fi, cur, c);
+        addsize(fi, cur, c);
     } else {
         c.set(b, PREVIOUS, lower);
         c.set(b, NEXT, l->next);
         if (l->next != 0) c.set(l->next, PREVIOUS, ba);
         c.set(l, NEXT, ba);
         cur = b;
+        mergewithnext(fi, cur, c);
+        addfree(fi, cur, c);
     }
-    mergewithnext(*slotof, cur, c);
-    addfree(slotof, cur, c);
 }
 
 void releaseheap(int index, const char *file, int line)
@@ -613,7 +744,8 @@ void releaseheap(int index, const char *file, int line)
     ptr_tlowmem.total -= h->size;
     ZU_UNPOISON(h, h->size);
     zu_driver_memdealloc(h);
-    zu_driver_memdealloc(ptr_tlowmem.index[index]);
+    zu_driver_memdealloc(ptr_tlowmem.index[index].size);
+    zu_driver_memdealloc(ptr_tlowmem.index[index].address);
     for (int i = index; i < ptr_tlowmem.nbheap - 1; i++) {
         ptr_tlowmem.heap[i] = ptr_tlowmem.heap[i + 1];
         ptr_tlowmem.index[i] = ptr_tlowmem.index[i + 1];
@@ -622,7 +754,7 @@ void releaseheap(int index, const char *file, int line)
     uint32_t *table = static_cast<uint32_t *>(zu_driver_memrealloc(ptr_tlowmem.heap, ptr_tlowmem.nbheap * 4));
     if (table == nullptr) notenough(file, line);
     ptr_tlowmem.heap = table;
-    tlowmemindex **indexes = static_cast<tlowmemindex **>(
+    tlowmemindex *indexes = static_cast<tlowmemindex *>(
         zu_driver_memrealloc(ptr_tlowmem.index, (uint32_t)ptr_tlowmem.nbheap * sizeof *indexes));
     if (indexes == nullptr) notenough(file, line);
     ptr_tlowmem.index = indexes;
@@ -734,7 +866,8 @@ void zu_lowmem_reset(void)
             tlowmemheap *h = heapat(i);
             ZU_UNPOISON(h, h->size);
             if (!(h->flags & ZU_LOWMEM_CUSTOMHEAP)) zu_driver_memdealloc(h);
-            zu_driver_memdealloc(ptr_tlowmem.index[i]);
+            zu_driver_memdealloc(ptr_tlowmem.index[i].size);
+            zu_driver_memdealloc(ptr_tlowmem.index[i].address);
         }
         zu_driver_memdealloc(ptr_tlowmem.heap);
         zu_driver_memdealloc(ptr_tlowmem.index);
@@ -804,21 +937,23 @@ void *zu_lowmem_allocdebug(int size, const char *file, int line)
         hi = i;
         b = bestfit(i, needed);
     }
-    if (b == nullptr) {
+    bool grown = b == nullptr;
+    if (grown) {
         hi = growheap(needed, file, line);
         b = blk(heapat(hi)->freelist);
     }
     tlowmemheap *h = heapat(hi);
-    tlowmemindex **slotof = indexof(hi);
+    freeindex fi = indexof(hi);
     change c(file, line);
     // Both checks come before any header changes: with one damaged header
     // the report is the same, and nothing is half written when it comes.
-    if (mode >= 1) zu_lowmem_check(b, file, line);
+    // A block of a heap made just now has nothing to check.
+    if (mode >= 1 && !grown) zu_lowmem_check(b, file, line);
     if (mode >= 1 && h->usedlist != 0) zu_lowmem_check(blk(h->usedlist), file, line);
 
     uint32_t ba = addr(b);
     tlowmemblock *rest = nullptr;
-    dropfree(*slotof, b, c);
+    dropsize(fi, b, c);
     if (b->size > needed + HEADER) {
         uint32_t ra = ba + needed;
         rest = blk(ra);
@@ -836,8 +971,10 @@ void *zu_lowmem_allocdebug(int size, const char *file, int line)
         if (b->nextmemory != 0) c.set(b->nextmemory, PREVIOUSMEMORY, ra);
         b->nextmemory = ra;
         b->size = needed;
-        addfree(slotof, rest, c);
+        moveaddress(fi, ba, rest, c);
+        addsize(fi, rest, c);
     } else {
+        dropaddress(fi, b, c);
         unlink(&h->freelist, b, c, true);
     }
 
@@ -957,7 +1094,7 @@ void *zu_lowmem_reallocdebug(void *pointer, int size, const char *file, int line
         settleused(ba, oldsize, (uint32_t)size);
         return pointer;
     }
-    tlowmemindex **slotof = indexof(index);
+    freeindex fi = indexof(index);
     change c(file, line);
 
     if (needed < b->size) {
@@ -966,7 +1103,7 @@ void *zu_lowmem_reallocdebug(void *pointer, int size, const char *file, int line
         if (ua != 0 && !blk(ua)->used) {
             // The free neighbour's header moves down and takes the remainder.
             tlowmemblock *u = blk(ua);
-            dropfree(*slotof, u, c);
+            dropsize(fi, u, c);
             uint32_t na = ba + needed;
             tlowmemblock moved = *u;
             tlowmemblock *n = blk(na);
@@ -983,7 +1120,8 @@ void *zu_lowmem_reallocdebug(void *pointer, int size, const char *file, int line
             if (n->nextmemory != 0) c.set(n->nextmemory, PREVIOUSMEMORY, na);
             c.set(b, NEXTMEMORY, na);
             c.set(b, SIZE, needed);
-            addfree(slotof, n, c);
+            moveaddress(fi, ua, n, c);
+            addsize(fi, n, c);
             c.done();
             ZU_POISON(n, n->size);
         } else if (remainder > 55) {
@@ -996,13 +1134,9 @@ void *zu_lowmem_reallocdebug(void *pointer, int size, const char *file, int line
             if (b->nextmemory != 0) c.set(b->nextmemory, PREVIOUSMEMORY, fa);
             c.set(b, NEXTMEMORY, fa);
             c.set(b, SIZE, needed);
-            uint32_t below = 0;
-            for (uint32_t a = ba; a != 0; a = blk(a)->previousmemory) {
-                if (!blk(a)->used) {
-                    below = a;
-                    break;
-                }
-            }
+            // The nearest free blocks below and above, as walking the memory
+            // links down or up would find them.
+            uint32_t below = freebelow(fi, ba);
             if (below != 0) {
                 tlowmemblock *l = blk(below);
                 f->previous = below;
@@ -1010,20 +1144,14 @@ void *zu_lowmem_reallocdebug(void *pointer, int size, const char *file, int line
                 if (l->next != 0) c.set(l->next, PREVIOUS, fa);
                 c.set(l, NEXT, fa);
             } else {
-                uint32_t above = 0;
-                for (uint32_t a = f->nextmemory; a != 0; a = blk(a)->nextmemory) {
-                    if (!blk(a)->used) {
-                        above = a;
-                        break;
-                    }
-                }
+                uint32_t above = freeabove(fi, fa);
                 f->previous = 0;
                 f->next = above;
                 if (above != 0) c.set(above, PREVIOUS, fa);
                 h->freelist = fa;
             }
             c.rewritten(f);
-            addfree(slotof, f, c);
+            addfree(fi, f, c);
             c.done();
             ZU_POISON(f, remainder);
         }
@@ -1035,7 +1163,7 @@ void *zu_lowmem_reallocdebug(void *pointer, int size, const char *file, int line
     uint32_t ua = b->nextmemory;
     if (ua != 0 && !blk(ua)->used && blk(ua)->size > extra) {
         tlowmemblock *u = blk(ua);
-        dropfree(*slotof, u, c);
+        dropsize(fi, u, c);
         if (u->size - extra > 55) {
             uint32_t na = ua + extra;
             tlowmemblock moved = *u;
@@ -1053,11 +1181,13 @@ void *zu_lowmem_reallocdebug(void *pointer, int size, const char *file, int line
             if (n->nextmemory != 0) c.set(n->nextmemory, PREVIOUSMEMORY, na);
             c.set(b, NEXTMEMORY, na);
             c.set(b, SIZE, needed);
-            addfree(slotof, n, c);
+            moveaddress(fi, ua, n, c);
+            addsize(fi, n, c);
             c.done();
             ZU_POISON(n, sizeof moved);
             raisemark(h, na + HEADER);
         } else {
+            dropaddress(fi, u, c);
             unlink(&h->freelist, u, c, false);
             c.set(b, SIZE, b->size + u->size);
             c.set(b, NEXTMEMORY, u->nextmemory);

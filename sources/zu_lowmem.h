@@ -52,7 +52,7 @@ struct tlowmem {
     int32_t nbheap;
     uint32_t *heap; // heap addresses as 32-bit words, from the driver
     tlowmemheap *primaryheap;
-    tlowmemindex **index; // free block index of each heap, as the heap table
+    tlowmemindex *index; // per heap, in heap order: its free blocks by size and by address
 };
 
 extern tlowmem ptr_tlowmem;
