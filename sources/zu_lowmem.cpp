@@ -510,7 +510,33 @@ void dropsize(freeindex fi, tlowmemblock *b, const change &c)
     if (!indexerase(*fi.size, freekey(b->size, addr(b)))) damaged(b, c.file, c.line);
 }
 
-void addsize(freeindex fi, tlowmemblock *b, const change &c) { indexinsert(fi.size, freekey(b->size, addr(b)), c); }
+// A free block's key changed from old to that of b (new size, maybe a new
+// address). Within its leaf, only the keys between the two places move.
+void resize(freeindex fi, uint64_t old, tlowmemblock *b, const change &c)
+{
+    uint64_t key = freekey(b->size, addr(b));
+    tlowmemsizes *ix = *fi.size;
+    uint32_t i = lowerbound(ix->last, ix->nbleaf, old);
+    uint64_t *keys = i < ix->nbleaf ? leafkeys(ix, i) : nullptr;
+    uint32_t n = keys ? ix->fill[i] : 0, j = keys ? lowerbound(keys, n, old) : 0;
+    if (j == n || keys[j] != old) damaged(b, c.file, c.line);
+    bool inleaf = (i == 0 || key > ix->last[i - 1]) && (key <= ix->last[i] || i + 1 == ix->nbleaf);
+    if (!inleaf) {
+        indexerase(ix, old);
+        indexinsert(fi.size, key, c);
+        return;
+    }
+    if (key < old) {
+        uint32_t k = lowerbound(keys, j, key);
+        memmove(keys + k + 1, keys + k, (size_t)(j - k) * 8);
+        keys[k] = key;
+    } else {
+        uint32_t k = j + 1 + lowerbound(keys + j + 1, n - j - 1, key);
+        memmove(keys + j, keys + j + 1, (size_t)(k - j - 1) * 8);
+        keys[k - 1] = key;
+    }
+    ix->last[i] = keys[n - 1];
+}
 
 // The free block b left the address index, or its header moved from old.
 void dropaddress(freeindex fi, tlowmemblock *b, const change &c)
@@ -719,13 +745,13 @@ void insertfree(tlowmemheap *h, freeindex fi, tlowmemblock *b, change &c)
     tlowmemblock *l = blk(lower);
     tlowmemblock *cur;
     if (lower + l->size == ba) {
-        dropsize(fi, l, c);
+        uint64_t old = freekey(l->size, lower);
         c.set(l, SIZE, l->size + b->size);
         c.set(l, NEXTMEMORY, b->nextmemory);
         if (b->nextmemory != 0) c.set(b->nextmemory, PREVIOUSMEMORY, lower);
         cur = l;
         mergewithnext(fi, cur, c);
-        addsize(fi, cur, c);
+        resize(fi, old, cur, c);
     } else {
         c.set(b, PREVIOUS, lower);
         c.set(b, NEXT, l->next);
@@ -953,7 +979,6 @@ void *zu_lowmem_allocdebug(int size, const char *file, int line)
 
     uint32_t ba = addr(b);
     tlowmemblock *rest = nullptr;
-    dropsize(fi, b, c);
     if (b->size > needed + HEADER) {
         uint32_t ra = ba + needed;
         rest = blk(ra);
@@ -969,11 +994,12 @@ void *zu_lowmem_allocdebug(int size, const char *file, int line)
             h->freelist = ra;
         if (b->next != 0) c.set(b->next, PREVIOUS, ra);
         if (b->nextmemory != 0) c.set(b->nextmemory, PREVIOUSMEMORY, ra);
+        moveaddress(fi, ba, rest, c);
+        resize(fi, freekey(b->size, ba), rest, c);
         b->nextmemory = ra;
         b->size = needed;
-        moveaddress(fi, ba, rest, c);
-        addsize(fi, rest, c);
     } else {
+        dropsize(fi, b, c);
         dropaddress(fi, b, c);
         unlink(&h->freelist, b, c, true);
     }
@@ -1103,7 +1129,7 @@ void *zu_lowmem_reallocdebug(void *pointer, int size, const char *file, int line
         if (ua != 0 && !blk(ua)->used) {
             // The free neighbour's header moves down and takes the remainder.
             tlowmemblock *u = blk(ua);
-            dropsize(fi, u, c);
+            uint64_t old = freekey(u->size, ua);
             uint32_t na = ba + needed;
             tlowmemblock moved = *u;
             tlowmemblock *n = blk(na);
@@ -1121,7 +1147,7 @@ void *zu_lowmem_reallocdebug(void *pointer, int size, const char *file, int line
             c.set(b, NEXTMEMORY, na);
             c.set(b, SIZE, needed);
             moveaddress(fi, ua, n, c);
-            addsize(fi, n, c);
+            resize(fi, old, n, c);
             c.done();
             ZU_POISON(n, n->size);
         } else if (remainder > 55) {
@@ -1163,7 +1189,7 @@ void *zu_lowmem_reallocdebug(void *pointer, int size, const char *file, int line
     uint32_t ua = b->nextmemory;
     if (ua != 0 && !blk(ua)->used && blk(ua)->size > extra) {
         tlowmemblock *u = blk(ua);
-        dropsize(fi, u, c);
+        uint64_t old = freekey(u->size, ua);
         if (u->size - extra > 55) {
             uint32_t na = ua + extra;
             tlowmemblock moved = *u;
@@ -1182,11 +1208,12 @@ void *zu_lowmem_reallocdebug(void *pointer, int size, const char *file, int line
             c.set(b, NEXTMEMORY, na);
             c.set(b, SIZE, needed);
             moveaddress(fi, ua, n, c);
-            addsize(fi, n, c);
+            resize(fi, old, n, c);
             c.done();
             ZU_POISON(n, sizeof moved);
             raisemark(h, na + HEADER);
         } else {
+            dropsize(fi, u, c);
             dropaddress(fi, u, c);
             unlink(&h->freelist, u, c, false);
             c.set(b, SIZE, b->size + u->size);
