@@ -163,17 +163,20 @@ void zu_dsp_move32(const void *source, void *destination, int length)
     for (int i = length % 4; i > 0; i--) *d++ = *s++;
 }
 
-uint32_t zu_dsp_crcslice[8][256];
-
 namespace {
+
+// crcslice[k][b]: byte b followed by k zero bytes through the CRC
+// register, for eight bytes a step.
+uint32_t crcslice[8][256];
 
 struct crcslicesinit {
     crcslicesinit()
     {
-        for (int i = 0; i < 256; i++) zu_dsp_crcslice[0][i] = zu_sys_crctable[i];
+        for (int i = 0; i < 256; i++)
+            crcslice[0][i] = zu_sys_crctable[i];
         for (int k = 1; k < 8; k++)
             for (int i = 0; i < 256; i++)
-                zu_dsp_crcslice[k][i] = (zu_dsp_crcslice[k - 1][i] >> 8) ^ zu_sys_crctable[zu_dsp_crcslice[k - 1][i] & 255];
+                crcslice[k][i] = (crcslice[k - 1][i] >> 8) ^ zu_sys_crctable[crcslice[k - 1][i] & 255];
     }
 } crcslicesonce;
 
@@ -219,14 +222,13 @@ inline uint32_t crcchain(uint32_t crc, const uint8_t *p, size_t n)
 {
     while (n >= 8) {
         uint32_t a = load<uint32_t>(p) ^ crc, b = load<uint32_t>(p + 4);
-        crc = zu_dsp_crcslice[7][a & 255] ^ zu_dsp_crcslice[6][(a >> 8) & 255] ^ zu_dsp_crcslice[5][(a >> 16) & 255] ^
-              zu_dsp_crcslice[4][a >> 24] ^ zu_dsp_crcslice[3][b & 255] ^ zu_dsp_crcslice[2][(b >> 8) & 255] ^
-              zu_dsp_crcslice[1][(b >> 16) & 255] ^ zu_dsp_crcslice[0][b >> 24];
+        crc = crcslice[7][a & 255] ^ crcslice[6][(a >> 8) & 255] ^ crcslice[5][(a >> 16) & 255] ^ crcslice[4][a >> 24] ^
+              crcslice[3][b & 255] ^ crcslice[2][(b >> 8) & 255] ^ crcslice[1][(b >> 16) & 255] ^ crcslice[0][b >> 24];
         p += 8;
         n -= 8;
     }
     for (; n > 0; n--)
-        crc = zu_dsp_crcslice[0][(crc ^ *p++) & 255] ^ (crc >> 8);
+        crc = crcslice[0][(crc ^ *p++) & 255] ^ (crc >> 8);
     return crc;
 }
 
@@ -265,10 +267,9 @@ uint32_t crclanes(uint32_t crc, const uint8_t *p, size_t n)
             for (size_t l = 0; l < LANES; l++) {
                 const uint8_t *q = p + l * LANE + i;
                 uint32_t a = load<uint32_t>(q) ^ c[l], b = load<uint32_t>(q + 4);
-                c[l] = zu_dsp_crcslice[7][a & 255] ^ zu_dsp_crcslice[6][(a >> 8) & 255] ^
-                       zu_dsp_crcslice[5][(a >> 16) & 255] ^ zu_dsp_crcslice[4][a >> 24] ^ zu_dsp_crcslice[3][b & 255] ^
-                       zu_dsp_crcslice[2][(b >> 8) & 255] ^ zu_dsp_crcslice[1][(b >> 16) & 255] ^
-                       zu_dsp_crcslice[0][b >> 24];
+                c[l] = crcslice[7][a & 255] ^ crcslice[6][(a >> 8) & 255] ^ crcslice[5][(a >> 16) & 255] ^
+                       crcslice[4][a >> 24] ^ crcslice[3][b & 255] ^ crcslice[2][(b >> 8) & 255] ^
+                       crcslice[1][(b >> 16) & 255] ^ crcslice[0][b >> 24];
             }
         }
         crc = shift(shift(shift(c[0]) ^ c[1]) ^ c[2]) ^ c[3];

@@ -853,8 +853,9 @@ void zu_lowmem_assignfile(char *tag, const char *path)
     if (path == nullptr) path = "";
     size_t n = strlen(path);
     const char *from = n > 15 ? path + n - 15 : path;
-    ZU_UNPOISON(tag, strlen(from) + 1);
-    memcpy(tag, from, strlen(from) + 1);
+    size_t k = (n > 15 ? 15 : n) + 1;
+    ZU_UNPOISON(tag, k);
+    memcpy(tag, from, k);
 }
 
 void zu_lowmem_init(int heapsize)
