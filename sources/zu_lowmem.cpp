@@ -277,17 +277,20 @@ bool indexgrow(tlowmemsizes **slotof)
 }
 
 // First of n sorted keys that is not below key. Without branches on the
-// keys: a search over keys in random order would mispredict half of them.
+// keys, which come in random order: halving down to a short run, then
+// counting the keys below in it, which has no chain of dependent loads.
 inline uint32_t lowerbound(const uint64_t *a, uint32_t n, uint64_t key)
 {
-    if (n == 0) return 0;
     const uint64_t *base = a;
-    while (n > 1) {
+    while (n > 16) {
         uint32_t half = n / 2;
         base = base[half] < key ? base + half : base;
         n -= half;
     }
-    return (uint32_t)(base - a) + (*base < key);
+    uint32_t below = 0;
+    for (uint32_t i = 0; i < n; i++)
+        below += base[i] < key;
+    return (uint32_t)(base - a) + below;
 }
 
 inline uint64_t *leafkeys(tlowmemsizes *ix, uint32_t i) { return ix->pool + (size_t)ix->slot[i] * LEAF; }

@@ -17,6 +17,7 @@ struct LowmemTest : ::testing::Test {
     void SetUp() override
     {
         zu_sys_setdebugmode(1);
+        zu_mem_usefreelist(); // other suites may leave it set: it moves every resize
         zu_lowmem_init(0x100000);
     }
     void TearDown() override
@@ -472,6 +473,7 @@ TEST(LowmemCrc, UpdateEqualsRecomputeForRandomLinkChanges)
 struct LowmemStressTest : ::testing::Test {
     void SetUp() override
     {
+        zu_mem_usefreelist();
         zu_lowmem_init(0x100000);
         zu_lowmem_setcrccallback(abortonerror);
     }
