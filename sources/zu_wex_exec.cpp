@@ -522,7 +522,8 @@ int badaddress()
     return runerror(text);
 }
 
-inline int moveto_checked(int address)
+// Every move of a run is checked: no address outside the class is run.
+inline int jumpto(int address)
 {
     twexthread &t = ptr_twexthread;
     if (address < 0 || address >= t.current->nbinstruction) return badaddress();
@@ -531,7 +532,7 @@ inline int moveto_checked(int address)
     return 0;
 }
 
-inline int next() { return moveto_checked(ptr_twexthread.address + 1); }
+inline int next() { return jumpto(ptr_twexthread.address + 1); }
 
 // Stacks grow by a quarter plus extra, to at least the entries needed and
 // never below 4 entries, so that a capacity of 0 or 3 grows too; the
@@ -758,7 +759,7 @@ inline bool operands(int n)
     return false;
 }
 
-inline int jump(const twexoperand *label) { return moveto_checked(readint(label)); }
+inline int jump(const twexoperand *label) { return jumpto(readint(label)); }
 
 // a op b by the type of a, written back into a.
 template <typename I, typename F> int arith(I intop, F floatop)
@@ -881,7 +882,7 @@ int returnfromcall(zu_twex *c)
     t.current = c;
     if (w.nbstack == 0 || w.stack[w.nbstack - 1] == -1) return runerror("Error: call stack damaged");
     int a = w.stack[--w.nbstack];
-    if (moveto_checked(a) != 0) return 1;
+    if (jumpto(a) != 0) return 1;
     return next();
 }
 
@@ -1091,7 +1092,7 @@ int zu_wex_execret(void)
 {
     twexcontainer &w = ptr_twexcontainer;
     if (w.nbstack == 0 || w.stack[w.nbstack - 1] == -1) return 1;
-    return moveto_checked(w.stack[--w.nbstack]);
+    return jumpto(w.stack[--w.nbstack]);
 }
 
 int zu_wex_execreturn(void)
