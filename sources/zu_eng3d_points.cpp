@@ -59,19 +59,70 @@ template <unsigned K> void scalarloop(const kernelargs &a)
                  a.g);
 }
 
-// Arrays apart: the same operations, free for the compiler to run several
-// points at once (IEEE order per point is kept, so results are identical).
+struct blockargs {
+    float m[9];
+    float tx, ty, tz, cx, cy, blend, g;
+};
+
+template <unsigned K>
+inline __attribute__((always_inline)) void runblock(const float *__restrict s, float *__restrict c, float *__restrict p,
+                                                    const blockargs &a, const int count)
+{
+    constexpr int block = 64;
+    alignas(16) float x[block], y[block], z[block], nx[block], ny[block], nz[block];
+    const float *m = a.m;
+    for (int i = 0; i < count; i++)
+        x[i] = s[3 * i], y[i] = s[3 * i + 1], z[i] = s[3 * i + 2];
+    for (int i = 0; i < count; i++) {
+        float ox = x[i], oy = y[i], oz = z[i];
+        if constexpr ((K & ROTATE) != 0) {
+            ox = m[1] * y[i] + m[0] * x[i] + m[2] * z[i];
+            oy = m[4] * y[i] + m[3] * x[i] + m[5] * z[i];
+            oz = m[7] * y[i] + m[6] * x[i] + m[8] * z[i];
+        }
+        if constexpr ((K & TRANSLATE) != 0) ox = ox + a.tx, oy = oy + a.ty, oz = oz + a.tz;
+        nx[i] = ox, ny[i] = oy, nz[i] = oz;
+    }
+    if constexpr ((K & BLEND) != 0) {
+        for (int i = 0; i < count; i++)
+            x[i] = c[3 * i], y[i] = c[3 * i + 1], z[i] = c[3 * i + 2];
+        for (int i = 0; i < count; i++) {
+            nx[i] = x[i] + a.blend * (nx[i] - x[i]);
+            ny[i] = y[i] + a.blend * (ny[i] - y[i]);
+            nz[i] = z[i] + a.blend * (nz[i] - z[i]);
+        }
+    }
+    for (int i = 0; i < count; i++)
+        c[3 * i] = nx[i], c[3 * i + 1] = ny[i], c[3 * i + 2] = nz[i];
+    if constexpr ((K & PROJECT) != 0) {
+        for (int i = 0; i < count; i++) {
+            float k = 1.0f / ((nz[i] >= 1.0f ? nz[i] : 1.0f) * a.g);
+            x[i] = a.cx + nx[i] * k;
+            y[i] = a.cy + ny[i] * k;
+        }
+        for (int i = 0; i < count; i++)
+            p[3 * i] = x[i], p[3 * i + 1] = y[i], p[3 * i + 2] = nz[i];
+    }
+}
+
+// Arrays apart: the same operations on blocks of points taken apart into
+// separate x, y, z rows, which the compiler runs several at a time. Each
+// point still sees the same operations in the same order, so the results
+// are those of the scalar loop, bit for bit.
 template <unsigned K>
 void separateloop(const float *__restrict source, float *__restrict camera, float *__restrict projected,
                   const kernelargs &a)
 {
-    const float m[9] = {a.m ? a.m[0] : 0.0f, a.m ? a.m[1] : 0.0f, a.m ? a.m[2] : 0.0f,
-                        a.m ? a.m[3] : 0.0f, a.m ? a.m[4] : 0.0f, a.m ? a.m[5] : 0.0f,
-                        a.m ? a.m[6] : 0.0f, a.m ? a.m[7] : 0.0f, a.m ? a.m[8] : 0.0f};
-    const float tx = a.tx, ty = a.ty, tz = a.tz, cx = a.cx, cy = a.cy, blend = a.blend, g = a.g;
-    const int n = a.n;
-    for (int i = 0; i < n; i++)
-        point<K>(source + 3 * i, camera + 3 * i, projected + 3 * i, m, tx, ty, tz, cx, cy, blend, g);
+    blockargs b = {};
+    if (a.m != nullptr)
+        for (int i = 0; i < 9; i++)
+            b.m[i] = a.m[i];
+    b.tx = a.tx, b.ty = a.ty, b.tz = a.tz, b.cx = a.cx, b.cy = a.cy, b.blend = a.blend, b.g = a.g;
+    int base = 0;
+    // Whole blocks with a fixed count, then the rest.
+    for (; base + 64 <= a.n; base += 64)
+        runblock<K>(source + 3 * base, camera + 3 * base, projected + 3 * base, b, 64);
+    if (base < a.n) runblock<K>(source + 3 * base, camera + 3 * base, projected + 3 * base, b, a.n - base);
 }
 
 bool overlap(const float *a, const float *b, int n)
