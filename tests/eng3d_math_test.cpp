@@ -246,6 +246,18 @@ TEST_F(Eng3dMathTest, InverseTimesMatrixIsIdentity)
         for (int i = 0; i < 9; i++)
             EXPECT_NEAR(p.cell[i], i % 4 == 0 ? 1.0 : 0.0, 1e-4);
     }
+    // A product into one of its own factors still gives the product.
+    zu_teng3dmatrix a, b, ab, self;
+    zu_eng3d_angletomatrixyzx(&a, 100, 200, 300);
+    zu_eng3d_angletomatrixzxy(&b, -400, 500, 600);
+    zu_eng3d_mulmatrix(&a, &b, &ab);
+    self = a;
+    zu_eng3d_mulmatrix(&self, &b, &self);
+    EXPECT_EQ(memcmp(self.cell, ab.cell, sizeof ab.cell), 0);
+    self = a;
+    zu_eng3d_rotatexmatrix(&self, &self, 700);
+    zu_eng3d_rotatexmatrix(&a, &ab, 700);
+    EXPECT_EQ(memcmp(self.cell, ab.cell, sizeof ab.cell), 0);
     // Singular blocks become the identity.
     zu_teng3dmatrix z = {{1, 2, 3, 0, 0, 0, 4, 5, 6}};
     zu_eng3d_invertmatrix(&z);

@@ -389,6 +389,28 @@ TEST_F(Eng3dPipelineTest, PoolsAreRepairedAndGrow)
     zu_eng3d_end3d();
 }
 
+TEST_F(Eng3dPipelineTest, FrameCallsBeforeInstallAndStrayFaces)
+{
+    // Nothing installed: no back end to call, nothing happens.
+    zu_eng3d_begin3d();
+    zu_eng3d_end3d();
+    zu_eng3d_update3d();
+    zu_eng3d_clearscreen();
+    zu_eng3d_flush();
+    EXPECT_EQ(ptr_teng3d.nesting, 0);
+
+    install(0);
+    zu_eng3d_begin3d();
+    add(1, 1, 200, 10); // a mode byte past the table is bucketed
+    teng3dface *f = face(2, 1, ZU_RENDER_FLAT);
+    zu_eng3d_draw3d(f, 4); // no such channel
+    zu_eng3d_draw3d(f, -1);
+    EXPECT_TRUE(drawn().empty());
+    zu_eng3d_addfacetowzlist(f, 10);
+    zu_eng3d_end3d();
+    EXPECT_EQ(drawn(), (std::vector<int>{20, 10}));
+}
+
 TEST_F(Eng3dPipelineTest, RenderModes)
 {
     const struct {
