@@ -433,6 +433,73 @@ TEST_F(Eng3dPipelineTest, RenderModes)
     EXPECT_EQ(zu_render_flag[18], 2);
 }
 
+// Every operation the module offers scripts, by result kind.
+const char *const floatops =
+    "getweldingsize convertscreentorenderx convertscreentorendery convertrendertoscreenx convertrendertoscreeny "
+    "getgenericfov getfcos getfsin getftan fastsqrt fastmodulo fabsolute angtodeg angtorad degtorad radtodeg "
+    "matrixgetcell matrix4getcell getscalarproduct getgravity getdistpoint getdistpointline getdistpointsegment "
+    "getdistline getdistsegment projectpointtosegment projectlinetoplane";
+const char *const pointerops = "newmatrix quaternnew newmatrix4";
+const char *const intops =
+    "ginstall install uninstall isinstalled isdisplaying getflag switchtowireframe switchtozbuffer setclipping "
+    "getclippingxmin getclippingxmax getclippingymin getclippingymax getclippingzmax setfov getfov "
+    "setbackgroundcolor getbackgroundcolor setweldingsize begin3d update3d end3d flush clearscreen screencapture "
+    "updatematerial screentomaterial getarctan getarcsin getarccos iabsolute degtoang radtoang "
+    "convertanimationtofps convertfpstoanimation freematrix matrixsetidentity matrixsetcell matrixcopy mulmatrix "
+    "rotatexmatrix rotateymatrix rotatezmatrix angletomatrixxzy angletomatrixyzx angletomatrixzxy "
+    "matrixtoanglexzy matrixtoangleyzx matrixtoanglezxy setmatrixscale transform3d transform2d convert2d "
+    "invertconvert2d convert3dtoscreen2d rotatepoint3d invertcamera2d fitpos prepinterpolang transposmatrix "
+    "invertmatrix quaternfree quaterngetpos quaternsetpos quaterngetang quaternsetang mulquatern interpolquatern "
+    "interpolquaternposang quaterntomatrix matrixtoquatern angletoquatern freematrix4 matrix4setidentity "
+    "matrix4setcell matrix4copy mulmatrix4 rotatexmatrix4 rotateymatrix4 rotatezmatrix4 translatematrix4 "
+    "setmatrix4pos getmatrix4pos angletomatrix4xzy angletomatrix4yzx angletomatrix4zxy matrix4toanglexzy "
+    "matrix4toangleyzx matrix4toanglezxy setmatrix4scale matrix4transform3d matrix4transform2d transposmatrix4 "
+    "invertmatrix4 quaterntomatrix4 matrix4toquatern matrix4tomatrix matrixtomatrix4 getargument getangdelta "
+    "vectortoangle normaltoangle getangletovector normalizevector getcrossproduct getrebound getspline "
+    "projectpointtocamera3d projectpointtocamera2d projectpointtoplane projectlinetoline "
+    "projectsegmenttosegment rotatepts2d rotateblendpts2d rotatepts2dfix rotateblendpts2dfix rotatepts3d "
+    "rotatepts3dfix rotateblendpts3d rotateblendpts3dfix rotatenorm3d rotateblendnorm3d morph3d "
+    "getspherevisibilitymin getspherevisibilitymax checkspherevisibility getboxvisibilitymax "
+    "getboxvisibilitymin checkboxvisibility checkspheretosphereintersection checkboxtoboxintersection "
+    "checkspheretoboxintersection getcol3dtype setcol3dtype getcol3dactor setcol3dactor getcol3deventbox "
+    "setcol3deventbox getcol3dsector setcol3dsector getcol3dobj3d setcol3dobj3d getcol3dface setcol3dface "
+    "getcol3dpos setcol3dpos getcol3dnorm setcol3dnorm";
+
+TEST_F(Eng3dPipelineTest, EveryOperationIsBoundWithItsKind)
+{
+    const struct {
+        const char *names;
+        int kind, count;
+    } groups[] = {{floatops, ZU_WEX_FLOAT, 27}, {pointerops, ZU_WEX_LONG, 3}, {intops, ZU_WEX_INT, 148}};
+    zu_twex *c = zu_wex_new("game");
+    std::vector<std::pair<std::string, int>> expected;
+    for (const auto &g : groups) {
+        std::string all = g.names, name;
+        int n = 0;
+        for (size_t i = 0; i <= all.size(); i++) {
+            if (i < all.size() && all[i] != ' ') {
+                name += all[i];
+                continue;
+            }
+            std::string op = "zu_eng3d_" + name;
+            zu_wex_addinstruction(c, 0, (int)expected.size() + 1);
+            zu_wex_addoperand(c, op.c_str(), ZU_WEX_IMMCALL, -1, -1.0f, 0);
+            expected.emplace_back(op, g.kind);
+            name.clear();
+            n++;
+        }
+        EXPECT_EQ(n, g.count);
+    }
+    zu_eng3d_ginstall(c);
+    ASSERT_EQ(c->nbinstruction, (int)expected.size());
+    for (int i = 0; i < c->nbinstruction; i++) {
+        const twexoperand &op = c->instruction[i].operand[0];
+        EXPECT_NE(op.pointer, 0u) << expected[i].first;
+        EXPECT_EQ(op.intvalue, expected[i].second) << expected[i].first;
+    }
+    zu_wex_free(c);
+}
+
 // A class calling one operation of this module with the given operands.
 zu_twex *call(const char *operation, std::initializer_list<zu_testarg> args)
 {
