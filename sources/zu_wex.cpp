@@ -1512,86 +1512,184 @@ int zu_wex_execcallcfunction(void)
     return next();
 }
 
-// The machine's part of the keyword table: entry i is opcode i.
-const twexkeyword ptr_twexcompiler[ZU_WEX_NBOPCODE] = {
-    {"rem", 0x00, nullptr},
-    {"nop", 0x01, zu_wex_execnop},
-    {"goto", 0x02, zu_wex_execgoto},
-    {"gosub", 0x03, zu_wex_execgosub},
-    {"callfunction", 0x04, zu_wex_execcallfunction},
-    {"callwexfunction", 0x05, nullptr},
-    {"pushreg", 0x06, nullptr},
-    {"popreg", 0x07, nullptr},
-    {"setreg", 0x08, zu_wex_execsetreg},
-    {"return", 0x09, zu_wex_execreturn},
-    {"ret", 0x0a, zu_wex_execret},
-    {"end", 0x0b, zu_wex_execend},
-    {"breakpoint", 0x0c, zu_wex_execbreakpoint},
-    {"getstackpointer", 0x0d, zu_wex_execgetstackpointer},
-    {"push", 0x0e, zu_wex_execpush},
-    {"pop", 0x0f, zu_wex_execpop},
-    {"pushstring", 0x10, nullptr},
-    {"popstring", 0x11, nullptr},
-    {"get", 0x12, zu_wex_execget},
-    {"put", 0x13, zu_wex_execput},
-    {"mov", 0x14, zu_wex_execmov},
-    {"xchg", 0x15, zu_wex_execxchg},
-    {"not", 0x16, zu_wex_execnot},
-    {"or", 0x17, zu_wex_execor},
-    {"and", 0x18, zu_wex_execand},
-    {"xor", 0x19, zu_wex_execxor},
-    {"neg", 0x1a, zu_wex_execneg},
-    {"add", 0x1b, zu_wex_execadd},
-    {"sub", 0x1c, zu_wex_execsub},
-    {"mul", 0x1d, zu_wex_execmul},
-    {"div", 0x1e, zu_wex_execdiv},
-    {"mod", 0x1f, zu_wex_execmod},
-    {"abs", 0x20, nullptr},
-    {"sqrt", 0x21, nullptr},
-    {"sal", 0x22, zu_wex_execsal},
-    {"sar", 0x23, zu_wex_execsar},
-    {"ifequ", 0x24, zu_wex_execifequ},
-    {"ifnotequ", 0x25, zu_wex_execifnotequ},
-    {"ifgreat", 0x26, zu_wex_execifgreat},
-    {"ifgreatequ", 0x27, zu_wex_execifgreatequ},
-    {"iflow", 0x28, zu_wex_execiflow},
-    {"iflowequ", 0x29, zu_wex_execiflowequ},
-    {"ifor", 0x2a, zu_wex_execifor},
-    {"ifnotor", 0x2b, zu_wex_execifnotor},
-    {"ifand", 0x2c, zu_wex_execifand},
-    {"ifnotand", 0x2d, zu_wex_execifnotand},
-    {"ifxor", 0x2e, zu_wex_execifxor},
-    {"ifnotxor", 0x2f, zu_wex_execifnotxor},
-    {"peekint8", 0x30, nullptr},
-    {"peekuint8", 0x31, nullptr},
-    {"peekint16", 0x32, nullptr},
-    {"peekuint16", 0x33, nullptr},
-    {"peekint32", 0x34, nullptr},
-    {"peekuint32", 0x35, nullptr},
-    {"peekint64", 0x36, nullptr},
-    {"peekuint64", 0x37, nullptr},
-    {"peekfloat32", 0x38, nullptr},
-    {"peekfloat64", 0x39, nullptr},
-    {"peekint", 0x3a, nullptr},
-    {"peekfloat", 0x3b, nullptr},
-    {"peeklong", 0x3c, nullptr},
-    {"peekvoid", 0x3d, nullptr},
-    {"pokeint8", 0x3e, nullptr},
-    {"pokeint16", 0x3f, nullptr},
-    {"pokeint32", 0x40, nullptr},
-    {"pokeint64", 0x41, nullptr},
-    {"pokefloat32", 0x42, nullptr},
-    {"pokefloat64", 0x43, nullptr},
-    {"pokeint", 0x44, nullptr},
-    {"pokefloat", 0x45, nullptr},
-    {"pokelong", 0x46, nullptr},
-    {"pokevoid", 0x47, nullptr},
-    {"addressof", 0x48, nullptr},
-    {"casttoint", 0x49, zu_wex_execcasttoint},
-    {"casttofloat", 0x4a, zu_wex_execcasttofloat},
-    {"casttolong", 0x4b, zu_wex_execcasttolong},
-    {"casttovoid", 0x4c, zu_wex_execcasttovoid},
-    {"callcfunction", 0x4d, zu_wex_execcallcfunction},
+// The keyword table: the instructions at their opcodes, then the
+// directives, which only compile.
+const twexkeyword ptr_twexcompiler[ZU_WEX_NBKEYWORD] = {
+    {"rem", 0x00, zu_wex_compilerem, nullptr},
+    {"nop", 0x01, zu_wex_compilenop, zu_wex_execnop},
+    {"goto", 0x02, zu_wex_compilegoto, zu_wex_execgoto},
+    {"gosub", 0x03, zu_wex_compilegosub, zu_wex_execgosub},
+    {"callfunction", 0x04, zu_wex_compilecallfunction, zu_wex_execcallfunction},
+    {"callwexfunction", 0x05, zu_wex_compilecallwexfunction, nullptr},
+    {"pushreg", 0x06, zu_wex_compilepushreg, nullptr},
+    {"popreg", 0x07, zu_wex_compilepopreg, nullptr},
+    {"setreg", 0x08, zu_wex_compilesetreg, zu_wex_execsetreg},
+    {"return", 0x09, zu_wex_compilereturn, zu_wex_execreturn},
+    {"ret", 0x0a, zu_wex_compileret, zu_wex_execret},
+    {"end", 0x0b, zu_wex_compileend, zu_wex_execend},
+    {"breakpoint", 0x0c, zu_wex_compilebreakpoint, zu_wex_execbreakpoint},
+    {"getstackpointer", 0x0d, zu_wex_compilegetstackpointer, zu_wex_execgetstackpointer},
+    {"push", 0x0e, zu_wex_compilepush, zu_wex_execpush},
+    {"pop", 0x0f, zu_wex_compilepop, zu_wex_execpop},
+    {"pushstring", 0x10, zu_wex_compilepushstring, nullptr},
+    {"popstring", 0x11, zu_wex_compilepopstring, nullptr},
+    {"get", 0x12, zu_wex_compileget, zu_wex_execget},
+    {"put", 0x13, zu_wex_compileput, zu_wex_execput},
+    {"mov", 0x14, zu_wex_compilemov, zu_wex_execmov},
+    {"xchg", 0x15, zu_wex_compilexchg, zu_wex_execxchg},
+    {"not", 0x16, zu_wex_compilenot, zu_wex_execnot},
+    {"or", 0x17, zu_wex_compileor, zu_wex_execor},
+    {"and", 0x18, zu_wex_compileand, zu_wex_execand},
+    {"xor", 0x19, zu_wex_compilexor, zu_wex_execxor},
+    {"neg", 0x1a, zu_wex_compileneg, zu_wex_execneg},
+    {"add", 0x1b, zu_wex_compileadd, zu_wex_execadd},
+    {"sub", 0x1c, zu_wex_compilesub, zu_wex_execsub},
+    {"mul", 0x1d, zu_wex_compilemul, zu_wex_execmul},
+    {"div", 0x1e, zu_wex_compilediv, zu_wex_execdiv},
+    {"mod", 0x1f, zu_wex_compilemod, zu_wex_execmod},
+    {"abs", 0x20, zu_wex_compileabs, nullptr},
+    {"sqrt", 0x21, zu_wex_compilesqrt, nullptr},
+    {"sal", 0x22, zu_wex_compilesal, zu_wex_execsal},
+    {"sar", 0x23, zu_wex_compilesar, zu_wex_execsar},
+    {"ifequ", 0x24, zu_wex_compileifequ, zu_wex_execifequ},
+    {"ifnotequ", 0x25, zu_wex_compileifnotequ, zu_wex_execifnotequ},
+    {"ifgreat", 0x26, zu_wex_compileifgreat, zu_wex_execifgreat},
+    {"ifgreatequ", 0x27, zu_wex_compileifgreatequ, zu_wex_execifgreatequ},
+    {"iflow", 0x28, zu_wex_compileiflow, zu_wex_execiflow},
+    {"iflowequ", 0x29, zu_wex_compileiflowequ, zu_wex_execiflowequ},
+    {"ifor", 0x2a, zu_wex_compileifor, zu_wex_execifor},
+    {"ifnotor", 0x2b, zu_wex_compileifnotor, zu_wex_execifnotor},
+    {"ifand", 0x2c, zu_wex_compileifand, zu_wex_execifand},
+    {"ifnotand", 0x2d, zu_wex_compileifnotand, zu_wex_execifnotand},
+    {"ifxor", 0x2e, zu_wex_compileifxor, zu_wex_execifxor},
+    {"ifnotxor", 0x2f, zu_wex_compileifnotxor, zu_wex_execifnotxor},
+    {"peekint8", 0x30, zu_wex_compilepeekint8, nullptr},
+    {"peekuint8", 0x31, zu_wex_compilepeekuint8, nullptr},
+    {"peekint16", 0x32, zu_wex_compilepeekint16, nullptr},
+    {"peekuint16", 0x33, zu_wex_compilepeekuint16, nullptr},
+    {"peekint32", 0x34, zu_wex_compilepeekint32, nullptr},
+    {"peekuint32", 0x35, zu_wex_compilepeekuint32, nullptr},
+    {"peekint64", 0x36, zu_wex_compilepeekint64, nullptr},
+    {"peekuint64", 0x37, zu_wex_compilepeekuint64, nullptr},
+    {"peekfloat32", 0x38, zu_wex_compilepeekfloat32, nullptr},
+    {"peekfloat64", 0x39, zu_wex_compilepeekfloat64, nullptr},
+    {"peekint", 0x3a, zu_wex_compilepeekint, nullptr},
+    {"peekfloat", 0x3b, zu_wex_compilepeekfloat, nullptr},
+    {"peeklong", 0x3c, zu_wex_compilepeeklong, nullptr},
+    {"peekvoid", 0x3d, zu_wex_compilepeekvoid, nullptr},
+    {"pokeint8", 0x3e, zu_wex_compilepokeint8, nullptr},
+    {"pokeint16", 0x3f, zu_wex_compilepokeint16, nullptr},
+    {"pokeint32", 0x40, zu_wex_compilepokeint32, nullptr},
+    {"pokeint64", 0x41, zu_wex_compilepokeint64, nullptr},
+    {"pokefloat32", 0x42, zu_wex_compilepokefloat32, nullptr},
+    {"pokefloat64", 0x43, zu_wex_compilepokefloat64, nullptr},
+    {"pokeint", 0x44, zu_wex_compilepokeint, nullptr},
+    {"pokefloat", 0x45, zu_wex_compilepokefloat, nullptr},
+    {"pokelong", 0x46, zu_wex_compilepokelong, nullptr},
+    {"pokevoid", 0x47, zu_wex_compilepokevoid, nullptr},
+    {"addressof", 0x48, zu_wex_compileaddressof, nullptr},
+    {"casttoint", 0x49, zu_wex_compilecasttoint, zu_wex_execcasttoint},
+    {"casttofloat", 0x4a, zu_wex_compilecasttofloat, zu_wex_execcasttofloat},
+    {"casttolong", 0x4b, zu_wex_compilecasttolong, zu_wex_execcasttolong},
+    {"casttovoid", 0x4c, zu_wex_compilecasttovoid, zu_wex_execcasttovoid},
+    {"callcfunction", 0x4d, zu_wex_compilecallcfunction, zu_wex_execcallcfunction},
+    {"resetlinecounter", 0x50, zu_wex_compileresetlinecounter, nullptr},
+    {"group", 0x4e, zu_wex_compilegroup, nullptr},
+    {"endgroup", 0x4f, zu_wex_compileendgroup, nullptr},
+    {"declarefunction", 0x51, zu_wex_compiledeclarefunction, nullptr},
+    {"function", 0x52, zu_wex_compilefunction, nullptr},
+    {"endfunction", 0x53, zu_wex_compileendfunction, nullptr},
+    {"dim", 0x54, zu_wex_compiledim, nullptr},
+    {"declarewexfunction", 0x55, zu_wex_compiledeclarewexfunction, nullptr},
+    {"label", 0x56, zu_wex_compilelabel, nullptr},
+    {"declareexternfunction", 0x57, zu_wex_compiledeclareexternfunction, nullptr},
+    {"declarewexexternfunction", 0x58, zu_wex_compiledeclarewexexternfunction, nullptr},
+    {"conststring", 0x59, zu_wex_compileconststring, nullptr},
+    {"labeldata", 0x5a, zu_wex_compilelabeldata, nullptr},
+    {"dataint", 0x5b, zu_wex_compiledataint, nullptr},
+    {"datafloat", 0x5c, zu_wex_compiledatafloat, nullptr},
+    {"datalong", 0x5d, zu_wex_compiledatalong, nullptr},
+    {"datavoid", 0x5e, zu_wex_compiledatavoid, nullptr},
+    {"labeldatabyte", 0x5f, zu_wex_compilelabeldatabyte, nullptr},
+    {"databyte", 0x60, zu_wex_compiledatabyte, nullptr},
+    {"datastring", 0x61, zu_wex_compiledatastring, nullptr},
+    {"stringblock", 0x62, zu_wex_compilestringblock, nullptr},
+    {"endstringblock", 0x63, zu_wex_compileendstringblock, nullptr},
+    {"define", 0x64, zu_wex_compiledefine, nullptr},
+    {"undefine", 0x65, zu_wex_compileundefine, nullptr},
+    {"const", 0x66, zu_wex_compileconst, nullptr},
+    {"enum", 0x67, zu_wex_compileenum, nullptr},
+    {"endenum", 0x68, zu_wex_compileendenum, nullptr},
+    {"typedef", 0x69, zu_wex_compiletypedef, nullptr},
+    {"type", 0x6a, zu_wex_compiletype, nullptr},
+    {"endtype", 0x6b, zu_wex_compileendtype, nullptr},
+    {"template", 0x6c, zu_wex_compiletemplate, nullptr},
+    {"endtemplate", 0x6d, zu_wex_compileendtemplate, nullptr},
+    {"ifdef", 0x6e, zu_wex_compileifdef, nullptr},
+    {"ifndef", 0x6f, zu_wex_compileifndef, nullptr},
+    {"elsedef", 0x70, zu_wex_compileelsedef, nullptr},
+    {"enddef", 0x71, zu_wex_compileenddef, nullptr},
+    {"class", 0x72, zu_wex_compileclass, nullptr},
+    {"include", 0x73, zu_wex_compileinclude, nullptr},
+    {"import", 0x74, zu_wex_compileimport, nullptr},
+    {"if", 0x75, zu_wex_compileif, nullptr},
+    {"if2", 0x76, zu_wex_compileif2, nullptr},
+    {"if3", 0x77, zu_wex_compileif3, nullptr},
+    {"if4", 0x78, zu_wex_compileif4, nullptr},
+    {"if5", 0x79, zu_wex_compileif5, nullptr},
+    {"if6", 0x7a, zu_wex_compileif6, nullptr},
+    {"if7", 0x7b, zu_wex_compileif7, nullptr},
+    {"if8", 0x7c, zu_wex_compileif8, nullptr},
+    {"ifequ_then", 0x7d, zu_wex_compileifequ_then, nullptr},
+    {"ifnotequ_then", 0x7e, zu_wex_compileifnotequ_then, nullptr},
+    {"ifgreat_then", 0x7f, zu_wex_compileifgreat_then, nullptr},
+    {"ifgreatequ_then", 0x80, zu_wex_compileifgreatequ_then, nullptr},
+    {"iflow_then", 0x81, zu_wex_compileiflow_then, nullptr},
+    {"iflowequ_then", 0x82, zu_wex_compileiflowequ_then, nullptr},
+    {"ifor_then", 0x83, zu_wex_compileifor_then, nullptr},
+    {"ifnotor_then", 0x84, zu_wex_compileifnotor_then, nullptr},
+    {"ifand_then", 0x85, zu_wex_compileifand_then, nullptr},
+    {"ifnotand_then", 0x86, zu_wex_compileifnotand_then, nullptr},
+    {"ifxor_then", 0x87, zu_wex_compileifxor_then, nullptr},
+    {"ifnotxor_then", 0x88, zu_wex_compileifnotxor_then, nullptr},
+    {"elseif", 0x89, zu_wex_compileelseif, nullptr},
+    {"elseif2", 0x8a, zu_wex_compileelseif2, nullptr},
+    {"elseif3", 0x8b, zu_wex_compileelseif3, nullptr},
+    {"elseif4", 0x8c, zu_wex_compileelseif4, nullptr},
+    {"elseif5", 0x8d, zu_wex_compileelseif5, nullptr},
+    {"elseif6", 0x8e, zu_wex_compileelseif6, nullptr},
+    {"elseif7", 0x8f, zu_wex_compileelseif7, nullptr},
+    {"elseif8", 0x90, zu_wex_compileelseif8, nullptr},
+    {"elseifequ_then", 0x91, zu_wex_compileelseifequ_then, nullptr},
+    {"elseifnotequ_then", 0x92, zu_wex_compileelseifnotequ_then, nullptr},
+    {"elseifgreat_then", 0x93, zu_wex_compileelseifgreat_then, nullptr},
+    {"elseifgreatequ_then", 0x94, zu_wex_compileelseifgreatequ_then, nullptr},
+    {"elseiflow_then", 0x95, zu_wex_compileelseiflow_then, nullptr},
+    {"elseiflowequ_then", 0x96, zu_wex_compileelseiflowequ_then, nullptr},
+    {"elseifor_then", 0x97, zu_wex_compileelseifor_then, nullptr},
+    {"elseifnotor_then", 0x98, zu_wex_compileelseifnotor_then, nullptr},
+    {"elseifand_then", 0x99, zu_wex_compileelseifand_then, nullptr},
+    {"elseifnotand_then", 0x9a, zu_wex_compileelseifnotand_then, nullptr},
+    {"elseifxor_then", 0x9b, zu_wex_compileelseifxor_then, nullptr},
+    {"elseifnotxor_then", 0x9c, zu_wex_compileelseifnotxor_then, nullptr},
+    {"else", 0x9d, zu_wex_compileelse, nullptr},
+    {"endif", 0x9e, zu_wex_compileendif, nullptr},
+    {"select", 0x9f, zu_wex_compileselect, nullptr},
+    {"case", 0xa0, zu_wex_compilecase, nullptr},
+    {"default", 0xa1, zu_wex_compiledefault, nullptr},
+    {"endselect", 0xa2, zu_wex_compileendselect, nullptr},
+    {"for", 0xa3, zu_wex_compilefor, nullptr},
+    {"next", 0xa4, zu_wex_compilenext, nullptr},
+    {"while", 0xa5, zu_wex_compilewhile, nullptr},
+    {"wend", 0xa6, zu_wex_compilewend, nullptr},
+    {"do", 0xa7, zu_wex_compiledo, nullptr},
+    {"loopwhile", 0xa8, zu_wex_compileloopwhile, nullptr},
+    {"break", 0xa9, zu_wex_compilebreak, nullptr},
+    {"continue", 0xaa, zu_wex_compilecontinue, nullptr},
+    {"classtype", 0xab, zu_wex_compileclasstype, nullptr},
+    {"useclass", 0xac, zu_wex_compileuseclass, nullptr},
+    {"{", 0xad, zu_wex_compilesymbol_openbracket, nullptr},
+    {"}", 0xae, zu_wex_compilesymbol_closebracket, nullptr},
 };
 
 // Linking.
@@ -1762,6 +1860,46 @@ bool othername(zu_twex *c, twexoperand &op, const char *text)
 
 bool isnumber(const char *text) { return (text[0] >= '0' && text[0] <= '9') || text[0] == '-'; }
 
+// The class and label of a callwexfunction: the class whose name and "::"
+// begin the label's text; both stay unresolved (-1) until it is in memory.
+bool callwexoperand(zu_twex *c, twexinstruction &ins, int j, const char *text)
+{
+    twexcontainer &w = ptr_twexcontainer;
+    bool linked = (c->flags & ZU_WEX_FLAGLINKED) != 0;
+    twexoperand &op = ins.operand[j];
+    if (j == 0) {
+        if (!linked && op.index < 0) setforms(op, ZU_WEX_IMMWEXCLASS, -1, -1.0f, 0);
+        return true;
+    }
+    if (!linked) {
+        if (op.index >= 0) return true;
+        setforms(op, ZU_WEX_IMMWEXLABEL, -1, -1.0f, 0);
+    }
+    if (op.index >= 0) return false;
+    int from = 0;
+    const twexlink *group = nullptr;
+    if (linked) {
+        while (from < w.nbclass && w.wexclass[from].get() != c)
+            from++;
+        from++;
+        for (int g = 0; g < w.nblink && group == nullptr; g++)
+            if (ingroup(&w.link[g], c)) group = &w.link[g];
+    }
+    for (int k = from; k < w.nbclass; k++) {
+        zu_twex *o = w.wexclass[k].get();
+        if (group != nullptr && ingroup(group, o)) continue;
+        size_t n = strlen(o->name);
+        if (n == 0 || strncasecmp(text, o->name, n) != 0 || text[n] != ':' || text[n + 1] != ':') continue;
+        int i = findname(o->labelname, text + n + 2, o->nblabel);
+        if (i < 0) continue;
+        int a = o->label[i].address;
+        setforms(op, ZU_WEX_IMMWEXLABEL, a, (float)a, instructionaddress(o, a));
+        if (ins.nboperand > 0) setclassforms(ins.operand[0], ZU_WEX_IMMWEXCLASS, o);
+        break;
+    }
+    return true;
+}
+
 void linkoperand(zu_twex *c, twexinstruction &ins, int j)
 {
     twexoperand &op = ins.operand[j];
@@ -1778,11 +1916,15 @@ void linkoperand(zu_twex *c, twexinstruction &ins, int j)
         bool dot = strchr(text, '.') != nullptr;
         int32_t i = zu_str_dectoint(text);
         float f = zu_str_dectofloat(text);
-        int code = (text[0] >= '0' && text[0] <= '9' && dot) ? ZU_WEX_IMMFLOAT : ZU_WEX_IMMINT;
+        // A negative literal with a point is a float too, so -2.5 never
+        // arrives as the int -2.
+        bool digits = (text[0] >= '0' && text[0] <= '9') || (text[0] == '-' && text[1] >= '0' && text[1] <= '9');
+        int code = digits && dot ? ZU_WEX_IMMFLOAT : ZU_WEX_IMMINT;
         if (i != zu_ftoi(f) && dot) code = ZU_WEX_IMMFLOAT;
         setforms(op, code, i, f, (uint32_t)zu_str_dectolong(text));
     }
     if (isnumber(text)) return;
+    if (ins.id == ZU_WEX_OPCALLWEXFUNCTION && j <= 1 && callwexoperand(c, ins, j, text)) return;
     if (!linked) {
         if (final) {
             if (op.index <= ZU_WEX_IMMLABEL && op.index >= ZU_WEX_IMMBYTETABLE && ownaddress(c, op, text)) return;
@@ -2201,6 +2343,12 @@ int zu_wex_compilecheckinstruction(const char *line, int n)
 void zu_wex_compilepushmacroinstruction(const char *line)
 {
     twexcompilerstate &s = ptr_twexcontainer.compiler;
+    // Expansion that never ends stops here rather than at exhausted memory.
+    if (s.nbmacro >= ZU_WEX_NBMACROMAX) {
+        if (!s.error) zu_wex_error("Error: macro instruction stack full", line, s.linecounter);
+        s.error = 1;
+        return;
+    }
     int n = (int)strnlen(line == nullptr ? "" : line, ZU_STRSIZE - 1);
     char *copy = static_cast<char *>(zu_mem_alloc(n + 1));
     memcpy(copy, line == nullptr ? "" : line, (size_t)n);
@@ -2407,5 +2555,6 @@ int zu_wex_ginstall(zu_twex *c)
                                memoryreader<uint16_t, zu_wex_unicodereadvirtualline>);
     zu_wex_registerintfunction(c, "zu_wex_getfield", zu_gwex_getfield);
     zu_wex_registerintfunction(c, "zu_wex_unicodegetfield", zu_gwex_unicodegetfield);
+    zu_wex_compileginstall(c);
     return 0;
 }

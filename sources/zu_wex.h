@@ -39,6 +39,8 @@ typedef int (*zu_twexexecfunction)(void);
 #define ZU_WEX_IMMSTRINGTABLE -8
 #define ZU_WEX_IMMBYTETABLE -9
 #define ZU_WEX_IMMCALL -15
+#define ZU_WEX_IMMWEXCLASS -16
+#define ZU_WEX_IMMWEXLABEL -17
 
 // The registers head the global variable table: $d<N> at 3N, $f<N> at
 // 3N + 1, $a<N> at 3N + 2, for N from 0 to 127.
@@ -361,14 +363,28 @@ void zu_wex_compilecreateregisters(void);
 #define ZU_WEX_OPCALLCFUNCTION 0x4d
 #define ZU_WEX_NBOPCODE 78
 
-// The machine's part of the keyword table: entry i is opcode i, with the
-// function that runs it (null for what the machine cannot run yet).
+#define ZU_WEX_OPPUSHREG 0x06
+#define ZU_WEX_OPPOPREG 0x07
+#define ZU_WEX_OPABS 0x20
+#define ZU_WEX_OPSQRT 0x21
+// Keywords: the 78 instructions, then the directives, which only compile.
+#define ZU_WEX_NBKEYWORD 175
+
+struct twexkeyword;
+// Compile function of a keyword: 1 when the line compiled, 0 after an
+// error printed with zu_wex_error.
+typedef int (*zu_twexcompilefunction)(zu_twex *wexclass, char *line, int number, const twexkeyword *entry);
+
+// The keyword table. Positions 0 to 77 are the opcodes, with the function
+// that runs each (null for what the machine cannot run yet); positions 78
+// to 80 hold ids 0x50, 0x4e, 0x4f, every other id equals its position.
 struct twexkeyword {
     const char *text;
     int32_t id;
+    zu_twexcompilefunction compile;
     zu_twexexecfunction exec;
 };
-extern const twexkeyword ptr_twexcompiler[ZU_WEX_NBOPCODE];
+extern const twexkeyword ptr_twexcompiler[ZU_WEX_NBKEYWORD];
 
 // Banner stored in every class file.
 extern const char zu_wex_info[];
@@ -548,6 +564,239 @@ int zu_wex_compilepopmacroinstruction(char *line);
 // colon goes; a single ":" outside quotes and comments ends a statement and
 // the rest is pushed as the next line to read.
 int zu_wex_compilereadvirtualline(zu_twbtexteditor *document, char *line, int32_t *index);
+// The macro-instruction stack holds at most this many lines: a push past it
+// is a compile error, so runaway expansion ends the compilation.
+#define ZU_WEX_NBMACROMAX 8192
+
+// The compiler.
+
+// Lexer. Symbols are name runs (letters, digits and . $ _ @ : and quoted
+// parts) or single characters; elements are symbols, bracketed groups (their
+// inside) and calls, written name{(a),(b)}. Both give 0, or -1 past the
+// last; an unclosed group also sets the error flag.
+int zu_wex_lexicalgetsymbol(char *symbol, const char *line, int n);
+int zu_wex_lexicalgetexpression(char *element, const char *line, int n);
+// Substitutions in place, 1 when the text changed: defines and parameter
+// type spellings; the full set (also type sizes, member offsets, locals,
+// "classname"); locals only.
+int zu_wex_compilecheckdefine(zu_twex *wexclass, char *name);
+int zu_wex_compilecheckalldefine(zu_twex *wexclass, char *name);
+int zu_wex_compilechecklocal(zu_twex *wexclass, char *name);
+// Rewrites obj->method(args) on class-type names into prefix_method(obj,args).
+void zu_wex_precompileclasstype(char *line);
+// Call kind 0 to 3 of a declared function; value kinds (0 int, 1 float,
+// 2 long/void, -1 none) of a result, a parameter, a token.
+int zu_wex_getfunctioncalltype(zu_twex *wexclass, const char *name);
+int zu_wex_getfunctiontype(zu_twex *wexclass, const char *name);
+int zu_wex_getfunctionparamtype(zu_twex *wexclass, const char *name, int n);
+int zu_wex_gettype(zu_twex *wexclass, const char *token);
+// -1 undeclared, 0 accepted without a kind, 1 int, 2 float, 3 long/void,
+// 4 + t an object of declared type t.
+int zu_wex_compilecheckreference(zu_twex *wexclass, const char *name, int operand);
+
+// Lowering of expression statements into plain lines on the macro stack.
+struct twexstatementlist {
+    int32_t nbline;
+    char (*line)[ZU_STRSIZE];
+};
+int zu_wex_lexical(zu_twex *wexclass, char *line);
+int zu_wex_lexicalprocess(zu_twex *wexclass, char *result, const char *expression, int kind, twexstatementlist *list);
+
+// Emission of one instruction with count operands from fields 1 to count.
+int zu_wex_compileaddinstruction(zu_twex *wexclass, const char *line, int opcode, int count, int number);
+// A line whose field 0 is no keyword: a template or a declared function.
+int zu_wex_compileautofunction(zu_twex *wexclass, char *line, int number);
+
+#define ZU_WEX_COMPILER(keyword)                                                                                       \
+    int zu_wex_compile##keyword(zu_twex *wexclass, char *line, int number, const twexkeyword *entry)
+// Machine instructions.
+ZU_WEX_COMPILER(rem);
+ZU_WEX_COMPILER(nop);
+ZU_WEX_COMPILER(goto);
+ZU_WEX_COMPILER(gosub);
+ZU_WEX_COMPILER(callfunction);
+ZU_WEX_COMPILER(callwexfunction);
+ZU_WEX_COMPILER(pushreg);
+ZU_WEX_COMPILER(popreg);
+ZU_WEX_COMPILER(setreg);
+ZU_WEX_COMPILER(return);
+ZU_WEX_COMPILER(ret);
+ZU_WEX_COMPILER(end);
+ZU_WEX_COMPILER(breakpoint);
+ZU_WEX_COMPILER(getstackpointer);
+ZU_WEX_COMPILER(push);
+ZU_WEX_COMPILER(pop);
+ZU_WEX_COMPILER(pushstring);
+ZU_WEX_COMPILER(popstring);
+ZU_WEX_COMPILER(get);
+ZU_WEX_COMPILER(put);
+ZU_WEX_COMPILER(mov);
+ZU_WEX_COMPILER(xchg);
+ZU_WEX_COMPILER(not);
+ZU_WEX_COMPILER(or);
+ZU_WEX_COMPILER(and);
+ZU_WEX_COMPILER(xor);
+ZU_WEX_COMPILER(neg);
+ZU_WEX_COMPILER(add);
+ZU_WEX_COMPILER(sub);
+ZU_WEX_COMPILER(mul);
+ZU_WEX_COMPILER(div);
+ZU_WEX_COMPILER(mod);
+ZU_WEX_COMPILER(abs);
+ZU_WEX_COMPILER(sqrt);
+ZU_WEX_COMPILER(sal);
+ZU_WEX_COMPILER(sar);
+ZU_WEX_COMPILER(ifequ);
+ZU_WEX_COMPILER(ifnotequ);
+ZU_WEX_COMPILER(ifgreat);
+ZU_WEX_COMPILER(ifgreatequ);
+ZU_WEX_COMPILER(iflow);
+ZU_WEX_COMPILER(iflowequ);
+ZU_WEX_COMPILER(ifor);
+ZU_WEX_COMPILER(ifnotor);
+ZU_WEX_COMPILER(ifand);
+ZU_WEX_COMPILER(ifnotand);
+ZU_WEX_COMPILER(ifxor);
+ZU_WEX_COMPILER(ifnotxor);
+ZU_WEX_COMPILER(peekint8);
+ZU_WEX_COMPILER(peekuint8);
+ZU_WEX_COMPILER(peekint16);
+ZU_WEX_COMPILER(peekuint16);
+ZU_WEX_COMPILER(peekint32);
+ZU_WEX_COMPILER(peekuint32);
+ZU_WEX_COMPILER(peekint64);
+ZU_WEX_COMPILER(peekuint64);
+ZU_WEX_COMPILER(peekfloat32);
+ZU_WEX_COMPILER(peekfloat64);
+ZU_WEX_COMPILER(peekint);
+ZU_WEX_COMPILER(peekfloat);
+ZU_WEX_COMPILER(peeklong);
+ZU_WEX_COMPILER(peekvoid);
+ZU_WEX_COMPILER(pokeint8);
+ZU_WEX_COMPILER(pokeint16);
+ZU_WEX_COMPILER(pokeint32);
+ZU_WEX_COMPILER(pokeint64);
+ZU_WEX_COMPILER(pokefloat32);
+ZU_WEX_COMPILER(pokefloat64);
+ZU_WEX_COMPILER(pokeint);
+ZU_WEX_COMPILER(pokefloat);
+ZU_WEX_COMPILER(pokelong);
+ZU_WEX_COMPILER(pokevoid);
+ZU_WEX_COMPILER(addressof);
+ZU_WEX_COMPILER(casttoint);
+ZU_WEX_COMPILER(casttofloat);
+ZU_WEX_COMPILER(casttolong);
+ZU_WEX_COMPILER(casttovoid);
+ZU_WEX_COMPILER(callcfunction);
+// Directives.
+ZU_WEX_COMPILER(resetlinecounter);
+ZU_WEX_COMPILER(group);
+ZU_WEX_COMPILER(endgroup);
+ZU_WEX_COMPILER(declarefunction);
+ZU_WEX_COMPILER(function);
+ZU_WEX_COMPILER(endfunction);
+ZU_WEX_COMPILER(dim);
+ZU_WEX_COMPILER(declarewexfunction);
+ZU_WEX_COMPILER(label);
+ZU_WEX_COMPILER(declareexternfunction);
+ZU_WEX_COMPILER(declarewexexternfunction);
+ZU_WEX_COMPILER(conststring);
+ZU_WEX_COMPILER(labeldata);
+ZU_WEX_COMPILER(dataint);
+ZU_WEX_COMPILER(datafloat);
+ZU_WEX_COMPILER(datalong);
+ZU_WEX_COMPILER(datavoid);
+ZU_WEX_COMPILER(labeldatabyte);
+ZU_WEX_COMPILER(databyte);
+ZU_WEX_COMPILER(datastring);
+ZU_WEX_COMPILER(stringblock);
+ZU_WEX_COMPILER(endstringblock);
+ZU_WEX_COMPILER(define);
+ZU_WEX_COMPILER(undefine);
+ZU_WEX_COMPILER(const);
+ZU_WEX_COMPILER(enum);
+ZU_WEX_COMPILER(endenum);
+ZU_WEX_COMPILER(typedef);
+ZU_WEX_COMPILER(type);
+ZU_WEX_COMPILER(endtype);
+ZU_WEX_COMPILER(template);
+ZU_WEX_COMPILER(endtemplate);
+ZU_WEX_COMPILER(ifdef);
+ZU_WEX_COMPILER(ifndef);
+ZU_WEX_COMPILER(elsedef);
+ZU_WEX_COMPILER(enddef);
+ZU_WEX_COMPILER(class);
+ZU_WEX_COMPILER(include);
+ZU_WEX_COMPILER(import);
+ZU_WEX_COMPILER(if);
+ZU_WEX_COMPILER(if2);
+ZU_WEX_COMPILER(if3);
+ZU_WEX_COMPILER(if4);
+ZU_WEX_COMPILER(if5);
+ZU_WEX_COMPILER(if6);
+ZU_WEX_COMPILER(if7);
+ZU_WEX_COMPILER(if8);
+ZU_WEX_COMPILER(ifequ_then);
+ZU_WEX_COMPILER(ifnotequ_then);
+ZU_WEX_COMPILER(ifgreat_then);
+ZU_WEX_COMPILER(ifgreatequ_then);
+ZU_WEX_COMPILER(iflow_then);
+ZU_WEX_COMPILER(iflowequ_then);
+ZU_WEX_COMPILER(ifor_then);
+ZU_WEX_COMPILER(ifnotor_then);
+ZU_WEX_COMPILER(ifand_then);
+ZU_WEX_COMPILER(ifnotand_then);
+ZU_WEX_COMPILER(ifxor_then);
+ZU_WEX_COMPILER(ifnotxor_then);
+ZU_WEX_COMPILER(elseif);
+ZU_WEX_COMPILER(elseif2);
+ZU_WEX_COMPILER(elseif3);
+ZU_WEX_COMPILER(elseif4);
+ZU_WEX_COMPILER(elseif5);
+ZU_WEX_COMPILER(elseif6);
+ZU_WEX_COMPILER(elseif7);
+ZU_WEX_COMPILER(elseif8);
+ZU_WEX_COMPILER(elseifequ_then);
+ZU_WEX_COMPILER(elseifnotequ_then);
+ZU_WEX_COMPILER(elseifgreat_then);
+ZU_WEX_COMPILER(elseifgreatequ_then);
+ZU_WEX_COMPILER(elseiflow_then);
+ZU_WEX_COMPILER(elseiflowequ_then);
+ZU_WEX_COMPILER(elseifor_then);
+ZU_WEX_COMPILER(elseifnotor_then);
+ZU_WEX_COMPILER(elseifand_then);
+ZU_WEX_COMPILER(elseifnotand_then);
+ZU_WEX_COMPILER(elseifxor_then);
+ZU_WEX_COMPILER(elseifnotxor_then);
+ZU_WEX_COMPILER(else);
+ZU_WEX_COMPILER(endif);
+ZU_WEX_COMPILER(select);
+ZU_WEX_COMPILER(case);
+ZU_WEX_COMPILER(default);
+ZU_WEX_COMPILER(endselect);
+ZU_WEX_COMPILER(for);
+ZU_WEX_COMPILER(next);
+ZU_WEX_COMPILER(while);
+ZU_WEX_COMPILER(wend);
+ZU_WEX_COMPILER(do);
+ZU_WEX_COMPILER(loopwhile);
+ZU_WEX_COMPILER(break);
+ZU_WEX_COMPILER(continue);
+ZU_WEX_COMPILER(classtype);
+ZU_WEX_COMPILER(useclass);
+ZU_WEX_COMPILER(symbol_openbracket);
+ZU_WEX_COMPILER(symbol_closebracket);
+
+// The label optimiser: generated labels (label@N) that nothing names go,
+// those at one instruction merge into the first.
+void zu_wex_optimize(zu_twex *wexclass);
+// The compile driver: a pass over a document (1, or 0 after an error), then
+// the finishing step that links the class and returns it (null after an
+// error, the class freed).
+int zu_wex_precompile(zu_twbtexteditor *document);
+zu_twex *zu_wex_finishprecompilation(void);
+// Script bindings of the compiler.
+int zu_wex_compileginstall(zu_twex *wexclass);
 
 // The file and line a script binding passes for blocks it allocates: the
 // running class's name + ".wex" and its current line.
