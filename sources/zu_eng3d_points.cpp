@@ -69,10 +69,15 @@ inline __attribute__((always_inline)) void runblock(const float *__restrict s, f
                                                     const blockargs &a, const int count)
 {
     constexpr int block = 64;
-    alignas(16) float x[block], y[block], z[block], nx[block], ny[block], nz[block];
+    alignas(16) float x[block], y[block], z[block], px[block], py[block], pz[block];
     const float *m = a.m;
     for (int i = 0; i < count; i++)
         x[i] = s[3 * i], y[i] = s[3 * i + 1], z[i] = s[3 * i + 2];
+    if constexpr ((K & BLEND) != 0)
+        for (int i = 0; i < count; i++)
+            px[i] = c[3 * i], py[i] = c[3 * i + 1], pz[i] = c[3 * i + 2];
+    // One pass from the split rows to the final points, one more for their
+    // projection (kept in x and y).
     for (int i = 0; i < count; i++) {
         float ox = x[i], oy = y[i], oz = z[i];
         if constexpr ((K & ROTATE) != 0) {
@@ -81,28 +86,24 @@ inline __attribute__((always_inline)) void runblock(const float *__restrict s, f
             oz = m[7] * y[i] + m[6] * x[i] + m[8] * z[i];
         }
         if constexpr ((K & TRANSLATE) != 0) ox = ox + a.tx, oy = oy + a.ty, oz = oz + a.tz;
-        nx[i] = ox, ny[i] = oy, nz[i] = oz;
-    }
-    if constexpr ((K & BLEND) != 0) {
-        for (int i = 0; i < count; i++)
-            x[i] = c[3 * i], y[i] = c[3 * i + 1], z[i] = c[3 * i + 2];
-        for (int i = 0; i < count; i++) {
-            nx[i] = x[i] + a.blend * (nx[i] - x[i]);
-            ny[i] = y[i] + a.blend * (ny[i] - y[i]);
-            nz[i] = z[i] + a.blend * (nz[i] - z[i]);
+        if constexpr ((K & BLEND) != 0) {
+            ox = px[i] + a.blend * (ox - px[i]);
+            oy = py[i] + a.blend * (oy - py[i]);
+            oz = pz[i] + a.blend * (oz - pz[i]);
         }
+        px[i] = ox, py[i] = oy, pz[i] = oz;
     }
+    if constexpr ((K & PROJECT) != 0)
+        for (int i = 0; i < count; i++) {
+            float k = 1.0f / ((pz[i] >= 1.0f ? pz[i] : 1.0f) * a.g);
+            x[i] = a.cx + px[i] * k;
+            y[i] = a.cy + py[i] * k;
+        }
     for (int i = 0; i < count; i++)
-        c[3 * i] = nx[i], c[3 * i + 1] = ny[i], c[3 * i + 2] = nz[i];
-    if constexpr ((K & PROJECT) != 0) {
-        for (int i = 0; i < count; i++) {
-            float k = 1.0f / ((nz[i] >= 1.0f ? nz[i] : 1.0f) * a.g);
-            x[i] = a.cx + nx[i] * k;
-            y[i] = a.cy + ny[i] * k;
-        }
+        c[3 * i] = px[i], c[3 * i + 1] = py[i], c[3 * i + 2] = pz[i];
+    if constexpr ((K & PROJECT) != 0)
         for (int i = 0; i < count; i++)
-            p[3 * i] = x[i], p[3 * i + 1] = y[i], p[3 * i + 2] = nz[i];
-    }
+            p[3 * i] = x[i], p[3 * i + 1] = y[i], p[3 * i + 2] = pz[i];
 }
 
 // Arrays apart: the same operations on blocks of points taken apart into
