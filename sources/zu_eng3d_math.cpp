@@ -41,15 +41,15 @@ struct tablefiller {
             zu_eng3d_ftan[i] = round6(std::tan(2.0 * pi * (i - 2048) / 8192.0));
         zu_eng3d_ftan[0] = -1.6331778e16f;
         for (int i = 0; i <= 4096; i++) {
-            zu_eng3d_arcsin[i] = (int32_t)std::trunc(std::asin(i / 2048.0 - 1.0) * units);
-            zu_eng3d_arccos[i] = (int32_t)std::trunc(std::acos(i / 2048.0 - 1.0) * units);
+            zu_eng3d_arcsin[i] = zu_dtoi(std::asin(i / 2048.0 - 1.0) * units);
+            zu_eng3d_arccos[i] = zu_dtoi(std::acos(i / 2048.0 - 1.0) * units);
         }
         for (int i = 0; i <= 2048; i++)
-            zu_eng3d_arctan1[i] = (int32_t)std::lround(std::atan(i / 2048.0) * units);
+            zu_eng3d_arctan1[i] = zu_dtoi(std::round(std::atan(i / 2048.0) * units));
         for (int i = 0; i <= 960; i++)
-            zu_eng3d_arctan2[i] = (int32_t)std::trunc(std::atan(1.0 + i / 64.0) * units);
+            zu_eng3d_arctan2[i] = zu_dtoi(std::atan(1.0 + i / 64.0) * units);
         for (int i = 0; i <= 256; i++) {
-            zu_eng3d_arctan3[i] = (int32_t)std::trunc(std::atan(16.0 + i * 3.9375) * units);
+            zu_eng3d_arctan3[i] = zu_dtoi(std::atan(16.0 + i * 3.9375) * units);
             zu_eng3d_sqrt0[i] = (float)std::sqrt((double)i);
             zu_eng3d_sqrt1[i] = (float)std::sqrt(i * 256.0);
             zu_eng3d_sqrt2[i] = (float)std::sqrt(i * 65536.0);
