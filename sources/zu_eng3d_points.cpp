@@ -73,7 +73,9 @@ inline __attribute__((always_inline)) void runblock(const float *__restrict s, f
     const float *m = a.m;
     for (int i = 0; i < count; i++)
         x[i] = s[3 * i], y[i] = s[3 * i + 1], z[i] = s[3 * i + 2];
-    if constexpr ((K & BLEND) != 0)
+    // Without a projection the blend runs on the interleaved rows below.
+    constexpr bool splitblend = (K & BLEND) != 0 && (K & PROJECT) != 0;
+    if constexpr (splitblend)
         for (int i = 0; i < count; i++)
             px[i] = c[3 * i], py[i] = c[3 * i + 1], pz[i] = c[3 * i + 2];
     // One pass from the split rows to the final points, one more for their
@@ -86,7 +88,7 @@ inline __attribute__((always_inline)) void runblock(const float *__restrict s, f
             oz = m[7] * y[i] + m[6] * x[i] + m[8] * z[i];
         }
         if constexpr ((K & TRANSLATE) != 0) ox = ox + a.tx, oy = oy + a.ty, oz = oz + a.tz;
-        if constexpr ((K & BLEND) != 0) {
+        if constexpr (splitblend) {
             ox = px[i] + a.blend * (ox - px[i]);
             oy = py[i] + a.blend * (oy - py[i]);
             oz = pz[i] + a.blend * (oz - pz[i]);
@@ -99,8 +101,16 @@ inline __attribute__((always_inline)) void runblock(const float *__restrict s, f
             x[i] = a.cx + px[i] * k;
             y[i] = a.cy + py[i] * k;
         }
-    for (int i = 0; i < count; i++)
-        c[3 * i] = px[i], c[3 * i + 1] = py[i], c[3 * i + 2] = pz[i];
+    if constexpr ((K & BLEND) != 0 && !splitblend) {
+        alignas(16) float n[3 * block];
+        for (int i = 0; i < count; i++)
+            n[3 * i] = px[i], n[3 * i + 1] = py[i], n[3 * i + 2] = pz[i];
+        for (int j = 0; j < 3 * count; j++)
+            c[j] = c[j] + a.blend * (n[j] - c[j]);
+    } else {
+        for (int i = 0; i < count; i++)
+            c[3 * i] = px[i], c[3 * i + 1] = py[i], c[3 * i + 2] = pz[i];
+    }
     if constexpr ((K & PROJECT) != 0)
         for (int i = 0; i < count; i++)
             p[3 * i] = x[i], p[3 * i + 1] = y[i], p[3 * i + 2] = pz[i];
