@@ -110,3 +110,102 @@ int zu_sound_smooth(zu_tsound *sound);
 int zu_sound_smoothmore(zu_tsound *sound);
 int zu_sound_removesilence(zu_tsound *sound);
 int zu_sound_convert(zu_tsound *sound, int freq, int stereo);
+
+// Playback: the cache of sounds by file name, background loads, 3D
+// placement, the per-frame tick and the script voice table.
+#define ZU_SOUND_NBCACHE 16
+#define ZU_SOUND_NBASYNC 16
+#define ZU_SOUND_NBVOICE 16
+
+struct zu_tfileasync;
+
+struct tsoundcache {
+    tstr name;
+    zu_tsound *sound; // owned; null for an empty cell
+    int32_t age;      // 16 when loaded or hit, down by 1 per request
+};
+
+struct tsoundasync {
+    tstr name;
+    int32_t file;
+    zu_tfileasync *job;
+    uint8_t *buffer; // owned
+    int32_t size;
+    int32_t volume, pitch, panning, flags;
+};
+
+// A script's voice entry; the engine never reads it.
+struct tsoundscriptvoice {
+    int32_t status, frequency, volume, pitch, panning, size, uservalue;
+    void *buffer;
+    void *userpointer;
+};
+
+struct tglobalsound {
+    tsoundcache *cache;
+    int32_t nbcache;
+    int32_t globalvolume;    // 0 to 256
+    int32_t streamblocksize; // 0: loads are immediate
+    tsoundasync pending[ZU_SOUND_NBASYNC];
+    int32_t nbpending;
+    tsoundscriptvoice voice[ZU_SOUND_NBVOICE];
+};
+
+extern tglobalsound ptr_tglobalsound;
+
+int zu_sound_init(void);
+int zu_sound_reset(void);
+int zu_sound_getglobalvolume(void);
+int zu_sound_setglobalvolume(int volume);
+int zu_sound_getstreamblocksize(void);
+int zu_sound_setstreamblocksize(int blocksize);
+int zu_sound_playvoice2d(zu_tsound *sound, int volume, int pitch, int panning, int flag);
+int zu_sound_play2d(const char *filename, int volume, int pitch, int panning, int flag);
+int zu_sound_play3d(const char *filename, float x0, float y0, float z0, int angx, int angy, int angz, float x1,
+                    float y1, float z1, int volume, int pitch, float distance, int flag);
+int zu_sound_playvoice3d(zu_tsound *sound, float x0, float y0, float z0, int angx, int angy, int angz, float x1,
+                         float y1, float z1, int volume, int pitch, float distance, int flag);
+int zu_sound_update2d(int voice, int volume, int pitch, int panning);
+int zu_sound_update3d(int voice, float x0, float y0, float z0, int angx, int angy, int angz, float x1, float y1,
+                      float z1, int volume, int pitch, float distance);
+// The volume and panning a source at (x1, y1, z1) has for a listener at
+// (x0, y0, z0) turned by angy, before the global volume.
+void zu_sound_place3d(float x0, float y0, float z0, int angy, float x1, float y1, float z1, int volume, float distance,
+                      int *outvolume, int *outpanning);
+int zu_sound_pause(int voice);
+int zu_sound_resume(int voice);
+int zu_sound_stop(int voice);
+int zu_sound_pauseall(void);
+int zu_sound_resumeall(void);
+int zu_sound_stopall(void);
+int zu_sound_getstate(int voice);
+int zu_sound_getpos(int voice);
+int zu_sound_getvolume(int voice);
+int zu_sound_getpitch(int voice);
+int zu_sound_getpanning(int voice);
+int zu_sound_getcachesize(void);
+int zu_sound_setcachesize(int nbcache);
+int zu_sound_cache(const char *filename);
+int zu_sound_uncache(const char *filename);
+int zu_sound_uncacheall(void);
+int zu_sound_mixer(void);
+
+int zu_sound_getfreevoice(void);
+int zu_sound_voicegetstatus(int voice);
+int zu_sound_voicesetstatus(int voice, int value);
+int zu_sound_voicegetfrequency(int voice);
+int zu_sound_voicesetfrequency(int voice, int value);
+int zu_sound_voicegetvolume(int voice);
+int zu_sound_voicesetvolume(int voice, int value);
+int zu_sound_voicegetpitch(int voice);
+int zu_sound_voicesetpitch(int voice, int value);
+int zu_sound_voicegetpanning(int voice);
+int zu_sound_voicesetpanning(int voice, int value);
+int zu_sound_voicegetsize(int voice);
+int zu_sound_voicesetsize(int voice, int value);
+int zu_sound_voicegetuservalue(int voice);
+int zu_sound_voicesetuservalue(int voice, int value);
+void *zu_sound_voicegetbuffer(int voice);
+int zu_sound_voicesetbuffer(int voice, void *value);
+void *zu_sound_voicegetuserpointer(int voice);
+int zu_sound_voicesetuserpointer(int voice, void *value);
