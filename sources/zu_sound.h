@@ -209,3 +209,6 @@ void *zu_sound_voicegetbuffer(int voice);
 int zu_sound_voicesetbuffer(int voice, void *value);
 void *zu_sound_voicegetuserpointer(int voice);
 int zu_sound_voicesetuserpointer(int voice, void *value);
+
+// Script registrations of the sound module.
+int zu_sound_ginstall(zu_twex *wexclass);

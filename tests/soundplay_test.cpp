@@ -175,4 +175,26 @@ TEST_F(SoundPlayTest, OutputOffAndScriptVoices)
     EXPECT_EQ(zu_sound_getfreevoice(), 5);
 }
 
+// Script calls reach the operations; a null sound is reported.
+TEST_F(SoundPlayTest, ScriptRegistrations)
+{
+    auto run = [](const char *operation, std::initializer_list<zu_testarg> args) {
+        zu_twex *c = zu_testcall("sounds", operation, args);
+        zu_sound_ginstall(c);
+        zu_wex_callengine(c, 0);
+        zu_wex_free(c);
+    };
+    run("zu_sound_setglobalvolume", {zu_testint(77)});
+    EXPECT_EQ(zu_sound_getglobalvolume(), 77);
+    zu_tsound *s = zu_sound_create("n", 11025, 0, 3);
+    run("zu_sound_setsample", {zu_testpointer(s), zu_testint(1), zu_testint(500), zu_testint(700)});
+    EXPECT_EQ(s->buffer[1], 600);
+    run("zu_sound_setname", {zu_testpointer(nullptr), zu_teststring("x")});
+    bool reported = false;
+    for (const std::string &line : zu_test_consollines(5))
+        reported = reported || line.find("zu_sound") != std::string::npos;
+    EXPECT_TRUE(reported);
+    zu_sound_free(s);
+}
+
 } // namespace
