@@ -899,15 +899,23 @@ int zu_driver_coreaudiomixer(void *, void *buffer, int bytes)
     }
     int32_t rp = load(d.ringreadposition);
     if (rp < 0 || rp > size || (rp & 3) != 0) rp = 0;
-    // Whole frames; a buffer larger than the ring goes round it again.
+    // Whole frames, block by block. A block read to its end is cleared: when
+    // no tick refills it (a dialog loop runs no frames), it plays as
+    // silence instead of the same sound again.
+    int32_t block = size / NBBLOCK;
     int32_t left = bytes & ~3;
     while (left > 0) {
         if (rp >= size) rp = 0;
-        int32_t n = left < size - rp ? left : size - rp;
+        int32_t end = block >= 4 ? (rp / block + 1) * block : size;
+        if (end > size) end = size;
+        int32_t n = left < end - rp ? left : end - rp;
         copyfromring(ring, rp, out, n);
         rp += n;
         out += n;
         left -= n;
+        if (rp == end)
+            for (int32_t i = end - block; i < end; i += 4)
+                store(*ringword(ring, i), 0u);
     }
     if ((bytes & 3) != 0) zu_dsp_fill(out, 0, bytes & 3);
     store(d.ringreadposition, rp);

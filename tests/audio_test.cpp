@@ -163,8 +163,11 @@ TEST_F(AudioTest, RenderCallbackReadsTheRingRoundItsEnd)
     EXPECT_EQ(render(1024), ringbytes(16000, 1024));
     EXPECT_EQ(readposition(), 640);
 
-    // A buffer longer than the ring goes round it again.
-    EXPECT_EQ(render(40000), ringbytes(640, 40000));
+    // A buffer longer than the ring goes round it again; blocks played and
+    // not refilled since come out silent.
+    std::vector<uint8_t> expect = ringbytes(640, 8192 - 640);
+    expect.resize(40000, 0);
+    EXPECT_EQ(render(40000), expect);
     EXPECT_EQ(readposition(), (640 + 40000) % 16384);
 }
 
@@ -384,8 +387,8 @@ TEST(AudioOutput, MixedFramesReachTheOutputInRingOrder)
         ASSERT_EQ(zu_driver_soundinit(), 0);
         testsound s(5000);
         ASSERT_EQ(zu_driver_soundplay(&s.sound, 255, 256, 0, 2), 0);
-        // Block 1 gets frames 0 to 2047, and is not filled again while the
-        // reader goes round once more.
+        // Block 1 gets frames 0 to 2047 and is not filled again while the
+        // reader goes round once more: played once, it then sounds silent.
         zu_driver_soundmixer();
         EXPECT_TRUE(waitfor([](int32_t rp) { return rp >= 8192; }));
         EXPECT_TRUE(waitfor([](int32_t rp) { return rp < 8192; }));
@@ -413,8 +416,8 @@ TEST(AudioOutput, MixedFramesReachTheOutputInRingOrder)
     std::vector<int> expect; // left values from the first sounding frame on
     for (int i = 0; i < 2048; i++)
         expect.push_back(i + 1);
-    expect.insert(expect.end(), 2048, 0);
-    for (int i = 0; i < 5000; i++)
+    expect.insert(expect.end(), 2 * 2048, 0);
+    for (int i = 2048; i < 5000; i++)
         expect.push_back(i + 1);
     expect.insert(expect.end(), 1000, 0);
     ASSERT_GE(out.size(), first + 2 * expect.size()) << "output too short";

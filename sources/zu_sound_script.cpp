@@ -1,0 +1,175 @@
+// Velkoran Zu sounds: script bindings of the sound module. Operations on a
+// sound report a null handle and answer with the operation's failure value.
+#include "zu_file.h"
+#include "zu_sound.h"
+#include "zu_wex.h"
+#include "zu_wextools.h"
+
+namespace {
+
+// The wrapper of F: a null first argument (the sound) is reported.
+template <auto F, int32_t fail> int32_t checked(void)
+{
+    void *p = nullptr;
+    zu_wex_getargumentvoid(0, &p);
+    if (p == nullptr) {
+        zu_wextools_error("sources/zu_sound", __LINE__);
+        return fail;
+    }
+    return zu_wex_wrap<F>();
+}
+
+template <auto F, int32_t fail> void bindchecked(zu_twex *c, const char *name)
+{
+    if constexpr (std::is_pointer_v<typename zu_twexresult<decltype(F)>::type>)
+        zu_wex_registervoidfunction(c, name, checked<F, fail>);
+    else
+        zu_wex_registerintfunction(c, name, checked<F, fail>);
+}
+
+// Both handles checked.
+template <auto F, int second> int32_t checkedtwo(void)
+{
+    void *a = nullptr, *b = nullptr;
+    zu_wex_getargumentvoid(0, &a);
+    zu_wex_getargumentvoid(second, &b);
+    if (a == nullptr || b == nullptr) {
+        zu_wextools_error("sources/zu_sound", __LINE__);
+        return 0;
+    }
+    return zu_wex_wrap<F>();
+}
+
+// The frame's two values go into script arguments 2 and 3.
+int32_t getsample(void)
+{
+    void *p = nullptr;
+    int32_t pos = 0;
+    zu_wex_getargumentvoid(0, &p);
+    zu_wex_getargumentint(1, &pos);
+    if (p == nullptr) {
+        zu_wextools_error("sources/zu_sound", __LINE__);
+        return 0;
+    }
+    int left = 0, right = 0;
+    zu_sound_getsample(static_cast<zu_tsound *>(p), pos, &left, &right);
+    zu_wex_setargumentint(2, left);
+    zu_wex_setargumentint(3, right);
+    return 0;
+}
+
+int32_t loadwav(void)
+{
+    tstr name = "";
+    zu_wex_getargumentstring(0, name);
+    if (zu_file_getsize(name) == 0) {
+        zu_wextools_error("sources/zu_sound", __LINE__);
+        return 0;
+    }
+    return (int32_t)zu_addr32(zu_sound_loadwav(name));
+}
+
+} // namespace
+
+#define ZU_SOUND_BINDCHECKED(c, operation, fail) bindchecked<operation, fail>((c), #operation)
+
+int zu_sound_ginstall(zu_twex *wexclass)
+{
+    zu_twex *c = wexclass;
+    // Pointer results.
+    ZU_SOUND_BINDCHECKED(c, zu_sound_getparentclass, 0);
+    ZU_WEX_BIND(c, zu_sound_load);
+    ZU_WEX_BIND(c, zu_sound_loadchunck);
+    ZU_WEX_BIND(c, zu_sound_loadall);
+    zu_wex_registervoidfunction(c, "zu_sound_loadwav", loadwav);
+    ZU_WEX_BIND(c, zu_sound_create);
+    ZU_SOUND_BINDCHECKED(c, zu_sound_copy, 0);
+    ZU_SOUND_BINDCHECKED(c, zu_sound_getname, 0);
+    ZU_SOUND_BINDCHECKED(c, zu_sound_getbuffer, 0);
+    ZU_WEX_BIND(c, zu_sound_voicegetbuffer);
+    ZU_WEX_BIND(c, zu_sound_voicegetuserpointer);
+    // Int results, in registration order.
+    ZU_WEX_BIND(c, zu_sound_ginstall);
+    ZU_SOUND_BINDCHECKED(c, zu_sound_setparentclass, 0);
+    ZU_WEX_BIND(c, zu_sound_save);
+    ZU_WEX_BIND(c, zu_sound_savechunck);
+    ZU_WEX_BIND(c, zu_sound_saveall);
+    ZU_SOUND_BINDCHECKED(c, zu_sound_savewav, 0);
+    ZU_WEX_BIND(c, zu_sound_insertloadextension);
+    ZU_WEX_BIND(c, zu_sound_insertsaveextension);
+    ZU_WEX_BIND(c, zu_sound_deleteloadextension);
+    ZU_WEX_BIND(c, zu_sound_deletesaveextension);
+    ZU_SOUND_BINDCHECKED(c, zu_sound_free, -1);
+    ZU_SOUND_BINDCHECKED(c, zu_sound_setname, 0);
+    ZU_SOUND_BINDCHECKED(c, zu_sound_getsize, 0);
+    ZU_SOUND_BINDCHECKED(c, zu_sound_getfreq, 0);
+    ZU_SOUND_BINDCHECKED(c, zu_sound_setfreq, 0);
+    ZU_SOUND_BINDCHECKED(c, zu_sound_getstereo, 0);
+    ZU_SOUND_BINDCHECKED(c, zu_sound_crunch, 0);
+    ZU_SOUND_BINDCHECKED(c, zu_sound_getcrunch, 0);
+    ZU_SOUND_BINDCHECKED(c, zu_sound_getcrunchsize, 0);
+    ZU_SOUND_BINDCHECKED(c, zu_sound_convert, 0);
+    ZU_SOUND_BINDCHECKED(c, zu_sound_getnbsample, 0);
+    ZU_SOUND_BINDCHECKED(c, zu_sound_insertsample, 0);
+    ZU_SOUND_BINDCHECKED(c, zu_sound_deletesample, 0);
+    zu_wex_registerintfunction(c, "zu_sound_getsample", getsample);
+    ZU_SOUND_BINDCHECKED(c, zu_sound_setsample, 0);
+    ZU_SOUND_BINDCHECKED(c, zu_sound_clear, 0);
+    ZU_SOUND_BINDCHECKED(c, zu_sound_generatesinus, 0);
+    ZU_SOUND_BINDCHECKED(c, zu_sound_generatesquare, 0);
+    ZU_SOUND_BINDCHECKED(c, zu_sound_copysound, 0);
+    zu_wex_registerintfunction(c, "zu_sound_appendsound", checkedtwo<zu_sound_appendsound, 1>);
+    ZU_SOUND_BINDCHECKED(c, zu_sound_changevolume, 0);
+    zu_wex_registerintfunction(c, "zu_sound_mixsound", checkedtwo<zu_sound_mixsound, 1>);
+    ZU_SOUND_BINDCHECKED(c, zu_sound_normalize, 0);
+    ZU_SOUND_BINDCHECKED(c, zu_sound_smooth, 0);
+    ZU_SOUND_BINDCHECKED(c, zu_sound_smoothmore, 0);
+    ZU_SOUND_BINDCHECKED(c, zu_sound_removesilence, 0);
+    ZU_WEX_BIND(c, zu_sound_init);
+    ZU_WEX_BIND(c, zu_sound_reset);
+    ZU_WEX_BIND(c, zu_sound_getstreamblocksize);
+    ZU_WEX_BIND(c, zu_sound_setstreamblocksize);
+    ZU_WEX_BIND(c, zu_sound_getglobalvolume);
+    ZU_WEX_BIND(c, zu_sound_setglobalvolume);
+    ZU_WEX_BIND(c, zu_sound_play2d);
+    ZU_WEX_BIND(c, zu_sound_play3d);
+    ZU_SOUND_BINDCHECKED(c, zu_sound_playvoice2d, 0);
+    ZU_SOUND_BINDCHECKED(c, zu_sound_playvoice3d, 0);
+    ZU_WEX_BIND(c, zu_sound_pause);
+    ZU_WEX_BIND(c, zu_sound_resume);
+    ZU_WEX_BIND(c, zu_sound_pauseall);
+    ZU_WEX_BIND(c, zu_sound_resumeall);
+    ZU_WEX_BIND(c, zu_sound_getcachesize);
+    ZU_WEX_BIND(c, zu_sound_setcachesize);
+    ZU_WEX_BIND(c, zu_sound_cache);
+    ZU_WEX_BIND(c, zu_sound_uncache);
+    ZU_WEX_BIND(c, zu_sound_uncacheall);
+    ZU_WEX_BIND(c, zu_sound_stop);
+    ZU_WEX_BIND(c, zu_sound_stopall);
+    ZU_WEX_BIND(c, zu_sound_update2d);
+    ZU_WEX_BIND(c, zu_sound_update3d);
+    ZU_WEX_BIND(c, zu_sound_mixer);
+    ZU_WEX_BIND(c, zu_sound_getstate);
+    ZU_WEX_BIND(c, zu_sound_getpos);
+    ZU_WEX_BIND(c, zu_sound_getvolume);
+    ZU_WEX_BIND(c, zu_sound_getpitch);
+    ZU_WEX_BIND(c, zu_sound_getpanning);
+    ZU_WEX_BIND(c, zu_sound_getfreevoice);
+    ZU_WEX_BIND(c, zu_sound_voicegetstatus);
+    ZU_WEX_BIND(c, zu_sound_voicesetstatus);
+    ZU_WEX_BIND(c, zu_sound_voicegetfrequency);
+    ZU_WEX_BIND(c, zu_sound_voicesetfrequency);
+    ZU_WEX_BIND(c, zu_sound_voicegetvolume);
+    ZU_WEX_BIND(c, zu_sound_voicesetvolume);
+    ZU_WEX_BIND(c, zu_sound_voicegetpitch);
+    ZU_WEX_BIND(c, zu_sound_voicesetpitch);
+    ZU_WEX_BIND(c, zu_sound_voicegetpanning);
+    ZU_WEX_BIND(c, zu_sound_voicesetpanning);
+    ZU_WEX_BIND(c, zu_sound_voicegetsize);
+    ZU_WEX_BIND(c, zu_sound_voicesetsize);
+    ZU_WEX_BIND(c, zu_sound_voicesetbuffer);
+    ZU_WEX_BIND(c, zu_sound_voicegetuservalue);
+    ZU_WEX_BIND(c, zu_sound_voicesetuservalue);
+    ZU_WEX_BIND(c, zu_sound_voicesetuserpointer);
+    return 0;
+}
