@@ -712,3 +712,40 @@ TEST_F(WexLanguageTest, StringLocalsRun)
 }
 
 } // namespace
+
+namespace {
+
+// Directive keywords with arguments drawn from a small pool, several lines
+// a source: every source compiles or fails, never overruns or leaks.
+TEST_F(WexLanguageTest, HostileDirectivesNeverCrash)
+{
+    zu_wex_finishprecompilation();
+    zu_wex_freeall();
+    static const char *const pool[] = {
+        "x",  "1",       "int", "float", "string", "nothing",   "==",       "<",       "or", "$a", "$x$x", "a.b",
+        "-8", "9999999", "",    "point", "\"q\"",  "string::s", "const::k", "label@1", "(",  ")",  "this", "f"};
+    uint32_t seed = 777;
+    auto next = [&seed]() {
+        seed = seed * 1103515245u + 12345u;
+        return seed >> 16;
+    };
+    std::string wide(600, 'w');
+    for (int round = 0; round < 400; round++) {
+        lines source;
+        int n = 1 + (int)(next() % 8);
+        for (int i = 0; i < n; i++) {
+            std::string line = ptr_twexcompiler[ZU_WEX_NBOPCODE + next() % (ZU_WEX_NBKEYWORD - ZU_WEX_NBOPCODE)].text;
+            int args = (int)(next() % 9);
+            for (int k = 0; k < args; k++) {
+                line += k == 0 ? " " : ",";
+                line += next() % 50 == 0 ? wide : pool[next() % (sizeof pool / sizeof pool[0])];
+            }
+            source.push_back(line);
+        }
+        zu_twex *k = zu_testcompile(source);
+        if (k != nullptr) zu_wex_freeall();
+        ASSERT_EQ(ptr_twexcontainer.compiler.nbmacro, 0);
+    }
+}
+
+} // namespace
