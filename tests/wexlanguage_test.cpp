@@ -276,6 +276,20 @@ TEST_F(WexLanguageTest, TemplateThatNamesItselfStops)
     EXPECT_EQ(zu_wex_finishprecompilation(), nullptr);
 }
 
+TEST_F(WexLanguageTest, ExpandedLinesStayWithinAText)
+{
+    zu_wex_finishprecompilation();
+    zu_wex_freeall();
+    zu_wex_precompile(zu_testdocument({"template twice, $v", "rem $v $v", "endtemplate"}));
+    c = ptr_twexcontainer.compiledclass.get();
+    std::string call = "twice " + std::string(400, 'q');
+    lines out;
+    EXPECT_EQ(compile(call.c_str(), out), 1);
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(out[0].size(), 511u);
+    EXPECT_EQ(out[0].substr(0, 5), "rem q");
+}
+
 TEST_F(WexLanguageTest, ClassesAndClassTypes)
 {
     twexcompilerstate &s = ptr_twexcontainer.compiler;
@@ -691,6 +705,14 @@ TEST_F(WexLanguageTest, ProgramsRun)
         EXPECT_EQ(runresult({"dim v,int", "dim r,int", "mov v," + std::to_string(v), "if v, ==, 1", "mov r,10",
                              "elseif v, ==, 2", "mov r,20", "elseif(v, ==, 3)", "mov r,30", "else", "mov r,40", "endif",
                              "end r"}),
+                  r)
+            << v;
+    }
+    // A hand-written multi-condition elseif closes the branch before its
+    // test, so its conditions are evaluated when the first one failed.
+    for (auto [v, r] : {std::pair{1, 10}, std::pair{2, 20}, std::pair{3, 20}, std::pair{4, 0}}) {
+        EXPECT_EQ(runresult({"dim v,int", "dim r,int", "mov v," + std::to_string(v), "if v, ==, 1", "mov r,10",
+                             "elseif2 v,==,2,or,v,==,3", "mov r,20", "endif", "end r"}),
                   r)
             << v;
     }
