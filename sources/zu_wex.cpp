@@ -1562,7 +1562,19 @@ int zu_wex_compilereadvirtualline(zu_twbtexteditor *document, char *line, int32_
     }
     int len = (int)strnlen(line, ZU_STRSIZE - 1);
     if (line[0] == ':' && line[1] != ':') memmove(line, line + 1, (size_t)len--);
-    if (len > 1 && line[len - 1] == ':' && line[len - 2] != ':') line[--len] = 0;
+    if (len > 1 && line[len - 1] == ':' && line[len - 2] != ':') {
+        line[--len] = 0;
+        // «name:» alone places the label name.
+        int start = 0;
+        while (line[start] == ' ')
+            start++;
+        if (line[start] != 0 && strpbrk(line + start, " ,()\"'=;") == nullptr) {
+            tstr label;
+            snprintf(label, sizeof label, "label %.500s", line + start);
+            zu_str_copy(line, label);
+            return result;
+        }
+    }
     int colon = statementcolon(line);
     if (colon >= 0) {
         zu_wex_compilepushmacroinstruction(line + colon + 1);

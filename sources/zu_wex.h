@@ -734,6 +734,23 @@ int zu_wex_lexicalprocess(zu_twex *wexclass, char *result, const char *expressio
 int zu_wex_compileaddinstruction(zu_twex *wexclass, const char *line, int opcode, int count, int number);
 // A line whose field 0 is no keyword: a template or a declared function.
 int zu_wex_compileautofunction(zu_twex *wexclass, char *line, int number);
+// Operand of instruction at position from its substituted text: "const::"
+// removed, a member access given its kind and offset, the text recorded.
+void zu_wex_compilesetoperand(zu_twex *wexclass, twexoperand *operand, char *text, int instruction, int position);
+
+// What every directive compiler shares. The error prints "Error: '<keyword>',
+// <what>" with the line and its number and gives 0. The new-name rule: the
+// name, once substituted in place, names nothing yet (1) or is refused (0).
+// Lines generated for the compiler are pushed so that they are read in the
+// order given.
+int zu_wex_directiveerror(const char *keyword, const char *what, const char *line, int number);
+int zu_wex_directivenewname(zu_twex *wexclass, char *name);
+void zu_wex_directivepush(const char *const *lines, int count);
+// Template expansions per source line are bounded, so a template that names
+// itself ends the compilation instead of running forever; the driver starts
+// the count again for every source line.
+#define ZU_WEX_NBEXPANSIONMAX 4096
+void zu_wex_compiletemplatereset(void);
 
 #define ZU_WEX_COMPILER(keyword)                                                                                       \
     int zu_wex_compile##keyword(zu_twex *wexclass, char *line, int number, const twexkeyword *entry)

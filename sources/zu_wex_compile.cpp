@@ -86,10 +86,11 @@ int addoperandtext(zu_twex *c, const char *text, int instruction, int position)
     return t;
 }
 
-// Emission steps (ii) to (iv): "const::" goes, a member access takes its
-// kind and offset, the text is recorded.
-void setoperand(zu_twex *c, twexoperand &op, char *text, int instruction, int position)
+} // namespace
+
+void zu_wex_compilesetoperand(zu_twex *c, twexoperand *operand, char *text, int instruction, int position)
 {
+    twexoperand &op = *operand;
     if (startscase(text, "const::")) memmove(text, text + 7, strlen(text + 7) + 1);
     op.access = 0;
     op.offset = 0;
@@ -115,6 +116,8 @@ void setoperand(zu_twex *c, twexoperand &op, char *text, int instruction, int po
     }
     op.text = addoperandtext(c, text, instruction, position);
 }
+
+namespace {
 
 twexinstruction *appendinstruction(zu_twex *c, int opcode)
 {
@@ -178,19 +181,13 @@ int callinstruction(zu_twex *c, const char *line, int number, const twexkeyword 
             return keyworderror(entry, i == 1 ? "' ' not found" : "',' not found", line, number);
         twexinstruction *ins = &c->instruction[index];
         twexoperand *op = arrayinsert(ins->nboperand, ins->operand, ins->nboperand);
-        setoperand(c, *op, field, index, i - 1);
+        zu_wex_compilesetoperand(c, op, field, index, i - 1);
     }
     if (c->instruction[index].nboperand < least) {
         const char *what = opcode == ZU_WEX_OPCALLCFUNCTION ? "fonction_name not found" : "fonction does not exist";
         return keyworderror(entry, what, line, number);
     }
     return 1;
-}
-
-// Directives whose compilers come with the rest of the language.
-int notbuilt(const twexkeyword *entry, const char *line, int number)
-{
-    return keyworderror(entry, "internal error", line, number);
 }
 
 } // namespace
@@ -215,7 +212,7 @@ int zu_wex_compileaddinstruction(zu_twex *wexclass, const char *line, int opcode
             zu_wex_error(message, line, number);
             result = 0;
         }
-        setoperand(c, ops[i], field, index, i);
+        zu_wex_compilesetoperand(c, &ops[i], field, index, i);
     }
     return result;
 }
@@ -354,139 +351,14 @@ int zu_wex_compilecallcfunction(zu_twex *c, char *line, int number, const twexke
 int zu_wex_compilelabel(zu_twex *c, char *line, int number, const twexkeyword *entry)
 {
     if (zu_wex_compilecheckinstruction(line, 1) != 0) return keyworderror(entry, "invalid argument", line, number);
-    tstr name, copy;
+    tstr name;
     zu_wex_getfield(name, line, 1);
-    zu_str_copy(copy, name);
-    zu_wex_compilecheckdefine(c, copy);
-    bool fresh = zu_wex_compilecheckreference(c, copy, 0) == -1;
-    zu_wex_compilecheckalldefine(c, name);
-    if (!fresh || zu_str_cmpcase(name, copy) != 0) return keyworderror(entry, "label_name error", line, number);
+    if (!zu_wex_directivenewname(c, name)) return keyworderror(entry, "label_name error", line, number);
     twexlabel *label = arrayinsert(c->nblabel, c->label, c->nblabel);
     label->address = c->nbinstruction;
     label->line = number;
     zu_stringarray_insertstring(texttable(c->labelname), name);
     return 1;
-}
-
-// Directives built with the rest of the language.
-#define ZU_WEX_DIRECTIVE(keyword)                                                                                      \
-    int zu_wex_compile##keyword(zu_twex *, char *line, int number, const twexkeyword *entry)                           \
-    {                                                                                                                  \
-        return notbuilt(entry, line, number);                                                                          \
-    }
-
-ZU_WEX_DIRECTIVE(resetlinecounter)
-ZU_WEX_DIRECTIVE(group)
-ZU_WEX_DIRECTIVE(endgroup)
-ZU_WEX_DIRECTIVE(declarefunction)
-ZU_WEX_DIRECTIVE(function)
-ZU_WEX_DIRECTIVE(endfunction)
-ZU_WEX_DIRECTIVE(dim)
-ZU_WEX_DIRECTIVE(declarewexfunction)
-ZU_WEX_DIRECTIVE(declareexternfunction)
-ZU_WEX_DIRECTIVE(declarewexexternfunction)
-ZU_WEX_DIRECTIVE(conststring)
-ZU_WEX_DIRECTIVE(labeldata)
-ZU_WEX_DIRECTIVE(dataint)
-ZU_WEX_DIRECTIVE(datafloat)
-ZU_WEX_DIRECTIVE(datalong)
-ZU_WEX_DIRECTIVE(datavoid)
-ZU_WEX_DIRECTIVE(labeldatabyte)
-ZU_WEX_DIRECTIVE(databyte)
-ZU_WEX_DIRECTIVE(datastring)
-ZU_WEX_DIRECTIVE(stringblock)
-ZU_WEX_DIRECTIVE(endstringblock)
-ZU_WEX_DIRECTIVE(define)
-ZU_WEX_DIRECTIVE(undefine)
-ZU_WEX_DIRECTIVE(const)
-ZU_WEX_DIRECTIVE(enum)
-ZU_WEX_DIRECTIVE(endenum)
-ZU_WEX_DIRECTIVE(typedef)
-ZU_WEX_DIRECTIVE(type)
-ZU_WEX_DIRECTIVE(endtype)
-ZU_WEX_DIRECTIVE(template)
-ZU_WEX_DIRECTIVE(endtemplate)
-ZU_WEX_DIRECTIVE(ifdef)
-ZU_WEX_DIRECTIVE(ifndef)
-ZU_WEX_DIRECTIVE(elsedef)
-ZU_WEX_DIRECTIVE(enddef)
-ZU_WEX_DIRECTIVE(class)
-ZU_WEX_DIRECTIVE(include)
-ZU_WEX_DIRECTIVE(import)
-ZU_WEX_DIRECTIVE(if)
-ZU_WEX_DIRECTIVE(if2)
-ZU_WEX_DIRECTIVE(if3)
-ZU_WEX_DIRECTIVE(if4)
-ZU_WEX_DIRECTIVE(if5)
-ZU_WEX_DIRECTIVE(if6)
-ZU_WEX_DIRECTIVE(if7)
-ZU_WEX_DIRECTIVE(if8)
-ZU_WEX_DIRECTIVE(ifequ_then)
-ZU_WEX_DIRECTIVE(ifnotequ_then)
-ZU_WEX_DIRECTIVE(ifgreat_then)
-ZU_WEX_DIRECTIVE(ifgreatequ_then)
-ZU_WEX_DIRECTIVE(iflow_then)
-ZU_WEX_DIRECTIVE(iflowequ_then)
-ZU_WEX_DIRECTIVE(ifor_then)
-ZU_WEX_DIRECTIVE(ifnotor_then)
-ZU_WEX_DIRECTIVE(ifand_then)
-ZU_WEX_DIRECTIVE(ifnotand_then)
-ZU_WEX_DIRECTIVE(ifxor_then)
-ZU_WEX_DIRECTIVE(ifnotxor_then)
-ZU_WEX_DIRECTIVE(elseif)
-ZU_WEX_DIRECTIVE(elseif2)
-ZU_WEX_DIRECTIVE(elseif3)
-ZU_WEX_DIRECTIVE(elseif4)
-ZU_WEX_DIRECTIVE(elseif5)
-ZU_WEX_DIRECTIVE(elseif6)
-ZU_WEX_DIRECTIVE(elseif7)
-ZU_WEX_DIRECTIVE(elseif8)
-ZU_WEX_DIRECTIVE(elseifequ_then)
-ZU_WEX_DIRECTIVE(elseifnotequ_then)
-ZU_WEX_DIRECTIVE(elseifgreat_then)
-ZU_WEX_DIRECTIVE(elseifgreatequ_then)
-ZU_WEX_DIRECTIVE(elseiflow_then)
-ZU_WEX_DIRECTIVE(elseiflowequ_then)
-ZU_WEX_DIRECTIVE(elseifor_then)
-ZU_WEX_DIRECTIVE(elseifnotor_then)
-ZU_WEX_DIRECTIVE(elseifand_then)
-ZU_WEX_DIRECTIVE(elseifnotand_then)
-ZU_WEX_DIRECTIVE(elseifxor_then)
-ZU_WEX_DIRECTIVE(elseifnotxor_then)
-ZU_WEX_DIRECTIVE(else)
-ZU_WEX_DIRECTIVE(endif)
-ZU_WEX_DIRECTIVE(select)
-ZU_WEX_DIRECTIVE(case)
-ZU_WEX_DIRECTIVE(default)
-ZU_WEX_DIRECTIVE(endselect)
-ZU_WEX_DIRECTIVE(for)
-ZU_WEX_DIRECTIVE(next)
-ZU_WEX_DIRECTIVE(while)
-ZU_WEX_DIRECTIVE(wend)
-ZU_WEX_DIRECTIVE(do)
-ZU_WEX_DIRECTIVE(loopwhile)
-ZU_WEX_DIRECTIVE(break)
-ZU_WEX_DIRECTIVE(continue)
-ZU_WEX_DIRECTIVE(classtype)
-ZU_WEX_DIRECTIVE(useclass)
-ZU_WEX_DIRECTIVE(symbol_openbracket)
-ZU_WEX_DIRECTIVE(symbol_closebracket)
-
-int zu_wex_compileautofunction(zu_twex *c, char *line, int number)
-{
-    tstr name;
-    zu_wex_getfield(name, line, 0);
-    zu_wex_compilecheckalldefine(c, name);
-    twexcompilerstate &s = state();
-    if (zu_stringarray_getstringindex(s.functionname.get(), name) < 0) {
-        zu_wex_error("Error: Syntax error", line, number);
-        return 0;
-    }
-    // Calls of declared functions come with the declarations.
-    tstr message;
-    snprintf(message, sizeof message, "Error: '%.480s', internal error", name);
-    zu_wex_error(message, line, number);
-    return 0;
 }
 
 // The label optimiser.
@@ -757,6 +629,7 @@ int zu_wex_precompile(zu_twbtexteditor *document)
     s.nextintregister = s.nextfloatregister = s.nextvoidregister = ZU_WEX_FIRSTLOCAL;
     s.error = 0;
     s.typeindex = -1;
+    zu_wex_compiletemplatereset();
     s.nbdefinebefore = tablecount(s.definename);
     s.nbconstantbefore = tablecount(s.constantname);
     s.nbtemplatebefore = s.nbtemplate;
@@ -790,6 +663,7 @@ int zu_wex_precompile(zu_twbtexteditor *document)
         int r = zu_wex_compilereadvirtualline(document, line, &s.documentindex);
         if (r < 0) break;
         if (r == 0) {
+            zu_wex_compiletemplatereset();
             if (c->source)
                 zu_winbox_texteditorinsertline(c->source.get(), line, 0, 0,
                                                zu_winbox_texteditorgetnbline(c->source.get()));

@@ -334,9 +334,10 @@ TEST_F(WexSourceTest, CompilerReaderSplitsStatementsAndLabels)
 {
     zu_twbtexteditor *doc = document({"x: y: z", "a::b c", "print 'x:y'", "label1:", "a = 1 : b = 2 : d = 3", ":start",
                                       "::", "q ; never: read", "s \"a;b\" : t"});
-    std::vector<readline> want = {{"x", 0},      {" y", 1},     {" z", 1},         {"a::b c", 0}, {"print 'x:y'", 0},
-                                  {"label1", 0}, {"a = 1 ", 0}, {" b = 2 ", 1},    {" d = 3", 1}, {"start", 0},
-                                  {"::", 0},     {"q ", 0},     {"s \"a;b\" ", 0}, {" t", 1}};
+    std::vector<readline> want = {
+        {"x", 0},          {" y", 1},      {" z", 1},     {"a::b c", 0}, {"print 'x:y'", 0}, {"label label1", 0},
+        {"a = 1 ", 0},     {" b = 2 ", 1}, {" d = 3", 1}, {"start", 0},  {"::", 0},          {"q ", 0},
+        {"s \"a;b\" ", 0}, {" t", 1}};
     EXPECT_EQ(compileread(doc), want);
     EXPECT_EQ(ptr_twexcontainer.compiler.nbmacro, 0);
     zu_winbox_texteditorfree(doc);

@@ -1,0 +1,694 @@
+// Velkoran Zu script language: the control statements. The machine has
+// only jumps and labels, so if, select, for, while and do are rewritten
+// into generated labels (label@N), gotos and compare-and-jump lines on the
+// macro-instruction stack. Label numbers only grow, which lets a closing
+// statement find blocks that were opened inside its own and left open.
+#include "zu_wex.h"
+
+#include "zu_array.h"
+#include "zu_str.h"
+#include "zu_stringarray.h"
+#include "zu_xarray.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+twexcompilerstate &state() { return ptr_twexcontainer.compiler; }
+
+bool same(const char *a, const char *b) { return zu_str_cmpcase(a, b) == 0; }
+
+int error(const twexkeyword *entry, const char *what, const char *line, int number)
+{
+    return zu_wex_directiveerror(entry->text, what, line, number);
+}
+
+// A comparator: the name of its then-forms and the instruction that jumps
+// to the else label when the comparison does not hold.
+struct tcomparator {
+    const char *op;
+    const char *then;
+    const char *jump;
+};
+
+const tcomparator comparators[] = {
+    {"==", "equ", "ifnotequ"},   {"!=", "notequ", "ifequ"},  {"<>", "notequ", "ifequ"},   {"<", "low", "ifgreatequ"},
+    {"<=", "lowequ", "ifgreat"}, {">", "great", "iflowequ"}, {">=", "greatequ", "iflow"}, {"||", "or", "ifnotor"},
+    {"!|", "notor", "ifor"},     {"&&", "and", "ifnotand"},  {"!&", "notand", "ifand"},   {"^^", "xor", "ifnotxor"},
+    {"!^", "notxor", "ifxor"},
+};
+
+const tcomparator *comparatorof(const char *op)
+{
+    for (const tcomparator &k : comparators)
+        if (strcmp(k.op, op) == 0) return &k;
+    return nullptr;
+}
+
+// The jump instruction of a then-form keyword such as "elseifequ_then".
+const char *jumpofthen(const char *keyword, int skip)
+{
+    tstr name;
+    zu_str_copy(name, keyword + skip);
+    char *end = strstr(name, "_then");
+    if (end != nullptr) *end = 0;
+    for (const tcomparator &k : comparators)
+        if (same(k.then, name)) return k.jump;
+    return "ifnotequ";
+}
+
+void push(const char *line) { zu_wex_compilepushmacroinstruction(line); }
+
+void pushf(const char *format, int n)
+{
+    tstr line;
+    snprintf(line, sizeof line, format, n);
+    push(line);
+}
+
+// Pushed so that they are read in the order given.
+struct tlines {
+    int n = 0;
+    tstr line[48];
+    void add(const char *text)
+    {
+        if (n < 48) zu_str_copy(line[n++], text);
+    }
+    void addf(const char *format, int v)
+    {
+        tstr text;
+        snprintf(text, sizeof text, format, v);
+        add(text);
+    }
+    void push()
+    {
+        for (int i = n - 1; i >= 0; i--)
+            zu_wex_compilepushmacroinstruction(line[i]);
+    }
+};
+
+// The operand fields 1 to n of a statement, substituted.
+void fieldsof(zu_twex *c, const char *line, int n, tstr *out)
+{
+    for (int i = 1; i <= n; i++) {
+        if (zu_wex_getfield(out[i], line, i) < 0) out[i][0] = 0;
+        zu_wex_compilecheckalldefine(c, out[i]);
+    }
+}
+
+// keyword(f1,...,fn), cut at 511 characters.
+void joined(char *out, const char *keyword, const tstr *f, int from, int to)
+{
+    zu_str_copy(out, keyword);
+    zu_str_append(out, "(");
+    for (int i = from; i <= to; i++) {
+        if (i > from) zu_str_append(out, ",");
+        zu_str_append(out, f[i]);
+    }
+    zu_str_append(out, ")");
+}
+
+// 3, 7, ... 31 operands with right separators: the number of conditions, or 0.
+int conditions(const char *line)
+{
+    int n = zu_wex_compilegetnbparaminstruction(line);
+    if (n < 3 || n > 31 || (n + 1) % 4 != 0) return 0;
+    return (n + 1) / 4;
+}
+
+int labelplaced(zu_twex *c, int n)
+{
+    tstr name;
+    snprintf(name, sizeof name, "label@%d", n);
+    int i = zu_stringarray_getstringindex(c->labelname.get(), name);
+    return i >= 0 && i < c->nblabel;
+}
+
+void pushint(int32_t &n, zu_p32<int32_t> &p, int value)
+{
+    void *block = p.get();
+    int32_t *cell = static_cast<int32_t *>(zu_array_insertblockdebug(&n, &block, 4, n, 1, __FILE__, __LINE__));
+    p.address = zu_addr32(block);
+    *cell = value;
+}
+
+void popint(int32_t &n, zu_p32<int32_t> &p)
+{
+    void *block = p.get();
+    zu_array_deletecelldebug(&n, &block, 4, n - 1, __FILE__, __LINE__);
+    p.address = zu_addr32(block);
+}
+
+void freeint(int32_t &n, zu_p32<int32_t> &p)
+{
+    void *block = p.get();
+    zu_array_freedebug(&n, &block, __FILE__, __LINE__);
+    p.address = 0;
+}
+
+void freeif()
+{
+    twexcompilerstate &s = state();
+    void *block = s.ifstack.get();
+    zu_array_freedebug(&s.nbif, &block, __FILE__, __LINE__);
+    s.ifstack.address = 0;
+}
+
+int topint(int32_t n, zu_p32<int32_t> &p) { return n > 0 ? p[n - 1] : -1; }
+
+// The first number of the innermost open if, -1 for none; an elseif moves
+// its else label on, so the end label tells when the block was opened.
+int topif()
+{
+    twexcompilerstate &s = state();
+    return s.nbif > 0 ? s.ifstack[s.nbif - 1].endlabel - 1 : -1;
+}
+
+// Open blocks of the other kinds opened after number n: the first one is
+// reported as "Error: '<keyword>', '<kind>' used without '<end>'", its whole
+// stack is freed, and the result is 0. kinds lists which stacks to test, in
+// order: 'i' if, 'f' for, 'w' while, 'd' do.
+int openblocks(const twexkeyword *entry, const char *kinds, int n, const char *line, int number)
+{
+    twexcompilerstate &s = state();
+    for (const char *k = kinds; *k != 0; k++) {
+        switch (*k) {
+        case 'i':
+            if (topif() > n) {
+                freeif();
+                return error(entry, "'if' used without 'endif'", line, number);
+            }
+            break;
+        case 'f':
+            if (topint(s.nbfor, s.forstack) > n) {
+                freeint(s.nbfor, s.forstack);
+                return error(entry, "'for' used without 'next'", line, number);
+            }
+            break;
+        case 'w':
+            if (topint(s.nbwhile, s.whilestack) > n) {
+                freeint(s.nbwhile, s.whilestack);
+                return error(entry, "'while' used without 'wend'", line, number);
+            }
+            break;
+        case 'd':
+            if (topint(s.nbdo, s.dostack) > n) {
+                freeint(s.nbdo, s.dostack);
+                return error(entry, "'do' used without 'loopwhile'", line, number);
+            }
+            break;
+        }
+    }
+    return 1;
+}
+
+// The previous branch of the innermost if ends with a jump to its end and
+// its else label, unless that label is placed already (the lowering closes
+// it for the forms written with parentheses, «else» has placed it).
+void closebranch(zu_twex *c, tlines &out)
+{
+    twexcompilerstate &s = state();
+    const twexifentry &e = s.ifstack[s.nbif - 1];
+    if (labelplaced(c, e.elselabel)) return;
+    out.addf("goto const::label@%d", e.endlabel);
+    out.addf("label label@%d", e.elselabel);
+}
+
+// The lines of an n-condition test that leave its truth in $d127.
+void multicondition(tlines &out, const tstr *f, int n)
+{
+    tstr text;
+    for (int k = 0; k < n; k++) {
+        int at = k == 0 ? 1 : 4 * k + 1;
+        joined(text, "if", f, at, at + 2);
+        out.add(text);
+        if (k == 0) {
+            out.add("$d127=1");
+            out.add("else");
+            out.add("$d127=0");
+        } else {
+            snprintf(text, sizeof text, "%.480s $d127,1", f[4 * k]);
+            out.add(text);
+            out.add("else");
+            snprintf(text, sizeof text, "%.480s $d127,0", f[4 * k]);
+            out.add(text);
+        }
+        out.add("endif");
+    }
+}
+
+int ifmulti(zu_twex *c, char *line, int number, const twexkeyword *entry, int n)
+{
+    if (zu_wex_compilecheckinstruction(line, 4 * n - 1) != 0) return error(entry, "invalid argument", line, number);
+    tstr f[32];
+    fieldsof(c, line, 4 * n - 1, f);
+    tlines out;
+    multicondition(out, f, n);
+    out.add("if($d127,!=,0)");
+    out.push();
+    return 1;
+}
+
+int elseifmulti(zu_twex *c, char *line, int number, const twexkeyword *entry, int n)
+{
+    if (zu_wex_compilecheckinstruction(line, 4 * n - 1) != 0) return error(entry, "invalid argument", line, number);
+    if (state().nbif == 0) return error(entry, "without if", line, number);
+    tstr f[32], text;
+    fieldsof(c, line, 4 * n - 1, f);
+    tlines out;
+    closebranch(c, out);
+    char keyword[8];
+    snprintf(keyword, sizeof keyword, "if%d", n);
+    joined(text, keyword, f, 1, 4 * n - 1);
+    out.add(text);
+    out.add("$d127=1");
+    out.add("else");
+    out.add("$d127=0");
+    out.add("endif");
+    out.add("elseif($d127,==,1)");
+    out.push();
+    return 1;
+}
+
+int ifthen(zu_twex *c, char *line, int number, const twexkeyword *entry)
+{
+    twexcompilerstate &s = state();
+    if (zu_wex_compilecheckinstruction(line, 2) != 0) return error(entry, "invalid argument", line, number);
+    tstr f[3], text;
+    fieldsof(c, line, 2, f);
+    int n = s.labelcounter;
+    snprintf(text, sizeof text, "%s %.240s,%.240s,const::label@%d", jumpofthen(entry->text, 2), f[1], f[2], n);
+    push(text);
+    void *block = s.ifstack.get();
+    twexifentry *e = static_cast<twexifentry *>(
+        zu_array_insertblockdebug(&s.nbif, &block, (int)sizeof(twexifentry), s.nbif, 1, __FILE__, __LINE__));
+    s.ifstack.address = zu_addr32(block);
+    e->elselabel = n;
+    e->endlabel = n + 1;
+    s.labelcounter += 2;
+    return 1;
+}
+
+int elseifthen(zu_twex *c, char *line, int number, const twexkeyword *entry)
+{
+    twexcompilerstate &s = state();
+    if (zu_wex_compilecheckinstruction(line, 2) != 0) return error(entry, "invalid argument", line, number);
+    if (s.nbif == 0) return error(entry, "without if", line, number);
+    tstr f[3], text;
+    fieldsof(c, line, 2, f);
+    tlines out;
+    closebranch(c, out);
+    int n = s.labelcounter;
+    snprintf(text, sizeof text, "%s %.240s,%.240s,const::label@%d", jumpofthen(entry->text, 6), f[1], f[2], n);
+    out.add(text);
+    out.push();
+    s.ifstack[s.nbif - 1].elselabel = n;
+    s.labelcounter += 1;
+    return 1;
+}
+
+// «if a, op, b» and «elseif a, op, b», or their multi-condition forms.
+int condition(zu_twex *c, char *line, int number, const twexkeyword *entry, const char *prefix)
+{
+    int n = conditions(line);
+    if (n == 0) return error(entry, "invalid argument", line, number);
+    if (prefix[0] == 'e' && state().nbif == 0) return error(entry, "without if", line, number);
+    tstr f[32], text;
+    fieldsof(c, line, 4 * n - 1, f);
+    if (n == 1) {
+        const tcomparator *k = comparatorof(f[2]);
+        if (k == nullptr) return error(entry, "invalid comparator.", line, number);
+        snprintf(text, sizeof text, "%s%s_then %.240s,%.240s", prefix, k->then, f[1], f[3]);
+    } else {
+        char keyword[16];
+        snprintf(keyword, sizeof keyword, "%s%d", prefix, n);
+        joined(text, keyword, f, 1, 4 * n - 1);
+    }
+    push(text);
+    return 1;
+}
+
+// The condition of a loop test, as one «if(...)» line.
+void looptest(zu_twex *c, const char *line, int n, char *out)
+{
+    tstr f[32];
+    fieldsof(c, line, 4 * n - 1, f);
+    joined(out, "if", f, 1, 4 * n - 1);
+}
+
+twexselectentry *topselect()
+{
+    zu_txarray *x = state().selectstack.get();
+    int n = x == nullptr ? 0 : zu_xarray_getnbcell(x);
+    return n == 0 ? nullptr : static_cast<twexselectentry *>(zu_xarray_getcell(x, n - 1, 0));
+}
+
+const char scratch[3] = {'d', 'f', 'a'};
+
+int selectkind(int type) { return type == 1 ? 1 : type == 2 ? 2 : 0; }
+
+} // namespace
+
+// If.
+
+int zu_wex_compileif(zu_twex *c, char *line, int number, const twexkeyword *entry)
+{
+    return condition(c, line, number, entry, "if");
+}
+
+#define ZU_WEX_IFN(n)                                                                                                  \
+    int zu_wex_compileif##n(zu_twex *c, char *line, int number, const twexkeyword *entry)                              \
+    {                                                                                                                  \
+        return ifmulti(c, line, number, entry, n);                                                                     \
+    }                                                                                                                  \
+    int zu_wex_compileelseif##n(zu_twex *c, char *line, int number, const twexkeyword *entry)                          \
+    {                                                                                                                  \
+        return elseifmulti(c, line, number, entry, n);                                                                 \
+    }
+
+ZU_WEX_IFN(2)
+ZU_WEX_IFN(3)
+ZU_WEX_IFN(4)
+ZU_WEX_IFN(5)
+ZU_WEX_IFN(6)
+ZU_WEX_IFN(7)
+ZU_WEX_IFN(8)
+
+#define ZU_WEX_THEN(name)                                                                                              \
+    int zu_wex_compileif##name##_then(zu_twex *c, char *line, int number, const twexkeyword *entry)                    \
+    {                                                                                                                  \
+        return ifthen(c, line, number, entry);                                                                         \
+    }                                                                                                                  \
+    int zu_wex_compileelseif##name##_then(zu_twex *c, char *line, int number, const twexkeyword *entry)                \
+    {                                                                                                                  \
+        return elseifthen(c, line, number, entry);                                                                     \
+    }
+
+ZU_WEX_THEN(equ)
+ZU_WEX_THEN(notequ)
+ZU_WEX_THEN(great)
+ZU_WEX_THEN(greatequ)
+ZU_WEX_THEN(low)
+ZU_WEX_THEN(lowequ)
+ZU_WEX_THEN(or)
+ZU_WEX_THEN(notor)
+ZU_WEX_THEN(and)
+ZU_WEX_THEN(notand)
+ZU_WEX_THEN(xor)
+ZU_WEX_THEN(notxor)
+
+int zu_wex_compileelseif(zu_twex *c, char *line, int number, const twexkeyword *entry)
+{
+    return condition(c, line, number, entry, "elseif");
+}
+
+int zu_wex_compileelse(zu_twex *, char *line, int number, const twexkeyword *entry)
+{
+    twexcompilerstate &s = state();
+    if (zu_wex_compilecheckinstruction(line, 0) != 0) return error(entry, "invalid argument", line, number);
+    if (s.nbif == 0) return error(entry, "without if", line, number);
+    const twexifentry &e = s.ifstack[s.nbif - 1];
+    tlines out;
+    out.addf("goto const::label@%d", e.endlabel);
+    out.addf("label label@%d", e.elselabel);
+    out.push();
+    return 1;
+}
+
+int zu_wex_compileendif(zu_twex *c, char *line, int number, const twexkeyword *entry)
+{
+    twexcompilerstate &s = state();
+    if (zu_wex_compilecheckinstruction(line, 0) != 0) return error(entry, "invalid argument", line, number);
+    if (s.nbif == 0) return error(entry, "without if", line, number);
+    twexifentry e = s.ifstack[s.nbif - 1];
+    if (!openblocks(entry, "fwd", e.endlabel - 1, line, number)) return 0;
+    tlines out;
+    if (!labelplaced(c, e.endlabel)) out.addf("label label@%d", e.endlabel);
+    if (!labelplaced(c, e.elselabel)) out.addf("label label@%d", e.elselabel);
+    out.push();
+    void *block = s.ifstack.get();
+    zu_array_deletecelldebug(&s.nbif, &block, (int)sizeof(twexifentry), s.nbif - 1, __FILE__, __LINE__);
+    s.ifstack.address = zu_addr32(block);
+    return 1;
+}
+
+// Select.
+
+int zu_wex_compileselect(zu_twex *c, char *line, int number, const twexkeyword *entry)
+{
+    twexcompilerstate &s = state();
+    if (zu_wex_compilecheckinstruction(line, 1) != 0) return error(entry, "invalid argument", line, number);
+    tstr value, text;
+    zu_wex_getfield(value, line, 1);
+    if (!s.selectstack) zu_p32set(s.selectstack, zu_xarray_newarray((int)sizeof(twexselectentry)));
+    twexselectentry *e = static_cast<twexselectentry *>(zu_xarray_insertcellend(s.selectstack.get()));
+    e->nbcase = 0;
+    e->type = zu_wex_gettype(c, value);
+    e->endlabel = s.labelcounter++;
+    zu_wex_compilecheckalldefine(c, value);
+    tlines out;
+    snprintf(text, sizeof text, "mov $%c127,%.480s", scratch[selectkind(e->type)], value);
+    out.add(text);
+    out.add("if(0,!=,0)");
+    out.push();
+    return 1;
+}
+
+int zu_wex_compilecase(zu_twex *c, char *line, int number, const twexkeyword *entry)
+{
+    if (zu_wex_compilecheckinstruction(line, 1) != 0) return error(entry, "invalid argument", line, number);
+    twexselectentry *e = topselect();
+    if (e == nullptr) return error(entry, "without select", line, number);
+    if (e->nbcase == -1) return error(entry, "used after default", line, number);
+    e->nbcase++;
+    tstr value, text;
+    zu_wex_getfield(value, line, 1);
+    zu_wex_compilecheckalldefine(c, value);
+    tlines out;
+    out.addf("goto const::label@%d", e->endlabel);
+    out.add("endif");
+    snprintf(text, sizeof text, "if($%c127,==,%.480s)", scratch[selectkind(e->type)], value);
+    out.add(text);
+    out.push();
+    return 1;
+}
+
+int zu_wex_compiledefault(zu_twex *, char *line, int number, const twexkeyword *entry)
+{
+    if (zu_wex_compilecheckinstruction(line, 0) != 0) return error(entry, "invalid argument", line, number);
+    twexselectentry *e = topselect();
+    if (e == nullptr) return error(entry, "without select", line, number);
+    if (e->nbcase == -1) return error(entry, "allready used", line, number);
+    if (e->nbcase == 0) return error(entry, "used without case", line, number);
+    e->nbcase = -1;
+    tlines out;
+    out.addf("goto const::label@%d", e->endlabel);
+    out.add("endif");
+    out.add("if(1,==,1)");
+    out.push();
+    return 1;
+}
+
+int zu_wex_compileendselect(zu_twex *, char *line, int number, const twexkeyword *entry)
+{
+    twexcompilerstate &s = state();
+    if (zu_wex_compilecheckinstruction(line, 0) != 0) return error(entry, "invalid argument", line, number);
+    twexselectentry *e = topselect();
+    if (e == nullptr) return error(entry, "used without select", line, number);
+    if (e->nbcase == 0) return error(entry, "used without case", line, number);
+    tlines out;
+    out.add("endif");
+    out.addf("label label@%d", e->endlabel);
+    out.push();
+    zu_txarray *x = s.selectstack.get();
+    zu_xarray_deletecellend(x);
+    if (zu_xarray_getnbcell(x) == 0) {
+        zu_xarray_free(x);
+        s.selectstack.address = 0;
+    }
+    return 1;
+}
+
+// Loops.
+
+int zu_wex_compilefor(zu_twex *c, char *line, int number, const twexkeyword *entry)
+{
+    twexcompilerstate &s = state();
+    if (zu_wex_compilecheckinstruction(line, 5) != 0) return error(entry, "invalid argument", line, number);
+    tstr f[6], text;
+    fieldsof(c, line, 5, f);
+    int n = s.labelcounter;
+    tlines out;
+    snprintf(text, sizeof text, "mov %.240s,%.240s", f[1], f[2]);
+    out.add(text);
+    out.addf("goto const::label@%d", n + 1);
+    out.addf("label label@%d", n);
+    snprintf(text, sizeof text, "add %.240s,%.240s", f[1], f[5]);
+    out.add(text);
+    out.addf("label label@%d", n + 1);
+    snprintf(text, sizeof text, "if %.160s,%.160s,%.160s", f[1], f[3], f[4]);
+    out.add(text);
+    out.addf("goto const::label@%d", n + 2);
+    out.add("endif");
+    out.push();
+    pushint(s.nbfor, s.forstack, n);
+    s.labelcounter += 4;
+    return 1;
+}
+
+int zu_wex_compilenext(zu_twex *, char *line, int number, const twexkeyword *entry)
+{
+    twexcompilerstate &s = state();
+    if (zu_wex_compilecheckinstruction(line, 0) != 0) return error(entry, "invalid argument", line, number);
+    if (s.nbfor == 0) return error(entry, "without for", line, number);
+    int n = s.forstack[s.nbfor - 1];
+    if (!openblocks(entry, "iwd", n, line, number)) return 0;
+    tlines out;
+    out.addf("label label@%d", n + 3);
+    out.addf("goto const::label@%d", n);
+    out.addf("label label@%d", n + 2);
+    out.push();
+    popint(s.nbfor, s.forstack);
+    return 1;
+}
+
+int zu_wex_compilewhile(zu_twex *c, char *line, int number, const twexkeyword *entry)
+{
+    twexcompilerstate &s = state();
+    int k = conditions(line);
+    if (k == 0) return error(entry, "invalid argument", line, number);
+    int n = s.labelcounter;
+    tstr text;
+    looptest(c, line, k, text);
+    tlines out;
+    // The lowering places the top label of the form with parentheses; the
+    // plain form places its own, so that wend has a test to jump back to.
+    if (!labelplaced(c, n)) out.addf("label label@%d", n);
+    out.add(text);
+    out.add("else");
+    out.addf("goto const::label@%d", n + 1);
+    out.add("endif");
+    out.push();
+    pushint(s.nbwhile, s.whilestack, n);
+    s.labelcounter += 3;
+    return 1;
+}
+
+int zu_wex_compilewend(zu_twex *, char *line, int number, const twexkeyword *entry)
+{
+    twexcompilerstate &s = state();
+    if (zu_wex_compilecheckinstruction(line, 0) != 0) return error(entry, "invalid argument", line, number);
+    if (s.nbwhile == 0) return error(entry, "without while", line, number);
+    int n = s.whilestack[s.nbwhile - 1];
+    if (!openblocks(entry, "ifd", n, line, number)) return 0;
+    tlines out;
+    out.addf("label label@%d", n + 2);
+    out.addf("goto const::label@%d", n);
+    out.addf("label label@%d", n + 1);
+    out.push();
+    popint(s.nbwhile, s.whilestack);
+    return 1;
+}
+
+int zu_wex_compiledo(zu_twex *, char *line, int number, const twexkeyword *entry)
+{
+    twexcompilerstate &s = state();
+    if (zu_wex_compilecheckinstruction(line, 0) != 0) return error(entry, "invalid argument", line, number);
+    int n = s.labelcounter;
+    pushf("label label@%d", n);
+    pushint(s.nbdo, s.dostack, n);
+    s.labelcounter += 3;
+    return 1;
+}
+
+int zu_wex_compileloopwhile(zu_twex *c, char *line, int number, const twexkeyword *entry)
+{
+    twexcompilerstate &s = state();
+    int k = conditions(line);
+    if (k == 0) return error(entry, "invalid argument", line, number);
+    if (s.nbdo == 0) return error(entry, "without 'do'", line, number);
+    int n = s.dostack[s.nbdo - 1];
+    if (!openblocks(entry, "ifw", n, line, number)) return 0;
+    tstr text;
+    looptest(c, line, k, text);
+    tlines out;
+    out.addf("label label@%d", n + 2);
+    out.add(text);
+    out.addf("goto const::label@%d", n);
+    out.add("endif");
+    out.addf("label label@%d", n + 1);
+    out.push();
+    popint(s.nbdo, s.dostack);
+    return 1;
+}
+
+namespace {
+
+// The innermost open loop: its first number and its kind ('f', 'w', 'd').
+int innermost(char &kind)
+{
+    twexcompilerstate &s = state();
+    int best = -1;
+    kind = 0;
+    int f = topint(s.nbfor, s.forstack), w = topint(s.nbwhile, s.whilestack), d = topint(s.nbdo, s.dostack);
+    if (f > best) {
+        best = f;
+        kind = 'f';
+    }
+    if (w > best) {
+        best = w;
+        kind = 'w';
+    }
+    if (d > best) {
+        best = d;
+        kind = 'd';
+    }
+    return best;
+}
+
+int loopjump(char *line, int number, const twexkeyword *entry, int forstep, int otherstep)
+{
+    if (zu_wex_compilecheckinstruction(line, 0) != 0) return error(entry, "invalid argument", line, number);
+    char kind;
+    int n = innermost(kind);
+    if (n < 0) return error(entry, "without 'for', 'while' or 'do' loop", line, number);
+    pushf("goto const::label@%d", n + (kind == 'f' ? forstep : otherstep));
+    return 1;
+}
+
+} // namespace
+
+int zu_wex_compilebreak(zu_twex *, char *line, int number, const twexkeyword *entry)
+{
+    return loopjump(line, number, entry, 2, 1);
+}
+
+int zu_wex_compilecontinue(zu_twex *, char *line, int number, const twexkeyword *entry)
+{
+    return loopjump(line, number, entry, 3, 2);
+}
+
+// Braces only have to balance.
+
+int zu_wex_compilesymbol_openbracket(zu_twex *, char *line, int number, const twexkeyword *entry)
+{
+    if (zu_wex_compilecheckinstruction(line, 0) != 0) return error(entry, "invalid argument", line, number);
+    state().bracedepth++;
+    return 1;
+}
+
+int zu_wex_compilesymbol_closebracket(zu_twex *, char *line, int number, const twexkeyword *)
+{
+    twexcompilerstate &s = state();
+    if (zu_wex_compilecheckinstruction(line, 0) != 0) {
+        zu_wex_error("Error: }', invalid argument", line, number);
+        return 0;
+    }
+    if (s.bracedepth == 0) {
+        zu_wex_error("Error: '}', without '{'", line, number);
+        return 0;
+    }
+    s.bracedepth--;
+    return 1;
+}
