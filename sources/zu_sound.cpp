@@ -590,8 +590,7 @@ zu_tsound *zu_sound_loadall(const char *filename)
     else if (samecase(ext, "wav"))
         s = zu_sound_loadwav(filename);
     if (s != nullptr) return s;
-    zu_tpluginfunction function = nullptr;
-    tplugincallback *entry = zu_plugin_callbackgetnamedfunction(loadhook, &function);
+    tplugincallback *entry = zu_plugin_callbackgetnamedfunction(loadhook);
     if (entry != nullptr) {
         tstr handled = {};
         zu_plugin_callbacksetvoidparameter(0, nullptr);
@@ -614,8 +613,7 @@ int zu_sound_saveall(zu_tsound *sound, const char *filename)
     const char *ext = extension(filename);
     if (samecase(ext, "snd")) return zu_sound_save(sound, filename);
     if (samecase(ext, "wav")) return zu_sound_savewav(sound, filename);
-    zu_tpluginfunction function = nullptr;
-    tplugincallback *entry = zu_plugin_callbackgetnamedfunction(savehook, &function);
+    tplugincallback *entry = zu_plugin_callbackgetnamedfunction(savehook);
     if (entry != nullptr) {
         tstr handled = {};
         zu_plugin_callbacksetvoidparameter(0, nullptr);
@@ -643,9 +641,8 @@ int inserthook(const char *name, void *callback)
 
 int deletehook(const char *name, void *callback)
 {
-    zu_tpluginfunction function = nullptr;
-    tplugincallback *entry = zu_plugin_callbackgetnamedfunction(name, &function);
-    if (entry != nullptr && function == reinterpret_cast<zu_tpluginfunction>(callback)) zu_plugin_callbackdelete(entry);
+    tplugincallback *entry = zu_plugin_callbackgetnamedfunction(name);
+    if (entry != nullptr && entry->function == zu_addr32(callback)) zu_plugin_callbackdelete(entry);
     return 0;
 }
 

@@ -3,7 +3,7 @@
 # "tools/setup.sh bench" adds what the benchmarks in bench/ compare with.
 set -euo pipefail
 packages=(build-essential cmake pkg-config ccache libsdl2-dev libgles-dev libegl-dev
-          libgl1-mesa-dri libegl-mesa0 libgtest-dev zlib1g-dev)
+          libgl1-mesa-dri libegl-mesa0 libgtest-dev zlib1g-dev sox)
 for what in "$@"; do
   case "$what" in
     bench) packages+=(libbenchmark-dev liblz4-dev libimagequant-dev libeigen3-dev liblua5.4-dev) ;;
