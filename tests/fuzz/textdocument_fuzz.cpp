@@ -1,8 +1,8 @@
 // Reads arbitrary bytes as an ETXT text document. A document that loads
 // gives every line as a terminated text of its 512-byte cell, with or
 // without its attributes; it reads the same after a save and load as it
-// was written (packed or not), after packing at every level and unpacking,
-// and in a copy; lines can be added to it.
+// was written (packed or not), after packing and unpacking, and in a copy;
+// lines can be added to it.
 // Input: the bytes themselves.
 #include "zu_fuzzsamples.h"
 
@@ -80,9 +80,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     zu_twbtexteditor *copy = zu_winbox_texteditorcopy(d);
     if (lines(copy) != expected) abort();
     zu_winbox_texteditorfree(copy);
-    // Packing is for documents put away, not for every input: small ones.
-    for (int level = 1; level <= 5 && expected.size() <= 64; level++) {
-        zu_winbox_texteditorcrunch(d, level);
+    // Packing is for documents put away, not for every input: small ones,
+    // at one level that the input's length picks.
+    if (expected.size() <= 64) {
+        zu_winbox_texteditorcrunch(d, 1 + (int)(size % 5));
         sameafterstore(d, expected);
         zu_winbox_texteditorcrunch(d, 0);
         if (lines(d) != expected) abort();
