@@ -3,6 +3,10 @@
 // LLVMFuzzerInitialize; replay_main.cpp drives it, through libFuzzer in the
 // clang fuzz build, or alone to write the seeds and to replay the seeds and
 // the kept crashes (tests/fuzz/regressions/<name>/).
+//
+// A crash found: minimise it (<name>_fuzz -minimize_crash=1 -runs=100000
+// crash-...), mend the reader, and keep the small input in
+// regressions/<name>/, where every test run replays it.
 #pragma once
 
 #include "../zu_testchunk.h"
