@@ -5,7 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include "zu_crunch.h"
-#include "zu_driver.h"
+#include "zu_bench.h"
 
 #include <zlib.h>
 #if __has_include(<lz4.h>)
@@ -102,8 +102,6 @@ std::vector<corpus> &corpora()
 {
     static std::vector<corpus> all;
     if (all.empty()) {
-        // The packers take their work memory from the engine.
-        zu_driver_start(nullptr, 64 << 20, "zu_bench");
         all.push_back({"text", gather("/usr/share/doc", true)});
         all.push_back({"binary", gather("/usr/bin", false)});
         all.push_back({"generated", generated()});
@@ -169,8 +167,10 @@ bool unpackwith(codec c, const bytes &packed, bytes &out)
     return false;
 }
 
+// The packers take their work memory from the engine.
 void BM_pack(benchmark::State &state, codec c, int which)
 {
+    zu_benchengine e(64 << 20, 0);
     const bytes &data = corpora()[which].data;
     bytes out = packbuffer(data);
     size_t packed = 0;
@@ -184,6 +184,7 @@ void BM_pack(benchmark::State &state, codec c, int which)
 
 void BM_unpack(benchmark::State &state, codec c, int which)
 {
+    zu_benchengine e(64 << 20, 0);
     const bytes &data = corpora()[which].data;
     bytes packed = packbuffer(data), out(data.size());
     packed.resize(packwith(c, data, packed));

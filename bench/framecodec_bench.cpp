@@ -5,8 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include "zu_crunch.h"
-#include "zu_driver.h"
-#include "zu_sys.h"
+#include "zu_bench.h"
 
 #include <cmath>
 #include <cstring>
@@ -18,16 +17,6 @@ namespace {
 typedef std::vector<uint8_t> bytes;
 
 const int W = 320, H = 480, NBFRAME = 8;
-
-struct engine {
-    zu_texternplugin *table;
-    engine()
-    {
-        table = zu_driver_start(nullptr, 16 << 20, "zu_bench");
-        zu_sys_setdebugmode(0);
-    }
-    ~engine() { zu_driver_stop(table); }
-};
 
 inline uint16_t rgb(int r, int g, int b)
 {
@@ -92,7 +81,7 @@ void packsequence(int q, std::vector<bytes> &streams, std::vector<bytes> *decode
 
 void BM_pack9(benchmark::State &state)
 {
-    engine e;
+    zu_benchengine e(16 << 20, 0);
     int q = (int)state.range(0);
     std::vector<bytes> streams;
     for (auto _ : state)
@@ -107,7 +96,7 @@ void BM_pack9(benchmark::State &state)
 
 void BM_unpack9(benchmark::State &state)
 {
-    engine e;
+    zu_benchengine e(16 << 20, 0);
     int q = (int)state.range(0);
     std::vector<bytes> streams, decoded;
     packsequence(q, streams, &decoded);

@@ -1,92 +1,161 @@
-// Memory manager against glibc malloc on one mixed-size workload, and the
-// engine's CRC-32 against zlib's: each pair side by side in one run.
+// The memory manager against glibc malloc, and the engine's CRC-32 against
+// zlib's, each pair side by side in one run on the same inputs.
+// - mixed: 1024 blocks of 16 bytes to 4 KiB allocated, then released in a
+//   shuffled order.
+// - fragmenting: 4096 live blocks of mixed sizes; each step releases one at
+//   random and allocates another, so the free lists fill with holes of all
+//   sizes and best fit has to choose among them.
+// The memory manager runs in debug mode 0 (as the game does).
 #include <benchmark/benchmark.h>
 
+#include "zu_bench.h"
 #include "zu_dsp.h"
 #include "zu_lowmem.h"
-#include "zu_sys.h"
 
 #include <cstdlib>
+#include <type_traits>
 #include <vector>
 #include <zlib.h>
 
 namespace {
 
-// The same pseudo-random sizes (16 bytes to 4 KiB) and release order for
-// both allocators.
-struct workload {
-    std::vector<int> sizes;
-    std::vector<int> order;
-    workload()
+uint32_t next(uint32_t &x)
+{
+    x = x * 1664525u + 1013904223u;
+    return x >> 8;
+}
+
+struct mixed {
+    std::vector<int> sizes, order;
+    mixed()
     {
         uint32_t x = 12345;
         for (int i = 0; i < 1024; i++) {
-            x = x * 1664525u + 1013904223u;
-            sizes.push_back(16 + (int)((x >> 8) % 4080));
+            sizes.push_back(16 + (int)(next(x) % 4080));
             order.push_back(i);
         }
-        for (int i = 1023; i > 0; i--) {
-            x = x * 1664525u + 1013904223u;
-            std::swap(order[i], order[(x >> 8) % (uint32_t)(i + 1)]);
+        for (int i = 1023; i > 0; i--)
+            std::swap(order[i], order[next(x) % (uint32_t)(i + 1)]);
+    }
+};
+
+const mixed &themixed()
+{
+    static const mixed w;
+    return w;
+}
+
+struct lowmem {
+    static void *alloc(int size) { return zu_lowmem_allocdebug(size, __FILE__, __LINE__); }
+    static void release(void *p) { zu_lowmem_deallocdebug(p, __FILE__, __LINE__); }
+};
+
+struct libc {
+    static void *alloc(int size) { return malloc((size_t)size); }
+    static void release(void *p) { free(p); }
+};
+
+template <typename A> void BM_Mixed(benchmark::State &state)
+{
+    zu_benchengine e(8 << 20, 0);
+    const mixed &w = themixed();
+    std::vector<void *> blocks(w.sizes.size());
+    for (auto _ : state) {
+        for (size_t i = 0; i < w.sizes.size(); i++)
+            blocks[i] = A::alloc(w.sizes[i]);
+        benchmark::DoNotOptimize(blocks.data());
+        for (int i : w.order)
+            A::release(blocks[i]);
+    }
+    state.SetItemsProcessed(state.iterations() * (int64_t)w.sizes.size());
+}
+BENCHMARK_TEMPLATE(BM_Mixed, lowmem)->Name("alloc_mixed/lowmem");
+BENCHMARK_TEMPLATE(BM_Mixed, libc)->Name("alloc_mixed/malloc");
+
+const int LIVE = 4096, STEPS = 1 << 16;
+
+// Sizes mostly small, a quarter up to 4 KiB, a few up to 32 KiB.
+struct fragmenting {
+    std::vector<int> first, sizes, slots;
+    fragmenting()
+    {
+        uint32_t x = 777;
+        auto size = [&]() {
+            uint32_t r = next(x) % 32;
+            if (r == 0) return 4096 + (int)(next(x) % 28672);
+            if (r < 8) return 512 + (int)(next(x) % 3584);
+            return 8 + (int)(next(x) % 504);
+        };
+        for (int i = 0; i < LIVE; i++)
+            first.push_back(size());
+        for (int i = 0; i < STEPS; i++) {
+            sizes.push_back(size());
+            slots.push_back((int)(next(x) % LIVE));
         }
     }
 };
 
-const workload &theworkload()
+const fragmenting &thefragmenting()
 {
-    static workload w;
+    static const fragmenting w;
     return w;
 }
 
-void BM_LowmemMixed(benchmark::State &state)
+template <typename A> void BM_Fragmenting(benchmark::State &state)
 {
-    const workload &w = theworkload();
-    zu_sys_setdebugmode(0);
-    zu_lowmem_init(8 * 1024 * 1024);
-    std::vector<void *> blocks(w.sizes.size());
+    zu_benchengine e(32 << 20, 0);
+    const fragmenting &w = thefragmenting();
+    std::vector<void *> live(LIVE);
+    for (int i = 0; i < LIVE; i++)
+        live[i] = A::alloc(w.first[i]);
     for (auto _ : state) {
-        for (size_t i = 0; i < w.sizes.size(); i++) blocks[i] = zu_lowmem_allocdebug(w.sizes[i], __FILE__, __LINE__);
-        for (int i : w.order) zu_lowmem_deallocdebug(blocks[i], __FILE__, __LINE__);
+        for (int i = 0; i < STEPS; i++) {
+            void *&slot = live[(size_t)w.slots[i]];
+            A::release(slot);
+            slot = A::alloc(w.sizes[i]);
+        }
+        benchmark::DoNotOptimize(live.data());
     }
-    zu_lowmem_reset();
-    state.SetItemsProcessed(state.iterations() * (int64_t)w.sizes.size());
+    if constexpr (std::is_same_v<A, lowmem>) state.counters["free_blocks"] = zu_lowmem_getnbfreeblock();
+    for (void *p : live)
+        A::release(p);
+    state.SetItemsProcessed(state.iterations() * (int64_t)STEPS);
 }
-BENCHMARK(BM_LowmemMixed);
+BENCHMARK_TEMPLATE(BM_Fragmenting, lowmem)->Name("alloc_fragmenting/lowmem");
+BENCHMARK_TEMPLATE(BM_Fragmenting, libc)->Name("alloc_fragmenting/malloc");
 
-void BM_MallocMixed(benchmark::State &state)
+const std::vector<uint8_t> &crcdata()
 {
-    const workload &w = theworkload();
-    std::vector<void *> blocks(w.sizes.size());
-    for (auto _ : state) {
-        for (size_t i = 0; i < w.sizes.size(); i++) blocks[i] = malloc(w.sizes[i]);
-        benchmark::DoNotOptimize(blocks.data());
-        for (int i : w.order) free(blocks[i]);
-    }
-    state.SetItemsProcessed(state.iterations() * (int64_t)w.sizes.size());
-}
-BENCHMARK(BM_MallocMixed);
-
-std::vector<uint8_t> &crcdata()
-{
-    static std::vector<uint8_t> data(1 << 20);
-    for (size_t i = 0; i < data.size(); i++) data[i] = (uint8_t)(i * 131 + 7);
+    static const std::vector<uint8_t> data = [] {
+        std::vector<uint8_t> d(1 << 20);
+        for (size_t i = 0; i < d.size(); i++)
+            d[i] = (uint8_t)(i * 131 + 7);
+        return d;
+    }();
     return data;
 }
 
-void BM_EngineCrc(benchmark::State &state)
+// The engine's register is ~crc32(0xFFFFFFFF, d) of zlib; a mismatch fails
+// the run.
+template <uint32_t (*F)(const void *, int)> void BM_EngineCrc(benchmark::State &state)
 {
-    auto &d = crcdata();
-    for (auto _ : state) benchmark::DoNotOptimize(zu_dsp_getcrc(d.data(), (int)d.size()));
+    const auto &d = crcdata();
+    if (F(d.data(), (int)d.size()) != ~(uint32_t)crc32(0xFFFFFFFFul, d.data(), (uInt)d.size()))
+        state.SkipWithError("register differs from zlib's");
+    for (auto _ : state)
+        benchmark::DoNotOptimize(F(d.data(), (int)d.size()));
     state.SetBytesProcessed(state.iterations() * (int64_t)d.size());
 }
-BENCHMARK(BM_EngineCrc);
+BENCHMARK_TEMPLATE(BM_EngineCrc, zu_dsp_getcrc)->Name("crc32_1mib/engine");
+BENCHMARK_TEMPLATE(BM_EngineCrc, zu_dsp_getcrcportable)->Name("crc32_1mib/engine_portable");
 
 void BM_ZlibCrc(benchmark::State &state)
 {
-    auto &d = crcdata();
-    for (auto _ : state) benchmark::DoNotOptimize(crc32(0, d.data(), (uInt)d.size()));
+    const auto &d = crcdata();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(crc32(0, d.data(), (uInt)d.size()));
     state.SetBytesProcessed(state.iterations() * (int64_t)d.size());
 }
-BENCHMARK(BM_ZlibCrc);
+BENCHMARK(BM_ZlibCrc)->Name("crc32_1mib/zlib");
 
 } // namespace

@@ -1,10 +1,36 @@
 // Benchmark runner: benchmarks run on the engine's low-stack thread, as the
-// engine does.
+// engine does. The program exits non-zero when any benchmark reports an
+// error or the engine reports a memory error.
 #include <benchmark/benchmark.h>
 
+#include "zu_bench.h"
+#include "zu_lowmem.h"
+#include "zu_sys.h"
 #include "../platform/zu_platform.h"
 
+#include <cstdio>
+#include <cstdlib>
+
 namespace {
+
+// The memory manager's report would end the program with status 0.
+void memoryerror(const char *message, tlowmemblock *)
+{
+    fprintf(stderr, "zu_bench: memory manager error: %s\n", message);
+    fflush(stdout);
+    fflush(stderr);
+    std::_Exit(1);
+}
+
+struct failurereporter : benchmark::ConsoleReporter {
+    bool failed = false;
+    void ReportRuns(const std::vector<Run> &runs) override
+    {
+        for (const Run &r : runs)
+            if (r.error_occurred) failed = true;
+        ConsoleReporter::ReportRuns(runs);
+    }
+};
 
 struct benchargs {
     int argc;
@@ -15,15 +41,26 @@ int runall(void *data)
 {
     benchargs *a = static_cast<benchargs *>(data);
     benchmark::Initialize(&a->argc, a->argv);
-    benchmark::RunSpecifiedBenchmarks();
+    failurereporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    return 0;
+    return reporter.failed ? 1 : 0;
 }
 
 } // namespace
 
+zu_benchengine::zu_benchengine(int heapsize, int debugmode)
+{
+    table = zu_driver_start(nullptr, heapsize, "zu_bench");
+    zu_lowmem_setcrccallback(memoryerror);
+    zu_sys_setdebugmode(debugmode);
+}
+
+zu_benchengine::~zu_benchengine() { zu_driver_stop(table); }
+
 int main(int argc, char **argv)
 {
     benchargs args{argc, argv};
-    return zu_platform_runthread(runall, &args, 16 * 1024 * 1024);
+    int status = zu_platform_runthread(runall, &args, 16 * 1024 * 1024);
+    return status == 0 ? 0 : 1;
 }

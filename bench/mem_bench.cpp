@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "zu_driver.h"
+#include "zu_bench.h"
 #include "zu_mem.h"
 #include "zu_sys.h"
 #include "zu_xarray.h"
@@ -16,16 +16,6 @@
 namespace {
 
 typedef std::chrono::steady_clock clock_type;
-
-struct engine {
-    zu_texternplugin *table;
-    explicit engine(int debugmode)
-    {
-        table = zu_driver_start(nullptr, 0x100000, "zu_bench");
-        zu_sys_setdebugmode(debugmode);
-    }
-    ~engine() { zu_driver_stop(table); }
-};
 
 struct timing {
     double zu = 0, ref = 0;
@@ -61,7 +51,7 @@ std::vector<int> sizes(int n)
 // ones against calloc.
 void BM_MixedSmallChurn(benchmark::State &state)
 {
-    engine e((int)state.range(0));
+    zu_benchengine e(0x100000, (int)state.range(0));
     const bool clear = state.range(1) != 0;
     const int live = 1024, n = 1 << 16;
     std::vector<int> size = sizes(n);
@@ -103,7 +93,7 @@ BENCHMARK(BM_MixedSmallChurn)
 // A batch of small blocks allocated, then released in allocation order.
 void BM_MixedSmallBatch(benchmark::State &state)
 {
-    engine e(0);
+    zu_benchengine e;
     const int n = 4096;
     std::vector<int> size = sizes(n);
     std::vector<void *> block(n);
@@ -132,7 +122,7 @@ BENCHMARK(BM_MixedSmallBatch)->Unit(benchmark::kMillisecond);
 
 void BM_AppendInts(benchmark::State &state)
 {
-    engine e(0);
+    zu_benchengine e;
     const int n = (int)state.range(0);
     timing t;
     double ops = 0;
@@ -158,7 +148,7 @@ BENCHMARK(BM_AppendInts)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 void BM_IndexedRead(benchmark::State &state)
 {
-    engine e(0);
+    zu_benchengine e;
     const int n = 100000;
     zu_txarray *x = zu_xarray_newarray(4);
     std::vector<int> v;

@@ -4,6 +4,7 @@
 // Run headless: SDL_VIDEODRIVER=offscreen.
 #include <benchmark/benchmark.h>
 
+#include "zu_bench.h"
 #include "zu_driver.h"
 #include "zu_mouse.h"
 #include "zu_screen.h"
@@ -25,7 +26,7 @@ void fill(uint16_t *screen, int count)
 // is the present itself.
 void BM_DevicePresent2d(benchmark::State &state)
 {
-    zu_texternplugin *table = zu_driver_start(nullptr, 0x400000, "bench");
+    zu_benchengine e(0x400000);
     zu_sys_install();
     zu_mouse_install();
     zu_platform_testclock(1, 1000000000000LL);
@@ -43,7 +44,6 @@ void BM_DevicePresent2d(benchmark::State &state)
     zu_driver_stopscreen();
     zu_mouse_uninstall();
     zu_platform_testclock(0, 0);
-    zu_driver_stop(table);
 }
 BENCHMARK(BM_DevicePresent2d)->Arg(0)->Arg(1)->ArgName("landscape")->Unit(benchmark::kMicrosecond)->UseRealTime();
 

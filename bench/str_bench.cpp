@@ -37,13 +37,17 @@ void copy_zu(benchmark::State &state)
     }
 }
 
-void copy_strncpy(benchmark::State &state)
+// The same bytes as zu_str_copy: the text up to 511 characters and its
+// terminator, without strncpy's zero padding of the rest of the buffer.
+void copy_memcpy(benchmark::State &state)
 {
     tstr dst;
     size_t i = 0;
     for (auto _ : state) {
-        strncpy(dst, names[i++ & 3], sizeof dst - 1);
-        dst[sizeof dst - 1] = 0;
+        const char *s = names[i++ & 3];
+        size_t n = strnlen(s, sizeof dst - 1);
+        memcpy(dst, s, n);
+        dst[n] = 0;
         benchmark::DoNotOptimize(dst);
     }
 }
@@ -97,7 +101,7 @@ void dectofloat_strtof(benchmark::State &state)
 } // namespace
 
 BENCHMARK(copy_zu);
-BENCHMARK(copy_strncpy);
+BENCHMARK(copy_memcpy);
 BENCHMARK(cmpcase_zu);
 BENCHMARK(cmpcase_strcasecmp);
 BENCHMARK(dectoint_zu);

@@ -52,6 +52,28 @@ void zu_platform_getresourcedirectory(char *path, size_t size);
 void zu_platform_getdocumentsoption(char *path, size_t size);
 
 // ---------------------------------------------------------------------------
+// Quitting. Closing the window, or SIGTERM or SIGINT once caught, asks the
+// application to end. The request is answered on the engine's main thread
+// at the next turn of the event loop (zu_platform_runloop), or by whoever
+// calls zu_platform_quit: the quit handler takes the engine down in order,
+// then the process ends with status 0 for the window, 128 + the signal
+// number for a signal. A second signal while the first is being answered
+// ends the process at once.
+
+// Catches SIGTERM and SIGINT from now on. Only programs that answer the
+// request call it: the host's entry point and the tools' harness.
+void zu_platform_catchsignals(void);
+// Run once before the process ends for a quit; null for none.
+void zu_platform_setquithandler(void (*handler)(void));
+// The window was closed.
+void zu_platform_requestquit(void);
+// The exit status of the quit asked for, or -1 while none was.
+int zu_platform_getquitstatus(void);
+// When a quit was asked for: runs the quit handler, then ends the process
+// with the quit's status. Otherwise, or while the handler runs, returns.
+void zu_platform_quit(void);
+
+// ---------------------------------------------------------------------------
 // Device stand-in: window, drawing surface, event loop, touches,
 // accelerometer, keys and time. Everything here runs on the engine's main
 // thread; events reach the handlers only inside zu_platform_runloop.
@@ -155,6 +177,9 @@ void zu_platform_audiouninitialize(void *unit);
 // sleeps), injected input, the presented picture read back.
 
 void zu_platform_testclock(int manual, int64_t microseconds);
+// The user closes the window at the given turn of the event loop from now
+// (1: the next one).
+void zu_platform_testclose(int turns);
 void zu_platform_teststep(int milliseconds);
 // Pointer and finger positions are window points in the orientation the
 // window shows; phases as for touches (down, move, up).

@@ -53,6 +53,7 @@ void closedevice(platformaudio *a)
 void *zu_platform_audiofind(void)
 {
     if (!audio.subsystem) {
+        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return nullptr;
         audio.subsystem = true;
     }

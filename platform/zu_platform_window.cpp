@@ -442,8 +442,10 @@ void handleevent(const SDL_Event &e)
         }
         break;
     case SDL_QUIT:
-        // The device's application ends when the user closes it.
-        exit(0);
+        // The device's application ends when the user closes it: answered
+        // by the event loop, once this event is handled.
+        zu_platform_requestquit();
+        break;
     default:
         break;
     }
@@ -457,6 +459,9 @@ bool startvideo()
     }
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+    // SIGTERM and SIGINT are the host's to answer (zu_platform_quit), not
+    // quit events of SDL's making.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return false;
     // A missing controller subsystem only leaves the arrow keys to tilt.
     SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
@@ -953,7 +958,11 @@ void zu_platform_sethandlers(const zu_tplatformhandlers *h)
         handlers = *h;
 }
 
-int zu_platform_runloop(double seconds)
+namespace {
+
+int closeturns = 0; // the test's window close, turns of the loop from now
+
+int turnloop(double seconds)
 {
     if (videousers > 0) SDL_PumpEvents();
     SDL_Event e;
@@ -992,6 +1001,18 @@ int zu_platform_runloop(double seconds)
     }
 }
 
+} // namespace
+
+int zu_platform_runloop(double seconds)
+{
+    if (closeturns > 0 && --closeturns == 0) zu_platform_requestquit();
+    int handled = turnloop(seconds);
+    // A quit is answered here, on the engine's main thread between two
+    // events, where the engine can be taken down in order.
+    zu_platform_quit();
+    return handled;
+}
+
 int zu_platform_getcharacter(void)
 {
     if (charcount == 0) return 0;
@@ -1020,6 +1041,8 @@ void zu_platform_sleep(int milliseconds)
     ts.tv_nsec = (long)(milliseconds % 1000) * 1000000L;
     nanosleep(&ts, nullptr);
 }
+
+void zu_platform_testclose(int turns) { closeturns = turns > 0 ? turns : 0; }
 
 void zu_platform_testclock(int manual, int64_t microseconds)
 {

@@ -18,6 +18,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <sys/stat.h>
 
 namespace {
 
@@ -85,6 +86,35 @@ int fail(const char *text)
     return 1;
 }
 
+// Something of that name is there, readable or not: a file of any size
+// the file layer sees, or a disk entry such as an empty file or a folder.
+bool present(const char *name)
+{
+    struct stat st;
+    return zu_file_getsize(name) > 0 || stat(name, &st) == 0;
+}
+
+// How far the game has come: what a quit must take down.
+bool driverstarted = false;
+bool engineinstalled = false;
+
+// The application was asked to quit while the game runs: from inside the
+// input pump, the script is abandoned where it stands and everything goes
+// down as after the script's end.
+void quitgame(void)
+{
+    if (engineinstalled) {
+        zu_filevirtual_delete(zu_filevirtual_getnamedfilevirtual(gamepack));
+        zu_velkoran_uninstall();
+        engineinstalled = false;
+    }
+    if (driverstarted) {
+        zu_driver_stop(zu_driver_getexternplugin());
+        driverstarted = false;
+    }
+    fputs("Brimfold: stopped, the engine is down\n", stderr);
+}
+
 // Mounts the pack, checks and runs the start-up script, unmounts the pack.
 int rungame()
 {
@@ -92,7 +122,11 @@ int rungame()
     zu_tfilevirtual *pack = zu_filevirtual_insert(gamepack, 0);
     uint32_t crc = filecrc(startupscript);
     if (pack == nullptr) {
-        status = fail("Brimfold: the game pack \"velkoranzu_iphone.dsk\" was not found in the resource folder");
+        if (present(gamepack))
+            status = fail("Brimfold: the game pack \"velkoranzu_iphone.dsk\" in the resource folder is not a readable "
+                          "pack (damaged, cut short, empty or not a file)");
+        else
+            status = fail("Brimfold: the game pack \"velkoranzu_iphone.dsk\" was not found in the resource folder");
     } else if (crc != expectedcrc()) {
         if (zu_file_getsize(startupscript) == 0)
             status = fail("Brimfold: the game pack holds no start-up script \"init.wxc\"");
@@ -102,6 +136,7 @@ int rungame()
         zu_twex *game = zu_wextools_loadwex(startupscript);
         if (game != nullptr) {
             zu_wex_execute(game, zu_wex_getlabeladress(game, "main"), 0, 0.0f, nullptr);
+            if (zu_wex_islastrunerror()) status = fail("Brimfold: the start-up script ended by a run-time error");
             zu_wex_free(game);
         } else {
             status = fail("Brimfold: the start-up script \"init.wxc\" could not be loaded");
@@ -123,14 +158,20 @@ int game_main(int argc, char **argv)
     else
         table = zu_driver_start(nullptr, 1048576, nullptr);
     zu_driver_setexternplugin(table);
+    driverstarted = true;
+    zu_driver_setquithandler(quitgame);
     int status = 0;
     if (zu_velkoran_install(ZU_VELKORAN_EMBEDDEDGAME) != 0) {
+        engineinstalled = true;
         // The game runs without memory checks.
         zu_sys_setdebugmode(0);
         banner();
         applyloaderkey();
         status = rungame();
     }
+    zu_driver_setquithandler(nullptr);
+    engineinstalled = false;
+    driverstarted = false;
     zu_velkoran_uninstall();
     zu_driver_stop(zu_driver_getexternplugin());
     return status;

@@ -244,12 +244,19 @@ void zu_array_bubblesort(int nbcell, void *pointer, int size, zu_tarraysort ptr_
 
 // The comparison of script-driven sorts: runs the label kept in the two
 // module globals with both cell addresses pushed, first cell first. A run
-// that cannot start compares equal, so the order is kept.
+// that cannot start or ends by an error compares equal, so the order is
+// kept.
 int zu_garray_processsor(void *first, void *second, void *)
 {
+    int depth = ptr_twexcontainer.nbstackdata;
     zu_wex_pushvoid(first);
     zu_wex_pushvoid(second);
-    if (zu_wex_execute(zu_garray_processsor_ptrwex, zu_garray_processsor_adress, 0, 0.0f, nullptr) != 0) return 0;
+    if (zu_wex_execute(zu_garray_processsor_ptrwex, zu_garray_processsor_adress, 0, 0.0f, nullptr) != 0 ||
+        zu_wex_islastrunerror()) {
+        // Arguments the label never took do not pile up over the sort.
+        if (ptr_twexcontainer.nbstackdata > depth) ptr_twexcontainer.nbstackdata = depth;
+        return 0;
+    }
     return zu_wex_getvariabledresult();
 }
 

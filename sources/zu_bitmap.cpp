@@ -1,4 +1,4 @@
-// Velkoran Zu pictures: record, palette, plain pictures.
+// Velkoran Zu pictures: record, palette, module state.
 #include "zu_bitmap.h"
 
 #include "zu_crunch.h"
@@ -8,15 +8,38 @@
 #include "zu_str.h"
 #include "zu_velkoran.h"
 
+#include <climits>
 #include <cstring>
 
-namespace {
+tglobalbitmap ptr_tglobalbitmap;
 
-void updateshadow(tpalette *p, int i)
+void zu_bitmap_updateshadow(tpalette *p, int i)
 {
     const tpaletteentry &e = p->entries[i];
     p->shadow[i] = (uint16_t)(((e.red & 0xF8) << 8) | ((e.green & 0xFC) << 3) | (e.blue >> 3));
 }
+
+int64_t zu_bitmap_bytes(int64_t sizex, int64_t sizey, int bitpixel)
+{
+    int bytes = bitpixel == 8 ? 1 : bitpixel == 12 || bitpixel == 16 ? 2 : bitpixel == 24 ? 3 : bitpixel == 32 ? 4 : 0;
+    return sizex * sizey * bytes;
+}
+
+bool zu_bitmap_isplain(const zu_tbitmap *b)
+{
+    if (b == nullptr || b->crunch != 0 || b->picture == nullptr || b->palette == nullptr) return false;
+    int64_t n = zu_bitmap_bytes(b->sizex, b->sizey, b->bitpixel);
+    return b->sizex > 0 && b->sizey > 0 && n > 0 && n <= b->size;
+}
+
+bool zu_bitmap_unpacked(zu_tbitmap *b)
+{
+    if (b == nullptr) return false;
+    if (b->crunch != 0) zu_bitmap_crunch(b, 0);
+    return zu_bitmap_isplain(b);
+}
+
+namespace {
 
 void defaultpalette(tpalette *p)
 {
@@ -26,7 +49,7 @@ void defaultpalette(tpalette *p)
         e.red = (uint8_t)((i >> 5) * 255 / 7);
         e.green = (uint8_t)(((i >> 3) & 3) * 85);
         e.blue = (uint8_t)((i & 7) * 255 / 7);
-        updateshadow(p, i);
+        zu_bitmap_updateshadow(p, i);
     }
 }
 
@@ -48,24 +71,58 @@ void filename(char *out, const char *path)
     out[n] = 0;
 }
 
+// Squared A, R, G, B distance between two colours.
+int distance(const tpaletteentry &a, const tpaletteentry &b)
+{
+    int da = a.alpha - b.alpha, dr = a.red - b.red, dg = a.green - b.green, db = a.blue - b.blue;
+    return da * da + dr * dr + dg * dg + db * db;
+}
+
+// The nearest of 256 colours, the lowest index on ties.
+int nearest(const tpaletteentry &colour, const tpaletteentry *candidates)
+{
+    int best = 0, min = INT32_MAX;
+    for (int j = 0; j < 256; j++) {
+        int d = distance(colour, candidates[j]);
+        if (d < min) {
+            min = d;
+            best = j;
+        }
+    }
+    return best;
+}
+
+tpaletteentry entry(int alpha, int red, int green, int blue)
+{
+    return {(uint8_t)alpha, (uint8_t)red, (uint8_t)green, (uint8_t)blue};
+}
+
 } // namespace
+
+void zu_bitmap_install(void) { ptr_tglobalbitmap.flag = 15; }
+int zu_bitmap_getglobalflag(void) { return ptr_tglobalbitmap.flag; }
+void zu_bitmap_setglobalflag(int flag) { ptr_tglobalbitmap.flag = flag; }
 
 int zu_bitmap_calculatepixelsize(int sizex, int sizey, int bitpixel)
 {
-    int bytes = bitpixel == 8 ? 1 : bitpixel == 12 || bitpixel == 16 ? 2 : bitpixel == 24 ? 3 : bitpixel == 32 ? 4 : 0;
-    return sizex * sizey * bytes;
+    int64_t n = zu_bitmap_bytes(sizex, sizey, bitpixel);
+    return n > INT32_MAX || n < INT32_MIN ? 0 : (int)n;
 }
 
 zu_tbitmap *zu_bitmap_create(const char *name, int sizex, int sizey, int bitpixel)
 {
     int bits = bitpixel <= 8 ? 8 : bitpixel <= 12 ? 12 : bitpixel <= 16 ? 16 : bitpixel <= 24 ? 24 : 32;
+    if (sizex < 1) sizex = 1;
+    if (sizey < 1) sizey = 1;
+    int64_t size = zu_bitmap_bytes(sizex, sizey, bits);
+    if (size > INT32_MAX) return nullptr;
     zu_tbitmap *b = static_cast<zu_tbitmap *>(zu_mem_clearalloc((int)sizeof(zu_tbitmap)));
     filename(b->name, name == nullptr ? "" : name);
-    b->sizex = sizex < 1 ? 1 : sizex;
-    b->sizey = sizey < 1 ? 1 : sizey;
+    b->sizex = sizex;
+    b->sizey = sizey;
     b->bitpixel = bits;
     b->crunch = 0;
-    b->size = zu_bitmap_calculatepixelsize(b->sizex, b->sizey, bits);
+    b->size = (int)size;
     b->palette = static_cast<tpalette *>(zu_mem_clearalloc((int)sizeof(tpalette)));
     b->picture = static_cast<uint8_t *>(zu_mem_clearalloc(b->size));
     defaultpalette(b->palette);
@@ -82,10 +139,47 @@ void zu_bitmap_free(zu_tbitmap *bitmap)
     zu_mem_dealloc(bitmap);
 }
 
-// Compression levels come with the picture codecs: until then every
-// picture stays at the level it has (a plain one asked for level 0 is
-// already there).
-void zu_bitmap_crunch(zu_tbitmap *, int) {}
+zu_tbitmap *zu_bitmap_copy(zu_tbitmap *bitmap)
+{
+    if (bitmap == nullptr) return nullptr;
+    zu_tbitmap *b = static_cast<zu_tbitmap *>(zu_mem_copyalloc(bitmap, (int)sizeof(zu_tbitmap)));
+    b->parentclass = nullptr;
+    b->deleteparentclass = nullptr;
+    b->palette = static_cast<tpalette *>(zu_mem_clearalloc((int)sizeof(tpalette)));
+    if (bitmap->palette != nullptr) memcpy(b->palette, bitmap->palette, sizeof(tpalette));
+    b->picture = nullptr;
+    if (bitmap->picture != nullptr && bitmap->size > 0)
+        b->picture = static_cast<uint8_t *>(zu_mem_copyalloc(bitmap->picture, bitmap->size));
+    return b;
+}
+
+void zu_bitmap_merge(zu_tbitmap *bitmap, zu_tbitmap *src_tbitmap)
+{
+    if (bitmap == nullptr || src_tbitmap == nullptr || bitmap == src_tbitmap) return;
+    if (bitmap->parentclass != nullptr && bitmap->deleteparentclass != nullptr)
+        bitmap->deleteparentclass(bitmap->parentclass);
+    if (src_tbitmap->parentclass != nullptr && src_tbitmap->deleteparentclass != nullptr)
+        src_tbitmap->deleteparentclass(src_tbitmap->parentclass);
+    zu_mem_dealloc(bitmap->picture);
+    zu_mem_dealloc(bitmap->palette);
+    memcpy(bitmap, src_tbitmap, sizeof(zu_tbitmap));
+}
+
+void *zu_bitmap_getparentclass(zu_tbitmap *bitmap) { return bitmap == nullptr ? nullptr : bitmap->parentclass; }
+
+void zu_bitmap_setparentclass(zu_tbitmap *bitmap, void *parentclass, zu_tdeleteparentclass deleteparentclass)
+{
+    if (bitmap == nullptr) return;
+    bitmap->parentclass = parentclass;
+    bitmap->deleteparentclass = deleteparentclass;
+}
+
+char *zu_bitmap_getname(zu_tbitmap *bitmap) { return bitmap == nullptr ? nullptr : bitmap->name; }
+
+void zu_bitmap_setname(zu_tbitmap *bitmap, const char *name)
+{
+    if (bitmap != nullptr) zu_str_copy(bitmap->name, name == nullptr ? "" : name);
+}
 
 int zu_bitmap_getsizex(const zu_tbitmap *bitmap) { return bitmap == nullptr ? 0 : bitmap->sizex; }
 int zu_bitmap_getsizey(const zu_tbitmap *bitmap) { return bitmap == nullptr ? 0 : bitmap->sizey; }
@@ -93,119 +187,99 @@ int zu_bitmap_getbitpixel(const zu_tbitmap *bitmap) { return bitmap == nullptr ?
 int zu_bitmap_getcrunch(const zu_tbitmap *bitmap) { return bitmap == nullptr ? 0 : bitmap->crunch; }
 int zu_bitmap_getsize(const zu_tbitmap *bitmap) { return bitmap == nullptr ? 0 : bitmap->size; }
 void *zu_bitmap_getpicture(const zu_tbitmap *bitmap) { return bitmap == nullptr ? nullptr : bitmap->picture; }
+void *zu_bitmap_getptrpalette(const zu_tbitmap *bitmap) { return bitmap == nullptr ? nullptr : bitmap->palette; }
 
 zu_tbitmap *zu_bitmap_updatepalette(zu_tbitmap *bitmap)
 {
     if (bitmap == nullptr || bitmap->palette == nullptr) return bitmap;
     for (int i = 0; i < 256; i++)
-        updateshadow(bitmap->palette, i);
+        zu_bitmap_updateshadow(bitmap->palette, i);
     return bitmap;
 }
 
-// Coordinates are clamped into the picture; a depth without a reader
-// leaves the outputs as they were.
-void zu_bitmap_getpixel(zu_tbitmap *bitmap, int x, int y, int *alpha, int *red, int *green, int *blue)
+void zu_bitmap_getpalette(zu_tbitmap *bitmap, int numpal, int *alpha, int *red, int *green, int *blue)
 {
-    if (bitmap == nullptr) return;
-    if (x >= bitmap->sizex) x = bitmap->sizex - 1;
-    if (x < 0) x = 0;
-    if (y >= bitmap->sizey) y = bitmap->sizey - 1;
-    if (y < 0) y = 0;
-    zu_bitmap_crunch(bitmap, 0);
-    if (bitmap->crunch != 0) return; // still packed: no pixels to read
-    int i = y * bitmap->sizex + x;
-    const uint8_t *p = bitmap->picture;
-    switch (bitmap->bitpixel) {
-    case 8: {
-        const tpaletteentry &e = bitmap->palette->entries[p[i]];
-        *alpha = e.alpha;
-        *red = e.red;
-        *green = e.green;
-        *blue = e.blue;
-        break;
-    }
-    case 12: {
-        int v = p[2 * i] | p[2 * i + 1] << 8;
-        *alpha = (v >> 8) & 0xF0;
-        *red = (v >> 4) & 0xF0;
-        *green = v & 0xF0;
-        *blue = (v << 4) & 0xF0;
-        break;
-    }
-    case 16: {
-        int v = p[2 * i] | p[2 * i + 1] << 8;
-        *alpha = 255;
-        *red = (v >> 8) & 0xF8;
-        *green = (v >> 3) & 0xFC;
-        *blue = (v << 3) & 0xF8;
-        break;
-    }
-    case 24:
-        *alpha = 255;
-        *red = p[3 * i];
-        *green = p[3 * i + 1];
-        *blue = p[3 * i + 2];
-        break;
-    case 32:
-        *alpha = p[4 * i];
-        *red = p[4 * i + 1];
-        *green = p[4 * i + 2];
-        *blue = p[4 * i + 3];
-        break;
-    default:
-        break;
-    }
+    if (bitmap == nullptr || bitmap->palette == nullptr || numpal < 0 || numpal > 255) return;
+    const tpaletteentry &e = bitmap->palette->entries[numpal];
+    *alpha = e.alpha;
+    *red = e.red;
+    *green = e.green;
+    *blue = e.blue;
 }
 
-// Between 16, 24 and 32 bits: narrowing keeps the top bits, widening
-// shifts left with zero low bits, 16 and 24 bits read as opaque. Other
-// depths wait for the colour reducers.
-void zu_bitmap_convert(zu_tbitmap *bitmap, int bitpixel)
+void zu_bitmap_setpalette(zu_tbitmap *bitmap, int numpal, int alpha, int red, int green, int blue)
 {
-    if (bitmap == nullptr || bitmap->bitpixel == bitpixel) return;
-    auto supported = [](int bits) { return bits == 16 || bits == 24 || bits == 32; };
-    if (!supported(bitpixel) || !supported(bitmap->bitpixel)) return;
-    zu_bitmap_crunch(bitmap, 0);
-    if (bitmap->crunch != 0) return;
-    int n = bitmap->sizex * bitmap->sizey;
-    int size = zu_bitmap_calculatepixelsize(bitmap->sizex, bitmap->sizey, bitpixel);
-    uint8_t *out = static_cast<uint8_t *>(zu_mem_alloc(size));
-    for (int i = 0; i < n; i++) {
-        int a = 0, r = 0, g = 0, b = 0;
-        zu_bitmap_getpixel(bitmap, i % bitmap->sizex, i / bitmap->sizex, &a, &r, &g, &b);
-        if (bitpixel == 16) {
-            int v = ((r & 0xF8) << 8) | ((g & 0xFC) << 3) | (b >> 3);
-            out[2 * i] = (uint8_t)v;
-            out[2 * i + 1] = (uint8_t)(v >> 8);
-        } else if (bitpixel == 24) {
-            out[3 * i] = (uint8_t)r;
-            out[3 * i + 1] = (uint8_t)g;
-            out[3 * i + 2] = (uint8_t)b;
-        } else {
-            out[4 * i] = (uint8_t)a;
-            out[4 * i + 1] = (uint8_t)r;
-            out[4 * i + 2] = (uint8_t)g;
-            out[4 * i + 3] = (uint8_t)b;
-        }
+    if (bitmap == nullptr || bitmap->palette == nullptr || numpal < 0 || numpal > 255) return;
+    bitmap->palette->entries[numpal] = entry(alpha, red, green, blue);
+    zu_bitmap_updateshadow(bitmap->palette, numpal);
+}
+
+void zu_bitmap_setallpalette(zu_tbitmap *bitmap, const void *palette)
+{
+    if (bitmap == nullptr || bitmap->palette == nullptr || palette == nullptr) return;
+    memmove(bitmap->palette->entries, palette, sizeof bitmap->palette->entries); // a script may pass the palette itself
+    zu_bitmap_updatepalette(bitmap);
+}
+
+// Pixels of the old colour go to the nearest of the palette as it will be,
+// where an unchanged entry holding the old colour keeps them ahead of a
+// later index.
+void zu_bitmap_changepalette(zu_tbitmap *bitmap, int numpal, int alpha, int red, int green, int blue)
+{
+    if (bitmap == nullptr || bitmap->palette == nullptr || numpal < 0 || numpal > 255) return;
+    tpaletteentry colour = entry(alpha, red, green, blue);
+    if (bitmap->bitpixel == 8 && zu_bitmap_unpacked(bitmap)) {
+        tpaletteentry candidates[256];
+        memcpy(candidates, bitmap->palette->entries, sizeof candidates);
+        candidates[numpal] = colour;
+        uint8_t to = (uint8_t)nearest(bitmap->palette->entries[numpal], candidates);
+        size_t n = (size_t)bitmap->sizex * (size_t)bitmap->sizey;
+        for (size_t k = 0; k < n; k++)
+            if (bitmap->picture[k] == numpal) bitmap->picture[k] = to;
     }
-    zu_mem_dealloc(bitmap->picture);
-    bitmap->picture = out;
-    bitmap->bitpixel = bitpixel;
-    bitmap->size = size;
+    bitmap->palette->entries[numpal] = colour;
+    zu_bitmap_updateshadow(bitmap->palette, numpal);
 }
 
-int zu_bitmap_pixelconvert24to16(int red, int green, int blue)
+void zu_bitmap_changeallpalette(zu_tbitmap *bitmap, const void *palette)
 {
-    return ((red & 255) >> 3) << 11 | ((green & 255) >> 2) << 5 | (blue & 255) >> 3;
+    if (bitmap == nullptr || bitmap->palette == nullptr || palette == nullptr) return;
+    const tpaletteentry *table = static_cast<const tpaletteentry *>(palette);
+    if (bitmap->bitpixel == 8 && memcmp(table, bitmap->palette->entries, sizeof bitmap->palette->entries) != 0 &&
+        zu_bitmap_unpacked(bitmap)) {
+        uint8_t map[256];
+        for (int j = 0; j < 256; j++)
+            map[j] = (uint8_t)nearest(bitmap->palette->entries[j], table);
+        size_t n = (size_t)bitmap->sizex * (size_t)bitmap->sizey;
+        for (size_t k = 0; k < n; k++)
+            bitmap->picture[k] = map[bitmap->picture[k]];
+    }
+    memmove(bitmap->palette->entries, table, sizeof bitmap->palette->entries);
+    zu_bitmap_updatepalette(bitmap);
 }
 
-tglobalbitmap ptr_tglobalbitmap;
-
-void zu_bitmap_install(void) { ptr_tglobalbitmap.flag = 15; }
-int zu_bitmap_getquantization(void) { return ptr_tglobalbitmap.quantization; }
-void zu_bitmap_setquantization(int quantization)
+int zu_bitmap_palettealpha(const tpalette *palette)
 {
-    ptr_tglobalbitmap.quantization = quantization < 0 ? 0 : quantization > 64 ? 64 : quantization;
+    bool clear = false, opaque = false;
+    for (int i = 0; i < 256; i++) {
+        int a = palette->entries[i].alpha;
+        if (a == 0)
+            clear = true;
+        else if (a == 255)
+            opaque = true;
+        else
+            return 1;
+        if (clear && opaque) return 1;
+    }
+    return 0;
+}
+
+int zu_bitmap_isalphapresentfast(zu_tbitmap *bitmap)
+{
+    if (bitmap == nullptr) return 0;
+    if (bitmap->crunch == 6 || bitmap->crunch == 7) return bitmap->bitpixel == 32 ? 1 : 0;
+    if (bitmap->bitpixel == 8) return bitmap->palette == nullptr ? 0 : zu_bitmap_palettealpha(bitmap->palette);
+    return bitmap->bitpixel == 12 || bitmap->bitpixel == 32 ? 1 : 0;
 }
 
 // Picture chunks ---------------------------------------------------------
@@ -317,7 +391,7 @@ bool readpalette(int handle, int filelen, int version, tpalette *p)
         ok = n >= 768 && readbytes(handle, rgb, 768);
         for (int i = 0; ok && i < 256; i++) {
             p->entries[i] = {0, rgb[3 * i], rgb[3 * i + 1], rgb[3 * i + 2]};
-            updateshadow(p, i);
+            zu_bitmap_updateshadow(p, i);
         }
     } else if (version <= versionpaletteblock) {
         ok = n >= (int)sizeof(tpalette) && readbytes(handle, p, (int)sizeof(tpalette));
@@ -326,7 +400,7 @@ bool readpalette(int handle, int filelen, int version, tpalette *p)
         zu_filechunck_readdata(handle, n, 1024, p->entries, zu_crunch_typelzss);
         ok = zu_file_error == 0;
         for (int i = 0; ok && i < 256; i++)
-            updateshadow(p, i);
+            zu_bitmap_updateshadow(p, i);
     }
     zu_filechunck_close(handle);
     return ok;
@@ -434,42 +508,8 @@ zu_tbitmap *zu_bitmap_load(const char *filename)
 void zu_bitmap_save(zu_tbitmap *bitmap, const char *filename)
 {
     if (bitmap == nullptr) return;
-    zu_file_kill(filename);
-    int handle = -1;
-    zu_file_open(filename, &handle, 0);
-    if (zu_file_error != 0 || handle < 0) return;
+    int handle = zu_file_safeopen(filename);
+    if (handle < 0) return;
     zu_bitmap_savechunck(bitmap, handle);
-    zu_file_close(handle);
-}
-
-// Resizing ---------------------------------------------------------------
-
-// Nearest neighbour from the top-left of each 8.8 step, no filtering:
-// 8-bit pictures keep their indices and palette.
-void zu_bitmap_changesize(zu_tbitmap *bitmap, int sizex, int sizey)
-{
-    if (bitmap == nullptr || sizex < 1 || sizey < 1) return;
-    if (sizex == bitmap->sizex && sizey == bitmap->sizey) return;
-    zu_bitmap_crunch(bitmap, 0);
-    int bits = bitmap->bitpixel;
-    int bytes = bits == 12 ? 2 : bits / 8;
-    int oldsize = zu_bitmap_calculatepixelsize(bitmap->sizex, bitmap->sizey, bits);
-    if (bitmap->crunch != 0 || oldsize <= 0 || bitmap->size < oldsize) return;
-    int64_t newsize = (int64_t)sizex * sizey * bytes;
-    if (newsize > INT32_MAX) return;
-    uint8_t *out = static_cast<uint8_t *>(zu_mem_clearalloc((int)newsize));
-    int64_t stepx = (int64_t)bitmap->sizex * 256 / sizex, stepy = (int64_t)bitmap->sizey * 256 / sizey;
-    uint8_t *d = out;
-    int64_t fy = 0;
-    for (int y = 0; y < sizey; y++, fy += stepy) {
-        const uint8_t *row = bitmap->picture + (size_t)(fy >> 8) * bitmap->sizex * bytes;
-        int64_t fx = 0;
-        for (int x = 0; x < sizex; x++, fx += stepx, d += bytes)
-            memcpy(d, row + (size_t)(fx >> 8) * bytes, (size_t)bytes);
-    }
-    zu_mem_dealloc(bitmap->picture);
-    bitmap->picture = out;
-    bitmap->sizex = sizex;
-    bitmap->sizey = sizey;
-    bitmap->size = (int)newsize;
+    zu_file_safeclose(handle, 1);
 }

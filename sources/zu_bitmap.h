@@ -1,12 +1,15 @@
-// Velkoran Zu pictures. So far: the picture record with its palette,
-// making, freeing and reading the size of plain pictures, reading one
-// pixel, depth conversion between 16, 24 and 32 bits, engine picture files
-// (the VKPF chunk in all its stored layouts) and resizing. Compression
-// levels come with the picture codecs: until then zu_bitmap_crunch leaves
-// every picture at the level it has.
+// Velkoran Zu pictures: the picture record with its palette, pixel formats
+// and single-pixel drawing, compression levels 1 to 5, 9 and 10, depth
+// conversion, colour reduction and resizing, the code-book tables, engine
+// picture files (the VKPF chunk in all its stored layouts) and the script
+// bindings. Levels 6 to 8 come with the picture codecs: until then a
+// request for them leaves the picture as it is.
 #pragma once
 
 #include "zu_types.h"
+
+struct zu_twex;
+struct zu_txarray;
 
 struct tpaletteentry {
     uint8_t alpha;
@@ -34,42 +37,203 @@ struct zu_tbitmap {
     uint8_t *picture;
 };
 
+// Module state: the channel-write mask of zu_bitmap_drawpixel, the DCT
+// codec's work block and the quantization level that the frame packers
+// read.
+struct tglobalbitmap {
+    int32_t flag;
+    int32_t dctblock[64];
+    int32_t quantization;
+};
+extern tglobalbitmap ptr_tglobalbitmap;
+
+#define zu_globalbitmap_flagdrawalpha 0x1
+#define zu_globalbitmap_flagdrawred 0x2
+#define zu_globalbitmap_flagdrawgreen 0x4
+#define zu_globalbitmap_flagdrawblue 0x8
+
+// Draw modes (tdrawmode); any other value draws as flat.
+enum {
+    zu_bitmap_drawflat = 0,
+    zu_bitmap_drawgour = 1,
+    zu_bitmap_drawflatadd = 2,
+    zu_bitmap_drawgouradd = 3,
+    zu_bitmap_drawflatsub = 4,
+    zu_bitmap_drawgoursub = 5,
+    zu_bitmap_drawflatmul = 6,
+    zu_bitmap_drawgourmul = 7,
+    zu_bitmap_drawflatbinary = 8,
+    zu_bitmap_drawgourbinary = 9,
+    zu_bitmap_drawflatalpha = 10,
+    zu_bitmap_drawgouralpha = 11,
+};
+
+// Record and palette ------------------------------------------------------
+
+void zu_bitmap_install(void);
+// Registers the module's script operations on a class (null: the native
+// callback registry).
+int zu_bitmap_ginstall(zu_twex *wexclass);
+int zu_bitmap_getglobalflag(void);
+void zu_bitmap_setglobalflag(int flag);
+// A new plain picture of at least 1 x 1; null when its bytes would not fit
+// an int.
 zu_tbitmap *zu_bitmap_create(const char *name, int sizex, int sizey, int bitpixel);
 void zu_bitmap_free(zu_tbitmap *bitmap);
-void zu_bitmap_crunch(zu_tbitmap *bitmap, int level);
-int zu_bitmap_calculatepixelsize(int sizex, int sizey, int bitpixel);
+zu_tbitmap *zu_bitmap_copy(zu_tbitmap *bitmap);
+// The first picture takes over the second's content; the caller then frees
+// only the second record's own memory (zu_mem_dealloc), never its data.
+void zu_bitmap_merge(zu_tbitmap *bitmap, zu_tbitmap *src_tbitmap);
+void *zu_bitmap_getparentclass(zu_tbitmap *bitmap);
+void zu_bitmap_setparentclass(zu_tbitmap *bitmap, void *parentclass, zu_tdeleteparentclass deleteparentclass);
+char *zu_bitmap_getname(zu_tbitmap *bitmap);
+void zu_bitmap_setname(zu_tbitmap *bitmap, const char *name);
 int zu_bitmap_getsizex(const zu_tbitmap *bitmap);
 int zu_bitmap_getsizey(const zu_tbitmap *bitmap);
 int zu_bitmap_getbitpixel(const zu_tbitmap *bitmap);
 int zu_bitmap_getcrunch(const zu_tbitmap *bitmap);
 int zu_bitmap_getsize(const zu_tbitmap *bitmap);
 void *zu_bitmap_getpicture(const zu_tbitmap *bitmap);
+void *zu_bitmap_getptrpalette(const zu_tbitmap *bitmap);
+// sizex x sizey x bytes per pixel; 0 for an unknown depth or a count that
+// does not fit an int.
+int zu_bitmap_calculatepixelsize(int sizex, int sizey, int bitpixel);
 // Recomputes the 256 RGB565 shadows from the palette entries.
 zu_tbitmap *zu_bitmap_updatepalette(zu_tbitmap *bitmap);
-void zu_bitmap_getpixel(zu_tbitmap *bitmap, int x, int y, int *alpha, int *red, int *green, int *blue);
-void zu_bitmap_convert(zu_tbitmap *bitmap, int bitpixel);
+void zu_bitmap_getpalette(zu_tbitmap *bitmap, int numpal, int *alpha, int *red, int *green, int *blue);
+void zu_bitmap_setpalette(zu_tbitmap *bitmap, int numpal, int alpha, int red, int green, int blue);
+void zu_bitmap_setallpalette(zu_tbitmap *bitmap, const void *palette);
+// As the set operations, but an 8-bit picture's pixels first move to the
+// nearest entry of the new colours (a packed picture is unpacked first).
+void zu_bitmap_changepalette(zu_tbitmap *bitmap, int numpal, int alpha, int red, int green, int blue);
+void zu_bitmap_changeallpalette(zu_tbitmap *bitmap, const void *palette);
+int zu_bitmap_isalphapresentfast(zu_tbitmap *bitmap);
+
+// Pixel value converters ------------------------------------------------
+// Plain shifts and masks of their int arguments: nothing is clamped or
+// masked beyond the formula.
+
+int zu_bitmap_pixelconvert24to8(int r, int g, int b);
+void zu_bitmap_pixelconvert8to24(int c, int *r, int *g, int *b);
 int zu_bitmap_pixelconvert24to16(int red, int green, int blue);
+void zu_bitmap_pixelconvert16to24(int color, int *red, int *green, int *blue);
+int zu_bitmap_pixelconvert24to15(int red, int green, int blue);
+void zu_bitmap_pixelconvert15to24(int color, int *red, int *green, int *blue);
+int zu_bitmap_pixelconvert16to15(int color);
+int zu_bitmap_pixelconvert15to16(int color);
+int zu_bitmap_pixelconvert32to16(int a, int r, int g, int b);
+void zu_bitmap_pixelconvert16to32(int c, int *a, int *r, int *g, int *b);
+int zu_bitmap_pixelconvert32to15(int alpha, int red, int green, int blue);
+void zu_bitmap_pixelconvert15to32(int color, int *alpha, int *red, int *green, int *blue);
+void zu_bitmap_pixelconvertrgbtoyuv(int r, int g, int b, int *y, int *u, int *v);
+void zu_bitmap_pixelconvertyuvtorgb(int y, int u, int v, int *r, int *g, int *b);
+int zu_bitmap_pixelconvertyuv24to8(int y, int u, int v);
+void zu_bitmap_pixelconvertyuv8to24(int c, int *y, int *u, int *v);
+int zu_bitmap_pixelconvertyuv24to16(int y, int u, int v);
+void zu_bitmap_pixelconvertyuv16to24(int c, int *y, int *u, int *v);
+int zu_bitmap_pixelconvert24to16cpu(int red, int green, int blue);
+void zu_bitmap_pixelconvert16to24cpu(int color, int *red, int *green, int *blue);
+int zu_bitmap_pixelconvert24to15cpu(int red, int green, int blue);
+void zu_bitmap_pixelconvert15to24cpu(int color, int *red, int *green, int *blue);
+int zu_bitmap_pixelconvert32to16cpu(int a, int r, int g, int b);
+void zu_bitmap_pixelconvert16to32cpu(int c, int *a, int *r, int *g, int *b);
+int zu_bitmap_pixelconvert32to15cpu(int alpha, int red, int green, int blue);
+void zu_bitmap_pixelconvert15to32cpu(int color, int *alpha, int *red, int *green, int *blue);
+int zu_bitmap_pixelconvertyuv24to16cpu(int y, int u, int v);
+void zu_bitmap_pixelconvertyuv16to24cpu(int c, int *y, int *u, int *v);
 
-// Module state: the channel-write mask and the quantization level that the
-// frame packers read.
-struct tglobalbitmap {
-    int32_t flag;
-    int32_t quantization;
-};
-extern tglobalbitmap ptr_tglobalbitmap;
+// Single pixels -----------------------------------------------------------
+// Each unpacks the picture once it is past its checks.
 
-void zu_bitmap_install(void);
+void zu_bitmap_drawpixel(zu_tbitmap *bitmap, int x, int y, int alpha, int red, int green, int blue, int drawtype,
+                         int drawalpha, int drawred, int drawgreen, int drawblue);
+// Coordinates are clamped into the picture; a depth without a reader
+// leaves the outputs as they were.
+void zu_bitmap_getpixel(zu_tbitmap *bitmap, int x, int y, int *alpha, int *red, int *green, int *blue);
+void zu_bitmap_setrawpixel(zu_tbitmap *bitmap, int x, int y, int value);
+int zu_bitmap_getrawpixel(zu_tbitmap *bitmap, int x, int y);
+
+// Compression levels ----------------------------------------------------
+
+// Levels 1 to 5 pack the plain bytes with the compression method of that
+// number, 9 and 10 store one RGB565 frame of frame method 9 or 10; 0
+// unpacks. Unpacking reads no further than the stored bytes: data that
+// ends early or is damaged gives a plain picture whose rest is zero.
+void zu_bitmap_crunch(zu_tbitmap *bitmap, int crunchnumber);
+void zu_bitmap_decrunch(zu_tbitmap *bitmap);
+// 1 when the pixels use alpha: partial alpha, or both clear and opaque.
+int zu_bitmap_isalphapresent(zu_tbitmap *bitmap);
+int zu_bitmap_getzutcsize(zu_tbitmap *bitmap, int mode);
+int zu_bitmap_getdctsize(zu_tbitmap *bitmap);
+int zu_bitmap_getvqsize(zu_tbitmap *bitmap, int blocksize);
 int zu_bitmap_getquantization(void);
 void zu_bitmap_setquantization(int quantization);
 
-// Engine picture files: one VKPF chunk. The reader takes every older
-// layout and gives null, having freed what it made, for any chunk whose
-// sizes do not hold (data beyond its chunk, a palette that does not
-// unpack, a level-0 picture with fewer bytes than pixels).
+// Code-book tables --------------------------------------------------------
+
+struct tbitmapvqblock {
+    uint8_t colors[16][4]; // pixel x + y * blocksize: alpha, red, green, blue
+    int32_t index;         // code-book block, or the working distance
+};
+
+struct zu_tbitmapvqtable {
+    int32_t blocksize; // 1, 2 or 4
+    zu_txarray *blocks;
+};
+
+zu_tbitmapvqtable *zu_bitmap_newvqtable(int blocksize);
+void zu_bitmap_freevqtable(zu_tbitmapvqtable *table);
+void zu_bitmap_addvqblock(zu_tbitmapvqtable *table, int nbblock);
+int zu_bitmap_getvqnbblock(zu_tbitmapvqtable *table);
+void zu_bitmap_setvqcolor(zu_tbitmapvqtable *table, int blockindex, int x, int y, int alpha, int red, int green,
+                          int blue);
+void zu_bitmap_getvqcolor(zu_tbitmapvqtable *table, int blockindex, int x, int y, int *alpha, int *red, int *green,
+                          int *blue);
+int zu_bitmap_getvqindex(zu_tbitmapvqtable *table, int blockindex);
+// Fills the code book with nbvq blocks for the data blocks (a farthest-
+// point seed, then one k-means pass) and sets every data block's index.
+// Nothing without a data block or a code-book block to make.
+void zu_bitmap_generatevq(zu_tbitmapvqtable *data, zu_tbitmapvqtable *codebook, int nbvq);
+
+// Depth conversion, colour reduction, resizing ----------------------------
+// Each leaves the picture unchanged when its new bytes would not fit an
+// int.
+
+void zu_bitmap_convert(zu_tbitmap *bitmap, int bitpixel);
+void zu_bitmap_convert8(zu_tbitmap *bitmap);
+void zu_bitmap_convert12(zu_tbitmap *bitmap);
+void zu_bitmap_convert16(zu_tbitmap *bitmap);
+void zu_bitmap_convert24(zu_tbitmap *bitmap);
+void zu_bitmap_convert32(zu_tbitmap *bitmap);
+void zu_bitmap_fastconvert8(zu_tbitmap *bitmap);
+void zu_bitmap_limitcolor(zu_tbitmap *bitmap, int nbcolor);
+int zu_bitmap_getnbcolor(zu_tbitmap *bitmap);
+void zu_bitmap_converttoargb15(zu_tbitmap *bitmap);
+void zu_bitmap_convertfromargb15(zu_tbitmap *bitmap);
+// Rescales by nearest-neighbour sampling.
+void zu_bitmap_changesize(zu_tbitmap *bitmap, int sizex, int sizey);
+// Crops or extends from the top-left corner; below 1 x 1 does nothing.
+void zu_bitmap_setsize(zu_tbitmap *bitmap, int sizex, int sizey);
+
+// Shared by the module's files ------------------------------------------
+
+// Entry i's RGB565 shadow from its colour.
+void zu_bitmap_updateshadow(tpalette *palette, int i);
+// sizex x sizey x bytes per pixel in 64 bits; 0 for an unknown depth.
+int64_t zu_bitmap_bytes(int64_t sizex, int64_t sizey, int bitpixel);
+// The picture holds plain pixels for its size and depth.
+bool zu_bitmap_isplain(const zu_tbitmap *bitmap);
+// Unpacks the picture; true when it then holds plain pixels.
+bool zu_bitmap_unpacked(zu_tbitmap *bitmap);
+// The alpha test of a palette: partial alpha, or both clear and opaque.
+int zu_bitmap_palettealpha(const tpalette *palette);
+
+// Engine picture files ----------------------------------------------------
+// One VKPF chunk. The reader takes every older layout and gives null,
+// having freed what it made, for any chunk whose sizes do not hold (data
+// beyond its chunk, a palette that does not unpack, a level-0 picture with
+// fewer bytes than pixels).
 zu_tbitmap *zu_bitmap_loadchunck(int filenum, int filelen, int offset);
 int zu_bitmap_savechunck(zu_tbitmap *bitmap, int filenum);
 zu_tbitmap *zu_bitmap_load(const char *filename);
 void zu_bitmap_save(zu_tbitmap *bitmap, const char *filename);
-
-// Rescales by nearest-neighbour sampling (pictures at level 0).
-void zu_bitmap_changesize(zu_tbitmap *bitmap, int sizex, int sizey);

@@ -14,41 +14,6 @@
 
 namespace {
 
-template <typename F> void *fn(F f) { return reinterpret_cast<void *>(f); }
-
-void filltable(zu_texternplugin *t)
-{
-    int (*getstring)(int, char *) = zu_wex_getargumentstring;
-    void *slots[ZU_EXTERNPLUGIN_NBSLOT] = {
-        nullptr,
-        fn(zu_wex_getargumentstringonly),
-        fn(getstring),
-        fn(zu_wex_getargumentint),
-        fn(zu_wex_getargumentfloat),
-        fn(zu_wex_getargumentvoid),
-        fn(zu_wex_setargumentint),
-        fn(zu_wex_setargumentfloat),
-        fn(zu_wex_setargumentvoid),
-        fn(zu_plugin_callbackgetintparameter),
-        fn(zu_plugin_callbacksetintparameter),
-        fn(zu_plugin_callbackgetfloatparameter),
-        fn(zu_plugin_callbacksetfloatparameter),
-        fn(zu_plugin_callbackgetvoidparameter),
-        fn(zu_plugin_callbacksetvoidparameter),
-        fn(zu_plugin_callbackinsert),
-        fn(zu_plugin_callbackdelete),
-        fn(zu_plugin_callbackfree),
-        fn(zu_plugin_callbackgetindexedfunction),
-        fn(zu_plugin_callbackgetlastfunction),
-        fn(zu_plugin_callbackgetnextfunction),
-        fn(zu_plugin_callbackgetnamedfunction),
-        fn(zu_plugin_callbackrunintfunction),
-        fn(zu_plugin_callbackrunfloatfunction),
-        fn(zu_plugin_callbackrunvoidfunction),
-    };
-    memcpy(t->slot, slots, sizeof slots);
-}
-
 void dumpblock(const uint8_t *data, uint32_t count)
 {
     char hex[80 * 3 + 1], chars[80 * 3 + 1];
@@ -108,7 +73,7 @@ zu_texternplugin *zu_driver_start(const char *commandline, int heapsize, const c
     zu_lowmem_init(heapsize);
     zu_sys_setcommandline(commandline == nullptr ? "" : commandline);
     zu_texternplugin *table = static_cast<zu_texternplugin *>(zu_mem_alloc((int)sizeof(zu_texternplugin)));
-    filltable(table);
+    zu_plugin_fillexternplugin(table);
     zu_driver_startdriver(executablename);
     return table;
 }

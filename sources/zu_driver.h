@@ -18,8 +18,9 @@ struct zu_tgeom;
 // handle (0 for the host), slots 1 to 24 the argument and callback functions.
 #define ZU_EXTERNPLUGIN_NBSLOT 25
 struct zu_texternplugin {
-    void *slot[ZU_EXTERNPLUGIN_NBSLOT];
+    uint32_t slot[ZU_EXTERNPLUGIN_NBSLOT]; // 32-bit addresses
 };
+static_assert(sizeof(zu_texternplugin) == 100, "plug-in table is 25 words");
 
 #define ZU_DRIVER_NBTOUCH 4
 #define ZU_DRIVER_NBVOICE 16
@@ -125,6 +126,12 @@ int zu_driver_stopdriver(void);
 // Returns 0, or non-zero when the game could not start: its pack missing,
 // its start-up script not the expected one or not loadable.
 int game_main(int argc, char **argv);
+// The host's answer when the application is asked to quit (its window
+// closed, SIGTERM or SIGINT): called once on the main thread from inside the
+// input pump, it takes the engine down in order; the process then ends with
+// status 0 for the window, 128 + the signal number for a signal. Null for
+// none.
+void zu_driver_setquithandler(void (*handler)(void));
 [[noreturn]] void zu_driver_exit(void);
 [[noreturn]] void zu_driver_exception(void);
 
@@ -197,8 +204,13 @@ int zu_driver_fileseek(void *handle, int offset, int origin);
 int zu_driver_filetell(void *handle);
 void zu_driver_fileclose(void *handle);
 int zu_driver_filekill(const char *name);
-// Replaces to with from in one step: 0, or -1 when it could not be done.
+// Replaces to with from in one step, from taking on to's permissions: 0,
+// or -1 when it could not be done.
 int zu_driver_filerename(const char *from, const char *to);
+// Puts what was written to an open file on the disk itself: 0, or -1.
+int zu_driver_filesync(void *handle);
+// Puts the entries of a folder (a rename in it) on the disk: 0, or -1.
+int zu_driver_directorysync(const char *name);
 int zu_driver_fileisasyncready(void *handle);
 int zu_driver_filereadasync(void *handle, void *buffer, int count);
 void zu_driver_fileasyncstop(void *handle);

@@ -4,6 +4,7 @@
 #include "zu_driver.h"
 
 #include "zu_dsp.h"
+#include "zu_file.h"
 #include "zu_keyboard.h"
 #include "zu_mem.h"
 #include "zu_sound.h"
@@ -19,6 +20,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
+#include <fcntl.h>
 #include <mutex>
 #include <strings.h>
 #include <sys/stat.h>
@@ -195,18 +197,6 @@ bool cardpath(const char *name, char *path)
     return n > 0 && n < ZU_STRSIZE;
 }
 
-bool writewhole(const char *path, const void *data, int size)
-{
-    FILE *f = fopen(path, "wb");
-    if (f == nullptr) return false;
-    bool ok = fwrite(data, 1, (size_t)size, f) == (size_t)size;
-    ok = fflush(f) == 0 && ok;
-    ok = fsync(fileno(f)) == 0 && ok;
-    ok = fclose(f) == 0 && ok;
-    struct stat st;
-    return ok && stat(path, &st) == 0 && st.st_size == size;
-}
-
 } // namespace
 
 // --- Life cycle hooks ---------------------------------------------------------
@@ -250,6 +240,8 @@ void zu_driver_exit(void)
     fflush(stdout);
     exit(0);
 }
+
+void zu_driver_setquithandler(void (*handler)(void)) { zu_platform_setquithandler(handler); }
 
 void zu_driver_exception(void)
 {
@@ -477,7 +469,8 @@ int zu_driver_filewrite(void *handle, const void *data, int count)
     if (f->lastread) fseek(f->stream, 0, SEEK_CUR);
     f->lastread = 0;
     int n = (int)fwrite(data, 1, (size_t)count, f->stream);
-    fflush(f->stream);
+    // Bytes that never leave the stream's buffer were not written.
+    if (fflush(f->stream) != 0) return 0;
     return n;
 }
 
@@ -513,7 +506,8 @@ int zu_driver_filekill(const char *name)
     tstr path;
     copytstr(path, name);
     zu_driver_convertnametofilesystem(path);
-    remove(path);
+    // Files only: a folder in the way of a save must stay and stop it.
+    unlink(path);
     return 0;
 }
 
@@ -525,7 +519,32 @@ int zu_driver_filerename(const char *from, const char *to)
     copytstr(b, to);
     zu_driver_convertnametofilesystem(a);
     zu_driver_convertnametofilesystem(b);
+    // The file that takes another's place keeps its permissions: a host
+    // program with a pack attached must stay executable.
+    struct stat st;
+    if (stat(b, &st) == 0 && S_ISREG(st.st_mode)) chmod(a, st.st_mode & 07777);
     return rename(a, b) == 0 ? 0 : -1;
+}
+
+int zu_driver_filesync(void *handle)
+{
+    tdriverfile *f = fileslot(handle);
+    if (f == nullptr) return -1;
+    if (fflush(f->stream) != 0) return -1;
+    return fsync(fileno(f->stream)) == 0 ? 0 : -1;
+}
+
+int zu_driver_directorysync(const char *name)
+{
+    if (name == nullptr) return -1;
+    tstr path;
+    copytstr(path, name[0] == 0 ? "." : name);
+    zu_driver_convertnametofilesystem(path);
+    int fd = open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return -1;
+    int r = fsync(fd);
+    close(fd);
+    return r == 0 ? 0 : -1;
 }
 
 int zu_driver_fileisasyncready(void *) { return -1; }
@@ -672,19 +691,15 @@ int zu_driver_memorycardload(const char *name, void **data, int *size)
     return 0;
 }
 
-// The previous card stays whole until the new one is completely written:
-// the data goes to a temporary file beside it, which then replaces it.
+// The previous card stays whole until the new one is completely written
+// (the file layer's safe write).
 int zu_driver_memorycardsave(const char *name, const void *data, int size)
 {
     if (data == nullptr || size < 1) return 1;
-    tstr path, temporary;
+    tstr path;
     if (!cardpath(name, path)) return 1;
-    if (snprintf(temporary, sizeof temporary, "%s.tmp", path) >= (int)sizeof temporary) return 1;
-    if (!writewhole(temporary, data, size) || rename(temporary, path) != 0) {
-        remove(temporary);
-        return 5;
-    }
-    return 0;
+    if (zu_file_safewrite(path, data, size) != 0) return 5;
+    return zu_file_getsize(path) == size ? 0 : 5;
 }
 
 // --- Threads ----------------------------------------------------------------------

@@ -18,10 +18,13 @@ char **global_argv;
 namespace {
 
 // Runs the whole game on the application's main thread, then ends the
-// process; a game that could not start ends it with its failure status.
+// process; a game that could not start ends it with its failure status,
+// and a signal that came while no input pump answered it with 128 + its
+// number (the engine is down in order by now).
 void startloop(void *)
 {
     int status = game_main(global_argc, global_argv);
+    if (zu_platform_getquitstatus() > 0) status = zu_platform_getquitstatus();
     if (status != 0) {
         fflush(stdout);
         exit(status);
@@ -55,5 +58,6 @@ int main(int argc, char **argv)
 {
     global_argc = argc;
     global_argv = argv;
+    zu_platform_catchsignals();
     return zu_platform_applicationmain(&global_argc, global_argv, &zu_uiapplicationdelegate);
 }

@@ -6,6 +6,10 @@
 
 #include <cstring>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace {
 
 inline uintptr_t address(const void *p) { return reinterpret_cast<uintptr_t>(p); }
@@ -159,23 +163,247 @@ void zu_dsp_move32(const void *source, void *destination, int length)
     for (int i = length % 4; i > 0; i--) *d++ = *s++;
 }
 
-uint32_t zu_dsp_crcslice[8][256];
-
 namespace {
+
+// crcslice[k][b]: byte b followed by k zero bytes through the CRC
+// register, for eight bytes a step.
+uint32_t crcslice[8][256];
 
 struct crcslicesinit {
     crcslicesinit()
     {
-        for (int i = 0; i < 256; i++) zu_dsp_crcslice[0][i] = zu_sys_crctable[i];
+        for (int i = 0; i < 256; i++)
+            crcslice[0][i] = zu_sys_crctable[i];
         for (int k = 1; k < 8; k++)
             for (int i = 0; i < 256; i++)
-                zu_dsp_crcslice[k][i] = (zu_dsp_crcslice[k - 1][i] >> 8) ^ zu_sys_crctable[zu_dsp_crcslice[k - 1][i] & 255];
+                crcslice[k][i] = (crcslice[k - 1][i] >> 8) ^ zu_sys_crctable[crcslice[k - 1][i] & 255];
     }
 } crcslicesonce;
 
 } // namespace
 
-uint32_t zu_dsp_getcrc(const void *data, int length) { return zu_dsp_crc(data, length); }
+// Fast paths of the engine's CRC-32. The register is linear over GF(2):
+// crc(A || B) = crc(B) XOR (crc(A) times x^(8 |B|) mod P), with start 0 and
+// no final complement. Lanes and folding both rest on it.
+
+namespace {
+
+const uint32_t POLY = 0xEDB88320u; // reflected
+
+// a times b modulo P, both reflected (bit 31 is x^0).
+uint32_t mulmod(uint32_t a, uint32_t b)
+{
+    uint32_t m = 1u << 31, p = 0;
+    if (a == 0) return 0;
+    for (;;) {
+        if (a & m) {
+            p ^= b;
+            if ((a & (m - 1)) == 0) break;
+        }
+        m >>= 1;
+        b = (b & 1) ? (b >> 1) ^ POLY : b >> 1;
+    }
+    return p;
+}
+
+// x^n modulo P, reflected.
+uint32_t xpow(uint32_t n)
+{
+    uint32_t p = 1u << 31, x = 1u << 30; // x^0, x^1
+    for (; n != 0; n >>= 1) {
+        if (n & 1) p = mulmod(x, p);
+        x = mulmod(x, x);
+    }
+    return p;
+}
+
+// Single chain, slicing by eight, from any register.
+inline uint32_t crcchain(uint32_t crc, const uint8_t *p, size_t n)
+{
+    while (n >= 8) {
+        uint32_t a = load<uint32_t>(p) ^ crc, b = load<uint32_t>(p + 4);
+        crc = crcslice[7][a & 255] ^ crcslice[6][(a >> 8) & 255] ^ crcslice[5][(a >> 16) & 255] ^ crcslice[4][a >> 24] ^
+              crcslice[3][b & 255] ^ crcslice[2][(b >> 8) & 255] ^ crcslice[1][(b >> 16) & 255] ^ crcslice[0][b >> 24];
+        p += 8;
+        n -= 8;
+    }
+    for (; n > 0; n--)
+        crc = crcslice[0][(crc ^ *p++) & 255] ^ (crc >> 8);
+    return crc;
+}
+
+// Portable path: four lanes of LANE bytes each run their own chain, so the
+// table lookups of one lane wait on nothing of the others; at the end of a
+// block the lanes are shifted into one register (Horner, one shift table).
+const size_t LANES = 4, LANE = 512;
+
+struct crcshift {
+    uint32_t table[4][256]; // register times x^(8 LANE), byte by byte
+    crcshift()
+    {
+        uint32_t k = xpow(8 * LANE);
+        for (int j = 0; j < 4; j++)
+            for (uint32_t b = 0; b < 256; b++)
+                table[j][b] = mulmod(b << (8 * j), k);
+    }
+    uint32_t operator()(uint32_t c) const
+    {
+        return table[0][c & 255] ^ table[1][(c >> 8) & 255] ^ table[2][(c >> 16) & 255] ^ table[3][c >> 24];
+    }
+};
+
+const crcshift &laneshift()
+{
+    static const crcshift s;
+    return s;
+}
+
+uint32_t crclanes(uint32_t crc, const uint8_t *p, size_t n)
+{
+    const crcshift &shift = laneshift();
+    while (n >= LANES * LANE) {
+        uint32_t c[LANES] = {crc, 0, 0, 0};
+        for (size_t i = 0; i < LANE; i += 8) {
+            for (size_t l = 0; l < LANES; l++) {
+                const uint8_t *q = p + l * LANE + i;
+                uint32_t a = load<uint32_t>(q) ^ c[l], b = load<uint32_t>(q + 4);
+                c[l] = crcslice[7][a & 255] ^ crcslice[6][(a >> 8) & 255] ^ crcslice[5][(a >> 16) & 255] ^
+                       crcslice[4][a >> 24] ^ crcslice[3][b & 255] ^ crcslice[2][(b >> 8) & 255] ^
+                       crcslice[1][(b >> 16) & 255] ^ crcslice[0][b >> 24];
+            }
+        }
+        crc = shift(shift(shift(c[0]) ^ c[1]) ^ c[2]) ^ c[3];
+        p += LANES * LANE;
+        n -= LANES * LANE;
+    }
+    return crcchain(crc, p, n);
+}
+
+#if defined(__x86_64__)
+
+// Folding constants: x^n mod P, reflected and shifted to 33 bits, for a fold
+// across 512 bits (k1, k2), across 128 bits (k3, k4) and from 64 to 32 bits
+// (k5); Barrett's quotient x^64 / P and P itself.
+uint64_t foldconst(uint32_t n) { return (uint64_t)xpow(n) << 1; }
+
+struct foldconsts {
+    uint64_t k1, k2, k3, k4, k5, mu, p;
+    foldconsts()
+    {
+        k1 = foldconst(4 * 128 + 32);
+        k2 = foldconst(4 * 128 - 32);
+        k3 = foldconst(128 + 32);
+        k4 = foldconst(128 - 32);
+        k5 = foldconst(64);
+        // floor(x^64 / P), 33 bits, reflected: long division bit by bit.
+        uint64_t q = 0;
+        unsigned __int128 num = (unsigned __int128)1 << 64;
+        const unsigned __int128 poly = 0x104C11DB7ull;
+        for (int s = 64 - 32; s >= 0; s--) {
+            if ((num >> (32 + s)) & 1) {
+                num ^= poly << s;
+                q |= 1ull << s;
+            }
+        }
+        uint64_t r = 0;
+        for (int i = 0; i < 33; i++)
+            if (q & (1ull << i)) r |= 1ull << (32 - i);
+        mu = r;
+        p = ((uint64_t)POLY << 1) | 1;
+    }
+};
+
+const foldconsts &folding()
+{
+    static const foldconsts k;
+    return k;
+}
+
+[[gnu::target("pclmul,sse4.1")]] inline __m128i fold(__m128i x, __m128i k, __m128i next)
+{
+    return _mm_xor_si128(_mm_xor_si128(_mm_clmulepi64_si128(x, k, 0x00), _mm_clmulepi64_si128(x, k, 0x11)), next);
+}
+
+// Carry-less multiply folding: four 128-bit accumulators move 64 bytes a
+// step, then fold into one, then Barrett reduction to 32 bits. n >= 64; the
+// bytes past the last whole 16 go through the table chain.
+[[gnu::target("pclmul,sse4.1")]] uint32_t crcfold(uint32_t crc, const uint8_t *p, size_t n)
+{
+    const foldconsts &c = folding();
+    const __m128i k1k2 = _mm_set_epi64x((long long)c.k2, (long long)c.k1);
+    const __m128i k3k4 = _mm_set_epi64x((long long)c.k4, (long long)c.k3);
+    const __m128i k5 = _mm_set_epi64x(0, (long long)c.k5);
+    const __m128i poly = _mm_set_epi64x((long long)c.mu, (long long)c.p);
+    const __m128i mask32 = _mm_set_epi32(0, 0, 0, -1);
+    auto in = [](const uint8_t *q) { return _mm_loadu_si128(reinterpret_cast<const __m128i *>(q)); };
+
+    __m128i x0 = _mm_xor_si128(in(p), _mm_cvtsi32_si128((int)crc)), x1 = in(p + 16), x2 = in(p + 32), x3 = in(p + 48);
+    p += 64;
+    n -= 64;
+    while (n >= 64) {
+        x0 = fold(x0, k1k2, in(p));
+        x1 = fold(x1, k1k2, in(p + 16));
+        x2 = fold(x2, k1k2, in(p + 32));
+        x3 = fold(x3, k1k2, in(p + 48));
+        p += 64;
+        n -= 64;
+    }
+    x0 = fold(x0, k3k4, x1);
+    x0 = fold(x0, k3k4, x2);
+    x0 = fold(x0, k3k4, x3);
+    while (n >= 16) {
+        x0 = fold(x0, k3k4, in(p));
+        p += 16;
+        n -= 16;
+    }
+    __m128i t = _mm_clmulepi64_si128(x0, k3k4, 0x10);
+    x0 = _mm_xor_si128(_mm_srli_si128(x0, 8), t);
+    t = _mm_srli_si128(x0, 4);
+    x0 = _mm_xor_si128(_mm_clmulepi64_si128(_mm_and_si128(x0, mask32), k5, 0x00), t);
+    t = x0;
+    x0 = _mm_clmulepi64_si128(_mm_and_si128(x0, mask32), poly, 0x10);
+    x0 = _mm_clmulepi64_si128(_mm_and_si128(x0, mask32), poly, 0x00);
+    x0 = _mm_xor_si128(x0, t);
+    return crcchain((uint32_t)_mm_extract_epi32(x0, 1), p, n);
+}
+
+bool canfold()
+{
+    static const bool yes = __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("sse4.1");
+    return yes;
+}
+
+#else
+
+uint32_t crcfold(uint32_t crc, const uint8_t *p, size_t n) { return crclanes(crc, p, n); }
+bool canfold() { return false; }
+
+#endif
+
+} // namespace
+
+uint32_t zu_dsp_getcrc(const void *data, int length)
+{
+    if (length <= 0) return 0;
+    const uint8_t *p = static_cast<const uint8_t *>(data);
+    if (length >= 64 && canfold()) return crcfold(0, p, (size_t)length);
+    return crclanes(0, p, (size_t)length);
+}
+
+uint32_t zu_dsp_getcrcportable(const void *data, int length)
+{
+    if (length <= 0) return 0;
+    return crclanes(0, static_cast<const uint8_t *>(data), (size_t)length);
+}
+
+uint32_t zu_dsp_getcrcfold(const void *data, int length)
+{
+    if (length <= 0 || !canfold()) return zu_dsp_getcrcportable(data, length);
+    const uint8_t *p = static_cast<const uint8_t *>(data);
+    return length >= 64 ? crcfold(0, p, (size_t)length) : crcchain(0, p, (size_t)length);
+}
+
+int zu_dsp_hascrcfold(void) { return canfold() ? 1 : 0; }
 
 void zu_dsp_flush8to16(const void *source, void *destination, const void *table, int n)
 {

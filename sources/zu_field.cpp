@@ -820,11 +820,10 @@ zu_tfield *zu_field_loadchunck(int file, int limit, int offset)
 void zu_field_save(zu_tfield *field, const char *filename)
 {
     if (field == nullptr) return;
-    zu_file_kill(filename);
-    int file = -1;
-    zu_file_open(filename, &file, 0);
+    int file = zu_file_safeopen(filename);
+    if (file < 0) return;
     zu_field_savechunck(field, file);
-    zu_file_close(file);
+    zu_file_safeclose(file, 1);
 }
 
 zu_tfield *zu_field_load(const char *filename)

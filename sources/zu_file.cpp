@@ -221,7 +221,108 @@ void dropchunks(int handle)
                                      __FILE__, __LINE__);
 }
 
+// A zero-filled record at the end of the table, error cleared.
+tfile *newrecord(void)
+{
+    tfile *f = static_cast<tfile *>(zu_array_insertcellenddebug(
+        &ptr_tfileglobal.nbfile, reinterpret_cast<void **>(&ptr_tfileglobal.file), sizeof(tfile), __FILE__, __LINE__));
+    f->cachesize = ptr_tfileglobal.cachesize;
+    f->cachecursor = -1;
+    zu_file_error = 0;
+    return f;
+}
+
+// Takes back the record newrecord added when nothing opened.
+void dropnewrecord(void)
+{
+    zu_file_error = -1;
+    zu_array_deletecellenddebug(&ptr_tfileglobal.nbfile, reinterpret_cast<void **>(&ptr_tfileglobal.file),
+                                sizeof(tfile), __FILE__, __LINE__);
+}
+
+bool opendisk(tfile *f, const char *name, int mode)
+{
+    zu_driver_fileasyncstop(nullptr);
+    int disksize = 0;
+    void *file = zu_driver_fileopen(name, mode, &disksize);
+    if (file == nullptr) return false;
+    f->kind = ZU_FILE_DISK;
+    f->driverfile = file;
+    f->size = disksize;
+    return true;
+}
+
+// Saves in progress, one per handle from zu_file_safeopen.
+struct tfilesafe {
+    int32_t handle;
+    int32_t written;    // bytes written through the handle so far
+    int32_t failed;     // the hook refused a step
+    int32_t backupsize; // memory file: its bytes before the save
+    uint8_t *backup;
+    tstr target;
+    tstr temporary; // empty for a memory file
+};
+
+int32_t nbsafe;
+tfilesafe *safe;
+
+int safeindex(int handle)
+{
+    if (handle < 0) return -1;
+    for (int i = 0; i < nbsafe; i++)
+        if (safe[i].handle == handle) return i;
+    return -1;
+}
+
+// Asks the test hook about a step; true when the save may go on.
+bool safestep(tfilesafe *s, int step)
+{
+    if (zu_file_safehook == nullptr) return true;
+    if (zu_file_safehook(step, s->written) != 0) s->failed = 1;
+    return s->failed == 0;
+}
+
+// Counts a write to a save's handle; a refused step fails the handle.
+void safewritten(int handle, int n)
+{
+    int i = safeindex(handle);
+    if (i < 0) return;
+    tfilesafe *s = &safe[i];
+    s->written = (int64_t)s->written + n > INT32_MAX ? INT32_MAX : s->written + n;
+    if (!safestep(s, ZU_FILE_SAFE_WRITTEN)) {
+        tfile *f = record(handle);
+        if (f != nullptr) fail(f);
+    }
+}
+
+// The folder holding a file, as the driver is to be given it.
+void folderof(const char *name, char *folder)
+{
+    zu_str_copy(folder, name);
+    int cut = -1;
+    for (int i = 0; folder[i] != 0; i++)
+        if (folder[i] == '/' || folder[i] == '\\') cut = i;
+    if (cut < 0)
+        zu_str_copy(folder, ".");
+    else
+        folder[cut == 0 ? 1 : cut] = 0;
+}
+
+// A memory file gets back the bytes it held before a failed save.
+void restorememory(const tfilesafe *s)
+{
+    int i = newestmemory(s->target);
+    if (i < 0) return;
+    zu_txarray *contents = ptr_tfileglobal.filememory[i].contents;
+    zu_xarray_deleteall(contents);
+    if (s->backupsize <= 0) return;
+    zu_xarray_insertblock(contents, 0, s->backupsize);
+    memcpy(zu_xarray_getptrcell(contents), s->backup, (size_t)s->backupsize);
+}
+
 } // namespace
+
+zu_tfilesafehook zu_file_safehook;
 
 int zu_file_setcachesize(int size)
 {
@@ -241,11 +342,7 @@ void zu_file_open(const char *name, int *handle, int mode)
         return;
     }
     int h = ptr_tfileglobal.nbfile;
-    tfile *f = static_cast<tfile *>(zu_array_insertcellenddebug(
-        &ptr_tfileglobal.nbfile, reinterpret_cast<void **>(&ptr_tfileglobal.file), sizeof(tfile), __FILE__, __LINE__));
-    f->cachesize = ptr_tfileglobal.cachesize;
-    f->cachecursor = -1;
-    zu_file_error = 0;
+    tfile *f = newrecord();
 
     int i = newestmemory(name);
     if (i >= 0) {
@@ -267,23 +364,13 @@ void zu_file_open(const char *name, int *handle, int mode)
         zu_file_seek(h, 0, 0);
         opened = true;
     } else if (found == 0) {
-        zu_driver_fileasyncstop(nullptr);
-        int disksize = 0;
-        void *file = zu_driver_fileopen(name, mode, &disksize);
-        if (file != nullptr) {
-            f->kind = ZU_FILE_DISK;
-            f->driverfile = file;
-            f->size = disksize;
-            opened = true;
-        }
+        opened = opendisk(f, name, mode);
     }
     if (opened) {
         *handle = h;
         return;
     }
-    zu_file_error = -1;
-    zu_array_deletecellenddebug(&ptr_tfileglobal.nbfile, reinterpret_cast<void **>(&ptr_tfileglobal.file),
-                                sizeof(tfile), __FILE__, __LINE__);
+    dropnewrecord();
 }
 
 int zu_file_read(int handle, void *destination, int n)
@@ -376,6 +463,7 @@ int zu_file_write(int handle, const void *source, int n)
     }
     f->position += written;
     if (f->position > f->size) f->size = f->position;
+    if (nbsafe > 0) safewritten(handle, written);
     return written;
 }
 
@@ -429,6 +517,12 @@ void zu_file_resetcache(int handle)
 void zu_file_close(int handle)
 {
     if (handle < 0) return;
+    // A save must be committed with zu_file_safeclose; a plain close of
+    // its handle abandons it.
+    if (nbsafe > 0 && safeindex(handle) >= 0) {
+        zu_file_safeclose(handle, 0);
+        return;
+    }
     zu_file_error = 0;
     tfile *f = record(handle);
     if (f == nullptr) return;
@@ -688,6 +782,114 @@ void zu_file_asyncstop(zu_tfileasync *job)
     zu_mem_dealloc(job);
 }
 
+// Crash-safe saves ------------------------------------------------------------
+
+int zu_file_safeopen(const char *name)
+{
+    zu_file_error = -1;
+    if (emptyname(name)) return -1;
+    tfilesafe s{};
+    s.handle = -1;
+    zu_str_copy(s.target, name);
+    int m = newestmemory(name);
+    if (m >= 0) {
+        // Memory files are written in place; their bytes are kept aside
+        // so that a failed save can give them back.
+        zu_txarray *contents = ptr_tfileglobal.filememory[m].contents;
+        s.backupsize = memorybytes(contents);
+        if (s.backupsize > 0)
+            s.backup = static_cast<uint8_t *>(zu_mem_copyalloc(zu_xarray_getptrcell(contents), s.backupsize));
+        zu_xarray_deleteall(contents);
+        zu_file_open(name, &s.handle, 0);
+    } else {
+        if (zu_str_getsize(name) + 4 >= ZU_STRSIZE) return -1;
+        zu_str_copy(s.temporary, name);
+        zu_str_append(s.temporary, ".tmp");
+        // Straight to the disk: a memory file of the temporary's name must
+        // not catch the bytes. A stale temporary of a killed save goes.
+        zu_driver_fileasyncstop(nullptr);
+        zu_driver_filekill(s.temporary);
+        int h = ptr_tfileglobal.nbfile;
+        tfile *f = newrecord();
+        if (opendisk(f, s.temporary, 0))
+            s.handle = h;
+        else
+            dropnewrecord();
+    }
+    if (s.handle < 0) {
+        if (s.backup != nullptr) {
+            restorememory(&s);
+            zu_mem_dealloc(s.backup);
+        }
+        zu_file_error = -1;
+        return -1;
+    }
+    tfilesafe *cell = static_cast<tfilesafe *>(
+        zu_array_insertcellenddebug(&nbsafe, reinterpret_cast<void **>(&safe), sizeof(tfilesafe), __FILE__, __LINE__));
+    *cell = s;
+    if (!safestep(cell, ZU_FILE_SAFE_OPENED)) {
+        tfile *f = record(s.handle);
+        if (f != nullptr) fail(f);
+    }
+    zu_file_error = 0;
+    return s.handle;
+}
+
+int zu_file_safeclose(int handle, int commit)
+{
+    int i = safeindex(handle);
+    if (i < 0) {
+        zu_file_error = -1;
+        return -1;
+    }
+    tfilesafe s = safe[i];
+    zu_array_deletecelldebug(&nbsafe, reinterpret_cast<void **>(&safe), sizeof(tfilesafe), i, __FILE__, __LINE__);
+    bool ok = commit != 0 && s.failed == 0 && safestep(&s, ZU_FILE_SAFE_SYNC);
+    tfile *f = record(handle);
+    ok = ok && f != nullptr && f->status == 0;
+    if (ok && s.temporary[0] != 0) {
+        // Everything written must be on the disk, and nothing else: a
+        // temporary longer than its writes is not the file that was saved.
+        int expected = f->size;
+        void *file = f->driverfile;
+        ok = f->kind == ZU_FILE_DISK && zu_driver_filesync(file) == 0 && zu_driver_fileseek(file, 0, 2) == 0 &&
+             zu_driver_filetell(file) == expected;
+    }
+    zu_file_close(handle);
+    ok = ok && zu_file_error == 0;
+    if (ok) ok = safestep(&s, ZU_FILE_SAFE_RENAME);
+    if (s.temporary[0] != 0) {
+        if (ok) ok = zu_driver_filerename(s.temporary, s.target) == 0;
+        if (ok) {
+            safestep(&s, ZU_FILE_SAFE_RENAMED);
+            // The rename itself must survive a power loss; the new file is
+            // in place whatever this answers.
+            tstr folder;
+            folderof(s.target, folder);
+            zu_driver_directorysync(folder);
+        } else {
+            zu_driver_filekill(s.temporary);
+        }
+    } else if (!ok) {
+        restorememory(&s);
+    }
+    if (s.backup != nullptr) zu_mem_dealloc(s.backup);
+    zu_file_error = ok ? 0 : -1;
+    return ok ? 0 : -1;
+}
+
+int zu_file_safewrite(const char *name, const void *data, int size)
+{
+    if (size < 0 || (data == nullptr && size > 0)) {
+        zu_file_error = -1;
+        return -1;
+    }
+    int h = zu_file_safeopen(name);
+    if (h < 0) return -1;
+    int n = size > 0 ? zu_file_write(h, data, size) : 0;
+    return zu_file_safeclose(h, n == size);
+}
+
 // Whole files, directories and the save container --------------------------
 
 namespace {
@@ -695,35 +897,66 @@ namespace {
 const int COPYBLOCK = 65536;
 
 // Copies n bytes from the source's position to the destination's through
-// one block.
-void copyblocks(int from, int to, int n)
+// one block; false when a read or a write fell short.
+bool copyblocks(int from, int to, int n)
 {
     uint8_t *block = static_cast<uint8_t *>(zu_mem_alloc(COPYBLOCK));
+    bool ok = true;
     for (int i = n / COPYBLOCK; i > 0; i--) {
-        zu_file_read(from, block, COPYBLOCK);
-        zu_file_write(to, block, COPYBLOCK);
+        ok = zu_file_read(from, block, COPYBLOCK) == COPYBLOCK && ok;
+        ok = zu_file_write(to, block, COPYBLOCK) == COPYBLOCK && ok;
     }
     int rest = n % COPYBLOCK;
-    zu_file_read(from, block, rest);
-    zu_file_write(to, block, rest);
+    ok = zu_file_read(from, block, rest) == rest && ok;
+    ok = zu_file_write(to, block, rest) == rest && ok;
     zu_mem_dealloc(block);
+    return ok;
 }
 
-// length bytes of the source from offset; kill first or append at the end.
+// The disk file of a name, whatever memory file or pack holds the name too.
+int openondisk(const char *name, int mode)
+{
+    int h = ptr_tfileglobal.nbfile;
+    tfile *f = newrecord();
+    if (opendisk(f, name, mode)) return h;
+    dropnewrecord();
+    return -1;
+}
+
+// length bytes of the source from offset make the destination anew, or
+// are appended to it. A disk destination is written whole beside itself
+// and replaces the old one only once complete, so it is never left cut
+// short; a source that cannot be read keeps the old destination.
 void transfer(const char *source, const char *destination, int offset, int length, bool append)
 {
     if (emptyname(destination)) return;
-    // Killing the destination first would empty the source it names.
+    // The destination would be emptied before being read.
     if (zu_str_cmpcase(source, destination) == 0) return;
-    if (!append) zu_file_kill(destination);
-    int to = -1, from = -1;
-    zu_file_open(destination, &to, 0);
+    int from = -1;
     zu_file_open(source, &from, 1);
-    if (append) zu_file_seek(to, 0, 2);
+    if (from < 0) return;
     if (offset > 0) zu_file_seek(from, offset, 0);
-    copyblocks(from, to, length);
+    if (append && newestmemory(destination) >= 0) {
+        int to = -1;
+        zu_file_open(destination, &to, 0);
+        zu_file_seek(to, 0, 2);
+        copyblocks(from, to, length);
+        zu_file_close(from);
+        zu_file_close(to);
+        return;
+    }
+    int old = append ? openondisk(destination, 1) : -1;
+    int to = zu_file_safeopen(destination);
+    bool ok = to >= 0;
+    if (ok && old >= 0) ok = copyblocks(old, to, ptr_tfileglobal.file[old].size);
+    if (ok) ok = copyblocks(from, to, length);
+    zu_file_close(old);
     zu_file_close(from);
-    zu_file_close(to);
+    // Last, so that zu_file_error tells whether the destination was saved.
+    if (to >= 0)
+        zu_file_safeclose(to, ok);
+    else
+        zu_file_error = -1;
 }
 
 const int SAVEHEADER = 20;

@@ -121,6 +121,35 @@ zu_tfileasync *zu_file_asyncstart(int handle, int n, void *destination, int bloc
 int zu_file_asyncread(zu_tfileasync *job);
 void zu_file_asyncstop(zu_tfileasync *job);
 
+// Crash-safe saves ----------------------------------------------------------
+// Every saver of a stored file writes through these and never kills and
+// rewrites its target: the bytes go to "<name>.tmp" beside the target,
+// which is synced to the disk, checked, and then renamed over the target,
+// so a save killed or failed at any point leaves the old file whole. A
+// memory file is written in place (its old bytes come back on failure).
+// safeopen: a handle to write the new file through, or -1.
+// safeclose: with commit != 0 the new file replaces the target (0); with
+// commit 0 or on any failure (a write that failed, a size that differs
+// from what was written, a rename refused) the temporary goes, the old
+// file stays and the result is -1. Both set zu_file_error. A plain
+// zu_file_close of a safe handle abandons the save.
+int zu_file_safeopen(const char *name);
+int zu_file_safeclose(int handle, int commit);
+// The whole of a new file in one call: 0 saved, -1 the old file kept.
+int zu_file_safewrite(const char *name, const void *data, int size);
+
+// Test hook: called at each step of every safe save with the bytes written
+// so far; a non-zero answer fails the save at that step (after a write,
+// the handle fails as a short write would). Steps after the rename cannot
+// fail.
+#define ZU_FILE_SAFE_OPENED 0  // the temporary is open, nothing written
+#define ZU_FILE_SAFE_WRITTEN 1 // after each write
+#define ZU_FILE_SAFE_SYNC 2    // all written, before the sync and checks
+#define ZU_FILE_SAFE_RENAME 3  // whole and on the disk, before the rename
+#define ZU_FILE_SAFE_RENAMED 4 // renamed, before the folder's sync
+typedef int (*zu_tfilesafehook)(int step, int bytes);
+extern zu_tfilesafehook zu_file_safehook;
+
 // Whole files and directories ---------------------------------------------
 // The helpers open through the usual order, so a source may be a memory
 // file or a pack's file. A destination that names its own source is

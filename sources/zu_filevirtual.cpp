@@ -77,13 +77,44 @@ void dropcell(zu_tfilevirtual *pack)
 
 // The older directory form: names ended by a zero byte, each followed by
 // size and offset; an empty name ends it. The files follow the directory.
-bool readdirectory(zu_tfilevirtual *pack, int offset, int size)
+// A directory of many entries is read through one block rather than a
+// byte at a time through the file layer.
+struct dirreader {
+    int handle;
+    int64_t left; // bytes of the file after the block
+    uint8_t *block;
+    int n, at;
+
+    bool byte(int *c)
+    {
+        if (at == n) {
+            int k = left < BLOCK ? (int)left : BLOCK;
+            n = k > 0 ? zu_file_read(handle, block, k) : 0;
+            at = 0;
+            if (n <= 0) {
+                n = 0;
+                return false;
+            }
+            left -= n;
+        }
+        *c = block[at++];
+        return true;
+    }
+    bool int32(int *v)
+    {
+        uint32_t u = 0;
+        for (int k = 0; k < 4; k++) {
+            int c = 0;
+            if (!byte(&c)) return false;
+            u |= (uint32_t)c << (8 * k);
+        }
+        *v = (int32_t)u;
+        return true;
+    }
+};
+
+bool readentries(zu_tfilevirtual *pack, dirreader *r, int offset, int64_t *d)
 {
-    int h = pack->handle;
-    if ((int64_t)offset + 80 >= size) return false;
-    zu_file_seek(h, offset + 80, 0);
-    pack->names = zu_stringarray_new();
-    int64_t d = 80;
     int carry = -1;
     for (;;) {
         tstr name;
@@ -91,8 +122,8 @@ bool readdirectory(zu_tfilevirtual *pack, int offset, int size)
         if (carry > 0) name[n++] = (char)carry;
         for (;;) {
             int c = 0;
-            if (zu_file_readuint8(h, &c) < 1) return false;
-            d++;
+            if (!r->byte(&c)) return false;
+            ++*d;
             if (c == 0) break;
             name[n++] = (char)c;
             if (n >= ZU_STRSIZE - 1) {
@@ -104,19 +135,31 @@ bool readdirectory(zu_tfilevirtual *pack, int offset, int size)
         name[n] = 0;
         int i = zu_stringarray_insertstring(pack->names, name);
         int length = 0, at = 0;
-        if (zu_file_readint32(h, &length) < 4 || zu_file_readint32(h, &at) < 4) return false;
-        d += 8;
+        if (!r->int32(&length) || !r->int32(&at)) return false;
+        *d += 8;
         int64_t id = (int64_t)at + offset;
         if (id < INT32_MIN || id > INT32_MAX) return false;
         zu_stringarray_setuservalue(pack->names, i, length);
         zu_stringarray_setuserid(pack->names, i, (int)id);
         int c = 0;
-        if (zu_file_readuint8(h, &c) < 1) return false;
-        d++;
-        if (c == 0) break;
+        if (!r->byte(&c)) return false;
+        ++*d;
+        if (c == 0) return true;
         carry = c;
     }
-    return rebase(pack->names, d, size);
+}
+
+bool readdirectory(zu_tfilevirtual *pack, int offset, int size)
+{
+    int h = pack->handle;
+    if ((int64_t)offset + 80 >= size) return false;
+    zu_file_seek(h, offset + 80, 0);
+    pack->names = zu_stringarray_new();
+    dirreader r = {h, (int64_t)size - offset - 80, static_cast<uint8_t *>(zu_mem_alloc(BLOCK)), 0, 0};
+    int64_t d = 80;
+    bool ok = readentries(pack, &r, offset, &d);
+    zu_mem_dealloc(r.block);
+    return ok && rebase(pack->names, d, size);
 }
 
 bool readfvrt(zu_tfilevirtual *pack, int offset, int size)
@@ -298,9 +341,8 @@ void abandon(void)
 {
     tfilevirtualmake &m = ptr_tfilevirtualmake;
     if (m.names == nullptr) return;
-    zu_file_close(m.handle);
+    if (m.handle >= 0) zu_file_safeclose(m.handle, 0);
     zu_stringarray_free(m.names);
-    if (m.temporary[0] != 0) zu_file_kill(m.temporary);
     memset(&m, 0, sizeof m);
     m.handle = -1;
 }
@@ -378,17 +420,8 @@ void zu_filevirtual_createopen(const char *packname)
     zu_winbox_printconsol("Velkoran Zu filevirtual builder");
     zu_winbox_showconsol(-1, -1);
     zu_str_copy(m.name, packname);
-    // A disk pack is written beside its old self and replaces it only once
-    // it is whole.
-    if (ismemoryfile(packname)) {
-        zu_file_kill(packname);
-        zu_file_open(packname, &m.handle, 0);
-    } else {
-        zu_str_copy(m.temporary, packname);
-        zu_str_append(m.temporary, ".tmp");
-        zu_file_kill(m.temporary);
-        zu_file_open(m.temporary, &m.handle, 0);
-    }
+    // The old pack stays whole until the new one is.
+    m.handle = zu_file_safeopen(packname);
     if (m.handle < 0) m.failed = 1;
     m.names = zu_stringarray_new();
     zu_filechunck_openwrite(m.handle, "FVRT");
@@ -495,15 +528,9 @@ void zu_filevirtual_createclose(void)
     zu_filechunck_close(m.handle);
     zu_stringarray_savechunck(m.names, m.handle);
     zu_filechunck_close(m.handle);
-    if (m.handle < 0) m.failed = 1;
-    zu_file_close(m.handle);
-    if (zu_file_error != 0) m.failed = 1;
+    if (m.handle < 0 || zu_file_safeclose(m.handle, m.failed == 0) != 0) m.failed = 1;
     zu_stringarray_free(m.names);
     m.names = nullptr;
-    if (m.temporary[0] != 0) {
-        if (m.failed == 0 && zu_driver_filerename(m.temporary, m.name) != 0) m.failed = 1;
-        if (m.failed != 0) zu_file_kill(m.temporary);
-    }
     if (m.failed != 0)
         printred("Error: Pack not written, the old one is kept:", m.name);
     else
@@ -553,17 +580,17 @@ void zu_filevirtual_extract(const char *packname)
             continue;
         }
         int size = zu_file_getsize(name);
-        int from = -1, to = -1;
+        int from = -1;
         zu_file_open(name, &from, 1);
-        zu_file_kill(name);
-        zu_file_open(name, &to, 0);
+        // A file that cannot be read whole keeps what had the name before.
+        int to = zu_file_safeopen(name);
         tstr line = "Extracting ";
         zu_str_append(line, name);
         zu_winbox_printconsol(line);
         zu_winbox_showconsol(-1, -1);
-        copybytes(from, to, size, block);
+        bool whole = from >= 0 && to >= 0 && copybytes(from, to, size, block);
         zu_file_close(from);
-        zu_file_close(to);
+        if (to >= 0) zu_file_safeclose(to, whole);
     }
     zu_mem_dealloc(block);
     zu_filevirtual_delete(pack);
@@ -577,14 +604,28 @@ void zu_filevirtual_attach(const char *packname, const char *hostname)
     if (packsize == 0 || hostsize == 0) return;
     int from = -1, to = -1;
     zu_file_open(packname, &from, 1);
-    zu_file_open(hostname, &to, 0);
-    zu_file_seek(to, hostsize, 0);
+    if (from < 0) return;
     uint8_t *block = static_cast<uint8_t *>(zu_mem_alloc(BLOCK));
-    copybytes(from, to, packsize, block);
+    if (ismemoryfile(hostname)) {
+        zu_file_open(hostname, &to, 0);
+        zu_file_seek(to, hostsize, 0);
+        copybytes(from, to, packsize, block);
+        zu_file_writeint32(to, hostsize);
+        zu_file_close(from);
+        zu_file_close(to);
+    } else {
+        // The host is written anew beside itself, its own bytes first, so
+        // that a failed or killed attach never leaves it with half a pack.
+        int host = -1;
+        zu_file_open(hostname, &host, 1);
+        to = zu_file_safeopen(hostname);
+        bool whole = host >= 0 && to >= 0 && copybytes(host, to, hostsize, block) &&
+                     copybytes(from, to, packsize, block) && zu_file_writeint32(to, hostsize) == 4;
+        zu_file_close(host);
+        zu_file_close(from);
+        if (to >= 0) zu_file_safeclose(to, whole);
+    }
     zu_mem_dealloc(block);
-    zu_file_writeint32(to, hostsize);
-    zu_file_close(from);
-    zu_file_close(to);
 }
 
 // Script bindings -------------------------------------------------------------

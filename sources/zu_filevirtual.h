@@ -27,7 +27,6 @@ struct tfilevirtualmake {
     int32_t handle;
     int32_t offset; // from the pack's start, of the next file's bytes
     tstr name;      // the pack being built
-    tstr temporary; // written here and renamed on success; empty for a memory file
     int32_t failed; // a write failed: the old pack is kept
 };
 

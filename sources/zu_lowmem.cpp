@@ -40,12 +40,118 @@ inline tlowmemheap *heapat(int index) { return zu_ptr<tlowmemheap>(ptr_tlowmem.h
 
 bool initialised() { return ptr_tlowmem.total != 0; }
 
-void setcrc(tlowmemblock *b) { b->crc = zu_dsp_crc(b, 48); }
+// --- Check values ---------------------------------------------------------
 
-void setcrcaddr(uint32_t a)
+// crcat[o][b]: what byte b at offset o of a 48-byte header adds to its
+// CRC-32 (start 0, no complement), i.e. b followed by 47 - o zero bytes.
+// The CRC is linear, so a header's check value is the XOR of 48 lookups
+// that wait on nothing, and a changed word changes it by four of them.
+constexpr uint32_t crcstep(uint32_t c)
 {
-    if (a != 0) setcrc(blk(a));
+    for (int k = 0; k < 8; k++)
+        c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1)));
+    return c;
 }
+
+struct crctables {
+    uint32_t at[48][256];
+    constexpr crctables() : at()
+    {
+        for (uint32_t b = 0; b < 256; b++) {
+            uint32_t c = crcstep(b);
+            for (int o = 47; o >= 0; o--) {
+                at[o][b] = c;
+                c = crcstep(c);
+            }
+        }
+    }
+};
+
+constexpr crctables crcs;
+
+inline uint32_t wordcrc(int offset, uint32_t w)
+{
+    return crcs.at[offset][w & 255] ^ crcs.at[offset + 1][(w >> 8) & 255] ^ crcs.at[offset + 2][(w >> 16) & 255] ^
+           crcs.at[offset + 3][w >> 24];
+}
+
+// The check value zu_dsp_getcrc gives over the header's first 48 bytes.
+inline uint32_t headercrc(const tlowmemblock *b)
+{
+    const uint8_t *p = reinterpret_cast<const uint8_t *>(b);
+    uint32_t c = 0;
+    for (int o = 0; o < 48; o += 4) {
+        uint32_t w;
+        memcpy(&w, p + o, 4);
+        c ^= wordcrc(o, w);
+    }
+    return c;
+}
+
+void setcrc(tlowmemblock *b) { b->crc = headercrc(b); }
+
+[[noreturn]] void damaged(tlowmemblock *b, const char *file, int line);
+
+// Header words an operation may change in a neighbour.
+enum { PREVIOUS, NEXT, PREVIOUSMEMORY, NEXTMEMORY, SIZE, USED };
+
+// What one operation writes into headers. Each header touched gets its
+// check value written once, when the operation is done: recomputed when the
+// operation wrote the header as a new one, otherwise changed by exactly what
+// its changed words change. On an intact header that is the recomputed
+// value; a header damaged earlier stays damaged for the next check instead
+// of being given a matching check value.
+struct change {
+    const char *file;
+    int line;
+    int n = 0;
+    tlowmemblock *block[16]; // no operation touches more than a dozen headers
+    uint32_t delta[16];
+    bool whole[16];
+
+    change(const char *f, int l) : file(f), line(l) {}
+
+    int at(tlowmemblock *b)
+    {
+        for (int i = 0; i < n; i++)
+            if (block[i] == b) return i;
+        block[n] = b;
+        delta[n] = 0;
+        whole[n] = false;
+        return n++;
+    }
+    void set(tlowmemblock *b, int word, uint32_t value)
+    {
+        uint32_t *w = reinterpret_cast<uint32_t *>(b) + word;
+        uint32_t d = *w ^ value;
+        if (d == 0) return;
+        int i = at(b);
+        delta[i] = zu_lowmem_updatecrc(delta[i], word, *w, value);
+        *w = value;
+    }
+    void set(uint32_t address, int word, uint32_t value) { set(blk(address), word, value); }
+    // The header was written as a new one: its value is computed in full.
+    void rewritten(tlowmemblock *b) { whole[at(b)] = true; }
+    // A check within the operation compares with the value the header will
+    // get.
+    void check(tlowmemblock *b)
+    {
+        uint32_t pending = 0;
+        for (int i = 0; i < n; i++)
+            if (block[i] == b && !whole[i]) pending = delta[i];
+        if (headercrc(b) != (b->crc ^ pending)) damaged(b, file, line);
+    }
+    void done()
+    {
+        for (int i = 0; i < n; i++) {
+            if (whole[i])
+                setcrc(block[i]);
+            else if (delta[i] != 0)
+                block[i]->crc ^= delta[i];
+        }
+        n = 0;
+    }
+};
 
 void fill88(void *p, uint32_t count)
 {
@@ -87,7 +193,383 @@ void settleused(uint32_t ba, uint32_t blocksize, uint32_t requested)
     fatal(text, nullptr);
 }
 
-// Writes a fresh free block header covering size bytes.
+// A header whose check value does not match, or a free block whose header
+// no longer agrees with the index, was damaged.
+[[noreturn]] void damaged(tlowmemblock *b, const char *file, int line)
+{
+    tstr tag, text;
+    zu_lowmem_assignfile(tag, file);
+    snprintf(text, sizeof text, "Crc check failled, file:%s, line:%d", tag, line);
+    fatal(text, b);
+}
+
+// --- Free block index -----------------------------------------------------
+
+// Per heap, the free blocks ordered by (size, address), in driver memory of
+// their own: free blocks keep their fill and may have 4 data bytes, so
+// nothing of the index can live in them. Keys are size << 32 | address, in
+// leaves of up to LEAF sorted keys; the leaves are ordered by their largest
+// key. Finding the smallest key not below (needed << 32) is the block the
+// best-fit walk of the free list chooses: the smallest fitting size, and
+// among equal sizes the lowest address, which the address-ordered list
+// meets first.
+const uint32_t LEAF = 64;
+
+} // namespace
+
+struct tlowmemsizes {
+    uint32_t count, nbleaf, capacity;
+    uint64_t *pool;  // capacity leaves of LEAF keys
+    uint64_t *last;  // per leaf, in key order: its largest key
+    uint32_t *slot;  // per leaf, in key order: its place in the pool
+    uint32_t *fill;  // per leaf, in key order: keys it holds
+    uint32_t *spare; // pool places not in use: capacity - nbleaf of them
+};
+
+namespace {
+
+uint32_t indexbytes(uint32_t capacity)
+{
+    return (uint32_t)sizeof(tlowmemsizes) + capacity * (LEAF * 8 + 8 + 4 + 4 + 4);
+}
+
+tlowmemsizes *indexnew(uint32_t capacity)
+{
+    uint8_t *m = static_cast<uint8_t *>(zu_driver_memalloc(indexbytes(capacity)));
+    if (m == nullptr) return nullptr;
+    tlowmemsizes *ix = reinterpret_cast<tlowmemsizes *>(m);
+    m += sizeof *ix;
+    ix->count = ix->nbleaf = 0;
+    ix->capacity = capacity;
+    ix->pool = reinterpret_cast<uint64_t *>(m);
+    m += capacity * LEAF * 8;
+    ix->last = reinterpret_cast<uint64_t *>(m);
+    m += capacity * 8;
+    ix->slot = reinterpret_cast<uint32_t *>(m);
+    m += capacity * 4;
+    ix->fill = reinterpret_cast<uint32_t *>(m);
+    m += capacity * 4;
+    ix->spare = reinterpret_cast<uint32_t *>(m);
+    for (uint32_t i = 0; i < capacity; i++)
+        ix->spare[i] = capacity - 1 - i;
+    return ix;
+}
+
+bool indexgrow(tlowmemsizes **slotof)
+{
+    tlowmemsizes *o = *slotof;
+    tlowmemsizes *ix = indexnew(o->capacity * 2);
+    if (ix == nullptr) return false;
+    memcpy(ix->pool, o->pool, (size_t)o->capacity * LEAF * 8);
+    memcpy(ix->last, o->last, (size_t)o->nbleaf * 8);
+    memcpy(ix->slot, o->slot, (size_t)o->nbleaf * 4);
+    memcpy(ix->fill, o->fill, (size_t)o->nbleaf * 4);
+    // Old places not in use stay spare below the new ones.
+    uint32_t oldspare = o->capacity - o->nbleaf;
+    for (uint32_t i = 0; i < ix->capacity - o->capacity; i++)
+        ix->spare[i] = ix->capacity - 1 - i;
+    memcpy(ix->spare + (ix->capacity - o->capacity), o->spare, (size_t)oldspare * 4);
+    ix->count = o->count;
+    ix->nbleaf = o->nbleaf;
+    zu_driver_memdealloc(o);
+    *slotof = ix;
+    return true;
+}
+
+// First of n sorted keys that is not below key. Without branches on the
+// keys, which come in random order: halving down to a short run, then
+// counting the keys below in it, which has no chain of dependent loads.
+inline uint32_t lowerbound(const uint64_t *a, uint32_t n, uint64_t key)
+{
+    const uint64_t *base = a;
+    while (n > 16) {
+        uint32_t half = n / 2;
+        base = base[half] < key ? base + half : base;
+        n -= half;
+    }
+    uint32_t below = 0;
+    for (uint32_t i = 0; i < n; i++)
+        below += base[i] < key;
+    return (uint32_t)(base - a) + below;
+}
+
+inline uint64_t *leafkeys(tlowmemsizes *ix, uint32_t i) { return ix->pool + (size_t)ix->slot[i] * LEAF; }
+
+void leafinsert(tlowmemsizes *ix, uint32_t i, uint32_t fill, uint64_t last)
+{
+    uint32_t s = ix->spare[ix->capacity - ix->nbleaf - 1];
+    uint32_t move = ix->nbleaf - i;
+    memmove(ix->last + i + 1, ix->last + i, (size_t)move * 8);
+    memmove(ix->slot + i + 1, ix->slot + i, (size_t)move * 4);
+    memmove(ix->fill + i + 1, ix->fill + i, (size_t)move * 4);
+    ix->last[i] = last;
+    ix->slot[i] = s;
+    ix->fill[i] = fill;
+    ix->nbleaf++;
+}
+
+void leafremove(tlowmemsizes *ix, uint32_t i)
+{
+    uint32_t s = ix->slot[i];
+    uint32_t move = ix->nbleaf - i - 1;
+    memmove(ix->last + i, ix->last + i + 1, (size_t)move * 8);
+    memmove(ix->slot + i, ix->slot + i + 1, (size_t)move * 4);
+    memmove(ix->fill + i, ix->fill + i + 1, (size_t)move * 4);
+    ix->nbleaf--;
+    ix->spare[ix->capacity - ix->nbleaf - 1] = s;
+}
+
+inline uint64_t freekey(uint32_t size, uint32_t address) { return (uint64_t)size << 32 | address; }
+
+// The smallest key not below key, 0 when there is none.
+uint64_t indexfind(const tlowmemsizes *ix, uint64_t key)
+{
+    uint32_t i = lowerbound(ix->last, ix->nbleaf, key);
+    if (i == ix->nbleaf) return 0;
+    const uint64_t *keys = ix->pool + (size_t)ix->slot[i] * LEAF;
+    return keys[lowerbound(keys, ix->fill[i], key)];
+}
+
+void indexinsert(tlowmemsizes **slotof, uint64_t key, const change &c)
+{
+    // Room for one more leaf first, so that a split below never fails.
+    if ((*slotof)->nbleaf == (*slotof)->capacity && !indexgrow(slotof))
+        notenoughneeded(c.file, c.line, indexbytes((*slotof)->capacity * 2));
+    tlowmemsizes *ix = *slotof;
+    if (ix->nbleaf == 0) leafinsert(ix, 0, 0, key);
+    uint32_t i = lowerbound(ix->last, ix->nbleaf, key);
+    if (i == ix->nbleaf) i--;
+    if (ix->fill[i] == LEAF) {
+        uint64_t *keys = leafkeys(ix, i);
+        uint64_t last = ix->last[i];
+        ix->fill[i] = LEAF / 2;
+        ix->last[i] = keys[LEAF / 2 - 1];
+        leafinsert(ix, i + 1, LEAF - LEAF / 2, last);
+        memcpy(leafkeys(ix, i + 1), keys + LEAF / 2, (LEAF - LEAF / 2) * 8);
+        if (key > ix->last[i]) i++;
+    }
+    uint64_t *keys = leafkeys(ix, i);
+    uint32_t n = ix->fill[i], j = lowerbound(keys, n, key);
+    memmove(keys + j + 1, keys + j, (size_t)(n - j) * 8);
+    keys[j] = key;
+    ix->fill[i] = n + 1;
+    if (j == n) ix->last[i] = key;
+    ix->count++;
+}
+
+void leafmerge(tlowmemsizes *ix, uint32_t i)
+{
+    memcpy(leafkeys(ix, i) + ix->fill[i], leafkeys(ix, i + 1), (size_t)ix->fill[i + 1] * 8);
+    ix->fill[i] += ix->fill[i + 1];
+    ix->last[i] = ix->last[i + 1];
+    leafremove(ix, i + 1);
+}
+
+bool indexerase(tlowmemsizes *ix, uint64_t key)
+{
+    uint32_t i = lowerbound(ix->last, ix->nbleaf, key);
+    if (i == ix->nbleaf) return false;
+    uint64_t *keys = leafkeys(ix, i);
+    uint32_t n = ix->fill[i], j = lowerbound(keys, n, key);
+    if (j == n || keys[j] != key) return false;
+    memmove(keys + j, keys + j + 1, (size_t)(n - j - 1) * 8);
+    ix->fill[i] = --n;
+    ix->count--;
+    if (n == 0) {
+        leafremove(ix, i);
+    } else {
+        ix->last[i] = keys[n - 1];
+        // Thin neighbours are merged, so leaves stay few.
+        if (i + 1 < ix->nbleaf && n + ix->fill[i + 1] <= LEAF / 2)
+            leafmerge(ix, i);
+        else if (i > 0 && ix->fill[i - 1] + n <= LEAF / 2)
+            leafmerge(ix, i - 1);
+    }
+    return true;
+}
+
+} // namespace
+
+// The free block starts of a heap as bits, one per 4-byte offset from the
+// heap's start, with levels above (a bit per non-empty word of the level
+// below): the free block nearest below or above a place is a few word
+// operations away, as far as it may be.
+struct tlowmembits {
+    uint32_t start; // the heap's address
+    uint32_t nblevel;
+    uint64_t *level[8];
+};
+
+struct tlowmemindex {
+    tlowmemsizes *size;
+    tlowmembits *address;
+};
+
+namespace {
+
+tlowmembits *bitsnew(uint32_t start, uint32_t heapsize, uint32_t *bytes)
+{
+    uint32_t words[8], nblevel = 0, total = 0;
+    uint32_t bits = heapsize / 4 + 1;
+    do {
+        words[nblevel] = (bits + 63) / 64;
+        total += words[nblevel];
+        bits = words[nblevel++];
+    } while (bits > 1);
+    *bytes = (uint32_t)sizeof(tlowmembits) + total * 8;
+    uint8_t *m = static_cast<uint8_t *>(zu_driver_memalloc(*bytes));
+    if (m == nullptr) return nullptr;
+    memset(m, 0, *bytes);
+    tlowmembits *t = reinterpret_cast<tlowmembits *>(m);
+    t->start = start;
+    t->nblevel = nblevel;
+    m += sizeof *t;
+    for (uint32_t l = 0; l < nblevel; l++) {
+        t->level[l] = reinterpret_cast<uint64_t *>(m);
+        m += words[l] * 8;
+    }
+    return t;
+}
+
+inline uint32_t bitof(const tlowmembits *t, uint32_t address) { return (address - t->start) >> 2; }
+
+void bitset(tlowmembits *t, uint32_t i)
+{
+    for (uint32_t l = 0; l < t->nblevel; l++) {
+        uint64_t &w = t->level[l][i >> 6];
+        bool wasempty = w == 0;
+        w |= 1ull << (i & 63);
+        if (!wasempty) return;
+        i >>= 6;
+    }
+}
+
+bool bitclear(tlowmembits *t, uint32_t i)
+{
+    if (!(t->level[0][i >> 6] & (1ull << (i & 63)))) return false;
+    for (uint32_t l = 0; l < t->nblevel; l++) {
+        uint64_t &w = t->level[l][i >> 6];
+        w &= ~(1ull << (i & 63));
+        if (w != 0) break;
+        i >>= 6;
+    }
+    return true;
+}
+
+// The largest set bit below i at level l, -1 for none.
+int64_t bitbefore(const tlowmembits *t, uint32_t l, uint32_t i)
+{
+    uint32_t w = i >> 6;
+    uint64_t m = t->level[l][w] & ((1ull << (i & 63)) - 1);
+    if (m != 0) return (int64_t)w << 6 | (63 - __builtin_clzll(m));
+    if (l + 1 == t->nblevel) return -1;
+    int64_t j = bitbefore(t, l + 1, w);
+    if (j < 0) return -1;
+    return j << 6 | (63 - __builtin_clzll(t->level[l][j]));
+}
+
+// The smallest set bit above i at level l, -1 for none.
+int64_t bitafter(const tlowmembits *t, uint32_t l, uint32_t i)
+{
+    uint32_t w = i >> 6;
+    uint64_t m = (i & 63) == 63 ? 0 : t->level[l][w] & (~0ull << ((i & 63) + 1));
+    if (m != 0) return (int64_t)w << 6 | __builtin_ctzll(m);
+    if (l + 1 == t->nblevel) return -1;
+    int64_t j = bitafter(t, l + 1, w);
+    if (j < 0) return -1;
+    return j << 6 | __builtin_ctzll(t->level[l][j]);
+}
+
+// Each heap has two indexes of its free blocks: by (size, address) for best
+// fit, and by address for the free block nearest below or above a place.
+struct freeindex {
+    tlowmemsizes **size;
+    tlowmembits *address;
+};
+
+freeindex indexof(int heapindex)
+{
+    tlowmemindex &x = ptr_tlowmem.index[heapindex];
+    return {&x.size, x.address};
+}
+
+// Takes a free block out of the indexes under the size its header gives; a
+// header that the index does not know was damaged.
+void dropfree(freeindex fi, tlowmemblock *b, const change &c)
+{
+    if (!indexerase(*fi.size, freekey(b->size, addr(b))) || !bitclear(fi.address, bitof(fi.address, addr(b))))
+        damaged(b, c.file, c.line);
+}
+
+void addfree(freeindex fi, tlowmemblock *b, const change &c)
+{
+    indexinsert(fi.size, freekey(b->size, addr(b)), c);
+    bitset(fi.address, bitof(fi.address, addr(b)));
+}
+
+// Before a free block's size changes.
+void dropsize(freeindex fi, tlowmemblock *b, const change &c)
+{
+    if (!indexerase(*fi.size, freekey(b->size, addr(b)))) damaged(b, c.file, c.line);
+}
+
+// A free block's key changed from old to that of b (new size, maybe a new
+// address). Within its leaf, only the keys between the two places move.
+void resize(freeindex fi, uint64_t old, tlowmemblock *b, const change &c)
+{
+    uint64_t key = freekey(b->size, addr(b));
+    tlowmemsizes *ix = *fi.size;
+    uint32_t i = lowerbound(ix->last, ix->nbleaf, old);
+    uint64_t *keys = i < ix->nbleaf ? leafkeys(ix, i) : nullptr;
+    uint32_t n = keys ? ix->fill[i] : 0, j = keys ? lowerbound(keys, n, old) : 0;
+    if (j == n || keys[j] != old) damaged(b, c.file, c.line);
+    bool inleaf = (i == 0 || key > ix->last[i - 1]) && (key <= ix->last[i] || i + 1 == ix->nbleaf);
+    if (!inleaf) {
+        indexerase(ix, old);
+        indexinsert(fi.size, key, c);
+        return;
+    }
+    if (key < old) {
+        uint32_t k = lowerbound(keys, j, key);
+        memmove(keys + k + 1, keys + k, (size_t)(j - k) * 8);
+        keys[k] = key;
+    } else {
+        uint32_t k = j + 1 + lowerbound(keys + j + 1, n - j - 1, key);
+        memmove(keys + j, keys + j + 1, (size_t)(k - j - 1) * 8);
+        keys[k - 1] = key;
+    }
+    ix->last[i] = keys[n - 1];
+}
+
+// The free block b left the address index, or its header moved from old.
+void dropaddress(freeindex fi, tlowmemblock *b, const change &c)
+{
+    if (!bitclear(fi.address, bitof(fi.address, addr(b)))) damaged(b, c.file, c.line);
+}
+
+void moveaddress(freeindex fi, uint32_t old, tlowmemblock *b, const change &c)
+{
+    if (!bitclear(fi.address, bitof(fi.address, old))) damaged(b, c.file, c.line);
+    bitset(fi.address, bitof(fi.address, addr(b)));
+}
+
+// The free blocks nearest below and above an address, 0 for none.
+uint32_t freebelow(freeindex fi, uint32_t a)
+{
+    int64_t i = bitbefore(fi.address, 0, bitof(fi.address, a));
+    return i < 0 ? 0 : fi.address->start + (uint32_t)i * 4;
+}
+
+uint32_t freeabove(freeindex fi, uint32_t a)
+{
+    int64_t i = bitafter(fi.address, 0, bitof(fi.address, a));
+    return i < 0 ? 0 : fi.address->start + (uint32_t)i * 4;
+}
+
+// --- Heaps ----------------------------------------------------------------
+
+// Writes a fresh free block header covering size bytes; the caller links it
+// and has its check value written.
 void newfreeblock(tlowmemblock *b, uint32_t size, const char *file, int line)
 {
     ZU_UNPOISON(b, sizeof *b);
@@ -97,11 +579,11 @@ void newfreeblock(tlowmemblock *b, uint32_t size, const char *file, int line)
     b->id = ptr_tlowmem.nextid++;
     zu_lowmem_assignfile(b->file, file);
     b->line = line;
-    setcrc(b);
-    ZU_POISON(b, sizeof *b);
 }
 
-void layoutheap(tlowmemheap *h, uint32_t size, uint32_t flags)
+// A heap grown for an allocation leaves its first block's check value to
+// that allocation, which rewrites the header anyway.
+void layoutheap(tlowmemheap *h, uint32_t size, uint32_t flags, bool checkvalue = true)
 {
     h->flags = flags;
     h->size = size;
@@ -109,7 +591,25 @@ void layoutheap(tlowmemheap *h, uint32_t size, uint32_t flags)
     h->usedlist = 0;
     tlowmemblock *first = reinterpret_cast<tlowmemblock *>(reinterpret_cast<uint8_t *>(h) + ZU_LOWMEM_HEAPHEADER);
     newfreeblock(first, size - ZU_LOWMEM_HEAPHEADER, __FILE__, 0);
+    if (checkvalue) setcrc(first);
+    ZU_POISON(first, sizeof *first);
     h->freelist = addr(first);
+}
+
+// Gives heap i (last in the table) its index, holding its one free block.
+void indexheap(int i, const char *file, int line)
+{
+    uint32_t bytes = (uint32_t)(i + 1) * sizeof(tlowmemindex);
+    tlowmemindex *table = static_cast<tlowmemindex *>(zu_driver_memrealloc(ptr_tlowmem.index, bytes));
+    if (table == nullptr) notenoughneeded(file, line, bytes);
+    ptr_tlowmem.index = table;
+    table[i].size = indexnew(4);
+    if (table[i].size == nullptr) notenoughneeded(file, line, indexbytes(4));
+    tlowmemheap *h = heapat(i);
+    table[i].address = bitsnew(addr(h), h->size, &bytes);
+    if (table[i].address == nullptr) notenoughneeded(file, line, bytes);
+    change c(file, line);
+    addfree(indexof(i), blk(zu_ptr<tlowmemheap>(ptr_tlowmem.heap[i])->freelist), c);
 }
 
 void updatemaxused()
@@ -138,35 +638,41 @@ int findheapindex(const void *p)
     return -1;
 }
 
-// Removes b from the list whose head is *head.
-void unlink(uint32_t *head, tlowmemblock *b)
+// Removes b from the list whose head is *head. A block that stays a block
+// has its own links cleared as a change; one about to vanish into a
+// neighbour has them cleared as plain bytes.
+void unlink(uint32_t *head, tlowmemblock *b, change &c, bool stays)
 {
-    if (b->previous != 0) {
-        blk(b->previous)->next = b->next;
-        setcrcaddr(b->previous);
-    } else {
+    if (b->previous != 0)
+        c.set(b->previous, NEXT, b->next);
+    else
         *head = b->next;
+    if (b->next != 0) c.set(b->next, PREVIOUS, b->previous);
+    if (stays) {
+        c.set(b, PREVIOUS, 0);
+        c.set(b, NEXT, 0);
+    } else {
+        b->previous = 0;
+        b->next = 0;
     }
-    if (b->next != 0) {
-        blk(b->next)->previous = b->previous;
-        setcrcaddr(b->next);
-    }
-    b->previous = 0;
-    b->next = 0;
 }
 
-// Best fit within one heap's free list; first of equal sizes wins.
-tlowmemblock *bestfit(tlowmemheap *h, uint32_t needed)
+// Best fit within heap i: the smallest block of at least needed bytes, the
+// lowest address among equals.
+tlowmemblock *bestfit(int i, uint32_t needed)
 {
-    tlowmemblock *best = nullptr;
-    for (uint32_t a = h->freelist; a != 0; a = blk(a)->next) {
-        tlowmemblock *b = blk(a);
-        if (b->size >= needed && (best == nullptr || b->size < best->size)) best = b;
-    }
-    return best;
+    uint64_t key = indexfind(*indexof(i).size, freekey(needed, 0));
+    return key == 0 ? nullptr : blk((uint32_t)key);
 }
 
-tlowmemheap *growheap(uint32_t needed, const char *file, int line)
+int heapindexof(const tlowmemheap *h)
+{
+    for (int i = 0; i < ptr_tlowmem.nbheap; i++)
+        if (heapat(i) == h) return i;
+    return -1;
+}
+
+int growheap(uint32_t needed, const char *file, int line)
 {
     int count = ptr_tlowmem.nbheap + 1;
     uint32_t *table = static_cast<uint32_t *>(zu_driver_memrealloc(ptr_tlowmem.heap, count * 4));
@@ -186,71 +692,55 @@ tlowmemheap *growheap(uint32_t needed, const char *file, int line)
     ptr_tlowmem.total += size;
     if (ptr_tlowmem.total > ptr_tlowmem.totalmax) ptr_tlowmem.totalmax = ptr_tlowmem.total;
     tlowmemheap *h = static_cast<tlowmemheap *>(memory);
-    layoutheap(h, size, 0);
+    layoutheap(h, size, 0, false);
     ZU_POISON(memory, size);
+    indexheap(count - 1, file, line);
     updatemaxused();
-    return h;
+    return count - 1;
 }
 
 // Merges the free block that follows cur in the free list into cur when
 // they touch in memory.
-void mergewithnext(tlowmemblock *cur)
+void mergewithnext(freeindex fi, tlowmemblock *cur, change &c)
 {
     if (cur->next == 0) return;
     uint32_t end = addr(cur) + cur->size;
     if (end != cur->next) return;
     tlowmemblock *n = blk(cur->next);
-    cur->size += n->size;
-    cur->nextmemory = n->nextmemory;
-    if (n->nextmemory != 0) {
-        blk(n->nextmemory)->previousmemory = addr(cur);
-        setcrcaddr(n->nextmemory);
-    }
-    cur->next = n->next;
-    if (n->next != 0) {
-        blk(n->next)->previous = addr(cur);
-        setcrcaddr(n->next);
-    }
-    setcrc(cur);
+    dropfree(fi, n, c);
+    uint32_t ca = addr(cur);
+    c.set(cur, SIZE, cur->size + n->size);
+    c.set(cur, NEXTMEMORY, n->nextmemory);
+    if (n->nextmemory != 0) c.set(n->nextmemory, PREVIOUSMEMORY, ca);
+    c.set(cur, NEXT, n->next);
+    if (n->next != 0) c.set(n->next, PREVIOUS, ca);
 }
 
 // Puts a freed block into its heap's address-ordered free list, merging it
-// with free neighbours.
-void insertfree(tlowmemheap *h, tlowmemblock *b)
+// with free neighbours, and indexes what results.
+void insertfree(tlowmemheap *h, freeindex fi, tlowmemblock *b, change &c)
 {
     uint32_t ba = addr(b);
     if (h->freelist == 0) {
-        b->previous = b->next = 0;
+        c.set(b, PREVIOUS, 0);
+        c.set(b, NEXT, 0);
         h->freelist = ba;
-        setcrc(b);
+        addfree(fi, b, c);
         return;
     }
     if (h->freelist > ba) {
-        b->previous = 0;
-        b->next = h->freelist;
-        blk(h->freelist)->previous = ba;
-        setcrcaddr(h->freelist);
+        c.set(b, PREVIOUS, 0);
+        c.set(b, NEXT, h->freelist);
+        c.set(h->freelist, PREVIOUS, ba);
         h->freelist = ba;
-        setcrc(b);
-        mergewithnext(b);
+        mergewithnext(fi, b, c);
+        addfree(fi, b, c);
         return;
     }
-    // The nearest free block below: walk both ways at once so the walk is
-    // bounded by the distance to the nearest free block on either side.
-    uint32_t down = b->previousmemory, up = b->nextmemory, lower = 0;
-    while (lower == 0) {
-        if (down != 0 && !blk(down)->used) {
-            lower = down;
-            break;
-        }
-        if (up != 0 && !blk(up)->used) {
-            lower = blk(up)->previous;
-            break;
-        }
-        if (down != 0) down = blk(down)->previousmemory;
-        if (up != 0) up = blk(up)->nextmemory;
-        if (down == 0 && up == 0) break;
-    }
+    // The free block nearest below: the one that walking down the memory
+    // links, or up to the first free block and then to its list
+    // predecessor, would meet; the address index has it at once.
+    uint32_t lower = freebelow(fi, ba);
     if (lower == 0) {
         // Unreachable with a consistent heap: the head lies below b.
         fatal("Crc check failled, free list damaged", b);
@@ -258,27 +748,22 @@ void insertfree(tlowmemheap *h, tlowmemblock *b)
     tlowmemblock *l = blk(lower);
     tlowmemblock *cur;
     if (lower + l->size == ba) {
-        l->size += b->size;
-        l->nextmemory = b->nextmemory;
-        if (b->nextmemory != 0) {
-            blk(b->nextmemory)->previousmemory = lower;
-            setcrcaddr(b->nextmemory);
-        }
-        setcrc(l);
+        uint64_t old = freekey(l->size, lower);
+        c.set(l, SIZE, l->size + b->size);
+        c.set(l, NEXTMEMORY, b->nextmemory);
+        if (b->nextmemory != 0) c.set(b->nextmemory, PREVIOUSMEMORY, lower);
         cur = l;
+        mergewithnext(fi, cur, c);
+        resize(fi, old, cur, c);
     } else {
-        b->previous = lower;
-        b->next = l->next;
-        if (l->next != 0) {
-            blk(l->next)->previous = ba;
-            setcrcaddr(l->next);
-        }
-        l->next = ba;
-        setcrc(l);
-        setcrc(b);
+        c.set(b, PREVIOUS, lower);
+        c.set(b, NEXT, l->next);
+        if (l->next != 0) c.set(l->next, PREVIOUS, ba);
+        c.set(l, NEXT, ba);
         cur = b;
+        mergewithnext(fi, cur, c);
+        addfree(fi, cur, c);
     }
-    mergewithnext(cur);
 }
 
 void releaseheap(int index, const char *file, int line)
@@ -288,11 +773,20 @@ void releaseheap(int index, const char *file, int line)
     ptr_tlowmem.total -= h->size;
     ZU_UNPOISON(h, h->size);
     zu_driver_memdealloc(h);
-    for (int i = index; i < ptr_tlowmem.nbheap - 1; i++) ptr_tlowmem.heap[i] = ptr_tlowmem.heap[i + 1];
+    zu_driver_memdealloc(ptr_tlowmem.index[index].size);
+    zu_driver_memdealloc(ptr_tlowmem.index[index].address);
+    for (int i = index; i < ptr_tlowmem.nbheap - 1; i++) {
+        ptr_tlowmem.heap[i] = ptr_tlowmem.heap[i + 1];
+        ptr_tlowmem.index[i] = ptr_tlowmem.index[i + 1];
+    }
     ptr_tlowmem.nbheap--;
     uint32_t *table = static_cast<uint32_t *>(zu_driver_memrealloc(ptr_tlowmem.heap, ptr_tlowmem.nbheap * 4));
     if (table == nullptr) notenough(file, line);
     ptr_tlowmem.heap = table;
+    tlowmemindex *indexes = static_cast<tlowmemindex *>(
+        zu_driver_memrealloc(ptr_tlowmem.index, (uint32_t)ptr_tlowmem.nbheap * sizeof *indexes));
+    if (indexes == nullptr) notenough(file, line);
+    ptr_tlowmem.index = indexes;
 }
 
 bool onusedlist(tlowmemheap *h, uint32_t ba)
@@ -362,8 +856,9 @@ void zu_lowmem_assignfile(char *tag, const char *path)
     if (path == nullptr) path = "";
     size_t n = strlen(path);
     const char *from = n > 15 ? path + n - 15 : path;
-    ZU_UNPOISON(tag, strlen(from) + 1);
-    memcpy(tag, from, strlen(from) + 1);
+    size_t k = (n > 15 ? 15 : n) + 1;
+    ZU_UNPOISON(tag, k);
+    memcpy(tag, from, k);
 }
 
 void zu_lowmem_init(int heapsize)
@@ -388,6 +883,7 @@ void zu_lowmem_init(int heapsize)
     ptr_tlowmem.totalmax = size;
     layoutheap(static_cast<tlowmemheap *>(memory), size, 0);
     ZU_POISON(memory, size);
+    indexheap(0, __FILE__, __LINE__);
     ptr_tlowmem.maxused = HEADER + ZU_LOWMEM_HEAPHEADER;
     zu_mem_install();
 }
@@ -400,8 +896,11 @@ void zu_lowmem_reset(void)
             tlowmemheap *h = heapat(i);
             ZU_UNPOISON(h, h->size);
             if (!(h->flags & ZU_LOWMEM_CUSTOMHEAP)) zu_driver_memdealloc(h);
+            zu_driver_memdealloc(ptr_tlowmem.index[i].size);
+            zu_driver_memdealloc(ptr_tlowmem.index[i].address);
         }
         zu_driver_memdealloc(ptr_tlowmem.heap);
+        zu_driver_memdealloc(ptr_tlowmem.index);
     }
     memset(&ptr_tlowmem, 0, sizeof ptr_tlowmem);
 }
@@ -420,6 +919,7 @@ void zu_lowmem_addcustomheap(void *address, int size)
     if (ptr_tlowmem.total > ptr_tlowmem.totalmax) ptr_tlowmem.totalmax = ptr_tlowmem.total;
     layoutheap(static_cast<tlowmemheap *>(address), (uint32_t)size, ZU_LOWMEM_CUSTOMHEAP);
     ZU_POISON(address, (uint32_t)size);
+    indexheap(count - 1, __FILE__, __LINE__);
     updatemaxused();
 }
 
@@ -457,66 +957,68 @@ void *zu_lowmem_allocdebug(int size, const char *file, int line)
     if ((uint32_t)size > 0x7FFF0000u) notenoughneeded(file, line, (uint32_t)size);
     uint32_t needed = ((uint32_t)size + HEADER + 3) & ~3u;
 
-    tlowmemheap *h = nullptr;
+    int hi = -1;
     tlowmemblock *b = nullptr;
     if (ptr_tlowmem.primaryheap != nullptr) {
-        b = bestfit(ptr_tlowmem.primaryheap, needed);
-        if (b != nullptr) h = ptr_tlowmem.primaryheap;
+        hi = heapindexof(ptr_tlowmem.primaryheap);
+        if (hi >= 0) b = bestfit(hi, needed);
     }
     for (int i = 0; b == nullptr && i < ptr_tlowmem.nbheap; i++) {
-        b = bestfit(heapat(i), needed);
-        if (b != nullptr) h = heapat(i);
+        hi = i;
+        b = bestfit(i, needed);
     }
-    if (b == nullptr) {
-        h = growheap(needed, file, line);
-        b = blk(h->freelist);
+    bool grown = b == nullptr;
+    if (grown) {
+        hi = growheap(needed, file, line);
+        b = blk(heapat(hi)->freelist);
     }
-    if (mode >= 1) zu_lowmem_check(b, file, line);
+    tlowmemheap *h = heapat(hi);
+    freeindex fi = indexof(hi);
+    change c(file, line);
+    // Both checks come before any header changes: with one damaged header
+    // the report is the same, and nothing is half written when it comes.
+    // A block of a heap made just now has nothing to check.
+    if (mode >= 1 && !grown) zu_lowmem_check(b, file, line);
+    if (mode >= 1 && h->usedlist != 0) zu_lowmem_check(blk(h->usedlist), file, line);
 
     uint32_t ba = addr(b);
+    tlowmemblock *rest = nullptr;
     if (b->size > needed + HEADER) {
-        tlowmemblock *rest = blk(ba + needed);
-        uint32_t restsize = b->size - needed;
-        newfreeblock(rest, restsize, file, line);
+        uint32_t ra = ba + needed;
+        rest = blk(ra);
+        newfreeblock(rest, b->size - needed, file, line);
         rest->previous = b->previous;
         rest->next = b->next;
         rest->previousmemory = ba;
         rest->nextmemory = b->nextmemory;
-        setcrc(rest);
-        uint32_t ra = addr(rest);
-        if (b->previous != 0) {
-            blk(b->previous)->next = ra;
-            setcrcaddr(b->previous);
-        } else {
+        c.rewritten(rest);
+        if (b->previous != 0)
+            c.set(b->previous, NEXT, ra);
+        else
             h->freelist = ra;
-        }
-        if (b->next != 0) {
-            blk(b->next)->previous = ra;
-            setcrcaddr(b->next);
-        }
-        if (b->nextmemory != 0) {
-            blk(b->nextmemory)->previousmemory = ra;
-            setcrcaddr(b->nextmemory);
-        }
+        if (b->next != 0) c.set(b->next, PREVIOUS, ra);
+        if (b->nextmemory != 0) c.set(b->nextmemory, PREVIOUSMEMORY, ra);
+        moveaddress(fi, ba, rest, c);
+        resize(fi, freekey(b->size, ba), rest, c);
         b->nextmemory = ra;
         b->size = needed;
     } else {
-        unlink(&h->freelist, b);
+        dropsize(fi, b, c);
+        dropaddress(fi, b, c);
+        unlink(&h->freelist, b, c, true);
     }
-    if (mode >= 1 && h->usedlist != 0) zu_lowmem_check(blk(h->usedlist), file, line);
 
     b->used = 1;
     b->previous = 0;
     b->next = h->usedlist;
-    if (h->usedlist != 0) {
-        blk(h->usedlist)->previous = ba;
-        setcrcaddr(h->usedlist);
-    }
+    if (h->usedlist != 0) c.set(h->usedlist, PREVIOUS, ba);
     h->usedlist = ba;
     b->id = ptr_tlowmem.nextid++;
     zu_lowmem_assignfile(b->file, file);
     b->line = line;
-    setcrc(b);
+    c.rewritten(b);
+    c.done();
+    if (rest != nullptr) ZU_POISON(rest, HEADER);
     raisemark(h, ba + b->size);
     watch(b);
     if (mode >= 1) fill88(bytes(ba + HEADER), b->size - HEADER);
@@ -559,17 +1061,18 @@ void zu_lowmem_deallocdebug(void *pointer, const char *file, int line)
         if (b->previous != 0) zu_lowmem_check(blk(b->previous), file, line);
         if (b->next != 0) zu_lowmem_check(blk(b->next), file, line);
     }
+    change c(file, line);
     uint32_t releasedsize = b->size;
-    unlink(&h->usedlist, b);
-    b->used = 0;
-    setcrc(b);
+    unlink(&h->usedlist, b, c, true);
+    c.set(b, USED, 0);
     if (mode >= 1 && h->freelist != 0) {
         tlowmemblock *first = blk(h->freelist);
-        zu_lowmem_check(first, file, line);
-        if (first->previous != 0) zu_lowmem_check(blk(first->previous), file, line);
-        if (first->next != 0) zu_lowmem_check(blk(first->next), file, line);
+        c.check(first);
+        if (first->previous != 0) c.check(blk(first->previous));
+        if (first->next != 0) c.check(blk(first->next));
     }
-    insertfree(h, b);
+    insertfree(h, indexof(index), b, c);
+    c.done();
     ZU_POISON(b, releasedsize);
     if (index != 0 && h->usedlist == 0 && !(h->flags & ZU_LOWMEM_CUSTOMHEAP)) releaseheap(index, file, line);
 }
@@ -621,6 +1124,8 @@ void *zu_lowmem_reallocdebug(void *pointer, int size, const char *file, int line
         settleused(ba, oldsize, (uint32_t)size);
         return pointer;
     }
+    freeindex fi = indexof(index);
+    change c(file, line);
 
     if (needed < b->size) {
         uint32_t remainder = b->size - needed;
@@ -628,33 +1133,27 @@ void *zu_lowmem_reallocdebug(void *pointer, int size, const char *file, int line
         if (ua != 0 && !blk(ua)->used) {
             // The free neighbour's header moves down and takes the remainder.
             tlowmemblock *u = blk(ua);
+            uint64_t old = freekey(u->size, ua);
             uint32_t na = ba + needed;
             tlowmemblock moved = *u;
             tlowmemblock *n = blk(na);
             ZU_UNPOISON(n, sizeof moved);
             memmove(n, &moved, sizeof moved);
-            n->size = moved.size + remainder;
+            c.set(n, SIZE, moved.size + remainder);
             fill88(bytes(na + HEADER), n->size - HEADER);
-            n->previousmemory = ba;
-            if (n->previous != 0) {
-                blk(n->previous)->next = na;
-                setcrcaddr(n->previous);
-            } else {
+            c.set(n, PREVIOUSMEMORY, ba);
+            if (n->previous != 0)
+                c.set(n->previous, NEXT, na);
+            else
                 h->freelist = na;
-            }
-            if (n->next != 0) {
-                blk(n->next)->previous = na;
-                setcrcaddr(n->next);
-            }
-            if (n->nextmemory != 0) {
-                blk(n->nextmemory)->previousmemory = na;
-                setcrcaddr(n->nextmemory);
-            }
-            setcrc(n);
+            if (n->next != 0) c.set(n->next, PREVIOUS, na);
+            if (n->nextmemory != 0) c.set(n->nextmemory, PREVIOUSMEMORY, na);
+            c.set(b, NEXTMEMORY, na);
+            c.set(b, SIZE, needed);
+            moveaddress(fi, ua, n, c);
+            resize(fi, old, n, c);
+            c.done();
             ZU_POISON(n, n->size);
-            b->nextmemory = na;
-            b->size = needed;
-            setcrc(b);
         } else if (remainder > 55) {
             uint32_t fa = ba + needed;
             tlowmemblock *f = blk(fa);
@@ -662,47 +1161,29 @@ void *zu_lowmem_reallocdebug(void *pointer, int size, const char *file, int line
             fill88(bytes(fa + HEADER), remainder - HEADER);
             f->previousmemory = ba;
             f->nextmemory = b->nextmemory;
-            if (b->nextmemory != 0) {
-                blk(b->nextmemory)->previousmemory = fa;
-                setcrcaddr(b->nextmemory);
-            }
-            b->nextmemory = fa;
-            b->size = needed;
-            setcrc(b);
-            uint32_t below = 0;
-            for (uint32_t a = ba; a != 0; a = blk(a)->previousmemory) {
-                if (!blk(a)->used) {
-                    below = a;
-                    break;
-                }
-            }
+            if (b->nextmemory != 0) c.set(b->nextmemory, PREVIOUSMEMORY, fa);
+            c.set(b, NEXTMEMORY, fa);
+            c.set(b, SIZE, needed);
+            // The nearest free blocks below and above, as walking the memory
+            // links down or up would find them.
+            uint32_t below = freebelow(fi, ba);
             if (below != 0) {
                 tlowmemblock *l = blk(below);
                 f->previous = below;
                 f->next = l->next;
-                if (l->next != 0) {
-                    blk(l->next)->previous = fa;
-                    setcrcaddr(l->next);
-                }
-                l->next = fa;
-                setcrc(l);
+                if (l->next != 0) c.set(l->next, PREVIOUS, fa);
+                c.set(l, NEXT, fa);
             } else {
-                uint32_t above = 0;
-                for (uint32_t a = f->nextmemory; a != 0; a = blk(a)->nextmemory) {
-                    if (!blk(a)->used) {
-                        above = a;
-                        break;
-                    }
-                }
+                uint32_t above = freeabove(fi, fa);
                 f->previous = 0;
                 f->next = above;
-                if (above != 0) {
-                    blk(above)->previous = fa;
-                    setcrcaddr(above);
-                }
+                if (above != 0) c.set(above, PREVIOUS, fa);
                 h->freelist = fa;
             }
-            setcrc(f);
+            c.rewritten(f);
+            addfree(fi, f, c);
+            c.done();
+            ZU_POISON(f, remainder);
         }
         settleused(ba, oldsize, (uint32_t)size);
         return pointer;
@@ -712,6 +1193,7 @@ void *zu_lowmem_reallocdebug(void *pointer, int size, const char *file, int line
     uint32_t ua = b->nextmemory;
     if (ua != 0 && !blk(ua)->used && blk(ua)->size > extra) {
         tlowmemblock *u = blk(ua);
+        uint64_t old = freekey(u->size, ua);
         if (u->size - extra > 55) {
             uint32_t na = ua + extra;
             tlowmemblock moved = *u;
@@ -719,37 +1201,29 @@ void *zu_lowmem_reallocdebug(void *pointer, int size, const char *file, int line
             tlowmemblock *n = blk(na);
             ZU_UNPOISON(n, sizeof moved);
             memmove(n, &moved, sizeof moved);
-            n->size = moved.size - extra;
-            n->previousmemory = ba;
-            if (n->previous != 0) {
-                blk(n->previous)->next = na;
-                setcrcaddr(n->previous);
-            } else {
+            c.set(n, SIZE, moved.size - extra);
+            c.set(n, PREVIOUSMEMORY, ba);
+            if (n->previous != 0)
+                c.set(n->previous, NEXT, na);
+            else
                 h->freelist = na;
-            }
-            if (n->next != 0) {
-                blk(n->next)->previous = na;
-                setcrcaddr(n->next);
-            }
-            if (n->nextmemory != 0) {
-                blk(n->nextmemory)->previousmemory = na;
-                setcrcaddr(n->nextmemory);
-            }
-            setcrc(n);
+            if (n->next != 0) c.set(n->next, PREVIOUS, na);
+            if (n->nextmemory != 0) c.set(n->nextmemory, PREVIOUSMEMORY, na);
+            c.set(b, NEXTMEMORY, na);
+            c.set(b, SIZE, needed);
+            moveaddress(fi, ua, n, c);
+            resize(fi, old, n, c);
+            c.done();
             ZU_POISON(n, sizeof moved);
-            b->nextmemory = na;
-            b->size = needed;
-            setcrc(b);
             raisemark(h, na + HEADER);
         } else {
-            unlink(&h->freelist, u);
-            b->size += u->size;
-            b->nextmemory = u->nextmemory;
-            if (u->nextmemory != 0) {
-                blk(u->nextmemory)->previousmemory = ba;
-                setcrcaddr(u->nextmemory);
-            }
-            setcrc(b);
+            dropsize(fi, u, c);
+            dropaddress(fi, u, c);
+            unlink(&h->freelist, u, c, false);
+            c.set(b, SIZE, b->size + u->size);
+            c.set(b, NEXTMEMORY, u->nextmemory);
+            if (u->nextmemory != 0) c.set(u->nextmemory, PREVIOUSMEMORY, ba);
+            c.done();
             raisemark(h, ba + b->size);
         }
         updatemaxused();
@@ -818,12 +1292,18 @@ int zu_lowmem_getsizealign(const void *pointer)
 void zu_lowmem_check(tlowmemblock *block, const char *file, int line)
 {
     if (block == nullptr) return;
-    if (zu_dsp_crc(block, 48) != block->crc) {
+    if (headercrc(block) != block->crc) {
         tstr tag, text;
         zu_lowmem_assignfile(tag, file);
         snprintf(text, sizeof text, "Crc check failled, file:%s, line:%d", tag, line);
         fatal(text, block);
     }
+}
+
+uint32_t zu_lowmem_updatecrc(uint32_t crc, int word, uint32_t oldvalue, uint32_t newvalue)
+{
+    if (word < PREVIOUS || word > USED) return crc;
+    return crc ^ wordcrc(4 * word, oldvalue ^ newvalue);
 }
 
 void zu_lowmem_checkalldebug(const char *file, int line)

@@ -34,6 +34,9 @@ static_assert(sizeof(tlowmemblock) == 52, "block header is 52 bytes");
 #define ZU_LOWMEM_HEAPHEADER 20
 #define ZU_LOWMEM_CUSTOMHEAP 1
 
+// Per heap, its free blocks ordered by size and address (driver memory).
+struct tlowmemindex;
+
 typedef void (*zu_tlowmemerrorcallback)(const char *message, tlowmemblock *block);
 typedef void (*zu_tlowmemidcallback)(tlowmemblock *block);
 
@@ -49,6 +52,7 @@ struct tlowmem {
     int32_t nbheap;
     uint32_t *heap; // heap addresses as 32-bit words, from the driver
     tlowmemheap *primaryheap;
+    tlowmemindex *index; // per heap, in heap order: its free blocks by size and by address
 };
 
 extern tlowmem ptr_tlowmem;
@@ -75,6 +79,11 @@ int zu_lowmem_getsize(const void *pointer);
 int zu_lowmem_getsizealign(const void *pointer);
 void zu_lowmem_check(tlowmemblock *block, const char *file, int line);
 void zu_lowmem_checkalldebug(const char *file, int line);
+// The check value of a header after one of its first six words (links,
+// size, used) changed from oldvalue to newvalue, from the value before:
+// the CRC is linear, so this is the recomputed value for an intact header,
+// and a damaged header stays damaged.
+uint32_t zu_lowmem_updatecrc(uint32_t crc, int word, uint32_t oldvalue, uint32_t newvalue);
 [[noreturn]] void zu_lowmem_error(const char *message, tlowmemblock *block);
 void zu_lowmem_setcrccallback(zu_tlowmemerrorcallback callback);
 void zu_lowmem_setidcallback(zu_tlowmemidcallback callback, int id);

@@ -25,14 +25,16 @@ const tnetworkdriver &calls() { return ptr_tnetwork.driver; }
 // Moves size bytes once, or, with block set, until all of them have gone,
 // waiting 100 ms after every call that moved nothing and giving up as soon
 // as the connection is down. A driver error (a negative count) ends the
-// transfer with 0 rather than passing for success.
+// transfer with 0 rather than passing for success. A driver that claims to
+// have moved more than it was asked for is believed no further than size.
 int transfer(void *handle, uint8_t *buffer, int size, int block, bool reading)
 {
     if (calls().getstatus(handle) == 0) return 0;
     if (size <= 0 || buffer == nullptr) return 0;
     auto once = [&](int done) {
-        return reading ? calls().read(handle, buffer + done, size - done)
-                       : calls().write(handle, buffer + done, size - done);
+        int r = reading ? calls().read(handle, buffer + done, size - done)
+                        : calls().write(handle, buffer + done, size - done);
+        return r < size - done ? r : size - done;
     };
     if (block == 0) return once(0);
     int done = 0;
@@ -40,7 +42,7 @@ int transfer(void *handle, uint8_t *buffer, int size, int block, bool reading)
         int r = once(done);
         if (r < 0) return 0;
         if (r > 0) {
-            done += r < size - done ? r : size - done;
+            done += r;
             if (done == size) return size;
             continue;
         }
@@ -91,14 +93,18 @@ int zu_network_write(void *handle, const void *buffer, int size, int block)
     return transfer(handle, const_cast<uint8_t *>(static_cast<const uint8_t *>(buffer)), size, block, false);
 }
 
-// The sizes travel separately and may come from the peer: a packed size
-// that no packer could have made for size bytes is refused before anything
-// is read or allocated, and a damaged stream fails rather than passing for
-// a block.
+// The sizes travel separately and may come from the peer; size is what the
+// destination holds. Unpacked data must be exactly that size, and a packed
+// size that no packer could have made for size bytes is refused, both
+// before anything is read or allocated; a damaged stream fails rather than
+// passing for a block.
 int zu_network_readdata(void *handle, int packedsize, int size, void *pointer, int pack, int block)
 {
     if (pointer == nullptr || packedsize < 0 || size < 0 || !packable(pack)) return 0;
-    if (pack == zu_crunch_typestore) return zu_network_read(handle, pointer, packedsize, block);
+    if (pack == zu_crunch_typestore) {
+        if (packedsize != size) return 0;
+        return zu_network_read(handle, pointer, packedsize, block);
+    }
     if ((int64_t)packedsize > 2 * (int64_t)size + 65536) return 0;
     if (packedsize == 0) return 0;
     uint8_t *packed = static_cast<uint8_t *>(zu_mem_alloc(packedsize));
@@ -237,14 +243,13 @@ int zu_network_readstring(void *handle, char *value, int block)
     value[0] = 0;
     if (total == 0 || length < 1 || length > ZU_STRSIZE) return 0;
     int r = zu_network_read(handle, value, length, block);
-    total += r;
-    if (total == 4) {
+    if (r <= 0) {
         value[0] = 0;
         return 0;
     }
     value[length - 1] = 0;
-    if (r >= 0 && r < length) value[r] = 0;
-    return total;
+    if (r < length) value[r] = 0;
+    return total + r;
 }
 
 int zu_network_writestring(void *handle, const char *value, int block)

@@ -203,9 +203,7 @@ void zu_packfile_save(const char *name, const char *storedname, const void *data
         zu_crunch_pack(copy, nullptr, out, 0, &packed, method);
         zu_mem_dealloc(copy);
     }
-    zu_file_kill(name);
-    int handle = -1;
-    zu_file_open(name, &handle, 0);
+    int handle = zu_file_safeopen(name);
     if (handle >= 0) {
         zu_filechunck_openwrite(handle, "PAKF");
         zu_filechunck_openwrite(handle, "VERS");
@@ -228,7 +226,7 @@ void zu_packfile_save(const char *name, const char *storedname, const void *data
         if (packed > 0) zu_filechunck_write(handle, out, packed);
         zu_filechunck_close(handle);
         zu_filechunck_close(handle);
-        zu_file_close(handle);
+        zu_file_safeclose(handle, 1);
     }
     zu_mem_dealloc(out);
 }

@@ -1,8 +1,13 @@
-// Velkoran Zu native plug-in registry.
+// Velkoran Zu native plug-ins: parameter slots, the callback registry and
+// external libraries.
 #include "zu_plugin.h"
 
+#include "zu_driver.h"
 #include "zu_mem.h"
+#include "zu_str.h"
 #include "zu_wex.h"
+#include "zu_wextools.h"
+#include "zu_xarray.h"
 
 #include <cstring>
 #include <strings.h>
@@ -13,39 +18,112 @@ namespace {
 
 bool slotok(int index) { return index >= 0 && index < 16; }
 
-void copyname(char *to, const char *from)
+tplugincallback *first() { return static_cast<tplugincallback *>(zu_xarray_getcellfirst(ptr_tplugin.callback, 0)); }
+
+tplugincallback *after(tplugincallback *e)
 {
-    if (to == nullptr) return;
-    size_t n = strnlen(from, 511);
-    memcpy(to, from, n);
-    to[n] = 0;
+    return static_cast<tplugincallback *>(zu_xarray_getnextcell(ptr_tplugin.callback, e));
 }
 
+// The first entry the name matches: same first byte, then equal ignoring
+// case.
+tplugincallback *match(const char *name)
+{
+    if (name == nullptr) return nullptr;
+    for (tplugincallback *e = first(); e != nullptr; e = after(e)) {
+        const char *n = e->name.get();
+        if (n != nullptr && n[0] == name[0] && zu_str_cmpcase(n, name) == 0) return e;
+    }
+    return nullptr;
+}
+
+// Fills a walk's outputs from the entry (cleared first).
 tplugincallback *found(tplugincallback *e, char *name, zu_tpluginfunction *function)
 {
-    if (e != nullptr) {
-        copyname(name, e->name);
-        if (function != nullptr) *function = e->function;
+    if (name != nullptr) name[0] = 0;
+    if (function != nullptr) *function = nullptr;
+    if (e == nullptr) return nullptr;
+    if (name != nullptr && e->name) {
+        size_t n = strnlen(e->name.get(), 511);
+        memcpy(name, e->name.get(), n);
+        name[n] = 0;
     }
+    if (function != nullptr) *function = zu_ptr<void()>(e->function);
     return e;
 }
 
-// Runs a callback with the parameter slots as its arguments.
-template <typename R> R runcallback(tplugincallback *entry)
+void releasename(tplugincallback *e)
 {
-    if (entry == nullptr || entry->function == nullptr) return R{};
+    zu_mem_dealloc(e->name.get());
+    e->name.address = 0;
+}
+
+// Runs a callback with the parameter slots as its arguments: its result
+// word, the function called through its own type.
+uint32_t run(tplugincallback *entry)
+{
+    if (entry == nullptr || ptr_tplugin.callback == nullptr) return 0;
     int was = zu_wex_ispluginargument();
     zu_wex_pluginargumentbegin();
-    R r = reinterpret_cast<R (*)()>(entry->function)();
+    uint32_t r = zu_wex_callnative(entry->function);
     if (!was) zu_wex_pluginargumentend();
     return r;
 }
 
+void *entrypoint(void *library, const char *name) { return zu_driver_getlibrary(library, name); }
+
 } // namespace
+
+void zu_plugin_fillexternplugin(zu_texternplugin *table)
+{
+    int (*getstring)(int, char *) = zu_wex_getargumentstring;
+    const void *words[ZU_EXTERNPLUGIN_NBSLOT] = {
+        nullptr,
+        reinterpret_cast<const void *>(zu_wex_getargumentstringonly),
+        reinterpret_cast<const void *>(getstring),
+        reinterpret_cast<const void *>(zu_wex_getargumentint),
+        reinterpret_cast<const void *>(zu_wex_getargumentfloat),
+        reinterpret_cast<const void *>(zu_wex_getargumentvoid),
+        reinterpret_cast<const void *>(zu_wex_setargumentint),
+        reinterpret_cast<const void *>(zu_wex_setargumentfloat),
+        reinterpret_cast<const void *>(zu_wex_setargumentvoid),
+        reinterpret_cast<const void *>(zu_plugin_callbackgetintparameter),
+        reinterpret_cast<const void *>(zu_plugin_callbacksetintparameter),
+        reinterpret_cast<const void *>(zu_plugin_callbackgetfloatparameter),
+        reinterpret_cast<const void *>(zu_plugin_callbacksetfloatparameter),
+        reinterpret_cast<const void *>(zu_plugin_callbackgetvoidparameter),
+        reinterpret_cast<const void *>(zu_plugin_callbacksetvoidparameter),
+        reinterpret_cast<const void *>(zu_plugin_callbackinsert),
+        reinterpret_cast<const void *>(zu_plugin_callbackdelete),
+        reinterpret_cast<const void *>(zu_plugin_callbackfree),
+        reinterpret_cast<const void *>(zu_plugin_callbackgetindexedfunction),
+        reinterpret_cast<const void *>(zu_plugin_callbackgetlastfunction),
+        reinterpret_cast<const void *>(zu_plugin_callbackgetnextfunction),
+        reinterpret_cast<const void *>(zu_plugin_callbackgetnamedfunction),
+        reinterpret_cast<const void *>(zu_plugin_callbackrunintfunction),
+        reinterpret_cast<const void *>(zu_plugin_callbackrunfloatfunction),
+        reinterpret_cast<const void *>(zu_plugin_callbackrunvoidfunction),
+    };
+    for (int i = 0; i < ZU_EXTERNPLUGIN_NBSLOT; i++)
+        table->slot[i] = zu_addr32(words[i]);
+}
 
 void zu_plugin_install(void) { memset(&ptr_tplugin, 0, sizeof ptr_tplugin); }
 
-void zu_plugin_uninstall(void) { zu_plugin_callbackfree(); }
+void zu_plugin_uninstall(void)
+{
+    zu_txarray *list = ptr_tplugin.library;
+    int n = zu_xarray_getnbcell(list);
+    for (int i = 0; i < n; i++) {
+        void *library = zu_ptr<void>(*static_cast<uint32_t *>(zu_xarray_getcell(list, i, 0)));
+        void *leave = entrypoint(library, "zu_externplugin_uninstall");
+        if (leave != nullptr) zu_mem_dealloc(reinterpret_cast<zu_texternplugin *(*)(void)>(leave)());
+        zu_driver_closelibrary(library);
+    }
+    zu_xarray_free(list);
+    ptr_tplugin.library = nullptr;
+    zu_plugin_callbackfree();
+}
 
 int zu_plugin_callbackgetintparameter(int index) { return slotok(index) ? (int)ptr_tplugin.parameter[index] : 0; }
 
@@ -56,7 +134,10 @@ float zu_plugin_callbackgetfloatparameter(int index)
     return f;
 }
 
-int32_t zu_plugin_callbackgetlongparameter(int index) { return slotok(index) ? (int32_t)ptr_tplugin.parameter[index] : 0; }
+int32_t zu_plugin_callbackgetlongparameter(int index)
+{
+    return slotok(index) ? (int32_t)ptr_tplugin.parameter[index] : 0;
+}
 
 void *zu_plugin_callbackgetvoidparameter(int index)
 {
@@ -85,74 +166,273 @@ void zu_plugin_callbacksetvoidparameter(int index, void *value)
 
 tplugincallback *zu_plugin_callbackinsert(const char *name, zu_tpluginfunction function)
 {
-    if (name == nullptr) return nullptr;
-    zu_tpluginfunction f;
-    tplugincallback *e = zu_plugin_callbackgetnamedfunction(name, &f);
+    if (function == nullptr || name == nullptr) return nullptr;
+    uint32_t f = zu_addr32(reinterpret_cast<void *>(function));
+    tplugincallback *e = match(name);
     if (e != nullptr) {
-        e->function = function;
+        e->function = f;
         return e;
     }
-    e = static_cast<tplugincallback *>(zu_mem_clearalloc((int)sizeof(tplugincallback)));
-    copyname(e->name, name);
-    e->function = function;
-    tplugincallback **tail = &ptr_tplugin.callback;
-    while (*tail != nullptr) tail = &(*tail)->next;
-    *tail = e;
+    if (ptr_tplugin.callback == nullptr)
+        ptr_tplugin.callback = zu_xarray_newdynamicfreelist((int)sizeof(tplugincallback));
+    e = static_cast<tplugincallback *>(zu_xarray_insertcellend(ptr_tplugin.callback));
+    if (e == nullptr) return nullptr;
+    size_t n = strnlen(name, 511);
+    char *copy = static_cast<char *>(zu_mem_alloc((int)n + 1));
+    memcpy(copy, name, n);
+    copy[n] = 0;
+    zu_p32set(e->name, copy);
+    e->function = f;
     return e;
 }
 
 void zu_plugin_callbackdelete(tplugincallback *entry)
 {
-    for (tplugincallback **p = &ptr_tplugin.callback; *p != nullptr; p = &(*p)->next) {
-        if (*p == entry) {
-            *p = entry->next;
-            zu_mem_dealloc(entry);
-            return;
-        }
-    }
+    if (entry == nullptr || ptr_tplugin.callback == nullptr) return;
+    releasename(entry);
+    zu_xarray_deletecurrentcell(ptr_tplugin.callback, entry);
+}
+
+void zu_plugin_callbackremovename(tplugincallback *entry)
+{
+    if (entry != nullptr) releasename(entry);
 }
 
 void zu_plugin_callbackfree(void)
 {
-    tplugincallback *e = ptr_tplugin.callback;
-    while (e != nullptr) {
-        tplugincallback *n = e->next;
-        zu_mem_dealloc(e);
-        e = n;
-    }
-    ptr_tplugin.callback = nullptr;
+    for (tplugincallback *e = first(); e != nullptr; e = after(e))
+        releasename(e);
+    zu_xarray_free(ptr_tplugin.callback);
+    // The list of libraries is forgotten, its block not leaked; the
+    // libraries stay open.
+    zu_xarray_free(ptr_tplugin.library);
+    memset(&ptr_tplugin, 0, sizeof ptr_tplugin);
 }
+
+int zu_plugin_callbackgetnbfunction(void) { return zu_xarray_getnbcell(ptr_tplugin.callback); }
 
 tplugincallback *zu_plugin_callbackgetindexedfunction(int index, char *name, zu_tpluginfunction *function)
 {
-    tplugincallback *e = ptr_tplugin.callback;
-    for (int i = 0; e != nullptr && i < index; i++) e = e->next;
-    return index < 0 ? nullptr : found(e, name, function);
-}
-
-tplugincallback *zu_plugin_callbackgetlastfunction(char *name, zu_tpluginfunction *function)
-{
-    tplugincallback *e = ptr_tplugin.callback;
-    while (e != nullptr && e->next != nullptr) e = e->next;
+    tplugincallback *e = nullptr;
+    if (ptr_tplugin.callback != nullptr && index >= 0)
+        e = static_cast<tplugincallback *>(zu_xarray_getcell(ptr_tplugin.callback, index, 0));
     return found(e, name, function);
 }
 
 tplugincallback *zu_plugin_callbackgetnextfunction(tplugincallback *entry, char *name, zu_tpluginfunction *function)
 {
-    return entry == nullptr ? nullptr : found(entry->next, name, function);
+    return found(entry == nullptr ? nullptr : after(entry), name, function);
 }
 
-tplugincallback *zu_plugin_callbackgetnamedfunction(const char *name, zu_tpluginfunction *function)
+tplugincallback *zu_plugin_callbackgetlastfunction(tplugincallback *entry, char *name, zu_tpluginfunction *function)
 {
-    for (tplugincallback *e = ptr_tplugin.callback; e != nullptr; e = e->next)
-        if (strcasecmp(e->name, name) == 0) return found(e, nullptr, function);
-    return nullptr;
+    tplugincallback *e = nullptr;
+    if (entry != nullptr) e = static_cast<tplugincallback *>(zu_xarray_getlastcell(ptr_tplugin.callback, entry));
+    return found(e, name, function);
 }
 
-int zu_plugin_callbackrunintfunction(tplugincallback *entry) { return runcallback<int32_t>(entry); }
-float zu_plugin_callbackrunfloatfunction(tplugincallback *entry) { return runcallback<float>(entry); }
+tplugincallback *zu_plugin_callbackgetnamedfunction(const char *name) { return match(name); }
 
-void *zu_plugin_callbackrunvoidfunction(tplugincallback *entry)
+const char *zu_plugin_callbackgetname(tplugincallback *entry) { return entry == nullptr ? nullptr : entry->name.get(); }
+
+int zu_plugin_callbackgetindex(tplugincallback *entry)
 {
-    return zu_ptr<void>((uint32_t)runcallback<int32_t>(entry));
+    if (entry == nullptr || ptr_tplugin.callback == nullptr) return 0;
+    int i = 0;
+    for (tplugincallback *e = first(); e != nullptr; e = after(e), i++)
+        if (e == entry) return i;
+    return -1;
+}
+
+int zu_plugin_callbackrunintfunction(tplugincallback *entry) { return (int32_t)run(entry); }
+
+float zu_plugin_callbackrunfloatfunction(tplugincallback *entry)
+{
+    uint32_t w = run(entry);
+    float f;
+    memcpy(&f, &w, 4);
+    return f;
+}
+
+int32_t zu_plugin_callbackrunlongfunction(tplugincallback *entry) { return (int32_t)run(entry); }
+
+void *zu_plugin_callbackrunvoidfunction(tplugincallback *entry) { return zu_ptr<void>(run(entry)); }
+
+void *zu_plugin_installlibrary(const char *filename)
+{
+    void *library = zu_driver_openlibrary(filename);
+    if (library == nullptr) return nullptr;
+    void *install = entrypoint(library, "zu_externplugin_install");
+    if (install == nullptr || entrypoint(library, "zu_externplugin_uninstall") == nullptr ||
+        entrypoint(library, "zu_externplugin_ginstall") == nullptr) {
+        zu_driver_closelibrary(library);
+        return nullptr;
+    }
+    // The registry then holds every engine operation under its name.
+    zu_wextools_ginstall(zu_ptr<zu_twex>(1));
+    zu_texternplugin *table = static_cast<zu_texternplugin *>(zu_mem_alloc((int)sizeof(zu_texternplugin)));
+    zu_plugin_fillexternplugin(table);
+    table->slot[0] = zu_addr32(library);
+    if (ptr_tplugin.library == nullptr) ptr_tplugin.library = zu_xarray_newarray(4);
+    *static_cast<uint32_t *>(zu_xarray_insertcellend(ptr_tplugin.library)) = zu_addr32(library);
+    reinterpret_cast<void (*)(zu_texternplugin *)>(install)(table);
+    return library;
+}
+
+void zu_plugin_uninstalllibrary(void *library)
+{
+    zu_txarray *list = ptr_tplugin.library;
+    int n = zu_xarray_getnbcell(list);
+    for (int i = 0; i < n; i++) {
+        if (zu_ptr<void>(*static_cast<uint32_t *>(zu_xarray_getcell(list, i, 0))) != library) continue;
+        zu_xarray_deletecell(list, i);
+        if (zu_xarray_getnbcell(list) == 0) {
+            zu_xarray_free(list);
+            ptr_tplugin.library = nullptr;
+        }
+        void *leave = entrypoint(library, "zu_externplugin_uninstall");
+        if (leave != nullptr) zu_mem_dealloc(reinterpret_cast<zu_texternplugin *(*)(void)>(leave)());
+        zu_driver_closelibrary(library);
+        return;
+    }
+}
+
+// Script bindings.
+
+namespace {
+
+// An entry a script hands over: null unless it is one of the registry's,
+// so that a stray value is reported rather than written through.
+tplugincallback *argentry(int index)
+{
+    tplugincallback *e = static_cast<tplugincallback *>(zu_wex_argvoid(index));
+    if (e == nullptr || ptr_tplugin.callback == nullptr || zu_plugin_callbackgetindex(e) < 0) return nullptr;
+    return e;
+}
+
+bool missing(const void *p, int line)
+{
+    if (p != nullptr) return false;
+    zu_wextools_error(__FILE__, line);
+    return true;
+}
+
+int32_t zu_gplugin_ginstall(void)
+{
+    zu_twex *c = static_cast<zu_twex *>(zu_wex_argvoid(0));
+    if (missing(c, __LINE__)) return 0;
+    return zu_plugin_ginstall(c);
+}
+
+int32_t zu_gplugin_callbackdelete(void)
+{
+    tplugincallback *e = argentry(0);
+    if (missing(e, __LINE__)) return 0;
+    zu_plugin_callbackdelete(e);
+    return 0;
+}
+
+int32_t zu_gplugin_callbackremovename(void)
+{
+    tplugincallback *e = argentry(0);
+    if (missing(e, __LINE__)) return 0;
+    zu_plugin_callbackremovename(e);
+    return 0;
+}
+
+// (index, name buffer, rvoid function)
+int32_t zu_gplugin_callbackgetindexedfunction(void)
+{
+    zu_tpluginfunction f = nullptr;
+    tplugincallback *e =
+        zu_plugin_callbackgetindexedfunction(zu_wex_argint(0), static_cast<char *>(zu_wex_argvoid(1)), &f);
+    zu_wex_setargumentvoid(2, reinterpret_cast<void *>(f));
+    return zu_wex_returnvoid(e);
+}
+
+// (entry, name as a text of the wrapper's own, rvoid function)
+template <tplugincallback *(*F)(tplugincallback *, char *, zu_tpluginfunction *)> int32_t walk(void)
+{
+    tplugincallback *e = argentry(0);
+    if (missing(e, __LINE__)) return 0;
+    tstr name;
+    zu_wex_getargumentstring(1, name);
+    zu_tpluginfunction f = nullptr;
+    tplugincallback *r = F(e, name, &f);
+    zu_wex_setargumentvoid(2, reinterpret_cast<void *>(f));
+    return zu_wex_returnvoid(r);
+}
+
+int32_t zu_gplugin_callbackrunintfunction(void)
+{
+    tplugincallback *e = argentry(0);
+    return missing(e, __LINE__) ? 0 : zu_plugin_callbackrunintfunction(e);
+}
+
+float zu_gplugin_callbackrunfloatfunction(void)
+{
+    tplugincallback *e = argentry(0);
+    return missing(e, __LINE__) ? 0.0f : zu_plugin_callbackrunfloatfunction(e);
+}
+
+int32_t zu_gplugin_callbackrunlongfunction(void)
+{
+    tplugincallback *e = argentry(0);
+    return missing(e, __LINE__) ? 0 : zu_plugin_callbackrunlongfunction(e);
+}
+
+int32_t zu_gplugin_callbackrunvoidfunction(void)
+{
+    tplugincallback *e = argentry(0);
+    return missing(e, __LINE__) ? 0 : zu_wex_returnvoid(zu_plugin_callbackrunvoidfunction(e));
+}
+
+} // namespace
+
+int zu_plugin_ginstall(zu_twex *c)
+{
+    ZU_WEX_BIND(c, zu_plugin_callbackgetfloatparameter);
+    zu_wex_registerfloatfunction(c, "zu_plugin_callbackrunfloatfunction", zu_gplugin_callbackrunfloatfunction);
+    ZU_WEX_BINDLONG(c, zu_plugin_callbackgetlongparameter);
+    zu_wex_registerlongfunction(c, "zu_plugin_callbackrunlongfunction", zu_gplugin_callbackrunlongfunction);
+    ZU_WEX_BIND(c, zu_plugin_callbackgetvoidparameter);
+    ZU_WEX_BIND(c, zu_plugin_callbackinsert);
+    zu_wex_registervoidfunction(c, "zu_plugin_callbackgetindexedfunction", zu_gplugin_callbackgetindexedfunction);
+    zu_wex_registervoidfunction(c, "zu_plugin_callbackgetlastfunction", walk<zu_plugin_callbackgetlastfunction>);
+    zu_wex_registervoidfunction(c, "zu_plugin_callbackgetnextfunction", walk<zu_plugin_callbackgetnextfunction>);
+    ZU_WEX_BIND(c, zu_plugin_callbackgetnamedfunction);
+    ZU_WEX_BIND(c, zu_plugin_callbackgetname);
+    zu_wex_registervoidfunction(c, "zu_plugin_callbackrunvoidfunction", zu_gplugin_callbackrunvoidfunction);
+    ZU_WEX_BIND(c, zu_plugin_installlibrary);
+    zu_wex_registerintfunction(c, "zu_plugin_ginstall", zu_gplugin_ginstall);
+    ZU_WEX_BIND(c, zu_plugin_install);
+    ZU_WEX_BIND(c, zu_plugin_uninstall);
+    ZU_WEX_BIND(c, zu_plugin_callbackgetintparameter);
+    ZU_WEX_BIND(c, zu_plugin_callbacksetintparameter);
+    ZU_WEX_BIND(c, zu_plugin_callbacksetfloatparameter);
+    ZU_WEX_BIND(c, zu_plugin_callbacksetlongparameter);
+    ZU_WEX_BIND(c, zu_plugin_callbacksetvoidparameter);
+    zu_wex_registerintfunction(c, "zu_plugin_callbackdelete", zu_gplugin_callbackdelete);
+    zu_wex_registerintfunction(c, "zu_plugin_callbackremovename", zu_gplugin_callbackremovename);
+    ZU_WEX_BIND(c, zu_plugin_callbackfree);
+    ZU_WEX_BIND(c, zu_plugin_callbackgetnbfunction);
+    ZU_WEX_BIND(c, zu_plugin_callbackgetindex);
+    zu_wex_registerintfunction(c, "zu_plugin_callbackrunintfunction", zu_gplugin_callbackrunintfunction);
+    ZU_WEX_BIND(c, zu_plugin_uninstalllibrary);
+
+    // Callbacks that bind their own operations to each class.
+    tstr name;
+    for (tplugincallback *e = zu_plugin_callbackgetindexedfunction(0, name, nullptr); e != nullptr;
+         e = zu_plugin_callbackgetnextfunction(e, name, nullptr)) {
+        if (zu_str_cmpcase(name, "zu_externplugin_ginstallcb") != 0) continue;
+        zu_plugin_callbacksetvoidparameter(0, c);
+        zu_plugin_callbackrunintfunction(e);
+    }
+    zu_txarray *list = ptr_tplugin.library;
+    for (int i = zu_xarray_getnbcell(list) - 1; i >= 0; i--) {
+        void *library = zu_ptr<void>(*static_cast<uint32_t *>(zu_xarray_getcell(list, i, 0)));
+        void *install = entrypoint(library, "zu_externplugin_ginstall");
+        if (install != nullptr) reinterpret_cast<void (*)(zu_twex *)>(install)(c);
+    }
+    return 0;
 }

@@ -52,14 +52,171 @@ int32_t *newbuckets(void)
     return b;
 }
 
+// A fast array keeps at most 32 spare cells and every resize copies its
+// block: a table grown one entry at a time would copy all of it every 32
+// inserts. Spare room for half as much again keeps appends amortised
+// constant.
+void reserve(zu_txarray *x, int more)
+{
+    int used = zu_xarray_getnbcell(x);
+    if (x->type != zu_xarray_typefastarray || x->nbcell - used >= more) return;
+    int64_t grow = used / 2 > more ? used / 2 : more;
+    if (grow < 8) grow = 8;
+    if (((int64_t)used + grow) * x->size > INT32_MAX / 2) grow = more;
+    if (zu_xarray_insertblock(x, used, (int)grow) != nullptr) zu_xarray_deleteblock(x, used, (int)grow);
+}
+
 // Appends a text and its zero byte; returns its offset.
 int appendtext(zu_tstringarray *t, const char *text)
 {
     int at = zu_xarray_getnbcell(t->text);
     int n = (int)strlen(text) + 1;
+    reserve(t->text, n);
     char *p = static_cast<char *>(zu_xarray_insertblock(t->text, at, n));
     if (p != nullptr) memcpy(p, text, (size_t)n);
     return at;
+}
+
+// The text index. Keys are the distinct texts (their first entry's stored
+// hash and text), found by linear probing from a slot chosen by the hash.
+
+uint32_t home(const zu_tstringarray *t, uint32_t h) { return (h * 0x9E3779B1u) >> (32 - t->indexbits); }
+uint32_t slotmask(const zu_tstringarray *t) { return (1u << t->indexbits) - 1; }
+
+// The first entry of the text's chain, or -1.
+int indexfind(const zu_tstringarray *t, const char *text, uint32_t h)
+{
+    const tstringarrayentry *c = cells(t);
+    const char *base = textbase(t);
+    uint32_t mask = slotmask(t);
+    for (uint32_t s = home(t, h);; s = (s + 1) & mask) {
+        int e = t->index[s];
+        if (e == -1) return -1;
+        if (c[e].hash == h && zu_str_cmpcase(base + c[e].offset, text) == 0) return e;
+    }
+}
+
+// Puts a key known to be absent; the table always has a free slot.
+void indexplace(zu_tstringarray *t, int e, uint32_t h)
+{
+    uint32_t mask = slotmask(t);
+    uint32_t s = home(t, h);
+    while (t->index[s] != -1)
+        s = (s + 1) & mask;
+    t->index[s] = e;
+}
+
+// Slots for at least twice the keys, so probes stay short.
+bool indexalloc(zu_tstringarray *t, int keys)
+{
+    int bits = 10;
+    while (bits < 28 && (int64_t)keys * 2 > (int64_t)1 << bits)
+        bits++;
+    if ((int64_t)keys * 2 > (int64_t)1 << bits) return false;
+    int32_t *slots = static_cast<int32_t *>(zu_mem_alloc((int)(4 << bits)));
+    if (slots == nullptr) return false;
+    zu_dsp_fill(slots, 0xFF, 4 << bits);
+    if (t->index != nullptr) zu_mem_dealloc(t->index);
+    t->index = slots;
+    t->indexbits = bits;
+    return true;
+}
+
+void indexdrop(zu_tstringarray *t)
+{
+    if (t->index != nullptr) zu_mem_dealloc(t->index);
+    t->index = nullptr;
+    t->indexbits = 0;
+    t->indexused = 0;
+}
+
+// Adds the chain whose first entry is e.
+void indexadd(zu_tstringarray *t, int e)
+{
+    if ((int64_t)(t->indexused + 1) * 2 > (int64_t)1 << t->indexbits) {
+        int32_t *old = t->index;
+        int oldslots = 1 << t->indexbits;
+        t->index = nullptr;
+        if (!indexalloc(t, t->indexused + 1)) {
+            // The buckets alone still find everything.
+            t->index = old;
+            indexdrop(t);
+            t->unindexable = 1;
+            return;
+        }
+        const tstringarrayentry *c = cells(t);
+        for (int s = 0; s < oldslots; s++)
+            if (old[s] != -1) indexplace(t, old[s], c[old[s]].hash);
+        zu_mem_dealloc(old);
+    }
+    indexplace(t, e, cells(t)[e].hash);
+    t->indexused++;
+}
+
+uint32_t slotofentry(const zu_tstringarray *t, int e)
+{
+    uint32_t mask = slotmask(t);
+    uint32_t s = home(t, cells(t)[e].hash);
+    while (t->index[s] != e)
+        s = (s + 1) & mask;
+    return s;
+}
+
+// Empties slot s and moves later keys of its probe run back into the gap,
+// so that no lookup stops early.
+void indexremove(zu_tstringarray *t, uint32_t s)
+{
+    const tstringarrayentry *c = cells(t);
+    uint32_t mask = slotmask(t);
+    for (uint32_t j = (s + 1) & mask; t->index[j] != -1; j = (j + 1) & mask) {
+        uint32_t k = home(t, c[t->index[j]].hash);
+        bool stays = s <= j ? (s < k && k <= j) : (s < k || k <= j);
+        if (stays) continue;
+        t->index[s] = t->index[j];
+        s = j;
+    }
+    t->index[s] = -1;
+    t->indexused--;
+}
+
+// Entry i is about to leave its equal chain: when it heads the chain, the
+// chain's next entry takes its slot, or the text leaves the index.
+void indexunlink(zu_tstringarray *t, int i)
+{
+    if (t->index == nullptr) return;
+    const tstringarrayentry &e = cells(t)[i];
+    if (e.previousequal != -1) return;
+    uint32_t s = slotofentry(t, i);
+    if (e.nextequal != -1)
+        t->index[s] = e.nextequal;
+    else
+        indexremove(t, s);
+}
+
+// Indexes every chain of a hashed table. A loaded table may keep texts
+// equal ignoring case in separate chains; the bucket walk alone then
+// decides which is found, and the table stays unindexed.
+void indexbuild(zu_tstringarray *t)
+{
+    indexdrop(t);
+    int n = count(t);
+    if (islist(t) || t->unindexable != 0 || n < ZU_STRINGARRAY_INDEXFROM) return;
+    const tstringarrayentry *c = cells(t);
+    int heads = 0;
+    for (int i = 0; i < n; i++)
+        if (c[i].previousequal == -1) heads++;
+    if (!indexalloc(t, heads)) return;
+    const char *base = textbase(t);
+    for (int i = 0; i < n; i++) {
+        if (c[i].previousequal != -1) continue;
+        if (indexfind(t, base + c[i].offset, c[i].hash) != -1) {
+            indexdrop(t);
+            t->unindexable = 1;
+            return;
+        }
+        indexplace(t, i, c[i].hash);
+        t->indexused++;
+    }
 }
 
 // Removes the text at offset from the buffer and moves every offset
@@ -167,24 +324,36 @@ bool sharedoffset(const zu_tstringarray *t, int i)
     return false;
 }
 
+// The first entry of the text's equal chain, or -1.
+int findfirst(const zu_tstringarray *t, const char *text, uint32_t h)
+{
+    if (t->index != nullptr) return indexfind(t, text, h);
+    int i = findinbucket(t, text, h);
+    return i == -1 ? -1 : chainfirst(t, i);
+}
+
 int inserthashed(zu_tstringarray *t, const char *text)
 {
     uint32_t h = zu_str_getcrccase(text);
-    int b = findinbucket(t, text, h);
-    if (b != -1) b = chainfirst(t, b);
+    int b = findfirst(t, text, h);
     int n = count(t);
+    reserve(t->entry, 1);
     if (zu_xarray_insertcellend(t->entry) == nullptr) return -1;
     tstringarrayentry *c = cells(t);
+    c[n].hash = h;
     if (b == -1) {
         c[n].previousequal = -1;
         c[n].nextequal = -1;
-        c[n].offset = appendtext(t, text);
+        int offset = appendtext(t, text);
+        c = cells(t);
+        c[n].offset = offset;
+        if (t->index != nullptr) indexadd(t, n);
     } else {
         c[n].offset = c[b].offset;
         chainafter(c, n, b);
     }
-    c[n].hash = h;
     bucketlink(t, n);
+    if (t->index == nullptr && n + 1 >= ZU_STRINGARRAY_INDEXFROM) indexbuild(t);
     return n;
 }
 
@@ -193,6 +362,7 @@ int insertlist(zu_tstringarray *t, const char *text)
     int b = findlowest(t, text, -1);
     int o = b == -1 ? -1 : offsets(t)[b];
     int n = count(t);
+    reserve(t->entry, 1);
     if (zu_xarray_insertcellend(t->entry) == nullptr) return -1;
     offsets(t)[n] = o != -1 ? o : appendtext(t, text);
     return n;
@@ -204,7 +374,7 @@ zu_tstringarray *zu_stringarray_new(void)
 {
     zu_tstringarray *t = static_cast<zu_tstringarray *>(zu_mem_clearalloc((int)sizeof(zu_tstringarray)));
     t->entry = zu_xarray_newfastarray((int)sizeof(tstringarrayentry));
-    t->text = zu_xarray_newarray(1);
+    t->text = zu_xarray_newfastarray(1);
     t->bucket = newbuckets();
     return t;
 }
@@ -214,6 +384,7 @@ void zu_stringarray_free(zu_tstringarray *t)
     if (t == nullptr) return;
     if (t->parentclass != nullptr && t->deleteparentclass != nullptr) t->deleteparentclass(t->parentclass);
     if (t->bucket != nullptr) zu_mem_dealloc(t->bucket);
+    indexdrop(t);
     zu_xarray_free(t->entry);
     zu_xarray_free(t->text);
     zu_mem_dealloc(t);
@@ -236,8 +407,7 @@ int zu_stringarray_getstringindex(zu_tstringarray *t, const char *text)
         text = scratch;
     }
     if (islist(t)) return findlowest(t, text, -1);
-    int i = findinbucket(t, text, zu_str_getcrccase(text));
-    return i == -1 ? -1 : chainfirst(t, i);
+    return findfirst(t, text, zu_str_getcrccase(text));
 }
 
 int zu_stringarray_getnextstringindex(zu_tstringarray *t, int index)
@@ -272,22 +442,31 @@ void zu_stringarray_replacestring(zu_tstringarray *t, int index, const char *tex
         return;
     }
     int old = cells(t)[index].offset;
+    indexunlink(t, index);
     if (unlink(t, index)) removetext(t, old);
     uint32_t h = zu_str_getcrccase(scratch);
-    // All entries of that hash are in one bucket: the lowest matching index
-    // is found there.
     const tstringarrayentry *c = cells(t);
-    const char *base = textbase(t);
     int j = -1;
-    for (int k = t->bucket[h & BUCKETMASK]; k != -1; k = c[k].bucketnext)
-        if (c[k].hash == h && (j == -1 || k < j) && zu_str_cmpcase(base + c[k].offset, scratch) == 0) j = k;
+    if (t->index != nullptr) {
+        // One chain holds every entry of the text: its lowest index.
+        for (int k = indexfind(t, scratch, h); k != -1; k = c[k].nextequal)
+            if (j == -1 || k < j) j = k;
+    } else {
+        // All entries of that hash are in one bucket: the lowest matching
+        // index is found there.
+        const char *base = textbase(t);
+        for (int k = t->bucket[h & BUCKETMASK]; k != -1; k = c[k].bucketnext)
+            if (c[k].hash == h && (j == -1 || k < j) && zu_str_cmpcase(base + c[k].offset, scratch) == 0) j = k;
+    }
     tstringarrayentry *e = &cells(t)[index];
     memset(e, 0, sizeof(*e));
     e->hash = h;
     if (j == -1) {
         e->previousequal = -1;
         e->nextequal = -1;
-        e->offset = appendtext(t, scratch);
+        int offset = appendtext(t, scratch);
+        cells(t)[index].offset = offset;
+        if (t->index != nullptr) indexadd(t, index);
     } else {
         e->offset = c[j].offset;
         chainafter(cells(t), index, j);
@@ -302,6 +481,7 @@ void zu_stringarray_deletestring(zu_tstringarray *t, int index)
         if (!sharedoffset(t, index)) removetext(t, offsets(t)[index]);
     } else {
         int old = cells(t)[index].offset;
+        indexunlink(t, index);
         if (unlink(t, index)) removetext(t, old);
         // Every later entry moves down by one: so do the links to it.
         tstringarrayentry *c = cells(t);
@@ -314,6 +494,10 @@ void zu_stringarray_deletestring(zu_tstringarray *t, int index)
         }
         for (int b = 0; b < ZU_STRINGARRAY_NBBUCKET; b++)
             if (t->bucket[b] > index) t->bucket[b]--;
+        // Slots keep their place: the moved entries keep their hashes.
+        int slots = t->index == nullptr ? 0 : 1 << t->indexbits;
+        for (int s = 0; s < slots; s++)
+            if (t->index[s] > index) t->index[s]--;
     }
     zu_xarray_deletecell(t->entry, index);
 }
@@ -332,6 +516,8 @@ void zu_stringarray_usehashlist(zu_tstringarray *t, int use)
         }
         zu_xarray_free(t->entry);
         zu_mem_dealloc(t->bucket);
+        indexdrop(t);
+        t->unindexable = 0;
         t->entry = list;
         t->bucket = nullptr;
         t->flags |= ZU_STRINGARRAY_LISTMODE;
@@ -345,6 +531,9 @@ void zu_stringarray_usehashlist(zu_tstringarray *t, int use)
     t->entry = h->entry;
     t->text = h->text;
     t->bucket = h->bucket;
+    t->index = h->index;
+    t->indexbits = h->indexbits;
+    t->indexused = h->indexused;
     t->flags &= ~ZU_STRINGARRAY_LISTMODE;
     zu_mem_dealloc(h);
 }
@@ -622,7 +811,7 @@ zu_tstringarray *readtable(sarrreader *r, int start)
     zu_tstringarray *t = static_cast<zu_tstringarray *>(zu_mem_clearalloc((int)sizeof(zu_tstringarray)));
     bool ok = readint(r, "VERS", &r->version) && readname(r, t->name) && readint(r, "FLAG", &t->flags);
     t->entry = zu_xarray_newfastarray(islist(t) ? 4 : (int)sizeof(tstringarrayentry));
-    t->text = zu_xarray_newarray(1);
+    t->text = zu_xarray_newfastarray(1);
     if (!islist(t)) t->bucket = newbuckets();
     ok = ok && readentries(r, t) && readtext(r, t);
     int stored = -1;
@@ -632,6 +821,7 @@ zu_tstringarray *readtable(sarrreader *r, int start)
     }
     ok = ok && soundtable(t, stored == 1);
     if (ok && !islist(t) && stored != 1) rebuildbuckets(t);
+    if (ok && !islist(t)) indexbuild(t);
     if (!ok) {
         zu_stringarray_free(t);
         return nullptr;

@@ -2,7 +2,9 @@
 // texts, each entry with a user value and a user id. Equal texts are stored
 // once and chained. Hashed mode walks 1024 buckets keyed by the texts'
 // case-folded CRC-32; list mode keeps only a text offset per entry and
-// searches linearly. Stored as a SARR chunk.
+// searches linearly. Stored as a SARR chunk. A large hashed table also
+// keeps, in memory only, an index of its distinct texts, so that inserting
+// and looking up take expected constant time whatever its size.
 #pragma once
 
 #include "zu_types.h"
@@ -35,7 +37,19 @@ struct zu_tstringarray {
     zu_txarray *entry; // hashed: tstringarrayentry cells; list: int32 text offsets
     zu_txarray *text;  // 1-byte cells: the texts, each with its zero byte
     int32_t *bucket;   // hashed: 1024 first-entry indexes, -1 when empty; list: null
+    // Not stored. Open addressing over the distinct texts of a hashed table
+    // from ZU_STRINGARRAY_INDEXFROM entries on: each used slot holds the
+    // first entry of an equal chain, -1 marks a free slot. Null while the
+    // table is small, in list mode, or when a loaded table keeps equal
+    // texts in separate chains (unindexable set: the buckets decide).
+    int32_t *index;
+    int32_t indexbits; // 2^indexbits slots
+    int32_t indexused; // used slots
+    int32_t unindexable;
 };
+
+// Below this many entries the buckets stay short enough on their own.
+#define ZU_STRINGARRAY_INDEXFROM 512
 
 zu_tstringarray *zu_stringarray_new(void);
 void zu_stringarray_free(zu_tstringarray *table);

@@ -79,178 +79,11 @@ int addvariable(const char *name, int type)
     return zu_stringarray_insertstring(texttable(w.variablename), name);
 }
 
-bool running() { return ptr_twexcontainer.nbclass != 0 && ptr_twexthread.current != nullptr; }
-
-twexoperand *argument(int index)
-{
-    twexinstruction *ins = ptr_twexthread.instruction;
-    if (ins == nullptr || index < 0 || index >= ins->nboperand - 1) return nullptr;
-    return &ins->operand[index + 1];
-}
-
-twexvariable *variableof(const twexoperand *op)
-{
-    if (op->index < 0 || op->index >= ptr_twexcontainer.nbvariable) return nullptr;
-    return &ptr_twexcontainer.variable[op->index];
-}
-
-float wordtofloat(uint32_t w)
-{
-    float f;
-    memcpy(&f, &w, 4);
-    return f;
-}
-
-uint32_t floattoword(float f)
-{
-    uint32_t w;
-    memcpy(&w, &f, 4);
-    return w;
-}
-
-int32_t readint(const twexoperand *op)
-{
-    twexvariable *v = variableof(op);
-    if (v == nullptr) return op->intvalue;
-    return v->type == ZU_WEX_FLOAT ? zu_ftoi(wordtofloat(v->value)) : (int32_t)v->value;
-}
-
-float readfloat(const twexoperand *op)
-{
-    twexvariable *v = variableof(op);
-    if (v == nullptr) return op->floatvalue;
-    return v->type == ZU_WEX_FLOAT ? wordtofloat(v->value) : (float)(int32_t)v->value;
-}
-
-uint32_t readword(const twexoperand *op)
-{
-    twexvariable *v = variableof(op);
-    if (v == nullptr) return op->pointer;
-    return v->type == ZU_WEX_FLOAT ? (uint32_t)zu_ftoi(wordtofloat(v->value)) : v->value;
-}
-
-void writeword(const twexoperand *op, uint32_t word)
-{
-    twexvariable *v = variableof(op);
-    if (v == nullptr) return; // an immediate is left unchanged
-    v->value = v->type == ZU_WEX_FLOAT ? floattoword((float)(int32_t)word) : word;
-}
-
-void writefloat(const twexoperand *op, float value)
-{
-    twexvariable *v = variableof(op);
-    if (v == nullptr) return;
-    v->value = v->type == ZU_WEX_FLOAT ? floattoword(value) : (uint32_t)zu_ftoi(value);
-}
-
-const char *operandtext(const twexoperand *op)
-{
-    zu_twex *c = ptr_twexthread.current;
-    const char *text = c == nullptr ? nullptr : zu_stringarray_getstring(c->operandtext.get(), op->text);
-    return text == nullptr ? "" : text;
-}
-
 void copytext(char *buffer, const char *text)
 {
     size_t n = strnlen(text, 511);
     memcpy(buffer, text, n);
     buffer[n] = 0;
-}
-
-twexoperand *operandat(zu_twex *c, int instruction, int position)
-{
-    if (instruction < 0 || instruction >= c->nbinstruction) return nullptr;
-    twexinstruction *ins = &c->instruction[instruction];
-    if (position < 0 || position >= ins->nboperand) return nullptr;
-    return &ins->operand[position];
-}
-
-int registerfunction(zu_twex *wexclass, const char *name, uint32_t function, int kind)
-{
-    if (wexclass == nullptr) {
-        zu_plugin_callbackinsert(name, zu_ptr<void()>(function));
-        return -1;
-    }
-    zu_tstringarray *texts = wexclass->operandtext.get();
-    int i = zu_stringarray_getstringindex(texts, name);
-    if (i < 0) return -1;
-    for (; i >= 0; i = zu_stringarray_getnextstringindex(texts, i)) {
-        twexoperand *op =
-            operandat(wexclass, zu_stringarray_getuservalue(texts, i), zu_stringarray_getuserid(texts, i));
-        if (op == nullptr) continue;
-        op->intvalue = kind;
-        op->floatvalue = 0.0f;
-        op->pointer = function;
-    }
-    return 0;
-}
-
-void setr0int(int32_t v)
-{
-    if (ptr_twexcontainer.nbvariable < 3) return;
-    twexvariable *r = ptr_twexcontainer.variable.get();
-    r[0].value = r[2].value = (uint32_t)v;
-    r[1].value = floattoword((float)v);
-}
-
-void setr0float(float v)
-{
-    if (ptr_twexcontainer.nbvariable < 3) return;
-    twexvariable *r = ptr_twexcontainer.variable.get();
-    r[1].value = floattoword(v);
-    r[0].value = r[2].value = (uint32_t)zu_ftoi(v);
-}
-
-// Calls the engine operation bound to operand 0; its result lands in the
-// first registers. An unbound name does nothing.
-void callbound(const twexinstruction *ins)
-{
-    const twexoperand *op = &ins->operand[0];
-    if (op->index != ZU_WEX_IMMCALL || op->pointer == 0 || ptr_twexcontainer.nbvariable < 3) return;
-    if (op->intvalue == ZU_WEX_FLOAT)
-        setr0float(zu_ptr<float()>(op->pointer)());
-    else if (op->intvalue == ZU_WEX_INT || op->intvalue == ZU_WEX_LONG)
-        setr0int(zu_ptr<int32_t()>(op->pointer)());
-}
-
-int operandtype(const twexoperand *op)
-{
-    twexvariable *v = variableof(op);
-    if (v != nullptr) return v->type > 2 ? 2 : v->type;
-    switch (op->index) {
-    case -2:
-        return 1;
-    case -3:
-    case -5:
-    case -6:
-    case -7:
-    case -8:
-    case -9:
-    case -10:
-    case -12:
-    case -13:
-    case -14:
-    case -15:
-    case -16:
-        return 2;
-    default:
-        return 0;
-    }
-}
-
-void setr0from(const twexoperand *op)
-{
-    switch (operandtype(op)) {
-    case ZU_WEX_FLOAT:
-        setr0float(readfloat(op));
-        break;
-    case ZU_WEX_LONG:
-        setr0int((int32_t)readword(op));
-        break;
-    default:
-        setr0int(readint(op));
-        break;
-    }
 }
 
 // Frees a stack's entries; its size and depth become 0.
@@ -420,9 +253,28 @@ void unlink(zu_twex *c)
     }
 }
 
+// An operand that names nothing: the int immediate 0.
+void resetoperand(twexoperand &op)
+{
+    op.index = ZU_WEX_IMMINT;
+    op.intvalue = 0;
+    op.floatvalue = 0.0f;
+    op.pointer = 0;
+}
+
+template <typename F> void eachoperand(zu_twex *c, F f)
+{
+    for (int i = 0; i < c->nbinstruction; i++) {
+        twexinstruction &ins = c->instruction[i];
+        for (int k = 0; k < ins.nboperand; k++)
+            f(ins.operand[k]);
+    }
+}
+
 // Removes global variable v; every index above it moves down by one in the
 // variable lists of the class being freed and of all classes in the list,
-// so the table stays dense.
+// so the table stays dense. Operands follow by index, not by name: a class
+// whose operand texts were dropped cannot be linked by name again.
 void deletevariable(int v, zu_twex *freed)
 {
     twexcontainer &w = ptr_twexcontainer;
@@ -433,9 +285,66 @@ void deletevariable(int v, zu_twex *freed)
         zu_twex *c = w.wexclass[i].get();
         for (int k = 0; k < c->nbvariable; k++)
             if (c->variable[k] > v) c->variable[k]--;
+        eachoperand(c, [v](twexoperand &op) {
+            if (op.index == v)
+                resetoperand(op);
+            else if (op.index > v)
+                op.index--;
+        });
     }
     for (int k = 0; k < freed->nbvariable; k++)
         if (freed->variable[k] > v) freed->variable[k]--;
+}
+
+bool within(uint32_t p, const void *start, int64_t bytes)
+{
+    if (start == nullptr) return false;
+    uint32_t s = zu_addr32(start);
+    return p >= s && (int64_t)p - s <= bytes;
+}
+
+// Whether an operand of another class names the class: the class itself,
+// one of its labels or tables, by its forms or by its text.
+bool namesclass(const zu_twex *freed, const twexoperand &op, const char *text)
+{
+    switch (op.index) {
+    case -10:
+    case -16:
+        if (op.pointer == zu_addr32(freed)) return true;
+        break;
+    case -11:
+    case -17:
+        if (within(op.pointer, freed->instruction.get(), (int64_t)freed->nbinstruction * sizeof(twexinstruction)))
+            return true;
+        break;
+    case -12:
+        if (within(op.pointer, freed->datastring.get(), freed->sizedatastring)) return true;
+        break;
+    case -13:
+        if (within(op.pointer, freed->data.get(), (int64_t)freed->nbdata * 8)) return true;
+        break;
+    case -14:
+        if (within(op.pointer, freed->databyte.get(), freed->sizedatabyte)) return true;
+        break;
+    default:
+        return false;
+    }
+    if (text == nullptr) return false;
+    if (strncasecmp(text, "class::", 7) == 0 && zu_str_cmpcase(text + 7, freed->name) == 0) return true;
+    size_t n = strlen(freed->name);
+    return n != 0 && strncasecmp(text, freed->name, n) == 0 && text[n] == ':' && text[n + 1] == ':';
+}
+
+// The classes left stop naming a class that goes.
+void forgetclass(zu_twex *freed)
+{
+    twexcontainer &w = ptr_twexcontainer;
+    for (int i = 0; i < w.nbclass; i++) {
+        zu_twex *c = w.wexclass[i].get();
+        eachoperand(c, [c, freed](twexoperand &op) {
+            if (namesclass(freed, op, zu_stringarray_getstring(c->operandtext.get(), op.text))) resetoperand(op);
+        });
+    }
 }
 
 // Frees a class whatever its count: everything but the relinking of the
@@ -443,6 +352,7 @@ void deletevariable(int v, zu_twex *freed)
 void releaseclass(zu_twex *c)
 {
     zu_wex_deletecontainer(c);
+    forgetclass(c);
     if (ptr_twexcontainer.compiledclass.get() == c) ptr_twexcontainer.compiledclass.address = 0;
     arrayfree(c->nblabel, c->label);
     tablefree(c->labelname);
@@ -493,6 +403,11 @@ void settle()
         freevariables();
         return;
     }
+    // Variable operands point at their value words again: the table moved.
+    for (int i = 0; i < w.nbclass; i++)
+        eachoperand(w.wexclass[i].get(), [&w](twexoperand &op) {
+            if (op.index >= 0 && op.index < w.nbvariable) op.pointer = zu_addr32(&w.variable[op.index].value);
+        });
     for (int i = 0; i < w.nbclass; i++)
         zu_wex_compilesetreference(w.wexclass[i].get());
 }
@@ -556,6 +471,84 @@ void zu_wex_freeall(void)
     freevariables();
 }
 
+namespace {
+
+// A name table with every name replaced where keep says no.
+template <typename K> void renametable(zu_p32<zu_tstringarray> &table, int count, const char *replacement, K keep)
+{
+    if (!table) return;
+    zu_tstringarray *old = table.get();
+    zu_tstringarray *t = zu_stringarray_new();
+    for (int i = 0; i < count; i++) {
+        const char *name = zu_stringarray_getstring(old, i);
+        zu_stringarray_insertstring(t, name != nullptr && keep(name) ? name : replacement);
+    }
+    zu_stringarray_usehashlist(t, 0);
+    zu_stringarray_free(old);
+    zu_p32set(table, t);
+}
+
+void optimizeclass(zu_twex *c)
+{
+    // Operand texts: "unreferenced" for all but the string literals, whose
+    // characters their values point at.
+    zu_tstringarray *old = c->operandtext.get();
+    zu_tstringarray *texts = zu_stringarray_new();
+    zu_stringarray_insertstring(texts, "unreferenced");
+    eachoperand(c, [old, texts](twexoperand &op) {
+        const char *text = op.index == ZU_WEX_IMMSTRING ? zu_stringarray_getstring(old, op.text) : nullptr;
+        op.text = text != nullptr ? zu_stringarray_insertstring(texts, text) : 0;
+    });
+    zu_stringarray_usehashlist(texts, 0);
+    zu_stringarray_free(old);
+    zu_p32set(c->operandtext, texts);
+    pointstrings(c);
+    eachoperand(c, [](twexoperand &op) {
+        if (op.index != ZU_WEX_IMMSTRING) return;
+        op.intvalue = (int32_t)op.pointer;
+        op.floatvalue = (float)op.intvalue;
+    });
+    renametable(c->labelname, c->nblabel, "@unreferenced",
+                [](const char *name) { return strchr(name, '@') == nullptr; });
+    auto none = [](const char *) { return false; };
+    renametable(c->tablestringname, c->nbtablestring, "unreferenced", none);
+    renametable(c->tablename, c->nbtable, "unreferenced", none);
+    renametable(c->tablebytename, c->nbtablebyte, "unreferenced", none);
+    if (ptr_twexcontainer.variablename) zu_stringarray_usehashlist(ptr_twexcontainer.variablename.get(), 0);
+    if (ptr_twexcontainer.compiler.keyword) zu_stringarray_usehashlist(ptr_twexcontainer.compiler.keyword.get(), 0);
+    zu_winbox_texteditorfree(c->source.get());
+    c->source.address = 0;
+}
+
+} // namespace
+
+void zu_wex_optimizememory(zu_twex *wexclass)
+{
+    if (wexclass != nullptr) optimizeclass(wexclass);
+}
+
+void zu_wex_optimizememorylink(zu_twex *wexclass)
+{
+    twexcontainer &w = ptr_twexcontainer;
+    if (wexclass == nullptr) return;
+    for (int g = 0; g < w.nblink; g++) {
+        twexlink &link = w.link[g];
+        for (int i = 0; i < link.nbclass; i++) {
+            if (link.wexclass[i].get() != wexclass) continue;
+            for (int k = 0; k < link.nbclass; k++)
+                optimizeclass(link.wexclass[k].get());
+            return;
+        }
+    }
+}
+
+void zu_wex_optimizememoryall(void)
+{
+    twexcontainer &w = ptr_twexcontainer;
+    for (int i = 0; i < w.nbclass; i++)
+        optimizeclass(w.wexclass[i].get());
+}
+
 int zu_wex_addinstruction(zu_twex *wexclass, int opcode, int line)
 {
     if (wexclass == nullptr) return -1;
@@ -589,224 +582,6 @@ int zu_wex_addoperand(zu_twex *wexclass, const char *text, int reference, int in
     op->pointer = pointer;
     pointstrings(wexclass);
     return n;
-}
-
-int zu_wex_callengine(zu_twex *wexclass, int address)
-{
-    if (wexclass == nullptr || address < 0 || address >= wexclass->nbinstruction) return -1;
-    twexinstruction *ins = &wexclass->instruction[address];
-    if (ins->nboperand < 1) return -1;
-    twexthread saved = ptr_twexthread;
-    uint8_t savedmode = ptr_twexcontainer.pluginargument;
-    ptr_twexcontainer.pluginargument = 0;
-    ptr_twexthread.current = wexclass;
-    ptr_twexthread.address = address;
-    ptr_twexthread.instruction = ins;
-    callbound(ins);
-    ptr_twexthread = saved;
-    ptr_twexcontainer.pluginargument = savedmode;
-    return 0;
-}
-
-int zu_wex_registerintfunction(zu_twex *wexclass, const char *name, zu_twexfunction function)
-{
-    return registerfunction(wexclass, name, zu_addr32(reinterpret_cast<void *>(function)), ZU_WEX_INT);
-}
-
-int zu_wex_registerfloatfunction(zu_twex *wexclass, const char *name, zu_twexfloatfunction function)
-{
-    return registerfunction(wexclass, name, zu_addr32(reinterpret_cast<void *>(function)), ZU_WEX_FLOAT);
-}
-
-int zu_wex_registerlongfunction(zu_twex *wexclass, const char *name, zu_twexfunction function)
-{
-    return registerfunction(wexclass, name, zu_addr32(reinterpret_cast<void *>(function)), ZU_WEX_LONG);
-}
-
-int zu_wex_registervoidfunction(zu_twex *wexclass, const char *name, zu_twexfunction function)
-{
-    return registerfunction(wexclass, name, zu_addr32(reinterpret_cast<void *>(function)), ZU_WEX_LONG);
-}
-
-int zu_wex_getargumentint(int index, int32_t *out)
-{
-    if (ptr_twexcontainer.pluginargument) {
-        *out = zu_plugin_callbackgetintparameter(index);
-        return 0;
-    }
-    if (!running()) return -1;
-    twexoperand *op = argument(index);
-    *out = op == nullptr ? 0 : readint(op);
-    return op == nullptr ? -1 : 0;
-}
-
-int zu_wex_getargumentfloat(int index, float *out)
-{
-    if (ptr_twexcontainer.pluginargument) {
-        *out = zu_plugin_callbackgetfloatparameter(index);
-        return 0;
-    }
-    if (!running()) return -1;
-    twexoperand *op = argument(index);
-    *out = op == nullptr ? 0.0f : readfloat(op);
-    return op == nullptr ? -1 : 0;
-}
-
-int zu_wex_getargumentlong(int index, int32_t *out)
-{
-    if (ptr_twexcontainer.pluginargument) {
-        *out = zu_plugin_callbackgetlongparameter(index);
-        return 0;
-    }
-    if (!running()) return -1;
-    twexoperand *op = argument(index);
-    *out = op == nullptr ? 0 : (int32_t)readword(op);
-    return op == nullptr ? -1 : 0;
-}
-
-int zu_wex_getargumentvoid(int index, void **out)
-{
-    if (ptr_twexcontainer.pluginargument) {
-        *out = zu_plugin_callbackgetvoidparameter(index);
-        return 0;
-    }
-    if (!running()) return -1;
-    twexoperand *op = argument(index);
-    *out = op == nullptr ? nullptr : zu_ptr<void>(readword(op));
-    return op == nullptr ? -1 : 0;
-}
-
-int zu_wex_getargumentstring(int index, char *buffer)
-{
-    if (ptr_twexcontainer.pluginargument) {
-        const char *p = static_cast<const char *>(zu_plugin_callbackgetvoidparameter(index));
-        if (p == nullptr) return -1;
-        copytext(buffer, p);
-        return 0;
-    }
-    if (!running()) return -1;
-    twexoperand *op = argument(index);
-    if (op == nullptr) {
-        buffer[0] = 0;
-        return -1;
-    }
-    uint32_t w = readword(op);
-    copytext(buffer, w != 0 ? zu_ptr<const char>(w) : operandtext(op));
-    return 0;
-}
-
-int zu_wex_getargumentstringonly(int index, char *buffer)
-{
-    if (ptr_twexcontainer.pluginargument) {
-        const char *p = static_cast<const char *>(zu_plugin_callbackgetvoidparameter(index));
-        if (p == nullptr) return -1;
-        copytext(buffer, p);
-        return 0;
-    }
-    if (!running()) return -1;
-    twexoperand *op = argument(index);
-    if (op == nullptr) {
-        buffer[0] = 0;
-        return -1;
-    }
-    const char *text = operandtext(op);
-    if (strlen(text) > 7 && strncasecmp(text, "string::", 8) == 0) text += 8;
-    copytext(buffer, text);
-    return 0;
-}
-
-int zu_wex_setargumentint(int index, int32_t value)
-{
-    if (ptr_twexcontainer.pluginargument) {
-        zu_plugin_callbacksetintparameter(index, value);
-        return 0;
-    }
-    if (!running()) return -1;
-    twexoperand *op = argument(index);
-    if (op == nullptr) return -1;
-    writeword(op, (uint32_t)value);
-    return 0;
-}
-
-int zu_wex_setargumentfloat(int index, float value)
-{
-    if (ptr_twexcontainer.pluginargument) {
-        zu_plugin_callbacksetfloatparameter(index, value);
-        return 0;
-    }
-    if (!running()) return -1;
-    twexoperand *op = argument(index);
-    if (op == nullptr) return -1;
-    writefloat(op, value);
-    return 0;
-}
-
-int zu_wex_setargumentlong(int index, int32_t value)
-{
-    if (ptr_twexcontainer.pluginargument) {
-        zu_plugin_callbacksetlongparameter(index, value);
-        return 0;
-    }
-    if (!running()) return -1;
-    twexoperand *op = argument(index);
-    if (op == nullptr) return -1;
-    writeword(op, (uint32_t)value);
-    return 0;
-}
-
-int zu_wex_setargumentvoid(int index, void *value)
-{
-    if (ptr_twexcontainer.pluginargument) {
-        zu_plugin_callbacksetvoidparameter(index, value);
-        return 0;
-    }
-    if (!running()) return -1;
-    twexoperand *op = argument(index);
-    if (op == nullptr) return -1;
-    writeword(op, zu_addr32(value));
-    return 0;
-}
-
-int zu_wex_getargumenttype(int index)
-{
-    if (!running()) return -1;
-    twexoperand *op = argument(index);
-    if (op == nullptr) return -1;
-    return operandtype(op);
-}
-
-int32_t zu_wex_getvariabledresult(void)
-{
-    return ptr_twexcontainer.nbvariable < 3 ? 0 : (int32_t)ptr_twexcontainer.variable[0].value;
-}
-
-float zu_wex_getvariablefresult(void)
-{
-    return ptr_twexcontainer.nbvariable < 3 ? 0.0f : wordtofloat(ptr_twexcontainer.variable[1].value);
-}
-
-int32_t zu_wex_getvariablelresult(void)
-{
-    return ptr_twexcontainer.nbvariable < 3 ? 0 : (int32_t)ptr_twexcontainer.variable[2].value;
-}
-
-void *zu_wex_getvariablearesult(void)
-{
-    return ptr_twexcontainer.nbvariable < 3 ? nullptr : zu_ptr<void>(ptr_twexcontainer.variable[2].value);
-}
-
-void zu_wex_pluginargumentbegin(void) { ptr_twexcontainer.pluginargument = 1; }
-void zu_wex_pluginargumentend(void) { ptr_twexcontainer.pluginargument = 0; }
-int zu_wex_ispluginargument(void) { return ptr_twexcontainer.pluginargument; }
-
-void zu_wex_getcurrentclass(char *name, zu_twex **wexclass, int32_t *instruction, int32_t *line)
-{
-    zu_twex *c = ptr_twexthread.current;
-    if (c == nullptr) return;
-    if (name != nullptr) copytext(name, c->name);
-    if (wexclass != nullptr) *wexclass = c;
-    if (instruction != nullptr) *instruction = ptr_twexthread.address;
-    if (line != nullptr) *line = ptr_twexthread.instruction != nullptr ? ptr_twexthread.instruction->line : 0;
 }
 
 int zu_wex_addlabel(zu_twex *wexclass, const char *name)
@@ -870,728 +645,184 @@ int zu_wex_addbytetable(zu_twex *wexclass, const char *name, const void *bytes, 
     return zu_stringarray_insertstring(texttable(c->tablebytename), name);
 }
 
-int zu_wex_getlabeladress(zu_twex *wexclass, const char *label)
-{
-    if (wexclass == nullptr || label == nullptr) return -1;
-    int i = zu_stringarray_getstringindex(wexclass->labelname.get(), label);
-    if (i < 0 || i >= wexclass->nblabel) return -1;
-    return wexclass->label[i].address;
-}
-
-namespace {
-
-// The thread's position: an address outside the running class leaves no
-// instruction, which the run loop refuses to run.
-void moveto(int address)
-{
-    twexthread &t = ptr_twexthread;
-    t.address = address;
-    zu_twex *c = t.current;
-    t.instruction = c != nullptr && address >= 0 && address < c->nbinstruction ? &c->instruction[address] : nullptr;
-}
-
-// A run-time error of the running instruction: its message, line and
-// class; the debugger stops at the next run; the run ends.
-int runerror(const char *message)
-{
-    twexthread &t = ptr_twexthread;
-    zu_wex_error(message, t.current != nullptr ? t.current->name : nullptr,
-                 t.instruction != nullptr ? t.instruction->line : 0);
-    ptr_twexcontainer.tracemode = 1;
-    return 1;
-}
-
-// Stacks grow by a quarter plus extra, to at least the entries needed;
-// the warning only in debug mode.
-int grownsize(int size, int needed, int extra)
-{
-    int grown = size + size / 4 + extra;
-    return grown < needed ? needed : grown;
-}
-
-void growcall(int entries, const char *warning, zu_twex *c)
-{
-    twexcontainer &w = ptr_twexcontainer;
-    if (w.nbstack + entries <= w.sizestack) return;
-    if (warning != nullptr && zu_sys_getdebugmode() != 0) {
-        twexinstruction *ins = ptr_twexthread.instruction;
-        zu_wex_error(warning, c != nullptr ? c->name : nullptr, ins != nullptr ? ins->line : 0);
-    }
-    int size = grownsize(w.sizestack, w.nbstack + entries, 0);
-    zu_p32set(w.stack, static_cast<int32_t *>(zu_mem_realloc(w.stack.get(), size * 4)));
-    w.sizestack = size;
-}
-
-void growdata(int entries, const char *warning, int extra)
-{
-    twexcontainer &w = ptr_twexcontainer;
-    if (w.nbstackdata + entries <= w.sizestackdata && extra == 0) return;
-    if (warning != nullptr && zu_sys_getdebugmode() != 0) zu_wex_error(warning, nullptr, 0);
-    int size = grownsize(w.sizestackdata, w.nbstackdata + entries, extra);
-    zu_p32set(w.stackdata,
-              static_cast<twexvariable *>(zu_mem_realloc(w.stackdata.get(), size * (int)sizeof(twexvariable))));
-    w.sizestackdata = size;
-}
-
-} // namespace
-
-int zu_wex_execute(zu_twex *wexclass, int address, int32_t d, float f, void *a)
-{
-    if (wexclass == nullptr || address < 0 || address >= wexclass->nbinstruction) return -1;
-    twexcontainer &w = ptr_twexcontainer;
-    twexthread &t = ptr_twexthread;
-    if (w.nbstackdata >= w.sizestackdata) growdata(1, "Warning: zu_wex_pushexecute() stackdata overflow", 0);
-    zu_twex *caller = t.current;
-    if (caller != nullptr) {
-        growcall(2, "Warning: zu_wex_execute() stack overflow", wexclass);
-        w.stack[w.nbstack++] = t.address;
-    } else {
-        growcall(1, "Warning: zu_wex_execute() stack overflow", wexclass);
-    }
-    bool pluginmode = zu_wex_ispluginargument() != 0;
-    zu_wex_pluginargumentend();
-    t.current = wexclass;
-    w.stack[w.nbstack++] = -1;
-    zu_wex_compilecreateregisters();
-    twexvariable *r = w.variable.get();
-    r[0].value = (uint32_t)d;
-    r[1].value = floattoword(f);
-    r[2].value = zu_addr32(a);
-    moveto(address);
-    // A jump may lead anywhere: an address outside the class is never run.
-    for (;;) {
-        if (t.instruction == nullptr) {
-            runerror("Error: zu_wex_execute() invalid address");
-            break;
-        }
-        w.nbexecutedinstruction++;
-        uint32_t exec = t.instruction->exec;
-        if (exec == 0) {
-            runerror("Error: zu_wex_execute() instruction cannot be run");
-            break;
-        }
-        if (zu_ptr<int()>(exec)() != 0) break;
-    }
-    int line = t.instruction != nullptr ? t.instruction->line : 0;
-    // The run's frame: return addresses left above its marker, the marker.
-    while (w.nbstack > 0 && w.stack[w.nbstack - 1] != -1)
-        w.nbstack--;
-    int result = 0;
-    if (w.nbstack == 0) {
-        zu_wex_error("Error: zu_wex_execute() stackdata empty", wexclass->name, line);
-        result = -1;
-    } else {
-        w.nbstack--;
-    }
-    t.current = caller;
-    if (caller != nullptr) {
-        if (w.nbstack > 0) {
-            moveto(w.stack[--w.nbstack]);
-        } else {
-            if (result == 0) zu_wex_error("Error: zu_wex_execute() stackdata empty", wexclass->name, line);
-            result = -1;
-            t.instruction = nullptr;
-        }
-    } else {
-        t.address = 0;
-        t.instruction = nullptr;
-    }
-    if (pluginmode) zu_wex_pluginargumentbegin();
-    return result;
-}
-
-// Operand access.
-
-int32_t zu_wex_execgetparamint(const twexoperand *op) { return readint(op); }
-float zu_wex_execgetparamfloat(const twexoperand *op) { return readfloat(op); }
-int32_t zu_wex_execgetparamlong(const twexoperand *op) { return (int32_t)readword(op); }
-void *zu_wex_execgetparamvoid(const twexoperand *op) { return zu_ptr<void>(readword(op)); }
-void zu_wex_execsetparamint(const twexoperand *op, int32_t value) { writeword(op, (uint32_t)value); }
-void zu_wex_execsetparamfloat(const twexoperand *op, float value) { writefloat(op, value); }
-void zu_wex_execsetparamlong(const twexoperand *op, int32_t value) { writeword(op, (uint32_t)value); }
-void zu_wex_execsetparamvoid(const twexoperand *op, void *value) { writeword(op, zu_addr32(value)); }
-int zu_wex_execgetparamtype(const twexoperand *op) { return operandtype(op); }
-
-void zu_wex_execputstack(twexvariable *entry, const twexoperand *op)
-{
-    twexvariable *v = variableof(op);
-    int type = v != nullptr ? v->type : operandtype(op);
-    switch (type) {
-    case ZU_WEX_INT:
-        entry->value = (uint32_t)readint(op);
-        break;
-    case ZU_WEX_FLOAT:
-        entry->value = floattoword(readfloat(op));
-        break;
-    case ZU_WEX_LONG:
-        entry->value = readword(op);
-        break;
-    default:
-        return; // a variable of another kind leaves the entry as it was
-    }
-    entry->type = type;
-}
-
-void zu_wex_execgetstack(const twexvariable *entry, const twexoperand *op)
-{
-    if (op->index == ZU_WEX_IMMINT) return;
-    switch (entry->type) {
-    case ZU_WEX_INT:
-    case ZU_WEX_LONG:
-        writeword(op, entry->value);
-        break;
-    case ZU_WEX_FLOAT:
-        writefloat(op, wordtofloat(entry->value));
-        break;
-    default:
-        break;
-    }
-}
-
-// The machine's instructions. Each runs the instruction of ptr_twexthread,
-// moves the thread on and returns 0, or non-zero to end the run.
-
-namespace {
-
-inline twexoperand *operand(int k) { return &ptr_twexthread.instruction->operand[k]; }
-
-// A handler reads at most its operands; a stored instruction with fewer
-// than its opcode needs is refused rather than read past.
-bool operands(int n)
-{
-    if (ptr_twexthread.instruction->nboperand >= n) return true;
-    runerror("Error: instruction with missing operands");
-    return false;
-}
-
-inline int next()
-{
-    moveto(ptr_twexthread.address + 1);
-    return 0;
-}
-
-inline int jump(const twexoperand *label)
-{
-    moveto(readint(label));
-    return 0;
-}
-
-// a op b by the type of a, written back into a.
-template <typename I, typename F> int arith(I intop, F floatop)
-{
-    if (!operands(2)) return 1;
-    twexoperand *a = operand(0), *b = operand(1);
-    switch (operandtype(a)) {
-    case ZU_WEX_FLOAT:
-        writefloat(a, floatop(readfloat(a), readfloat(b)));
-        break;
-    case ZU_WEX_LONG:
-        writeword(a, (uint32_t)intop((int32_t)readword(a), (int32_t)readword(b)));
-        break;
-    default:
-        writeword(a, (uint32_t)intop(readint(a), readint(b)));
-        break;
-    }
-    return next();
-}
-
-// Bitwise operations use the int forms for int and float, the long forms
-// for long.
-template <typename I> int bitwise(I op)
-{
-    if (!operands(2)) return 1;
-    twexoperand *a = operand(0), *b = operand(1);
-    if (operandtype(a) == ZU_WEX_LONG)
-        writeword(a, (uint32_t)op((int32_t)readword(a), (int32_t)readword(b)));
-    else
-        writeword(a, (uint32_t)op(readint(a), readint(b)));
-    return next();
-}
-
-// Jumps to z when a compares with b as asked, by the type of a.
-template <typename C> int compare(C relation)
-{
-    if (!operands(3)) return 1;
-    twexoperand *a = operand(0), *b = operand(1);
-    bool taken;
-    switch (operandtype(a)) {
-    case ZU_WEX_FLOAT:
-        taken = relation(readfloat(a), readfloat(b));
-        break;
-    case ZU_WEX_LONG:
-        taken = relation((int32_t)readword(a), (int32_t)readword(b));
-        break;
-    default:
-        taken = relation(readint(a), readint(b));
-        break;
-    }
-    return taken ? jump(operand(2)) : next();
-}
-
-// Bit tests: int forms for int and float, long forms for long.
-template <typename C> int bittest(C test)
-{
-    if (!operands(3)) return 1;
-    twexoperand *a = operand(0), *b = operand(1);
-    bool taken =
-        operandtype(a) == ZU_WEX_LONG ? test((int32_t)readword(a), (int32_t)readword(b)) : test(readint(a), readint(b));
-    return taken ? jump(operand(2)) : next();
-}
-
-inline int32_t wrapadd(int32_t x, int32_t y) { return (int32_t)((uint32_t)x + (uint32_t)y); }
-inline int32_t wrapsub(int32_t x, int32_t y) { return (int32_t)((uint32_t)x - (uint32_t)y); }
-inline int32_t wrapmul(int32_t x, int32_t y) { return (int32_t)((uint32_t)x * (uint32_t)y); }
-
-int shift(bool left)
-{
-    if (!operands(2)) return 1;
-    twexoperand *a = operand(0), *b = operand(1);
-    bool islong = operandtype(a) == ZU_WEX_LONG;
-    int32_t x = islong ? (int32_t)readword(a) : readint(a);
-    uint32_t s = (uint32_t)(islong ? (int32_t)readword(b) : readint(b)) & 255u;
-    int32_t r;
-    if (left)
-        r = s >= 32 ? 0 : (int32_t)((uint32_t)x << s);
-    else
-        r = s >= 32 ? (x < 0 ? -1 : 0) : x >> s;
-    writeword(a, (uint32_t)r);
-    return next();
-}
-
-// The data stack grows by a quarter when an entry does not fit.
-bool pushentry(const twexoperand *op, const char *warning)
-{
-    twexcontainer &w = ptr_twexcontainer;
-    if (w.nbstackdata >= w.sizestackdata) growdata(1, warning, 0);
-    twexvariable *e = &w.stackdata[w.nbstackdata];
-    e->type = 0;
-    e->value = 0;
-    zu_wex_execputstack(e, op);
-    w.nbstackdata++;
-    return true;
-}
-
-} // namespace
-
-int zu_wex_execnop(void) { return next(); }
-
-int zu_wex_execgoto(void) { return operands(1) ? jump(operand(0)) : 1; }
-
-int zu_wex_execgosub(void)
-{
-    if (!operands(1)) return 1;
-    growcall(1, "Warning: 'gosub' stack overflow", ptr_twexthread.current);
-    ptr_twexcontainer.stack[ptr_twexcontainer.nbstack++] = ptr_twexthread.address + 1;
-    return jump(operand(0));
-}
-
-int zu_wex_execcallfunction(void)
-{
-    if (!operands(1)) return 1;
-    twexcontainer &w = ptr_twexcontainer;
-    twexthread &t = ptr_twexthread;
-    int n = t.instruction->nboperand;
-    growcall(1, "Warning: 'callfunction' stack overflow", t.current);
-    if (w.nbstackdata + n >= w.sizestackdata) growdata(n, "Warning: callfunction() stackdata overflow", n);
-    for (int k = 1; k < n; k++)
-        pushentry(operand(k), nullptr);
-    int target = readint(operand(0));
-    if (target < 0 || target >= t.current->nbinstruction)
-        return runerror("Error: 'callfunction' pointer to an invalid address");
-    w.stack[w.nbstack++] = t.address + 1;
-    moveto(target);
-    return 0;
-}
-
-int zu_wex_execsetreg(void)
-{
-    if (!operands(2)) return 1;
-    uint32_t s = (uint32_t)readint(operand(0));
-    if (s > 127) return runerror("Error: 'setreg' register index not valid");
-    twexvariable *r = ptr_twexcontainer.variable.get();
-    twexoperand *b = operand(1);
-    r[ZU_WEX_REGISTERD(s)].value = (uint32_t)readint(b);
-    r[ZU_WEX_REGISTERF(s)].value = floattoword(readfloat(b));
-    r[ZU_WEX_REGISTERA(s)].value = readword(b);
-    return next();
-}
-
-int zu_wex_execret(void)
-{
-    twexcontainer &w = ptr_twexcontainer;
-    if (w.nbstack == 0 || w.stack[w.nbstack - 1] == -1) return 1;
-    moveto(w.stack[--w.nbstack]);
-    return 0;
-}
-
-int zu_wex_execreturn(void)
-{
-    if (!operands(1)) return 1;
-    setr0from(operand(0));
-    return zu_wex_execret();
-}
-
-int zu_wex_execend(void)
-{
-    if (ptr_twexthread.instruction->nboperand >= 1) setr0from(operand(0));
-    return 1;
-}
-
-int zu_wex_execbreakpoint(void)
-{
-    ptr_twexcontainer.tracemode = 1;
-    return next();
-}
-
-int zu_wex_execgetstackpointer(void)
-{
-    if (!operands(1)) return 1;
-    writeword(operand(0), (uint32_t)ptr_twexcontainer.nbstackdata);
-    return next();
-}
-
-int zu_wex_execpush(void)
-{
-    if (!operands(1)) return 1;
-    pushentry(operand(0), "Warning: 'push' stackdata overflow");
-    return next();
-}
-
-int zu_wex_execpop(void)
-{
-    if (!operands(1)) return 1;
-    twexcontainer &w = ptr_twexcontainer;
-    if (w.nbstackdata <= 0) return runerror("Error: 'pop' stackdata empty");
-    w.nbstackdata--;
-    zu_wex_execgetstack(&w.stackdata[w.nbstackdata], operand(0));
-    return next();
-}
-
-int zu_wex_execget(void)
-{
-    if (!operands(2)) return 1;
-    twexcontainer &w = ptr_twexcontainer;
-    int i = readint(operand(1));
-    if (i < 0 || i >= w.nbstackdata) return runerror("Error: 'get' index out of range");
-    zu_wex_execgetstack(&w.stackdata[w.nbstackdata - 1 - i], operand(0));
-    return next();
-}
-
-int zu_wex_execput(void)
-{
-    if (!operands(2)) return 1;
-    twexcontainer &w = ptr_twexcontainer;
-    int i = readint(operand(1));
-    if (i < 0 || i >= w.nbstackdata) return runerror("Error: 'put' index out of range");
-    zu_wex_execputstack(&w.stackdata[w.nbstackdata - 1 - i], operand(0));
-    return next();
-}
-
-int zu_wex_execmov(void)
-{
-    if (!operands(2)) return 1;
-    twexoperand *a = operand(0), *b = operand(1);
-    switch (operandtype(a)) {
-    case ZU_WEX_FLOAT:
-        writefloat(a, readfloat(b));
-        break;
-    case ZU_WEX_LONG:
-        writeword(a, readword(b));
-        break;
-    default:
-        writeword(a, (uint32_t)readint(b));
-        break;
-    }
-    return next();
-}
-
-int zu_wex_execxchg(void)
-{
-    if (!operands(2)) return 1;
-    twexoperand *a = operand(0), *b = operand(1);
-    switch (operandtype(a)) {
-    case ZU_WEX_FLOAT: {
-        float x = readfloat(a), y = readfloat(b);
-        writefloat(a, y);
-        writefloat(b, x);
-        break;
-    }
-    case ZU_WEX_LONG: {
-        uint32_t x = readword(a), y = readword(b);
-        writeword(a, y);
-        writeword(b, x);
-        break;
-    }
-    default: {
-        int32_t x = readint(a), y = readint(b);
-        writeword(a, (uint32_t)y);
-        writeword(b, (uint32_t)x);
-        break;
-    }
-    }
-    return next();
-}
-
-int zu_wex_execnot(void)
-{
-    if (!operands(1)) return 1;
-    twexoperand *a = operand(0);
-    writeword(a, operandtype(a) == ZU_WEX_LONG ? ~readword(a) : ~(uint32_t)readint(a));
-    return next();
-}
-
-int zu_wex_execor(void)
-{
-    return bitwise([](int32_t x, int32_t y) { return x | y; });
-}
-
-int zu_wex_execand(void)
-{
-    return bitwise([](int32_t x, int32_t y) { return x & y; });
-}
-
-int zu_wex_execxor(void)
-{
-    return bitwise([](int32_t x, int32_t y) { return x ^ y; });
-}
-
-int zu_wex_execneg(void)
-{
-    if (!operands(1)) return 1;
-    twexoperand *a = operand(0);
-    switch (operandtype(a)) {
-    case ZU_WEX_FLOAT:
-        writefloat(a, -readfloat(a));
-        break;
-    case ZU_WEX_LONG:
-        writeword(a, 0u - readword(a));
-        break;
-    default:
-        writeword(a, 0u - (uint32_t)readint(a));
-        break;
-    }
-    return next();
-}
-
-int zu_wex_execadd(void)
-{
-    return arith(wrapadd, [](float x, float y) { return x + y; });
-}
-
-int zu_wex_execsub(void)
-{
-    return arith(wrapsub, [](float x, float y) { return x - y; });
-}
-
-int zu_wex_execmul(void)
-{
-    return arith(wrapmul, [](float x, float y) { return x * y; });
-}
-
-int zu_wex_execdiv(void)
-{
-    return arith([](int32_t x, int32_t y) { return y == 0 ? 0 : zu_idiv(x, y); },
-                 [](float x, float y) { return y == 0.0f ? 0.0f : x / y; });
-}
-
-int zu_wex_execmod(void)
-{
-    // Floats take the remainder of their int forms.
-    return bitwise([](int32_t x, int32_t y) { return y == 0 ? 0 : zu_imod(x, y); });
-}
-
-int zu_wex_execsal(void) { return shift(true); }
-int zu_wex_execsar(void) { return shift(false); }
-
-int zu_wex_execifequ(void)
-{
-    return compare([](auto x, auto y) { return x == y; });
-}
-
-int zu_wex_execifnotequ(void)
-{
-    return compare([](auto x, auto y) { return x != y; });
-}
-
-int zu_wex_execifgreat(void)
-{
-    return compare([](auto x, auto y) { return x > y; });
-}
-
-int zu_wex_execifgreatequ(void)
-{
-    return compare([](auto x, auto y) { return x >= y; });
-}
-
-int zu_wex_execiflow(void)
-{
-    return compare([](auto x, auto y) { return x < y; });
-}
-
-int zu_wex_execiflowequ(void)
-{
-    return compare([](auto x, auto y) { return x <= y; });
-}
-
-int zu_wex_execifor(void)
-{
-    return bittest([](int32_t x, int32_t y) { return (x | y) != 0; });
-}
-
-int zu_wex_execifnotor(void)
-{
-    return bittest([](int32_t x, int32_t y) { return (x | y) == 0; });
-}
-
-int zu_wex_execifand(void)
-{
-    return bittest([](int32_t x, int32_t y) { return (x & y) != 0; });
-}
-
-int zu_wex_execifnotand(void)
-{
-    // The long form of a meets the int form of b.
-    if (!operands(3)) return 1;
-    twexoperand *a = operand(0), *b = operand(1);
-    int32_t x = operandtype(a) == ZU_WEX_LONG ? (int32_t)readword(a) : readint(a);
-    return (x & readint(b)) == 0 ? jump(operand(2)) : next();
-}
-
-int zu_wex_execifxor(void)
-{
-    return bittest([](int32_t x, int32_t y) { return (x ^ y) != 0; });
-}
-
-int zu_wex_execifnotxor(void)
-{
-    return bittest([](int32_t x, int32_t y) { return (x ^ y) == 0; });
-}
-
-int zu_wex_execcasttoint(void)
-{
-    if (!operands(1)) return 1;
-    setr0int(readint(operand(0)));
-    return next();
-}
-
-int zu_wex_execcasttofloat(void)
-{
-    if (!operands(1)) return 1;
-    setr0float(readfloat(operand(0)));
-    return next();
-}
-
-int zu_wex_execcasttolong(void)
-{
-    if (!operands(1)) return 1;
-    setr0int((int32_t)readword(operand(0)));
-    return next();
-}
-
-int zu_wex_execcasttovoid(void) { return zu_wex_execcasttolong(); }
-
-int zu_wex_execcallcfunction(void)
-{
-    if (!operands(1)) return 1;
-    twexcontainer &w = ptr_twexcontainer;
-    twexthread &t = ptr_twexthread;
-    const twexoperand &f = t.instruction->operand[0];
-    if (f.index != ZU_WEX_IMMCALL || f.pointer == 0) return next();
-    growcall(1, "Warning: 'callcfunction' stack overflow", t.current);
-    w.stack[w.nbstack++] = t.address;
-    zu_twex *c = t.current;
-    callbound(t.instruction);
-    // The operation may have run script code of its own.
-    w.pluginargument = 0;
-    t.current = c;
-    if (w.nbstack > 0 && w.stack[w.nbstack - 1] != -1) {
-        moveto(w.stack[--w.nbstack]);
-    } else {
-        return runerror("Error: 'callcfunction' stack damaged");
-    }
-    return next();
-}
-
-// The machine's part of the keyword table: entry i is opcode i.
-const twexkeyword ptr_twexcompiler[ZU_WEX_NBOPCODE] = {
-    {"rem", 0x00, nullptr},
-    {"nop", 0x01, zu_wex_execnop},
-    {"goto", 0x02, zu_wex_execgoto},
-    {"gosub", 0x03, zu_wex_execgosub},
-    {"callfunction", 0x04, zu_wex_execcallfunction},
-    {"callwexfunction", 0x05, nullptr},
-    {"pushreg", 0x06, nullptr},
-    {"popreg", 0x07, nullptr},
-    {"setreg", 0x08, zu_wex_execsetreg},
-    {"return", 0x09, zu_wex_execreturn},
-    {"ret", 0x0a, zu_wex_execret},
-    {"end", 0x0b, zu_wex_execend},
-    {"breakpoint", 0x0c, zu_wex_execbreakpoint},
-    {"getstackpointer", 0x0d, zu_wex_execgetstackpointer},
-    {"push", 0x0e, zu_wex_execpush},
-    {"pop", 0x0f, zu_wex_execpop},
-    {"pushstring", 0x10, nullptr},
-    {"popstring", 0x11, nullptr},
-    {"get", 0x12, zu_wex_execget},
-    {"put", 0x13, zu_wex_execput},
-    {"mov", 0x14, zu_wex_execmov},
-    {"xchg", 0x15, zu_wex_execxchg},
-    {"not", 0x16, zu_wex_execnot},
-    {"or", 0x17, zu_wex_execor},
-    {"and", 0x18, zu_wex_execand},
-    {"xor", 0x19, zu_wex_execxor},
-    {"neg", 0x1a, zu_wex_execneg},
-    {"add", 0x1b, zu_wex_execadd},
-    {"sub", 0x1c, zu_wex_execsub},
-    {"mul", 0x1d, zu_wex_execmul},
-    {"div", 0x1e, zu_wex_execdiv},
-    {"mod", 0x1f, zu_wex_execmod},
-    {"abs", 0x20, nullptr},
-    {"sqrt", 0x21, nullptr},
-    {"sal", 0x22, zu_wex_execsal},
-    {"sar", 0x23, zu_wex_execsar},
-    {"ifequ", 0x24, zu_wex_execifequ},
-    {"ifnotequ", 0x25, zu_wex_execifnotequ},
-    {"ifgreat", 0x26, zu_wex_execifgreat},
-    {"ifgreatequ", 0x27, zu_wex_execifgreatequ},
-    {"iflow", 0x28, zu_wex_execiflow},
-    {"iflowequ", 0x29, zu_wex_execiflowequ},
-    {"ifor", 0x2a, zu_wex_execifor},
-    {"ifnotor", 0x2b, zu_wex_execifnotor},
-    {"ifand", 0x2c, zu_wex_execifand},
-    {"ifnotand", 0x2d, zu_wex_execifnotand},
-    {"ifxor", 0x2e, zu_wex_execifxor},
-    {"ifnotxor", 0x2f, zu_wex_execifnotxor},
-    {"peekint8", 0x30, nullptr},
-    {"peekuint8", 0x31, nullptr},
-    {"peekint16", 0x32, nullptr},
-    {"peekuint16", 0x33, nullptr},
-    {"peekint32", 0x34, nullptr},
-    {"peekuint32", 0x35, nullptr},
-    {"peekint64", 0x36, nullptr},
-    {"peekuint64", 0x37, nullptr},
-    {"peekfloat32", 0x38, nullptr},
-    {"peekfloat64", 0x39, nullptr},
-    {"peekint", 0x3a, nullptr},
-    {"peekfloat", 0x3b, nullptr},
-    {"peeklong", 0x3c, nullptr},
-    {"peekvoid", 0x3d, nullptr},
-    {"pokeint8", 0x3e, nullptr},
-    {"pokeint16", 0x3f, nullptr},
-    {"pokeint32", 0x40, nullptr},
-    {"pokeint64", 0x41, nullptr},
-    {"pokefloat32", 0x42, nullptr},
-    {"pokefloat64", 0x43, nullptr},
-    {"pokeint", 0x44, nullptr},
-    {"pokefloat", 0x45, nullptr},
-    {"pokelong", 0x46, nullptr},
-    {"pokevoid", 0x47, nullptr},
-    {"addressof", 0x48, nullptr},
-    {"casttoint", 0x49, zu_wex_execcasttoint},
-    {"casttofloat", 0x4a, zu_wex_execcasttofloat},
-    {"casttolong", 0x4b, zu_wex_execcasttolong},
-    {"casttovoid", 0x4c, zu_wex_execcasttovoid},
-    {"callcfunction", 0x4d, zu_wex_execcallcfunction},
+// The keyword table: the instructions at their opcodes, then the
+// directives, which only compile.
+const twexkeyword ptr_twexcompiler[ZU_WEX_NBKEYWORD] = {
+    {"rem", 0x00, zu_wex_compilerem, nullptr},
+    {"nop", 0x01, zu_wex_compilenop, zu_wex_execnop},
+    {"goto", 0x02, zu_wex_compilegoto, zu_wex_execgoto},
+    {"gosub", 0x03, zu_wex_compilegosub, zu_wex_execgosub},
+    {"callfunction", 0x04, zu_wex_compilecallfunction, zu_wex_execcallfunction},
+    {"callwexfunction", 0x05, zu_wex_compilecallwexfunction, zu_wex_execcallwexfunction},
+    {"pushreg", 0x06, zu_wex_compilepushreg, zu_wex_execpushreg},
+    {"popreg", 0x07, zu_wex_compilepopreg, zu_wex_execpopreg},
+    {"setreg", 0x08, zu_wex_compilesetreg, zu_wex_execsetreg},
+    {"return", 0x09, zu_wex_compilereturn, zu_wex_execreturn},
+    {"ret", 0x0a, zu_wex_compileret, zu_wex_execret},
+    {"end", 0x0b, zu_wex_compileend, zu_wex_execend},
+    {"breakpoint", 0x0c, zu_wex_compilebreakpoint, zu_wex_execbreakpoint},
+    {"getstackpointer", 0x0d, zu_wex_compilegetstackpointer, zu_wex_execgetstackpointer},
+    {"push", 0x0e, zu_wex_compilepush, zu_wex_execpush},
+    {"pop", 0x0f, zu_wex_compilepop, zu_wex_execpop},
+    {"pushstring", 0x10, zu_wex_compilepushstring, zu_wex_execpushstring},
+    {"popstring", 0x11, zu_wex_compilepopstring, zu_wex_execpopstring},
+    {"get", 0x12, zu_wex_compileget, zu_wex_execget},
+    {"put", 0x13, zu_wex_compileput, zu_wex_execput},
+    {"mov", 0x14, zu_wex_compilemov, zu_wex_execmov},
+    {"xchg", 0x15, zu_wex_compilexchg, zu_wex_execxchg},
+    {"not", 0x16, zu_wex_compilenot, zu_wex_execnot},
+    {"or", 0x17, zu_wex_compileor, zu_wex_execor},
+    {"and", 0x18, zu_wex_compileand, zu_wex_execand},
+    {"xor", 0x19, zu_wex_compilexor, zu_wex_execxor},
+    {"neg", 0x1a, zu_wex_compileneg, zu_wex_execneg},
+    {"add", 0x1b, zu_wex_compileadd, zu_wex_execadd},
+    {"sub", 0x1c, zu_wex_compilesub, zu_wex_execsub},
+    {"mul", 0x1d, zu_wex_compilemul, zu_wex_execmul},
+    {"div", 0x1e, zu_wex_compilediv, zu_wex_execdiv},
+    {"mod", 0x1f, zu_wex_compilemod, zu_wex_execmod},
+    {"abs", 0x20, zu_wex_compileabs, zu_wex_execabs},
+    {"sqrt", 0x21, zu_wex_compilesqrt, zu_wex_execsqrt},
+    {"sal", 0x22, zu_wex_compilesal, zu_wex_execsal},
+    {"sar", 0x23, zu_wex_compilesar, zu_wex_execsar},
+    {"ifequ", 0x24, zu_wex_compileifequ, zu_wex_execifequ},
+    {"ifnotequ", 0x25, zu_wex_compileifnotequ, zu_wex_execifnotequ},
+    {"ifgreat", 0x26, zu_wex_compileifgreat, zu_wex_execifgreat},
+    {"ifgreatequ", 0x27, zu_wex_compileifgreatequ, zu_wex_execifgreatequ},
+    {"iflow", 0x28, zu_wex_compileiflow, zu_wex_execiflow},
+    {"iflowequ", 0x29, zu_wex_compileiflowequ, zu_wex_execiflowequ},
+    {"ifor", 0x2a, zu_wex_compileifor, zu_wex_execifor},
+    {"ifnotor", 0x2b, zu_wex_compileifnotor, zu_wex_execifnotor},
+    {"ifand", 0x2c, zu_wex_compileifand, zu_wex_execifand},
+    {"ifnotand", 0x2d, zu_wex_compileifnotand, zu_wex_execifnotand},
+    {"ifxor", 0x2e, zu_wex_compileifxor, zu_wex_execifxor},
+    {"ifnotxor", 0x2f, zu_wex_compileifnotxor, zu_wex_execifnotxor},
+    {"peekint8", 0x30, zu_wex_compilepeekint8, zu_wex_execpeekint8},
+    {"peekuint8", 0x31, zu_wex_compilepeekuint8, zu_wex_execpeekuint8},
+    {"peekint16", 0x32, zu_wex_compilepeekint16, zu_wex_execpeekint16},
+    {"peekuint16", 0x33, zu_wex_compilepeekuint16, zu_wex_execpeekuint16},
+    {"peekint32", 0x34, zu_wex_compilepeekint32, zu_wex_execpeekint32},
+    {"peekuint32", 0x35, zu_wex_compilepeekuint32, zu_wex_execpeekuint32},
+    {"peekint64", 0x36, zu_wex_compilepeekint64, zu_wex_execpeekint64},
+    {"peekuint64", 0x37, zu_wex_compilepeekuint64, zu_wex_execpeekuint64},
+    {"peekfloat32", 0x38, zu_wex_compilepeekfloat32, zu_wex_execpeekfloat32},
+    {"peekfloat64", 0x39, zu_wex_compilepeekfloat64, zu_wex_execpeekfloat64},
+    {"peekint", 0x3a, zu_wex_compilepeekint, zu_wex_execpeekint},
+    {"peekfloat", 0x3b, zu_wex_compilepeekfloat, zu_wex_execpeekfloat},
+    {"peeklong", 0x3c, zu_wex_compilepeeklong, zu_wex_execpeeklong},
+    {"peekvoid", 0x3d, zu_wex_compilepeekvoid, zu_wex_execpeekvoid},
+    {"pokeint8", 0x3e, zu_wex_compilepokeint8, zu_wex_execpokeint8},
+    {"pokeint16", 0x3f, zu_wex_compilepokeint16, zu_wex_execpokeint16},
+    {"pokeint32", 0x40, zu_wex_compilepokeint32, zu_wex_execpokeint32},
+    {"pokeint64", 0x41, zu_wex_compilepokeint64, zu_wex_execpokeint64},
+    {"pokefloat32", 0x42, zu_wex_compilepokefloat32, zu_wex_execpokefloat32},
+    {"pokefloat64", 0x43, zu_wex_compilepokefloat64, zu_wex_execpokefloat64},
+    {"pokeint", 0x44, zu_wex_compilepokeint, zu_wex_execpokeint},
+    {"pokefloat", 0x45, zu_wex_compilepokefloat, zu_wex_execpokefloat},
+    {"pokelong", 0x46, zu_wex_compilepokelong, zu_wex_execpokelong},
+    {"pokevoid", 0x47, zu_wex_compilepokevoid, zu_wex_execpokevoid},
+    {"addressof", 0x48, zu_wex_compileaddressof, zu_wex_execaddressof},
+    {"casttoint", 0x49, zu_wex_compilecasttoint, zu_wex_execcasttoint},
+    {"casttofloat", 0x4a, zu_wex_compilecasttofloat, zu_wex_execcasttofloat},
+    {"casttolong", 0x4b, zu_wex_compilecasttolong, zu_wex_execcasttolong},
+    {"casttovoid", 0x4c, zu_wex_compilecasttovoid, zu_wex_execcasttovoid},
+    {"callcfunction", 0x4d, zu_wex_compilecallcfunction, zu_wex_execcallcfunction},
+    {"resetlinecounter", 0x50, zu_wex_compileresetlinecounter, nullptr},
+    {"group", 0x4e, zu_wex_compilegroup, nullptr},
+    {"endgroup", 0x4f, zu_wex_compileendgroup, nullptr},
+    {"declarefunction", 0x51, zu_wex_compiledeclarefunction, nullptr},
+    {"function", 0x52, zu_wex_compilefunction, nullptr},
+    {"endfunction", 0x53, zu_wex_compileendfunction, nullptr},
+    {"dim", 0x54, zu_wex_compiledim, nullptr},
+    {"declarewexfunction", 0x55, zu_wex_compiledeclarewexfunction, nullptr},
+    {"label", 0x56, zu_wex_compilelabel, nullptr},
+    {"declareexternfunction", 0x57, zu_wex_compiledeclareexternfunction, nullptr},
+    {"declarewexexternfunction", 0x58, zu_wex_compiledeclarewexexternfunction, nullptr},
+    {"conststring", 0x59, zu_wex_compileconststring, nullptr},
+    {"labeldata", 0x5a, zu_wex_compilelabeldata, nullptr},
+    {"dataint", 0x5b, zu_wex_compiledataint, nullptr},
+    {"datafloat", 0x5c, zu_wex_compiledatafloat, nullptr},
+    {"datalong", 0x5d, zu_wex_compiledatalong, nullptr},
+    {"datavoid", 0x5e, zu_wex_compiledatavoid, nullptr},
+    {"labeldatabyte", 0x5f, zu_wex_compilelabeldatabyte, nullptr},
+    {"databyte", 0x60, zu_wex_compiledatabyte, nullptr},
+    {"datastring", 0x61, zu_wex_compiledatastring, nullptr},
+    {"stringblock", 0x62, zu_wex_compilestringblock, nullptr},
+    {"endstringblock", 0x63, zu_wex_compileendstringblock, nullptr},
+    {"define", 0x64, zu_wex_compiledefine, nullptr},
+    {"undefine", 0x65, zu_wex_compileundefine, nullptr},
+    {"const", 0x66, zu_wex_compileconst, nullptr},
+    {"enum", 0x67, zu_wex_compileenum, nullptr},
+    {"endenum", 0x68, zu_wex_compileendenum, nullptr},
+    {"typedef", 0x69, zu_wex_compiletypedef, nullptr},
+    {"type", 0x6a, zu_wex_compiletype, nullptr},
+    {"endtype", 0x6b, zu_wex_compileendtype, nullptr},
+    {"template", 0x6c, zu_wex_compiletemplate, nullptr},
+    {"endtemplate", 0x6d, zu_wex_compileendtemplate, nullptr},
+    {"ifdef", 0x6e, zu_wex_compileifdef, nullptr},
+    {"ifndef", 0x6f, zu_wex_compileifndef, nullptr},
+    {"elsedef", 0x70, zu_wex_compileelsedef, nullptr},
+    {"enddef", 0x71, zu_wex_compileenddef, nullptr},
+    {"class", 0x72, zu_wex_compileclass, nullptr},
+    {"include", 0x73, zu_wex_compileinclude, nullptr},
+    {"import", 0x74, zu_wex_compileimport, nullptr},
+    {"if", 0x75, zu_wex_compileif, nullptr},
+    {"if2", 0x76, zu_wex_compileif2, nullptr},
+    {"if3", 0x77, zu_wex_compileif3, nullptr},
+    {"if4", 0x78, zu_wex_compileif4, nullptr},
+    {"if5", 0x79, zu_wex_compileif5, nullptr},
+    {"if6", 0x7a, zu_wex_compileif6, nullptr},
+    {"if7", 0x7b, zu_wex_compileif7, nullptr},
+    {"if8", 0x7c, zu_wex_compileif8, nullptr},
+    {"ifequ_then", 0x7d, zu_wex_compileifequ_then, nullptr},
+    {"ifnotequ_then", 0x7e, zu_wex_compileifnotequ_then, nullptr},
+    {"ifgreat_then", 0x7f, zu_wex_compileifgreat_then, nullptr},
+    {"ifgreatequ_then", 0x80, zu_wex_compileifgreatequ_then, nullptr},
+    {"iflow_then", 0x81, zu_wex_compileiflow_then, nullptr},
+    {"iflowequ_then", 0x82, zu_wex_compileiflowequ_then, nullptr},
+    {"ifor_then", 0x83, zu_wex_compileifor_then, nullptr},
+    {"ifnotor_then", 0x84, zu_wex_compileifnotor_then, nullptr},
+    {"ifand_then", 0x85, zu_wex_compileifand_then, nullptr},
+    {"ifnotand_then", 0x86, zu_wex_compileifnotand_then, nullptr},
+    {"ifxor_then", 0x87, zu_wex_compileifxor_then, nullptr},
+    {"ifnotxor_then", 0x88, zu_wex_compileifnotxor_then, nullptr},
+    {"elseif", 0x89, zu_wex_compileelseif, nullptr},
+    {"elseif2", 0x8a, zu_wex_compileelseif2, nullptr},
+    {"elseif3", 0x8b, zu_wex_compileelseif3, nullptr},
+    {"elseif4", 0x8c, zu_wex_compileelseif4, nullptr},
+    {"elseif5", 0x8d, zu_wex_compileelseif5, nullptr},
+    {"elseif6", 0x8e, zu_wex_compileelseif6, nullptr},
+    {"elseif7", 0x8f, zu_wex_compileelseif7, nullptr},
+    {"elseif8", 0x90, zu_wex_compileelseif8, nullptr},
+    {"elseifequ_then", 0x91, zu_wex_compileelseifequ_then, nullptr},
+    {"elseifnotequ_then", 0x92, zu_wex_compileelseifnotequ_then, nullptr},
+    {"elseifgreat_then", 0x93, zu_wex_compileelseifgreat_then, nullptr},
+    {"elseifgreatequ_then", 0x94, zu_wex_compileelseifgreatequ_then, nullptr},
+    {"elseiflow_then", 0x95, zu_wex_compileelseiflow_then, nullptr},
+    {"elseiflowequ_then", 0x96, zu_wex_compileelseiflowequ_then, nullptr},
+    {"elseifor_then", 0x97, zu_wex_compileelseifor_then, nullptr},
+    {"elseifnotor_then", 0x98, zu_wex_compileelseifnotor_then, nullptr},
+    {"elseifand_then", 0x99, zu_wex_compileelseifand_then, nullptr},
+    {"elseifnotand_then", 0x9a, zu_wex_compileelseifnotand_then, nullptr},
+    {"elseifxor_then", 0x9b, zu_wex_compileelseifxor_then, nullptr},
+    {"elseifnotxor_then", 0x9c, zu_wex_compileelseifnotxor_then, nullptr},
+    {"else", 0x9d, zu_wex_compileelse, nullptr},
+    {"endif", 0x9e, zu_wex_compileendif, nullptr},
+    {"select", 0x9f, zu_wex_compileselect, nullptr},
+    {"case", 0xa0, zu_wex_compilecase, nullptr},
+    {"default", 0xa1, zu_wex_compiledefault, nullptr},
+    {"endselect", 0xa2, zu_wex_compileendselect, nullptr},
+    {"for", 0xa3, zu_wex_compilefor, nullptr},
+    {"next", 0xa4, zu_wex_compilenext, nullptr},
+    {"while", 0xa5, zu_wex_compilewhile, nullptr},
+    {"wend", 0xa6, zu_wex_compilewend, nullptr},
+    {"do", 0xa7, zu_wex_compiledo, nullptr},
+    {"loopwhile", 0xa8, zu_wex_compileloopwhile, nullptr},
+    {"break", 0xa9, zu_wex_compilebreak, nullptr},
+    {"continue", 0xaa, zu_wex_compilecontinue, nullptr},
+    {"classtype", 0xab, zu_wex_compileclasstype, nullptr},
+    {"useclass", 0xac, zu_wex_compileuseclass, nullptr},
+    {"{", 0xad, zu_wex_compilesymbol_openbracket, nullptr},
+    {"}", 0xae, zu_wex_compilesymbol_closebracket, nullptr},
 };
 
 // Linking.
@@ -1762,6 +993,46 @@ bool othername(zu_twex *c, twexoperand &op, const char *text)
 
 bool isnumber(const char *text) { return (text[0] >= '0' && text[0] <= '9') || text[0] == '-'; }
 
+// The class and label of a callwexfunction: the class whose name and "::"
+// begin the label's text; both stay unresolved (-1) until it is in memory.
+bool callwexoperand(zu_twex *c, twexinstruction &ins, int j, const char *text)
+{
+    twexcontainer &w = ptr_twexcontainer;
+    bool linked = (c->flags & ZU_WEX_FLAGLINKED) != 0;
+    twexoperand &op = ins.operand[j];
+    if (j == 0) {
+        if (!linked && op.index < 0) setforms(op, ZU_WEX_IMMWEXCLASS, -1, -1.0f, 0);
+        return true;
+    }
+    if (!linked) {
+        if (op.index >= 0) return true;
+        setforms(op, ZU_WEX_IMMWEXLABEL, -1, -1.0f, 0);
+    }
+    if (op.index >= 0) return false;
+    int from = 0;
+    const twexlink *group = nullptr;
+    if (linked) {
+        while (from < w.nbclass && w.wexclass[from].get() != c)
+            from++;
+        from++;
+        for (int g = 0; g < w.nblink && group == nullptr; g++)
+            if (ingroup(&w.link[g], c)) group = &w.link[g];
+    }
+    for (int k = from; k < w.nbclass; k++) {
+        zu_twex *o = w.wexclass[k].get();
+        if (group != nullptr && ingroup(group, o)) continue;
+        size_t n = strlen(o->name);
+        if (n == 0 || strncasecmp(text, o->name, n) != 0 || text[n] != ':' || text[n + 1] != ':') continue;
+        int i = findname(o->labelname, text + n + 2, o->nblabel);
+        if (i < 0) continue;
+        int a = o->label[i].address;
+        setforms(op, ZU_WEX_IMMWEXLABEL, a, (float)a, instructionaddress(o, a));
+        if (ins.nboperand > 0) setclassforms(ins.operand[0], ZU_WEX_IMMWEXCLASS, o);
+        break;
+    }
+    return true;
+}
+
 void linkoperand(zu_twex *c, twexinstruction &ins, int j)
 {
     twexoperand &op = ins.operand[j];
@@ -1778,11 +1049,15 @@ void linkoperand(zu_twex *c, twexinstruction &ins, int j)
         bool dot = strchr(text, '.') != nullptr;
         int32_t i = zu_str_dectoint(text);
         float f = zu_str_dectofloat(text);
-        int code = (text[0] >= '0' && text[0] <= '9' && dot) ? ZU_WEX_IMMFLOAT : ZU_WEX_IMMINT;
+        // A negative literal with a point is a float too, so -2.5 never
+        // arrives as the int -2.
+        bool digits = (text[0] >= '0' && text[0] <= '9') || (text[0] == '-' && text[1] >= '0' && text[1] <= '9');
+        int code = digits && dot ? ZU_WEX_IMMFLOAT : ZU_WEX_IMMINT;
         if (i != zu_ftoi(f) && dot) code = ZU_WEX_IMMFLOAT;
         setforms(op, code, i, f, (uint32_t)zu_str_dectolong(text));
     }
     if (isnumber(text)) return;
+    if (ins.id == ZU_WEX_OPCALLWEXFUNCTION && j <= 1 && callwexoperand(c, ins, j, text)) return;
     if (!linked) {
         if (final) {
             if (op.index <= ZU_WEX_IMMLABEL && op.index >= ZU_WEX_IMMBYTETABLE && ownaddress(c, op, text)) return;
@@ -1835,11 +1110,6 @@ void zu_wex_compilestockparam(zu_twex *wexclass)
     }
     zu_p32set(c->operandpool, pool);
 }
-
-int zu_wex_pushvoid(void *) { return -1; }
-
-int zu_wex_getnbexecutedinstruction(void) { return ptr_twexcontainer.nbexecutedinstruction; }
-void zu_wex_resetnbexecutedinstruction(void) { ptr_twexcontainer.nbexecutedinstruction = 0; }
 
 void zu_wex_getscriptowner(char *file, int *line)
 {
@@ -2201,6 +1471,12 @@ int zu_wex_compilecheckinstruction(const char *line, int n)
 void zu_wex_compilepushmacroinstruction(const char *line)
 {
     twexcompilerstate &s = ptr_twexcontainer.compiler;
+    // Expansion that never ends stops here rather than at exhausted memory.
+    if (s.nbmacro >= ZU_WEX_NBMACROMAX) {
+        if (!s.error) zu_wex_error("Error: macro instruction stack full", line, s.linecounter);
+        s.error = 1;
+        return;
+    }
     int n = (int)strnlen(line == nullptr ? "" : line, ZU_STRSIZE - 1);
     char *copy = static_cast<char *>(zu_mem_alloc(n + 1));
     memcpy(copy, line == nullptr ? "" : line, (size_t)n);
@@ -2386,6 +1662,16 @@ int32_t zu_gwex_unicodegetfield(void)
     return zu_wex_unicodegetfield(field, line, zu_wex_argint(2));
 }
 
+// (class or null for the callback registry, name as written, function): a
+// script binds the function it was handed, called later through the type
+// it was defined with.
+template <int KIND> int32_t zu_gwex_register(void)
+{
+    tstr name;
+    zu_wex_getargumentstringonly(1, name);
+    return zu_wex_registerfunction(static_cast<zu_twex *>(zu_wex_argvoid(0)), name, zu_addr32(zu_wex_argvoid(2)), KIND);
+}
+
 } // namespace
 
 int zu_wex_ginstall(zu_twex *c)
@@ -2407,5 +1693,10 @@ int zu_wex_ginstall(zu_twex *c)
                                memoryreader<uint16_t, zu_wex_unicodereadvirtualline>);
     zu_wex_registerintfunction(c, "zu_wex_getfield", zu_gwex_getfield);
     zu_wex_registerintfunction(c, "zu_wex_unicodegetfield", zu_gwex_unicodegetfield);
+    zu_wex_registerintfunction(c, "zu_wex_registerintfunction", zu_gwex_register<ZU_WEX_INT>);
+    zu_wex_registerintfunction(c, "zu_wex_registerfloatfunction", zu_gwex_register<ZU_WEX_FLOAT>);
+    zu_wex_registerintfunction(c, "zu_wex_registerlongfunction", zu_gwex_register<ZU_WEX_LONG>);
+    zu_wex_registerintfunction(c, "zu_wex_registervoidfunction", zu_gwex_register<ZU_WEX_LONG>);
+    zu_wex_compileginstall(c);
     return 0;
 }

@@ -39,6 +39,8 @@ typedef int (*zu_twexexecfunction)(void);
 #define ZU_WEX_IMMSTRINGTABLE -8
 #define ZU_WEX_IMMBYTETABLE -9
 #define ZU_WEX_IMMCALL -15
+#define ZU_WEX_IMMWEXCLASS -16
+#define ZU_WEX_IMMWEXLABEL -17
 
 // The registers head the global variable table: $d<N> at 3N, $f<N> at
 // 3N + 1, $a<N> at 3N + 2, for N from 0 to 127.
@@ -286,7 +288,15 @@ struct twexthread {
     zu_twex *current;
     int32_t address;
     twexinstruction *instruction;
+    zu_txarray *stringstack; // 512-byte cells, the last pushed first
 };
+
+// Debugger answers: stop before the next instruction, run over calls, run
+// without stops, end the run; a positive answer runs to that address.
+#define zu_wex_tracestepinto 0
+#define zu_wex_tracestepover -1
+#define zu_wex_tracedisable -2
+#define zu_wex_traceterminate -3
 
 extern twexcontainer ptr_twexcontainer;
 extern twexthread ptr_twexthread;
@@ -361,14 +371,28 @@ void zu_wex_compilecreateregisters(void);
 #define ZU_WEX_OPCALLCFUNCTION 0x4d
 #define ZU_WEX_NBOPCODE 78
 
-// The machine's part of the keyword table: entry i is opcode i, with the
-// function that runs it (null for what the machine cannot run yet).
+#define ZU_WEX_OPPUSHREG 0x06
+#define ZU_WEX_OPPOPREG 0x07
+#define ZU_WEX_OPABS 0x20
+#define ZU_WEX_OPSQRT 0x21
+// Keywords: the 78 instructions, then the directives, which only compile.
+#define ZU_WEX_NBKEYWORD 175
+
+struct twexkeyword;
+// Compile function of a keyword: 1 when the line compiled, 0 after an
+// error printed with zu_wex_error.
+typedef int (*zu_twexcompilefunction)(zu_twex *wexclass, char *line, int number, const twexkeyword *entry);
+
+// The keyword table. Positions 0 to 77 are the opcodes, with the function
+// that runs each (null for what the machine cannot run yet); positions 78
+// to 80 hold ids 0x50, 0x4e, 0x4f, every other id equals its position.
 struct twexkeyword {
     const char *text;
     int32_t id;
+    zu_twexcompilefunction compile;
     zu_twexexecfunction exec;
 };
-extern const twexkeyword ptr_twexcompiler[ZU_WEX_NBOPCODE];
+extern const twexkeyword ptr_twexcompiler[ZU_WEX_NBKEYWORD];
 
 // Banner stored in every class file.
 extern const char zu_wex_info[];
@@ -413,6 +437,14 @@ void zu_wex_saveallchunck(int filenum);
 // The key scrambled class files open with (ZU_WEX_LOADERKEY unless set).
 void zu_wex_setloaderkey(const char *key);
 
+// Native functions are called through their own type: the float ones are
+// known from their registration, any other is called as returning an int.
+void zu_wex_setfloatfunction(const void *function);
+int zu_wex_isfloatfunction(uint32_t function);
+// Calls the function and hands back its 32-bit result word (a float's bits
+// for a float function).
+uint32_t zu_wex_callnative(uint32_t function);
+
 // Runs instruction address of the class as an engine call: calls the
 // operation bound to operand 0 and delivers its result to $d0, $f0, $a0.
 int zu_wex_callengine(zu_twex *wexclass, int address);
@@ -435,6 +467,9 @@ int zu_wex_execnop(void);
 int zu_wex_execgoto(void);
 int zu_wex_execgosub(void);
 int zu_wex_execcallfunction(void);
+int zu_wex_execcallwexfunction(void);
+int zu_wex_execpushreg(void);
+int zu_wex_execpopreg(void);
 int zu_wex_execsetreg(void);
 int zu_wex_execreturn(void);
 int zu_wex_execret(void);
@@ -443,6 +478,8 @@ int zu_wex_execbreakpoint(void);
 int zu_wex_execgetstackpointer(void);
 int zu_wex_execpush(void);
 int zu_wex_execpop(void);
+int zu_wex_execpushstring(void);
+int zu_wex_execpopstring(void);
 int zu_wex_execget(void);
 int zu_wex_execput(void);
 int zu_wex_execmov(void);
@@ -457,6 +494,8 @@ int zu_wex_execsub(void);
 int zu_wex_execmul(void);
 int zu_wex_execdiv(void);
 int zu_wex_execmod(void);
+int zu_wex_execabs(void);
+int zu_wex_execsqrt(void);
 int zu_wex_execsal(void);
 int zu_wex_execsar(void);
 int zu_wex_execifequ(void);
@@ -471,6 +510,31 @@ int zu_wex_execifand(void);
 int zu_wex_execifnotand(void);
 int zu_wex_execifxor(void);
 int zu_wex_execifnotxor(void);
+int zu_wex_execpeekint8(void);
+int zu_wex_execpeekuint8(void);
+int zu_wex_execpeekint16(void);
+int zu_wex_execpeekuint16(void);
+int zu_wex_execpeekint32(void);
+int zu_wex_execpeekuint32(void);
+int zu_wex_execpeekint64(void);
+int zu_wex_execpeekuint64(void);
+int zu_wex_execpeekfloat32(void);
+int zu_wex_execpeekfloat64(void);
+int zu_wex_execpeekint(void);
+int zu_wex_execpeekfloat(void);
+int zu_wex_execpeeklong(void);
+int zu_wex_execpeekvoid(void);
+int zu_wex_execpokeint8(void);
+int zu_wex_execpokeint16(void);
+int zu_wex_execpokeint32(void);
+int zu_wex_execpokeint64(void);
+int zu_wex_execpokefloat32(void);
+int zu_wex_execpokefloat64(void);
+int zu_wex_execpokeint(void);
+int zu_wex_execpokefloat(void);
+int zu_wex_execpokelong(void);
+int zu_wex_execpokevoid(void);
+int zu_wex_execaddressof(void);
 int zu_wex_execcasttoint(void);
 int zu_wex_execcasttofloat(void);
 int zu_wex_execcasttolong(void);
@@ -482,6 +546,9 @@ int zu_wex_registerintfunction(zu_twex *wexclass, const char *name, zu_twexfunct
 int zu_wex_registerfloatfunction(zu_twex *wexclass, const char *name, zu_twexfloatfunction function);
 int zu_wex_registerlongfunction(zu_twex *wexclass, const char *name, zu_twexfunction function);
 int zu_wex_registervoidfunction(zu_twex *wexclass, const char *name, zu_twexfunction function);
+// Binds the function word under name with the result kind, without
+// marking it a float function: scripts bind what they were handed.
+int zu_wex_registerfunction(zu_twex *wexclass, const char *name, uint32_t function, int kind);
 
 // Arguments of the running engine call (argument i is operand i + 1).
 int zu_wex_getargumentint(int index, int32_t *out);
@@ -494,6 +561,10 @@ int zu_wex_setargumentint(int index, int32_t value);
 int zu_wex_setargumentfloat(int index, float value);
 int zu_wex_setargumentlong(int index, int32_t value);
 int zu_wex_setargumentvoid(int index, void *value);
+// Raw access: a variable's value and reserved words; an immediate's
+// pointer form (read only).
+int zu_wex_getargument(int index, uint32_t *words);
+int zu_wex_setargument(int index, uint32_t first, uint32_t second);
 int zu_wex_getargumenttype(int index);
 
 int32_t zu_wex_getvariabledresult(void);
@@ -505,14 +576,87 @@ void zu_wex_pluginargumentbegin(void);
 void zu_wex_pluginargumentend(void);
 int zu_wex_ispluginargument(void);
 
-void zu_wex_getcurrentclass(char *name, zu_twex **wexclass, int32_t *instruction, int32_t *line);
 
 // Running labels; the data stack.
 int zu_wex_getlabeladress(zu_twex *wexclass, const char *label);
 int zu_wex_execute(zu_twex *wexclass, int address, int32_t d, float f, void *a);
+// 1 when the last run that ended was ended by a run-time error (the run
+// itself still returns 0).
+int zu_wex_islastrunerror(void);
+
+// Constants compiled into a class: every immediate written as name takes
+// the value; 0, or -1 when none did.
+int zu_wex_modifyconstint(zu_twex *wexclass, const char *name, int32_t value);
+int zu_wex_modifyconstfloat(zu_twex *wexclass, const char *name, float value);
+int zu_wex_modifyconstlong(zu_twex *wexclass, const char *name, int32_t value);
+int zu_wex_modifyconstvoid(zu_twex *wexclass, const char *name, void *value);
+
+// Global variables by name and index.
+int zu_wex_getnbvariable(void);
+int zu_wex_getnamedvariable(zu_twex *wexclass, const char *name);
+const char *zu_wex_getvariablename(int index);
+int zu_wex_getindexedvariabletype(int index);
+int zu_wex_getvariabletype(zu_twex *wexclass, const char *name);
+int32_t zu_wex_getvariableint(int index);
+float zu_wex_getvariablefloat(int index);
+int32_t zu_wex_getvariablelong(int index);
+void *zu_wex_getvariablevoid(int index);
+int zu_wex_setvariableint(int index, int32_t value);
+int zu_wex_setvariablefloat(int index, float value);
+int zu_wex_setvariablelong(int index, int32_t value);
+int zu_wex_setvariablevoid(int index, void *value);
+
+// Snapshots of a class's variables: 8 bytes each (value, reserved), in the
+// class's order; entries are converted by the live variable's type.
+int zu_wex_getsizeclonedvar(zu_twex *wexclass);
+int zu_wex_getnbclonedvar(zu_twex *wexclass);
+void zu_wex_clonevar(zu_twex *wexclass, void *buffer);
+void zu_wex_restoreclonedvar(zu_twex *wexclass, const void *buffer);
+void zu_wex_restorenovoidclonedvar(zu_twex *wexclass, const void *buffer);
+int zu_wex_getnamedclonedvar(zu_twex *wexclass, const char *name);
+int32_t zu_wex_getclonedvarint(zu_twex *wexclass, const void *buffer, int k);
+float zu_wex_getclonedvarfloat(zu_twex *wexclass, const void *buffer, int k);
+int32_t zu_wex_getclonedvarlong(zu_twex *wexclass, const void *buffer, int k);
+void *zu_wex_getclonedvarvoid(zu_twex *wexclass, const void *buffer, int k);
+void zu_wex_setclonedvarint(zu_twex *wexclass, void *buffer, int k, int32_t value);
+void zu_wex_setclonedvarfloat(zu_twex *wexclass, void *buffer, int k, float value);
+void zu_wex_setclonedvarlong(zu_twex *wexclass, void *buffer, int k, int32_t value);
+void zu_wex_setclonedvarvoid(zu_twex *wexclass, void *buffer, int k, void *value);
+
+// The data stack seen from the host.
+int zu_wex_pushint(int32_t value);
+int zu_wex_pushfloat(float value);
+int zu_wex_pushlong(int32_t value);
 int zu_wex_pushvoid(void *value);
-int zu_wex_getnbexecutedinstruction(void);
+int zu_wex_popint(int32_t *out);
+int zu_wex_popfloat(float *out);
+int zu_wex_poplong(int32_t *out);
+int zu_wex_popvoid(void **out);
+
+// Class queries.
+int zu_wex_getnbclass(void);
+zu_twex *zu_wex_getindexedclass(int index);
+char *zu_wex_getclassname(zu_twex *wexclass);
+void zu_wex_getcurrentclass(char *name, zu_twex **wexclass, int32_t *instruction, int32_t *line);
+int zu_wex_getnblink(zu_twex *wexclass);
+zu_twex *zu_wex_getlink(zu_twex *wexclass, int index);
+int zu_wex_getnbadress(zu_twex *wexclass);
+
+// Debugging: stops, the executed-instruction counter, the state dump and
+// the disassembler (four 512-byte buffers; the listing file of a class).
+void zu_wex_setbreakpoint(void);
+void zu_wex_setuserbreakpoint(zu_twex *wexclass, int address);
 void zu_wex_resetnbexecutedinstruction(void);
+int zu_wex_getnbexecutedinstruction(void);
+void zu_wex_displaystatus(void);
+int zu_wex_disassemble(zu_twex *wexclass, int address, char *label, char *instruction, char *parameters, char *source);
+void zu_wex_disassembletofile(zu_twex *wexclass, const char *filename);
+
+// For a finished game: drops the operand texts, compiler label names, table
+// names and the debug source of a class, of its link group, of every class.
+void zu_wex_optimizememory(zu_twex *wexclass);
+void zu_wex_optimizememorylink(zu_twex *wexclass);
+void zu_wex_optimizememoryall(void);
 
 // Source lines. Readers clear the line, deliver at most 511 characters
 // (a newline ends a line and is consumed) and advance the position; 0 when
@@ -548,6 +692,239 @@ int zu_wex_compilepopmacroinstruction(char *line);
 // colon goes; a single ":" outside quotes and comments ends a statement and
 // the rest is pushed as the next line to read.
 int zu_wex_compilereadvirtualline(zu_twbtexteditor *document, char *line, int32_t *index);
+// The macro-instruction stack holds at most this many lines: a push past it
+// is a compile error, so runaway expansion ends the compilation.
+#define ZU_WEX_NBMACROMAX 8192
+
+// The compiler.
+
+// Lexer. Symbols are name runs (letters, digits and . $ _ @ : and quoted
+// parts) or single characters; elements are symbols, bracketed groups (their
+// inside) and calls, written name{(a),(b)}. Both give 0, or -1 past the
+// last; an unclosed group also sets the error flag.
+int zu_wex_lexicalgetsymbol(char *symbol, const char *line, int n);
+int zu_wex_lexicalgetexpression(char *element, const char *line, int n);
+// Substitutions in place, 1 when the text changed: defines and parameter
+// type spellings; the full set (also type sizes, member offsets, locals,
+// "classname"); locals only.
+int zu_wex_compilecheckdefine(zu_twex *wexclass, char *name);
+int zu_wex_compilecheckalldefine(zu_twex *wexclass, char *name);
+int zu_wex_compilechecklocal(zu_twex *wexclass, char *name);
+// Rewrites obj->method(args) on class-type names into prefix_method(obj,args).
+void zu_wex_precompileclasstype(char *line);
+// Call kind 0 to 3 of a declared function; value kinds (0 int, 1 float,
+// 2 long/void, -1 none) of a result, a parameter, a token.
+int zu_wex_getfunctioncalltype(zu_twex *wexclass, const char *name);
+int zu_wex_getfunctiontype(zu_twex *wexclass, const char *name);
+int zu_wex_getfunctionparamtype(zu_twex *wexclass, const char *name, int n);
+int zu_wex_gettype(zu_twex *wexclass, const char *token);
+// -1 undeclared, 0 accepted without a kind, 1 int, 2 float, 3 long/void,
+// 4 + t an object of declared type t.
+int zu_wex_compilecheckreference(zu_twex *wexclass, const char *name, int operand);
+
+// Lowering of expression statements into plain lines on the macro stack.
+struct twexstatementlist {
+    int32_t nbline;
+    char (*line)[ZU_STRSIZE];
+};
+int zu_wex_lexical(zu_twex *wexclass, char *line);
+int zu_wex_lexicalprocess(zu_twex *wexclass, char *result, const char *expression, int kind, twexstatementlist *list);
+
+// Emission of one instruction with count operands from fields 1 to count.
+int zu_wex_compileaddinstruction(zu_twex *wexclass, const char *line, int opcode, int count, int number);
+// A line whose field 0 is no keyword: a template or a declared function.
+int zu_wex_compileautofunction(zu_twex *wexclass, char *line, int number);
+
+#define ZU_WEX_COMPILER(keyword)                                                                                       \
+    int zu_wex_compile##keyword(zu_twex *wexclass, char *line, int number, const twexkeyword *entry)
+// Machine instructions.
+ZU_WEX_COMPILER(rem);
+ZU_WEX_COMPILER(nop);
+ZU_WEX_COMPILER(goto);
+ZU_WEX_COMPILER(gosub);
+ZU_WEX_COMPILER(callfunction);
+ZU_WEX_COMPILER(callwexfunction);
+ZU_WEX_COMPILER(pushreg);
+ZU_WEX_COMPILER(popreg);
+ZU_WEX_COMPILER(setreg);
+ZU_WEX_COMPILER(return);
+ZU_WEX_COMPILER(ret);
+ZU_WEX_COMPILER(end);
+ZU_WEX_COMPILER(breakpoint);
+ZU_WEX_COMPILER(getstackpointer);
+ZU_WEX_COMPILER(push);
+ZU_WEX_COMPILER(pop);
+ZU_WEX_COMPILER(pushstring);
+ZU_WEX_COMPILER(popstring);
+ZU_WEX_COMPILER(get);
+ZU_WEX_COMPILER(put);
+ZU_WEX_COMPILER(mov);
+ZU_WEX_COMPILER(xchg);
+ZU_WEX_COMPILER(not);
+ZU_WEX_COMPILER(or);
+ZU_WEX_COMPILER(and);
+ZU_WEX_COMPILER(xor);
+ZU_WEX_COMPILER(neg);
+ZU_WEX_COMPILER(add);
+ZU_WEX_COMPILER(sub);
+ZU_WEX_COMPILER(mul);
+ZU_WEX_COMPILER(div);
+ZU_WEX_COMPILER(mod);
+ZU_WEX_COMPILER(abs);
+ZU_WEX_COMPILER(sqrt);
+ZU_WEX_COMPILER(sal);
+ZU_WEX_COMPILER(sar);
+ZU_WEX_COMPILER(ifequ);
+ZU_WEX_COMPILER(ifnotequ);
+ZU_WEX_COMPILER(ifgreat);
+ZU_WEX_COMPILER(ifgreatequ);
+ZU_WEX_COMPILER(iflow);
+ZU_WEX_COMPILER(iflowequ);
+ZU_WEX_COMPILER(ifor);
+ZU_WEX_COMPILER(ifnotor);
+ZU_WEX_COMPILER(ifand);
+ZU_WEX_COMPILER(ifnotand);
+ZU_WEX_COMPILER(ifxor);
+ZU_WEX_COMPILER(ifnotxor);
+ZU_WEX_COMPILER(peekint8);
+ZU_WEX_COMPILER(peekuint8);
+ZU_WEX_COMPILER(peekint16);
+ZU_WEX_COMPILER(peekuint16);
+ZU_WEX_COMPILER(peekint32);
+ZU_WEX_COMPILER(peekuint32);
+ZU_WEX_COMPILER(peekint64);
+ZU_WEX_COMPILER(peekuint64);
+ZU_WEX_COMPILER(peekfloat32);
+ZU_WEX_COMPILER(peekfloat64);
+ZU_WEX_COMPILER(peekint);
+ZU_WEX_COMPILER(peekfloat);
+ZU_WEX_COMPILER(peeklong);
+ZU_WEX_COMPILER(peekvoid);
+ZU_WEX_COMPILER(pokeint8);
+ZU_WEX_COMPILER(pokeint16);
+ZU_WEX_COMPILER(pokeint32);
+ZU_WEX_COMPILER(pokeint64);
+ZU_WEX_COMPILER(pokefloat32);
+ZU_WEX_COMPILER(pokefloat64);
+ZU_WEX_COMPILER(pokeint);
+ZU_WEX_COMPILER(pokefloat);
+ZU_WEX_COMPILER(pokelong);
+ZU_WEX_COMPILER(pokevoid);
+ZU_WEX_COMPILER(addressof);
+ZU_WEX_COMPILER(casttoint);
+ZU_WEX_COMPILER(casttofloat);
+ZU_WEX_COMPILER(casttolong);
+ZU_WEX_COMPILER(casttovoid);
+ZU_WEX_COMPILER(callcfunction);
+// Directives.
+ZU_WEX_COMPILER(resetlinecounter);
+ZU_WEX_COMPILER(group);
+ZU_WEX_COMPILER(endgroup);
+ZU_WEX_COMPILER(declarefunction);
+ZU_WEX_COMPILER(function);
+ZU_WEX_COMPILER(endfunction);
+ZU_WEX_COMPILER(dim);
+ZU_WEX_COMPILER(declarewexfunction);
+ZU_WEX_COMPILER(label);
+ZU_WEX_COMPILER(declareexternfunction);
+ZU_WEX_COMPILER(declarewexexternfunction);
+ZU_WEX_COMPILER(conststring);
+ZU_WEX_COMPILER(labeldata);
+ZU_WEX_COMPILER(dataint);
+ZU_WEX_COMPILER(datafloat);
+ZU_WEX_COMPILER(datalong);
+ZU_WEX_COMPILER(datavoid);
+ZU_WEX_COMPILER(labeldatabyte);
+ZU_WEX_COMPILER(databyte);
+ZU_WEX_COMPILER(datastring);
+ZU_WEX_COMPILER(stringblock);
+ZU_WEX_COMPILER(endstringblock);
+ZU_WEX_COMPILER(define);
+ZU_WEX_COMPILER(undefine);
+ZU_WEX_COMPILER(const);
+ZU_WEX_COMPILER(enum);
+ZU_WEX_COMPILER(endenum);
+ZU_WEX_COMPILER(typedef);
+ZU_WEX_COMPILER(type);
+ZU_WEX_COMPILER(endtype);
+ZU_WEX_COMPILER(template);
+ZU_WEX_COMPILER(endtemplate);
+ZU_WEX_COMPILER(ifdef);
+ZU_WEX_COMPILER(ifndef);
+ZU_WEX_COMPILER(elsedef);
+ZU_WEX_COMPILER(enddef);
+ZU_WEX_COMPILER(class);
+ZU_WEX_COMPILER(include);
+ZU_WEX_COMPILER(import);
+ZU_WEX_COMPILER(if);
+ZU_WEX_COMPILER(if2);
+ZU_WEX_COMPILER(if3);
+ZU_WEX_COMPILER(if4);
+ZU_WEX_COMPILER(if5);
+ZU_WEX_COMPILER(if6);
+ZU_WEX_COMPILER(if7);
+ZU_WEX_COMPILER(if8);
+ZU_WEX_COMPILER(ifequ_then);
+ZU_WEX_COMPILER(ifnotequ_then);
+ZU_WEX_COMPILER(ifgreat_then);
+ZU_WEX_COMPILER(ifgreatequ_then);
+ZU_WEX_COMPILER(iflow_then);
+ZU_WEX_COMPILER(iflowequ_then);
+ZU_WEX_COMPILER(ifor_then);
+ZU_WEX_COMPILER(ifnotor_then);
+ZU_WEX_COMPILER(ifand_then);
+ZU_WEX_COMPILER(ifnotand_then);
+ZU_WEX_COMPILER(ifxor_then);
+ZU_WEX_COMPILER(ifnotxor_then);
+ZU_WEX_COMPILER(elseif);
+ZU_WEX_COMPILER(elseif2);
+ZU_WEX_COMPILER(elseif3);
+ZU_WEX_COMPILER(elseif4);
+ZU_WEX_COMPILER(elseif5);
+ZU_WEX_COMPILER(elseif6);
+ZU_WEX_COMPILER(elseif7);
+ZU_WEX_COMPILER(elseif8);
+ZU_WEX_COMPILER(elseifequ_then);
+ZU_WEX_COMPILER(elseifnotequ_then);
+ZU_WEX_COMPILER(elseifgreat_then);
+ZU_WEX_COMPILER(elseifgreatequ_then);
+ZU_WEX_COMPILER(elseiflow_then);
+ZU_WEX_COMPILER(elseiflowequ_then);
+ZU_WEX_COMPILER(elseifor_then);
+ZU_WEX_COMPILER(elseifnotor_then);
+ZU_WEX_COMPILER(elseifand_then);
+ZU_WEX_COMPILER(elseifnotand_then);
+ZU_WEX_COMPILER(elseifxor_then);
+ZU_WEX_COMPILER(elseifnotxor_then);
+ZU_WEX_COMPILER(else);
+ZU_WEX_COMPILER(endif);
+ZU_WEX_COMPILER(select);
+ZU_WEX_COMPILER(case);
+ZU_WEX_COMPILER(default);
+ZU_WEX_COMPILER(endselect);
+ZU_WEX_COMPILER(for);
+ZU_WEX_COMPILER(next);
+ZU_WEX_COMPILER(while);
+ZU_WEX_COMPILER(wend);
+ZU_WEX_COMPILER(do);
+ZU_WEX_COMPILER(loopwhile);
+ZU_WEX_COMPILER(break);
+ZU_WEX_COMPILER(continue);
+ZU_WEX_COMPILER(classtype);
+ZU_WEX_COMPILER(useclass);
+ZU_WEX_COMPILER(symbol_openbracket);
+ZU_WEX_COMPILER(symbol_closebracket);
+
+// The label optimiser: generated labels (label@N) that nothing names go,
+// those at one instruction merge into the first.
+void zu_wex_optimize(zu_twex *wexclass);
+// The compile driver: a pass over a document (1, or 0 after an error), then
+// the finishing step that links the class and returns it (null after an
+// error, the class freed).
+int zu_wex_precompile(zu_twbtexteditor *document);
+zu_twex *zu_wex_finishprecompilation(void);
+// Script bindings of the compiler.
+int zu_wex_compileginstall(zu_twex *wexclass);
 
 // The file and line a script binding passes for blocks it allocates: the
 // running class's name + ".wex" and its current line.

@@ -643,12 +643,10 @@ int zu_wex_savechunck(zu_twex *wexclass, int filenum)
 
 void zu_wex_save(zu_twex *wexclass, const char *filename)
 {
-    zu_file_kill(filename);
-    int file = -1;
-    zu_file_open(filename, &file, 0);
+    int file = zu_file_safeopen(filename);
     if (file < 0) return;
     zu_wex_savechunck(wexclass, file);
-    zu_file_close(file);
+    zu_file_safeclose(file, 1);
 }
 
 void zu_wex_saveallchunck(int filenum)
@@ -660,12 +658,10 @@ void zu_wex_saveallchunck(int filenum)
 
 void zu_wex_saveall(const char *filename)
 {
-    zu_file_kill(filename);
-    int file = -1;
-    zu_file_open(filename, &file, 0);
+    int file = zu_file_safeopen(filename);
     if (file < 0) return;
     zu_wex_saveallchunck(file);
-    zu_file_close(file);
+    zu_file_safeclose(file, 1);
 }
 
 void zu_wex_setloaderkey(const char *key) { zu_str_copy(loaderkey, key == nullptr ? "" : key); }

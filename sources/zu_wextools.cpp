@@ -2,6 +2,7 @@
 #include "zu_wextools.h"
 
 #include "zu_array.h"
+#include "zu_bitmap.h"
 #include "zu_crunch.h"
 #include "zu_crypt.h"
 #include "zu_driver.h"
@@ -23,6 +24,7 @@
 #include "zu_mouse.h"
 #include "zu_network.h"
 #include "zu_packfile.h"
+#include "zu_plugin.h"
 #include "zu_profile.h"
 #include "zu_screen.h"
 #include "zu_str.h"
@@ -40,6 +42,12 @@
 
 twextools ptr_twextools;
 
+namespace {
+
+zu_twexdebugger debuggerhook = nullptr;
+
+} // namespace
+
 int zu_wextools_install(void)
 {
     memset(&ptr_twextools, 0, sizeof ptr_twextools);
@@ -54,16 +62,16 @@ typedef int (*tginstall)(zu_twex *);
 
 // Every module's installer, in binding order.
 const tginstall installers[] = {
-    // Modules without script operations yet (pictures, 3D pipeline, graphs,
+    // Modules without script operations yet (3D pipeline, graphs,
     // sound, mixer, renderer, fonts, toolkit, native plug-ins) join in
     // their places as they gain them.
-    zu_velkoran_ginstall,    zu_array_ginstall,    zu_crunch_ginstall,   zu_crypt_ginstall,      zu_driver_ginstall,
-    zu_dsp_ginstall,         zu_fifo_ginstall,     zu_file_ginstall,     zu_filechunck_ginstall, zu_filememory_ginstall,
-    zu_filevirtual_ginstall, zu_network_ginstall,  zu_wex_ginstall,      zu_joystick_ginstall,   zu_keyboard_ginstall,
-    zu_field_ginstall,       zu_list_ginstall,     zu_lowmem_ginstall,   zu_mem_ginstall,        zu_memarray_ginstall,
-    zu_memsecure_ginstall,   zu_mouse_ginstall,    zu_packfile_ginstall, zu_screen_ginstall,     zu_str_ginstall,
-    zu_unicode_ginstall,     zu_sys_ginstall,      zu_profile_ginstall,  zu_virtualmem_ginstall, zu_xarray_ginstall,
-    zu_hashtable_ginstall,   zu_treenode_ginstall,
+    zu_velkoran_ginstall,   zu_array_ginstall,       zu_bitmap_ginstall,   zu_crunch_ginstall,   zu_crypt_ginstall,
+    zu_driver_ginstall,     zu_dsp_ginstall,         zu_fifo_ginstall,     zu_file_ginstall,     zu_filechunck_ginstall,
+    zu_filememory_ginstall, zu_filevirtual_ginstall, zu_network_ginstall,  zu_wex_ginstall,      zu_joystick_ginstall,
+    zu_keyboard_ginstall,   zu_field_ginstall,       zu_list_ginstall,     zu_lowmem_ginstall,   zu_mem_ginstall,
+    zu_memarray_ginstall,   zu_memsecure_ginstall,   zu_mouse_ginstall,    zu_packfile_ginstall, zu_screen_ginstall,
+    zu_str_ginstall,        zu_unicode_ginstall,     zu_sys_ginstall,      zu_profile_ginstall,  zu_virtualmem_ginstall,
+    zu_xarray_ginstall,     zu_hashtable_ginstall,   zu_treenode_ginstall, zu_plugin_ginstall,
 };
 
 void print(const char *text)
@@ -162,3 +170,12 @@ void zu_wextools_error(const char *file, int line)
     snprintf(text, sizeof text, "  Error C line:%d", line);
     zu_winbox_printconsol(text);
 }
+
+int zu_wextools_debugger(zu_twex *wexclass, int address)
+{
+    if (debuggerhook != nullptr) return debuggerhook(wexclass, address);
+    zu_wex_displaystatus();
+    return zu_wex_tracedisable;
+}
+
+void zu_wextools_setdebugger(zu_twexdebugger hook) { debuggerhook = hook; }

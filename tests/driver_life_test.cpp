@@ -25,10 +25,10 @@ TEST(DriverLife, StartStoresEmptyCommandLineAndBuildsTable)
     zu_texternplugin *t = zu_driver_start(nullptr, 0x100000, "x");
     EXPECT_STREQ(zu_sys_getcommandline(), "");
     ASSERT_NE(t, nullptr);
-    EXPECT_EQ(t->slot[0], nullptr);
-    EXPECT_EQ(t->slot[3], reinterpret_cast<void *>(&zu_wex_getargumentint));
-    EXPECT_EQ(t->slot[15], reinterpret_cast<void *>(&zu_plugin_callbackinsert));
-    EXPECT_EQ(t->slot[24], reinterpret_cast<void *>(&zu_plugin_callbackrunvoidfunction));
+    EXPECT_EQ(t->slot[0], 0u);
+    EXPECT_EQ(t->slot[3], zu_addr32(reinterpret_cast<void *>(&zu_wex_getargumentint)));
+    EXPECT_EQ(t->slot[15], zu_addr32(reinterpret_cast<void *>(&zu_plugin_callbackinsert)));
+    EXPECT_EQ(t->slot[24], zu_addr32(reinterpret_cast<void *>(&zu_plugin_callbackrunvoidfunction)));
     EXPECT_EQ(zu_driver_gettimer(), 14);
     EXPECT_EQ(zu_driver_getexternplugin(), nullptr); // start does not store it
     zu_driver_setexternplugin(t);

@@ -4,7 +4,9 @@
 #include "zu_dsp.h"
 
 #include <cstring>
+#include <random>
 #include <vector>
+#include <zlib.h>
 
 namespace {
 
@@ -129,6 +131,45 @@ TEST(DspSpans, ConvertersAndOddInvert)
     EXPECT_EQ(swapped[0], 2);
     EXPECT_EQ(swapped[3], 3);
     EXPECT_EQ(swapped[4], 9); // the odd last byte is left alone
+}
+
+// The engine's register is zlib's crc32 started from all ones and left
+// uncomplemented: engine(d) = ~crc32(0xFFFFFFFF, d).
+uint32_t zlibrelation(const uint8_t *p, int n) { return ~(uint32_t)crc32(0xFFFFFFFFul, p, (uInt)n); }
+
+TEST(DspCrc, BothPathsMatchZlibAtRandomLengthsAndAlignments)
+{
+    std::mt19937 rng(17);
+    std::vector<uint8_t> buffer(70000);
+    for (auto &b : buffer)
+        b = (uint8_t)rng();
+    std::vector<int> lengths = {0, 1, 7, 8, 15, 16, 63, 64, 65, 127, 128, 2047, 2048, 2049, 4095, 4096, 65536};
+    for (int i = 0; i < 300; i++)
+        lengths.push_back((int)(rng() % 9000));
+    for (int n : lengths) {
+        int offset = (int)(rng() % 64);
+        const uint8_t *p = buffer.data() + offset;
+        uint32_t want = zlibrelation(p, n);
+        ASSERT_EQ(zu_dsp_getcrcportable(p, n), want) << n << " at +" << offset;
+        ASSERT_EQ(zu_dsp_getcrcfold(p, n), want) << n << " at +" << offset;
+        ASSERT_EQ(zu_dsp_getcrc(p, n), want) << n << " at +" << offset;
+    }
+    EXPECT_EQ(zu_dsp_getcrcportable("abc", 3), 0xCA6598D0u);
+    EXPECT_EQ(zu_dsp_getcrcfold(buffer.data(), -1), 0u);
+}
+
+TEST(DspCrc, LongRunsOfOneByteValue)
+{
+    // Zeros leave the register at 0 from start 0; ones do not. Both fast
+    // paths must carry the register across their blocks the same way.
+    for (int value : {0x00, 0xFF, 0x5A}) {
+        std::vector<uint8_t> run(20000, (uint8_t)value);
+        for (int n : {64, 2048, 2049, 20000}) {
+            uint32_t want = zlibrelation(run.data(), n);
+            EXPECT_EQ(zu_dsp_getcrcportable(run.data(), n), want) << value << " " << n;
+            EXPECT_EQ(zu_dsp_getcrcfold(run.data(), n), want) << value << " " << n;
+        }
+    }
 }
 
 } // namespace

@@ -6,6 +6,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <iterator>
 #include <filesystem>
 #include <string>
 #include <unistd.h>
@@ -93,6 +96,57 @@ TEST(GameMain, SaysWhyTheGameCannotStart)
         // Neither the checksum nor the key is ever shown.
         EXPECT_FALSE(has(run.output, "12345678"));
         EXPECT_FALSE(has(run.output, "another key"));
+    }
+}
+
+std::vector<char> demopack()
+{
+    std::ifstream in(builddir + "/velkoranzu_iphone.dsk", std::ios::binary);
+    return std::vector<char>(std::istreambuf_iterator<char>(in), {});
+}
+
+void writepack(const std::vector<char> &b)
+{
+    std::ofstream("velkoranzu_iphone.dsk", std::ios::binary).write(b.data(), (std::streamsize)b.size());
+}
+
+// A pack that is there but cannot be mounted is not reported as missing.
+TEST(GameMain, TellsAMissingPackFromOneThatCannotBeRead)
+{
+    const std::vector<char> pack = demopack();
+    ASSERT_GT(pack.size(), 100u);
+    std::string sarr(pack.begin(), pack.end());
+    size_t table = sarr.find("SARR");
+    ASSERT_NE(table, std::string::npos);
+    struct tcase {
+        const char *what;
+        std::function<void()> make;
+        const char *message;
+    };
+    const tcase cases[] = {
+        {"missing", [] {}, "\"velkoranzu_iphone.dsk\" was not found in the resource folder"},
+        {"empty", [] { writepack({}); }, "is not a readable pack"},
+        {"cut short", [&] { writepack(std::vector<char>(pack.begin(), pack.begin() + pack.size() / 2)); },
+         "is not a readable pack"},
+        {"damaged name table",
+         [&] {
+             std::vector<char> b = pack;
+             b[table + 4] = 0x7F; // the table's size now runs past the pack
+             writepack(b);
+         },
+         "is not a readable pack"},
+        {"not a pack", [] { writepack(std::vector<char>(300, 'x')); }, "is not a readable pack"},
+        {"a folder", [] { fs::create_directory("velkoranzu_iphone.dsk"); }, "is not a readable pack"},
+    };
+    for (const tcase &c : cases) {
+        SCOPED_TRACE(c.what);
+        tfolder folder(false);
+        c.make();
+        tgamerun run = rungame({"brimfold"});
+        EXPECT_EQ(run.status, 1);
+        EXPECT_TRUE(has(run.output, c.message)) << run.output;
+        EXPECT_EQ(has(run.output, "was not found"), std::string(c.what) == "missing") << run.output;
+        EXPECT_FALSE(has(run.output, "Brimfold demo")) << run.output;
     }
 }
 

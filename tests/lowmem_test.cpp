@@ -2,10 +2,12 @@
 // fatal reports.
 #include "zu_test.h"
 
+#include "zu_dsp.h"
 #include "zu_lowmem.h"
 #include "zu_mem.h"
 
 #include <cstring>
+#include <random>
 #include <unistd.h>
 #include <vector>
 
@@ -15,6 +17,7 @@ struct LowmemTest : ::testing::Test {
     void SetUp() override
     {
         zu_sys_setdebugmode(1);
+        zu_mem_usefreelist(); // other suites may leave it set: it moves every resize
         zu_lowmem_init(0x100000);
     }
     void TearDown() override
@@ -377,6 +380,255 @@ TEST(HostAddressesDeathTest, PointerAbove4GiBIsFatal)
             zu_addr32(reinterpret_cast<void *>(0x100000000ull));
         },
         testing::ExitedWithCode(0), "Address above 4 GiB, file:lowmem_test.cpp");
+}
+
+// Headers and heap headers stay poisoned in sanitizer builds: the tests
+// below read them byte by byte past the sanitizer.
+template <typename T> [[gnu::no_sanitize_address]] T peek(uint32_t address)
+{
+    T value;
+    const volatile uint8_t *p = zu_ptr<const volatile uint8_t>(address);
+    uint8_t *q = reinterpret_cast<uint8_t *>(&value);
+    for (size_t i = 0; i < sizeof value; i++)
+        q[i] = p[i];
+    return value;
+}
+
+uint32_t headercrc(const tlowmemblock &b) { return zu_dsp_getcrc(&b, 48); }
+
+// Any report ends the test process with a failure, not the engine's exit.
+void abortonerror(const char *message, tlowmemblock *)
+{
+    fprintf(stderr, "%s\n", message);
+    abort();
+}
+
+// Walks every heap in memory order and checks what the manager keeps:
+// blocks tile the heap, memory links agree, free blocks are never
+// neighbours, the free list holds exactly the free blocks in address order,
+// and every header's check value matches.
+void expectconsistent()
+{
+    for (int i = 0; i < zu_lowmem_getnbheap(); i++) {
+        void *start;
+        int size;
+        zu_lowmem_getheap(i, &start, &size);
+        uint32_t ha = a32(start);
+        tlowmemheap h = peek<tlowmemheap>(ha);
+        std::vector<uint32_t> freeblocks;
+        uint32_t a = ha + 20, previous = 0;
+        bool previousfree = false;
+        while (a < ha + h.size) {
+            tlowmemblock b = peek<tlowmemblock>(a);
+            ASSERT_EQ(headercrc(b), b.crc) << "header at +" << a - ha;
+            ASSERT_EQ(b.previousmemory, previous);
+            ASSERT_FALSE(previousfree && !b.used) << "two free neighbours";
+            if (!b.used) freeblocks.push_back(a);
+            previousfree = !b.used;
+            previous = a;
+            ASSERT_EQ(b.nextmemory, a + b.size == ha + h.size ? 0 : a + b.size);
+            a += b.size;
+        }
+        ASSERT_EQ(a, ha + h.size);
+        std::vector<uint32_t> list;
+        uint32_t back = 0;
+        for (uint32_t f = h.freelist; f != 0; f = peek<tlowmemblock>(f).next) {
+            ASSERT_EQ(peek<tlowmemblock>(f).previous, back);
+            list.push_back(f);
+            back = f;
+        }
+        ASSERT_EQ(list, freeblocks);
+    }
+}
+
+TEST(LowmemCrc, UpdateEqualsRecomputeForRandomLinkChanges)
+{
+    std::mt19937 rng(101);
+    for (int round = 0; round < 20000; round++) {
+        tlowmemblock b;
+        uint8_t *p = reinterpret_cast<uint8_t *>(&b);
+        for (size_t i = 0; i < sizeof b; i++)
+            p[i] = (uint8_t)rng();
+        b.crc = headercrc(b);
+        uint32_t crc = b.crc;
+        // A few words changed one after the other, some more than once.
+        for (int k = 0; k < 1 + round % 4; k++) {
+            int word = (int)(rng() % 6);
+            uint32_t *w = reinterpret_cast<uint32_t *>(&b) + word;
+            uint32_t value = rng() % 3 == 0 ? 0 : (uint32_t)rng();
+            crc = zu_lowmem_updatecrc(crc, word, *w, value);
+            *w = value;
+        }
+        ASSERT_EQ(crc, headercrc(b)) << round;
+    }
+    // A damaged header stays damaged through an update.
+    tlowmemblock b{};
+    b.crc = headercrc(b);
+    b.line ^= 1;
+    uint32_t crc = zu_lowmem_updatecrc(b.crc, 1, b.next, 0x1234);
+    b.next = 0x1234;
+    EXPECT_NE(crc, headercrc(b));
+}
+
+struct LowmemStressTest : ::testing::Test {
+    void SetUp() override
+    {
+        zu_mem_usefreelist();
+        zu_lowmem_init(0x100000);
+        zu_lowmem_setcrccallback(abortonerror);
+    }
+    void TearDown() override
+    {
+        zu_lowmem_reset();
+        zu_sys_setdebugmode(1);
+    }
+};
+
+TEST_F(LowmemStressTest, EveryHeaderValidAfterEachOfManyStepsInModeTwo)
+{
+    zu_sys_setdebugmode(2);
+    std::mt19937 rng(7);
+    struct block {
+        uint8_t *p;
+        int size;
+        uint8_t value;
+    };
+    std::vector<block> live;
+    for (int step = 0; step < 200000; step++) {
+        uint32_t r = rng() % 100;
+        uint8_t value = (uint8_t)step;
+        if (live.empty() || (r < 45 && live.size() < 96)) {
+            // Mostly small, some large enough to need a second heap.
+            int size = rng() % 50 == 0 ? 200000 + (int)(rng() % 900000) : 1 + (int)(rng() % (rng() % 4 ? 300 : 6000));
+            uint8_t *p = static_cast<uint8_t *>(alloc(size));
+            memset(p, value, (size_t)size);
+            live.push_back({p, size, value});
+        } else if (r < 80) {
+            size_t k = rng() % live.size();
+            release(live[k].p);
+            live[k] = live.back();
+            live.pop_back();
+        } else {
+            block &b = live[rng() % live.size()];
+            int size = 1 + (int)(rng() % 8000);
+            uint8_t *q = static_cast<uint8_t *>(zu_lowmem_reallocdebug(b.p, size, __FILE__, __LINE__));
+            for (int i = 0; i < size && i < b.size; i += 61)
+                ASSERT_EQ(q[i], b.value) << step;
+            memset(q, value, (size_t)size);
+            b = {q, size, value};
+        }
+        zu_lowmem_checkalldebug(__FILE__, __LINE__);
+        if (step % 1000 == 0) {
+            expectconsistent();
+            if (HasFatalFailure()) return;
+        }
+    }
+    for (block &b : live)
+        release(b.p);
+    expectconsistent();
+    EXPECT_EQ(zu_lowmem_getnbheap(), 1);
+    EXPECT_EQ(zu_lowmem_getfree(), 1048556u);
+}
+
+// The best fit as specified: in the primary heap, then every heap in table
+// order, the smallest free block of at least the needed size, the first of
+// equal sizes in the free list; 0 when no heap has one.
+uint32_t linearbestfit(int size)
+{
+    uint32_t needed = ((uint32_t)size + 52 + 3) & ~3u;
+    std::vector<uint32_t> heaps;
+    if (tlowmemheap *primary = zu_lowmem_getprimaryheap()) heaps.push_back(a32(primary));
+    for (int i = 0; i < zu_lowmem_getnbheap(); i++) {
+        void *start;
+        int n;
+        zu_lowmem_getheap(i, &start, &n);
+        heaps.push_back(a32(start));
+    }
+    for (uint32_t ha : heaps) {
+        uint32_t best = 0, bestsize = 0;
+        for (uint32_t f = peek<tlowmemheap>(ha).freelist; f != 0;) {
+            tlowmemblock b = peek<tlowmemblock>(f);
+            if (b.size >= needed && (best == 0 || b.size < bestsize)) {
+                best = f;
+                bestsize = b.size;
+            }
+            f = b.next;
+        }
+        if (best != 0) return best;
+    }
+    return 0;
+}
+
+TEST_F(LowmemStressTest, IndexedBestFitChoosesWhatTheLinearWalkChooses)
+{
+    for (int mode : {0, 1}) {
+        zu_sys_setdebugmode(mode);
+        static uint8_t custom[1 << 18];
+        zu_lowmem_addcustomheap(custom, sizeof custom);
+        std::mt19937 rng(1000 + mode);
+        std::vector<uint8_t *> live;
+        int chosen = 0;
+        for (int step = 0; step < 60000; step++) {
+            if (step == 20000) zu_lowmem_setprimaryheap(reinterpret_cast<tlowmemheap *>(custom));
+            if (step == 40000) zu_lowmem_setprimaryheap(nullptr);
+            // Fill up to a few thousand blocks, then free at random while
+            // allocating, so that holes of all sizes pile up.
+            bool grow = live.size() < 3000 ? rng() % 100 < 70 : rng() % 100 < 45;
+            if (grow || live.empty()) {
+                int size = 1 + (int)(rng() % (rng() % 8 ? 256 : 4000));
+                uint32_t want = linearbestfit(size);
+                uint8_t *p = static_cast<uint8_t *>(alloc(size));
+                if (want != 0) {
+                    ASSERT_EQ(a32(p) - 52, want) << "step " << step << " size " << size;
+                    chosen++;
+                }
+                live.push_back(p);
+            } else if (rng() % 8 == 0) {
+                size_t k = rng() % live.size();
+                int size = 1 + (int)(rng() % 2000);
+                live[k] = static_cast<uint8_t *>(zu_lowmem_reallocdebug(live[k], size, __FILE__, __LINE__));
+            } else {
+                size_t k = rng() % live.size();
+                release(live[k]);
+                live[k] = live.back();
+                live.pop_back();
+            }
+        }
+        EXPECT_GT(chosen, 20000);
+        EXPECT_GT(zu_lowmem_getnbfreeblock(), 150) << "the workload should fragment";
+        expectconsistent();
+        for (uint8_t *p : live)
+            release(p);
+        expectconsistent();
+        zu_lowmem_reset();
+        zu_lowmem_init(0x100000);
+        zu_lowmem_setcrccallback(abortonerror);
+    }
+}
+
+using LowmemDamageDeathTest = LowmemTest;
+
+// In mode 0 nothing is verified, but a header damaged then is not given a
+// matching check value when an operation changes its links: the damage is
+// still found once checking is switched on.
+TEST_F(LowmemDamageDeathTest, DamageInModeZeroStaysVisible)
+{
+    EXPECT_EXIT(
+        {
+            stdouttostderr();
+            zu_sys_setdebugmode(0);
+            void *a = zu_lowmem_allocdebug(10, "first.cpp", 1);
+            uint8_t *b = static_cast<uint8_t *>(zu_lowmem_allocdebug(10, "victim.cpp", 11));
+            void *c = zu_lowmem_allocdebug(10, "third.cpp", 3);
+            zu_test_unpoison(b - 52, 52);
+            b[-52 + 40] ^= 1; // the line, as an overrun would
+            release(a);       // a's release rewrites b's used-list link
+            release(c);       // and so does c's
+            zu_sys_setdebugmode(2);
+            zu_lowmem_allocdebug(10, "caller.cpp", 42);
+        },
+        testing::ExitedWithCode(0),
+        "Crc check failled, file:caller.cpp, line:42\nCrash address:0x[0-9a-f]{8} Block id:4");
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,7 @@ struct Peer {
     int dropafter = -1; // the status goes down after this many stalls
     int sleeps = 0;
     int reads = 0;
+    int overclaim = 0; // a read claims this many bytes more than it gave
 } peer;
 
 int handleword;
@@ -53,7 +55,7 @@ int peerread(void *, void *buffer, int count)
         static_cast<uint8_t *>(buffer)[i] = peer.inbound.front();
         peer.inbound.pop_front();
     }
-    return n;
+    return n + peer.overclaim;
 }
 
 int peerwrite(void *, const void *buffer, int count)
@@ -337,6 +339,141 @@ TEST_F(NetworkTest, DataBlockSizesFromThePeerAreChecked)
     peer.chunk = 2;
     EXPECT_EQ(zu_network_readdata(h, (int)packed.size(), 200, out, 3, 0), 0);
     zu_mem_dealloc(out);
+}
+
+TEST_F(NetworkTest, UnpackedDataMustBeTheDestinationsSize)
+{
+    void *h = zu_network_clientconnect("peer:1");
+    // The peer announces 10 bytes unpacked (method 0) and sends 100: the
+    // block is refused before anything is read into the 10-byte buffer.
+    uint8_t *out = static_cast<uint8_t *>(zu_mem_alloc(10));
+    memset(out, 0x55, 10);
+    feed(bytes(100, 0xAB));
+    for (int block : {1, 0}) {
+        EXPECT_EQ(zu_network_readdata(h, 100, 10, out, 0, block), 0);
+        EXPECT_EQ(peer.inbound.size(), 100u) << "nothing read";
+        EXPECT_EQ(bytes(out, out + 10), bytes(10, 0x55));
+        // Short of the size is refused too: the block would be left half old.
+        EXPECT_EQ(zu_network_readdata(h, 4, 10, out, 0, block), 0);
+        EXPECT_EQ(peer.inbound.size(), 100u);
+    }
+    EXPECT_EQ(peer.reads, 0);
+    // The sizes agreeing, the bytes arrive.
+    EXPECT_EQ(zu_network_readdata(h, 10, 10, out, 0, 1), 10);
+    EXPECT_EQ(bytes(out, out + 10), bytes(10, 0xAB));
+    zu_mem_dealloc(out);
+}
+
+// A peer whose reads claim more bytes than they gave: no reader reports
+// more than its destination holds, none writes past it (every destination
+// is a block of exactly its size), and values hold what did arrive.
+TEST_F(NetworkTest, EveryReaderBelievesThePeerNoFurtherThanItsDestination)
+{
+    void *h = zu_network_clientconnect("peer:1");
+    bytes data(64);
+    for (size_t i = 0; i < data.size(); i++)
+        data[i] = (uint8_t)(i * 13 + 1);
+    zu_network_writedata(h, 64, data.data(), 3, 1);
+    bytes packed = peer.sent;
+
+    struct reader {
+        const char *name;
+        bytes wire;   // what the peer holds
+        int expected; // the reader's result
+        std::function<int(void *, int)> run;
+    };
+    auto value = [](int n) {
+        bytes b = {0x81, 0x82, 0x83, 0x84, 0x85, 0x86, 0x87, 0x88};
+        b.resize((size_t)n);
+        return b;
+    };
+    auto typed = [&](const char *name, int n, int (*f)(void *, int *, int), int expect) {
+        return reader{name, value(n), n, [f, expect, name](void *h, int block) {
+                          int *v = static_cast<int *>(zu_mem_alloc(4));
+                          int r = f(h, v, block);
+                          EXPECT_EQ(*v, expect) << name;
+                          zu_mem_dealloc(v);
+                          return r;
+                      }};
+    };
+    std::vector<reader> readers = {
+        {"read", value(8), 8,
+         [](void *h, int block) {
+             uint8_t *b = static_cast<uint8_t *>(zu_mem_alloc(8));
+             int r = zu_network_read(h, b, 8, block);
+             zu_mem_dealloc(b);
+             return r;
+         }},
+        typed("readint8", 1, zu_network_readint8, -127),
+        typed("readuint8", 1, zu_network_readuint8, 0x81),
+        typed("readint16", 2, zu_network_readint16, (int16_t)0x8281),
+        typed("readuint16", 2, zu_network_readuint16, 0x8281),
+        typed("readint", 4, zu_network_readint, (int32_t)0x84838281),
+        {"readfloat", value(4), 4,
+         [](void *h, int block) {
+             float *f = static_cast<float *>(zu_mem_alloc(4));
+             int r = zu_network_readfloat(h, f, block);
+             uint32_t bits;
+             memcpy(&bits, f, 4);
+             EXPECT_EQ(bits, 0x84838281u);
+             zu_mem_dealloc(f);
+             return r;
+         }},
+        {"readlong", value(4), 4,
+         [](void *h, int block) {
+             uint32_t *l = static_cast<uint32_t *>(zu_mem_alloc(4));
+             int r = zu_network_readlong(h, l, block);
+             EXPECT_EQ(*l, 0x84838281u);
+             zu_mem_dealloc(l);
+             return r;
+         }},
+        {"readvoid", value(4), 4,
+         [](void *h, int block) {
+             void **p = static_cast<void **>(zu_mem_alloc(sizeof(void *)));
+             int r = zu_network_readvoid(h, p, block);
+             EXPECT_EQ(zu_addr32(*p), 0x84838281u);
+             zu_mem_dealloc(p);
+             return r;
+         }},
+        {"readstring",
+         {4, 0, 0, 0, 'a', 'b', 'c', 0},
+         8,
+         [](void *h, int block) {
+             char *text = static_cast<char *>(zu_mem_alloc(ZU_STRSIZE));
+             int r = zu_network_readstring(h, text, block);
+             EXPECT_STREQ(text, "abc");
+             zu_mem_dealloc(text);
+             return r;
+         }},
+        {"readdata stored", data, 64,
+         [&](void *h, int block) {
+             uint8_t *out = static_cast<uint8_t *>(zu_mem_alloc(64));
+             int r = zu_network_readdata(h, 64, 64, out, 0, block);
+             EXPECT_EQ(bytes(out, out + 64), data);
+             zu_mem_dealloc(out);
+             return r;
+         }},
+        {"readdata packed", packed, (int)packed.size(),
+         [&](void *h, int block) {
+             uint8_t *out = static_cast<uint8_t *>(zu_mem_alloc(64));
+             int r = zu_network_readdata(h, (int)packed.size(), 64, out, 3, block);
+             EXPECT_EQ(bytes(out, out + 64), data);
+             zu_mem_dealloc(out);
+             return r;
+         }},
+    };
+    for (int block : {1, 0}) {
+        for (reader &r : readers) {
+            SCOPED_TRACE(std::string(r.name) + (block ? " blocking" : " once"));
+            peer.inbound.clear();
+            feed(r.wire);
+            feed(bytes(16, 0xEE)); // more than the reader asks for
+            peer.overclaim = 1000;
+            EXPECT_EQ(r.run(HANDLE, block), r.expected);
+            peer.overclaim = 0;
+            EXPECT_EQ(peer.inbound.size(), 16u) << "read no further than asked";
+        }
+    }
 }
 
 struct Call {

@@ -8,6 +8,7 @@
 #include "zu_profile.h"
 #include "zu_screen.h"
 
+#include <chrono>
 #include <string>
 
 namespace {
@@ -70,6 +71,7 @@ TEST_F(ProfileTest, InstallMakesTheElementList)
 
 TEST_F(ProfileTest, NestedTimeCountsOnceInTheInnermostElement)
 {
+    auto start = std::chrono::steady_clock::now();
     zu_profile_beginelementtime(7);
     zu_driver_sleep(20);
     zu_profile_beginelementtime(8);
@@ -77,11 +79,12 @@ TEST_F(ProfileTest, NestedTimeCountsOnceInTheInnermostElement)
     zu_profile_endelementtime(8);
     zu_driver_sleep(50);
     zu_profile_endelementtime(7);
-    // 70 ms and 30 ms; counting the inner span twice would give 100 ms.
+    auto total = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start).count();
+    // At least 70 ms and 30 ms; together no more than the time that passed, whatever the machine's load: counting
+    // the inner span in the outer element too would add another 30 ms.
     EXPECT_GE(el(8).value, 30000);
-    EXPECT_LT(el(8).value, 45000);
     EXPECT_GE(el(7).value, 70000);
-    EXPECT_LT(el(7).value, 90000);
+    EXPECT_LE(el(7).value + el(8).value, total + 5000);
 }
 
 TEST_F(ProfileTest, DebugModeZeroKeepsTimesAtZero)

@@ -716,4 +716,125 @@ TEST_F(StringArray, DamagedChunksAreRefused)
     zu_stringarray_free(t);
 }
 
+// The lookup as the buckets alone give it: the first entry of the bucket
+// walk holding the text, then the head of its equal chain.
+int bucketlookup(zu_tstringarray *t, const char *text)
+{
+    uint32_t h = zu_str_getcrccase(text);
+    for (int i = t->bucket[h & 1023]; i != -1; i = entry(t, i).bucketnext) {
+        if (entry(t, i).hash != h || zu_str_cmpcase(zu_stringarray_getstring(t, i), text) != 0) continue;
+        while (entry(t, i).previousequal != -1)
+            i = entry(t, i).previousequal;
+        return i;
+    }
+    return -1;
+}
+
+// A large table answers through its text index; whatever is done to it,
+// every lookup gives what the stored buckets and chains give.
+TEST_F(StringArray, LargeTablesAnswerAsTheirBucketsDo)
+{
+    std::mt19937 rng(11);
+    std::vector<std::string> pool;
+    for (int i = 0; i < 1500; i++)
+        pool.push_back("Name" + std::to_string(i));
+    auto pick = [&] {
+        std::string v = pool[rng() % pool.size()];
+        for (char &c : v)
+            if (rng() & 1) c = (char)(c ^ 0x20 * (isalpha((unsigned char)c) != 0));
+        return v;
+    };
+    auto agree = [&](zu_tstringarray *t) {
+        for (const std::string &text : pool) {
+            ASSERT_EQ(zu_stringarray_getstringindex(t, text.c_str()), bucketlookup(t, text.c_str())) << text;
+            std::string upper = text;
+            for (char &c : upper)
+                c = (char)toupper((unsigned char)c);
+            ASSERT_EQ(zu_stringarray_getstringindex(t, upper.c_str()), bucketlookup(t, upper.c_str())) << upper;
+        }
+    };
+    zu_tstringarray *t = zu_stringarray_new();
+    for (int step = 0; step < 8000; step++) {
+        int n = zu_stringarray_getnbstring(t);
+        int op = (int)(rng() % 10);
+        if (op < 6 || n < 700) {
+            std::string text = pick();
+            int b = bucketlookup(t, text.c_str());
+            int k = zu_stringarray_insertstring(t, text.c_str());
+            ASSERT_EQ(k, n);
+            // A text already there joins its chain right after the first entry.
+            if (b != -1) {
+                ASSERT_EQ(entry(t, b).nextequal, k);
+            }
+        } else if (op < 8) {
+            zu_stringarray_deletestring(t, (int)(rng() % n));
+        } else {
+            zu_stringarray_replacestring(t, (int)(rng() % n), pick().c_str());
+        }
+        if (step % 1000 == 999) {
+            ASSERT_NE(t->index, nullptr);
+            agree(t);
+            expectconsistent(t);
+        }
+    }
+    // A mode round trip and a save and load keep the answers.
+    zu_stringarray_usehashlist(t, 0);
+    EXPECT_EQ(t->index, nullptr);
+    zu_stringarray_usehashlist(t, 1);
+    EXPECT_NE(t->index, nullptr);
+    agree(t);
+    zu_tstringarray *back = loadbytes(savebytes(t));
+    ASSERT_NE(back, nullptr);
+    EXPECT_NE(back->index, nullptr);
+    agree(back);
+    expectsame(t, back);
+    zu_stringarray_free(back);
+    zu_stringarray_free(t);
+}
+
+// A stored table may keep texts equal ignoring case in separate chains
+// (the engine never writes one): the bucket walk decides which is found,
+// as it always did, however large the table.
+TEST_F(StringArray, LoadedTableWithEqualTextsApartAnswersAsItsBucketsDo)
+{
+    std::vector<std::string> texts;
+    for (int i = 0; i < 700; i++)
+        texts.push_back("t" + std::to_string(i));
+    texts.push_back("Main");
+    texts.push_back("MAIN");
+    texts.push_back("mAIN");
+    chunkwriter w;
+    w.begin("SARR");
+    w.intchunk("VERS", 6481);
+    w.intchunk("FLAG", 0);
+    w.begin("HLST");
+    w.i32((int32_t)texts.size());
+    int32_t offset = 0;
+    for (size_t i = 0; i < texts.size(); i++) {
+        for (int32_t v : {offset, -1, -1, 0, -1, -1, (int32_t)i, 0})
+            w.i32(v);
+        offset += (int32_t)texts[i].size() + 1;
+    }
+    w.end();
+    w.begin("TBUF");
+    for (const std::string &text : texts)
+        w.raw(text.c_str(), text.size() + 1);
+    w.end();
+    w.end();
+    zu_tstringarray *t = loadbytes(w.b);
+    ASSERT_NE(t, nullptr);
+    int found = bucketlookup(t, "main");
+    EXPECT_GE(found, 700);
+    EXPECT_EQ(zu_stringarray_getstringindex(t, "main"), found);
+    EXPECT_EQ(zu_stringarray_getstringindex(t, "t699"), 699);
+    // Inserting joins the chain that is found; growing keeps the answers.
+    int k = zu_stringarray_insertstring(t, "MaIn");
+    EXPECT_EQ(entry(t, found).nextequal, k);
+    for (int i = 0; i < 300; i++)
+        zu_stringarray_insertstring(t, ("u" + std::to_string(i)).c_str());
+    EXPECT_EQ(zu_stringarray_getstringindex(t, "MAIN"), found);
+    EXPECT_EQ(zu_stringarray_getstringindex(t, "u299"), (int)texts.size() + 300);
+    zu_stringarray_free(t);
+}
+
 } // namespace

@@ -1,8 +1,15 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build needs when any is missing.
+# "tools/setup.sh bench" adds what the benchmarks in bench/ compare with.
 set -euo pipefail
 packages=(build-essential cmake pkg-config ccache libsdl2-dev libgles-dev libegl-dev
           libgl1-mesa-dri libegl-mesa0 libgtest-dev zlib1g-dev)
+for what in "$@"; do
+  case "$what" in
+    bench) packages+=(libbenchmark-dev liblz4-dev libimagequant-dev libeigen3-dev liblua5.4-dev) ;;
+    *) echo "setup.sh: unknown set '$what' (known: bench)" >&2; exit 2 ;;
+  esac
+done
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

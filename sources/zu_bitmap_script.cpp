@@ -1,0 +1,186 @@
+// Velkoran Zu pictures: script bindings.
+#include "zu_bitmap.h"
+
+#include "zu_wex.h"
+#include "zu_wextools.h"
+
+#include <tuple>
+#include <type_traits>
+#include <utility>
+
+namespace {
+
+// An argument as the generic wrappers read it, except that an int * is an
+// out-parameter: the script's int is read, handed over by address and
+// written back.
+template <typename T> struct targ : zu_twexarg<T> {
+    void writeback() {}
+};
+
+template <> struct targ<int *> {
+    int32_t value = 0;
+    int index = 0;
+    void read(int i)
+    {
+        index = i;
+        zu_wex_getargumentint(i, &value);
+    }
+    int *get() { return &value; }
+    void writeback() { zu_wex_setargumentint(index, value); }
+};
+
+// The picture (or table) arguments a wrapper checks: the first `checked`
+// ones; each null one is reported.
+template <typename Tuple, size_t... I> bool nullhandle(Tuple &store, int checked, std::index_sequence<I...>)
+{
+    bool missing = false;
+    auto check = [&](auto &a, size_t i) {
+        if constexpr (std::is_pointer_v<decltype(a.get())>) {
+            if ((int)i < checked && a.get() == nullptr) {
+                zu_wextools_error(__FILE__, __LINE__);
+                missing = true;
+            }
+        }
+    };
+    (check(std::get<I>(store), I), ...);
+    (void)check; // operations without arguments
+    return missing;
+}
+
+// How a wrapper answers when its handles are there: the operation's
+// result, or 0 whatever the operation returns.
+enum tanswer { answerresult, answerzero };
+
+template <auto F, int32_t fail, int checked, tanswer answer, typename R, typename... A, size_t... I>
+int32_t call(R (*)(A...), std::index_sequence<I...> seq)
+{
+    std::tuple<targ<std::remove_cv_t<A>>...> store;
+    (std::get<I>(store).read((int)I), ...);
+    if (checked > 0 && nullhandle(store, checked, seq)) return fail;
+    int32_t result = 0;
+    if constexpr (std::is_void_v<R>) {
+        F(std::get<I>(store).get()...);
+    } else if constexpr (std::is_pointer_v<R>) {
+        result = (int32_t)zu_addr32(F(std::get<I>(store).get()...));
+    } else {
+        result = (int32_t)F(std::get<I>(store).get()...);
+    }
+    (std::get<I>(store).writeback(), ...);
+    return answer == answerzero ? 0 : result;
+}
+
+template <typename F> struct tarity;
+template <typename R, typename... A> struct tarity<R (*)(A...)> {
+    static constexpr size_t value = sizeof...(A);
+    using result = R;
+};
+
+// The wrapper of operation F: null handles among the first `checked`
+// arguments are reported and give `fail`.
+template <auto F, int32_t fail, int checked, tanswer answer> int32_t wrapper(void)
+{
+    return call<F, fail, checked, answer>(F, std::make_index_sequence<tarity<decltype(F)>::value>{});
+}
+
+// Pointer results register with the pointer kind, all others as ints.
+template <auto F, int32_t fail, int checked, tanswer answer = answerresult> void bind(zu_twex *c, const char *name)
+{
+    if constexpr (std::is_pointer_v<typename tarity<decltype(F)>::result>)
+        zu_wex_registervoidfunction(c, name, wrapper<F, fail, checked, answer>);
+    else
+        zu_wex_registerintfunction(c, name, wrapper<F, fail, checked, answer>);
+}
+
+} // namespace
+
+// Unchecked: no handle, or the operation takes null itself.
+#define ZU_BITMAP_BIND(c, op) bind<op, 0, 0>((c), #op)
+// A null picture (or table) is reported and gives fail.
+#define ZU_BITMAP_BINDCHECKED(c, op, fail) bind<op, fail, 1>((c), #op)
+
+int zu_bitmap_ginstall(zu_twex *wexclass)
+{
+    zu_twex *c = wexclass;
+    ZU_BITMAP_BIND(c, zu_bitmap_install);
+    ZU_BITMAP_BINDCHECKED(c, zu_bitmap_ginstall, 0);
+    ZU_BITMAP_BINDCHECKED(c, zu_bitmap_getparentclass, 0);
+    ZU_BITMAP_BINDCHECKED(c, zu_bitmap_setparentclass, 0);
+    ZU_BITMAP_BIND(c, zu_bitmap_getglobalflag);
+    ZU_BITMAP_BIND(c, zu_bitmap_setglobalflag);
+    ZU_BITMAP_BIND(c, zu_bitmap_free);
+    ZU_BITMAP_BIND(c, zu_bitmap_create);
+    ZU_BITMAP_BINDCHECKED(c, zu_bitmap_copy, 0);
+    bind<zu_bitmap_merge, 0, 2>(c, "zu_bitmap_merge");
+    ZU_BITMAP_BIND(c, zu_bitmap_getquantization);
+    ZU_BITMAP_BIND(c, zu_bitmap_setquantization);
+    ZU_BITMAP_BINDCHECKED(c, zu_bitmap_crunch, -1);
+    ZU_BITMAP_BINDCHECKED(c, zu_bitmap_getcrunch, -1);
+    ZU_BITMAP_BINDCHECKED(c, zu_bitmap_getname, 0);
+    ZU_BITMAP_BINDCHECKED(c, zu_bitmap_setname, 0);
+    ZU_BITMAP_BINDCHECKED(c, zu_bitmap_getsizex, -1);
+    ZU_BITMAP_BINDCHECKED(c, zu_bitmap_getsizey, -1);
+    ZU_BITMAP_BINDCHECKED(c, zu_bitmap_getsize, -1);
+    ZU_BITMAP_BINDCHECKED(c, zu_bitmap_setsize, -1);
+    ZU_BITMAP_BINDCHECKED(c, zu_bitmap_changesize, -1);
+    ZU_BITMAP_BINDCHECKED(c, zu_bitmap_getrawpixel, -1);
+    ZU_BITMAP_BINDCHECKED(c, zu_bitmap_setrawpixel, -1);
+    ZU_BITMAP_BINDCHECKED(c, zu_bitmap_getpixel, -1);
+    ZU_BITMAP_BINDCHECKED(c, zu_bitmap_drawpixel, -1);
+    ZU_BITMAP_BINDCHECKED(c, zu_bitmap_getpicture, 0);
+    ZU_BITMAP_BINDCHECKED(c, zu_bitmap_getptrpalette, 0);
+    ZU_BITMAP_BINDCHECKED(c, zu_bitmap_getpalette, -1);
+    bind<zu_bitmap_updatepalette, -1, 1, answerzero>(c, "zu_bitmap_updatepalette");
+    ZU_BITMAP_BINDCHECKED(c, zu_bitmap_setpalette, 0);
+    bind<zu_bitmap_setallpalette, 0, 2>(c, "zu_bitmap_setallpalette");
+    ZU_BITMAP_BINDCHECKED(c, zu_bitmap_changepalette, 0);
+    bind<zu_bitmap_changeallpalette, 0, 2>(c, "zu_bitmap_changeallpalette");
+    ZU_BITMAP_BINDCHECKED(c, zu_bitmap_isalphapresent, -1);
+    ZU_BITMAP_BINDCHECKED(c, zu_bitmap_isalphapresentfast, -1);
+    ZU_BITMAP_BINDCHECKED(c, zu_bitmap_getbitpixel, -1);
+    ZU_BITMAP_BINDCHECKED(c, zu_bitmap_convert, 0);
+    ZU_BITMAP_BINDCHECKED(c, zu_bitmap_limitcolor, 0);
+    ZU_BITMAP_BINDCHECKED(c, zu_bitmap_getnbcolor, 0);
+    ZU_BITMAP_BIND(c, zu_bitmap_pixelconvert24to8);
+    ZU_BITMAP_BIND(c, zu_bitmap_pixelconvert8to24);
+    ZU_BITMAP_BIND(c, zu_bitmap_pixelconvert24to16);
+    ZU_BITMAP_BIND(c, zu_bitmap_pixelconvert16to24);
+    ZU_BITMAP_BIND(c, zu_bitmap_pixelconvert24to15);
+    ZU_BITMAP_BIND(c, zu_bitmap_pixelconvert15to24);
+    ZU_BITMAP_BIND(c, zu_bitmap_pixelconvert16to15);
+    ZU_BITMAP_BIND(c, zu_bitmap_pixelconvert15to16);
+    ZU_BITMAP_BIND(c, zu_bitmap_pixelconvert32to16);
+    ZU_BITMAP_BIND(c, zu_bitmap_pixelconvert16to32);
+    ZU_BITMAP_BIND(c, zu_bitmap_pixelconvert32to15);
+    ZU_BITMAP_BIND(c, zu_bitmap_pixelconvert15to32);
+    ZU_BITMAP_BIND(c, zu_bitmap_pixelconvertrgbtoyuv);
+    ZU_BITMAP_BIND(c, zu_bitmap_pixelconvertyuvtorgb);
+    ZU_BITMAP_BIND(c, zu_bitmap_pixelconvertyuv24to8);
+    ZU_BITMAP_BIND(c, zu_bitmap_pixelconvertyuv8to24);
+    ZU_BITMAP_BIND(c, zu_bitmap_pixelconvertyuv24to16);
+    ZU_BITMAP_BIND(c, zu_bitmap_pixelconvertyuv16to24);
+    ZU_BITMAP_BIND(c, zu_bitmap_pixelconvert24to16cpu);
+    ZU_BITMAP_BIND(c, zu_bitmap_pixelconvert16to24cpu);
+    ZU_BITMAP_BIND(c, zu_bitmap_pixelconvert24to15cpu);
+    ZU_BITMAP_BIND(c, zu_bitmap_pixelconvert15to24cpu);
+    ZU_BITMAP_BIND(c, zu_bitmap_pixelconvert32to16cpu);
+    ZU_BITMAP_BIND(c, zu_bitmap_pixelconvert16to32cpu);
+    ZU_BITMAP_BIND(c, zu_bitmap_pixelconvert32to15cpu);
+    ZU_BITMAP_BIND(c, zu_bitmap_pixelconvert15to32cpu);
+    ZU_BITMAP_BIND(c, zu_bitmap_pixelconvertyuv24to16cpu);
+    ZU_BITMAP_BIND(c, zu_bitmap_pixelconvertyuv16to24cpu);
+    ZU_BITMAP_BIND(c, zu_bitmap_calculatepixelsize);
+    ZU_BITMAP_BINDCHECKED(c, zu_bitmap_converttoargb15, 0);
+    ZU_BITMAP_BINDCHECKED(c, zu_bitmap_convertfromargb15, 0);
+    ZU_BITMAP_BINDCHECKED(c, zu_bitmap_getzutcsize, 0);
+    ZU_BITMAP_BINDCHECKED(c, zu_bitmap_getdctsize, 0);
+    ZU_BITMAP_BINDCHECKED(c, zu_bitmap_getvqsize, 0);
+    ZU_BITMAP_BIND(c, zu_bitmap_newvqtable);
+    ZU_BITMAP_BINDCHECKED(c, zu_bitmap_freevqtable, 0);
+    ZU_BITMAP_BINDCHECKED(c, zu_bitmap_addvqblock, 0);
+    ZU_BITMAP_BINDCHECKED(c, zu_bitmap_getvqnbblock, 0);
+    ZU_BITMAP_BINDCHECKED(c, zu_bitmap_getvqcolor, 0);
+    ZU_BITMAP_BINDCHECKED(c, zu_bitmap_setvqcolor, 0);
+    ZU_BITMAP_BINDCHECKED(c, zu_bitmap_getvqindex, 0);
+    ZU_BITMAP_BINDCHECKED(c, zu_bitmap_generatevq, 0);
+    return 0;
+}

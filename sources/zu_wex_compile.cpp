@@ -1,0 +1,831 @@
+// Velkoran Zu script language: the compiler's instruction compilers, the
+// label optimiser and the compile driver. Every line that is not lowered
+// as an expression statement is compiled by the function of its keyword;
+// a pass over a document ends with the finishing step that optimises,
+// gathers and links the class.
+#include "zu_wex.h"
+
+#include "zu_array.h"
+#include "zu_mem.h"
+#include "zu_str.h"
+#include "zu_stringarray.h"
+#include "zu_sys.h"
+#include "zu_winbox.h"
+#include "zu_xarray.h"
+
+#include <cstdio>
+#include <cstring>
+#include <strings.h>
+
+namespace {
+
+twexcompilerstate &state() { return ptr_twexcontainer.compiler; }
+
+bool startscase(const char *s, const char *prefix) { return strncasecmp(s, prefix, strlen(prefix)) == 0; }
+
+bool isdigitchar(char c) { return c >= '0' && c <= '9'; }
+
+bool isnumbertext(const char *s) { return isdigitchar(s[0]) || (s[0] == '-' && isdigitchar(s[1])); }
+
+template <typename T> T *arrayinsert(int32_t &n, zu_p32<T> &p, int at)
+{
+    void *block = p.get();
+    void *cell = zu_array_insertblockdebug(&n, &block, (int)sizeof(T), at, 1, __FILE__, __LINE__);
+    p.address = zu_addr32(block);
+    return static_cast<T *>(cell);
+}
+
+template <typename T> void arraydelete(int32_t &n, zu_p32<T> &p, int at)
+{
+    void *block = p.get();
+    zu_array_deletecelldebug(&n, &block, (int)sizeof(T), at, __FILE__, __LINE__);
+    p.address = zu_addr32(block);
+}
+
+template <typename T> void arrayfree(int32_t &n, zu_p32<T> &p)
+{
+    void *block = p.get();
+    zu_array_freedebug(&n, &block, __FILE__, __LINE__);
+    p.address = 0;
+}
+
+zu_tstringarray *texttable(zu_p32<zu_tstringarray> &t)
+{
+    if (!t) zu_p32set(t, zu_stringarray_new());
+    return t.get();
+}
+
+void tablefree(zu_p32<zu_tstringarray> &t)
+{
+    zu_stringarray_free(t.get());
+    t.address = 0;
+}
+
+void xarrayfree(zu_p32<zu_txarray> &x)
+{
+    if (x) zu_xarray_free(x.get());
+    x.address = 0;
+}
+
+// "Error: '<keyword>', <what>" with the line and its number.
+int keyworderror(const twexkeyword *entry, const char *what, const char *line, int number)
+{
+    tstr message;
+    snprintf(message, sizeof message, "Error: '%s', %s", entry != nullptr ? entry->text : "", what);
+    zu_wex_error(message, line, number);
+    return 0;
+}
+
+// Adds an operand text for operand position of instruction; its index.
+int addoperandtext(zu_twex *c, const char *text, int instruction, int position)
+{
+    zu_tstringarray *texts = texttable(c->operandtext);
+    int t = zu_stringarray_insertstring(texts, text);
+    zu_stringarray_setuservalue(texts, t, instruction);
+    zu_stringarray_setuserid(texts, t, position);
+    return t;
+}
+
+// Emission steps (ii) to (iv): "const::" goes, a member access takes its
+// kind and offset, the text is recorded.
+void setoperand(zu_twex *c, twexoperand &op, char *text, int instruction, int position)
+{
+    if (startscase(text, "const::")) memmove(text, text + 7, strlen(text + 7) + 1);
+    op.access = 0;
+    op.offset = 0;
+    char *dot = strchr(text, '.');
+    if (!isnumbertext(text) && !startscase(text, "string::") && dot != nullptr) {
+        *dot = 0;
+        twexcompilerstate &s = state();
+        int m = zu_stringarray_getstringindex(s.membername.get(), dot + 1);
+        zu_txarray *types = s.types.get();
+        if (m >= 0 && types != nullptr) {
+            int t = zu_stringarray_getuservalue(s.membername.get(), m);
+            int k = zu_stringarray_getuserid(s.membername.get(), m);
+            const twextype *type = t >= 0 && t < zu_xarray_getnbcell(types)
+                                       ? static_cast<twextype *>(zu_xarray_getcell(types, t, 0))
+                                       : nullptr;
+            zu_txarray *members = type != nullptr ? type->member.get() : nullptr;
+            if (members != nullptr && k >= 0 && k < zu_xarray_getnbcell(members)) {
+                const twexmember *mb = static_cast<twexmember *>(zu_xarray_getcell(members, k, 0));
+                op.access = mb->type < 14 ? mb->type : 3;
+                op.offset = mb->offset;
+            }
+        }
+    }
+    op.text = addoperandtext(c, text, instruction, position);
+}
+
+twexinstruction *appendinstruction(zu_twex *c, int opcode)
+{
+    twexcompilerstate &s = state();
+    twexinstruction *ins = arrayinsert(c->nbinstruction, c->instruction, c->nbinstruction);
+    ins->line = s.linecounter;
+    ins->sourceline = s.absolutelinecounter;
+    ins->id = opcode;
+    return ins;
+}
+
+// The operand positions whose names are jump targets: they may name a
+// label written further on, so they are checked when the class is finished.
+bool isjumptarget(int opcode, int position)
+{
+    if (opcode == ZU_WEX_OPGOTO || opcode == ZU_WEX_OPGOSUB || opcode == ZU_WEX_OPCALLFUNCTION) return position == 0;
+    if (opcode >= ZU_WEX_OPIFEQU && opcode <= ZU_WEX_OPIFNOTXOR) return position == 2;
+    if (opcode == ZU_WEX_OPCALLWEXFUNCTION) return position <= 1;
+    return false;
+}
+
+// Emission step (i): substituted, and known unless it is a jump target.
+bool knownoperand(zu_twex *c, char *text, int opcode, int position)
+{
+    tstr copy;
+    zu_str_copy(copy, text);
+    if (zu_wex_compilecheckalldefine(c, text)) return true;
+    if (isjumptarget(opcode, position)) return true;
+    return zu_wex_compilecheckreference(c, copy, 1) != -1;
+}
+
+int plain(zu_twex *c, const char *line, int number, const twexkeyword *entry, int n)
+{
+    if (zu_wex_compilecheckinstruction(line, n) != 0) {
+        bool jump = entry->id == ZU_WEX_OPGOTO || entry->id == ZU_WEX_OPGOSUB;
+        return keyworderror(entry, jump ? "label does not exist" : "invalid argument", line, number);
+    }
+    return zu_wex_compileaddinstruction(c, line, entry->id, n, number);
+}
+
+// callfunction, callwexfunction, callcfunction: operands one by one.
+int callinstruction(zu_twex *c, const char *line, int number, const twexkeyword *entry, int least)
+{
+    int opcode = entry->id;
+    int index = c->nbinstruction;
+    appendinstruction(c, opcode);
+    tstr field, written, message;
+    for (int i = 1; i <= 511; i++) {
+        int code = zu_wex_getfield(field, line, i);
+        if (code < 0) break;
+        zu_str_copy(written, field);
+        if (!knownoperand(c, field, opcode, i - 1)) {
+            if (opcode == ZU_WEX_OPCALLCFUNCTION)
+                zu_str_copy(message, "Error: 'callcfunction', function not found.");
+            else
+                snprintf(message, sizeof message, "Error: '%s' argument undefined: %.400s", entry->text, written);
+            zu_wex_error(message, line, number);
+            return 0;
+        }
+        if ((code & 0x7f) != (i == 1 ? 32 : 44))
+            return keyworderror(entry, i == 1 ? "' ' not found" : "',' not found", line, number);
+        twexinstruction *ins = &c->instruction[index];
+        twexoperand *op = arrayinsert(ins->nboperand, ins->operand, ins->nboperand);
+        setoperand(c, *op, field, index, i - 1);
+    }
+    if (c->instruction[index].nboperand < least) {
+        const char *what = opcode == ZU_WEX_OPCALLCFUNCTION ? "fonction_name not found" : "fonction does not exist";
+        return keyworderror(entry, what, line, number);
+    }
+    return 1;
+}
+
+// Directives whose compilers come with the rest of the language.
+int notbuilt(const twexkeyword *entry, const char *line, int number)
+{
+    return keyworderror(entry, "internal error", line, number);
+}
+
+} // namespace
+
+int zu_wex_compileaddinstruction(zu_twex *wexclass, const char *line, int opcode, int count, int number)
+{
+    if (wexclass == nullptr || line == nullptr || count < 0) return 0;
+    zu_twex *c = wexclass;
+    int index = c->nbinstruction;
+    twexinstruction *ins = appendinstruction(c, opcode);
+    if (count == 0) return 1;
+    twexoperand *ops = static_cast<twexoperand *>(zu_mem_clearalloc(count * (int)sizeof(twexoperand)));
+    zu_p32set(ins->operand, ops);
+    ins->nboperand = count;
+    int result = 1;
+    tstr field, written, message;
+    for (int i = 0; i < count; i++) {
+        zu_wex_getfield(field, line, i + 1);
+        zu_str_copy(written, field);
+        if (!knownoperand(c, field, opcode, i)) {
+            snprintf(message, sizeof message, "Error: Argument undefined: %.480s", written);
+            zu_wex_error(message, line, number);
+            result = 0;
+        }
+        setoperand(c, ops[i], field, index, i);
+    }
+    return result;
+}
+
+// Machine instructions.
+
+int zu_wex_compilerem(zu_twex *, char *, int, const twexkeyword *) { return 1; }
+
+int zu_wex_compilenop(zu_twex *c, char *line, int number, const twexkeyword *entry)
+{
+    return zu_wex_compileaddinstruction(c, line, entry->id, 0, number);
+}
+
+int zu_wex_compileret(zu_twex *c, char *line, int number, const twexkeyword *entry)
+{
+    state().functionflags |= 1;
+    return zu_wex_compileaddinstruction(c, line, entry->id, 0, number);
+}
+
+int zu_wex_compilereturn(zu_twex *c, char *line, int number, const twexkeyword *entry)
+{
+    twexcompilerstate &s = state();
+    if (zu_wex_compilecheckinstruction(line, 1) != 0) return keyworderror(entry, "invalid argument", line, number);
+    s.functionflags |= 1;
+    zu_txarray *locals = s.local.get();
+    if (locals == nullptr || zu_xarray_getnbcell(locals) == 0)
+        return zu_wex_compileaddinstruction(c, line, entry->id, 1, number);
+    // The function's exit restores its locals: go there with the value.
+    tstr value, text;
+    zu_wex_getfield(value, line, 1);
+    zu_wex_compilecheckalldefine(c, value);
+    const char *name = zu_stringarray_getstring(s.functionname.get(), s.functionindex);
+    snprintf(text, sizeof text, "goto const::%.480s@end", name != nullptr ? name : "");
+    zu_wex_compilepushmacroinstruction(text);
+    snprintf(text, sizeof text, "setreg 0,%.500s", value);
+    zu_wex_compilepushmacroinstruction(text);
+    return 1;
+}
+
+#define ZU_WEX_PLAIN(keyword, n)                                                                                       \
+    int zu_wex_compile##keyword(zu_twex *c, char *line, int number, const twexkeyword *entry)                          \
+    {                                                                                                                  \
+        return plain(c, line, number, entry, n);                                                                       \
+    }
+
+ZU_WEX_PLAIN(goto, 1)
+ZU_WEX_PLAIN(gosub, 1)
+ZU_WEX_PLAIN(pushreg, 1)
+ZU_WEX_PLAIN(popreg, 1)
+ZU_WEX_PLAIN(setreg, 2)
+ZU_WEX_PLAIN(end, 1)
+ZU_WEX_PLAIN(breakpoint, 0)
+ZU_WEX_PLAIN(getstackpointer, 1)
+ZU_WEX_PLAIN(push, 1)
+ZU_WEX_PLAIN(pop, 1)
+ZU_WEX_PLAIN(pushstring, 1)
+ZU_WEX_PLAIN(popstring, 0)
+ZU_WEX_PLAIN(get, 2)
+ZU_WEX_PLAIN(put, 2)
+ZU_WEX_PLAIN(mov, 2)
+ZU_WEX_PLAIN(xchg, 2)
+ZU_WEX_PLAIN(not, 1)
+ZU_WEX_PLAIN(or, 2)
+ZU_WEX_PLAIN(and, 2)
+ZU_WEX_PLAIN(xor, 2)
+ZU_WEX_PLAIN(neg, 1)
+ZU_WEX_PLAIN(add, 2)
+ZU_WEX_PLAIN(sub, 2)
+ZU_WEX_PLAIN(mul, 2)
+ZU_WEX_PLAIN(div, 2)
+ZU_WEX_PLAIN(mod, 2)
+// abs x,y: x becomes the absolute value of y; sqrt changes its operand.
+ZU_WEX_PLAIN(abs, 2)
+ZU_WEX_PLAIN(sqrt, 1)
+ZU_WEX_PLAIN(sal, 2)
+ZU_WEX_PLAIN(sar, 2)
+ZU_WEX_PLAIN(ifequ, 3)
+ZU_WEX_PLAIN(ifnotequ, 3)
+ZU_WEX_PLAIN(ifgreat, 3)
+ZU_WEX_PLAIN(ifgreatequ, 3)
+ZU_WEX_PLAIN(iflow, 3)
+ZU_WEX_PLAIN(iflowequ, 3)
+ZU_WEX_PLAIN(ifor, 3)
+ZU_WEX_PLAIN(ifnotor, 3)
+ZU_WEX_PLAIN(ifand, 3)
+ZU_WEX_PLAIN(ifnotand, 3)
+ZU_WEX_PLAIN(ifxor, 3)
+ZU_WEX_PLAIN(ifnotxor, 3)
+ZU_WEX_PLAIN(peekint8, 2)
+ZU_WEX_PLAIN(peekuint8, 2)
+ZU_WEX_PLAIN(peekint16, 2)
+ZU_WEX_PLAIN(peekuint16, 2)
+ZU_WEX_PLAIN(peekint32, 2)
+ZU_WEX_PLAIN(peekuint32, 2)
+ZU_WEX_PLAIN(peekint64, 2)
+ZU_WEX_PLAIN(peekuint64, 2)
+ZU_WEX_PLAIN(peekfloat32, 2)
+ZU_WEX_PLAIN(peekfloat64, 2)
+ZU_WEX_PLAIN(peekint, 2)
+ZU_WEX_PLAIN(peekfloat, 2)
+ZU_WEX_PLAIN(peeklong, 2)
+ZU_WEX_PLAIN(peekvoid, 2)
+ZU_WEX_PLAIN(pokeint8, 3)
+ZU_WEX_PLAIN(pokeint16, 3)
+ZU_WEX_PLAIN(pokeint32, 3)
+ZU_WEX_PLAIN(pokeint64, 3)
+ZU_WEX_PLAIN(pokefloat32, 3)
+ZU_WEX_PLAIN(pokefloat64, 3)
+ZU_WEX_PLAIN(pokeint, 3)
+ZU_WEX_PLAIN(pokefloat, 3)
+ZU_WEX_PLAIN(pokelong, 3)
+ZU_WEX_PLAIN(pokevoid, 3)
+ZU_WEX_PLAIN(addressof, 1)
+ZU_WEX_PLAIN(casttoint, 1)
+ZU_WEX_PLAIN(casttofloat, 1)
+ZU_WEX_PLAIN(casttolong, 1)
+ZU_WEX_PLAIN(casttovoid, 1)
+
+int zu_wex_compilecallfunction(zu_twex *c, char *line, int number, const twexkeyword *entry)
+{
+    return callinstruction(c, line, number, entry, 1);
+}
+
+int zu_wex_compilecallwexfunction(zu_twex *c, char *line, int number, const twexkeyword *entry)
+{
+    return callinstruction(c, line, number, entry, 2);
+}
+
+int zu_wex_compilecallcfunction(zu_twex *c, char *line, int number, const twexkeyword *entry)
+{
+    return callinstruction(c, line, number, entry, 1);
+}
+
+// Labels: the compiler's own jump targets (label@N, a function's name and
+// its @end) come through here too.
+int zu_wex_compilelabel(zu_twex *c, char *line, int number, const twexkeyword *entry)
+{
+    if (zu_wex_compilecheckinstruction(line, 1) != 0) return keyworderror(entry, "invalid argument", line, number);
+    tstr name, copy;
+    zu_wex_getfield(name, line, 1);
+    zu_str_copy(copy, name);
+    zu_wex_compilecheckdefine(c, copy);
+    bool fresh = zu_wex_compilecheckreference(c, copy, 0) == -1;
+    zu_wex_compilecheckalldefine(c, name);
+    if (!fresh || zu_str_cmpcase(name, copy) != 0) return keyworderror(entry, "label_name error", line, number);
+    twexlabel *label = arrayinsert(c->nblabel, c->label, c->nblabel);
+    label->address = c->nbinstruction;
+    label->line = number;
+    zu_stringarray_insertstring(texttable(c->labelname), name);
+    return 1;
+}
+
+// Directives built with the rest of the language.
+#define ZU_WEX_DIRECTIVE(keyword)                                                                                      \
+    int zu_wex_compile##keyword(zu_twex *, char *line, int number, const twexkeyword *entry)                           \
+    {                                                                                                                  \
+        return notbuilt(entry, line, number);                                                                          \
+    }
+
+ZU_WEX_DIRECTIVE(resetlinecounter)
+ZU_WEX_DIRECTIVE(group)
+ZU_WEX_DIRECTIVE(endgroup)
+ZU_WEX_DIRECTIVE(declarefunction)
+ZU_WEX_DIRECTIVE(function)
+ZU_WEX_DIRECTIVE(endfunction)
+ZU_WEX_DIRECTIVE(dim)
+ZU_WEX_DIRECTIVE(declarewexfunction)
+ZU_WEX_DIRECTIVE(declareexternfunction)
+ZU_WEX_DIRECTIVE(declarewexexternfunction)
+ZU_WEX_DIRECTIVE(conststring)
+ZU_WEX_DIRECTIVE(labeldata)
+ZU_WEX_DIRECTIVE(dataint)
+ZU_WEX_DIRECTIVE(datafloat)
+ZU_WEX_DIRECTIVE(datalong)
+ZU_WEX_DIRECTIVE(datavoid)
+ZU_WEX_DIRECTIVE(labeldatabyte)
+ZU_WEX_DIRECTIVE(databyte)
+ZU_WEX_DIRECTIVE(datastring)
+ZU_WEX_DIRECTIVE(stringblock)
+ZU_WEX_DIRECTIVE(endstringblock)
+ZU_WEX_DIRECTIVE(define)
+ZU_WEX_DIRECTIVE(undefine)
+ZU_WEX_DIRECTIVE(const)
+ZU_WEX_DIRECTIVE(enum)
+ZU_WEX_DIRECTIVE(endenum)
+ZU_WEX_DIRECTIVE(typedef)
+ZU_WEX_DIRECTIVE(type)
+ZU_WEX_DIRECTIVE(endtype)
+ZU_WEX_DIRECTIVE(template)
+ZU_WEX_DIRECTIVE(endtemplate)
+ZU_WEX_DIRECTIVE(ifdef)
+ZU_WEX_DIRECTIVE(ifndef)
+ZU_WEX_DIRECTIVE(elsedef)
+ZU_WEX_DIRECTIVE(enddef)
+ZU_WEX_DIRECTIVE(class)
+ZU_WEX_DIRECTIVE(include)
+ZU_WEX_DIRECTIVE(import)
+ZU_WEX_DIRECTIVE(if)
+ZU_WEX_DIRECTIVE(if2)
+ZU_WEX_DIRECTIVE(if3)
+ZU_WEX_DIRECTIVE(if4)
+ZU_WEX_DIRECTIVE(if5)
+ZU_WEX_DIRECTIVE(if6)
+ZU_WEX_DIRECTIVE(if7)
+ZU_WEX_DIRECTIVE(if8)
+ZU_WEX_DIRECTIVE(ifequ_then)
+ZU_WEX_DIRECTIVE(ifnotequ_then)
+ZU_WEX_DIRECTIVE(ifgreat_then)
+ZU_WEX_DIRECTIVE(ifgreatequ_then)
+ZU_WEX_DIRECTIVE(iflow_then)
+ZU_WEX_DIRECTIVE(iflowequ_then)
+ZU_WEX_DIRECTIVE(ifor_then)
+ZU_WEX_DIRECTIVE(ifnotor_then)
+ZU_WEX_DIRECTIVE(ifand_then)
+ZU_WEX_DIRECTIVE(ifnotand_then)
+ZU_WEX_DIRECTIVE(ifxor_then)
+ZU_WEX_DIRECTIVE(ifnotxor_then)
+ZU_WEX_DIRECTIVE(elseif)
+ZU_WEX_DIRECTIVE(elseif2)
+ZU_WEX_DIRECTIVE(elseif3)
+ZU_WEX_DIRECTIVE(elseif4)
+ZU_WEX_DIRECTIVE(elseif5)
+ZU_WEX_DIRECTIVE(elseif6)
+ZU_WEX_DIRECTIVE(elseif7)
+ZU_WEX_DIRECTIVE(elseif8)
+ZU_WEX_DIRECTIVE(elseifequ_then)
+ZU_WEX_DIRECTIVE(elseifnotequ_then)
+ZU_WEX_DIRECTIVE(elseifgreat_then)
+ZU_WEX_DIRECTIVE(elseifgreatequ_then)
+ZU_WEX_DIRECTIVE(elseiflow_then)
+ZU_WEX_DIRECTIVE(elseiflowequ_then)
+ZU_WEX_DIRECTIVE(elseifor_then)
+ZU_WEX_DIRECTIVE(elseifnotor_then)
+ZU_WEX_DIRECTIVE(elseifand_then)
+ZU_WEX_DIRECTIVE(elseifnotand_then)
+ZU_WEX_DIRECTIVE(elseifxor_then)
+ZU_WEX_DIRECTIVE(elseifnotxor_then)
+ZU_WEX_DIRECTIVE(else)
+ZU_WEX_DIRECTIVE(endif)
+ZU_WEX_DIRECTIVE(select)
+ZU_WEX_DIRECTIVE(case)
+ZU_WEX_DIRECTIVE(default)
+ZU_WEX_DIRECTIVE(endselect)
+ZU_WEX_DIRECTIVE(for)
+ZU_WEX_DIRECTIVE(next)
+ZU_WEX_DIRECTIVE(while)
+ZU_WEX_DIRECTIVE(wend)
+ZU_WEX_DIRECTIVE(do)
+ZU_WEX_DIRECTIVE(loopwhile)
+ZU_WEX_DIRECTIVE(break)
+ZU_WEX_DIRECTIVE(continue)
+ZU_WEX_DIRECTIVE(classtype)
+ZU_WEX_DIRECTIVE(useclass)
+ZU_WEX_DIRECTIVE(symbol_openbracket)
+ZU_WEX_DIRECTIVE(symbol_closebracket)
+
+int zu_wex_compileautofunction(zu_twex *c, char *line, int number)
+{
+    tstr name;
+    zu_wex_getfield(name, line, 0);
+    zu_wex_compilecheckalldefine(c, name);
+    twexcompilerstate &s = state();
+    if (zu_stringarray_getstringindex(s.functionname.get(), name) < 0) {
+        zu_wex_error("Error: Syntax error", line, number);
+        return 0;
+    }
+    // Calls of declared functions come with the declarations.
+    tstr message;
+    snprintf(message, sizeof message, "Error: '%.480s', internal error", name);
+    zu_wex_error(message, line, number);
+    return 0;
+}
+
+// The label optimiser.
+
+namespace {
+
+bool generated(const char *name) { return name != nullptr && strncasecmp(name, "label@", 6) == 0; }
+
+bool named(zu_twex *c, const char *name) { return zu_stringarray_getstringindex(c->operandtext.get(), name) >= 0; }
+
+void deletelabel(zu_twex *c, int i)
+{
+    arraydelete(c->nblabel, c->label, i);
+    zu_stringarray_deletestring(c->labelname.get(), i);
+}
+
+// Every operand text equal to from becomes to.
+void renametexts(zu_twex *c, const char *from, const char *to)
+{
+    zu_tstringarray *texts = c->operandtext.get();
+    for (int t = zu_stringarray_getstringindex(texts, from); t >= 0; t = zu_stringarray_getstringindex(texts, from))
+        zu_stringarray_replacestring(texts, t, to);
+}
+
+} // namespace
+
+void zu_wex_optimize(zu_twex *wexclass)
+{
+    if (wexclass == nullptr || wexclass->nblabel == 0) return;
+    zu_twex *c = wexclass;
+    zu_tstringarray *names = c->labelname.get();
+    for (int i = 0; i < c->nblabel;) {
+        const char *name = zu_stringarray_getstring(names, i);
+        if (generated(name) && !named(c, name))
+            deletelabel(c, i);
+        else
+            i++;
+    }
+    tstr jname, kname, from, to;
+    for (int j = 0; j < c->nblabel; j++) {
+        zu_str_copy(jname, zu_stringarray_getstring(names, j));
+        if (!generated(jname)) continue;
+        for (int k = j + 1; k < c->nblabel;) {
+            zu_str_copy(kname, zu_stringarray_getstring(names, k));
+            if (!generated(kname) || c->label[k].address != c->label[j].address) {
+                k++;
+                continue;
+            }
+            renametexts(c, kname, jname);
+            snprintf(from, sizeof from, "%.250s::%.250s", c->name, kname);
+            snprintf(to, sizeof to, "%.250s::%.250s", c->name, jname);
+            renametexts(c, from, to);
+            deletelabel(c, k);
+        }
+    }
+}
+
+// The compile driver.
+
+namespace {
+
+// Built-in defines, laid down once per set of tables.
+const char *const builtindefine[][2] = {
+    {"sizeof::var", "8"},
+    {"sizeof::int8", "1"},
+    {"sizeof::uint8", "1"},
+    {"sizeof::int16", "2"},
+    {"sizeof::uint16", "2"},
+    {"sizeof::int32", "4"},
+    {"sizeof::uint32", "4"},
+    {"sizeof::int64", "4"},
+    {"sizeof::uint64", "4"},
+    {"sizeof::float32", "4"},
+    {"sizeof::float64", "8"},
+    {"sizeof::int", "4"},
+    {"sizeof::float", "4"},
+    {"sizeof::long", "4"},
+    {"sizeof::void", "4"},
+    {"sizeof::string", "512"},
+    {"sizeof::unicode", "1024"},
+    {"bool", "int"},
+    {"false", "0"},
+    {"true", "1"},
+    {"null", "0"},
+};
+
+void adddefine(const char *name, const char *value)
+{
+    twexcompilerstate &s = state();
+    if (!s.definevalue) zu_p32set(s.definevalue, zu_xarray_newarray(ZU_STRSIZE));
+    zu_stringarray_insertstring(texttable(s.definename), name);
+    char *cell = static_cast<char *>(zu_xarray_insertcellend(s.definevalue.get()));
+    zu_str_copy(cell, value);
+}
+
+void freemacros()
+{
+    twexcompilerstate &s = state();
+    for (int i = 0; i < s.nbmacro; i++)
+        zu_mem_dealloc(s.macro[i].get());
+    arrayfree(s.nbmacro, s.macro);
+}
+
+void freetypes()
+{
+    twexcompilerstate &s = state();
+    zu_txarray *types = s.types.get();
+    if (types != nullptr)
+        for (int i = 0; i < zu_xarray_getnbcell(types); i++) {
+            twextype *t = static_cast<twextype *>(zu_xarray_getcell(types, i, 0));
+            xarrayfree(t->member);
+        }
+    xarrayfree(s.types);
+}
+
+void freefunctions()
+{
+    twexcompilerstate &s = state();
+    for (int i = 0; i < s.nbfunction; i++) {
+        twexfunction &f = s.function[i];
+        zu_mem_dealloc(f.line.get());
+        f.line.address = 0;
+        arrayfree(f.nbparameter, f.parameter);
+    }
+    arrayfree(s.nbfunction, s.function);
+}
+
+void freetemplates()
+{
+    twexcompilerstate &s = state();
+    for (int i = 0; i < s.nbtemplate; i++) {
+        twextemplate &t = s.templates[i];
+        for (int k = 0; k < t.nbline; k++)
+            zu_mem_dealloc(t.line[k].get());
+        zu_mem_dealloc(t.line.get());
+        zu_mem_dealloc(t.header.get());
+    }
+    arrayfree(s.nbtemplate, s.templates);
+}
+
+// Releases everything the working state holds and clears it.
+void releasestate()
+{
+    twexcompilerstate &s = state();
+    freemacros();
+    freetemplates();
+    tablefree(s.templatename);
+    freefunctions();
+    tablefree(s.functionname);
+    tablefree(s.constantname);
+    tablefree(s.definename);
+    xarrayfree(s.definevalue);
+    freetypes();
+    tablefree(s.typesname);
+    tablefree(s.typesizename);
+    tablefree(s.membername);
+    tablefree(s.classtypeprefix);
+    tablefree(s.classtypetypename);
+    tablefree(s.classtypename);
+    tablefree(s.keyword);
+    xarrayfree(s.local);
+    xarrayfree(s.selectstack);
+    xarrayfree(s.groupstack);
+    arrayfree(s.nbfor, s.forstack);
+    arrayfree(s.nbif, s.ifstack);
+    arrayfree(s.nbwhile, s.whilestack);
+    arrayfree(s.nbdo, s.dostack);
+    zu_winbox_texteditorfree(s.document.get());
+    memset(&s, 0, sizeof s);
+    s.functionindex = -1;
+    s.typeindex = -1;
+    s.nextintregister = s.nextfloatregister = s.nextvoidregister = ZU_WEX_FIRSTLOCAL;
+}
+
+int tablecount(zu_p32<zu_tstringarray> &t) { return t ? zu_stringarray_getnbstring(t.get()) : 0; }
+
+// A jump target must name a label of the class, a variable or a number:
+// anything else would run as a jump to instruction 0.
+bool jumptargetvalid(zu_twex *c, const char *text)
+{
+    if (isnumbertext(text)) return true;
+    int i = zu_stringarray_getstringindex(c->labelname.get(), text);
+    if (i >= 0 && i < c->nblabel) return true;
+    twexcontainer &w = ptr_twexcontainer;
+    if (zu_stringarray_getstringindex(w.variablename.get(), text) >= 0) return true;
+    tstr full;
+    snprintf(full, sizeof full, "%.250s::%.250s", c->name, text);
+    return zu_stringarray_getstringindex(w.variablename.get(), full) >= 0;
+}
+
+const char *keywordof(int opcode)
+{
+    return opcode >= 0 && opcode < ZU_WEX_NBOPCODE ? ptr_twexcompiler[opcode].text : "";
+}
+
+// Reports the first jump whose target names nothing.
+bool checkjumps(zu_twex *c)
+{
+    for (int i = 0; i < c->nbinstruction; i++) {
+        twexinstruction &ins = c->instruction[i];
+        if (ins.id == ZU_WEX_OPCALLWEXFUNCTION) continue; // the other class may come later
+        for (int j = 0; j < ins.nboperand; j++) {
+            if (!isjumptarget(ins.id, j)) continue;
+            const char *text = zu_stringarray_getstring(c->operandtext.get(), ins.operand[j].text);
+            if (text == nullptr) text = "";
+            if (jumptargetvalid(c, text)) continue;
+            tstr message, line;
+            snprintf(message, sizeof message, "Error: '%s', label does not exist", keywordof(ins.id));
+            snprintf(line, sizeof line, "%s %.480s", keywordof(ins.id), text);
+            zu_wex_error(message, line, ins.line);
+            return false;
+        }
+    }
+    return true;
+}
+
+// One line of the pass: lowered, else compiled by its keyword, else as a
+// call of a declared function.
+void processline(zu_twex *c, char *line)
+{
+    twexcompilerstate &s = state();
+    tstr keyword;
+    if (zu_wex_getfield(keyword, line, 0) < 0) return;
+    zu_wex_compilecheckalldefine(c, keyword);
+    if (keyword[0] == 0) return;
+    int lowered = zu_wex_lexical(c, line);
+    if (s.error) zu_wex_error("Error: Lexical expression error found", line, s.linecounter);
+    // The first error ends the pass: a flagged line is not compiled further.
+    if (lowered != 0 || s.error) return;
+    int k = zu_stringarray_getstringindex(s.keyword.get(), keyword);
+    int ok;
+    if (k >= 0 && k < ZU_WEX_NBKEYWORD)
+        ok = ptr_twexcompiler[k].compile(c, line, s.linecounter, &ptr_twexcompiler[k]);
+    else
+        ok = zu_wex_compileautofunction(c, line, s.linecounter);
+    if (ok == 0) s.error = 1;
+}
+
+} // namespace
+
+int zu_wex_precompile(zu_twbtexteditor *document)
+{
+    twexcontainer &w = ptr_twexcontainer;
+    twexcompilerstate &s = state();
+    tablefree(s.keyword);
+    zu_tstringarray *keywords = texttable(s.keyword);
+    for (const twexkeyword &k : ptr_twexcompiler)
+        zu_stringarray_insertstring(keywords, k.text);
+    texttable(s.definename);
+    if (!s.definevalue) zu_p32set(s.definevalue, zu_xarray_newarray(ZU_STRSIZE));
+    texttable(s.constantname);
+    texttable(s.functionname);
+    texttable(s.templatename);
+    texttable(s.typesname);
+    texttable(s.typesizename);
+    texttable(s.membername);
+    texttable(s.classtypeprefix);
+    texttable(s.classtypetypename);
+    texttable(s.classtypename);
+    if (!s.types) zu_p32set(s.types, zu_xarray_newarray((int)sizeof(twextype)));
+    // Each pass replaces the document; the caller releases earlier ones.
+    s.document.address = 0;
+    s.documentindex = s.linecounter = s.absolutelinecounter = 0;
+    s.skip = s.skiplevel = s.conditionaldepth = s.stringblockdepth = 0;
+    s.enumopen = 0;
+    s.functionindex = -1;
+    s.functionflags = 0;
+    s.nextintregister = s.nextfloatregister = s.nextvoidregister = ZU_WEX_FIRSTLOCAL;
+    s.error = 0;
+    s.typeindex = -1;
+    s.nbdefinebefore = tablecount(s.definename);
+    s.nbconstantbefore = tablecount(s.constantname);
+    s.nbtemplatebefore = s.nbtemplate;
+    s.nbfunctionbefore = s.nbfunction;
+    s.nbtypebefore = tablecount(s.typesname);
+    s.nbclasstypeprefixbefore = tablecount(s.classtypeprefix);
+    s.nbclasstypenamebefore = tablecount(s.classtypename);
+    if (document == nullptr) return 0;
+    zu_p32set(s.document, document);
+    zu_twex *c = w.compiledclass.get();
+    if (c == nullptr) {
+        c = static_cast<zu_twex *>(zu_mem_clearalloc((int)sizeof(zu_twex)));
+        c->nbreference = 1;
+        zu_sys_getnametmp(c->name);
+        zu_p32set(w.compiledclass, c);
+        zu_wexcontainer_allocstack(ZU_WEX_STACKSIZE);
+        zu_wexcontainer_allocstackdata(ZU_WEX_STACKSIZE);
+    }
+    texttable(c->labelname);
+    texttable(c->operandtext);
+    texttable(c->tablestringname);
+    texttable(c->tablename);
+    texttable(c->tablebytename);
+    if (zu_stringarray_getstringindex(s.definename.get(), "sizeof::var") < 0)
+        for (const auto &d : builtindefine)
+            adddefine(d[0], d[1]);
+    zu_wex_compilecreateregisters();
+    if (zu_sys_getdebugmode() != 0 && !c->source) zu_p32set(c->source, zu_winbox_texteditornew());
+    tstr line;
+    for (;;) {
+        int r = zu_wex_compilereadvirtualline(document, line, &s.documentindex);
+        if (r < 0) break;
+        if (r == 0) {
+            if (c->source)
+                zu_winbox_texteditorinsertline(c->source.get(), line, 0, 0,
+                                               zu_winbox_texteditorgetnbline(c->source.get()));
+            s.linecounter++;
+            s.absolutelinecounter++;
+        }
+        processline(c, line);
+        if (s.error) break;
+    }
+    zu_wex_compileaddinstruction(c, "end(0)", ZU_WEX_OPEND, 1, s.linecounter);
+    s.linecounter++;
+    s.absolutelinecounter++;
+    return s.error ? 0 : 1;
+}
+
+zu_twex *zu_wex_finishprecompilation(void)
+{
+    twexcontainer &w = ptr_twexcontainer;
+    twexcompilerstate &s = state();
+    zu_twex *c = w.compiledclass.get();
+    if (c != nullptr) {
+        zu_wex_optimize(c);
+        if (!s.error && !checkjumps(c)) s.error = 1;
+        zu_wex_insertcontainer(c);
+        zu_wex_compilestockparam(c);
+        if (!s.error)
+            for (int i = 0; i < w.nbclass; i++)
+                zu_wex_compilesetreference(w.wexclass[i].get());
+        zu_wex_insertlink(&c, 1);
+        if (s.error) {
+            w.compiledclass.address = 0;
+            zu_wex_free(c);
+            c = nullptr;
+        }
+    }
+    releasestate();
+    w.compiledclass.address = 0;
+    return c;
+}

@@ -1,0 +1,1204 @@
+// Velkoran Zu script language: the compiler's lexer and the lowering of
+// expression statements. The lexer answers what a line's symbols and
+// elements are, what a name stands for once defines, type names and locals
+// are substituted, and what kind of value a token has; the lowering turns
+// assignments, calls and control statements written with parentheses into
+// plain instruction lines on the macro-instruction stack.
+#include "zu_wex.h"
+
+#include "zu_array.h"
+#include "zu_mem.h"
+#include "zu_str.h"
+#include "zu_stringarray.h"
+#include "zu_xarray.h"
+
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <strings.h>
+
+namespace {
+
+// Substitution loops stop after this many replacements, so a define that
+// names itself ends with its own value.
+constexpr int MAXSUBSTITUTION = 65536;
+// Symbols of a line that the statement detection looks at.
+constexpr int MAXSYMBOL = 512;
+// Nested groups of one expression: deeper lowering is refused, so a line of
+// parentheses cannot exhaust the stack.
+constexpr int MAXDEPTH = 64;
+
+twexcompilerstate &state() { return ptr_twexcontainer.compiler; }
+
+void copyn(char *dst, const char *src, int n)
+{
+    if (n < 0) n = 0;
+    if (n > ZU_STRSIZE - 1) n = ZU_STRSIZE - 1;
+    memcpy(dst, src, (size_t)n);
+    dst[n] = 0;
+}
+
+// Appends within one 512-byte text.
+void append(char *dst, const char *src) { zu_str_append(dst, src); }
+
+int len(const char *s) { return (int)strnlen(s, ZU_STRSIZE - 1); }
+
+bool startscase(const char *s, const char *prefix) { return strncasecmp(s, prefix, strlen(prefix)) == 0; }
+
+bool isdigitchar(char c) { return c >= '0' && c <= '9'; }
+
+bool isnumbertext(const char *s) { return isdigitchar(s[0]) || (s[0] == '-' && isdigitchar(s[1])); }
+
+bool isnamechar(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || isdigitchar(c) || c == '.' || c == '$' || c == '_' ||
+           c == '@' || c == ':' || c == '"' || c == '\'';
+}
+
+int find(zu_p32<zu_tstringarray> &table, const char *name) { return zu_stringarray_getstringindex(table.get(), name); }
+
+// The value of define i, a 512-byte cell.
+const char *definevalue(int i)
+{
+    zu_txarray *values = state().definevalue.get();
+    if (values == nullptr || i < 0 || i >= zu_xarray_getnbcell(values)) return "";
+    const char *v = static_cast<const char *>(zu_xarray_getcell(values, i, 0));
+    return v == nullptr ? "" : v;
+}
+
+const twexfunction *function(const char *name)
+{
+    twexcompilerstate &s = state();
+    int i = find(s.functionname, name);
+    if (i < 0 || i >= s.nbfunction) return nullptr;
+    return &s.function[i];
+}
+
+// A class-type prefix (from classtype) at the start of prefix::rest.
+bool classtypeprefix(char *part)
+{
+    const char *sep = strstr(part, "::");
+    if (sep == nullptr || sep == part) return false;
+    tstr prefix;
+    copyn(prefix, part, (int)(sep - part));
+    if (find(state().classtypeprefix, prefix) < 0) return false;
+    tstr out;
+    snprintf(out, sizeof out, "%s_%s", prefix, sep + 2);
+    zu_str_copy(part, out);
+    return true;
+}
+
+// The r- and p- spellings of parameter types; 1 for an r- type, 2 for a
+// p- type, 0 otherwise.
+int paramtype(char *part)
+{
+    static const char *const r[] = {"rint", "rfloat", "rlong", "rvoid", "rstring"};
+    static const char *const p[] = {"pint", "pfloat", "plong", "pvoid", "pstring"};
+    for (const char *t : r)
+        if (zu_str_cmpcase(part, t) == 0) {
+            memmove(part, part + 1, strlen(part));
+            return 1;
+        }
+    for (const char *t : p)
+        if (zu_str_cmpcase(part, t) == 0) {
+            zu_str_copy(part, "void");
+            return 2;
+        }
+    return 0;
+}
+
+twexlocal *localcell(int i)
+{
+    zu_txarray *locals = state().local.get();
+    if (locals == nullptr || i < 0 || i >= zu_xarray_getnbcell(locals)) return nullptr;
+    return static_cast<twexlocal *>(zu_xarray_getcell(locals, i, 0));
+}
+
+int nblocal()
+{
+    zu_txarray *locals = state().local.get();
+    return locals == nullptr ? 0 : zu_xarray_getnbcell(locals);
+}
+
+// A local whose name is part and whose register differs from it.
+twexlocal *replacinglocal(const char *part)
+{
+    for (int i = 0; i < nblocal(); i++) {
+        twexlocal *l = localcell(i);
+        if (zu_str_cmpcase(l->name, part) == 0 && zu_str_cmpcase(l->name, l->replace) != 0) return l;
+    }
+    return nullptr;
+}
+
+const twexmember *member(int nameindex)
+{
+    twexcompilerstate &s = state();
+    zu_tstringarray *names = s.membername.get();
+    zu_txarray *types = s.types.get();
+    if (names == nullptr || types == nullptr || nameindex < 0) return nullptr;
+    int t = zu_stringarray_getuservalue(names, nameindex), m = zu_stringarray_getuserid(names, nameindex);
+    if (t < 0 || t >= zu_xarray_getnbcell(types)) return nullptr;
+    const twextype *type = static_cast<const twextype *>(zu_xarray_getcell(types, t, 0));
+    zu_txarray *members = type->member.get();
+    if (members == nullptr || m < 0 || m >= zu_xarray_getnbcell(members)) return nullptr;
+    return static_cast<const twexmember *>(zu_xarray_getcell(members, m, 0));
+}
+
+const twexmember *membernamed(const char *name) { return member(find(state().membername, name)); }
+
+int typesize(int t)
+{
+    zu_txarray *types = state().types.get();
+    if (types == nullptr || t < 0 || t >= zu_xarray_getnbcell(types)) return 0;
+    return static_cast<const twextype *>(zu_xarray_getcell(types, t, 0))->size;
+}
+
+// Splits name into the parts the substitutions treat alone: before and after
+// its first point, unless it is a number or a string literal.
+int splitparts(const char *name, char *first, char *second)
+{
+    const char *dot = strchr(name, '.');
+    if (isdigitchar(name[0]) || startscase(name, "string::") || dot == nullptr) {
+        zu_str_copy(first, name);
+        second[0] = 0;
+        return 1;
+    }
+    copyn(first, name, (int)(dot - name));
+    zu_str_copy(second, dot + 1);
+    return 2;
+}
+
+void joinparts(char *name, const char *first, const char *second, int parts)
+{
+    tstr out;
+    zu_str_copy(out, first);
+    if (parts == 2) {
+        append(out, ".");
+        append(out, second);
+    }
+    zu_str_copy(name, out);
+}
+
+void substitutedefine(char *part)
+{
+    twexcompilerstate &s = state();
+    for (int n = 0; n < MAXSUBSTITUTION; n++) {
+        int i = find(s.definename, part);
+        if (i >= 0) {
+            zu_str_copy(part, definevalue(i));
+            continue;
+        }
+        if (function(part) == nullptr && classtypeprefix(part)) continue;
+        break;
+    }
+    paramtype(part);
+}
+
+// The full substitution of one part; budget counts replacements over both.
+void substituteall(zu_twex *c, char *part, bool firstpart, int &budget)
+{
+    twexcompilerstate &s = state();
+    while (budget > 0) {
+        int i = find(s.definename, part);
+        if (i >= 0) {
+            budget--;
+            zu_str_copy(part, definevalue(i));
+            continue;
+        }
+        if (function(part) == nullptr && classtypeprefix(part)) {
+            budget--;
+            continue;
+        }
+        if (paramtype(part) != 0) return;
+        if (find(s.typesname, part) >= 0) {
+            zu_str_copy(part, "void");
+            return;
+        }
+        if ((i = find(s.typesizename, part)) >= 0) {
+            snprintf(part, ZU_STRSIZE, "%d", typesize(i));
+            return;
+        }
+        if (firstpart) {
+            const twexmember *m = membernamed(part);
+            if (m != nullptr) {
+                snprintf(part, ZU_STRSIZE, "%d", m->offset);
+                return;
+            }
+        }
+        twexlocal *l = replacinglocal(part);
+        if (l != nullptr) {
+            budget--;
+            l->nbuse++;
+            zu_str_copy(part, l->replace);
+            continue;
+        }
+        if (c != nullptr && zu_str_cmpcase(part, "classname") == 0 && zu_str_cmpcase(c->name, "classname") != 0) {
+            budget--;
+            zu_str_copy(part, c->name);
+            continue;
+        }
+        return;
+    }
+}
+
+int labelindex(zu_twex *c, const char *name)
+{
+    if (c == nullptr) return -1;
+    int i = zu_stringarray_getstringindex(c->labelname.get(), name);
+    return i < c->nblabel ? i : -1;
+}
+
+bool istable(zu_twex *c, const char *name)
+{
+    if (c == nullptr) return false;
+    return zu_stringarray_getstringindex(c->tablestringname.get(), name) >= 0 ||
+           zu_stringarray_getstringindex(c->tablename.get(), name) >= 0 ||
+           zu_stringarray_getstringindex(c->tablebytename.get(), name) >= 0;
+}
+
+// A global variable by the name, else (when asked) by the class's name +
+// "::" + the name: its kind (above 2 gives 2), or -1.
+int globalkind(zu_twex *c, const char *name, bool prefixed)
+{
+    twexcontainer &w = ptr_twexcontainer;
+    int v = zu_stringarray_getstringindex(w.variablename.get(), name);
+    if (v < 0 && prefixed && c != nullptr) {
+        tstr full;
+        snprintf(full, sizeof full, "%.250s::%.250s", c->name, name);
+        v = zu_stringarray_getstringindex(w.variablename.get(), full);
+    }
+    if (v < 0 || v >= w.nbvariable) return -1;
+    int k = w.variable[v].type;
+    return k > 2 ? 2 : k;
+}
+
+bool iskeyword(const char *name)
+{
+    twexcompilerstate &s = state();
+    if (s.keyword) return find(s.keyword, name) >= 0;
+    for (const twexkeyword &k : ptr_twexcompiler)
+        if (zu_str_cmpcase(k.text, name) == 0) return true;
+    return false;
+}
+
+// Kind of a type name: 0 int, 1 float, 2 long/void/string or a declared
+// type, -1 otherwise ("nothing" included).
+int kindoftype(const char *type)
+{
+    if (zu_str_cmpcase(type, "int") == 0) return 0;
+    if (zu_str_cmpcase(type, "float") == 0) return 1;
+    if (zu_str_cmpcase(type, "long") == 0 || zu_str_cmpcase(type, "void") == 0 || zu_str_cmpcase(type, "string") == 0)
+        return 2;
+    if (find(state().typesname, type) >= 0) return 2;
+    return -1;
+}
+
+int builtinkind(const char *name)
+{
+    static const char *const ints[] = {"peekint8",   "peekuint8", "peekint16",  "peekuint16", "peekint32",
+                                       "peekuint32", "peekint64", "peekuint64", "peekint",    "casttoint"};
+    static const char *const floats[] = {"peekfloat32", "peekfloat64", "peekfloat", "casttofloat"};
+    static const char *const longs[] = {"peeklong", "peekvoid", "addressof", "casttolong", "casttovoid"};
+    for (const char *t : ints)
+        if (zu_str_cmpcase(name, t) == 0) return 0;
+    for (const char *t : floats)
+        if (zu_str_cmpcase(name, t) == 0) return 1;
+    for (const char *t : longs)
+        if (zu_str_cmpcase(name, t) == 0) return 2;
+    return -1;
+}
+
+// Field n of a function's declaration line, substituted.
+bool declarationfield(zu_twex *c, const twexfunction *f, int n, char *out)
+{
+    if (f == nullptr || !f->line || zu_wex_getfield(out, f->line.get(), n) < 0) return false;
+    zu_wex_compilecheckalldefine(c, out);
+    return true;
+}
+
+int membercodekind(int type)
+{
+    if (type == 2 || type == 12 || type == 13) return 1;
+    if (type == 3 || type > 13) return 2;
+    return 0;
+}
+
+// Symbol scanning: the next symbol from p, its start and end; false at the
+// end of the line or at a comment.
+bool nextsymbol(const char *line, int n, int &p, int &start, int &end)
+{
+    while (p < n && line[p] == ' ')
+        p++;
+    if (p >= n || line[p] == ';' || (line[p] == '/' && p + 1 < n && (line[p + 1] == '/' || line[p + 1] == '*')))
+        return false;
+    start = p;
+    if (!isnamechar(line[p])) {
+        end = ++p;
+        return true;
+    }
+    while (p < n && isnamechar(line[p])) {
+        char q = line[p];
+        if (q == '"' || q == '\'') {
+            p++;
+            while (p < n && line[p] != q)
+                p++;
+            if (p < n) p++;
+        } else {
+            p++;
+        }
+    }
+    end = p;
+    return true;
+}
+
+struct tsymbols {
+    int n;
+    int start[MAXSYMBOL + 1];
+    int end[MAXSYMBOL + 1];
+};
+
+// The symbols of a line, at most MAXSYMBOL.
+void symbolsof(const char *line, tsymbols &out)
+{
+    int n = len(line), p = 0;
+    out.n = 0;
+    while (out.n < MAXSYMBOL && nextsymbol(line, n, p, out.start[out.n], out.end[out.n]))
+        out.n++;
+}
+
+bool symbolis(const char *line, const tsymbols &s, int i, char c)
+{
+    return i < s.n && s.end[i] - s.start[i] == 1 && line[s.start[i]] == c;
+}
+
+void appendsymbol(char *out, const char *line, const tsymbols &s, int i)
+{
+    int have = len(out), n = s.end[i] - s.start[i];
+    if (have + n > ZU_STRSIZE - 1) n = ZU_STRSIZE - 1 - have;
+    if (n <= 0) return;
+    memcpy(out + have, line + s.start[i], (size_t)n);
+    out[have + n] = 0;
+}
+
+// Reads the element starting at symbol i into out; i moves past it. false
+// (with the error flag set) when a group is not closed.
+bool readelement(const char *line, const tsymbols &s, int &i, char *out)
+{
+    out[0] = 0;
+    char open = line[s.start[i]];
+    bool group = symbolis(line, s, i, '(') || symbolis(line, s, i, '{');
+    if (group) {
+        char close = open == '(' ? ')' : '}';
+        int depth = 1;
+        for (i++; i < s.n; i++) {
+            if (symbolis(line, s, i, open)) depth++;
+            if (symbolis(line, s, i, close) && --depth == 0) {
+                i++;
+                return true;
+            }
+            appendsymbol(out, line, s, i);
+        }
+        state().error = 1;
+        return false;
+    }
+    if (isnamechar(open) && symbolis(line, s, i + 1, '(')) {
+        // A call: name{(a),(b)} with its top-level arguments.
+        appendsymbol(out, line, s, i);
+        append(out, "{(");
+        int depth = 1;
+        for (i += 2; i < s.n; i++) {
+            if (symbolis(line, s, i, '(')) depth++;
+            if (symbolis(line, s, i, ')') && --depth == 0) {
+                i++;
+                append(out, ")}");
+                return true;
+            }
+            if (depth == 1 && symbolis(line, s, i, ','))
+                append(out, "),(");
+            else
+                appendsymbol(out, line, s, i);
+        }
+        state().error = 1;
+        return false;
+    }
+    appendsymbol(out, line, s, i);
+    i++;
+    return true;
+}
+
+// Element n of a line of given symbols; 0, or -1.
+int elementof(const char *line, const tsymbols &s, int n, char *out)
+{
+    out[0] = 0;
+    int i = 0;
+    for (int k = 0; i < s.n; k++) {
+        if (!readelement(line, s, i, out)) {
+            out[0] = 0;
+            return -1;
+        }
+        if (k == n) return 0;
+    }
+    out[0] = 0;
+    return -1;
+}
+
+} // namespace
+
+int zu_wex_lexicalgetsymbol(char *symbol, const char *line, int n)
+{
+    if (symbol == nullptr) return -1;
+    symbol[0] = 0;
+    if (line == nullptr || n < 0) return -1;
+    int size = len(line), p = 0, start = 0, end = 0;
+    for (int k = 0; nextsymbol(line, size, p, start, end); k++)
+        if (k == n) {
+            copyn(symbol, line + start, end - start);
+            return 0;
+        }
+    return -1;
+}
+
+int zu_wex_lexicalgetexpression(char *element, const char *line, int n)
+{
+    if (element == nullptr) return -1;
+    element[0] = 0;
+    if (line == nullptr || n < 0) return -1;
+    tsymbols *s = static_cast<tsymbols *>(zu_mem_alloc((int)sizeof(tsymbols)));
+    symbolsof(line, *s);
+    int r = elementof(line, *s, n, element);
+    zu_mem_dealloc(s);
+    return r;
+}
+
+int zu_wex_compilecheckdefine(zu_twex *, char *name)
+{
+    if (name == nullptr) return 0;
+    tstr before, first, second;
+    zu_str_copy(before, name);
+    int parts = splitparts(name, first, second);
+    substitutedefine(first);
+    if (parts == 2) substitutedefine(second);
+    joinparts(name, first, second, parts);
+    return strcmp(before, name) != 0 ? 1 : 0;
+}
+
+int zu_wex_compilecheckalldefine(zu_twex *wexclass, char *name)
+{
+    if (name == nullptr) return 0;
+    tstr before, first, second;
+    zu_str_copy(before, name);
+    int parts = splitparts(name, first, second);
+    int budget = MAXSUBSTITUTION;
+    substituteall(wexclass, first, true, budget);
+    if (parts == 2) substituteall(wexclass, second, false, budget);
+    joinparts(name, first, second, parts);
+    return strcmp(before, name) != 0 ? 1 : 0;
+}
+
+int zu_wex_compilechecklocal(zu_twex *, char *name)
+{
+    if (name == nullptr) return 0;
+    int changed = 0;
+    for (int n = 0; n < MAXSUBSTITUTION; n++) {
+        twexlocal *l = replacinglocal(name);
+        if (l == nullptr) break;
+        l->nbuse++;
+        zu_str_copy(name, l->replace);
+        changed = 1;
+    }
+    return changed;
+}
+
+void zu_wex_precompileclasstype(char *line)
+{
+    twexcompilerstate &s = state();
+    zu_tstringarray *names = s.classtypename.get();
+    if (line == nullptr || names == nullptr || zu_stringarray_getnbstring(names) == 0) return;
+    // Every rewrite makes the line no shorter; the bound keeps a line that
+    // never settles from turning forever.
+    for (int round = 0; round < ZU_STRSIZE; round++) {
+        int n = len(line);
+        char quote = 0;
+        bool done = true;
+        for (int p = 0; p + 1 < n; p++) {
+            char c = line[p];
+            if (quote != 0) {
+                if (c == quote) {
+                    if (line[p + 1] == quote)
+                        p++;
+                    else
+                        quote = 0;
+                }
+                continue;
+            }
+            if (c == '"' || c == '\'') {
+                quote = c;
+                continue;
+            }
+            if (c != '-' || line[p + 1] != '>') continue;
+            // Walk back over the object text.
+            int q = p - 1;
+            while (q >= 0 && (line[q] == ' ' || line[q] == '\t'))
+                q--;
+            int objend = q + 1;
+            while (q >= 0 && (isalnum((unsigned char)line[q]) || line[q] == '.' || line[q] == '$' || line[q] == '_' ||
+                              line[q] == ':'))
+                q--;
+            int objstart = q + 1;
+            tstr object, memberpart;
+            copyn(object, line + objstart, objend - objstart);
+            const char *lastdot = strrchr(object, '.');
+            zu_str_copy(memberpart, lastdot != nullptr ? lastdot + 1 : object);
+            int k = object[0] != 0 ? zu_stringarray_getstringindex(names, object) : -1;
+            if (k < 0 && lastdot != nullptr) k = zu_stringarray_getstringindex(names, memberpart);
+            if (k < 0) continue;
+            int pair = zu_stringarray_getuservalue(names, k);
+            const char *prefix = zu_stringarray_getstring(s.classtypeprefix.get(), pair);
+            if (prefix == nullptr) continue;
+            tstr out;
+            copyn(out, line, objstart);
+            append(out, prefix);
+            int ol = len(out);
+            if (ol > 0 && out[ol - 1] != '_' && out[ol - 1] != ':') append(out, "_");
+            const char *after = line + p + 2;
+            const char *paren = strchr(after, '(');
+            if (paren == nullptr) {
+                append(out, after);
+            } else {
+                tstr piece;
+                copyn(piece, after, (int)(paren - after) + 1);
+                append(out, piece);
+                append(out, object);
+                const char *r = paren + 1;
+                const char *blanks = r;
+                while (*r == ' ' || *r == '\t')
+                    r++;
+                copyn(piece, blanks, (int)(r - blanks));
+                append(out, piece);
+                if (*r != ')') append(out, ",");
+                append(out, r);
+            }
+            zu_str_copy(line, out);
+            done = false;
+            break;
+        }
+        if (done) return;
+    }
+}
+
+int zu_wex_getfunctioncalltype(zu_twex *, const char *name)
+{
+    if (name == nullptr || name[0] == 0) return -1;
+    const twexfunction *f = function(name);
+    return f == nullptr ? -1 : f->callkind;
+}
+
+int zu_wex_getfunctiontype(zu_twex *wexclass, const char *name)
+{
+    if (name == nullptr || name[0] == 0) return -1;
+    int k = builtinkind(name);
+    if (k >= 0) return k;
+    tstr type;
+    if (!declarationfield(wexclass, function(name), 1, type)) return -1;
+    return kindoftype(type);
+}
+
+int zu_wex_getfunctionparamtype(zu_twex *wexclass, const char *name, int n)
+{
+    if (name == nullptr || n < 0 || n > 254) return -1;
+    tstr type;
+    if (!declarationfield(wexclass, function(name), 2 * n + 3, type)) return -1;
+    if (zu_str_cmpcase(type, "nothing") == 0) return 0;
+    return kindoftype(type);
+}
+
+int zu_wex_gettype(zu_twex *wexclass, const char *token)
+{
+    if (wexclass == nullptr || token == nullptr || token[0] == 0) return -1;
+    tstr t;
+    zu_str_copy(t, token);
+    zu_wex_compilecheckalldefine(wexclass, t);
+    twexcompilerstate &s = state();
+    if (isnumbertext(t)) return strchr(t, '.') != nullptr ? 1 : 0;
+    int i = find(s.constantname, t);
+    if (i >= 0) {
+        int k = zu_stringarray_getuservalue(s.constantname.get(), i);
+        return k > 2 ? 2 : k;
+    }
+    int k = globalkind(wexclass, t, true);
+    if (k >= 0) return k;
+    const char *dot = strchr(t, '.');
+    if (dot != nullptr) {
+        const twexmember *m = membernamed(dot + 1);
+        if (m != nullptr) return membercodekind(m->type);
+    }
+    if (labelindex(wexclass, t) >= 0) return 0;
+    if (startscase(t, "string::") || zu_str_cmpcase(t, "this") == 0 || istable(wexclass, t) || startscase(t, "class::"))
+        return 2;
+    if (startscase(t, "const::")) return 0;
+    if ((k = builtinkind(t)) >= 0) return k;
+    if (function(t) != nullptr) return zu_wex_getfunctiontype(wexclass, t);
+    return -1;
+}
+
+int zu_wex_compilecheckreference(zu_twex *wexclass, const char *name, int operand)
+{
+    if (name == nullptr || name[0] == 0) return 0;
+    if (isdigitchar(name[0])) return strchr(name, '.') != nullptr ? 2 : 1;
+    static const char operators[] = "!%&()*+-/<=>[]^{|}~";
+    for (int i = len(name) - 1; i >= 0; i--) {
+        char c = name[i];
+        if (c > 32 && c < 127 && strchr(operators, c) != nullptr) return 0;
+    }
+    twexcompilerstate &s = state();
+    tstr base;
+    const char *dot = strchr(name, '.');
+    copyn(base, name, dot != nullptr ? (int)(dot - name) : len(name));
+    int code = -1;
+    const twexfunction *f = function(base);
+    if (labelindex(wexclass, base) >= 0) {
+        code = 1;
+    } else if ((f != nullptr && f->callkind >= 1 && f->callkind <= 3) || istable(wexclass, base)) {
+        code = 3;
+    } else if (iskeyword(base)) {
+        code = 0;
+    } else {
+        for (int i = 0; i < nblocal() && code < 0; i++) {
+            twexlocal *l = localcell(i);
+            if (zu_str_cmpcase(l->name, base) != 0) continue;
+            int t = find(s.typesname, l->type);
+            if (t >= 0)
+                code = 4 + t;
+            else if (zu_str_cmpcase(l->type, "int") == 0)
+                code = 1;
+            else if (zu_str_cmpcase(l->type, "float") == 0)
+                code = 2;
+            else if (zu_str_cmpcase(l->type, "long") == 0 || zu_str_cmpcase(l->type, "void") == 0 ||
+                     zu_str_cmpcase(l->type, "string") == 0)
+                code = 3;
+        }
+        if (code >= 0) {
+            // found among the locals
+        } else if (int k = globalkind(wexclass, base, operand == 1); k >= 0) {
+            code = k + 1;
+        } else if (startscase(base, "const::")) {
+            code = 0;
+        } else if (operand == 1 && find(s.constantname, base) >= 0) {
+            int k2 = zu_stringarray_getuservalue(s.constantname.get(), find(s.constantname, base));
+            code = (k2 > 2 ? 2 : k2) + 1;
+        } else if (startscase(base, "string::")) {
+            return 3;
+        } else if (zu_str_cmpcase(base, "this") == 0 || find(s.typesname, base) >= 0) {
+            code = 3;
+        } else if (find(s.typesizename, base) >= 0 || membernamed(base) != nullptr) {
+            code = 1;
+        }
+    }
+    if (code < 0) return -1;
+    if (dot == nullptr) return code;
+    const twexmember *m = membernamed(dot + 1);
+    if (m == nullptr) return -1;
+    if (m->type > 13) return m->type - 10;
+    if (m->type == 2 || m->type == 12 || m->type == 13) return 2;
+    if (m->type == 3) return 3;
+    return 1;
+}
+
+// Statement and expression lowering.
+
+namespace {
+
+void listadd(twexstatementlist *list, const char *line)
+{
+    void *block = list->line;
+    void *cell = zu_array_insertblockdebug(&list->nbline, &block, ZU_STRSIZE, list->nbline, 1, __FILE__, __LINE__);
+    list->line = static_cast<char(*)[ZU_STRSIZE]>(block);
+    zu_str_copy(static_cast<char *>(cell), line);
+}
+
+void listdelete(twexstatementlist *list, int i)
+{
+    void *block = list->line;
+    zu_array_deletecelldebug(&list->nbline, &block, ZU_STRSIZE, i, __FILE__, __LINE__);
+    list->line = static_cast<char(*)[ZU_STRSIZE]>(block);
+}
+
+void listfree(twexstatementlist *list)
+{
+    void *block = list->line;
+    zu_array_freedebug(&list->nbline, &block, __FILE__, __LINE__);
+    list->line = nullptr;
+}
+
+const char kindletter[3] = {'d', 'f', 'a'};
+
+void temporary(char *out, int kind, int number)
+{
+    snprintf(out, ZU_STRSIZE, "$%c%d", kindletter[kind < 0 || kind > 2 ? 0 : kind], number);
+}
+
+bool iscomparison(const char *e)
+{
+    static const char *const ops[] = {"==", "!=", "<>", "<=", ">=", "||", "!|", "&&", "!&", "^^", "!^"};
+    for (const char *o : ops)
+        if (strcmp(e, o) == 0) return true;
+    return false;
+}
+
+// The instruction of a one-character operator, or null.
+const char *operation(const char *e)
+{
+    if (e[0] == 0 || e[1] != 0) return nullptr;
+    switch (e[0]) {
+    case '%':
+        return "mod";
+    case '&':
+        return "and";
+    case '*':
+        return "mul";
+    case '+':
+        return "add";
+    case '-':
+        return "sub";
+    case '/':
+        return "div";
+    case '<':
+        return "sal";
+    case '>':
+        return "sar";
+    case '^':
+        return "xor";
+    case '|':
+        return "or";
+    default:
+        return nullptr;
+    }
+}
+
+// An element that cannot stand as an operand: nothing, or a lone operator.
+bool notoperand(const char *e) { return e[0] == 0 || (e[1] == 0 && !isnamechar(e[0])); }
+
+struct tlowering {
+    zu_twex *c;
+    twexstatementlist *list;
+    int depth;
+};
+
+bool lower(tlowering &l, char *result, const char *expression, int kind);
+
+// name{(a),(b)}: the arguments, the call line, pushreg/popreg around a call
+// that runs script code, the result moved out of register 0.
+bool lowercall(tlowering &l, char *result, const char *expression, int number, int kind)
+{
+    twexcompilerstate &s = state();
+    tstr name, inside, arg, value;
+    zu_wex_lexicalgetexpression(name, expression, 0);
+    if (zu_wex_lexicalgetexpression(inside, expression, 1) < 0) return false;
+    tstr call;
+    zu_str_copy(call, name);
+    int n = 0;
+    for (int k = 0; zu_wex_lexicalgetexpression(arg, inside, 2 * k) == 0; k++) {
+        if (arg[0] == 0 && k == 0) break; // f() has no argument
+        int pk = zu_wex_getfunctionparamtype(l.c, name, k);
+        if (!lower(l, value, arg, pk < 0 ? 0 : pk)) return false;
+        append(call, n++ == 0 ? " " : ",");
+        append(call, value);
+        if (s.error) return false;
+    }
+    int callkind = zu_wex_getfunctioncalltype(l.c, name);
+    bool script = callkind == 0 || callkind == 1 || callkind == 3;
+    tstr line;
+    if (script)
+        for (int r = 1; r < number; r++) {
+            snprintf(line, sizeof line, "pushreg %d", r);
+            listadd(l.list, line);
+        }
+    listadd(l.list, call);
+    if (script)
+        for (int r = number - 1; r >= 1; r--) {
+            snprintf(line, sizeof line, "popreg %d", r);
+            listadd(l.list, line);
+        }
+    int rk = zu_wex_getfunctiontype(l.c, name);
+    if (rk < 0) {
+        temporary(result, kind, number);
+        return true;
+    }
+    temporary(result, rk, s.loweringcounter - 1);
+    snprintf(line, sizeof line, "mov %s,$%c0", result, kindletter[rk]);
+    listadd(l.list, line);
+    return true;
+}
+
+bool lowersequence(tlowering &l, char *result, const char *expression, int number, int kind)
+{
+    twexcompilerstate &s = state();
+    tstr e1, e2, target, op, element, value, line, t;
+    zu_wex_lexicalgetexpression(target, expression, 0);
+    zu_wex_lexicalgetexpression(e1, expression, 1);
+    zu_wex_lexicalgetexpression(e2, expression, 2);
+    int from = 0, form = 0; // 0 plain, 1 assignment, 2 compound
+    if (strcmp(e1, "=") == 0) {
+        form = 1;
+        from = 2;
+    } else if (strcmp(e2, "=") == 0) {
+        form = 2;
+        from = 3;
+        zu_str_copy(op, e1);
+    }
+    int i = from;
+    bool minus = false;
+    if (zu_wex_lexicalgetexpression(element, expression, i) < 0) {
+        s.error = 1;
+        return false;
+    }
+    if (strcmp(element, "-") == 0) {
+        minus = true;
+        if (zu_wex_lexicalgetexpression(element, expression, ++i) < 0) {
+            s.error = 1;
+            return false;
+        }
+    }
+    if (notoperand(element)) {
+        s.error = 1;
+        return false;
+    }
+    if (!lower(l, value, element, kind)) return false;
+    int k = zu_wex_gettype(l.c, value);
+    if (k < 0) {
+        zu_wex_error("Error: Using invalid type", value, s.linecounter);
+        s.error = 1;
+        return false;
+    }
+    if (k != kind) {
+        if (kind == 0)
+            kind = k;
+        else if (kind == 2 && k == 1)
+            kind = 1;
+    }
+    temporary(t, kind, number);
+    snprintf(line, sizeof line, "mov %s,%s", t, value);
+    listadd(l.list, line);
+    if (minus) {
+        snprintf(line, sizeof line, "neg %s", t);
+        listadd(l.list, line);
+    }
+    for (i++; zu_wex_lexicalgetexpression(element, expression, i) == 0; i += 2) {
+        const char *o = operation(element);
+        tstr operand;
+        if (o == nullptr || zu_wex_lexicalgetexpression(operand, expression, i + 1) < 0 || notoperand(operand)) {
+            s.error = 1;
+            return false;
+        }
+        if (!lower(l, value, operand, kind)) return false;
+        snprintf(line, sizeof line, "%s %s,%s", o, t, value);
+        listadd(l.list, line);
+    }
+    if (s.error) return false;
+    if (form == 1) {
+        snprintf(line, sizeof line, "mov %s,%s", target, t);
+        listadd(l.list, line);
+    } else if (form == 2) {
+        const char *o = operation(op);
+        if (o == nullptr) return false;
+        snprintf(line, sizeof line, "%s %s,%s", o, target, t);
+        listadd(l.list, line);
+    }
+    zu_str_copy(result, t);
+    return true;
+}
+
+bool lower(tlowering &l, char *result, const char *expression, int kind)
+{
+    twexcompilerstate &s = state();
+    if (l.depth >= MAXDEPTH) {
+        s.error = 1;
+        return false;
+    }
+    tstr first, second;
+    if (zu_wex_lexicalgetexpression(first, expression, 0) < 0) {
+        if (s.error) return false;
+        zu_str_copy(result, expression);
+        return true;
+    }
+    if (zu_wex_lexicalgetexpression(second, expression, 1) < 0) {
+        if (s.error) return false;
+        if (strcmp(first, expression) == 0) {
+            zu_str_copy(result, expression);
+            return true;
+        }
+        l.depth++;
+        bool ok = lower(l, result, first, kind);
+        l.depth--;
+        return ok;
+    }
+    if (iscomparison(expression)) {
+        zu_str_copy(result, expression);
+        return true;
+    }
+    int number = s.loweringcounter++;
+    tstr symbol;
+    zu_wex_lexicalgetsymbol(symbol, expression, 1);
+    l.depth++;
+    bool ok = strcmp(symbol, "{") == 0 ? lowercall(l, result, expression, number, kind)
+                                       : lowersequence(l, result, expression, number, kind);
+    l.depth--;
+    return ok;
+}
+
+bool isfieldop(const char *f)
+{
+    static const char *const ops[] = {"or", "and", "xor", "add", "sub", "mul", "div", "mod", "sal", "sar"};
+    for (const char *o : ops)
+        if (zu_str_cmpcase(f, o) == 0) return true;
+    return false;
+}
+
+// Folding of a constant S into «not T», «neg T» or «sqrt T».
+bool fold(const char *op, const char *s, char *out)
+{
+    if (zu_str_cmpcase(op, "not") == 0) {
+        snprintf(out, ZU_STRSIZE, "%d", (int)~(uint32_t)zu_str_dectoint(s));
+    } else if (zu_str_cmpcase(op, "neg") == 0) {
+        if (strchr(s, '.') != nullptr) {
+            // The text negated keeps the float exactly as written.
+            if (s[0] == '-')
+                zu_str_copy(out, s + 1);
+            else
+                snprintf(out, ZU_STRSIZE, "-%.510s", s);
+        } else {
+            snprintf(out, ZU_STRSIZE, "%d", (int)(0u - (uint32_t)zu_str_dectoint(s)));
+        }
+    } else if (zu_str_cmpcase(op, "sqrt") == 0) {
+        float v = zu_str_dectofloat(s);
+        snprintf(out, ZU_STRSIZE, "%.9g", v > 0.0f ? (double)sqrtf(v) : 0.0);
+        if (strchr(out, '.') == nullptr && strchr(out, 'e') == nullptr) append(out, ".0");
+    } else {
+        return false;
+    }
+    return true;
+}
+
+void peephole(zu_twex *c, twexstatementlist *list)
+{
+    tstr f0, t, src, l0, x, l2, line, folded;
+    int i = 0;
+    while (i < list->nbline - 1) {
+        const char *a = list->line[i], *b = list->line[i + 1];
+        zu_wex_getfield(f0, a, 0);
+        zu_wex_compilecheckdefine(c, f0);
+        if (zu_str_cmpcase(f0, "mov") != 0 || zu_wex_getfield(t, a, 1) < 0 || zu_wex_getfield(src, a, 2) < 0) {
+            i++;
+            continue;
+        }
+        zu_wex_getfield(l0, b, 0);
+        zu_wex_compilecheckdefine(c, l0);
+        bool hasx = zu_wex_getfield(x, b, 1) >= 0;
+        bool has2 = zu_wex_getfield(l2, b, 2) >= 0;
+        bool replaced = false;
+        if (zu_str_cmpcase(l0, "mov") == 0 && hasx && has2 && zu_str_cmpcase(l2, t) == 0) {
+            snprintf(line, sizeof line, "mov %s,%s", x, src);
+            replaced = true;
+        } else if (isfieldop(l0)) {
+            if (hasx && has2 && zu_str_cmpcase(l2, t) == 0) {
+                snprintf(line, sizeof line, "%s %s,%s", l0, x, src);
+                replaced = true;
+            } else {
+                i++;
+                continue;
+            }
+        } else if (isnumbertext(src) && hasx && !has2 && zu_str_cmpcase(x, t) == 0 && fold(l0, src, folded)) {
+            snprintf(line, sizeof line, "mov %s,%s", t, folded);
+            replaced = true;
+        }
+        if (!replaced) {
+            i++;
+            continue;
+        }
+        zu_str_copy(list->line[i], line);
+        listdelete(list, i + 1);
+        i = 0;
+    }
+}
+
+// The lines, pushed so that they are read in the given order.
+void pushinorder(const char *const *lines, int n)
+{
+    for (int i = n - 1; i >= 0; i--)
+        zu_wex_compilepushmacroinstruction(lines[i]);
+}
+
+int lowerfor(const char *line, int number)
+{
+    twexcompilerstate &s = state();
+    tstr call, name, inside, field[5], dummy;
+    // The call form with five arguments, each any expression: a limit such
+    // as y * 2 or a step of -3 is one argument.
+    bool ok = zu_wex_lexicalgetexpression(call, line, 0) == 0 && zu_wex_lexicalgetexpression(dummy, line, 1) < 0 &&
+              zu_wex_lexicalgetsymbol(dummy, call, 1) == 0 && strcmp(dummy, "{") == 0;
+    if (ok) {
+        zu_wex_lexicalgetexpression(name, call, 0);
+        ok = zu_wex_lexicalgetexpression(inside, call, 1) == 0;
+    }
+    for (int k = 0; ok && k < 5; k++)
+        ok = zu_wex_lexicalgetexpression(field[k], inside, 2 * k) == 0 && field[k][0] != 0 &&
+             (k == 4 || zu_wex_lexicalgetexpression(dummy, inside, 2 * k + 1) == 0);
+    if (ok) ok = zu_wex_lexicalgetexpression(dummy, inside, 9) < 0;
+    if (!ok) {
+        zu_wex_error("Error: 'for', invalid argument", line, number);
+        s.error = 1;
+        return 0;
+    }
+    int n = s.labelcounter;
+    tstr l[9];
+    snprintf(l[0], ZU_STRSIZE, "%.250s=%.250s", field[0], field[1]);
+    snprintf(l[1], ZU_STRSIZE, "goto const::label@%d", n + 1);
+    snprintf(l[2], ZU_STRSIZE, "label label@%d", n);
+    snprintf(l[3], ZU_STRSIZE, "%.250s+=%.250s", field[0], field[4]);
+    snprintf(l[4], ZU_STRSIZE, "label label@%d", n + 1);
+    snprintf(l[5], ZU_STRSIZE, "if(%.160s,%.160s,%.160s)", field[0], field[2], field[3]);
+    zu_str_copy(l[6], "else");
+    snprintf(l[7], ZU_STRSIZE, "goto const::label@%d", n + 2);
+    zu_str_copy(l[8], "endif");
+    const char *lines[9];
+    for (int i = 0; i < 9; i++)
+        lines[i] = l[i];
+    pushinorder(lines, 9);
+    void *block = s.forstack.get();
+    int32_t *cell =
+        static_cast<int32_t *>(zu_array_insertblockdebug(&s.nbfor, &block, 4, s.nbfor, 1, __FILE__, __LINE__));
+    s.forstack.address = zu_addr32(block);
+    *cell = n;
+    s.labelcounter += 4;
+    return -1;
+}
+
+int lowercase(zu_twex *, const char *line, int number)
+{
+    twexcompilerstate &s = state();
+    tstr call, inside, value, dummy;
+    bool ok = zu_wex_lexicalgetexpression(call, line, 0) == 0 && zu_wex_lexicalgetexpression(dummy, line, 1) < 0 &&
+              zu_wex_lexicalgetsymbol(dummy, call, 1) == 0 && strcmp(dummy, "{") == 0 &&
+              zu_wex_lexicalgetexpression(inside, call, 1) == 0 && zu_wex_lexicalgetexpression(value, inside, 0) == 0 &&
+              value[0] != 0 && zu_wex_lexicalgetexpression(dummy, inside, 1) < 0;
+    if (!ok) {
+        zu_wex_error("Error: 'case', invalid argument", line, number);
+        s.error = 1;
+        return 0;
+    }
+    zu_txarray *select = s.selectstack.get();
+    int n = select == nullptr ? 0 : zu_xarray_getnbcell(select);
+    if (n == 0) {
+        zu_wex_error("Error: 'case', without select", line, number);
+        s.error = 1;
+        return 0;
+    }
+    twexselectentry *e = static_cast<twexselectentry *>(zu_xarray_getcell(select, n - 1, 0));
+    if (e->nbcase == -1) {
+        zu_wex_error("Error: 'case', used after default", line, number);
+        s.error = 1;
+        return 0;
+    }
+    e->nbcase++;
+    tstr l[3];
+    snprintf(l[0], ZU_STRSIZE, "goto const::label@%d", e->endlabel);
+    zu_str_copy(l[1], "endif");
+    snprintf(l[2], ZU_STRSIZE, "if($%c127,==,%.480s)", kindletter[e->type == 1 ? 1 : e->type == 2 ? 2 : 0], value);
+    const char *lines[3] = {l[0], l[1], l[2]};
+    pushinorder(lines, 3);
+    return -1;
+}
+
+} // namespace
+
+int zu_wex_lexicalprocess(zu_twex *wexclass, char *result, const char *expression, int kind, twexstatementlist *list)
+{
+    if (result == nullptr || expression == nullptr || list == nullptr) return 0;
+    result[0] = 0;
+    tlowering l{wexclass, list, 0};
+    return lower(l, result, expression, kind) ? 1 : 0;
+}
+
+int zu_wex_lexical(zu_twex *wexclass, char *line)
+{
+    if (line == nullptr) return -1;
+    int n = len(line), p = 0;
+    while (p < n && (line[p] == ' ' || line[p] == '\t'))
+        p++;
+    if (p == n) return -1;
+    zu_wex_precompileclasstype(line);
+    twexcompilerstate &s = state();
+    tsymbols *sym = static_cast<tsymbols *>(zu_mem_alloc((int)sizeof(tsymbols)));
+    symbolsof(line, *sym);
+    int count = 0;
+    for (int i = 0; i < sym->n; i++)
+        if (symbolis(line, *sym, i, '(') || symbolis(line, *sym, i, ')') ||
+            ((i == 1 || i == 2) && symbolis(line, *sym, i, '=')))
+            count++;
+    zu_mem_dealloc(sym);
+    if (count == 0) return 0;
+    int number = s.linecounter;
+    tstr keyword;
+    zu_wex_getfield(keyword, line, 0);
+    if (zu_str_cmpcase(keyword, "for") == 0) return lowerfor(line, number);
+    if (zu_str_cmpcase(keyword, "case") == 0) return lowercase(wexclass, line, number);
+    twexstatementlist list{0, nullptr};
+    tstr text;
+    if (startscase(keyword, "elseif") &&
+        (keyword[6] == 0 || (keyword[6] >= '2' && keyword[6] <= '8' && keyword[7] == 0)) && s.nbif > 0) {
+        const twexifentry &e = s.ifstack[s.nbif - 1];
+        snprintf(text, sizeof text, "label@%d", e.elselabel);
+        if (labelindex(wexclass, text) < 0) {
+            snprintf(text, sizeof text, "goto const::label@%d", e.endlabel);
+            listadd(&list, text);
+            snprintf(text, sizeof text, "label label@%d", e.elselabel);
+            listadd(&list, text);
+        }
+    } else if (zu_str_cmpcase(keyword, "while") == 0) {
+        snprintf(text, sizeof text, "label label@%d", s.labelcounter);
+        listadd(&list, text);
+    }
+    tstr first, result;
+    zu_wex_lexicalgetsymbol(first, line, 0);
+    int kind = zu_wex_gettype(wexclass, first);
+    s.loweringcounter = 1;
+    zu_wex_lexicalprocess(wexclass, result, line, kind < 0 ? 0 : kind, &list);
+    peephole(wexclass, &list);
+    for (int i = list.nbline - 1; i >= 0; i--)
+        zu_wex_compilepushmacroinstruction(list.line[i]);
+    int r = list.nbline > 0 ? 1 : 0;
+    listfree(&list);
+    return r;
+}
+
+// Script bindings of the lexer.
+
+namespace {
+
+int32_t zu_gwex_lexicalgetsymbol(void)
+{
+    char *symbol = static_cast<char *>(zu_wex_argvoid(0));
+    if (symbol == nullptr) return -1;
+    tstr line;
+    zu_wex_getargumentstring(1, line);
+    return zu_wex_lexicalgetsymbol(symbol, line, zu_wex_argint(2));
+}
+
+int32_t zu_gwex_lexicalgetexpression(void)
+{
+    char *element = static_cast<char *>(zu_wex_argvoid(0));
+    if (element == nullptr) return -1;
+    tstr line;
+    zu_wex_getargumentstring(1, line);
+    return zu_wex_lexicalgetexpression(element, line, zu_wex_argint(2));
+}
+
+} // namespace
+
+int zu_wex_compileginstall(zu_twex *wexclass)
+{
+    zu_wex_registerintfunction(wexclass, "zu_wex_lexicalgetsymbol", zu_gwex_lexicalgetsymbol);
+    zu_wex_registerintfunction(wexclass, "zu_wex_lexicalgetexpression", zu_gwex_lexicalgetexpression);
+    return 0;
+}

@@ -1,0 +1,445 @@
+// The compiler from source lines to a linked class: the keyword table, the
+// instruction compilers, reference resolution, the label optimiser, the
+// pass loop with its messages, and small programs run on the machine.
+#include "zu_testwex.h"
+
+#include <cstdint>
+
+namespace {
+
+using lines = std::vector<std::string>;
+
+// Registers first, then the globals x, y (int), fx (float) and obj (long)
+// that the programs use, as dim would leave them.
+class WexCompileTest : public ZuWexTest {
+  protected:
+    void SetUp() override
+    {
+        ZuWexTest::SetUp();
+        globals();
+    }
+    // The registers and globals go with the last class freed: laid again.
+    void globals()
+    {
+        zu_wex_compilecreateregisters();
+        zu_wex_compileaddint("x");
+        zu_wex_compileaddint("y");
+        zu_wex_compileaddfloat("fx");
+        zu_wex_compileaddlong("obj");
+    }
+};
+
+const twexoperand &operand(zu_twex *c, int instruction, int k) { return c->instruction[instruction].operand[k]; }
+
+int32_t intof(const char *name) { return (int32_t)zu_testvariable(name); }
+
+int32_t zu_testtwice(void) { return 2 * zu_wex_argint(0); }
+
+TEST(WexKeywordTest, TableHoldsEveryKeywordInOrder)
+{
+    EXPECT_STREQ(ptr_twexcompiler[0].text, "rem");
+    EXPECT_STREQ(ptr_twexcompiler[77].text, "callcfunction");
+    EXPECT_STREQ(ptr_twexcompiler[78].text, "resetlinecounter");
+    EXPECT_EQ(ptr_twexcompiler[78].id, 0x50);
+    EXPECT_STREQ(ptr_twexcompiler[79].text, "group");
+    EXPECT_EQ(ptr_twexcompiler[79].id, 0x4e);
+    EXPECT_STREQ(ptr_twexcompiler[80].text, "endgroup");
+    EXPECT_EQ(ptr_twexcompiler[80].id, 0x4f);
+    EXPECT_STREQ(ptr_twexcompiler[81].text, "declarefunction");
+    EXPECT_STREQ(ptr_twexcompiler[86].text, "label");
+    EXPECT_STREQ(ptr_twexcompiler[173].text, "{");
+    EXPECT_STREQ(ptr_twexcompiler[174].text, "}");
+    for (int i = 0; i < ZU_WEX_NBKEYWORD; i++) {
+        const twexkeyword &k = ptr_twexcompiler[i];
+        EXPECT_NE(k.compile, nullptr) << k.text;
+        if (i < 78 || i > 80) {
+            EXPECT_EQ(k.id, i) << k.text;
+        }
+        if (i >= ZU_WEX_NBOPCODE) {
+            EXPECT_EQ(k.exec, nullptr) << k.text;
+        }
+        for (int j = 0; j < i; j++)
+            EXPECT_NE(zu_str_cmpcase(k.text, ptr_twexcompiler[j].text), 0) << k.text;
+    }
+}
+
+TEST_F(WexCompileTest, EmissionRecordsOperandTextsAndMemberAccess)
+{
+    zu_twex *c = zu_teststartcompile();
+    int t = zu_testtype("box", 16);
+    zu_testmember(t, "size", 8, 4, 12);
+    zu_testmember(t, "inner", 14, 8, 4);
+    const twexkeyword *mov = &ptr_twexcompiler[ZU_WEX_OPMOV];
+    tstr line = "mov x,$d1";
+    EXPECT_EQ(mov->compile(c, line, 3, mov), 1);
+    zu_str_copy(line, "mov obj.size, 3");
+    EXPECT_EQ(mov->compile(c, line, 4, mov), 1);
+    zu_str_copy(line, "mov obj.inner, const::label@3");
+    EXPECT_EQ(mov->compile(c, line, 5, mov), 1);
+    ASSERT_EQ(c->nbinstruction, 3);
+    EXPECT_EQ(zu_testinstructions(c), (lines{"mov x,$d1", "mov obj,3", "mov obj,label@3"}));
+    zu_tstringarray *texts = c->operandtext.get();
+    for (int i = 0; i < 3; i++)
+        for (int k = 0; k < 2; k++) {
+            EXPECT_EQ(zu_stringarray_getuservalue(texts, operand(c, i, k).text), i);
+            EXPECT_EQ(zu_stringarray_getuserid(texts, operand(c, i, k).text), k);
+        }
+    EXPECT_EQ(operand(c, 1, 0).access, 8);
+    EXPECT_EQ(operand(c, 1, 0).offset, 12);
+    EXPECT_EQ(operand(c, 1, 1).access, 0);
+    EXPECT_EQ(operand(c, 2, 0).access, 3); // a member of a declared type is a pointer
+    EXPECT_EQ(operand(c, 2, 0).offset, 4);
+
+    // An undefined operand is reported, and the instruction still stands.
+    const twexkeyword *add = &ptr_twexcompiler[ZU_WEX_OPADD];
+    zu_str_copy(line, "add x, undefinedname");
+    EXPECT_EQ(add->compile(c, line, 9, add), 0);
+    EXPECT_EQ(zu_test_consollines(3), (lines{"Error: Argument undefined: undefinedname", "Line:9", line}));
+    EXPECT_EQ(zu_testinstruction(c, 3), "add x,undefinedname");
+}
+
+TEST_F(WexCompileTest, InstructionsWithTheirOwnRules)
+{
+    zu_twex *c = zu_teststartcompile();
+    struct {
+        const char *line;
+        int result;
+        const char *emitted; // null: nothing
+    } cases[] = {
+        {"goto top", 1, "goto top"},
+        {"nop 5", 1, "nop"},
+        {"ret 5", 1, "ret"},
+        {"rem anything", 1, nullptr},
+        {"abs x, y", 1, "abs x,y"},
+        {"sqrt fx", 1, "sqrt fx"},
+        {"return x", 1, "return x"},
+        {"end(0)", 1, "end 0"},
+        {"pushreg 1", 1, "pushreg 1"},
+        {"popreg 1", 1, "popreg 1"},
+        {"breakpoint", 1, "breakpoint"},
+        {"ifequ x,1,somewhere", 1, "ifequ x,1,somewhere"},
+        {"peekint8 obj,4", 1, "peekint8 obj,4"},
+        {"pokefloat obj,4,fx", 1, "pokefloat obj,4,fx"},
+        {"callwexfunction player, player::jump, x, 2", 1, "callwexfunction player,player::jump,x,2"},
+    };
+    twexcompilerstate &s = ptr_twexcontainer.compiler;
+    for (const auto &k : cases) {
+        tstr line, keyword;
+        zu_str_copy(line, k.line);
+        zu_wex_getfield(keyword, line, 0);
+        int i = zu_stringarray_getstringindex(s.keyword.get(), keyword);
+        ASSERT_GE(i, 0) << k.line;
+        int before = c->nbinstruction;
+        EXPECT_EQ(ptr_twexcompiler[i].compile(c, line, 1, &ptr_twexcompiler[i]), k.result) << k.line;
+        if (k.emitted == nullptr) {
+            EXPECT_EQ(c->nbinstruction, before) << k.line;
+        } else {
+            ASSERT_EQ(c->nbinstruction, before + 1) << k.line;
+            EXPECT_EQ(zu_testinstruction(c, before), k.emitted) << k.line;
+            EXPECT_EQ(c->instruction[before].id, ptr_twexcompiler[i].id) << k.line;
+        }
+    }
+    EXPECT_EQ(s.functionflags & 1, 1); // ret and return mark the function
+}
+
+TEST_F(WexCompileTest, ReturnInAFunctionWithLocalsGoesThroughItsExit)
+{
+    zu_twex *c = zu_teststartcompile();
+    twexcompilerstate &s = ptr_twexcontainer.compiler;
+    zu_testfunction(0, "declarefunction int,f,int,a");
+    s.functionindex = 0;
+    zu_testlocal("a", "$d64", "int");
+    const twexkeyword *ret = &ptr_twexcompiler[ZU_WEX_OPRETURN];
+    tstr line = "return a";
+    int before = c->nbinstruction;
+    EXPECT_EQ(ret->compile(c, line, 1, ret), 1);
+    EXPECT_EQ(c->nbinstruction, before);
+    EXPECT_EQ(zu_testmacrolines(), (lines{"setreg 0,$d64", "goto const::f@end"}));
+}
+
+TEST_F(WexCompileTest, CallInstructionsTakeEveryOperandOfTheLine)
+{
+    zu_twex *c = zu_teststartcompile();
+    zu_testfunction(2, "declareexternfunction int,zu_x_sum,int,a");
+    std::string text = "callcfunction zu_x_sum";
+    for (int i = 0; i < 240; i++)
+        text += ",1";
+    tstr line;
+    zu_str_copy(line, text.c_str());
+    const twexkeyword *call = &ptr_twexcompiler[ZU_WEX_OPCALLCFUNCTION];
+    EXPECT_EQ(call->compile(c, line, 1, call), 1);
+    EXPECT_EQ(c->instruction[0].nboperand, 241);
+    // A line cut at 511 characters keeps the operands it still holds.
+    for (int i = 0; i < 10; i++)
+        text += ",2";
+    zu_str_copy(line, text.c_str());
+    EXPECT_EQ(call->compile(c, line, 1, call), 1);
+    EXPECT_EQ(c->instruction[1].nboperand, 245);
+}
+
+TEST_F(WexCompileTest, LinkingGivesNumbersVariablesAndLabelsTheirCodes)
+{
+    lines source = {"mov x,1.5",
+                    "mov x,2",
+                    "mov x,-3",
+                    "mov fx,-2.5",
+                    "mov x,$d5",
+                    "mov fx,0.5",
+                    "nop",
+                    "label top",
+                    "goto top",
+                    "mov obj,this",
+                    "mov obj,'string::hi there'"};
+    zu_twex *c = zu_testcompile(source);
+    ASSERT_NE(c, nullptr);
+    struct {
+        int instruction, k, code, intvalue;
+        float floatvalue;
+    } cases[] = {
+        {0, 1, -2, 1, 1.5f},  {1, 1, -1, 2, 2.0f}, {2, 1, -1, -3, -3.0f}, {3, 1, -2, -2, -2.5f},
+        {4, 1, 15, 0, 15.0f}, {5, 1, -2, 0, 0.5f}, {7, 0, -4, 7, 7.0f},
+    };
+    for (const auto &k : cases) {
+        const twexoperand &op = operand(c, k.instruction, k.k);
+        EXPECT_EQ(op.index, k.code) << zu_testinstruction(c, k.instruction);
+        EXPECT_EQ(op.intvalue, k.intvalue) << zu_testinstruction(c, k.instruction);
+        EXPECT_EQ(op.floatvalue, k.floatvalue) << zu_testinstruction(c, k.instruction);
+    }
+    EXPECT_EQ(operand(c, 4, 1).pointer, zu_addr32(&ptr_twexcontainer.variable[15].value));
+    EXPECT_EQ(operand(c, 7, 0).pointer, zu_addr32(&c->instruction[7]));
+    EXPECT_EQ(operand(c, 8, 1).index, ZU_WEX_IMMTHIS);
+    EXPECT_EQ(operand(c, 9, 1).index, ZU_WEX_IMMSTRING);
+    EXPECT_STREQ(zu_ptr<const char>(operand(c, 9, 1).pointer), "hi there");
+    for (int i = 0; i < c->nbinstruction; i++)
+        EXPECT_NE(c->instruction[i].exec, 0u) << zu_testinstruction(c, i);
+    EXPECT_EQ(c->flags, ZU_WEX_FLAGFINAL | ZU_WEX_FLAGLINKED);
+}
+
+TEST_F(WexCompileTest, CallIntoAnotherClassResolvesItsClassAndLabel)
+{
+    zu_twex *player = zu_wex_new("player");
+    for (int i = 0; i < 3; i++)
+        zu_wex_addinstruction(player, ZU_WEX_OPNOP, 1);
+    zu_wex_addlabel(player, "jump");
+    zu_wex_addinstruction(player, ZU_WEX_OPRET, 1);
+    zu_twex *c = zu_testcompile({"callwexfunction player, player::jump, x", "callwexfunction enemy, enemy::run"});
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(operand(c, 0, 0).index, ZU_WEX_IMMWEXCLASS);
+    EXPECT_EQ((uint32_t)operand(c, 0, 0).intvalue, zu_addr32(player));
+    EXPECT_EQ(operand(c, 0, 0).pointer, zu_addr32(player));
+    EXPECT_EQ(operand(c, 0, 1).index, ZU_WEX_IMMWEXLABEL);
+    EXPECT_EQ(operand(c, 0, 1).intvalue, 3);
+    EXPECT_EQ(operand(c, 0, 1).pointer, zu_addr32(&player->instruction[3]));
+    EXPECT_EQ(operand(c, 0, 2).index, 3 * 128); // x, the first global
+    // A class that is not in memory yet leaves the call unresolved...
+    EXPECT_EQ(operand(c, 1, 0).index, ZU_WEX_IMMWEXCLASS);
+    EXPECT_EQ(operand(c, 1, 0).intvalue, -1);
+    EXPECT_EQ(operand(c, 1, 1).index, ZU_WEX_IMMWEXLABEL);
+    EXPECT_EQ(operand(c, 1, 1).intvalue, -1);
+    EXPECT_EQ(operand(c, 1, 1).pointer, 0u);
+    // ... until it comes and the class is linked again.
+    zu_twex *enemy = zu_wex_new("enemy");
+    zu_wex_addinstruction(enemy, ZU_WEX_OPNOP, 1);
+    zu_wex_addlabel(enemy, "run");
+    zu_wex_addinstruction(enemy, ZU_WEX_OPRET, 1);
+    zu_wex_compilesetreference(c);
+    EXPECT_EQ((uint32_t)operand(c, 1, 0).intvalue, zu_addr32(enemy));
+    EXPECT_EQ(operand(c, 1, 1).intvalue, 1);
+    EXPECT_EQ(operand(c, 0, 1).intvalue, 3); // resolved operands keep their values
+}
+
+TEST_F(WexCompileTest, GeneratedLabelsAtOneInstructionMerge)
+{
+    zu_twex *c = zu_testcompile({"goto label@4", "gosub label@3", "label label@3", "label label@4", "label label@9",
+                                 "label mine", "label label@2", "nop", "goto label@2"});
+    ASSERT_NE(c, nullptr);
+    // label@9 was never named; label@4 joined label@3; label@2, at the same
+    // instruction but after the author's own label, joined label@3 as well.
+    ASSERT_EQ(c->nblabel, 2);
+    EXPECT_STREQ(zu_stringarray_getstring(c->labelname.get(), 0), "label@3");
+    EXPECT_STREQ(zu_stringarray_getstring(c->labelname.get(), 1), "mine");
+    EXPECT_EQ(zu_testinstructions(c), (lines{"goto label@3", "gosub label@3", "nop", "goto label@3", "end 0"}));
+    for (int i : {0, 1, 3}) {
+        EXPECT_EQ(operand(c, i, 0).index, ZU_WEX_IMMLABEL);
+        EXPECT_EQ(operand(c, i, 0).intvalue, 2);
+    }
+}
+
+TEST_F(WexCompileTest, OptimiserLeavesAuthorsLabelsAndClassesWithoutLabels)
+{
+    zu_twex *c = zu_testcompile({"label a", "label b", "nop"});
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->nblabel, 2);
+    zu_wex_optimize(nullptr);
+    zu_twex *bare = zu_wex_new("bare");
+    zu_wex_optimize(bare);
+    EXPECT_EQ(bare->nblabel, 0);
+}
+
+struct messagecase {
+    const char *line;
+    const char *message;
+};
+
+// Compiles the lines; the first line the console received after them.
+std::string firsterror(const lines &source)
+{
+    zu_winbox_printconsol("-- mark --");
+    zu_twex *c = zu_testcompile(source);
+    EXPECT_EQ(c, nullptr);
+    std::vector<std::string> console = zu_test_consollines(40);
+    for (size_t i = console.size(); i-- > 0;)
+        if (console[i] == "-- mark --") return i + 1 < console.size() ? console[i + 1] : "";
+    return "(mark lost)";
+}
+
+TEST_F(WexCompileTest, EachBadLineGivesItsMessageAndNoClass)
+{
+    static const messagecase cases[] = {
+        {"goto top, x", "Error: 'goto', label does not exist"},
+        {"gosub", "Error: 'gosub', label does not exist"},
+        {"goto nowhere", "Error: 'goto', label does not exist"},
+        {"ifequ x,1,nowhere", "Error: 'ifequ', label does not exist"},
+        {"callfunction nowhere", "Error: 'callfunction', label does not exist"},
+        {"mov x", "Error: 'mov', invalid argument"},
+        {"mov ,,", "Error: 'mov', invalid argument"},
+        {"setreg 0", "Error: 'setreg', invalid argument"},
+        {"add x, undefinedname", "Error: Argument undefined: undefinedname"},
+        {"abs x", "Error: 'abs', invalid argument"},
+        {"sqrt x, y", "Error: 'sqrt', invalid argument"},
+        {"return", "Error: 'return', invalid argument"},
+        {"callwexfunction obj", "Error: 'callwexfunction', fonction does not exist"},
+        {"callwexfunction a, a::b, nosuch", "Error: 'callwexfunction' argument undefined: nosuch"},
+        {"callfunction,f", "Error: 'callfunction', ' ' not found"},
+        {"callfunction f, nosuch", "Error: 'callfunction' argument undefined: nosuch"},
+        {"callcfunction", "Error: 'callcfunction', fonction_name not found"},
+        {"callcfunction nosuch", "Error: 'callcfunction', function not found."},
+        {"label", "Error: 'label', invalid argument"},
+        {"label 1abc", "Error: 'label', label_name error"},
+        {"label x", "Error: 'label', label_name error"},
+        {"label goto", "Error: 'label', label_name error"},
+        {"if x, ==, 1", "Error: 'if', internal error"},
+        {"dim z, int", "Error: 'dim', internal error"},
+        {"frobnicate 1", "Error: Syntax error"},
+        {"x = y - -3", "Error: Lexical expression error found"},
+        {"x = (y", "Error: Lexical expression error found"},
+        {"x = nosuch + 1", "Error: Using invalid type"},
+        {"for(x, 1, <)", "Error: 'for', invalid argument"},
+        {"case(5)", "Error: 'case', without select"},
+    };
+    for (const messagecase &k : cases) {
+        EXPECT_EQ(firsterror({"nop", k.line, "nop"}), k.message) << k.line;
+        EXPECT_EQ(ptr_twexcontainer.nbclass, 0) << k.line;
+        EXPECT_FALSE(ptr_twexcontainer.compiledclass) << k.line;
+        EXPECT_EQ(ptr_twexcontainer.compiler.nbmacro, 0) << k.line;
+        globals();
+    }
+    // The error names the line where the bad jump was written.
+    firsterror({"nop", "nop", "goto nowhere"});
+    EXPECT_EQ(zu_test_consollines(3), (lines{"Error: 'goto', label does not exist", "Line:3", "goto nowhere"}));
+}
+
+TEST_F(WexCompileTest, HostileLinesNeverCrashTheCompiler)
+{
+    static const char alphabet[] = "ab1.$_@:\"'(){},;=+-*/<>!&|^~ \t#xmovgtlabel";
+    uint32_t seed = 12345;
+    auto next = [&seed]() {
+        seed = seed * 1103515245u + 12345u;
+        return seed >> 16;
+    };
+    std::vector<std::string> hostile = {
+        std::string(511, '('),
+        "x = " + std::string(507, '1'),
+        "mov " + std::string(255, ',') + std::string(252, 'a'),
+        "callfunction f" + std::string(496, ','),
+        "x = f(" + std::string(250, 'a') + "," + std::string(250, 'b'),
+        "for(" + std::string(400, ',') + ")",
+        "label " + std::string(505, 'n'),
+        "elseif(x, ==, 1)",
+        "while(",
+        ":::::",
+        "x = 'unclosed",
+        "\"",
+    };
+    for (int i = 0; i < 300; i++) {
+        std::string line;
+        int n = (int)(next() % 512);
+        for (int k = 0; k < n; k++)
+            line += alphabet[next() % (sizeof alphabet - 1)];
+        hostile.push_back(line);
+    }
+    for (const std::string &line : hostile) {
+        zu_twex *c = zu_testcompile({line});
+        if (c != nullptr) zu_wex_free(c);
+        ASSERT_EQ(ptr_twexcontainer.nbclass, 0) << line;
+        globals();
+    }
+}
+
+TEST_F(WexCompileTest, ProgramsRunOnTheMachine)
+{
+    zu_twex *c = zu_testcompile({"y = 3", "x = (y + 1) * (y - 1)", "end x"});
+    ASSERT_NE(c, nullptr);
+    ASSERT_EQ(zu_wex_execute(c, 0, 0, 0.0f, nullptr), 0);
+    EXPECT_EQ(intof("x"), 8);
+    EXPECT_EQ(zu_wex_getvariabledresult(), 8);
+    zu_wex_free(c);
+    globals();
+
+    // A jump forward, two calls of a label and its return.
+    c = zu_testcompile({"x = 0", "goto skip", "x = 99", "label skip", "gosub addfive", "gosub addfive", "end x",
+                        "label addfive", "x += 5", "ret"});
+    ASSERT_NE(c, nullptr);
+    ASSERT_EQ(zu_wex_execute(c, 0, 0, 0.0f, nullptr), 0);
+    EXPECT_EQ(intof("x"), 10);
+    EXPECT_EQ(zu_wex_getvariabledresult(), 10);
+    zu_wex_free(c);
+    globals();
+
+    // Negative literals, floats and the first operand's kind.
+    c = zu_testcompile({"fx = -2.5", "fx = fx * 2 + 0.5", "x = -7 / 2", "y = 7", "y -= x * 2", "fx2 = 1"});
+    EXPECT_EQ(c, nullptr); // fx2 names nothing
+    globals();
+    c = zu_testcompile({"fx = -2.5", "fx = fx * 2 + 0.5", "x = -7 / 2", "y = 7", "y -= x * 2"});
+    ASSERT_NE(c, nullptr);
+    ASSERT_EQ(zu_wex_execute(c, 0, 0, 0.0f, nullptr), 0);
+    EXPECT_EQ(zu_testfloatvariable("fx"), -4.5f);
+    EXPECT_EQ(intof("x"), -3);
+    EXPECT_EQ(intof("y"), 13);
+    zu_wex_free(c);
+    globals();
+
+    // An engine function declared for the class and bound after compiling.
+    zu_wex_precompile(nullptr);
+    zu_testfunction(2, "declareexternfunction int,zu_testtwice,int,v");
+    c = zu_testcompile({"y = 20", "callcfunction zu_testtwice, y", "x = $d0 + 1"});
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(zu_wex_registerintfunction(c, "zu_testtwice", zu_testtwice), 0);
+    ASSERT_EQ(zu_wex_execute(c, 0, 0, 0.0f, nullptr), 0);
+    EXPECT_EQ(intof("x"), 41);
+}
+
+TEST_F(WexCompileTest, SeveralStatementsOnOneLine)
+{
+    zu_twex *c = zu_testcompile({"x = 1 : y = x + 1 : x = y * 10", "end x"});
+    ASSERT_NE(c, nullptr);
+    ASSERT_EQ(zu_wex_execute(c, 0, 0, 0.0f, nullptr), 0);
+    EXPECT_EQ(intof("x"), 20);
+    // Statements split from a line keep its number.
+    EXPECT_EQ(c->instruction[0].line, 1);
+    EXPECT_EQ(c->instruction[c->nbinstruction - 3].line, 1);
+    EXPECT_EQ(c->instruction[c->nbinstruction - 2].line, 2);
+}
+
+TEST_F(WexCompileTest, FinishingWithoutAPassGivesNothing)
+{
+    EXPECT_EQ(zu_wex_finishprecompilation(), nullptr);
+    EXPECT_EQ(zu_wex_precompile(nullptr), 0);
+    EXPECT_EQ(zu_wex_finishprecompilation(), nullptr);
+    zu_twex *c = zu_testcompile({});
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(zu_testinstructions(c), (lines{"end 0"}));
+    EXPECT_EQ(ptr_twexcontainer.nblink, 1);
+}
+
+} // namespace
