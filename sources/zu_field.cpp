@@ -678,7 +678,10 @@ void loadnode(int file, int limit, zu_tfield *field, int depth)
     int position = 4;
     if (count > 0) {
         void *p = nullptr;
-        zu_array_insertblockdebug(&field->nbkey, &p, (int)sizeof(tfieldkey), 0, count, __FILE__, __LINE__);
+        // Keys whose block no int can size are damage too: none are read.
+        if (zu_array_insertblockdebug(&field->nbkey, &p, (int)sizeof(tfieldkey), 0, count, __FILE__, __LINE__) ==
+            nullptr)
+            count = 0;
         zu_p32set(field->key, static_cast<tfieldkey *>(p));
     }
     for (int i = 0; i < count; i++) {

@@ -456,11 +456,12 @@ zu_twbtexteditor *zu_winbox_texteditorloadchunck(int file, int limit, int offset
     if (version <= 2051) return fail();
 
     // Lines. Every count is checked against the bytes the chunk holds: a
-    // packed line takes at least one byte, a plain one 512.
+    // packed line takes at least one byte, a plain one 512; and the lines
+    // unpacked must fit an int's byte count.
     if (!child("TEXT")) return fail();
     int bytes = datasize(file, limit) - 4;
     int nbline = readint(file);
-    if (bytes < 0 || nbline < 0 || nbline > bytes) return fail();
+    if (bytes < 0 || nbline < 0 || nbline > bytes || nbline > INT32_MAX / LINESIZE) return fail();
     if (d->pack != 0 && version > 4436 && nbline > 0) {
         d->nbline = nbline;
         d->linesize = bytes;

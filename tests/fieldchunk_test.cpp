@@ -12,6 +12,7 @@
 #include "zu_grapheditor.h"
 #include "zu_mem.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -295,6 +296,27 @@ TEST_F(FieldChunkTest, SlotsAreBoundedWhateverTheChunkSays)
     EXPECT_EQ(zu_field_getnbkey(f), 3); // 26 bytes after the count
     EXPECT_STREQ(zu_field_getindexedkeyname(f, 0), "ab");
     EXPECT_STREQ(zu_field_getindexedkeyname(f, 2), "");
+    zu_field_free(f);
+}
+
+// A node whose size, within the limit the caller gives, allows more keys
+// than an int of bytes can hold: the key block cannot be made, and no key
+// is read into it.
+TEST_F(FieldChunkTest, KeyCountsBeyondAnIntOfBytesReadNoKeys)
+{
+    bytes node;
+    put32(node, 0x7FFFFFFF);
+    bytes b = chunk("FIEL", cat({fieldheader(6481), chunk("NODE", node)}));
+    const int32_t claimed = 100000000; // 12.5 million keys of 8 bytes, 268 bytes each
+    bytes size;
+    put32(size, claimed + 32);
+    std::copy(size.begin(), size.end(), b.begin() + 4);
+    size.clear();
+    put32(size, claimed);
+    std::copy(size.begin(), size.end(), b.begin() + 8 + 24 + 4);
+    zu_tfield *f = load(b, 2 * claimed);
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(zu_field_getnbkey(f), 0);
     zu_field_free(f);
 }
 

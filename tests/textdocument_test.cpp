@@ -235,6 +235,24 @@ TEST_F(TextDocumentTest, OldAndIncompleteDocumentChunks)
     EXPECT_EQ(loaddoc(b), nullptr);
 }
 
+// A packed line may take a single byte, but the lines of a document must
+// still fit an int's byte count: 2^23 + 1 lines of 512 bytes would wrap to
+// one line's storage.
+TEST_F(TextDocumentTest, PackedLineCountsBeyondAnIntOfBytesAreRefused)
+{
+    const int32_t nbline = (1 << 23) + 1;
+    bytes text;
+    put32(text, nbline);
+    text.resize(4 + (size_t)nbline, 0);
+    bytes b = chunk("ETXT", cat({value("VERS", 6481), value("PACK", 2),
+                                 chunk("NAME", written([](int h) { zu_filechunck_writepackedstring(h, ""); })),
+                                 chunk("TEXT", text), chunk("XLIN", bytes(8, 0)), value("BITM", 0)}));
+    zu_twbtexteditor *d = loaddoc(b);
+    if (d != nullptr) lineof(d, 1);
+    EXPECT_EQ(d, nullptr);
+    zu_winbox_texteditorfree(d);
+}
+
 TEST_F(TextDocumentTest, DamagedDocumentChunksLoadWithoutHarm)
 {
     zu_twbtexteditor *d = zu_winbox_texteditornew();

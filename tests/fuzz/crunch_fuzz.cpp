@@ -3,11 +3,13 @@
 // unpacked size, then packs the same bytes and checks the round trip.
 // Input: method byte, three bytes of unpacked size (little-endian, cut to
 // 128 KiB), then the stream.
+#include "zu_fuzz.h"
+
 #include "zu_crunch.h"
-#include "zu_driver.h"
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -18,7 +20,7 @@ tcrunchhuffman *state;
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
-    zu_driver_start(nullptr, 16 << 20, "crunch_fuzz");
+    zu_fuzz_start("crunch_fuzz");
     state = zu_crunch_startunpackhuffman();
     return 0;
 }
@@ -58,4 +60,31 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t length)
         if (zu_crunch_unpack(&ps, &pd, packed, method, n) != 0 || back != stream) abort();
     }
     return 0;
+}
+
+// Every method over a text with repeats, a run and a ramp, and an input too
+// short to pack well.
+void zu_fuzz_seeds(const char *folder)
+{
+    zu_fuzz_bytes text;
+    const char *words = "Velkoran Zu packs what it stores: ";
+    for (int i = 0; i < 3; i++)
+        text.insert(text.end(), words, words + strlen(words));
+    text.insert(text.end(), 200, 0x2A);
+    for (int i = 0; i < 300; i++)
+        text.push_back((uint8_t)(i * 7));
+    const zu_fuzz_bytes &plain = text, tiny = {'z', 'u'};
+    for (int method = 0; method <= 5; method++) {
+        for (const zu_fuzz_bytes *data : {&plain, &tiny}) {
+            int n = (int)data->size();
+            zu_fuzz_bytes packed(zu_crunch_getsize(n));
+            zu_crunch_pack(data->data(), nullptr, packed.data(), 0, &n, method);
+            packed.resize(n);
+            int size = (int)data->size();
+            std::string name = "method" + std::to_string(method) + (data == &tiny ? "-tiny" : "");
+            zu_fuzz_writeseed(
+                folder, name.c_str(),
+                zu_fuzz_prefix({(uint8_t)method, (uint8_t)size, (uint8_t)(size >> 8), (uint8_t)(size >> 16)}, packed));
+        }
+    }
 }

@@ -4,7 +4,9 @@
 // strings and packed blocks wherever a chunk is found. Every chunk must lie
 // inside its parent and the file, and the stack must end empty.
 // Input: four 4-byte tags to look up, then the file.
-#include "zu_driver.h"
+#include "zu_fuzzsamples.h"
+
+#include "zu_crunch.h"
 #include "zu_file.h"
 #include "zu_filechunck.h"
 #include "zu_filememory.h"
@@ -55,7 +57,7 @@ void walk(int h, int depth)
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
-    zu_driver_start(nullptr, 16 << 20, "filechunck_fuzz");
+    zu_fuzz_start("filechunck_fuzz");
     return 0;
 }
 
@@ -76,4 +78,55 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t length)
     zu_file_close(h);
     zu_filememory_uninstall("fuzz.bin");
     return 0;
+}
+
+namespace {
+
+zu_fuzz_bytes tagbytes(const char *a, const char *b, const char *c, const char *d)
+{
+    zu_fuzz_bytes t;
+    for (const char *tag : {a, b, c, d})
+        t.insert(t.end(), tag, tag + 4);
+    return t;
+}
+
+// DATA chunks as the walk reads them: an int that gives the stored and
+// unpacked sizes and the method, a packed string, the packed block; one per
+// method, each nested in the one before.
+zu_fuzz_bytes datachunks(void)
+{
+    return zu_testchunk::written([](int h) {
+        std::string text;
+        for (int i = 0; i < 40; i++)
+            text += "chunk" + std::to_string(i % 7);
+        zu_filechunck_openwrite(h, "OBJE");
+        for (int method = 1; method <= 5; method++) {
+            zu_filechunck_openwrite(h, "DATA");
+            zu_fuzz_bytes packed(zu_crunch_getsize((int)text.size()));
+            int n = (int)text.size();
+            zu_crunch_pack((const uint8_t *)text.data(), nullptr, packed.data(), 0, &n, method);
+            zu_filechunck_writeint32(h,
+                                     (int)((uint32_t)n | (uint32_t)text.size() << 16 | (uint32_t)(method - 1) << 29));
+            zu_filechunck_writepackedstring(h, "Velkoran");
+            zu_filechunck_writedata(h, (int)text.size(), text.data(), method);
+        }
+        for (int method = 1; method <= 5; method++)
+            zu_filechunck_close(h);
+        zu_filechunck_close(h);
+    });
+}
+
+} // namespace
+
+void zu_fuzz_seeds(const char *folder)
+{
+    zu_tfield *f = zu_fuzz_samplefield();
+    zu_fuzz_writeseed(folder, "field",
+                      zu_testchunk::cat({tagbytes("FIEL", "NODE", "KEY_", "ETXT"), zu_fuzz_fieldchunk(f)}));
+    zu_field_free(f);
+    zu_tstringarray *t = zu_fuzz_sampletable();
+    zu_fuzz_writeseed(folder, "table",
+                      zu_testchunk::cat({tagbytes("SARR", "HLST", "TBUF", "NAME"), zu_fuzz_tablechunk(t)}));
+    zu_stringarray_free(t);
+    zu_fuzz_writeseed(folder, "data", zu_testchunk::cat({tagbytes("OBJE", "DATA", "VERS", "NAME"), datachunks()}));
 }

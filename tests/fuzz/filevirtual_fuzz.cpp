@@ -4,7 +4,8 @@
 // file layer; a save must load with one of its codes, and a loaded one
 // must have the size it claims.
 // Input: the bytes themselves.
-#include "zu_driver.h"
+#include "zu_fuzz.h"
+
 #include "zu_file.h"
 #include "zu_filememory.h"
 #include "zu_filevirtual.h"
@@ -13,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <strings.h>
 #include <string>
 #include <unistd.h>
@@ -50,12 +52,16 @@ void readpack(int length, int offset)
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
-    zu_driver_start(nullptr, 16 << 20, "filevirtual_fuzz");
+    zu_fuzz_start("filevirtual_fuzz");
     zu_mem_nofreelist();
     zu_filevirtual_install();
     char name[] = "/tmp/zu_filevirtual_fuzz_XXXXXX";
     if (mkdtemp(name) == nullptr) abort();
     documents = name;
+    atexit([] {
+        std::error_code e;
+        std::filesystem::remove_all(documents, e);
+    });
     zu_driver_setdocumentsdirectory(name);
     return 0;
 }
@@ -84,4 +90,62 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t length)
         abort();
     }
     return 0;
+}
+
+namespace {
+
+// The older directory form: an 80-byte header, then each name, its size
+// and its offset from the end of the directory, and an empty name.
+zu_fuzz_bytes olddirectory(void)
+{
+    zu_fuzz_bytes b(80, 0);
+    const char *names[] = {"ab", "c"};
+    const int sizes[] = {5, 3};
+    int offset = 0;
+    for (int i = 0; i < 2; i++) {
+        b.insert(b.end(), names[i], names[i] + strlen(names[i]) + 1);
+        zu_testchunk::put32(b, sizes[i]);
+        zu_testchunk::put32(b, offset);
+        offset += sizes[i];
+    }
+    b.push_back(0);
+    const char *contents = "helloabc";
+    b.insert(b.end(), contents, contents + 8);
+    return b;
+}
+
+} // namespace
+
+// Packs made by the pack builder (plain and packed members, the same name
+// twice), the same pack attached to a host, the older directory form, and
+// save containers of every method.
+void zu_fuzz_seeds(const char *folder)
+{
+    zu_filememory_directinstall("a.txt", "0123456789", 10);
+    const char *twenty = "twenty bytes of text";
+    zu_filememory_directinstall("b.bin", twenty, 20);
+    std::string pack = zu_fuzz_path(folder, "fvrt.dsk");
+    zu_filevirtual_createopen(pack.c_str());
+    zu_filevirtual_createaddfile("a.txt", "a.txt");
+    zu_filevirtual_createaddfile("b.bin", "dir/b.bin");
+    zu_filevirtual_createaddpackfile("b.bin", "packed.pak", 5, "", 0);
+    zu_filevirtual_createaddfile("a.txt", "A.TXT");
+    zu_filevirtual_createclose();
+    zu_filememory_uninstall("a.txt");
+    zu_filememory_uninstall("b.bin");
+
+    std::string host = zu_fuzz_path(folder, "attached.bin");
+    zu_fuzz_writeseed(folder, "attached.bin", zu_fuzz_bytes(100, 0x5A));
+    zu_filevirtual_attach(pack.c_str(), host.c_str());
+    zu_fuzz_writeseed(folder, "olddirectory.dsk", olddirectory());
+
+    tstr previous;
+    zu_driver_getdocumentsdirectory(previous);
+    zu_driver_setdocumentsdirectory(folder);
+    std::string state;
+    for (int i = 0; i < 64; i++)
+        state += "level " + std::to_string(i % 5) + ";";
+    for (int method = 0; method <= 5; method++)
+        zu_file_memorycardsave(("method" + std::to_string(method)).c_str(), state.data(), (int)state.size(), method);
+    zu_driver_setdocumentsdirectory(previous);
 }
