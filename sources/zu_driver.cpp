@@ -635,6 +635,17 @@ int zu_driver_ginstall(zu_twex *wexclass)
     zu_wex_registerintfunction(c, "zu_driver_networkgetstatus", zu_gdriver_networkgetstatus);
     zu_wex_registerintfunction(c, "zu_driver_dspfill", zu_gdriver_dspfill);
     zu_wex_registerintfunction(c, "zu_driver_dspmove", zu_gdriver_dspmove);
+    ZU_WEX_BIND(c, zu_driver_rotatepts2d);
+    ZU_WEX_BIND(c, zu_driver_rotateblendpts2d);
+    ZU_WEX_BIND(c, zu_driver_rotatepts2dfix);
+    ZU_WEX_BIND(c, zu_driver_rotateblendpts2dfix);
+    ZU_WEX_BIND(c, zu_driver_rotatepts3d);
+    ZU_WEX_BIND(c, zu_driver_rotatepts3dfix);
+    ZU_WEX_BIND(c, zu_driver_rotateblendpts3d);
+    ZU_WEX_BIND(c, zu_driver_rotateblendpts3dfix);
+    ZU_WEX_BIND(c, zu_driver_rotatenorm3d);
+    ZU_WEX_BIND(c, zu_driver_rotateblendnorm3d);
+    ZU_WEX_BIND(c, zu_driver_morph3d);
     zu_wex_registerintfunction(c, "zu_driver_extrun", zu_gdriver_extrun);
     zu_wex_registerintfunction(c, "zu_driver_extgetint", zu_gdriver_extgetint);
     zu_wex_registerfloatfunction(c, "zu_driver_extgetfloat", zu_gdriver_extgetfloat);

@@ -102,6 +102,7 @@ struct tdriver {
     float accelerationx, accelerationy, accelerationz;
     int32_t accelerationcount;
     float lastaccelerationx, lastaccelerationy, lastaccelerationz;
+    int32_t capabilityoff; // bit n: capability n answers 0
     // The hardware renderer's remaining fields follow here.
 };
 
@@ -147,6 +148,9 @@ float zu_driver_sqrt(float x);
 int zu_driver_getdevicemodel(void);
 void zu_driver_extrun(int code);
 int zu_driver_extgetint(int code);
+// Capability codes 1 to 10 answer 1 unless set to 0 here, so that tests
+// can run the pipeline without a hardware back end; reset by the start.
+void zu_driver_setcapability(int code, int value);
 float zu_driver_extgetfloat(int code);
 void *zu_driver_extgetvoid(int code);
 void zu_driver_extsetint(int code, int value);

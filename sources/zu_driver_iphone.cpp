@@ -301,7 +301,7 @@ void zu_driver_extrun(int) {}
 
 int zu_driver_extgetint(int code)
 {
-    if (code >= 1 && code <= 10) return 1;
+    if (code >= 1 && code <= 10) return (ptr_tdriver.capabilityoff >> code) & 1 ? 0 : 1;
     if (code >= 87 && code <= 98) {
         const tdrivertouch *t = &ptr_tdriver.touch[(code - 87) / 3];
         switch ((code - 87) % 3) {
@@ -333,6 +333,15 @@ float zu_driver_extgetfloat(int code)
 
 void *zu_driver_extgetvoid(int) { return nullptr; }
 void zu_driver_extsetint(int, int) {}
+
+void zu_driver_setcapability(int code, int value)
+{
+    if (code < 1 || code > 10) return;
+    if (value)
+        ptr_tdriver.capabilityoff &= ~(1 << code);
+    else
+        ptr_tdriver.capabilityoff |= 1 << code;
+}
 void zu_driver_extsetfloat(int, float) {}
 void zu_driver_extsetvoid(int, void *) {}
 
@@ -734,6 +743,21 @@ int zu_driver_run(const char *, const char *) { return 0; }
 
 int zu_driver_dspfill(void *, int, int) { return 0; }
 int zu_driver_dspmove(const void *, void *, int) { return 0; }
+
+// --- Geometry hooks ------------------------------------------------------------
+// The device runs the pipeline's own kernels; each job passes unchanged.
+
+void zu_driver_rotatepts2d(zu_tdrivertransform *job) { zu_eng3d_rotatepts2d(job); }
+void zu_driver_rotateblendpts2d(zu_tdrivertransform *job) { zu_eng3d_rotateblendpts2d(job); }
+void zu_driver_rotatepts2dfix(zu_tdrivertransform *job) { zu_eng3d_rotatepts2dfix(job); }
+void zu_driver_rotateblendpts2dfix(zu_tdrivertransform *job) { zu_eng3d_rotateblendpts2dfix(job); }
+void zu_driver_rotatepts3d(zu_tdrivertransform *job) { zu_eng3d_rotatepts3d(job); }
+void zu_driver_rotatepts3dfix(zu_tdrivertransform *job) { zu_eng3d_rotatepts3dfix(job); }
+void zu_driver_rotateblendpts3d(zu_tdrivertransform *job) { zu_eng3d_rotateblendpts3d(job); }
+void zu_driver_rotateblendpts3dfix(zu_tdrivertransform *job) { zu_eng3d_rotateblendpts3dfix(job); }
+void zu_driver_rotatenorm3d(zu_tdrivertransform *job) { zu_eng3d_rotatenorm3d(job); }
+void zu_driver_rotateblendnorm3d(zu_tdrivertransform *job) { zu_eng3d_rotateblendnorm3d(job); }
+void zu_driver_morph3d(zu_tdrivertransform *job) { zu_eng3d_morph3d(job); }
 
 // --- Sound output -------------------------------------------------------------------
 // The main thread mixes into a ring of two blocks; the audio thread's render

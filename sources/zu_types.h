@@ -64,6 +64,15 @@ inline int32_t zu_dtoi(double value)
     return static_cast<int32_t>(value);
 }
 
+// Float -> unsigned as the device converts: saturating; NaN and negative
+// values give 0.
+inline uint32_t zu_ftou(float value)
+{
+    if (!(value > 0.0f)) return 0;
+    if (value >= 4294967296.0f) return UINT32_MAX;
+    return static_cast<uint32_t>(value);
+}
+
 // Integer division as the device does it: no trap. A zero divisor gives 0,
 // INT_MIN / -1 wraps to INT_MIN.
 inline int32_t zu_idiv(int32_t a, int32_t b)

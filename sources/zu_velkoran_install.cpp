@@ -358,7 +358,7 @@ void zu_velkoran_installeng3d(int flags)
     if (option("render_hardwaredynamicgeom") != 0) flags |= ZU_ENG3D_HARDWAREDYNAMICGEOM;
 
     zu_eng3d_install(flags, option("render_facebuffer"));
-    zu_eng3d_setclipping(0, zu_screen_getsizex() - 1, 0, zu_screen_getsizey() - 1, (float)option("render_farclipping"));
+    zu_eng3d_setclipping(0, zu_screen_getsizex() - 1, 0, zu_screen_getsizey() - 1, option("render_farclipping"));
     zu_eng3d_setfov(option("render_fov"));
     // The option holds alpha, red, green, blue; the background has no alpha.
     zu_eng3d_setbackgroundcolor(option("render_backgroundcolor", 1), option("render_backgroundcolor", 2),

@@ -7,6 +7,7 @@
 #include "zu_crypt.h"
 #include "zu_driver.h"
 #include "zu_dsp.h"
+#include "zu_eng3d.h"
 #include "zu_field.h"
 #include "zu_fifo.h"
 #include "zu_file.h"
@@ -55,7 +56,7 @@ typedef int (*tginstall)(zu_twex *);
 
 // Every module's installer, in binding order.
 const tginstall installers[] = {
-    // Modules without script operations yet (3D pipeline, graphs,
+    // Modules without script operations yet (graphs,
     // sound, mixer, renderer, fonts, toolkit, native plug-ins) join in
     // their places as they gain them.
     zu_velkoran_ginstall,   zu_array_ginstall,       zu_bitmap_ginstall,   zu_crunch_ginstall,   zu_crypt_ginstall,
@@ -65,6 +66,7 @@ const tginstall installers[] = {
     zu_memarray_ginstall,   zu_memsecure_ginstall,   zu_mouse_ginstall,    zu_packfile_ginstall, zu_screen_ginstall,
     zu_str_ginstall,        zu_unicode_ginstall,     zu_sys_ginstall,      zu_profile_ginstall,  zu_virtualmem_ginstall,
     zu_xarray_ginstall,     zu_hashtable_ginstall,   zu_treenode_ginstall,
+    zu_eng3d_ginstall,
 };
 
 void print(const char *text)

@@ -226,7 +226,7 @@ TEST_F(ProfileTest, OverlayBarsOnTheScreen)
 
     // The fast 3D overlay prints one line of 12 pixels per element.
     ptr_teng3d.debuglinecursor = 0;
-    zu_eng3d_setclipping(0, 319, 0, 479, 1000.0f);
+    zu_eng3d_setclipping(0, 319, 0, 479, 1000);
     zu_profile_fastdisplay3d();
     EXPECT_EQ(ptr_teng3d.debuglinecursor, 23 * 12);
 }

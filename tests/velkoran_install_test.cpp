@@ -241,17 +241,19 @@ TEST_F(VelkoranInstalledTest, Eng3dFlagsFromOptions)
         int flags;
         int expected;
     } cases[] = {
-        {nullptr, nullptr, 0, 0x600},
-        {nullptr, nullptr, 0x40, 0x640},
-        {nullptr, nullptr, 0x8, 0x608}, // options only add
-        {"render_hardwarerender", "0", 0x40, 0x600},
-        {"render_hardwarerender", "0", 0x0, 0x600},
-        {"render_mode", "WireFrame", 0, 0x602},
-        {"render_multichannel", "0", 0, 0x604},
-        {"render_highquality", "1", 0, 0x608},
-        {"render_texturemipmap", "0", 0, 0x620},
-        {"render_hardwarestaticgeom", "0", 0, 0x400},
-        {"render_hardwaredynamicgeom", "0", 0, 0x200},
+        // Install adds 0x1 (clip window valid), 0x100 with the hardware
+        // back end, and drops the hardware geometry without it.
+        {nullptr, nullptr, 0, 0x1},
+        {nullptr, nullptr, 0x40, 0x741},
+        {nullptr, nullptr, 0x8, 0x9}, // options only add
+        {"render_hardwarerender", "0", 0x40, 0x1},
+        {"render_hardwarerender", "0", 0x0, 0x1},
+        {"render_mode", "WireFrame", 0, 0x7},
+        {"render_multichannel", "0", 0, 0x5},
+        {"render_highquality", "1", 0, 0x9},
+        {"render_texturemipmap", "0", 0, 0x21},
+        {"render_hardwarestaticgeom", "0", 0x40, 0x541},
+        {"render_hardwaredynamicgeom", "0", 0x40, 0x341},
     };
     for (const auto &c : cases) {
         zu_field_free(zu_sys_getfield());
@@ -290,7 +292,7 @@ TEST_F(VelkoranInstalledTest, Bindings)
     zu_twex *c = zu_testcall("Kernel", "zu_velkoran_installeng3d", {zu_testint(0x40)});
     zu_velkoran_ginstall(c);
     zu_wex_callengine(c, 0);
-    EXPECT_EQ(ptr_teng3d.flags, 0x640);
+    EXPECT_EQ(ptr_teng3d.flags, 0x741);
     zu_wex_free(c);
 
     c = zu_testcall("Kernel", "zu_velkoran_ginstall", {zu_testpointer(nullptr)});
