@@ -7,6 +7,7 @@
 #include "zu_eng3d.h"
 
 #include <array>
+#include <cstring>
 #include <utility>
 
 namespace {
@@ -138,11 +139,21 @@ template <int bits, int mode> struct blockloop {
         constexpr int bytes = bytesof(bits);
         int screenx = zu_screen_getsizex();
         uint16_t *screen = static_cast<uint16_t *>(zu_screen_getbuffer());
+        const uint16_t *shadow = bm->palette->shadow;
+        int n = c.x2 - c.x1;
         for (int y = c.y1; y < c.y2; y++) {
             uint16_t *d = screen + (size_t)y * screenx + c.x1;
             const uint8_t *p = bm->picture + ((size_t)(c.sy + y - c.y1) * bm->sizex + c.sx) * bytes;
-            for (int x = c.x1; x < c.x2; x++, d++, p += bytes)
-                paintsource<bits, mode>(d, p, bm->palette, f);
+            // Flat rows of 16-bit and 8-bit pictures are plain copies.
+            if constexpr (mode == 0 && bits == 16) {
+                memcpy(d, p, (size_t)n * 2);
+            } else if constexpr (mode == 0 && bits == 8) {
+                for (int x = 0; x < n; x++)
+                    d[x] = shadow[p[x]];
+            } else {
+                for (int x = 0; x < n; x++, p += bytes)
+                    paintsource<bits, mode>(d + x, p, bm->palette, f);
+            }
         }
     }
 };
