@@ -165,16 +165,31 @@ template <int bits, int mode> struct zoomloop {
         int screenx = zu_screen_getsizex();
         uint16_t *screen = static_cast<uint16_t *>(zu_screen_getbuffer());
         int64_t w = bm->sizex, h = bm->sizey;
+        auto column = [&](int64_t i) { return c.bx + ((i * c.stepx) >> 12); };
+        // Columns step forwards, so those that sample inside the picture
+        // are one run; a step cut negative checks every column.
+        int64_t i0 = 0, i1 = c.w;
+        if (c.stepx >= 0) {
+            while (i0 < i1 && column(i0) < 0)
+                i0++;
+            while (i1 > i0 && column(i1 - 1) >= w)
+                i1--;
+        }
         int64_t ay = 0;
         for (int j = 0; j < c.h; j++, ay += c.stepy) {
             int64_t sy = c.by + (ay >> 12);
             if (sy < 0 || sy >= h) continue;
             const uint8_t *row = bm->picture + (size_t)(sy * w) * bytes;
             uint16_t *d = screen + (size_t)(c.y + j) * screenx + c.x;
-            int64_t ax = 0;
-            for (int i = 0; i < c.w; i++, d++, ax += c.stepx) {
+            int64_t ax = i0 * c.stepx;
+            if (c.stepx >= 0) {
+                for (int64_t i = i0; i < i1; i++, ax += c.stepx)
+                    paintsource<bits, mode>(d + i, row + (size_t)(c.bx + (ax >> 12)) * bytes, bm->palette, f);
+                continue;
+            }
+            for (int64_t i = i0; i < i1; i++, ax += c.stepx) {
                 int64_t sx = c.bx + (ax >> 12);
-                if (sx >= 0 && sx < w) paintsource<bits, mode>(d, row + (size_t)sx * bytes, bm->palette, f);
+                if (sx >= 0 && sx < w) paintsource<bits, mode>(d + i, row + (size_t)sx * bytes, bm->palette, f);
             }
         }
     }
