@@ -153,6 +153,38 @@ void zu_bitmap_getpixel(zu_tbitmap *bitmap, int x, int y, int *alpha, int *red, 
 void zu_bitmap_setrawpixel(zu_tbitmap *bitmap, int x, int y, int value);
 int zu_bitmap_getrawpixel(zu_tbitmap *bitmap, int x, int y);
 
+// Pictures into pictures ------------------------------------------------
+// Any depth into any depth through the four channels; factors stop at 255.
+// Both pictures are unpacked once a call gets past its checks.
+
+void zu_bitmap_drawbitmapblock(zu_tbitmap *bitmap, int startx, int starty, int blockstartx, int blockstarty,
+                               int blocksizex, int blocksizey, zu_tbitmap *src_tbitmap, int drawtype, int drawalpha,
+                               int drawred, int drawgreen, int drawblue);
+void zu_bitmap_drawbitmap(zu_tbitmap *bitmap, int startx, int starty, zu_tbitmap *src_tbitmap, int drawtype,
+                          int drawalpha, int drawred, int drawgreen, int drawblue);
+void zu_bitmap_drawbitmapzoom(zu_tbitmap *bitmap, int startx, int starty, int sizex, int sizey, int blockstartx,
+                              int blockstarty, int blocksizex, int blocksizey, zu_tbitmap *src_tbitmap, int drawtype,
+                              int drawalpha, int drawred, int drawgreen, int drawblue);
+void zu_bitmap_drawbitmaprotozoom(zu_tbitmap *bitmap, int startx, int starty, int sizex, int sizey, int blockstartx,
+                                  int blockstarty, int blocksizex, int blocksizey, int angle, zu_tbitmap *src_tbitmap,
+                                  int drawtype, int drawalpha, int drawred, int drawgreen, int drawblue);
+// Mirrors left to right (vflip) and top to bottom (hflip).
+void zu_bitmap_vflip(zu_tbitmap *bitmap);
+void zu_bitmap_hflip(zu_tbitmap *bitmap);
+// Moves the content x right and y down, cyclically.
+void zu_bitmap_shift(zu_tbitmap *bitmap, int x, int y);
+
+// Boxes, lines and brush lines ------------------------------------------
+// The colour is used as given; a mode outside 0..11 draws nothing; a line
+// with an end that is not a finite number draws nothing.
+
+void zu_bitmap_drawbox(zu_tbitmap *bitmap, int startx, int starty, int sizex, int sizey, int alpha, int red,
+                       int green, int blue, int drawtype, int drawalpha, int drawred, int drawgreen, int drawblue);
+void zu_bitmap_drawline(zu_tbitmap *bitmap, float x1, float y1, float x2, float y2, int alpha, int red, int green,
+                        int blue, int drawtype, int drawalpha, int drawred, int drawgreen, int drawblue);
+void zu_bitmap_drawbitmapline(zu_tbitmap *bitmap, float x1, float y1, float x2, float y2, zu_tbitmap *src_tbitmap,
+                              int drawtype, int drawalpha, int drawred, int drawgreen, int drawblue);
+
 // Compression levels ----------------------------------------------------
 
 // Levels 1 to 5 pack the plain bytes with the compression method of that
@@ -225,6 +257,9 @@ int64_t zu_bitmap_bytes(int64_t sizex, int64_t sizey, int bitpixel);
 bool zu_bitmap_isplain(const zu_tbitmap *bitmap);
 // Unpacks the picture; true when it then holds plain pixels.
 bool zu_bitmap_unpacked(zu_tbitmap *bitmap);
+// Stores channels into pixel i (y * sizex + x) of a plain picture by its
+// depth: 8 bits the nearest palette entry, 16 bits without alpha.
+void zu_bitmap_storepixel(zu_tbitmap *bitmap, size_t i, int a, int r, int g, int b);
 // The alpha test of a palette: partial alpha, or both clear and opaque.
 int zu_bitmap_palettealpha(const tpalette *palette);
 

@@ -165,7 +165,9 @@ inline bool inside(const zu_tbitmap *b, int x, int y) { return x >= 0 && x < b->
 
 inline size_t element(const zu_tbitmap *b, int x, int y) { return (size_t)y * (size_t)b->sizex + (size_t)x; }
 
-void store(zu_tbitmap *bm, size_t i, int a, int r, int g, int b)
+} // namespace
+
+void zu_bitmap_storepixel(zu_tbitmap *bm, size_t i, int a, int r, int g, int b)
 {
     uint8_t *p = bm->picture;
     switch (bm->bitpixel) {
@@ -200,7 +202,6 @@ void store(zu_tbitmap *bm, size_t i, int a, int r, int g, int b)
     }
 }
 
-} // namespace
 
 void zu_bitmap_drawpixel(zu_tbitmap *bitmap, int x, int y, int alpha, int red, int green, int blue, int drawtype,
                          int drawalpha, int drawred, int drawgreen, int drawblue)
@@ -260,7 +261,7 @@ void zu_bitmap_drawpixel(zu_tbitmap *bitmap, int x, int y, int alpha, int red, i
     int mask = ptr_tglobalbitmap.flag;
     for (int i = 0; i < 4; i++)
         if ((mask & (1 << i)) == 0) out[i] = p[i];
-    store(bitmap, element(bitmap, x, y), out[0], out[1], out[2], out[3]);
+    zu_bitmap_storepixel(bitmap, element(bitmap, x, y), out[0], out[1], out[2], out[3]);
 }
 
 void zu_bitmap_getpixel(zu_tbitmap *bitmap, int x, int y, int *alpha, int *red, int *green, int *blue)

@@ -182,5 +182,16 @@ int zu_bitmap_ginstall(zu_twex *wexclass)
     ZU_BITMAP_BINDCHECKED(c, zu_bitmap_setvqcolor, 0);
     ZU_BITMAP_BINDCHECKED(c, zu_bitmap_getvqindex, 0);
     ZU_BITMAP_BINDCHECKED(c, zu_bitmap_generatevq, 0);
+    // The drawers report a null target, the first two a null source too.
+    bind<zu_bitmap_drawbitmapblock, 0, 8>(c, "zu_bitmap_drawbitmapblock");
+    bind<zu_bitmap_drawbitmap, 0, 4>(c, "zu_bitmap_drawbitmap");
+    ZU_BITMAP_BINDCHECKED(c, zu_bitmap_drawbitmapzoom, 0);
+    ZU_BITMAP_BINDCHECKED(c, zu_bitmap_drawbitmaprotozoom, 0);
+    ZU_BITMAP_BINDCHECKED(c, zu_bitmap_vflip, 0);
+    ZU_BITMAP_BINDCHECKED(c, zu_bitmap_hflip, 0);
+    ZU_BITMAP_BINDCHECKED(c, zu_bitmap_shift, 0);
+    ZU_BITMAP_BINDCHECKED(c, zu_bitmap_drawbox, 0);
+    ZU_BITMAP_BINDCHECKED(c, zu_bitmap_drawline, 0);
+    ZU_BITMAP_BINDCHECKED(c, zu_bitmap_drawbitmapline, 0);
     return 0;
 }

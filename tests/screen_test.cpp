@@ -4,6 +4,7 @@
 
 #include "zu_mouse.h"
 #include "zu_screen.h"
+#include "zu_wextools.h"
 #include "../platform/zu_platform.h"
 
 #include <vector>
@@ -33,6 +34,13 @@ class ScreenTest : public ZuDriverTest {
         ZuDriverTest::TearDown();
     }
 };
+
+// Sets a mode and answers the index it took.
+int setmode(int sizex, int sizey, int bitpixel, int nummode, const char *name)
+{
+    zu_screen_setmode(sizex, sizey, bitpixel, nummode, name);
+    return zu_screen_getcurrentmode();
+}
 
 uint16_t pattern(int x, int y) { return (uint16_t)(((x * 7 & 31) << 11) | ((y * 3 & 63) << 5) | ((x + y) * 5 & 31)); }
 
@@ -97,12 +105,12 @@ TEST_F(ScreenTest, SetModeChoosesIndexExactOrNearest)
 {
     start(320, 480);
     // 800 x 600 is nearer to 480 x 320 in squared size.
-    EXPECT_EQ(zu_screen_setmode(800, 600, 16, -1, ""), 1);
+    EXPECT_EQ(setmode(800, 600, 16, -1, ""), 1);
     EXPECT_EQ(zu_screen_getsizex(), 480);
-    EXPECT_EQ(zu_screen_setmode(320, 480, 16, -1, "iphone"), 0);
-    EXPECT_EQ(zu_screen_setmode(0, 0, 0, 1, ""), 1);
+    EXPECT_EQ(setmode(320, 480, 16, -1, "iphone"), 0);
+    EXPECT_EQ(setmode(0, 0, 0, 1, ""), 1);
     // An index outside the list is a search.
-    EXPECT_EQ(zu_screen_setmode(330, 470, 16, 7, ""), 0);
+    EXPECT_EQ(setmode(330, 470, 16, 7, ""), 0);
     // The buffer is cleared and the mouse clipped to the new screen.
     uint16_t *screen = static_cast<uint16_t *>(zu_screen_getbuffer());
     ASSERT_NE(screen, nullptr);
@@ -121,13 +129,15 @@ TEST_F(ScreenTest, TieOfDistancePrefersSixteenBits)
     zu_screen_insertmode(640, 480, 32, 0, nullptr, nullptr, "x");
     zu_screen_insertmode(640, 480, 16, 0, nullptr, nullptr, "x");
     zu_screen_insertmode(640, 480, 15, 0, nullptr, nullptr, "x");
-    EXPECT_EQ(zu_screen_setmode(600, 400, 8, -1, "x"), 2);
+    EXPECT_EQ(setmode(600, 400, 8, -1, "x"), 2);
     // A driver name no mode carries falls back to mode 0.
-    EXPECT_EQ(zu_screen_setmode(600, 400, 8, -1, "none"), 0);
+    EXPECT_EQ(setmode(600, 400, 8, -1, "none"), 0);
     // The current mode is a copy: freeing the list keeps it.
     zu_screen_freemode();
     EXPECT_EQ(zu_screen_getsizex(), 640);
-    EXPECT_EQ(zu_screen_setmode(1, 1, 16, -1, ""), -1);
+    // With no listed mode nothing changes.
+    EXPECT_EQ(setmode(1, 1, 16, -1, ""), 0);
+    EXPECT_EQ(zu_screen_getsizex(), 640);
 }
 
 TEST_F(ScreenTest, PortraitPresentShowsTheScreen)
@@ -244,6 +254,88 @@ TEST_F(ScreenTest, PixelReadAndCapture)
     EXPECT_EQ(r + g + b, 0);
     zu_screen_drawpixel(320, 4, 255, 255, 255, 255, 0, 255, 255, 255, 255);
     EXPECT_EQ(static_cast<uint16_t *>(zu_screen_getbuffer())[5 * 320], 0);
+}
+
+// The mode list and its queries, with no driver behind them.
+class ScreenModeTest : public ZuDriverTest {
+  protected:
+    tscreen saved{};
+    zu_twex *keep = nullptr; // keeps the result registers between calls
+    void SetUp() override
+    {
+        ZuDriverTest::SetUp();
+        saved = ptr_tscreen;
+        ptr_tscreen = tscreen{};
+        keep = zu_wex_new("keep");
+    }
+    void TearDown() override
+    {
+        zu_wex_free(keep);
+        zu_screen_freemode();
+        ptr_tscreen = saved;
+        ZuDriverTest::TearDown();
+    }
+    void run(const char *operation, std::initializer_list<zu_testarg> args)
+    {
+        zu_twex *c = zu_testcall("screens", operation, args);
+        zu_wextools_ginstall(c);
+        zu_wex_callengine(c, 0);
+        zu_wex_free(c);
+    }
+};
+
+TEST_F(ScreenModeTest, ListedModesAnswerTheirFields)
+{
+    int a = 0, b = 0;
+    zu_screen_insertmode(320, 480, 16, 0, &a, &b, "iphone");
+    zu_screen_insertmode(320, 480, 16, 0, &a, &b, "IPHONE"); // the same mode
+    zu_screen_insertmode(320, 480, 16, 1, &a, &b, "iphone");
+    ASSERT_EQ(zu_screen_getnbmode(), 2);
+    EXPECT_EQ(zu_screen_getmodedriverid(1), 1);
+    EXPECT_EQ(zu_screen_getmodesize(0), 320 * 480 * 2);
+    EXPECT_EQ(zu_screen_getmodebuffer1(0), &a);
+    EXPECT_EQ(zu_screen_getmodebuffer2(1), &b);
+    // The name is the start of the listed record.
+    EXPECT_EQ(static_cast<void *>(zu_screen_getmodedrivername(1)), static_cast<void *>(&ptr_tscreen.mode[1]));
+    EXPECT_STREQ(zu_screen_getmodedrivername(0), "iphone");
+    for (int i : {-1, 2, INT32_MIN}) {
+        EXPECT_EQ(zu_screen_getmodesizex(i) | zu_screen_getmodesizey(i) | zu_screen_getmodebitpixel(i) |
+                      zu_screen_getmodedriverid(i) | zu_screen_getmodesize(i),
+                  0);
+        EXPECT_EQ(zu_screen_getmodebuffer1(i), nullptr);
+        EXPECT_EQ(zu_screen_getmodebuffer2(i), nullptr);
+        EXPECT_EQ(zu_screen_getmodedrivername(i), nullptr);
+    }
+    // Before any set-mode the current mode is all zero.
+    EXPECT_EQ(zu_screen_getsizex() | zu_screen_getsize() | zu_screen_getbitpixel(), 0);
+    EXPECT_STREQ(zu_screen_getdrivername(), "");
+    zu_screen_setbitpixel(15);
+    zu_screen_setbuffer1(&b);
+    EXPECT_EQ(zu_screen_getbitpixel(), 15);
+    EXPECT_EQ(zu_screen_getbuffer1(), &b);
+    EXPECT_EQ(zu_screen_getbuffer2(), nullptr);
+}
+
+TEST_F(ScreenModeTest, ScriptsReachEveryQueryWithItsResultKind)
+{
+    zu_screen_insertmode(320, 480, 16, 0, nullptr, nullptr, "iphone");
+    zu_screen_insertmode(480, 320, 16, 7, nullptr, nullptr, "iphone");
+    run("zu_screen_getnbmode", {});
+    EXPECT_EQ(zu_wex_getvariabledresult(), 2);
+    run("zu_screen_getmodedriverid", {zu_testint(1)});
+    EXPECT_EQ(zu_wex_getvariabledresult(), 7);
+    run("zu_screen_getmodesize", {zu_testint(1)});
+    EXPECT_EQ(zu_wex_getvariabledresult(), 480 * 320 * 2);
+    run("zu_screen_getmodedrivername", {zu_testint(1)});
+    EXPECT_EQ(zu_wex_getvariablearesult(), zu_screen_getmodedrivername(1));
+    run("zu_screen_setbitpixel", {zu_testint(24)});
+    EXPECT_EQ(zu_screen_getbitpixel(), 24);
+    // A null class given to the installer is reported.
+    zu_winbox_printconsol("-");
+    run("zu_screen_ginstall", {zu_testpointer(nullptr)});
+    auto lines = zu_test_consollines(6);
+    EXPECT_EQ(lines[0], "-");
+    EXPECT_EQ(lines[1], "Wex execution error detected:");
 }
 
 } // namespace

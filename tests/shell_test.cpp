@@ -30,7 +30,7 @@ TEST(DeviceShell, StartBringsUpTheDeviceAndStopTakesItDown)
     EXPECT_EQ(portrait.sizey, 300);
     EXPECT_EQ(landscape.sizex, 300);
     EXPECT_EQ(landscape.sizey, 200);
-    EXPECT_EQ(landscape.bitsperpixel, 16);
+    EXPECT_EQ(landscape.bitpixel, 16);
     EXPECT_EQ(landscape.driverid, 0);
     EXPECT_STREQ(portrait.drivername, "iphone");
     EXPECT_EQ(zu_keyboard_gettranslation(16), 170);

@@ -1,0 +1,131 @@
+// Full-screen pictures drawn onto the RGB565 screen (flat 16-bit, 8-bit
+// through the palette, flatalpha 32-bit, a 2x zoom) against SDL's software
+// blitter doing the same copies between the same pixels, in portrait and
+// landscape.
+#include <benchmark/benchmark.h>
+
+#include <SDL.h>
+
+#include "zu_bench.h"
+#include "zu_bitmap.h"
+#include "zu_screen.h"
+
+#include <vector>
+
+namespace {
+
+// The screen of the mode w x h, its buffer our own.
+struct benchscreen {
+    std::vector<uint16_t> pixels;
+    tscreen saved;
+    benchscreen(int w, int h) : pixels((size_t)w * h), saved(ptr_tscreen)
+    {
+        ptr_tscreen.current.sizex = w;
+        ptr_tscreen.current.sizey = h;
+        ptr_tscreen.buffer = pixels.data();
+    }
+    ~benchscreen() { ptr_tscreen = saved; }
+};
+
+// A picture of the given depth filled with noise; 32-bit pixels carry
+// alpha 0 to 255.
+zu_tbitmap *noise(int w, int h, int bits)
+{
+    zu_tbitmap *bm = zu_bitmap_create("n", w, h, bits);
+    uint8_t *p = static_cast<uint8_t *>(zu_bitmap_getpicture(bm));
+    uint32_t s = 12345;
+    for (int i = 0; i < zu_bitmap_getsize(bm); i++) {
+        s = s * 1664525u + 1013904223u;
+        p[i] = (uint8_t)(s >> 24);
+    }
+    return bm;
+}
+
+uint32_t sdlformat(int bits)
+{
+    switch (bits) {
+    case 8:
+        return SDL_PIXELFORMAT_INDEX8;
+    case 16:
+        return SDL_PIXELFORMAT_RGB565;
+    default:
+        return SDL_PIXELFORMAT_BGRA8888; // bytes alpha, red, green, blue
+    }
+}
+
+// An SDL surface over the picture's own pixels, its palette copied.
+SDL_Surface *sdlsurface(zu_tbitmap *bm)
+{
+    int bits = zu_bitmap_getbitpixel(bm), w = zu_bitmap_getsizex(bm);
+    SDL_Surface *s = SDL_CreateRGBSurfaceWithFormatFrom(zu_bitmap_getpicture(bm), w, zu_bitmap_getsizey(bm), bits,
+                                                        w * bits / 8, sdlformat(bits));
+    if (bits == 8) {
+        const tpalette *pal = static_cast<const tpalette *>(zu_bitmap_getptrpalette(bm));
+        SDL_Color colors[256];
+        for (int i = 0; i < 256; i++)
+            colors[i] = {pal->entries[i].red, pal->entries[i].green, pal->entries[i].blue, 255};
+        SDL_SetPaletteColors(s->format->palette, colors, 0, 256);
+    }
+    if (bits == 32) SDL_SetSurfaceBlendMode(s, SDL_BLENDMODE_BLEND);
+    return s;
+}
+
+enum tcase { flat16, flat8, alpha32, zoom16 };
+
+int depthof(tcase c) { return c == flat8 ? 8 : c == alpha32 ? 32 : 16; }
+
+void BM_EngineBlit(benchmark::State &state)
+{
+    zu_benchengine e(0x1000000);
+    int w = (int)state.range(0), h = (int)state.range(1);
+    tcase c = (tcase)state.range(2);
+    benchscreen screen(w, h);
+    zu_tbitmap *bm = c == zoom16 ? noise(w / 2, h / 2, 16) : noise(w, h, depthof(c));
+    for (auto _ : state) {
+        if (c == zoom16)
+            zu_screen_drawbitmapzoom(0, 0, w, h, 0, 0, w / 2, h / 2, bm, 0, 255, 255, 255, 255);
+        else
+            zu_screen_drawbitmap(0, 0, bm, c == alpha32 ? 10 : 0, 255, 255, 255, 255);
+        benchmark::DoNotOptimize(screen.pixels.data());
+    }
+    zu_bitmap_free(bm);
+}
+
+void BM_SdlBlit(benchmark::State &state)
+{
+    zu_benchengine e(0x1000000);
+    int w = (int)state.range(0), h = (int)state.range(1);
+    tcase c = (tcase)state.range(2);
+    benchscreen screen(w, h);
+    zu_tbitmap *bm = c == zoom16 ? noise(w / 2, h / 2, 16) : noise(w, h, depthof(c));
+    SDL_Surface *src = sdlsurface(bm);
+    SDL_Surface *dst =
+        SDL_CreateRGBSurfaceWithFormatFrom(screen.pixels.data(), w, h, 16, w * 2, SDL_PIXELFORMAT_RGB565);
+    SDL_Rect full = {0, 0, w, h};
+    for (auto _ : state) {
+        if (c == zoom16)
+            SDL_BlitScaled(src, nullptr, dst, &full);
+        else
+            SDL_BlitSurface(src, nullptr, dst, nullptr);
+        benchmark::DoNotOptimize(screen.pixels.data());
+    }
+    SDL_FreeSurface(dst);
+    SDL_FreeSurface(src);
+    zu_bitmap_free(bm);
+}
+
+// Arguments: screen width, height, case (0 flat 16-bit, 1 flat 8-bit, 2
+// flatalpha 32-bit, 3 2x zoom of a 16-bit picture).
+void screencases(benchmark::internal::Benchmark *b)
+{
+    b->ArgNames({"w", "h", "case"});
+    for (int c = 0; c < 4; c++) {
+        b->Args({320, 480, c});
+        b->Args({480, 320, c});
+    }
+    b->Unit(benchmark::kMicrosecond);
+}
+BENCHMARK(BM_EngineBlit)->Apply(screencases);
+BENCHMARK(BM_SdlBlit)->Apply(screencases);
+
+} // namespace
