@@ -75,12 +75,12 @@ inline uint32_t wordcrc(int offset, uint32_t w)
            crcs.at[offset + 3][w >> 24];
 }
 
-// The check value zu_dsp_getcrc gives over the header's first 48 bytes.
-inline uint32_t headercrc(const tlowmemblock *b)
+// What bytes from..to of a header add to its check value.
+inline uint32_t rangecrc(const tlowmemblock *b, int from, int to)
 {
     const uint8_t *p = reinterpret_cast<const uint8_t *>(b);
     uint32_t c = 0;
-    for (int o = 0; o < 48; o += 4) {
+    for (int o = from; o < to; o += 4) {
         uint32_t w;
         memcpy(&w, p + o, 4);
         c ^= wordcrc(o, w);
@@ -88,7 +88,38 @@ inline uint32_t headercrc(const tlowmemblock *b)
     return c;
 }
 
-void setcrc(tlowmemblock *b) { b->crc = headercrc(b); }
+const int OWNER = 28; // offset of the file tag; the line follows it
+
+// The check value zu_dsp_getcrc gives over the header's first 48 bytes.
+inline uint32_t headercrc(const tlowmemblock *b) { return rangecrc(b, 0, 48); }
+
+// Headers written in a row mostly carry the same owner (tag bytes and
+// line), so the owner's part of the check value is kept for the last one.
+// Word by word: headers may be poisoned, and a library call would be
+// checked by the sanitizer.
+struct ownerpart {
+    uint32_t owner[5];
+    uint32_t crc;
+    bool known;
+};
+ownerpart lastowner;
+
+// A header written as a new one: its full check value, the owner's part
+// taken from the last header when its 20 bytes are the same.
+void setcrc(tlowmemblock *b)
+{
+    const uint32_t *o = reinterpret_cast<const uint32_t *>(b) + OWNER / 4;
+    uint32_t differ = !lastowner.known;
+    for (int k = 0; k < 5; k++)
+        differ |= lastowner.owner[k] ^ o[k];
+    if (differ) {
+        for (int k = 0; k < 5; k++)
+            lastowner.owner[k] = o[k];
+        lastowner.crc = rangecrc(b, OWNER, 48);
+        lastowner.known = true;
+    }
+    b->crc = rangecrc(b, 0, OWNER) ^ lastowner.crc;
+}
 
 [[noreturn]] void damaged(tlowmemblock *b, const char *file, int line);
 
@@ -523,6 +554,15 @@ void resize(freeindex fi, uint64_t old, tlowmemblock *b, const change &c)
     uint64_t *keys = i < ix->nbleaf ? leafkeys(ix, i) : nullptr;
     uint32_t n = keys ? ix->fill[i] : 0, j = keys ? lowerbound(keys, n, old) : 0;
     if (j == n || keys[j] != old) damaged(b, c.file, c.line);
+    // Most changes keep the key between its neighbours: it is rewritten in
+    // place.
+    bool afterprevious = j > 0 ? keys[j - 1] < key : (i == 0 || key > ix->last[i - 1]);
+    bool beforenext = j + 1 < n ? key < keys[j + 1] : (i + 1 == ix->nbleaf || key < leafkeys(ix, i + 1)[0]);
+    if (afterprevious && beforenext) {
+        keys[j] = key;
+        if (j + 1 == n) ix->last[i] = key;
+        return;
+    }
     bool inleaf = (i == 0 || key > ix->last[i - 1]) && (key <= ix->last[i] || i + 1 == ix->nbleaf);
     if (!inleaf) {
         indexerase(ix, old);
@@ -621,8 +661,10 @@ void updatemaxused()
 
 void raisemark(tlowmemheap *h, uint32_t endaddress)
 {
+    // The sum of the marks can only have passed max used when a mark rose.
     uint32_t offset = endaddress - addr(h);
-    if (offset > h->maxused) h->maxused = offset;
+    if (offset <= h->maxused) return;
+    h->maxused = offset;
     updatemaxused();
 }
 

@@ -606,6 +606,43 @@ TEST_F(LowmemStressTest, IndexedBestFitChoosesWhatTheLinearWalkChooses)
     }
 }
 
+// Headers written one after another by owners that differ only in the
+// line, in the bytes a short tag leaves behind its end, or in the contents
+// of one reused path buffer: every check value is that of the bytes stored.
+TEST_F(LowmemStressTest, CheckValuesFollowEveryOwnerChange)
+{
+    zu_sys_setdebugmode(0);
+    const struct {
+        const char *path;
+        int line;
+    } owners[] = {
+        {"a.cpp", 1},  {"a.cpp", 2}, {"a/rather/long/path/to/some.cpp", 1},  {"a.cpp", 1}, {"", 0},
+        {"bb.cpp", 1}, {"a.cpp", 1}, {"a/rather/long/path/to/other.cpp", 7},
+    };
+    char path[64]; // one buffer: the address stays, its contents change
+    std::mt19937 rng(5);
+    std::vector<void *> live;
+    for (int round = 0; round < 400; round++) {
+        for (const auto &o : owners) {
+            snprintf(path, sizeof path, "%s", o.path);
+            live.push_back(zu_lowmem_allocdebug(1 + (int)(rng() % 700), path, o.line));
+        }
+        for (int k = 0; k < 6 && !live.empty(); k++) {
+            size_t i = rng() % live.size();
+            release(live[i]);
+            live[i] = live.back();
+            live.pop_back();
+        }
+        if (round % 40 == 0) {
+            expectconsistent();
+            if (HasFatalFailure()) return;
+        }
+    }
+    expectconsistent();
+    for (void *p : live)
+        release(p);
+}
+
 using LowmemDamageDeathTest = LowmemTest;
 
 // In mode 0 nothing is verified, but a header damaged then is not given a
