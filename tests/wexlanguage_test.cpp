@@ -724,10 +724,6 @@ TEST_F(WexLanguageTest, StringLocalsRun)
 {
     zu_wex_finishprecompilation();
     zu_wex_freeall();
-    const twexkeyword &push = ptr_twexcompiler[0x10], &pop = ptr_twexcompiler[0x11];
-    ASSERT_STREQ(push.text, "pushstring");
-    if (push.exec == nullptr || pop.exec == nullptr)
-        GTEST_SKIP() << "pushstring and popstring have no run function until the machine lands";
     EXPECT_EQ(runresult({"declarefunction int,g,int,a", "g 6", "end $d0", "function g,a", "dim s,string", "dim n,int",
                          "mov n,a", "add n,1", "return n", "endfunction"}),
               7);
