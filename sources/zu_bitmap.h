@@ -259,6 +259,9 @@ bool zu_bitmap_isplain(const zu_tbitmap *bitmap);
 bool zu_bitmap_unpacked(zu_tbitmap *bitmap);
 // Stores channels into pixel i (y * sizex + x) of a plain picture by its
 // depth: 8 bits the nearest palette entry, 16 bits without alpha.
+// Pixel i of a plain picture as alpha, red, green, blue (16 bits read as
+// RGB565, 16 and 24 bits opaque); an unknown depth leaves c as it is.
+void zu_bitmap_loadpixel(const zu_tbitmap *bitmap, size_t i, int c[4]);
 void zu_bitmap_storepixel(zu_tbitmap *bitmap, size_t i, int a, int r, int g, int b);
 // The alpha test of a palette: partial alpha, or both clear and opaque.
 int zu_bitmap_palettealpha(const tpalette *palette);

@@ -40,50 +40,7 @@ void replace(zu_tbitmap *b, uint8_t *data, int size, int bitpixel)
     b->bitpixel = bitpixel;
 }
 
-// Pixel i of a plain picture as alpha, red, green, blue (16 bits read as
-// RGB565, 16 and 24 bits opaque).
-inline void readpixel(const zu_tbitmap *b, size_t i, int c[4])
-{
-    const uint8_t *p = b->picture;
-    switch (b->bitpixel) {
-    case 8: {
-        const tpaletteentry &e = b->palette->entries[p[i]];
-        c[0] = e.alpha;
-        c[1] = e.red;
-        c[2] = e.green;
-        c[3] = e.blue;
-        break;
-    }
-    case 12: {
-        int v = p[2 * i] | p[2 * i + 1] << 8;
-        c[0] = (v >> 8) & 0xF0;
-        c[1] = (v >> 4) & 0xF0;
-        c[2] = v & 0xF0;
-        c[3] = (v << 4) & 0xF0;
-        break;
-    }
-    case 16: {
-        int v = p[2 * i] | p[2 * i + 1] << 8;
-        c[0] = 255;
-        c[1] = (v >> 8) & 0xF8;
-        c[2] = (v >> 3) & 0xFC;
-        c[3] = (v << 3) & 0xF8;
-        break;
-    }
-    case 24:
-        c[0] = 255;
-        c[1] = p[3 * i];
-        c[2] = p[3 * i + 1];
-        c[3] = p[3 * i + 2];
-        break;
-    default:
-        c[0] = p[4 * i];
-        c[1] = p[4 * i + 1];
-        c[2] = p[4 * i + 2];
-        c[3] = p[4 * i + 3];
-        break;
-    }
-}
+inline void readpixel(const zu_tbitmap *b, size_t i, int c[4]) { zu_bitmap_loadpixel(b, i, c); }
 
 inline void writeword(uint8_t *p, size_t i, int v)
 {

@@ -25,46 +25,8 @@ int max0(int v) { return v < 0 ? 0 : v; }
 // reads a 12-bit alpha nibble of 9 or more with its low bits filled.
 void readpixel(const zu_tbitmap *bm, size_t i, bool fillalpha, int c[4])
 {
-    const uint8_t *p = bm->picture;
-    switch (bm->bitpixel) {
-    case 8: {
-        const tpaletteentry &e = bm->palette->entries[p[i]];
-        c[0] = e.alpha;
-        c[1] = e.red;
-        c[2] = e.green;
-        c[3] = e.blue;
-        break;
-    }
-    case 12: {
-        int v = p[2 * i] | p[2 * i + 1] << 8;
-        c[0] = (v >> 8) & 0xF0;
-        if (fillalpha && c[0] > 128) c[0] += 15;
-        c[1] = (v >> 4) & 0xF0;
-        c[2] = v & 0xF0;
-        c[3] = (v << 4) & 0xF0;
-        break;
-    }
-    case 16: {
-        int v = p[2 * i] | p[2 * i + 1] << 8;
-        c[0] = 255;
-        c[1] = (v >> 8) & 0xF8;
-        c[2] = (v >> 3) & 0xFC;
-        c[3] = (v << 3) & 0xF8;
-        break;
-    }
-    case 24:
-        c[0] = 255;
-        c[1] = p[3 * i];
-        c[2] = p[3 * i + 1];
-        c[3] = p[3 * i + 2];
-        break;
-    default:
-        c[0] = p[4 * i];
-        c[1] = p[4 * i + 1];
-        c[2] = p[4 * i + 2];
-        c[3] = p[4 * i + 3];
-        break;
-    }
+    zu_bitmap_loadpixel(bm, i, c);
+    if (fillalpha && bm->bitpixel == 12 && c[0] > 128) c[0] += 15;
 }
 
 // The mode and factors of one picture-to-picture call; mode -1 draws

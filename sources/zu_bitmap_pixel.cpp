@@ -167,6 +167,51 @@ inline size_t element(const zu_tbitmap *b, int x, int y) { return (size_t)y * (s
 
 } // namespace
 
+void zu_bitmap_loadpixel(const zu_tbitmap *bm, size_t i, int c[4])
+{
+    const uint8_t *p = bm->picture;
+    switch (bm->bitpixel) {
+    case 8: {
+        const tpaletteentry &e = bm->palette->entries[p[i]];
+        c[0] = e.alpha;
+        c[1] = e.red;
+        c[2] = e.green;
+        c[3] = e.blue;
+        break;
+    }
+    case 12: {
+        int v = p[2 * i] | p[2 * i + 1] << 8;
+        c[0] = (v >> 8) & 0xF0;
+        c[1] = (v >> 4) & 0xF0;
+        c[2] = v & 0xF0;
+        c[3] = (v << 4) & 0xF0;
+        break;
+    }
+    case 16: {
+        int v = p[2 * i] | p[2 * i + 1] << 8;
+        c[0] = 255;
+        c[1] = (v >> 8) & 0xF8;
+        c[2] = (v >> 3) & 0xFC;
+        c[3] = (v << 3) & 0xF8;
+        break;
+    }
+    case 24:
+        c[0] = 255;
+        c[1] = p[3 * i];
+        c[2] = p[3 * i + 1];
+        c[3] = p[3 * i + 2];
+        break;
+    case 32:
+        c[0] = p[4 * i];
+        c[1] = p[4 * i + 1];
+        c[2] = p[4 * i + 2];
+        c[3] = p[4 * i + 3];
+        break;
+    default:
+        break;
+    }
+}
+
 void zu_bitmap_storepixel(zu_tbitmap *bm, size_t i, int a, int r, int g, int b)
 {
     uint8_t *p = bm->picture;
@@ -272,48 +317,12 @@ void zu_bitmap_getpixel(zu_tbitmap *bitmap, int x, int y, int *alpha, int *red, 
     if (y >= bitmap->sizey) y = bitmap->sizey - 1;
     if (y < 0) y = 0;
     if (!zu_bitmap_unpacked(bitmap)) return; // no pixels to read
-    size_t i = element(bitmap, x, y);
-    const uint8_t *p = bitmap->picture;
-    switch (bitmap->bitpixel) {
-    case 8: {
-        const tpaletteentry &e = bitmap->palette->entries[p[i]];
-        *alpha = e.alpha;
-        *red = e.red;
-        *green = e.green;
-        *blue = e.blue;
-        break;
-    }
-    case 12: {
-        int v = p[2 * i] | p[2 * i + 1] << 8;
-        *alpha = (v >> 8) & 0xF0;
-        *red = (v >> 4) & 0xF0;
-        *green = v & 0xF0;
-        *blue = (v << 4) & 0xF0;
-        break;
-    }
-    case 16: {
-        int v = p[2 * i] | p[2 * i + 1] << 8;
-        *alpha = 255;
-        *red = (v >> 8) & 0xF8;
-        *green = (v >> 3) & 0xFC;
-        *blue = (v << 3) & 0xF8;
-        break;
-    }
-    case 24:
-        *alpha = 255;
-        *red = p[3 * i];
-        *green = p[3 * i + 1];
-        *blue = p[3 * i + 2];
-        break;
-    case 32:
-        *alpha = p[4 * i];
-        *red = p[4 * i + 1];
-        *green = p[4 * i + 2];
-        *blue = p[4 * i + 3];
-        break;
-    default:
-        break;
-    }
+    int c[4] = {*alpha, *red, *green, *blue};
+    zu_bitmap_loadpixel(bitmap, element(bitmap, x, y), c);
+    *alpha = c[0];
+    *red = c[1];
+    *green = c[2];
+    *blue = c[3];
 }
 
 void zu_bitmap_setrawpixel(zu_tbitmap *bitmap, int x, int y, int value)
