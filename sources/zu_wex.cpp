@@ -23,29 +23,6 @@ twexthread ptr_twexthread;
 
 namespace {
 
-// Counted arrays kept as a count and a 32-bit address word.
-template <typename T> T *arrayinsert(int32_t &n, zu_p32<T> &p, int at, int count = 1)
-{
-    void *block = p.get();
-    void *cell = zu_array_insertblockdebug(&n, &block, (int)sizeof(T), at, count, __FILE__, __LINE__);
-    p.address = zu_addr32(block);
-    return static_cast<T *>(cell);
-}
-
-template <typename T> void arraydelete(int32_t &n, zu_p32<T> &p, int at)
-{
-    void *block = p.get();
-    zu_array_deletecelldebug(&n, &block, (int)sizeof(T), at, __FILE__, __LINE__);
-    p.address = zu_addr32(block);
-}
-
-template <typename T> void arrayfree(int32_t &n, zu_p32<T> &p)
-{
-    void *block = p.get();
-    zu_array_freedebug(&n, &block, __FILE__, __LINE__);
-    p.address = 0;
-}
-
 template <typename T> void blockfree(zu_p32<T> &p)
 {
     zu_mem_dealloc(p.get());
@@ -67,14 +44,14 @@ void tablefree(zu_p32<zu_tstringarray> &t)
 
 void freevariables()
 {
-    arrayfree(ptr_twexcontainer.nbvariable, ptr_twexcontainer.variable);
+    zu_array_freep32(ptr_twexcontainer.nbvariable, ptr_twexcontainer.variable);
     tablefree(ptr_twexcontainer.variablename);
 }
 
 int addvariable(const char *name, int type)
 {
     twexcontainer &w = ptr_twexcontainer;
-    twexvariable *v = arrayinsert(w.nbvariable, w.variable, w.nbvariable);
+    twexvariable *v = zu_array_insertp32(w.nbvariable, w.variable, w.nbvariable);
     v->type = type;
     return zu_stringarray_insertstring(texttable(w.variablename), name);
 }
@@ -121,7 +98,7 @@ void zu_wex_insertcontainer(zu_twex *wexclass)
 {
     if (wexclass == nullptr) return;
     twexcontainer &w = ptr_twexcontainer;
-    zu_p32set(*arrayinsert(w.nbclass, w.wexclass, w.nbclass), wexclass);
+    zu_p32set(*zu_array_insertp32(w.nbclass, w.wexclass, w.nbclass), wexclass);
 }
 
 void zu_wex_deletecontainer(zu_twex *wexclass)
@@ -131,7 +108,7 @@ void zu_wex_deletecontainer(zu_twex *wexclass)
     while (i < w.nbclass && w.wexclass[i].get() != wexclass)
         i++;
     if (wexclass == nullptr || i == w.nbclass) return;
-    arraydelete(w.nbclass, w.wexclass, i);
+    zu_array_deletep32(w.nbclass, w.wexclass, i);
     if (w.nbclass != 0) return;
     // The last class takes the run-time stacks with it; a stack still in
     // use means a run did not unwind.
@@ -215,11 +192,11 @@ int zu_wex_insertlink(zu_twex *const *classes, int count)
 {
     twexcontainer &w = ptr_twexcontainer;
     int g = w.nblink;
-    twexlink *link = arrayinsert(w.nblink, w.link, g);
+    twexlink *link = zu_array_insertp32(w.nblink, w.link, g);
     link->nbclass = 0;
     link->wexclass.address = 0;
     for (int i = 0; i < count; i++)
-        zu_p32set(*arrayinsert(link->nbclass, link->wexclass, link->nbclass), classes[i]);
+        zu_p32set(*zu_array_insertp32(link->nbclass, link->wexclass, link->nbclass), classes[i]);
     return g;
 }
 
@@ -243,12 +220,12 @@ void unlink(zu_twex *c)
         bool held = false;
         for (int i = link.nbclass - 1; i >= 0; i--)
             if (link.wexclass[i].get() == c) {
-                arraydelete(link.nbclass, link.wexclass, i);
+                zu_array_deletep32(link.nbclass, link.wexclass, i);
                 held = true;
             }
         if (held && link.nbclass == 0) {
-            arrayfree(link.nbclass, link.wexclass);
-            arraydelete(w.nblink, w.link, g);
+            zu_array_freep32(link.nbclass, link.wexclass);
+            zu_array_deletep32(w.nblink, w.link, g);
         }
     }
 }
@@ -280,7 +257,7 @@ void deletevariable(int v, zu_twex *freed)
     twexcontainer &w = ptr_twexcontainer;
     if (v < 0 || v >= w.nbvariable) return;
     zu_stringarray_deletestring(w.variablename.get(), v);
-    arraydelete(w.nbvariable, w.variable, v);
+    zu_array_deletep32(w.nbvariable, w.variable, v);
     for (int i = 0; i < w.nbclass; i++) {
         zu_twex *c = w.wexclass[i].get();
         for (int k = 0; k < c->nbvariable; k++)
@@ -354,7 +331,7 @@ void releaseclass(zu_twex *c)
     zu_wex_deletecontainer(c);
     forgetclass(c);
     if (ptr_twexcontainer.compiledclass.get() == c) ptr_twexcontainer.compiledclass.address = 0;
-    arrayfree(c->nblabel, c->label);
+    zu_array_freep32(c->nblabel, c->label);
     tablefree(c->labelname);
     tablefree(c->operandtext);
     if (c->operandpool) {
@@ -363,24 +340,24 @@ void releaseclass(zu_twex *c)
         for (int i = 0; i < c->nbinstruction; i++)
             blockfree(c->instruction[i].operand);
     }
-    arrayfree(c->nbinstruction, c->instruction);
+    zu_array_freep32(c->nbinstruction, c->instruction);
     // The class's own variables go, in order, from the remaining list.
     while (c->nbvariable > 0) {
         int v = c->variable[0];
-        arraydelete(c->nbvariable, c->variable, 0);
+        zu_array_deletep32(c->nbvariable, c->variable, 0);
         deletevariable(v, c);
     }
-    arrayfree(c->nbvariable, c->variable);
-    arrayfree(c->nbtablestring, c->tablestring);
+    zu_array_freep32(c->nbvariable, c->variable);
+    zu_array_freep32(c->nbtablestring, c->tablestring);
     tablefree(c->tablestringname);
-    arrayfree(c->sizedatastring, c->datastring);
-    arrayfree(c->nbtable, c->table);
+    zu_array_freep32(c->sizedatastring, c->datastring);
+    zu_array_freep32(c->nbtable, c->table);
     tablefree(c->tablename);
     blockfree(c->data);
     c->nbdata = 0;
-    arrayfree(c->nbtablebyte, c->tablebyte);
+    zu_array_freep32(c->nbtablebyte, c->tablebyte);
     tablefree(c->tablebytename);
-    arrayfree(c->sizedatabyte, c->databyte);
+    zu_array_freep32(c->sizedatabyte, c->databyte);
     zu_winbox_texteditorfree(c->source.get());
     c->source.address = 0;
     unlink(c);
@@ -447,12 +424,12 @@ void zu_wex_freelink(zu_twex *wexclass)
             if (link.wexclass[i].get() != wexclass) continue;
             int32_t n = link.nbclass;
             zu_p32<zu_p32<zu_twex>> classes = link.wexclass;
-            arraydelete(w.nblink, w.link, g);
+            zu_array_deletep32(w.nblink, w.link, g);
             for (int k = 0; k < n; k++) {
                 zu_twex *c = classes[k].get();
                 if (--c->nbreference <= 0) releaseclass(c);
             }
-            arrayfree(n, classes);
+            zu_array_freep32(n, classes);
             settle();
             return;
         }
@@ -465,8 +442,8 @@ void zu_wex_freeall(void)
     while (w.nbclass > 0)
         releaseclass(w.wexclass[w.nbclass - 1].get());
     while (w.nblink > 0) {
-        arrayfree(w.link[w.nblink - 1].nbclass, w.link[w.nblink - 1].wexclass);
-        arraydelete(w.nblink, w.link, w.nblink - 1);
+        zu_array_freep32(w.link[w.nblink - 1].nbclass, w.link[w.nblink - 1].wexclass);
+        zu_array_deletep32(w.nblink, w.link, w.nblink - 1);
     }
     freevariables();
 }
@@ -553,7 +530,7 @@ int zu_wex_addinstruction(zu_twex *wexclass, int opcode, int line)
 {
     if (wexclass == nullptr) return -1;
     int n = wexclass->nbinstruction;
-    twexinstruction *ins = arrayinsert(wexclass->nbinstruction, wexclass->instruction, n);
+    twexinstruction *ins = zu_array_insertp32(wexclass->nbinstruction, wexclass->instruction, n);
     ins->id = opcode;
     zu_twexexecfunction exec = opcode >= 0 && opcode < ZU_WEX_NBOPCODE ? ptr_twexcompiler[opcode].exec : nullptr;
     ins->exec = exec == nullptr ? 0 : zu_addr32(reinterpret_cast<void *>(exec));
@@ -570,7 +547,7 @@ int zu_wex_addoperand(zu_twex *wexclass, const char *text, int reference, int in
     int j = wexclass->nbinstruction - 1;
     twexinstruction *ins = &wexclass->instruction[j];
     int n = ins->nboperand;
-    twexoperand *op = arrayinsert(ins->nboperand, ins->operand, n);
+    twexoperand *op = zu_array_insertp32(ins->nboperand, ins->operand, n);
     zu_tstringarray *texts = texttable(wexclass->operandtext);
     int t = zu_stringarray_insertstring(texts, text == nullptr ? "" : text);
     zu_stringarray_setuservalue(texts, t, j);
@@ -588,7 +565,7 @@ int zu_wex_addlabel(zu_twex *wexclass, const char *name)
 {
     if (wexclass == nullptr || name == nullptr) return -1;
     int n = wexclass->nblabel;
-    twexlabel *label = arrayinsert(wexclass->nblabel, wexclass->label, n);
+    twexlabel *label = zu_array_insertp32(wexclass->nblabel, wexclass->label, n);
     label->address = wexclass->nbinstruction;
     label->line = wexclass->nbinstruction == 0 ? 0 : wexclass->instruction[wexclass->nbinstruction - 1].line;
     zu_stringarray_insertstring(texttable(wexclass->labelname), name);
@@ -602,7 +579,7 @@ int zu_wex_addvariable(zu_twex *wexclass, const char *name, int type, uint32_t v
     snprintf(full, sizeof full, "%.250s::%.250s", wexclass->name, name);
     int v = addvariable(full, type);
     ptr_twexcontainer.variable[v].value = value;
-    *arrayinsert(wexclass->nbvariable, wexclass->variable, wexclass->nbvariable) = v;
+    *zu_array_insertp32(wexclass->nbvariable, wexclass->variable, wexclass->nbvariable) = v;
     return v;
 }
 
@@ -620,7 +597,7 @@ int zu_wex_adddatatable(zu_twex *wexclass, const char *name, const int32_t *valu
         zu_p32set(c->data, cells);
         c->nbdata = first + count;
     }
-    *arrayinsert(c->nbtable, c->table, c->nbtable) = first;
+    *zu_array_insertp32(c->nbtable, c->table, c->nbtable) = first;
     return zu_stringarray_insertstring(texttable(c->tablename), name);
 }
 
@@ -630,8 +607,8 @@ int zu_wex_addstringtable(zu_twex *wexclass, const char *name, const char *text)
     zu_twex *c = wexclass;
     int offset = c->sizedatastring;
     int n = (int)strlen(text) + 1;
-    memcpy(arrayinsert(c->sizedatastring, c->datastring, offset, n), text, (size_t)n);
-    *arrayinsert(c->nbtablestring, c->tablestring, c->nbtablestring) = offset;
+    memcpy(zu_array_insertp32(c->sizedatastring, c->datastring, offset, n), text, (size_t)n);
+    *zu_array_insertp32(c->nbtablestring, c->tablestring, c->nbtablestring) = offset;
     return zu_stringarray_insertstring(texttable(c->tablestringname), name);
 }
 
@@ -640,8 +617,8 @@ int zu_wex_addbytetable(zu_twex *wexclass, const char *name, const void *bytes, 
     if (wexclass == nullptr || name == nullptr || count < 0 || (bytes == nullptr && count > 0)) return -1;
     zu_twex *c = wexclass;
     int offset = c->sizedatabyte;
-    if (count > 0) memcpy(arrayinsert(c->sizedatabyte, c->databyte, offset, count), bytes, (size_t)count);
-    *arrayinsert(c->nbtablebyte, c->tablebyte, c->nbtablebyte) = offset;
+    if (count > 0) memcpy(zu_array_insertp32(c->sizedatabyte, c->databyte, offset, count), bytes, (size_t)count);
+    *zu_array_insertp32(c->nbtablebyte, c->tablebyte, c->nbtablebyte) = offset;
     return zu_stringarray_insertstring(texttable(c->tablebytename), name);
 }
 
@@ -1481,7 +1458,7 @@ void zu_wex_compilepushmacroinstruction(const char *line)
     char *copy = static_cast<char *>(zu_mem_alloc(n + 1));
     memcpy(copy, line == nullptr ? "" : line, (size_t)n);
     copy[n] = 0;
-    zu_p32set(*arrayinsert(s.nbmacro, s.macro, s.nbmacro), copy);
+    zu_p32set(*zu_array_insertp32(s.nbmacro, s.macro, s.nbmacro), copy);
 }
 
 int zu_wex_compilepopmacroinstruction(char *line)
@@ -1491,7 +1468,7 @@ int zu_wex_compilepopmacroinstruction(char *line)
     char *text = s.macro[s.nbmacro - 1].get();
     zu_str_copy(line, text);
     zu_mem_dealloc(text);
-    arraydelete(s.nbmacro, s.macro, s.nbmacro - 1);
+    zu_array_deletep32(s.nbmacro, s.macro, s.nbmacro - 1);
     return 0;
 }
 

@@ -27,28 +27,6 @@ bool isdigitchar(char c) { return c >= '0' && c <= '9'; }
 
 bool isnumbertext(const char *s) { return isdigitchar(s[0]) || (s[0] == '-' && isdigitchar(s[1])); }
 
-template <typename T> T *arrayinsert(int32_t &n, zu_p32<T> &p, int at)
-{
-    void *block = p.get();
-    void *cell = zu_array_insertblockdebug(&n, &block, (int)sizeof(T), at, 1, __FILE__, __LINE__);
-    p.address = zu_addr32(block);
-    return static_cast<T *>(cell);
-}
-
-template <typename T> void arraydelete(int32_t &n, zu_p32<T> &p, int at)
-{
-    void *block = p.get();
-    zu_array_deletecelldebug(&n, &block, (int)sizeof(T), at, __FILE__, __LINE__);
-    p.address = zu_addr32(block);
-}
-
-template <typename T> void arrayfree(int32_t &n, zu_p32<T> &p)
-{
-    void *block = p.get();
-    zu_array_freedebug(&n, &block, __FILE__, __LINE__);
-    p.address = 0;
-}
-
 zu_tstringarray *texttable(zu_p32<zu_tstringarray> &t)
 {
     if (!t) zu_p32set(t, zu_stringarray_new());
@@ -122,7 +100,7 @@ namespace {
 twexinstruction *appendinstruction(zu_twex *c, int opcode)
 {
     twexcompilerstate &s = state();
-    twexinstruction *ins = arrayinsert(c->nbinstruction, c->instruction, c->nbinstruction);
+    twexinstruction *ins = zu_array_insertp32(c->nbinstruction, c->instruction, c->nbinstruction);
     ins->line = s.linecounter;
     ins->sourceline = s.absolutelinecounter;
     ins->id = opcode;
@@ -180,7 +158,7 @@ int callinstruction(zu_twex *c, const char *line, int number, const twexkeyword 
         if ((code & 0x7f) != (i == 1 ? 32 : 44))
             return keyworderror(entry, i == 1 ? "' ' not found" : "',' not found", line, number);
         twexinstruction *ins = &c->instruction[index];
-        twexoperand *op = arrayinsert(ins->nboperand, ins->operand, ins->nboperand);
+        twexoperand *op = zu_array_insertp32(ins->nboperand, ins->operand, ins->nboperand);
         zu_wex_compilesetoperand(c, op, field, index, i - 1);
     }
     if (c->instruction[index].nboperand < least) {
@@ -354,7 +332,7 @@ int zu_wex_compilelabel(zu_twex *c, char *line, int number, const twexkeyword *e
     tstr name;
     zu_wex_getfield(name, line, 1);
     if (!zu_wex_directivenewname(c, name)) return keyworderror(entry, "label_name error", line, number);
-    twexlabel *label = arrayinsert(c->nblabel, c->label, c->nblabel);
+    twexlabel *label = zu_array_insertp32(c->nblabel, c->label, c->nblabel);
     label->address = c->nbinstruction;
     label->line = number;
     zu_stringarray_insertstring(texttable(c->labelname), name);
@@ -371,7 +349,7 @@ bool named(zu_twex *c, const char *name) { return zu_stringarray_getstringindex(
 
 void deletelabel(zu_twex *c, int i)
 {
-    arraydelete(c->nblabel, c->label, i);
+    zu_array_deletep32(c->nblabel, c->label, i);
     zu_stringarray_deletestring(c->labelname.get(), i);
 }
 
@@ -459,7 +437,7 @@ void freemacros()
     twexcompilerstate &s = state();
     for (int i = 0; i < s.nbmacro; i++)
         zu_mem_dealloc(s.macro[i].get());
-    arrayfree(s.nbmacro, s.macro);
+    zu_array_freep32(s.nbmacro, s.macro);
 }
 
 void freetypes()
@@ -481,9 +459,9 @@ void freefunctions()
         twexfunction &f = s.function[i];
         zu_mem_dealloc(f.line.get());
         f.line.address = 0;
-        arrayfree(f.nbparameter, f.parameter);
+        zu_array_freep32(f.nbparameter, f.parameter);
     }
-    arrayfree(s.nbfunction, s.function);
+    zu_array_freep32(s.nbfunction, s.function);
 }
 
 void freetemplates()
@@ -496,7 +474,7 @@ void freetemplates()
         zu_mem_dealloc(t.line.get());
         zu_mem_dealloc(t.header.get());
     }
-    arrayfree(s.nbtemplate, s.templates);
+    zu_array_freep32(s.nbtemplate, s.templates);
 }
 
 // Releases everything the working state holds and clears it.
@@ -522,10 +500,10 @@ void releasestate()
     xarrayfree(s.local);
     xarrayfree(s.selectstack);
     xarrayfree(s.groupstack);
-    arrayfree(s.nbfor, s.forstack);
-    arrayfree(s.nbif, s.ifstack);
-    arrayfree(s.nbwhile, s.whilestack);
-    arrayfree(s.nbdo, s.dostack);
+    zu_array_freep32(s.nbfor, s.forstack);
+    zu_array_freep32(s.nbif, s.ifstack);
+    zu_array_freep32(s.nbwhile, s.whilestack);
+    zu_array_freep32(s.nbdo, s.dostack);
     zu_winbox_texteditorfree(s.document.get());
     memset(&s, 0, sizeof s);
     s.functionindex = -1;

@@ -41,14 +41,6 @@ zu_txarray *cells(zu_p32<zu_txarray> &x, int size)
     return x.get();
 }
 
-template <typename T> T *arrayinsert(int32_t &n, zu_p32<T> &p, int at, int count = 1)
-{
-    void *block = p.get();
-    void *cell = zu_array_insertblockdebug(&n, &block, (int)sizeof(T), at, count, __FILE__, __LINE__);
-    p.address = zu_addr32(block);
-    return static_cast<T *>(cell);
-}
-
 int error(const twexkeyword *entry, const char *what, const char *line, int number)
 {
     return zu_wex_directiveerror(entry->text, what, line, number);
@@ -148,7 +140,7 @@ int declare(zu_twex *c, const char *line, int number, const twexkeyword *entry, 
     if (!field(name, line, 2)) return error(entry, "invalid argument", line, number);
     if (!zu_wex_directivenewname(c, name)) return error(entry, "function_name error", line, number);
     int f = s.nbfunction;
-    twexfunction *fn = arrayinsert(s.nbfunction, s.function, f);
+    twexfunction *fn = zu_array_insertp32(s.nbfunction, s.function, f);
     memset(fn, 0, sizeof *fn);
     fn->callkind = callkind;
     size_t n = strnlen(line, ZU_STRSIZE - 1);
@@ -185,7 +177,7 @@ int declare(zu_twex *c, const char *line, int number, const twexkeyword *entry, 
         } else
             return error(entry, "param type not valid.", line, number);
         twexfunction &fr = s.function[f];
-        *arrayinsert(fr.nbparameter, fr.parameter, fr.nbparameter) = p;
+        *zu_array_insertp32(fr.nbparameter, fr.parameter, fr.nbparameter) = p;
     }
     return 1;
 }
@@ -620,7 +612,7 @@ int dimglobal(zu_twex *c, const char *line, int number, const twexkeyword *entry
         if (!zu_wex_directivenewname(c, name)) return error(entry, "name error.", line, number);
         // A 512-byte buffer of zeros in the class's string data.
         zu_wex_addstringtable(c, name, "");
-        memset(arrayinsert(c->sizedatastring, c->datastring, c->sizedatastring, ZU_STRSIZE - 1), 0, ZU_STRSIZE - 1);
+        memset(zu_array_insertp32(c->sizedatastring, c->datastring, c->sizedatastring, ZU_STRSIZE - 1), 0, ZU_STRSIZE - 1);
         return 1;
     }
     definefield(c, name, line, 1);
@@ -639,7 +631,7 @@ int dimglobal(zu_twex *c, const char *line, int number, const twexkeyword *entry
     definefield(c, type, line, 2);
     int t = typeindexof(type);
     if (t >= 0 && v >= 0 && v < ptr_twexcontainer.nbvariable) ptr_twexcontainer.variable[v].type = t + 3;
-    *arrayinsert(c->nbvariable, c->variable, c->nbvariable) = v;
+    *zu_array_insertp32(c->nbvariable, c->variable, c->nbvariable) = v;
     definefield(c, name, line, 1);
     bindclasstype(name, type);
     return 1;
@@ -789,7 +781,7 @@ int dataelements(zu_twex *c, const char *line, int number, const twexkeyword *en
         if (kind == 3) {
             // One byte each.
             uint8_t b = (uint8_t)word;
-            *arrayinsert(c->sizedatabyte, c->databyte, c->sizedatabyte) = b;
+            *zu_array_insertp32(c->sizedatabyte, c->databyte, c->sizedatabyte) = b;
         } else {
             appendelement(c, word);
         }
@@ -858,7 +850,7 @@ int zu_wex_compiledatastring(zu_twex *c, char *line, int number, const twexkeywo
     tstr text;
     allfield(c, text, line, 1);
     const char *from = startscase(text, "string::") ? text + 8 : text;
-    uint8_t *block = arrayinsert(c->sizedatabyte, c->databyte, c->sizedatabyte, ZU_STRSIZE);
+    uint8_t *block = zu_array_insertp32(c->sizedatabyte, c->databyte, c->sizedatabyte, ZU_STRSIZE);
     memset(block, 0, ZU_STRSIZE);
     zu_str_copy(reinterpret_cast<char *>(block), from);
     return 1;
@@ -990,7 +982,7 @@ void templateline(twextemplate &t, const char *text)
     char *copy = static_cast<char *>(zu_mem_alloc((int)n + 1));
     memcpy(copy, text, n);
     copy[n] = 0;
-    zu_p32set(*arrayinsert(t.nbline, t.line, t.nbline), copy);
+    zu_p32set(*zu_array_insertp32(t.nbline, t.line, t.nbline), copy);
 }
 
 } // namespace
@@ -1004,7 +996,7 @@ int zu_wex_compiletemplate(zu_twex *c, char *line, int number, const twexkeyword
     allfield(c, name, line, 1);
     field(written, line, 1);
     int index = s.nbtemplate;
-    twextemplate *t = arrayinsert(s.nbtemplate, s.templates, index);
+    twextemplate *t = zu_array_insertp32(s.nbtemplate, s.templates, index);
     memset(t, 0, sizeof *t);
     size_t n = strnlen(line, ZU_STRSIZE - 1);
     char *header = static_cast<char *>(zu_mem_alloc((int)n + 1));

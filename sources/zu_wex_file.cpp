@@ -34,28 +34,6 @@ const int MAXNESTING = 4;
 tstr loaderkey = ZU_WEX_LOADERKEY;
 int nesting = 0;
 
-template <typename T> T *arrayinsert(int32_t &n, zu_p32<T> &p, int at, int count = 1)
-{
-    void *block = p.get();
-    void *cell = zu_array_insertblockdebug(&n, &block, (int)sizeof(T), at, count, __FILE__, __LINE__);
-    p.address = zu_addr32(block);
-    return static_cast<T *>(cell);
-}
-
-template <typename T> void arrayfree(int32_t &n, zu_p32<T> &p)
-{
-    void *block = p.get();
-    zu_array_freedebug(&n, &block, __FILE__, __LINE__);
-    p.address = 0;
-}
-
-template <typename T> void arraydelete(int32_t &n, zu_p32<T> &p, int at)
-{
-    void *block = p.get();
-    zu_array_deletecelldebug(&n, &block, (int)sizeof(T), at, __FILE__, __LINE__);
-    p.address = zu_addr32(block);
-}
-
 // Writing ----------------------------------------------------------------
 
 void writeint(int file, const char *tag, int32_t value)
@@ -346,7 +324,7 @@ bool readlabels(tclassreader &r, zu_twex *c)
         int32_t address = 0, line = 0;
         ok = takeint(r, &address) && takecstring(r, name) && takeint(r, &line);
         if (!ok) break;
-        twexlabel *label = arrayinsert(c->nblabel, c->label, c->nblabel);
+        twexlabel *label = zu_array_insertp32(c->nblabel, c->label, c->nblabel);
         label->address = address;
         label->line = line;
         zu_stringarray_insertstring(names(c->labelname), name);
@@ -360,7 +338,7 @@ bool readinstructions(tclassreader &r, zu_twex *c)
     if (!readcount(r, "NKWD", &n) || !openrecords(r, "KYWD", n, 16)) return false;
     bool ok = true;
     if (n > 0) {
-        arrayinsert(c->nbinstruction, c->instruction, 0, n);
+        zu_array_insertp32(c->nbinstruction, c->instruction, 0, n);
         memset(c->instruction.get(), 0, (size_t)n * sizeof(twexinstruction));
     }
     for (int i = 0; ok && i < n; i++) {
@@ -405,7 +383,7 @@ bool readtables(tclassreader &r, const char *counttag, const char *tag, int32_t 
         int32_t offset = 0;
         ok = takecstring(r, name) && takeint(r, &offset);
         if (!ok) break;
-        *arrayinsert(nb, offsets, nb) = offset;
+        *zu_array_insertp32(nb, offsets, nb) = offset;
         zu_stringarray_insertstring(names(table), name);
     }
     return endrecords(r, tag, ok);
@@ -415,7 +393,7 @@ bool readbytes(tclassreader &r, const char *counttag, const char *tag, int32_t &
 {
     int32_t n = 0;
     if (!readcount(r, counttag, &n) || !openrecords(r, tag, n, 1)) return false;
-    if (n > 0) arrayinsert(size, bytes, 0, n);
+    if (n > 0) zu_array_insertp32(size, bytes, 0, n);
     return endrecords(r, tag, take(r, bytes.get(), n));
 }
 
@@ -446,12 +424,12 @@ bool readvariables(tclassreader &r, zu_twex *c)
         ok = takecstring(r, name) && takeint(r, &type);
         if (ok && type >= ZU_WEX_INT && type <= ZU_WEX_LONG) ok = takeint(r, &value);
         if (!ok) break;
-        twexvariable *v = arrayinsert(w.nbvariable, w.variable, w.nbvariable);
+        twexvariable *v = zu_array_insertp32(w.nbvariable, w.variable, w.nbvariable);
         v->type = type;
         v->value = (uint32_t)value;
         v->reserved = 0;
         zu_stringarray_insertstring(names(w.variablename), name);
-        *arrayinsert(c->nbvariable, c->variable, c->nbvariable) = w.nbvariable - 1;
+        *zu_array_insertp32(c->nbvariable, c->variable, c->nbvariable) = w.nbvariable - 1;
     }
     return endrecords(r, "VARB", ok);
 }
@@ -575,12 +553,12 @@ zu_twex *zu_wex_loadchunck(int filenum, int filelen, int offset)
         offset = zu_filechunck_close(filenum);
         if (result == nullptr) result = c;
         twexlink &link = w.link[group];
-        zu_p32set(*arrayinsert(link.nbclass, link.wexclass, link.nbclass), c);
+        zu_p32set(*zu_array_insertp32(link.nbclass, link.wexclass, link.nbclass), c);
     }
     if (r.failure != nullptr) loaderror(r.failure);
     if (w.nbclass == 0) {
         // Nothing in memory: the registers made for this load go again.
-        arrayfree(w.nbvariable, w.variable);
+        zu_array_freep32(w.nbvariable, w.variable);
         zu_stringarray_free(w.variablename.get());
         w.variablename.address = 0;
     } else if (result != nullptr) {
@@ -588,8 +566,8 @@ zu_twex *zu_wex_loadchunck(int filenum, int filelen, int offset)
             zu_wex_compilesetreference(w.wexclass[i].get());
     }
     if (group < w.nblink && w.link[group].nbclass == 0) {
-        arrayfree(w.link[group].nbclass, w.link[group].wexclass);
-        arraydelete(w.nblink, w.link, group);
+        zu_array_freep32(w.link[group].nbclass, w.link[group].wexclass);
+        zu_array_deletep32(w.nblink, w.link, group);
     }
     return result;
 }
