@@ -847,7 +847,7 @@ tsoundvoice *busyvoice(int voice)
 int mixerflags(int voice)
 {
     int flags = 0;
-    zu_soundmixer_getvoicestate(voice, nullptr, nullptr, nullptr, nullptr, nullptr, &flags, nullptr);
+    zu_soundmixer_getvoicestate(voice, nullptr, nullptr, nullptr, nullptr, nullptr, &flags);
     return flags;
 }
 
@@ -1013,7 +1013,7 @@ void zu_driver_soundupdate(int voice, int volume, int pitch, int panning)
     pitch = clamp(pitch, 0, 8192);
     panning = clamp(panning, -255, 255);
     int cursor = 0, position = 0, flags = 0;
-    zu_soundmixer_getvoicestate(voice, &cursor, &position, nullptr, nullptr, nullptr, &flags, nullptr);
+    zu_soundmixer_getvoicestate(voice, &cursor, &position, nullptr, nullptr, nullptr, &flags);
     if (!(flags & ZU_SOUNDMIXER_PLAYING)) {
         zu_soundmixer_freevoice(voice);
         v->flags = 0;
@@ -1080,7 +1080,7 @@ int zu_driver_soundgetpos(int voice)
 {
     if (busyvoice(voice) == nullptr) return 0;
     int position = 0;
-    zu_soundmixer_getvoicestate(voice, nullptr, &position, nullptr, nullptr, nullptr, nullptr, nullptr);
+    zu_soundmixer_getvoicestate(voice, nullptr, &position, nullptr, nullptr, nullptr, nullptr);
     return position;
 }
 

@@ -29,6 +29,7 @@
 #include "zu_profile.h"
 #include "zu_screen.h"
 #include "zu_sound.h"
+#include "zu_soundmixer.h"
 #include "zu_str.h"
 #include "zu_sys.h"
 #include "zu_treenode.h"
@@ -74,7 +75,7 @@ const tginstall installers[] = {
     zu_memarray_ginstall,   zu_memsecure_ginstall,   zu_mouse_ginstall,    zu_packfile_ginstall, zu_screen_ginstall,
     zu_str_ginstall,        zu_unicode_ginstall,     zu_sys_ginstall,      zu_profile_ginstall,  zu_virtualmem_ginstall,
     zu_xarray_ginstall,     zu_hashtable_ginstall,   zu_treenode_ginstall, zu_plugin_ginstall,
-    zu_eng3d_ginstall,      zu_sound_ginstall,
+    zu_eng3d_ginstall,      zu_sound_ginstall,       zu_soundmixer_ginstall,
 };
 
 void print(const char *text)

@@ -84,7 +84,7 @@ class AudioTest : public ZuDriverTest {
     int mixerstate(int voice, int *volume = nullptr, int *position = nullptr)
     {
         int flags = 0;
-        zu_soundmixer_getvoicestate(voice, nullptr, position, nullptr, volume, nullptr, &flags, nullptr);
+        zu_soundmixer_getvoicestate(voice, nullptr, position, nullptr, volume, nullptr, &flags);
         return flags;
     }
 };
@@ -230,7 +230,7 @@ TEST_F(AudioTest, VoicesArePlayedTakenOverPausedAndUpdated)
     EXPECT_EQ(memcmp(ptr_tdriver.voice[5].samples, other.data.data(), 200), 0);
     EXPECT_EQ(zu_driver_soundplay(&s.sound, 255, 512, 0, 2), 5);
     int rate = 0;
-    zu_soundmixer_getvoicestate(5, nullptr, nullptr, &rate, nullptr, nullptr, nullptr, nullptr);
+    zu_soundmixer_getvoicestate(5, nullptr, nullptr, &rate, nullptr, nullptr, nullptr);
     EXPECT_EQ(rate, 22050);                                       // pitch x frequency / 256
     EXPECT_EQ(zu_driver_soundplay(&s.sound, 255, 256, 0, 0), -1); // none left to take
     EXPECT_EQ(zu_driver_soundgetstate(5), 1);
