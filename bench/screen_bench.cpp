@@ -4,11 +4,10 @@
 // landscape.
 #include <benchmark/benchmark.h>
 
-#include <SDL.h>
-
 #include "zu_bench.h"
 #include "zu_bitmap.h"
 #include "zu_screen.h"
+#include "../platform/zu_platform.h"
 
 #include <vector>
 
@@ -41,33 +40,17 @@ zu_tbitmap *noise(int w, int h, int bits)
     return bm;
 }
 
-uint32_t sdlformat(int bits)
+// The picture's palette as RGB triplets for the SDL blitter.
+std::vector<uint8_t> rgbpalette(zu_tbitmap *bm)
 {
-    switch (bits) {
-    case 8:
-        return SDL_PIXELFORMAT_INDEX8;
-    case 16:
-        return SDL_PIXELFORMAT_RGB565;
-    default:
-        return SDL_PIXELFORMAT_BGRA8888; // bytes alpha, red, green, blue
+    std::vector<uint8_t> rgb(768);
+    const tpalette *pal = static_cast<const tpalette *>(zu_bitmap_getptrpalette(bm));
+    for (int i = 0; pal != nullptr && i < 256; i++) {
+        rgb[(size_t)i * 3] = pal->entries[i].red;
+        rgb[(size_t)i * 3 + 1] = pal->entries[i].green;
+        rgb[(size_t)i * 3 + 2] = pal->entries[i].blue;
     }
-}
-
-// An SDL surface over the picture's own pixels, its palette copied.
-SDL_Surface *sdlsurface(zu_tbitmap *bm)
-{
-    int bits = zu_bitmap_getbitpixel(bm), w = zu_bitmap_getsizex(bm);
-    SDL_Surface *s = SDL_CreateRGBSurfaceWithFormatFrom(zu_bitmap_getpicture(bm), w, zu_bitmap_getsizey(bm), bits,
-                                                        w * bits / 8, sdlformat(bits));
-    if (bits == 8) {
-        const tpalette *pal = static_cast<const tpalette *>(zu_bitmap_getptrpalette(bm));
-        SDL_Color colors[256];
-        for (int i = 0; i < 256; i++)
-            colors[i] = {pal->entries[i].red, pal->entries[i].green, pal->entries[i].blue, 255};
-        SDL_SetPaletteColors(s->format->palette, colors, 0, 256);
-    }
-    if (bits == 32) SDL_SetSurfaceBlendMode(s, SDL_BLENDMODE_BLEND);
-    return s;
+    return rgb;
 }
 
 enum tcase { flat16, flat8, alpha32, zoom16 };
@@ -98,19 +81,15 @@ void BM_SdlBlit(benchmark::State &state)
     tcase c = (tcase)state.range(2);
     benchscreen screen(w, h);
     zu_tbitmap *bm = c == zoom16 ? noise(w / 2, h / 2, 16) : noise(w, h, depthof(c));
-    SDL_Surface *src = sdlsurface(bm);
-    SDL_Surface *dst =
-        SDL_CreateRGBSurfaceWithFormatFrom(screen.pixels.data(), w, h, 16, w * 2, SDL_PIXELFORMAT_RGB565);
-    SDL_Rect full = {0, 0, w, h};
+    std::vector<uint8_t> palette = rgbpalette(bm);
+    void *blit = zu_platform_benchblitbegin(zu_bitmap_getpicture(bm), zu_bitmap_getsizex(bm), zu_bitmap_getsizey(bm),
+                                            zu_bitmap_getbitpixel(bm), palette.data(), screen.pixels.data(), w, h);
+    if (blit == nullptr) state.SkipWithError("no SDL surface");
     for (auto _ : state) {
-        if (c == zoom16)
-            SDL_BlitScaled(src, nullptr, dst, &full);
-        else
-            SDL_BlitSurface(src, nullptr, dst, nullptr);
+        zu_platform_benchblitframe(blit, c == zoom16);
         benchmark::DoNotOptimize(screen.pixels.data());
     }
-    SDL_FreeSurface(dst);
-    SDL_FreeSurface(src);
+    zu_platform_benchblitend(blit);
     zu_bitmap_free(bm);
 }
 

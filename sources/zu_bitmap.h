@@ -184,6 +184,10 @@ void zu_bitmap_drawline(zu_tbitmap *bitmap, float x1, float y1, float x2, float 
                         int blue, int drawtype, int drawalpha, int drawred, int drawgreen, int drawblue);
 void zu_bitmap_drawbitmapline(zu_tbitmap *bitmap, float x1, float y1, float x2, float y2, zu_tbitmap *src_tbitmap,
                               int drawtype, int drawalpha, int drawred, int drawgreen, int drawblue);
+// One line of text in toolkit font `font`, (posx, posy) the top-left of the
+// first cell; bytes outside 32..127, line feeds too, print as '.'.
+void zu_bitmap_drawtext(zu_tbitmap *bitmap, int posx, int posy, const char *text, int font, int drawtype, int drawalpha,
+                        int drawred, int drawgreen, int drawblue);
 
 // Compression levels ----------------------------------------------------
 

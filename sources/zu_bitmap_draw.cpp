@@ -1,10 +1,11 @@
 // Velkoran Zu pictures: pictures drawn into pictures (at their size,
 // scaled, rotated), the mirrors and the cyclic shift, and boxes, lines and
-// brush lines in pictures.
+// brush lines and text in pictures.
 #include "zu_bitmap.h"
 
 #include "zu_driver.h"
 #include "zu_eng3d.h"
+#include "zu_winbox.h"
 
 #include <algorithm>
 #include <cmath>
@@ -452,5 +453,24 @@ void zu_bitmap_drawbitmapline(zu_tbitmap *bitmap, float x1, float y1, float x2, 
                              drawgreen, drawblue);
         x += stepx;
         y += stepy;
+    }
+}
+
+void zu_bitmap_drawtext(zu_tbitmap *bitmap, int posx, int posy, const char *text, int font, int drawtype, int drawalpha,
+                        int drawred, int drawgreen, int drawblue)
+{
+    const twinboxfont *f = zu_winbox_getfont(font);
+    if (bitmap == nullptr || text == nullptr || f == nullptr || f->bitmap == nullptr || f->sizex < 1) return;
+    int perrow = f->bitmap->sizex / f->sizex;
+    if (perrow < 1) return;
+    // Widths are never negative, so once past the right edge nothing more
+    // shows; stopping there also keeps posx from overflowing.
+    for (const char *c = text; *c != 0 && posx < bitmap->sizex; c++) {
+        int code = (signed char)*c;
+        if (code < 32) code = '.';
+        int g = code - 32;
+        zu_bitmap_drawbitmapblock(bitmap, posx, posy, g % perrow * f->sizex, g / perrow * f->sizey, f->sizex, f->sizey,
+                                  f->bitmap, drawtype, drawalpha, drawred, drawgreen, drawblue);
+        posx += f->width[code];
     }
 }

@@ -193,5 +193,6 @@ int zu_bitmap_ginstall(zu_twex *wexclass)
     ZU_BITMAP_BINDCHECKED(c, zu_bitmap_drawbox, 0);
     ZU_BITMAP_BINDCHECKED(c, zu_bitmap_drawline, 0);
     ZU_BITMAP_BINDCHECKED(c, zu_bitmap_drawbitmapline, 0);
+    ZU_BITMAP_BINDCHECKED(c, zu_bitmap_drawtext, 0);
     return 0;
 }

@@ -501,9 +501,9 @@ int32_t zu_gdriver_extsetvoid(void)
 } // namespace
 
 // Registers every driver operation whose device implementation lives in this
-// module's files, in the order of the driver's list. The screen, present and
-// input-pump operations, the geometry hooks and the hardware renderer join
-// the list with their implementations.
+// module's files and the device's screen, present and input pump, in the
+// order of the driver's list. The geometry hooks and the hardware renderer
+// join the list with their implementations.
 int zu_driver_ginstall(zu_twex *wexclass)
 {
     zu_twex *c = wexclass;
@@ -519,6 +519,12 @@ int zu_driver_ginstall(zu_twex *wexclass)
     zu_wex_registerintfunction(c, "zu_driver_isconsolemode", zu_gdriver_isconsolemode);
     zu_wex_registerfloatfunction(c, "zu_driver_getznearlimit", zu_gdriver_getznearlimit);
     zu_wex_registerfloatfunction(c, "zu_driver_getzfarlimit", zu_gdriver_getzfarlimit);
+    ZU_WEX_BIND(c, zu_driver_screensetmode);
+    ZU_WEX_BIND(c, zu_driver_screengetsizex);
+    ZU_WEX_BIND(c, zu_driver_screengetsizey);
+    ZU_WEX_BIND(c, zu_driver_readinput);
+    ZU_WEX_BIND(c, zu_driver_screenflush2d);
+    ZU_WEX_BIND(c, zu_driver_screenflush3d);
     zu_wex_registerintfunction(c, "zu_driver_getexecutablefilename", zu_gdriver_getexecutablefilename);
     zu_wex_registerintfunction(c, "zu_driver_printconsol", zu_gdriver_printconsol);
     zu_wex_registerintfunction(c, "zu_driver_inputconsol", zu_gdriver_inputconsol);

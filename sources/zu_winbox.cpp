@@ -24,11 +24,18 @@ int zu_winbox_install(void)
     ptr_twinbox.consolcolor = static_cast<uint16_t *>(zu_mem_clearalloc(ZU_WINBOX_CONSOLNBLINE * 2));
     ptr_twinbox.consolline = 0;
     ptr_twinbox.installed = 1;
+    // The in-program pack carries the four faces; a missing one leaves a
+    // shorter table rather than failing the start.
+    zu_winbox_insertfont(zu_bitmap_load("winbox/font_velkoranlow.vkp"), 4, 6, zu_winboxfont_typemonospaced);
+    zu_winbox_insertfont(zu_bitmap_load("winbox/font_velkoranmonospaced.vkp"), 8, 12, zu_winboxfont_typemonospaced);
+    zu_winbox_insertfont(zu_bitmap_load("winbox/font_velkoranproportional.vkp"), 8, 12, zu_winboxfont_typeproportional);
+    zu_winbox_insertfont(zu_bitmap_load("winbox/font_velkoranbold.vkp"), 8, 12, zu_winboxfont_typemonospaced);
     return 0;
 }
 
 void zu_winbox_uninstall(void)
 {
+    zu_winbox_freefont(); // fonts may be inserted without the rest of the toolkit
     if (!ptr_twinbox.installed) return;
     zu_mem_dealloc(ptr_twinbox.consoltext);
     zu_mem_dealloc(ptr_twinbox.consolcolor);
@@ -36,6 +43,119 @@ void zu_winbox_uninstall(void)
 }
 
 int zu_winbox_getcolor4(void) { return 0xFFFF; }
+
+// Font table --------------------------------------------------------------
+
+namespace {
+
+// Proportional advance: the rightmost column with a non-clear pixel plus 3,
+// capped at the cell; an empty cell is a whole cell wide. Pixels past the
+// sheet's edge count as clear.
+void measurefont(twinboxfont *f)
+{
+    int perrow = f->bitmap->sizex / f->sizex;
+    int cap = f->sizex < 255 ? f->sizex : 255;
+    for (int g = 0; g < 96; g++) {
+        int cx = g % perrow * f->sizex, cy = g / perrow * f->sizey, w = cap;
+        for (int x = f->sizex - 1; x >= 0 && w == cap; x--) {
+            bool lit = false;
+            for (int y = 0; y < f->sizey && !lit; y++) {
+                if (cx + x >= f->bitmap->sizex || cy + y >= f->bitmap->sizey) continue;
+                int a = 0, r, gr, b;
+                zu_bitmap_getpixel(f->bitmap, cx + x, cy + y, &a, &r, &gr, &b);
+                lit = a != 0;
+            }
+            if (lit) {
+                w = x + 3 < cap ? x + 3 : cap;
+                break;
+            }
+        }
+        f->width[32 + g] = (uint8_t)w;
+    }
+}
+
+int mapchar(int c) { return c >= 32 && c <= 127 ? c : '.'; }
+
+} // namespace
+
+int zu_winbox_insertfont(zu_tbitmap *ptr_tbitmap, int sizex, int sizey, int type)
+{
+    if (ptr_tbitmap == nullptr) return -1;
+    // A cell that does not fit the sheet would leave no glyph to address.
+    if (sizex < 1 || sizey < 1 || sizex > ptr_tbitmap->sizex || sizey > ptr_tbitmap->sizey) {
+        zu_bitmap_free(ptr_tbitmap);
+        return -1;
+    }
+    zu_bitmap_decrunch(ptr_tbitmap);
+    if (ptr_tbitmap->bitpixel != 8) zu_bitmap_convert8(ptr_tbitmap);
+    auto *table = static_cast<twinboxfont *>(
+        zu_mem_realloc(ptr_twinbox.ptrfont, (int)sizeof(twinboxfont) * (ptr_twinbox.nbfont + 1)));
+    if (table == nullptr) {
+        zu_bitmap_free(ptr_tbitmap);
+        return -1;
+    }
+    ptr_twinbox.ptrfont = table;
+    twinboxfont *f = &table[ptr_twinbox.nbfont];
+    memset(f, 0, sizeof *f);
+    f->bitmap = ptr_tbitmap;
+    f->sizex = sizex;
+    f->sizey = sizey;
+    f->type = type;
+    if (type == zu_winboxfont_typeproportional)
+        measurefont(f);
+    else
+        // Fixed fonts, and types the toolkit does not know, advance by the cell.
+        memset(f->width + 32, sizex < 255 ? sizex : 255, 96);
+    return ptr_twinbox.nbfont++;
+}
+
+void zu_winbox_freefont(void)
+{
+    for (int i = 0; i < ptr_twinbox.nbfont; i++)
+        zu_bitmap_free(ptr_twinbox.ptrfont[i].bitmap);
+    zu_mem_dealloc(ptr_twinbox.ptrfont);
+    ptr_twinbox.ptrfont = nullptr;
+    ptr_twinbox.nbfont = 0;
+}
+
+const twinboxfont *zu_winbox_getfont(int font)
+{
+    return font >= 0 && font < ptr_twinbox.nbfont ? &ptr_twinbox.ptrfont[font] : nullptr;
+}
+
+int zu_winbox_getfontsizex(int font)
+{
+    const twinboxfont *f = zu_winbox_getfont(font);
+    return f == nullptr ? 0 : f->sizex;
+}
+
+int zu_winbox_getfontsizey(int font)
+{
+    const twinboxfont *f = zu_winbox_getfont(font);
+    return f == nullptr ? 0 : f->sizey;
+}
+
+int zu_winbox_getfonttype(int index)
+{
+    const twinboxfont *f = zu_winbox_getfont(index);
+    return f == nullptr ? 0 : f->type;
+}
+
+int zu_winbox_getfontcellsize(int index, int symbolindex)
+{
+    const twinboxfont *f = zu_winbox_getfont(index);
+    return f == nullptr ? 0 : f->width[mapchar(symbolindex)];
+}
+
+int zu_winbox_getfonttextsize(int index, const char *text)
+{
+    const twinboxfont *f = zu_winbox_getfont(index);
+    if (f == nullptr || text == nullptr) return 0;
+    int size = 0;
+    for (int i = 0; i < 512 && text[i] != 0; i++)
+        size += f->width[mapchar((signed char)text[i])];
+    return size;
+}
 
 namespace {
 

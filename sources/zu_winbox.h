@@ -1,6 +1,6 @@
 // Velkoran Zu window toolkit. So far: the console log (platform log, a ring
-// of 500 coloured lines of 70 characters while installed) and text
-// documents.
+// of 500 coloured lines of 70 characters while installed), the font table
+// and text documents.
 #pragma once
 
 #include "zu_types.h"
@@ -11,12 +11,31 @@
 struct zu_tbitmap;
 struct zu_tfield;
 
+#define zu_winboxfont_typemonospaced 0
+#define zu_winboxfont_typeproportional 1
+#define zu_winboxfont_mini0 0
+#define zu_winboxfont_medium0 1
+#define zu_winboxfont_proportional0 2
+#define zu_winboxfont_bold0 3
+
+// One bitmap font: glyphs of codes 32 to 127 in code order, sizex x sizey
+// cells packed row by row in an 8-bit uncompressed sheet.
+struct twinboxfont {
+    zu_tbitmap *bitmap; // owned
+    int32_t sizex;
+    int32_t sizey;
+    int32_t type;
+    uint8_t width[128]; // advance of each code; codes 32 to 127 filled
+};
+
 struct twinbox {
     int32_t installed;
     char *consoltext;      // 500 lines of 70 bytes, line 0 oldest
     uint16_t *consolcolor; // one RGB565 colour per line
     int32_t consolline;    // scroll position
     int32_t nbselect;      // entries offered to the next selection dialog
+    int32_t nbfont;
+    twinboxfont *ptrfont;
 };
 
 extern twinbox ptr_twinbox;
@@ -34,6 +53,19 @@ void zu_winbox_showdirectconsol(void);
 void zu_winbox_directconsol(void);
 void zu_winbox_showconsol(int x, int y);
 void zu_winbox_consol(int x, int y);
+
+// Font table. Insert takes ownership of the picture (converted to 8 bits,
+// uncompressed) and returns the new index, -1 when refused. Queries answer
+// 0 for a font outside the table; characters outside 32..127 count as '.'.
+int zu_winbox_insertfont(zu_tbitmap *ptr_tbitmap, int sizex, int sizey, int type);
+void zu_winbox_freefont(void);
+int zu_winbox_getfontsizex(int font);
+int zu_winbox_getfontsizey(int font);
+int zu_winbox_getfonttype(int index);
+int zu_winbox_getfontcellsize(int index, int symbolindex);
+int zu_winbox_getfonttextsize(int index, const char *text);
+// The font record, null outside the table.
+const twinboxfont *zu_winbox_getfont(int font);
 
 // Text on the screen and the selection dialogs.
 void zu_winbox_printfont(const char *text, int x, int y, int font, int color);

@@ -340,7 +340,7 @@ TEST_F(BitmapDrawTest, ScriptWrappersReportNullPictures)
                  {"zu_bitmap_drawbitmapzoom", 1},  {"zu_bitmap_drawbitmaprotozoom", 1},
                  {"zu_bitmap_vflip", 1},           {"zu_bitmap_shift", 1},
                  {"zu_bitmap_drawbox", 1},         {"zu_bitmap_drawline", 1},
-                 {"zu_bitmap_drawbitmapline", 1}};
+                 {"zu_bitmap_drawbitmapline", 1}, {"zu_bitmap_drawtext", 1}};
     for (auto &c : cases) {
         zu_winbox_printconsol("-");
         std::initializer_list<zu_testarg> nulls = {

@@ -256,6 +256,49 @@ TEST_F(ScreenTest, PixelReadAndCapture)
     EXPECT_EQ(static_cast<uint16_t *>(zu_screen_getbuffer())[5 * 320], 0);
 }
 
+// A script sets the mode, presents a frame in 2D and 3D and pumps input
+// through the driver's operations, bound by the script tools.
+TEST_F(ScreenTest, ScriptsSetTheModePresentAndPumpInput)
+{
+    start(320, 480);
+    zu_twex *keep = zu_wex_new("keep"); // keeps the result registers between calls
+    auto run = [](const char *operation, std::initializer_list<zu_testarg> args) {
+        zu_twex *c = zu_testcall("device", operation, args);
+        zu_wextools_ginstall(c);
+        bool bound = c->instruction[0].operand[0].pointer != 0;
+        zu_wex_callengine(c, 0);
+        zu_wex_free(c);
+        EXPECT_TRUE(bound) << operation;
+        return zu_wex_getvariabledresult();
+    };
+    zu_screen_setmode(0, 0, 0, 0, "");
+    // Setting the mode again gives a fresh, cleared buffer of the mode's size.
+    drawpattern();
+    run("zu_driver_screensetmode", {zu_testint(0)});
+    ASSERT_NE(zu_screen_getbuffer(), nullptr);
+    EXPECT_EQ(static_cast<const uint16_t *>(zu_screen_getbuffer())[5 * 320 + 7], 0);
+    EXPECT_EQ(run("zu_driver_screengetsizex", {}), 320);
+    EXPECT_EQ(run("zu_driver_screengetsizey", {}), 480);
+
+    drawpattern();
+    run("zu_driver_screenflush2d", {});
+    std::vector<uint8_t> rgba(320 * 480 * 4);
+    int w = 0, h = 0;
+    ASSERT_EQ(zu_platform_testreadwindow(rgba.data(), (int)rgba.size(), &w, &h), 0);
+    EXPECT_EQ(mismatches(rgba, w, h), 0);
+    EXPECT_EQ(run("zu_driver_screenflush3d", {}), 0);
+
+    // A touch waiting in the event queue reaches the driver only when the
+    // script pumps input.
+    zu_platform_testmouse(ZU_PLATFORM_TOUCHBEGAN, 10, 20);
+    zu_platform_testmouse(ZU_PLATFORM_TOUCHMOVED, 30, 40);
+    zu_platform_testmouse(ZU_PLATFORM_TOUCHENDED, 30, 40);
+    run("zu_driver_readinput", {});
+    EXPECT_EQ(ptr_tdriver.touch[0].x, 30);
+    EXPECT_EQ(ptr_tdriver.touch[0].y, 40);
+    zu_wex_free(keep);
+}
+
 // The mode list and its queries, with no driver behind them.
 class ScreenModeTest : public ZuDriverTest {
   protected:
