@@ -224,3 +224,6 @@ int zu_platform_testaudiocalls(int *running);
 void *zu_platform_benchsdlbegin(int width, int height, char *renderername, int size);
 void zu_platform_benchsdlframe(void *bench, const void *rgb565);
 void zu_platform_benchsdlend(void *bench);
+// For benchmarks: SDL's own mix of bytes of 16-bit signed native samples
+// from source into destination at volume 0 to 128, clamped.
+void zu_platform_benchmixaudio(void *destination, const void *source, int bytes, int volume);
