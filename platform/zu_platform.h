@@ -233,3 +233,6 @@ void *zu_platform_benchblitbegin(void *pixels, int width, int height, int bits, 
                                  int screenwidth, int screenheight);
 void zu_platform_benchblitframe(void *bench, int scaled);
 void zu_platform_benchblitend(void *bench);
+// For benchmarks: SDL's own mix of bytes of 16-bit signed native samples
+// from source into destination at volume 0 to 128, clamped.
+void zu_platform_benchmixaudio(void *destination, const void *source, int bytes, int volume);

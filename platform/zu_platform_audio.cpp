@@ -141,3 +141,9 @@ int zu_platform_testaudiocalls(int *running)
     if (running != nullptr) *running = rendering.load();
     return rendercalls.load();
 }
+
+void zu_platform_benchmixaudio(void *destination, const void *source, int bytes, int volume)
+{
+    SDL_MixAudioFormat(static_cast<Uint8 *>(destination), static_cast<const Uint8 *>(source), AUDIO_S16SYS,
+                       (Uint32)bytes, volume);
+}

@@ -144,8 +144,13 @@ struct tsoundscriptvoice {
 struct tglobalsound {
     tsoundcache *cache;
     int32_t nbcache;
-    int32_t globalvolume;    // 0 to 256
-    int32_t streamblocksize; // 0: loads are immediate
+    uint8_t *musicblock;      // one block, null while no music plays
+    tsoundwavinfo *musicinfo; // of the music file
+    int32_t musicblocksize;   // 16384 while music plays
+    int32_t musicfile;        // handle
+    int32_t musicpos;         // data bytes already read
+    int32_t globalvolume;     // 0 to 256
+    int32_t streamblocksize;  // 0: loads are immediate
     tsoundasync pending[ZU_SOUND_NBASYNC];
     int32_t nbpending;
     tsoundscriptvoice voice[ZU_SOUND_NBVOICE];
@@ -158,6 +163,12 @@ int zu_sound_reset(void);
 int zu_sound_getglobalvolume(void);
 int zu_sound_setglobalvolume(int volume);
 int zu_sound_getstreamblocksize(void);
+// Music: a WAV file streamed in blocks through the driver's streamed
+// output; volume and panning of initmusic are not used. updatemusic
+// returns 1 without music or when the block it read wrapped to the start.
+int zu_sound_initmusic(const char *filename, int volume, int panning);
+int zu_sound_updatemusic(int volume, int panning);
+int zu_sound_resetmusic(void);
 int zu_sound_setstreamblocksize(int blocksize);
 int zu_sound_playvoice2d(zu_tsound *sound, int volume, int pitch, int panning, int flag);
 int zu_sound_play2d(const char *filename, int volume, int pitch, int panning, int flag);

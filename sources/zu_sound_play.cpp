@@ -150,6 +150,7 @@ int zu_sound_init(void)
 
 int zu_sound_reset(void)
 {
+    zu_sound_resetmusic();
     freecache();
     while (g.nbpending > 0)
         removeload(g.nbpending - 1);
@@ -424,5 +425,91 @@ void *zu_sound_voicegetuserpointer(int voice)
 int zu_sound_voicesetuserpointer(int voice, void *value)
 {
     if (tsoundscriptvoice *v = scriptvoice(voice)) v->userpointer = value;
+    return 0;
+}
+
+namespace {
+
+constexpr int MUSICBLOCK = 16384;
+
+// Fills the music block from the data, wrapping to the data start as often
+// as the block needs (a file shorter than a block wraps more than once).
+// True when it wrapped.
+bool readmusicblock()
+{
+    int size = g.musicinfo->datasize;
+    if (size <= 0) {
+        memset(g.musicblock, 0, MUSICBLOCK);
+        return false;
+    }
+    bool wrapped = false;
+    int filled = 0;
+    while (filled < MUSICBLOCK) {
+        if (g.musicpos >= size) {
+            zu_file_seek(g.musicfile, g.musicinfo->dataoffset, 0);
+            g.musicpos = 0;
+            wrapped = true;
+        }
+        int n = size - g.musicpos;
+        if (n > MUSICBLOCK - filled) n = MUSICBLOCK - filled;
+        int got = zu_file_read(g.musicfile, g.musicblock + filled, n);
+        // A short file read leaves silence rather than stale bytes.
+        if (got < n) memset(g.musicblock + filled + (got > 0 ? got : 0), 0, n - (got > 0 ? got : 0));
+        filled += n;
+        g.musicpos += n;
+    }
+    return wrapped;
+}
+
+} // namespace
+
+int zu_sound_initmusic(const char *filename, int volume, int panning)
+{
+    (void)volume;
+    (void)panning;
+    if (!on()) return 0;
+    if (g.musicblock != nullptr) zu_sound_resetmusic();
+    tsoundwavinfo *info = zu_sound_loadwavinfo(filename);
+    if (info == nullptr) return 0;
+    int file = -1;
+    zu_file_open(filename, &file, 1);
+    if (file < 0) {
+        zu_mem_dealloc(info);
+        return 0;
+    }
+    g.musicinfo = info;
+    g.musicfile = file;
+    g.musicblock = static_cast<uint8_t *>(zu_mem_clearalloc(MUSICBLOCK));
+    g.musicblocksize = MUSICBLOCK;
+    g.musicpos = 0;
+    zu_file_seek(file, info->dataoffset, 0);
+    readmusicblock();
+    // The device has no streamed output: the preparation fails and the
+    // music stays silent while its blocks are still read.
+    zu_driver_soundinitdoublebuffer(g.musicblock, info->samplerate, info->channels - 1, 2 * MUSICBLOCK);
+    readmusicblock();
+    return 0;
+}
+
+int zu_sound_updatemusic(int volume, int panning)
+{
+    if (!on() || g.musicblock == nullptr) return 1;
+    if (zu_driver_soundwritedoublebuffer(g.musicblock, volume * g.globalvolume >> 8, panning) == 0) return 0;
+    return readmusicblock() ? 1 : 0;
+}
+
+// Works with sound output off too, so a reset never leaks the music.
+int zu_sound_resetmusic(void)
+{
+    if (g.musicblock == nullptr) return 0;
+    zu_driver_soundresetdoublebuffer();
+    zu_file_close(g.musicfile);
+    g.musicfile = -1;
+    zu_mem_dealloc(g.musicblock);
+    g.musicblock = nullptr;
+    zu_mem_dealloc(g.musicinfo);
+    g.musicinfo = nullptr;
+    g.musicblocksize = 0;
+    g.musicpos = 0;
     return 0;
 }

@@ -149,6 +149,9 @@ int zu_sound_ginstall(zu_twex *wexclass)
     ZU_WEX_BIND(c, zu_sound_update2d);
     ZU_WEX_BIND(c, zu_sound_update3d);
     ZU_WEX_BIND(c, zu_sound_mixer);
+    ZU_WEX_BIND(c, zu_sound_initmusic);
+    ZU_WEX_BIND(c, zu_sound_updatemusic);
+    ZU_WEX_BIND(c, zu_sound_resetmusic);
     ZU_WEX_BIND(c, zu_sound_getstate);
     ZU_WEX_BIND(c, zu_sound_getpos);
     ZU_WEX_BIND(c, zu_sound_getvolume);

@@ -431,6 +431,76 @@ TEST(AudioOutput, MixedFramesReachTheOutputInRingOrder)
     }
 }
 
+// A script plays a sound by name and the frame ticks mix it: the output
+// holds the model's mixed frames of the sound in order, and once the ticks
+// stop it goes silent rather than replaying the blocks already heard.
+TEST(AudioOutput, ScriptPlayAndTicksReachTheOutputThenSilence)
+{
+    std::string file = "/tmp/zu_audio_script_" + std::to_string(getpid()) + ".raw";
+    std::string shot = "/tmp/zu_shot_" + std::to_string(getpid()) + ".wav";
+    const int frames = 8000, volume = 200;
+    zu_platform_testaudioclose();
+    {
+        scopedenv driver("SDL_AUDIODRIVER", "disk");
+        scopedenv output("SDL_DISKAUDIOFILE", file);
+        zu_texternplugin *t = zu_driver_start(nullptr, 0x100000, "x");
+        ASSERT_NE(ptr_tdriver.ring, nullptr) << "no disk audio output";
+        zu_tsound *s = zu_sound_create("shot", 11025, 0, frames);
+        for (int i = 0; i < frames; i++)
+            s->buffer[i] = (int16_t)(2000 + 2 * i);
+        ASSERT_EQ(zu_sound_savewav(s, shot.c_str()), 0);
+        zu_sound_free(s);
+        ASSERT_EQ(zu_sound_init(), 0);
+        zu_twex *c = zu_testcall(
+            "sounds", "zu_sound_play2d",
+            {zu_teststring(shot.c_str()), zu_testint(volume), zu_testint(256), zu_testint(0), zu_testint(0)});
+        zu_sound_ginstall(c);
+        zu_wex_callengine(c, 0);
+        zu_wex_free(c);
+        auto tick = [](int ms) {
+            auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+            while (std::chrono::steady_clock::now() < end) {
+                zu_sound_mixer();
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+        };
+        tick(300);
+        // No ticks: whatever was mixed plays once, then silence.
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        zu_sound_reset();
+        zu_driver_stop(t);
+        zu_platform_testaudioclose();
+    }
+    std::ifstream in(file, std::ios::binary);
+    std::vector<int16_t> out;
+    int16_t sample;
+    while (in.read(reinterpret_cast<char *>(&sample), 2))
+        out.push_back(sample);
+    unlink(file.c_str());
+    unlink(shot.c_str());
+
+    // The model: one mono voice at volume 200, centred, at the output rate,
+    // with the headroom shift of up to four voices.
+    auto model = [&](int i) { return ((volume * (2000 + 2 * i)) >> 8) >> 2; };
+    size_t first = 0;
+    while (first < out.size() && out[first] == 0)
+        first++;
+    ASSERT_EQ(first % 2, 0u);
+    size_t f = 0;
+    for (; first + 2 * f + 1 < out.size() && f < (size_t)frames; f++) {
+        int16_t l = out[first + 2 * f], r = out[first + 2 * f + 1];
+        if (l == 0 && r == 0) break;
+        ASSERT_EQ(l, model((int)f)) << "frame " << f;
+        ASSERT_EQ(r, model((int)f)) << "frame " << f;
+    }
+    // At least the block the first tick mixed and the one after it.
+    EXPECT_GE(f, 4096u);
+    size_t tail = out.size() - first - 2 * f;
+    EXPECT_GE(tail / 2, 5000u) << "too short a stretch without ticks";
+    for (size_t i = first + 2 * f; i < out.size(); i++)
+        ASSERT_EQ(out[i], 0) << "sound after the ticks stopped, sample " << i;
+}
+
 // The device stop waits for a render call in progress, and none follows:
 // the ring and the heaps it lies in go only after that.
 TEST(AudioOutput, StopWhileTheCallbackRunsWaitsForIt)

@@ -6,7 +6,10 @@
 #include "zu_file.h"
 #include "zu_sound.h"
 
+#include <cstring>
+#include <fstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -185,6 +188,11 @@ TEST_F(SoundPlayTest, ScriptRegistrations)
         zu_wex_free(c);
     };
     run("zu_sound_setglobalvolume", {zu_testint(77)});
+    makewav("tune.wav");
+    run("zu_sound_initmusic", {zu_teststring("tune.wav"), zu_testint(0), zu_testint(0)});
+    EXPECT_NE(ptr_tglobalsound.musicblock, nullptr);
+    run("zu_sound_resetmusic", {});
+    EXPECT_EQ(ptr_tglobalsound.musicblock, nullptr);
     EXPECT_EQ(zu_sound_getglobalvolume(), 77);
     zu_tsound *s = zu_sound_create("n", 11025, 0, 3);
     run("zu_sound_setsample", {zu_testpointer(s), zu_testint(1), zu_testint(500), zu_testint(700)});
@@ -195,6 +203,78 @@ TEST_F(SoundPlayTest, ScriptRegistrations)
         reported = reported || line.find("zu_sound") != std::string::npos;
     EXPECT_TRUE(reported);
     zu_sound_free(s);
+}
+
+// m.wav: 16-bit mono frames numbered 0, 1, 2 ... as samples.
+void makecountwav(const char *name, int frames)
+{
+    zu_tsound *s = zu_sound_create("m", 22050, 0, frames);
+    for (int i = 0; i < frames; i++)
+        s->buffer[i] = (int16_t)i;
+    ASSERT_EQ(zu_sound_savewav(s, name), 0);
+    zu_sound_free(s);
+}
+
+// The sample number at each 16-bit slot of the music block.
+std::vector<int> musicsamples()
+{
+    std::vector<int> v(8192);
+    for (int i = 0; i < 8192; i++) {
+        int16_t x;
+        memcpy(&x, ptr_tglobalsound.musicblock + 2 * i, 2);
+        v[i] = x;
+    }
+    return v;
+}
+
+// Blocks are read on as the device, which has no streamed output, refuses
+// each one; the read wraps to the data start and says so.
+TEST_F(SoundPlayTest, MusicStreamsBlocksAndWraps)
+{
+    EXPECT_EQ(zu_sound_updatemusic(255, 0), 1);
+    makecountwav("m.wav", 20000); // 40000 data bytes
+    zu_sound_initmusic("m.wav", 0, 0);
+    ASSERT_NE(ptr_tglobalsound.musicblock, nullptr);
+    EXPECT_EQ(ptr_tglobalsound.musicblocksize, 16384);
+    EXPECT_EQ(ptr_tglobalsound.musicpos, 32768);
+    EXPECT_EQ(musicsamples()[0], 8192);
+    struct Step {
+        int wrapped, pos, first, afterrest;
+    };
+    // 7232 bytes (3616 samples) remain, then the block goes on from the start.
+    for (Step step : {Step{1, 9152, 16384, 0}, Step{0, 25536, 4576, 4576 + 3616}, Step{1, 1920, 12768, 16384}}) {
+        EXPECT_EQ(zu_sound_updatemusic(255, 0), step.wrapped);
+        EXPECT_EQ(ptr_tglobalsound.musicpos, step.pos);
+        std::vector<int> v = musicsamples();
+        EXPECT_EQ(v[0], step.first);
+        EXPECT_EQ(v[3616], step.afterrest);
+    }
+    // A second init replaces the first; the sound reset frees the music.
+    zu_sound_initmusic("m.wav", 0, 0);
+    EXPECT_EQ(ptr_tglobalsound.musicpos, 32768);
+    zu_sound_reset();
+    EXPECT_EQ(ptr_tglobalsound.musicblock, nullptr);
+    EXPECT_EQ(zu_sound_updatemusic(255, 0), 1);
+}
+
+// A file shorter than a block repeats inside it, never reading past its data.
+TEST_F(SoundPlayTest, MusicShorterThanABlockAndFailures)
+{
+    makecountwav("short.wav", 1000);
+    std::ofstream("short.wav", std::ios::app | std::ios::binary) << std::string(64, '\x7f');
+    zu_sound_initmusic("short.wav", 0, 0);
+    ASSERT_NE(ptr_tglobalsound.musicblock, nullptr);
+    std::vector<int> v = musicsamples();
+    for (int i = 0; i < 8192; i += 997)
+        EXPECT_EQ(v[i], (8192 + i) % 1000) << i;
+    zu_sound_resetmusic();
+    EXPECT_EQ(ptr_tglobalsound.musicblock, nullptr);
+    zu_sound_initmusic("missing.wav", 0, 0);
+    EXPECT_EQ(ptr_tglobalsound.musicblock, nullptr);
+    zu_driver_soundreset();
+    zu_sound_initmusic("short.wav", 0, 0);
+    EXPECT_EQ(ptr_tglobalsound.musicblock, nullptr);
+    EXPECT_EQ(zu_sound_updatemusic(255, 0), 1);
 }
 
 } // namespace

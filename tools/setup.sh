@@ -6,7 +6,7 @@ packages=(build-essential cmake pkg-config ccache libsdl2-dev libgles-dev libegl
           libgl1-mesa-dri libegl-mesa0 libgtest-dev zlib1g-dev sox)
 for what in "$@"; do
   case "$what" in
-    bench) packages+=(libbenchmark-dev liblz4-dev libimagequant-dev libeigen3-dev liblua5.4-dev) ;;
+    bench) packages+=(libbenchmark-dev liblz4-dev libimagequant-dev libeigen3-dev liblua5.4-dev libsndfile1-dev) ;;
     *) echo "setup.sh: unknown set '$what' (known: bench)" >&2; exit 2 ;;
   esac
 done
