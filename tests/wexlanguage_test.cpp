@@ -674,6 +674,11 @@ TEST_F(WexLanguageTest, ProgramsRun)
         runresult({"declarefunction int,fact,int,n", "fact 5", "end $d0", "function fact,n", "dim t,int", "if n, <=, 1",
                    "return 1", "endif", "mov t,n", "sub t,1", "fact t", "mul $d0,n", "return $d0", "endfunction"}),
         120);
+    // A temporary live across a call of a script function survives it, though the function's own expression
+    // uses the same temporary: (5 + 1) * sq(3) is 54, not 81.
+    EXPECT_EQ(runresult({"declarefunction int,sq,int,n", "dim x,int", "x = (5 + 1) * sq(3)", "end x", "function sq,n",
+                         "dim t,int", "t = n * n", "return t", "endfunction"}),
+              54);
     // for: ends when its condition holds.
     EXPECT_EQ(runresult({"dim i,int", "dim n,int", "dim last,int", "for i, 0, ==, 10, 1", "add n,1", "mov last,i",
                          "next", "mul n,100", "add n,last", "end n"}),
