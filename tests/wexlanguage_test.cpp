@@ -679,6 +679,11 @@ TEST_F(WexLanguageTest, ProgramsRun)
     EXPECT_EQ(runresult({"declarefunction int,sq,int,n", "dim x,int", "x = (5 + 1) * sq(3)", "end x", "function sq,n",
                          "dim t,int", "t = n * n", "return t", "endfunction"}),
               54);
+    // Members reached through a typed pointer read and write memory at their offsets.
+    EXPECT_EQ(runresult({"type pair, nothing", "dim first,int", "dim second,int", "endtype", "dim s,string", "dim p,long",
+                         "dim x,int", "mov p,s", "mov p.first,7", "mov p.second,72", "mov x,p.second", "sub x,p.first",
+                         "end x"}),
+              65);
     // for: ends when its condition holds.
     EXPECT_EQ(runresult({"dim i,int", "dim n,int", "dim last,int", "for i, 0, ==, 10, 1", "add n,1", "mov last,i",
                          "next", "mul n,100", "add n,last", "end n"}),
