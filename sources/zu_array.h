@@ -5,8 +5,6 @@
 
 #include "zu_types.h"
 
-#include <source_location>
-
 struct zu_twex;
 
 // Nonzero when the first cell must come after the second.
@@ -77,28 +75,28 @@ void zu_array_bubblesort(int nbcell, void *pointer, int size, zu_tarraysort ptr_
 // Counted arrays whose block is kept in a 32-bit address word of a stored
 // record: typed insert, delete and free, with the caller as the block's owner.
 template <typename T>
-T *zu_array_insertp32(int32_t &n, zu_p32<T> &p, int at, int count = 1,
-                      const std::source_location &from = std::source_location::current())
+T *zu_array_insertp32(int32_t &n, zu_p32<T> &p, int at, int count = 1, const char *file = __builtin_FILE(),
+                      int line = __builtin_LINE())
 {
     void *block = p.get();
-    void *cell = zu_array_insertblockdebug(&n, &block, (int)sizeof(T), at, count, from.file_name(), (int)from.line());
+    void *cell = zu_array_insertblockdebug(&n, &block, (int)sizeof(T), at, count, file, line);
     p.address = zu_addr32(block);
     return static_cast<T *>(cell);
 }
 
 template <typename T>
-void zu_array_deletep32(int32_t &n, zu_p32<T> &p, int at,
-                        const std::source_location &from = std::source_location::current())
+void zu_array_deletep32(int32_t &n, zu_p32<T> &p, int at, const char *file = __builtin_FILE(),
+                        int line = __builtin_LINE())
 {
     void *block = p.get();
-    zu_array_deletecelldebug(&n, &block, (int)sizeof(T), at, from.file_name(), (int)from.line());
+    zu_array_deletecelldebug(&n, &block, (int)sizeof(T), at, file, line);
     p.address = zu_addr32(block);
 }
 
 template <typename T>
-void zu_array_freep32(int32_t &n, zu_p32<T> &p, const std::source_location &from = std::source_location::current())
+void zu_array_freep32(int32_t &n, zu_p32<T> &p, const char *file = __builtin_FILE(), int line = __builtin_LINE())
 {
     void *block = p.get();
-    zu_array_freedebug(&n, &block, from.file_name(), (int)from.line());
+    zu_array_freedebug(&n, &block, file, line);
     p.address = 0;
 }

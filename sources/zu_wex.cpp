@@ -382,7 +382,7 @@ void settle()
     }
     // Variable operands point at their value words again: the table moved.
     for (int i = 0; i < w.nbclass; i++)
-        eachoperand(w.wexclass[i].get(), [&w](twexoperand &op) {
+        eachoperand(w.wexclass[i].get(), [&](twexoperand &op) {
             if (op.index >= 0 && op.index < w.nbvariable) op.pointer = zu_addr32(&w.variable[op.index].value);
         });
     for (int i = 0; i < w.nbclass; i++)
