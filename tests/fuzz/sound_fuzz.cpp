@@ -31,7 +31,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     zu_filememory_uninstall("fuzz.snd");
     // Unpacked sizes are the file's word: decode only what a game could hold.
     if (s != nullptr && s->size <= (4 << 20)) {
+        // Damaged codes leave the sound packed, and every sample read would
+        // try to unpack it again: read samples only once it is plain.
         zu_sound_crunch(s, 0);
+        if (zu_sound_getcrunch(s) != 0) {
+            zu_sound_free(s);
+            return 0;
+        }
         int left, right;
         for (int i = 0; i < zu_sound_getnbsample(s); i++)
             zu_sound_getsample(s, i, &left, &right);
