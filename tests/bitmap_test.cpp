@@ -1,6 +1,7 @@
 // Pictures: the record and its palette, the pixel value converters, and
 // single pixels drawn in the twelve modes under the channel-write mask.
 #include "zu_test.h"
+#include "zu_testbitmap.h"
 
 #include "zu_bitmap.h"
 #include "zu_mem.h"
@@ -18,22 +19,7 @@ class BitmapTest : public ZuDriverTest {
     }
 };
 
-struct Pixel {
-    int a, r, g, b;
-    bool operator==(const Pixel &o) const { return a == o.a && r == o.r && g == o.g && b == o.b; }
-};
-
-std::ostream &operator<<(std::ostream &os, const Pixel &p)
-{
-    return os << "(" << p.a << ", " << p.r << ", " << p.g << ", " << p.b << ")";
-}
-
-Pixel read(zu_tbitmap *bm, int x, int y)
-{
-    Pixel p{-1, -1, -1, -1};
-    zu_bitmap_getpixel(bm, x, y, &p.a, &p.r, &p.g, &p.b);
-    return p;
-}
+Pixel read(zu_tbitmap *bm, int x, int y) { return zu_testreadpixel(bm, x, y); }
 
 uint8_t *data(zu_tbitmap *bm) { return static_cast<uint8_t *>(zu_bitmap_getpicture(bm)); }
 

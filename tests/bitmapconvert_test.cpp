@@ -2,6 +2,7 @@
 // cells, colour counts, the ARGB1555 forms, resizing, and the code-book
 // tables with their generator.
 #include "zu_test.h"
+#include "zu_testbitmap.h"
 
 #include "zu_bitmap.h"
 #include "zu_field.h"
@@ -46,11 +47,6 @@ zu_tbitmap *picture(int sizex, int sizey, int bits, const Bytes &pixels)
         data(bm)[i] = (uint8_t)pixels[i];
     return bm;
 }
-
-struct Pixel {
-    int a, r, g, b;
-    bool operator==(const Pixel &o) const { return a == o.a && r == o.r && g == o.g && b == o.b; }
-};
 
 Pixel entry(zu_tbitmap *bm, int i)
 {

@@ -1,6 +1,7 @@
 // Pictures drawn into pictures through the four channels, the mirrors and
 // the shift, and boxes, lines and brush lines in pictures.
 #include "zu_test.h"
+#include "zu_testbitmap.h"
 
 #include "zu_bitmap.h"
 #include "zu_wextools.h"
@@ -20,22 +21,7 @@ class BitmapDrawTest : public ZuDriverTest {
     }
 };
 
-struct Pixel {
-    int a, r, g, b;
-    bool operator==(const Pixel &o) const { return a == o.a && r == o.r && g == o.g && b == o.b; }
-};
-
-std::ostream &operator<<(std::ostream &os, const Pixel &p)
-{
-    return os << "(" << p.a << ", " << p.r << ", " << p.g << ", " << p.b << ")";
-}
-
-Pixel read(zu_tbitmap *bm, int x, int y)
-{
-    Pixel p{-1, -1, -1, -1};
-    zu_bitmap_getpixel(bm, x, y, &p.a, &p.r, &p.g, &p.b);
-    return p;
-}
+Pixel read(zu_tbitmap *bm, int x, int y) { return zu_testreadpixel(bm, x, y); }
 
 zu_tbitmap *picture(int w, int h, int bits, const std::vector<uint32_t> &raw)
 {
