@@ -10,6 +10,7 @@
 
 struct zu_tbitmap;
 struct zu_tfield;
+struct zu_twex;
 
 #define zu_winboxfont_typemonospaced 0
 #define zu_winboxfont_typeproportional 1
@@ -98,17 +99,59 @@ struct zu_twbtexteditor {
     int32_t xlinesize; // nbxline x 8 while plain, else the packed size
 };
 
+// Every operation takes a null document as doing nothing (0 or null).
+// Line and picture indexes outside the document change nothing.
 zu_twbtexteditor *zu_winbox_texteditornew(void);
 void zu_winbox_texteditorfree(zu_twbtexteditor *document);
+// A deep copy, pictures included, at pack level 0.
 zu_twbtexteditor *zu_winbox_texteditorcopy(zu_twbtexteditor *document);
 int zu_winbox_texteditorgetnbline(zu_twbtexteditor *document);
+int zu_winbox_texteditorgetnbbitmap(zu_twbtexteditor *document);
 char *zu_winbox_texteditorgetname(zu_twbtexteditor *document);
 void zu_winbox_texteditorsetname(zu_twbtexteditor *document, const char *name);
+// The text is the line's own 512-byte cell, not a copy.
 void zu_winbox_texteditorgetline(zu_twbtexteditor *document, char **text, int32_t *color, int32_t *numbitmap, int line);
+void zu_winbox_texteditorsetline(zu_twbtexteditor *document, const char *text, int color, int numbitmap, int line);
+// line -1 appends.
 void zu_winbox_texteditorinsertline(zu_twbtexteditor *document, const char *text, int color, int numbitmap, int line);
+void zu_winbox_texteditordeleteline(zu_twbtexteditor *document, int line);
+void zu_winbox_texteditorinsertblock(zu_twbtexteditor *document, int line, int nbblock);
+void zu_winbox_texteditordeleteblock(zu_twbtexteditor *document, int line, int nbblock);
+void zu_winbox_texteditordeleteallline(zu_twbtexteditor *document);
+// The document owns the picture from then on; one of the same name
+// (ignoring case) is replaced. The picture's index, or -1.
+int zu_winbox_texteditorinsertbitmap(zu_twbtexteditor *document, zu_tbitmap *bitmap);
+// The picture goes back to the caller; line indexes follow.
+void zu_winbox_texteditordeletebitmap(zu_twbtexteditor *document, int numbitmap);
+zu_tbitmap *zu_winbox_texteditorgetptrbitmap(zu_twbtexteditor *document, int numbitmap);
+// Brings the document to pack level 0 (plain) or 1 to 5 (a byte method).
 void zu_winbox_texteditorcrunch(zu_twbtexteditor *document, int level);
+// 0 when equal (name, lines, colours, picture indexes and count), else -1.
+int zu_winbox_texteditorcmp(zu_twbtexteditor *document1, zu_twbtexteditor *document2);
+int zu_winbox_texteditorcmpcase(zu_twbtexteditor *document1, zu_twbtexteditor *document2);
 // The ETXT chunk: written in whatever pack level the document has; read
 // from the chunk found from offset, null when there is none or it is not
 // usable.
 int zu_winbox_texteditorsavechunck(zu_twbtexteditor *document, int file);
 zu_twbtexteditor *zu_winbox_texteditorloadchunck(int file, int limit, int offset);
+// An ETXT file; a missing or empty file gives an empty document. The save
+// replaces the file only once it is wholly written (0), else keeps the old
+// one (-1).
+zu_twbtexteditor *zu_winbox_texteditorload(const char *filename);
+int zu_winbox_texteditorsave(zu_twbtexteditor *document, const char *filename);
+// Plain text: never null; line feeds end lines, carriage returns go, tabs
+// become two blanks, lines stop at 511 characters. The save writes a line
+// feed between lines, through the same safe path as above.
+zu_twbtexteditor *zu_winbox_texteditorloadtxt(const char *filename);
+int zu_winbox_texteditorsavetxt(zu_twbtexteditor *document, const char *filename);
+// Buffers: tabs stay, a NUL ends the reading; the buffer form ends every
+// line with a line feed, in a new block the caller frees (null and 0 for
+// no line).
+zu_twbtexteditor *zu_winbox_texteditorcreatefrombuffer(const void *buffer, int size);
+void zu_winbox_texteditorconverttobuffer(zu_twbtexteditor *document, void **buffer, int32_t *size);
+// Scrambles or unscrambles the printable characters with a password of
+// printable characters (0); others are refused (-1) with a console line.
+int zu_winbox_texteditorencrypt(zu_twbtexteditor *document, const char *password);
+int zu_winbox_texteditordecrypt(zu_twbtexteditor *document, const char *password);
+// Registers the document operations with a script class.
+void zu_winbox_ginstalltextdocument(zu_twex *wexclass);

@@ -3,6 +3,7 @@
 #include "zu_test.h"
 #include "zu_testchunk.h"
 
+#include "zu_bitmap.h"
 #include "zu_mem.h"
 
 #include "zu_file.h"
@@ -11,6 +12,7 @@
 #include "zu_grapheditor.h"
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -143,6 +145,188 @@ zu_twbtexteditor *loaddoc(const bytes &b)
 bytes savedoc(zu_twbtexteditor *d)
 {
     return written([d](int h) { zu_winbox_texteditorsavechunck(d, h); });
+}
+
+// Lines as one string, "|" between them.
+std::string textof(zu_twbtexteditor *d)
+{
+    std::string all;
+    for (int i = 0; i < zu_winbox_texteditorgetnbline(d); i++)
+        all += (i ? "|" : "") + lineof(d, i);
+    return all;
+}
+
+zu_twbtexteditor *docof(std::initializer_list<const char *> lines)
+{
+    zu_twbtexteditor *d = zu_winbox_texteditornew();
+    int i = 0;
+    for (const char *l : lines)
+        zu_winbox_texteditorinsertline(d, l, i++, -1, -1);
+    return d;
+}
+
+TEST_F(TextDocumentTest, LineAndBlockEditsKeepLinesAndAttributesTogether)
+{
+    struct tcase {
+        const char *what;
+        void (*edit)(zu_twbtexteditor *);
+        const char *text;
+        std::vector<int> colors;
+    };
+    const tcase cases[] = {
+        {"set", [](zu_twbtexteditor *d) { zu_winbox_texteditorsetline(d, "B", 9, -1, 1); }, "a|B|c", {0, 9, 2}},
+        {"set past end",
+         [](zu_twbtexteditor *d) { zu_winbox_texteditorsetline(d, "x", 9, -1, 3); },
+         "a|b|c",
+         {0, 1, 2}},
+        {"delete", [](zu_twbtexteditor *d) { zu_winbox_texteditordeleteline(d, 0); }, "b|c", {1, 2}},
+        {"delete past end", [](zu_twbtexteditor *d) { zu_winbox_texteditordeleteline(d, 3); }, "a|b|c", {0, 1, 2}},
+        {"insert block",
+         [](zu_twbtexteditor *d) { zu_winbox_texteditorinsertblock(d, 1, 2); },
+         "a|||b|c",
+         {0, 0, 0, 1, 2}},
+        {"insert block at end",
+         [](zu_twbtexteditor *d) { zu_winbox_texteditorinsertblock(d, 3, 1); },
+         "a|b|c|",
+         {0, 1, 2, 0}},
+        {"insert block past end",
+         [](zu_twbtexteditor *d) { zu_winbox_texteditorinsertblock(d, 4, 1); },
+         "a|b|c",
+         {0, 1, 2}},
+        {"delete block", [](zu_twbtexteditor *d) { zu_winbox_texteditordeleteblock(d, 1, 2); }, "a", {0}},
+        {"delete block too long",
+         [](zu_twbtexteditor *d) { zu_winbox_texteditordeleteblock(d, 2, 2); },
+         "a|b|c",
+         {0, 1, 2}},
+        {"delete every line", [](zu_twbtexteditor *d) { zu_winbox_texteditordeleteblock(d, 0, 3); }, "", {}},
+        {"delete all", [](zu_twbtexteditor *d) { zu_winbox_texteditordeleteallline(d); }, "", {}},
+    };
+    for (const tcase &c : cases) {
+        for (int packed : {0, 2}) {
+            zu_twbtexteditor *d = docof({"a", "b", "c"});
+            zu_winbox_texteditorsetname(d, "kept");
+            zu_winbox_texteditorcrunch(d, packed);
+            c.edit(d);
+            EXPECT_EQ(textof(d), c.text) << c.what;
+            std::vector<int> colors;
+            for (int i = 0; i < zu_winbox_texteditorgetnbline(d); i++) {
+                int32_t color = -5;
+                zu_winbox_texteditorgetline(d, nullptr, &color, nullptr, i);
+                colors.push_back(color);
+            }
+            EXPECT_EQ(colors, c.colors) << c.what;
+            EXPECT_EQ(d->nbxline, d->nbline) << c.what;
+            EXPECT_STREQ(zu_winbox_texteditorgetname(d), "kept");
+            zu_winbox_texteditorfree(d);
+        }
+    }
+}
+
+zu_tbitmap *picture(const char *name, int red)
+{
+    zu_bitmap_install(); // all four channels written
+    zu_tbitmap *b = zu_bitmap_create(name, 3, 2, 16);
+    for (int y = 0; y < 2; y++)
+        for (int x = 0; x < 3; x++)
+            zu_bitmap_drawpixel(b, x, y, 255, red, x * 40, y * 80, zu_bitmap_drawflat, 255, 255, 255, 255);
+    return b;
+}
+
+int redof(zu_tbitmap *b)
+{
+    int a = 0, r = 0, g = 0, bl = 0;
+    zu_bitmap_getpixel(b, 0, 0, &a, &r, &g, &bl);
+    return r;
+}
+
+TEST_F(TextDocumentTest, PicturesAreOwnedReplacedByNameAndRenumbered)
+{
+    zu_twbtexteditor *d = docof({"zero", "one", "two", "none"});
+    EXPECT_EQ(zu_winbox_texteditorinsertbitmap(d, picture("p0", 0)), 0);
+    EXPECT_EQ(zu_winbox_texteditorinsertbitmap(d, picture("p1", 8)), 1);
+    EXPECT_EQ(zu_winbox_texteditorinsertbitmap(d, picture("p2", 16)), 2);
+    EXPECT_EQ(zu_winbox_texteditorinsertbitmap(d, nullptr), -1);
+    EXPECT_EQ(zu_winbox_texteditorinsertbitmap(nullptr, nullptr), -1);
+    // The same name in other letters replaces the picture in its slot.
+    EXPECT_EQ(zu_winbox_texteditorinsertbitmap(d, picture("P1", 248)), 1);
+    EXPECT_EQ(zu_winbox_texteditorgetnbbitmap(d), 3);
+    EXPECT_EQ(redof(zu_winbox_texteditorgetptrbitmap(d, 1)), 248);
+    EXPECT_EQ(zu_winbox_texteditorgetptrbitmap(d, 3), nullptr);
+    for (int i = 0; i < 3; i++)
+        zu_winbox_texteditorsetline(d, lineof(d, i).c_str(), -1, i, i);
+    zu_winbox_texteditorsetline(d, "none", -1, 3, 3); // no picture 3: none
+    int32_t n = 0;
+    zu_winbox_texteditorgetline(d, nullptr, nullptr, &n, 3);
+    EXPECT_EQ(n, -1);
+
+    // A copy owns copies of the pictures.
+    zu_twbtexteditor *c = zu_winbox_texteditorcopy(d);
+    ASSERT_EQ(zu_winbox_texteditorgetnbbitmap(c), 3);
+    EXPECT_NE(zu_winbox_texteditorgetptrbitmap(c, 2), zu_winbox_texteditorgetptrbitmap(d, 2));
+    EXPECT_EQ(redof(zu_winbox_texteditorgetptrbitmap(c, 2)), 16);
+    EXPECT_EQ(zu_winbox_texteditorcmp(c, d), 0);
+
+    // Removing picture 1 hands it back and renumbers the lines: 0, -1, 1.
+    zu_tbitmap *taken = zu_winbox_texteditorgetptrbitmap(d, 1);
+    zu_winbox_texteditordeletebitmap(d, 1);
+    zu_winbox_texteditordeletebitmap(d, 5);
+    EXPECT_EQ(zu_winbox_texteditorgetnbbitmap(d), 2);
+    std::vector<int> numbers;
+    for (int i = 0; i < 4; i++) {
+        zu_winbox_texteditorgetline(d, nullptr, nullptr, &n, i);
+        numbers.push_back(n);
+    }
+    EXPECT_EQ(numbers, (std::vector<int>{0, -1, 1, -1}));
+    EXPECT_EQ(redof(taken), 248);
+    zu_bitmap_free(taken);
+
+    // Pictures travel in the document's chunk.
+    zu_twbtexteditor *e = loaddoc(savedoc(c));
+    ASSERT_NE(e, nullptr);
+    ASSERT_EQ(zu_winbox_texteditorgetnbbitmap(e), 3);
+    for (int i = 0; i < 3; i++) {
+        zu_tbitmap *b = zu_winbox_texteditorgetptrbitmap(e, i);
+        ASSERT_NE(b, nullptr) << i;
+        EXPECT_EQ(redof(b), i == 1 ? 248 : i * 8) << i;
+    }
+    EXPECT_STREQ(zu_bitmap_getname(zu_winbox_texteditorgetptrbitmap(e, 1)), "P1");
+    EXPECT_EQ(zu_winbox_texteditorcmp(e, c), 0);
+    zu_winbox_texteditorfree(e);
+    zu_winbox_texteditorfree(c);
+    zu_winbox_texteditorfree(d);
+}
+
+TEST_F(TextDocumentTest, ComparisonsFindTheFirstDifference)
+{
+    struct tcase {
+        const char *what;
+        void (*change)(zu_twbtexteditor *);
+        int cmp, cmpcase;
+    };
+    const tcase cases[] = {
+        {"same", [](zu_twbtexteditor *) {}, 0, 0},
+        {"name", [](zu_twbtexteditor *d) { zu_winbox_texteditorsetname(d, "other"); }, -1, -1},
+        {"name case", [](zu_twbtexteditor *d) { zu_winbox_texteditorsetname(d, "DOC"); }, -1, 0},
+        {"line case", [](zu_twbtexteditor *d) { zu_winbox_texteditorsetline(d, "B", 1, -1, 1); }, -1, 0},
+        {"line", [](zu_twbtexteditor *d) { zu_winbox_texteditorsetline(d, "x", 1, -1, 1); }, -1, -1},
+        {"colour", [](zu_twbtexteditor *d) { zu_winbox_texteditorsetline(d, "b", 7, -1, 1); }, -1, -1},
+        {"count", [](zu_twbtexteditor *d) { zu_winbox_texteditordeleteline(d, 1); }, -1, -1},
+        {"packed", [](zu_twbtexteditor *d) { zu_winbox_texteditorcrunch(d, 3); }, 0, 0},
+    };
+    for (const tcase &c : cases) {
+        zu_twbtexteditor *a = docof({"a", "b"}), *b = docof({"a", "b"});
+        zu_winbox_texteditorsetname(a, "doc");
+        zu_winbox_texteditorsetname(b, "doc");
+        c.change(b);
+        EXPECT_EQ(zu_winbox_texteditorcmp(a, b), c.cmp) << c.what;
+        EXPECT_EQ(zu_winbox_texteditorcmpcase(a, b), c.cmpcase) << c.what;
+        zu_winbox_texteditorfree(a);
+        zu_winbox_texteditorfree(b);
+    }
+    zu_twbtexteditor *a = docof({"a"});
+    EXPECT_EQ(zu_winbox_texteditorcmp(a, nullptr), -1);
+    EXPECT_EQ(zu_winbox_texteditorcmpcase(nullptr, a), -1);
+    zu_winbox_texteditorfree(a);
 }
 
 TEST_F(TextDocumentTest, DocumentChunkRoundTrips)
@@ -294,6 +478,130 @@ TEST_F(TextDocumentTest, GraphChunksAreEmptyForNoGraph)
     EXPECT_EQ(readback(chunk("ETXT", {}), [](int h, int size) { return zu_grapheditor_loadchunck(h, size, 0); }),
               nullptr);
     EXPECT_EQ(zu_test_consollines(1)[0], "zu_grapheditor_loadchunck() error: [GRPH] not found!");
+}
+
+// Attribute counts that differ from the line count (damaged files) are
+// made to match, so that line edits never index past the attributes.
+TEST_F(TextDocumentTest, AttributeCountsFollowTheLines)
+{
+    bytes name(512, 0);
+    for (int nbx : {0, 1, 5}) {
+        bytes text;
+        put32(text, 3);
+        bytes lines(3 * 512, 0);
+        lines[0] = 'a', lines[512] = 'b', lines[1024] = 'c';
+        text.insert(text.end(), lines.begin(), lines.end());
+        bytes x;
+        put32(x, nbx * 8);
+        put32(x, nbx);
+        for (int i = 0; i < nbx; i++)
+            put32(x, 10 + i), put32(x, -1);
+        bytes b = chunk("ETXT", cat({value("VERS", 6000), value("PACK", 0), chunk("NAME", name), chunk("TEXT", text),
+                                     chunk("XLIN", x), value("BITM", 0)}));
+        zu_twbtexteditor *d = loaddoc(b);
+        ASSERT_NE(d, nullptr) << nbx;
+        EXPECT_EQ(d->nbxline, 3) << nbx;
+        std::vector<int> colors;
+        for (int i = 0; i < 3; i++) {
+            int32_t color = 0, n = 0;
+            zu_winbox_texteditorgetline(d, nullptr, &color, &n, i);
+            colors.push_back(color);
+            EXPECT_EQ(n, -1);
+        }
+        std::vector<int> expect;
+        for (int i = 0; i < 3; i++)
+            expect.push_back(i < nbx ? 10 + i : -1);
+        EXPECT_EQ(colors, expect) << nbx;
+        zu_winbox_texteditordeleteline(d, 0);
+        zu_winbox_texteditorinsertline(d, "z", 4, -1, -1);
+        EXPECT_EQ(textof(d), "b|c|z");
+        zu_winbox_texteditorfree(d);
+    }
+}
+
+// Between the two old layouts a packed document keeps its lines packed but
+// its attributes plain: it loads with both plain.
+TEST_F(TextDocumentTest, PackedLinesBesidePlainAttributesLoad)
+{
+    zu_twbtexteditor *src = docof({"first", "second"});
+    zu_winbox_texteditorcrunch(src, 2);
+    bytes packedlines(reinterpret_cast<uint8_t *>(src->ptrline),
+                      reinterpret_cast<uint8_t *>(src->ptrline) + src->linesize);
+    zu_winbox_texteditorfree(src);
+    bytes text;
+    put32(text, 2);
+    text.insert(text.end(), packedlines.begin(), packedlines.end());
+    bytes x;
+    put32(x, 2);
+    for (int v : {5, -1, 6, -1})
+        put32(x, v);
+    bytes b = chunk("ETXT", cat({value("VERS", 5000), value("PACK", 2), chunk("NAME", bytes(512, 0)),
+                                 chunk("TEXT", text), chunk("XLIN", x), value("BITM", 0)}));
+    zu_twbtexteditor *d = loaddoc(b);
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->pack, 0);
+    EXPECT_EQ(textof(d), "first|second");
+    int32_t color = 0;
+    zu_winbox_texteditorgetline(d, nullptr, &color, nullptr, 1);
+    EXPECT_EQ(color, 6);
+    zu_winbox_texteditorfree(d);
+}
+
+// A plain TEXT holding more bytes than its lines is read only as far as
+// the lines go.
+TEST_F(TextDocumentTest, PlainTextLongerThanItsLinesIsCut)
+{
+    bytes text;
+    put32(text, 1);
+    bytes cells(3 * 512, 'x');
+    cells[3] = 0;
+    text.insert(text.end(), cells.begin(), cells.end());
+    bytes x;
+    put32(x, 8);
+    put32(x, 1);
+    put32(x, 4), put32(x, -1);
+    bytes b = chunk("ETXT", cat({value("VERS", 6000), value("PACK", 0), chunk("NAME", bytes(512, 0)),
+                                 chunk("TEXT", text), chunk("XLIN", x), value("BITM", 0)}));
+    zu_twbtexteditor *d = loaddoc(b);
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(textof(d), "xxx");
+    EXPECT_EQ(d->linesize, 512);
+    zu_winbox_texteditorfree(d);
+}
+
+using TextDocumentFileTest = ZuFolderTest;
+
+TEST_F(TextDocumentFileTest, DocumentFilesRoundTripAndAMissingFileIsEmpty)
+{
+    zu_twbtexteditor *d = docof({"x = 1", "y = 2"});
+    zu_winbox_texteditorinsertbitmap(d, picture("shot", 80));
+    zu_winbox_texteditorcrunch(d, 5);
+    ASSERT_EQ(zu_winbox_texteditorsave(d, "doc.etx"), 0);
+    EXPECT_FALSE(std::filesystem::exists("doc.etx.tmp"));
+    zu_twbtexteditor *e = zu_winbox_texteditorload("doc.etx");
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->pack, 5);
+    EXPECT_EQ(zu_winbox_texteditorcmp(e, d), 0);
+    EXPECT_EQ(redof(zu_winbox_texteditorgetptrbitmap(e, 0)), 80);
+    zu_winbox_texteditorfree(e);
+
+    e = zu_winbox_texteditorload("missing.etx");
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(zu_winbox_texteditorgetnbline(e), 0);
+    zu_winbox_texteditorfree(e);
+
+    // A save that fails at any step keeps the old file.
+    auto before = std::filesystem::file_size("doc.etx");
+    zu_winbox_texteditorinsertline(d, "more", -1, -1, -1);
+    for (int step : {ZU_FILE_SAFE_OPENED, ZU_FILE_SAFE_WRITTEN, ZU_FILE_SAFE_SYNC, ZU_FILE_SAFE_RENAME}) {
+        static int failat;
+        failat = step;
+        zu_file_safehook = [](int at, int) { return at == failat ? 1 : 0; };
+        EXPECT_EQ(zu_winbox_texteditorsave(d, "doc.etx"), -1) << step;
+        zu_file_safehook = nullptr;
+        EXPECT_EQ(std::filesystem::file_size("doc.etx"), before) << step;
+    }
+    zu_winbox_texteditorfree(d);
 }
 
 } // namespace

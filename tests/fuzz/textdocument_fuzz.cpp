@@ -6,6 +6,7 @@
 // Input: the bytes themselves.
 #include "zu_fuzzsamples.h"
 
+#include "zu_bitmap.h"
 #include "zu_crunch.h"
 #include "zu_filememory.h"
 
@@ -156,4 +157,14 @@ void zu_fuzz_seeds(const char *folder)
     zu_winbox_texteditorfree(empty);
     zu_fuzz_writeseed(folder, "null", zu_fuzz_documentchunk(nullptr));
     zu_fuzz_writeseed(folder, "version4436", olderlayout());
+    zu_bitmap_install();
+    zu_twbtexteditor *withpictures = zu_fuzz_sampledocument(0);
+    for (const char *name : {"first", "second"}) {
+        zu_tbitmap *b = zu_bitmap_create(name, 3, 2, 16);
+        zu_bitmap_drawpixel(b, 1, 1, 255, 200, 100, 50, zu_bitmap_drawflat, 255, 255, 255, 255);
+        zu_winbox_texteditorinsertbitmap(withpictures, b);
+    }
+    zu_winbox_texteditorsetline(withpictures, "shows the second picture", -1, 1, 0);
+    zu_fuzz_writeseed(folder, "pictures", zu_fuzz_documentchunk(withpictures));
+    zu_winbox_texteditorfree(withpictures);
 }
