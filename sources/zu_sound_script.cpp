@@ -3,29 +3,13 @@
 #include "zu_file.h"
 #include "zu_sound.h"
 #include "zu_wex.h"
+#include "zu_wex_bind.h"
 #include "zu_wextools.h"
 
 namespace {
 
-// The wrapper of F: a null first argument (the sound) is reported.
-template <auto F, int32_t fail> int32_t checked(void)
-{
-    void *p = nullptr;
-    zu_wex_getargumentvoid(0, &p);
-    if (p == nullptr) {
-        zu_wextools_error("sources/zu_sound", __LINE__);
-        return fail;
-    }
-    return zu_wex_wrap<F>();
-}
-
-template <auto F, int32_t fail> void bindchecked(zu_twex *c, const char *name)
-{
-    if constexpr (std::is_pointer_v<typename zu_twexresult<decltype(F)>::type>)
-        zu_wex_registervoidfunction(c, name, checked<F, fail>);
-    else
-        zu_wex_registerintfunction(c, name, checked<F, fail>);
-}
+// Reports name this module.
+constexpr char soundfile[] = "sources/zu_sound";
 
 // Both handles checked.
 template <auto F, int second> int32_t checkedtwo(void)
@@ -71,7 +55,7 @@ int32_t loadwav(void)
 
 } // namespace
 
-#define ZU_SOUND_BINDCHECKED(c, operation, fail) bindchecked<operation, fail>((c), #operation)
+#define ZU_SOUND_BINDCHECKED(c, operation, fail) ZU_WEX_BINDCHECKED(c, operation, fail, soundfile)
 
 int zu_sound_ginstall(zu_twex *wexclass)
 {

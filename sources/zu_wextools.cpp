@@ -35,6 +35,7 @@
 #include "zu_treenode.h"
 #include "zu_unicode.h"
 #include "zu_velkoran.h"
+#include "zu_videostream.h"
 #include "zu_virtualmem.h"
 #include "zu_wex.h"
 #include "zu_winbox.h"
@@ -76,6 +77,7 @@ const tginstall installers[] = {
     zu_str_ginstall,        zu_unicode_ginstall,     zu_sys_ginstall,      zu_profile_ginstall,  zu_virtualmem_ginstall,
     zu_xarray_ginstall,     zu_hashtable_ginstall,   zu_treenode_ginstall, zu_plugin_ginstall,
     zu_eng3d_ginstall,      zu_sound_ginstall,       zu_soundmixer_ginstall,
+    zu_videostream_ginstall,
 };
 
 void print(const char *text)

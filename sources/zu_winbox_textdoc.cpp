@@ -12,6 +12,7 @@
 #include "zu_sys.h"
 #include "zu_velkoran.h"
 #include "zu_wex.h"
+#include "zu_wex_bind.h"
 #include "zu_wextools.h"
 
 #include <climits>
@@ -743,25 +744,8 @@ int zu_winbox_texteditordecrypt(zu_twbtexteditor *document, const char *password
 
 namespace {
 
-// A null document as first argument is a script error and gives 0.
-template <auto F> int32_t checked(void)
-{
-    void *p = nullptr;
-    zu_wex_getargumentvoid(0, &p);
-    if (p == nullptr) {
-        zu_wextools_error("sources/zu_winbox", __LINE__);
-        return 0;
-    }
-    return zu_wex_wrap<F>();
-}
-
-template <auto F> void bindchecked(zu_twex *c, const char *name)
-{
-    if constexpr (std::is_pointer_v<typename zu_twexresult<decltype(F)>::type>)
-        zu_wex_registervoidfunction(c, name, checked<F>);
-    else
-        zu_wex_registerintfunction(c, name, checked<F>);
-}
+// Reports name this module.
+constexpr char winboxfile[] = "sources/zu_winbox";
 
 // Line text by reference (the line's own cell), colour and picture back
 // into the script's arguments 1 to 3.
@@ -771,7 +755,7 @@ int32_t getline(void)
     int32_t line = 0;
     zu_wex_getargumentvoid(0, &p);
     if (p == nullptr) {
-        zu_wextools_error("sources/zu_winbox", __LINE__);
+        zu_wextools_error(winboxfile, __LINE__);
         return 0;
     }
     zu_wex_getargumentint(4, &line);
@@ -789,7 +773,7 @@ int32_t converttobuffer(void)
     void *p = nullptr;
     zu_wex_getargumentvoid(0, &p);
     if (p == nullptr) {
-        zu_wextools_error("sources/zu_winbox", __LINE__);
+        zu_wextools_error(winboxfile, __LINE__);
         return 0;
     }
     void *buffer = nullptr;
@@ -802,7 +786,7 @@ int32_t converttobuffer(void)
 
 } // namespace
 
-#define ZU_TEXTDOC_BINDCHECKED(c, op) bindchecked<op>((c), #op)
+#define ZU_TEXTDOC_BINDCHECKED(c, op) ZU_WEX_BINDCHECKED(c, op, 0, winboxfile)
 
 void zu_winbox_ginstalltextdocument(zu_twex *c)
 {
