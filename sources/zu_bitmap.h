@@ -327,6 +327,9 @@ void zu_bitmap_loadclamped(const zu_tbitmap *bitmap, int x, int y, int c[4]);
 // Pixel (x, y) written as zu_bitmap_drawpixel in flat mode with all
 // factors 255 writes it; with the mask at 15 straight into the pixels.
 void zu_bitmap_putpixel(zu_tbitmap *bitmap, int x, int y, int a, int r, int g, int b);
+// A block of size x size pixels (alpha, red, green, blue each, row by row)
+// at (x0, y0), each pixel as zu_bitmap_putpixel writes it.
+void zu_bitmap_putblock(zu_tbitmap *bitmap, int x0, int y0, int size, const int32_t (*pixels)[4]);
 
 // Engine picture files ----------------------------------------------------
 // One VKPF chunk. The reader takes every older layout and gives null,

@@ -53,25 +53,34 @@ void forward8(float *s, int step)
     s[7 * step] = z11 - z4;
 }
 
-void inverse8(float *s, int step, float scale)
+// The inverse pass down the eight columns of m at once (lane c is column
+// c), each output multiplied by scale; the lanes vectorise.
+void inversecolumns(float (*m)[8], float scale)
 {
-    float d0 = s[0], d1 = s[step], d2 = s[2 * step], d3 = s[3 * step];
-    float d4 = s[4 * step], d5 = s[5 * step], d6 = s[6 * step], d7 = s[7 * step];
-    float a10 = d0 + d4, a11 = d0 - d4, a13 = d2 + d6;
-    float a12 = (d2 - d6) * 1.4142135f - a13;
-    float b0 = a10 + a13, b3 = a10 - a13, b1 = a11 + a12, b2 = a11 - a12;
+    for (int c = 0; c < 8; c++) {
+        float d0 = m[0][c], d1 = m[1][c], d2 = m[2][c], d3 = m[3][c];
+        float d4 = m[4][c], d5 = m[5][c], d6 = m[6][c], d7 = m[7][c];
+        float a10 = d0 + d4, a11 = d0 - d4, a13 = d2 + d6;
+        float a12 = (d2 - d6) * 1.4142135f - a13;
+        float b0 = a10 + a13, b3 = a10 - a13, b1 = a11 + a12, b2 = a11 - a12;
 
-    float z13 = d5 + d3, z10 = d5 - d3, z11 = d1 + d7, z12 = d1 - d7;
-    float c7 = z11 + z13;
-    float c11 = (z11 - z13) * 1.4142135f;
-    float z5 = (z10 + z12) * 1.847759f;
-    float c10 = 1.0823922f * z12 - z5;
-    float c12 = -2.613126f * z10 + z5;
-    float c6 = c12 - c7, c5 = c11 - c6, c4 = c10 + c5;
+        float z13 = d5 + d3, z10 = d5 - d3, z11 = d1 + d7, z12 = d1 - d7;
+        float c7 = z11 + z13;
+        float c11 = (z11 - z13) * 1.4142135f;
+        float z5 = (z10 + z12) * 1.847759f;
+        float c10 = 1.0823922f * z12 - z5;
+        float c12 = -2.613126f * z10 + z5;
+        float c6 = c12 - c7, c5 = c11 - c6, c4 = c10 + c5;
 
-    float y[8] = {b0 + c7, b1 + c6, b2 + c5, b3 - c4, b3 + c4, b2 - c5, b1 - c6, b0 - c7};
-    for (int i = 0; i < 8; i++)
-        s[i * step] = scale == 1.0f ? y[i] : y[i] * scale;
+        m[0][c] = (b0 + c7) * scale;
+        m[1][c] = (b1 + c6) * scale;
+        m[2][c] = (b2 + c5) * scale;
+        m[3][c] = (b3 - c4) * scale;
+        m[4][c] = (b3 + c4) * scale;
+        m[5][c] = (b2 - c5) * scale;
+        m[6][c] = (b1 - c6) * scale;
+        m[7][c] = (b0 - c7) * scale;
+    }
 }
 
 int clampbyte(int v) { return v < -128 ? -128 : v > 127 ? 127 : v; }
@@ -119,17 +128,21 @@ void zu_bitmap_blockconverttodct(void)
 void zu_bitmap_blockconvertfromdct(void)
 {
     int32_t *block = ptr_tglobalbitmap.dctblock;
-    float f[64];
+    float m[8][8], t[8][8];
     for (int k = 0; k < 64; k++) {
         int p = zu_bitmap_dctsort[k];
-        f[p] = (float)block[k] * zu_bitmap_dctluminancequantizer[p];
+        m[p >> 3][p & 7] = (float)block[k] * zu_bitmap_dctluminancequantizer[p];
     }
-    for (int col = 0; col < 8; col++)
-        inverse8(f + col, 8, 1.0f);
-    for (int row = 0; row < 8; row++)
-        inverse8(f + 8 * row, 1, 0.015625f);
-    for (int i = 0; i < 64; i++)
-        block[i] = zu_ftoi(f[i]);
+    // Columns, then rows as the columns of the transposed block (scaling
+    // by 1.0 changes nothing).
+    inversecolumns(m, 1.0f);
+    for (int y = 0; y < 8; y++)
+        for (int x = 0; x < 8; x++)
+            t[x][y] = m[y][x];
+    inversecolumns(t, 0.015625f);
+    for (int y = 0; y < 8; y++)
+        for (int x = 0; x < 8; x++)
+            block[y * 8 + x] = zu_ftoi(t[x][y]);
 }
 
 int zu_bitmap_converttodct(zu_tbitmap *bitmap, void *buffer)
@@ -166,7 +179,9 @@ void zu_bitmap_convertfromdct(zu_tbitmap *bitmap, const void *buffer, int mode)
     int nx = ((bitmap->sizex - 1) >> 3) + 1, ny = ((bitmap->sizey - 1) >> 3) + 1;
     const int8_t *in = static_cast<const int8_t *>(buffer);
     int32_t *block = ptr_tglobalbitmap.dctblock;
-    int px[64][4];
+    int32_t px[64][4];
+    for (int i = 0; i < 64; i++)
+        px[i][0] = 255; // without the alpha plane
     for (int by = 0; by < ny; by++)
         for (int bx = 0; bx < nx; bx++) {
             for (int plane = 0; plane < planes; plane++) {
@@ -178,8 +193,6 @@ void zu_bitmap_convertfromdct(zu_tbitmap *bitmap, const void *buffer, int mode)
                 for (int i = 0; i < 64; i++)
                     px[i][planechannel[plane]] = block[i];
             }
-            for (int i = 0; i < 64; i++)
-                zu_bitmap_putpixel(bitmap, 8 * bx + (i & 7), 8 * by + (i >> 3), planes == 4 ? px[i][0] : 255, px[i][1],
-                                   px[i][2], px[i][3]);
+            zu_bitmap_putblock(bitmap, 8 * bx, 8 * by, 8, px);
         }
 }

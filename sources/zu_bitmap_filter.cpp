@@ -92,6 +92,34 @@ void zu_bitmap_putpixel(zu_tbitmap *bitmap, int x, int y, int a, int r, int g, i
         zu_bitmap_drawpixel(bitmap, x, y, a, r, g, b, zu_bitmap_drawflat, 255, 255, 255, 255);
 }
 
+void zu_bitmap_putblock(zu_tbitmap *bitmap, int x0, int y0, int size, const int32_t (*pixels)[4])
+{
+    int bytes = bitmap->bitpixel / 8;
+    if ((ptr_tglobalbitmap.flag & 15) != 15 || (bytes != 3 && bytes != 4) || !zu_bitmap_isplain(bitmap)) {
+        for (int i = 0; i < size * size; i++) {
+            const int32_t *c = pixels[i];
+            zu_bitmap_putpixel(bitmap, x0 + i % size, y0 + i / size, c[0], c[1], c[2], c[3]);
+        }
+        return;
+    }
+    // Straight into 24- or 32-bit pixels, the common case of the decoders.
+    int w = bitmap->sizex - x0 < size ? bitmap->sizex - x0 : size;
+    int h = bitmap->sizey - y0 < size ? bitmap->sizey - y0 : size;
+    if (x0 < 0 || y0 < 0) w = h = 0;
+    for (int y = 0; y < h; y++) {
+        uint8_t *p = bitmap->picture + ((size_t)(y0 + y) * (size_t)bitmap->sizex + (size_t)x0) * (size_t)bytes;
+        const int32_t(*row)[4] = pixels + y * size;
+        for (int x = 0; x < w; x++, p += bytes) {
+            const int32_t *c = row[x];
+            int k = bytes - 3; // the alpha byte first in 32 bits
+            if (k) p[0] = (uint8_t)clampchannel(c[0]);
+            p[k] = (uint8_t)clampchannel(c[1]);
+            p[k + 1] = (uint8_t)clampchannel(c[2]);
+            p[k + 2] = (uint8_t)clampchannel(c[3]);
+        }
+    }
+}
+
 void zu_bitmap_dither(zu_tbitmap *bitmap, zu_tbitmap *origin_tbitmap)
 {
     if (bitmap == nullptr || origin_tbitmap == nullptr || !zu_bitmap_unpacked(bitmap)) return;

@@ -220,11 +220,14 @@ void zu_bitmap_convertfromzutc(zu_tbitmap *bitmap, const void *buffer, int mode)
     int nx = ((bitmap->sizex - 1) >> 2) + 1, ny = ((bitmap->sizey - 1) >> 2) + 1;
     const uint8_t *in = static_cast<const uint8_t *>(buffer);
     uint8_t px[16][4];
+    int32_t wide[16][4];
     for (int by = 0; by < ny; by++)
         for (int bx = 0; bx < nx; bx++) {
             zu_bitmap_zutcdecodeblock(in, mode, px);
             in += blockbytes(mode);
             for (int i = 0; i < 16; i++)
-                zu_bitmap_putpixel(bitmap, 4 * bx + (i & 3), 4 * by + (i >> 2), px[i][0], px[i][1], px[i][2], px[i][3]);
+                for (int k = 0; k < 4; k++)
+                    wide[i][k] = px[i][k];
+            zu_bitmap_putblock(bitmap, 4 * bx, 4 * by, 4, wide);
         }
 }
