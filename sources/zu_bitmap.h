@@ -194,6 +194,8 @@ void zu_bitmap_drawtext(zu_tbitmap *bitmap, int posx, int posy, const char *text
 // number, 9 and 10 store one RGB565 frame of frame method 9 or 10; 0
 // unpacks. Unpacking reads no further than the stored bytes: data that
 // ends early or is damaged gives a plain picture whose rest is zero.
+// Levels 6, 7 and 8 store the zutc, DCT or VQ coding packed with method 5
+// and come back at 24 bits, or 32 when the picture had alpha.
 void zu_bitmap_crunch(zu_tbitmap *bitmap, int crunchnumber);
 void zu_bitmap_decrunch(zu_tbitmap *bitmap);
 // 1 when the pixels use alpha: partial alpha, or both clear and opaque.
