@@ -169,13 +169,17 @@ TEST_F(Material3dTextureTest, NamesThatLeaveTheFolderGetNoFile)
     zu_material3d_setcachedtexturedirectory("cache");
     for (const char *name : {"../evil", "sub/evil", "a\\b", "bell\x07", ".."}) {
         zu_tmaterial3d *m = zu_material3d_new();
-        m->bitmap.address = zu_addr32(picture(name, 8, false));
+        // As a picture file may name it: set in the record as it is.
+        zu_tbitmap *b = picture("x", 8, false);
+        strcpy(b->name, name);
+        m->bitmap.address = zu_addr32(b);
         zu_tbitmap *v = zu_material3d_getcachedtexture(m, 3, 8);
         EXPECT_NE(v, nullptr) << name;
         zu_bitmap_free(v);
         zu_material3d_free(m);
     }
-    EXPECT_TRUE(std::filesystem::is_empty("cache"));
+    for (auto &f : std::filesystem::directory_iterator("cache"))
+        ADD_FAILURE() << f.path();
     EXPECT_FALSE(std::filesystem::exists("evil.txc"));
 }
 
@@ -201,7 +205,9 @@ TEST_F(Material3dTextureTest, OldFilesNumberTheStoredTypesDifferently)
     for (auto &c : cases) {
         zu_tbitmap *v = zu_material3d_loadtxc(c.path, c.type, 8);
         EXPECT_EQ(v != nullptr, c.found) << c.path << " " << c.type;
-        if (v != nullptr) EXPECT_EQ(zu_bitmap_getbitpixel(v), c.bitpixel) << c.path;
+        if (v != nullptr) {
+            EXPECT_EQ(zu_bitmap_getbitpixel(v), c.bitpixel) << c.path;
+        }
         zu_bitmap_free(v);
     }
 }

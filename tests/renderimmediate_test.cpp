@@ -81,9 +81,9 @@ TEST_F(RenderImmediateTest, WorldPolygonsAreClippedToTheSlabAndKeyedByTheirFarth
     zu_render_shader(0, 0, 128, 255, 255, 255, ZU_RENDER_FLATTRANS);
     auto draw = [](float z0, float z1, float z2) {
         zu_render_begin(2);
-        zu_render_vertex(-1, -1, z0, 255, 255, 255);
-        zu_render_vertex(1, -1, z1, 255, 255, 255);
-        zu_render_vertex(0, 1, z2, 255, 255, 255);
+        zu_render_vertex(-0.1f, -0.1f, z0, 255, 255, 255);
+        zu_render_vertex(0.1f, -0.1f, z1, 255, 255, 255);
+        zu_render_vertex(0, 0.1f, z2, 255, 255, 255);
         zu_render_end();
     };
     // Straddling the near plane: two points land on z = 1.

@@ -46,6 +46,7 @@ class ZuRecorderTest : public ZuDriverTest {
     }
     void install(int flags = 0, int zfar = 1000, int facebuffer = 400)
     {
+        if (ptr_teng3d.installed) zu_eng3d_uninstall();
         zu_eng3d_install(flags, facebuffer);
         ptr_teng3d.flags = (ptr_teng3d.flags & ~0xffe) | (flags & 0xffe);
         ptr_teng3d.backend = {zu_test_rnothing, zu_test_rnothing, zu_test_rshader, zu_test_rbegin,
