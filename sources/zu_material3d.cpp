@@ -32,10 +32,6 @@ __attribute__((weak)) void zu_render_loadmaterial(int, zu_tmaterial3d *) {}
 __attribute__((weak)) void zu_render_unloadmaterial(int, zu_tmaterial3d *) {}
 __attribute__((weak)) void zu_driver_render3dloadmaterial(int, zu_tmaterial3d *) {}
 __attribute__((weak)) void zu_driver_render3dunloadmaterial(int, zu_tmaterial3d *) {}
-// Error diffusion comes with the picture filters; until then paletted
-// textures are converted without it.
-void zu_bitmap_dither(zu_tbitmap *bitmap, zu_tbitmap *origin);
-__attribute__((weak)) void zu_bitmap_dither(zu_tbitmap *, zu_tbitmap *) {}
 
 #define ZU_MATERIAL3D_RED 0x8000
 

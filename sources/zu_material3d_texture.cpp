@@ -238,10 +238,17 @@ zu_tbitmap *zu_material3d_generatetexture(zu_tmaterial3d *material, zu_tbitmap *
             zu_bitmap_fastconvert8(b);
         break;
     case 1:
-    case 2:
-        // The zutc encoder comes with the picture codecs; until then these
-        // variants are not made.
+    case 2: {
+        // One row of block bytes, named after the source.
+        zu_tbitmap *plain = variantcopy(source, type == 1 ? 24 : 32, size);
+        if (plain == nullptr) break;
+        int mode = type == 1 ? 0 : 2;
+        int n = zu_bitmap_getzutcsize(plain, mode);
+        b = n > 0 ? zu_bitmap_create(source->name, n, 1, 8) : nullptr;
+        if (b != nullptr) zu_bitmap_converttozutc(plain, b->picture, mode);
+        zu_bitmap_free(plain);
         break;
+    }
     case 3:
     case 10:
         b = variantcopy(source, 16, size);

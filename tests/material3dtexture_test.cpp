@@ -90,8 +90,8 @@ TEST_F(Material3dTextureTest, FileHoldsEveryEnabledTypeAtEverySizeTypeMajor)
     zu_tbitmap *b = picture("opaque", 256, false);
     ASSERT_EQ(zu_material3d_generatetxc(b, "all.txc"), 0);
     std::vector<std::pair<int, int>> expected;
-    // Without alpha: types 0, 3, 5, 6 (1 needs the zutc encoder).
-    for (int t : {0, 3, 5, 6})
+    // Without alpha: types 0, 1, 3, 5, 6.
+    for (int t : {0, 1, 3, 5, 6})
         for (int s = 256; s >= 1; s /= 2)
             expected.push_back({t, s});
     bytes file = readfile("all.txc");
@@ -105,13 +105,32 @@ TEST_F(Material3dTextureTest, FileHoldsEveryEnabledTypeAtEverySizeTypeMajor)
     zu_material3d_setcachedtexturedirectorymipmap(0);
     ASSERT_EQ(zu_material3d_generatetxc(b, "full.txc"), 0);
     EXPECT_EQ(variants(readfile("full.txc")),
-              (std::vector<std::pair<int, int>>{{0, 256}, {3, 256}, {5, 256}, {6, 256}}));
+              (std::vector<std::pair<int, int>>{{0, 256}, {1, 256}, {3, 256}, {5, 256}, {6, 256}}));
     zu_bitmap_free(b);
 
-    // With alpha: 0, 4, 5, 7 (2 needs the encoder).
+    // With alpha: 0, 2, 4, 5, 7.
     b = picture("clear", 4, true);
     ASSERT_EQ(zu_material3d_generatetxc(b, "alpha.txc"), 0);
-    EXPECT_EQ(variants(readfile("alpha.txc")), (std::vector<std::pair<int, int>>{{0, 4}, {4, 4}, {5, 4}, {7, 4}}));
+    EXPECT_EQ(variants(readfile("alpha.txc")),
+              (std::vector<std::pair<int, int>>{{0, 4}, {2, 4}, {4, 4}, {5, 4}, {7, 4}}));
+    zu_bitmap_free(b);
+}
+
+TEST_F(Material3dTextureTest, ZutcVariantsAreOneRowOfBlockBytes)
+{
+    zu_tbitmap *b = picture("blocks", 16, true);
+    struct {
+        int type, width;
+    } cases[] = {{1, 16 * 8}, {2, 16 * 16}};
+    for (auto c : cases) {
+        zu_tbitmap *v = zu_material3d_generatetexture(nullptr, b, c.type, 16);
+        ASSERT_NE(v, nullptr) << c.type;
+        EXPECT_EQ(zu_bitmap_getsizex(v), c.width) << c.type;
+        EXPECT_EQ(zu_bitmap_getsizey(v), 1);
+        EXPECT_EQ(zu_bitmap_getbitpixel(v), 8);
+        EXPECT_STREQ(zu_bitmap_getname(v), "blocks");
+        zu_bitmap_free(v);
+    }
     zu_bitmap_free(b);
 }
 
@@ -131,9 +150,9 @@ TEST_F(Material3dTextureTest, LookupWritesTheFileOnceAndReadsItAfterwards)
     EXPECT_EQ(lines[0], "-");
     EXPECT_EQ(lines[1], "Saving TXC:");
     EXPECT_EQ(lines[2], "cache/wall.txc");
-    // Types 0 to 4 on: with alpha 0 and 4 (2 needs the encoder), 5 and 7 off.
+    // Types 0 to 4 on: with alpha 0, 2 and 4; 5 and 7 off.
     std::vector<std::pair<int, int>> expected;
-    for (int t : {0, 4})
+    for (int t : {0, 2, 4})
         for (int s = 16; s >= 1; s /= 2)
             expected.push_back({t, s});
     bytes file = readfile("cache/wall.txc");
