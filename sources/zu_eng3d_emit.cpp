@@ -348,7 +348,7 @@ void drawfast(zu_tobj3d *o, const tobj3dface *f, bool cameraspace)
     e.backend.shader(zu_scn3d_getmaterialcell(o->scene, f->material[0]), col[0], mode, f->flags & 1);
     e.backend.begin(n);
     for (int c = 0; c < n; c++) {
-        teng3dclipvertex v;
+        teng3dclipvertex v{};
         corner(o, f, c, v);
         float r = col[1], g = col[2], b = col[3];
         if (!channelcolour(mode))
@@ -368,9 +368,12 @@ void drawfast(zu_tobj3d *o, const tobj3dface *f, bool cameraspace)
 
 bool cornersvalid(const zu_tobj3d *o, const tobj3dface *f)
 {
-    teng3dclipvertex v;
-    for (int c = 0; c < f->nbpoint; c++)
-        if (!corner(o, f, c, v)) return false;
+    int64_t first = f->firstpoint;
+    if (o->pointface == nullptr || first < 0 || first + f->nbpoint > o->nbpointface) return false;
+    for (int c = 0; c < f->nbpoint; c++) {
+        int p = o->pointface[first + c].point;
+        if (p < 0 || p >= o->nbpoint) return false;
+    }
     return true;
 }
 
@@ -385,7 +388,7 @@ void zu_eng3d_render3d(zu_tobj3d *o, tobj3dface *f)
     if (!keyinside(f) || !cornersvalid(o, f)) return;
     int ch = channels(f);
     for (int t = n - 2; t >= 1; t--) {
-        teng3dclipvertex tri[3];
+        teng3dclipvertex tri[3]{};
         corner(o, f, t, tri[0]);
         corner(o, f, t + 1, tri[1]);
         corner(o, f, 0, tri[2]);
@@ -422,7 +425,7 @@ void zu_eng3d_render4dnoclip(zu_tobj3d *o, tobj3dface *f)
     if (!zu_eng3d_poolsready(1, n + 6)) return;
     teng3dpoint *first = nullptr, *last = nullptr;
     for (int c = 0; c < n; c++) {
-        teng3dclipvertex v;
+        teng3dclipvertex v{};
         corner(o, f, c, v);
         teng3dpoint *q = static_cast<teng3dpoint *>(zu_memarray_alloc(e.pointpool));
         if (q == nullptr) break;
@@ -457,7 +460,7 @@ void zu_eng3d_render3dnoclip(zu_tobj3d *o, tobj3dface *f)
     // The clip buffer bounds a face copied whole.
     if (n > ZU_ENG3D_NBCLIPPOINT) return;
     if (!zu_eng3d_poolsready(1, n + 6)) return;
-    teng3dclipvertex v;
+    teng3dclipvertex v{};
     float box[4];
     for (int c = 0; c < n; c++) {
         corner(o, f, c, v);
@@ -477,7 +480,7 @@ void zu_eng3d_render4d(zu_tobj3d *o, tobj3dface *f)
     }
     int n = f->nbpoint;
     for (int t = 0; t <= n - 3; t++) {
-        teng3dclipvertex tri[3];
+        teng3dclipvertex tri[3]{};
         corner(o, f, 0, tri[0]);
         corner(o, f, t + 1, tri[1]);
         corner(o, f, t + 2, tri[2]);
