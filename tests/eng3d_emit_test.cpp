@@ -202,6 +202,29 @@ TEST_F(Eng3dEmitTest, CameraSpaceConversionGivesBackTheCameraPoints)
     }
 }
 
+TEST_F(Eng3dEmitTest, FastGeometryGoesStraightToTheBackEnd)
+{
+    install(ZU_ENG3D_CHANNELPASS);
+    std::vector<Corner> cs = {{-1, -1, 5, 10, 20}, {2, -1, 7, 30, 40}, {0, 2, 9, 50, 60}};
+    Mesh m(cs, ZU_OBJ3D_FASTGEOM, 1);
+    m.face.rendermode[0] = ZU_RENDER_GOUR;
+    m.face.color[0][1] = m.face.color[0][2] = m.face.color[0][3] = 128;
+    zu_test_polygons.clear();
+    zu_eng3d_begin3d();
+    zu_eng3d_render4dnoclip(&m.obj, &m.face);
+    // Drawn before the frame ends: nothing went through the pools.
+    ASSERT_EQ(zu_test_polygons.size(), 1u);
+    zu_eng3d_end3d();
+    const tpolygonseen &p = zu_test_polygons[0];
+    EXPECT_EQ(p.flag, 1) << "the face's two-sided bit";
+    ASSERT_EQ(p.vertices.size(), 3u);
+    EXPECT_FLOAT_EQ(p.vertices[1].x, 2);
+    EXPECT_FLOAT_EQ(p.vertices[1].z, 7);
+    EXPECT_FLOAT_EQ(p.vertices[1].red, 50) << "corner colour times channel colour / 256";
+    EXPECT_FLOAT_EQ(p.vertices[1].u, 30);
+    EXPECT_TRUE(m.obj.flags & ZU_OBJ3D_DISPLAY);
+}
+
 TEST_F(Eng3dEmitTest, ShortPoolsDropTheWholeFace)
 {
     install(0, 1000, 90);
