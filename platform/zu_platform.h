@@ -236,3 +236,10 @@ void zu_platform_benchblitend(void *bench);
 // For benchmarks: SDL's own mix of bytes of 16-bit signed native samples
 // from source into destination at volume 0 to 128, clamped.
 void zu_platform_benchmixaudio(void *destination, const void *source, int bytes, int volume);
+// For benchmarks: Mesa's OpenGL ES vertex and clip stage drawing the given
+// camera-space triangles (9 floats each) through a frustum of half height
+// fovy at depth 1, into a 1 x 1 scissor box. begin answers null without a
+// GL context; frame draws them all once and waits.
+void *zu_platform_benchglbegin(const float *xyz, int nbtriangle, float fovy, float aspect);
+void zu_platform_benchglframe(void *bench);
+void zu_platform_benchglend(void *bench);
