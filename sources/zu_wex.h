@@ -942,6 +942,18 @@ int zu_wex_precompile(zu_twbtexteditor *document);
 zu_twex *zu_wex_finishprecompilation(void);
 // Script bindings of the compiler.
 int zu_wex_compileginstall(zu_twex *wexclass);
+// A text as a document: lines end at 10 bytes, 13 bytes go, a line keeps
+// at most 511 characters. From a file: null when missing or empty.
+zu_twbtexteditor *zu_wex_textdocument(const void *bytes, int size);
+zu_twbtexteditor *zu_wex_loadtextdocument(const char *filename);
+// A class file (or a pack of one) loaded, else the file compiled as source
+// without the standard header or bindings; null when neither works.
+zu_twex *zu_wex_compile(const char *filename);
+// Precompiled headers: what the latest pass added, saved (1); a header
+// read into the compiler's working state (1), 0 when it is none, of a
+// refused version or damaged.
+int zu_wex_saveprecompiledheader(const char *filename);
+int zu_wex_loadprecompiledheader(const char *filename);
 
 // The file and line a script binding passes for blocks it allocates: the
 // running class's name + ".wex" and its current line.
