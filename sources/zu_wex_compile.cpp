@@ -15,6 +15,11 @@
 #include "zu_xarray.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <cxxabi.h>
+#include <deque>
+#include <string>
+#include <vector>
 #include <cstring>
 #include <strings.h>
 
@@ -967,4 +972,26 @@ zu_twex *zu_wex_compile(const char *filename)
     if (d == nullptr) return nullptr;
     zu_wex_precompile(d);
     return zu_wex_finishprecompilation();
+}
+
+// Recording mode.
+
+zu_twexrecorder zu_wex_recorder = nullptr;
+const char *zu_wex_recordsignature = nullptr;
+
+const char *zu_wex_signaturetext(const std::type_info *const *types, int count)
+{
+    // One text per signature, kept for the recorder while the program runs.
+    static std::deque<std::string> texts;
+    std::string text;
+    for (int i = 0; i < count; i++) {
+        int status = 0;
+        char *name = abi::__cxa_demangle(types[i]->name(), nullptr, nullptr, &status);
+        text += status == 0 && name != nullptr ? name : types[i]->name();
+        free(name);
+        text += i == 0 ? "(" : (i + 1 < count ? "," : "");
+    }
+    text += ")";
+    texts.push_back(text);
+    return texts.back().c_str();
 }

@@ -142,8 +142,7 @@ TEST_F(WexToolsTest, IncludeCyclesAndRunawayNestingStop)
 
 TEST_F(WexToolsTest, LoadWexCompilesWithIncludesAndBindsTheClass)
 {
-    write("lib.wex", "declareexternfunction nothing,zu_wextools_print,string,text\n"
-                     "declarefunction int,twice,int,v\n");
+    write("lib.wex", "declarefunction int,twice,int,v\n");
     write("main.WEX", "include \"lib.wex\"\ndim n,int\nzu_wextools_print \"string::from the script\"\n"
                       "n = twice(21)\nend n\nfunction twice,v\ndim r,int\nr = v * 2\nreturn r\nendfunction\n");
     zu_twex *c = zu_wextools_loadwex("main.WEX");
