@@ -455,8 +455,9 @@ int readheader(int file, int size)
 
 int zu_wex_saveprecompiledheader(const char *filename)
 {
+    // A save that did not land is reported (the old file stays).
     int file = zu_file_safeopen(filename);
-    if (file < 0) return 1;
+    if (file < 0) return 0;
     zu_filechunck_openwrite(file, "WPCH");
     zu_filechunck_openwrite(file, "VERS");
     zu_filechunck_writeint32(file, zu_velkoran_getversion());
@@ -468,8 +469,7 @@ int zu_wex_saveprecompiledheader(const char *filename)
     writetypes(file);
     writeclasslists(file);
     zu_filechunck_close(file);
-    zu_file_safeclose(file, 1);
-    return 1;
+    return zu_file_safeclose(file, 1) == 0 ? 1 : 0;
 }
 
 int zu_wex_loadprecompiledheader(const char *filename)

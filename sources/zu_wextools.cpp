@@ -175,8 +175,12 @@ zu_twex *zu_wextools_loadwex(const char *filename)
     tstr extension;
     zu_str_getfileextension(extension, filename);
     if (zu_str_cmpcase(extension, "wex") == 0) return zu_wextools_compile(filename);
+    // Every class of the file's link group is bound, not only the first:
+    // a class file may carry several that call into each other.
     zu_twex *c = zu_wex_load(filename);
-    if (c != nullptr) zu_wextools_ginstall(c);
+    int n = c != nullptr ? zu_wex_getnblink(c) : 0;
+    for (int i = 0; i < n; i++)
+        zu_wextools_ginstall(zu_wex_getlink(c, i));
     return c;
 }
 

@@ -200,6 +200,28 @@ TEST_F(WexToolsTest, BuildStepsCompileSaveAndPack)
     EXPECT_EQ(zu_wextools_packwxc("no/such/folder/prog.wxc", "prog.wxx", ZU_WEX_LOADERKEY, 1), -1);
     EXPECT_EQ(zu_wextools_packwxz("no/such/folder/prog.wxz", "prog.wxx"), -1);
 
+    // Every class of a loaded file is bound, the second as well as the first.
+    write("call.wex", "zu_wextools_printint \"string::bound\", 2\nend 0\n");
+    zu_wextools_setflag(0);
+    zu_wextools_includewex("call.wex");
+    zu_wextools_compilewex("call.wxx");
+    zu_wextools_linkwxx("pair.wxx", "call.wxx");
+    zu_wextools_linkwxx("pair.wxx", "call.wxx");
+    zu_twex *pair = zu_wextools_loadwex("pair.wxx");
+    ASSERT_NE(pair, nullptr);
+    ASSERT_EQ(zu_wex_getnblink(pair), 2);
+    EXPECT_EQ(zu_wex_execute(zu_wex_getlink(pair, 1), 0, 0, 0.0f, nullptr), 0);
+    EXPECT_EQ(zu_test_consollines(1)[0], "bound:2");
+    zu_wex_freelink(pair);
+
+    // The memory a class file takes, its classes freed again.
+    int nbclass = ptr_twexcontainer.nbclass;
+    zu_wextools_printwxxmemory("both.wxx");
+    EXPECT_EQ(ptr_twexcontainer.nbclass, nbclass);
+    lines last = zu_test_consollines(1);
+    EXPECT_EQ(last[0].rfind("Wxx total memory size:", 0), 0u) << last[0];
+    EXPECT_GT(atoi(last[0].c_str() + 22), 0);
+
     zu_wextools_killfile("prog.wxz");
     EXPECT_EQ(zu_file_getsize("prog.wxz"), 0);
     EXPECT_TRUE(printed("Deleting file:\"prog.wxz\"..."));

@@ -54,6 +54,8 @@ TEST_F(WexHeaderTest, SavedAfterAnEmptyPassHoldsEmptyTables)
         expected = cat({expected, chunk(tag, zero)});
     }
     EXPECT_EQ(b, chunk("WPCH", cat({value("VERS", zu_velkoran_getversion()), expected})));
+    // A save that cannot be written says so.
+    EXPECT_EQ(zu_wex_saveprecompiledheader("/no/such/folder/x.wph"), 0);
 }
 
 TEST_F(WexHeaderTest, DeclarationsComeBackAsCompiled)
