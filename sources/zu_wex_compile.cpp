@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <cxxabi.h>
 #include <deque>
+#include <map>
 #include <string>
 #include <vector>
 #include <cstring>
@@ -353,12 +354,6 @@ bool generated(const char *name) { return name != nullptr && strncasecmp(name, "
 
 bool named(zu_twex *c, const char *name) { return zu_stringarray_getstringindex(c->operandtext.get(), name) >= 0; }
 
-void deletelabel(zu_twex *c, int i)
-{
-    zu_array_deletep32(c->nblabel, c->label, i);
-    zu_stringarray_deletestring(c->labelname.get(), i);
-}
-
 // Every operand text equal to from becomes to.
 void renametexts(zu_twex *c, const char *from, const char *to)
 {
@@ -374,30 +369,41 @@ void zu_wex_optimize(zu_twex *wexclass)
     if (wexclass == nullptr || wexclass->nblabel == 0) return;
     zu_twex *c = wexclass;
     zu_tstringarray *names = c->labelname.get();
-    for (int i = 0; i < c->nblabel;) {
+    int n = c->nblabel;
+    // Marked first and compacted once: deleting label by label would cost
+    // a pass over the table each, quadratic in a long source.
+    std::vector<char> keep((size_t)n, 1);
+    for (int i = 0; i < n; i++) {
         const char *name = zu_stringarray_getstring(names, i);
-        if (generated(name) && !named(c, name))
-            deletelabel(c, i);
-        else
-            i++;
+        if (generated(name) && !named(c, name)) keep[(size_t)i] = 0;
     }
+    // Generated labels at one address merge into the first of them.
+    std::map<int, int> first;
     tstr jname, kname, from, to;
-    for (int j = 0; j < c->nblabel; j++) {
-        zu_str_copy(jname, zu_stringarray_getstring(names, j));
-        if (!generated(jname)) continue;
-        for (int k = j + 1; k < c->nblabel;) {
-            zu_str_copy(kname, zu_stringarray_getstring(names, k));
-            if (!generated(kname) || c->label[k].address != c->label[j].address) {
-                k++;
-                continue;
-            }
-            renametexts(c, kname, jname);
-            snprintf(from, sizeof from, "%.250s::%.250s", c->name, kname);
-            snprintf(to, sizeof to, "%.250s::%.250s", c->name, jname);
-            renametexts(c, from, to);
-            deletelabel(c, k);
-        }
+    for (int k = 0; k < n; k++) {
+        if (!keep[(size_t)k]) continue;
+        zu_str_copy(kname, zu_stringarray_getstring(names, k));
+        if (!generated(kname)) continue;
+        auto found = first.emplace(c->label[k].address, k);
+        if (found.second) continue;
+        zu_str_copy(jname, zu_stringarray_getstring(names, found.first->second));
+        renametexts(c, kname, jname);
+        snprintf(from, sizeof from, "%.250s::%.250s", c->name, kname);
+        snprintf(to, sizeof to, "%.250s::%.250s", c->name, jname);
+        renametexts(c, from, to);
+        keep[(size_t)k] = 0;
     }
+    zu_tstringarray *kept = zu_stringarray_new();
+    int w = 0;
+    for (int i = 0; i < n; i++) {
+        if (!keep[(size_t)i]) continue;
+        c->label[w++] = c->label[i];
+        zu_stringarray_insertstring(kept, zu_stringarray_getstring(names, i));
+    }
+    while (c->nblabel > w)
+        zu_array_deletep32(c->nblabel, c->label, c->nblabel - 1);
+    zu_stringarray_free(names);
+    zu_p32set(c->labelname, kept);
 }
 
 // The compile driver.

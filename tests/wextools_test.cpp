@@ -191,7 +191,9 @@ TEST_F(WexToolsTest, BuildStepsCompileSaveAndPack)
     EXPECT_EQ(zu_wex_getvariabledresult(), 7);
     zu_wex_freelink(c);
     EXPECT_EQ(zu_wextools_packwxz("prog.wxz", "prog.wxx"), 0);
-    EXPECT_NE(zu_wextools_loadwex("prog.wxz"), nullptr);
+    zu_twex *packed = zu_wextools_loadwex("prog.wxz");
+    EXPECT_NE(packed, nullptr);
+    zu_wex_freelink(packed);
 
     int before = zu_winbox_getconsolnbline();
     EXPECT_EQ(zu_wextools_packwxz("x.wxz", "none.wxx"), -1);
