@@ -957,8 +957,7 @@ zu_twbtexteditor *zu_wex_loadtextdocument(const char *filename);
 // A class file (or a pack of one) loaded, else the file compiled as source
 // without the standard header or bindings; null when neither works.
 zu_twex *zu_wex_compile(const char *filename);
-// Precompiled headers: what the latest pass added, saved (1, or 0 when the
-// file could not be written: the old one stays); a header
+// Precompiled headers: what the latest pass added, saved (1); a header
 // read into the compiler's working state (1), 0 when it is none, of a
 // refused version or damaged.
 int zu_wex_saveprecompiledheader(const char *filename);

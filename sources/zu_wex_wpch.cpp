@@ -455,7 +455,8 @@ int readheader(int file, int size)
 
 int zu_wex_saveprecompiledheader(const char *filename)
 {
-    // A save that did not land is reported (the old file stays).
+    // A save that did not land gives 0 (the old file stays), so that the
+    // build step that asked for it counts the error.
     int file = zu_file_safeopen(filename);
     if (file < 0) return 0;
     zu_filechunck_openwrite(file, "WPCH");
