@@ -1,6 +1,7 @@
 // Velkoran Zu script tools.
 #include "zu_wextools.h"
 
+#include "zu_animatedsprite.h"
 #include "zu_array.h"
 #include "zu_bitmap.h"
 #include "zu_crunch.h"
@@ -76,6 +77,7 @@ const tginstall installers[] = {
     zu_str_ginstall,        zu_unicode_ginstall,     zu_sys_ginstall,      zu_profile_ginstall,  zu_virtualmem_ginstall,
     zu_xarray_ginstall,     zu_hashtable_ginstall,   zu_treenode_ginstall, zu_plugin_ginstall,
     zu_eng3d_ginstall,      zu_sound_ginstall,       zu_soundmixer_ginstall,
+    zu_animatedsprite_ginstall,
 };
 
 void print(const char *text)
