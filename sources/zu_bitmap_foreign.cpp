@@ -455,6 +455,48 @@ void tgadecrunch(const uint8_t *src, int64_t srcsize, uint8_t *dst, int64_t out,
     }
 }
 
+// One row of file pixels into the picture's layout: 16 bits A1R5G5B5 to
+// RGB565, 24 bits blue, green, red to red, green, blue, 32 bits blue,
+// green, red, alpha to alpha, red, green, blue.
+void convertrow(uint8_t *dst, const uint8_t *src, int n, int depth)
+{
+    switch (depth) {
+    case 8:
+        memcpy(dst, src, (size_t)n);
+        break;
+    case 16:
+        for (int x = 0; x < n; x++, src += 2, dst += 2) {
+            int w = src[0] | src[1] << 8;
+            int c = ((w >> 5) << 6 | (w & 0x1F)) & 0xFFFF;
+            dst[0] = (uint8_t)c;
+            dst[1] = (uint8_t)(c >> 8);
+        }
+        break;
+    case 24:
+        for (int x = 0; x < n; x++, src += 3, dst += 3)
+            dst[0] = src[2], dst[1] = src[1], dst[2] = src[0];
+        break;
+    default: {
+        // Four pixels at a time: each 4-byte group reversed.
+        typedef uint8_t tbytes16 __attribute__((vector_size(16)));
+        int x = 0;
+        for (; x + 4 <= n; x += 4, src += 16, dst += 16) {
+            tbytes16 v;
+            memcpy(&v, src, 16);
+            v = __builtin_shufflevector(v, v, 3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12);
+            memcpy(dst, &v, 16);
+        }
+        for (; x < n; x++, src += 4, dst += 4) {
+            uint32_t w;
+            memcpy(&w, src, 4);
+            w = __builtin_bswap32(w);
+            memcpy(dst, &w, 4);
+        }
+        break;
+    }
+    }
+}
+
 } // namespace
 
 zu_tbitmap *zu_bitmap_loadtga(const char *filename)
@@ -485,32 +527,24 @@ zu_tbitmap *zu_bitmap_loadtga(const char *filename)
         zu_bitmap_updatepalette(b);
     }
     int64_t all = (int64_t)sizex * sizey * pixel, stored = v.size - pos;
-    uint8_t *raw = static_cast<uint8_t *>(zu_mem_clearalloc((int)all));
-    if (runs)
-        tgadecrunch(v.data + pos, stored, raw, all, pixel);
-    else
-        memcpy(raw, v.data + pos, (size_t)(stored < all ? stored : all));
+    // Plain data that is all there is converted straight from the file.
+    const uint8_t *raw = v.data + pos;
+    uint8_t *owned = nullptr;
+    if (runs || stored < all) {
+        owned = static_cast<uint8_t *>(zu_mem_clearalloc((int)all));
+        if (runs)
+            tgadecrunch(v.data + pos, stored, owned, all, pixel);
+        else
+            memcpy(owned, v.data + pos, (size_t)stored);
+        raw = owned;
+    }
     int64_t rowbytes = (int64_t)sizex * pixel;
     for (int y = 0; y < sizey; y++) {
         // Origin at the bottom unless the descriptor says top.
         const uint8_t *src = raw + ((descriptor & 0x20) != 0 ? y : sizey - 1 - y) * rowbytes;
-        uint8_t *dst = b->picture + y * rowbytes;
-        for (int x = 0; x < sizex; x++, src += pixel, dst += pixel) {
-            if (depth == 8) {
-                dst[0] = src[0];
-            } else if (depth == 16) {
-                int w = src[0] | src[1] << 8;
-                int c = ((w >> 5) << 6 | (w & 0x1F)) & 0xFFFF;
-                dst[0] = (uint8_t)c;
-                dst[1] = (uint8_t)(c >> 8);
-            } else if (depth == 24) {
-                dst[0] = src[2], dst[1] = src[1], dst[2] = src[0];
-            } else {
-                dst[0] = src[3], dst[1] = src[2], dst[2] = src[1], dst[3] = src[0];
-            }
-        }
+        convertrow(b->picture + y * rowbytes, src, sizex, depth);
     }
-    zu_mem_dealloc(raw);
+    zu_mem_dealloc(owned);
     return b;
 }
 
@@ -548,20 +582,23 @@ zu_tbitmap *zu_bitmap_loadbmp(const char *filename)
         zu_bitmap_updatepalette(b);
     }
     for (int y = 0; y < sizey; y++) {
+        // Bottom row first; a row the file does not reach whole keeps the
+        // pixels it has.
         int64_t src = pos + (int64_t)(sizey - 1 - y) * rowbytes;
+        int64_t have = src < v.size ? (v.size - src) / pixel : 0;
+        int n = have < sizex ? (int)have : sizex;
         uint8_t *dst = b->picture + (int64_t)y * sizex * pixel;
-        for (int x = 0; x < sizex && v.has(src, pixel); x++, src += pixel, dst += pixel) {
+        if (n <= 0) continue;
+        if (bits == 16) {
             const uint8_t *s = v.data + src;
-            if (bits == 8) {
-                dst[0] = s[0];
-            } else if (bits == 16) {
+            for (int x = 0; x < n; x++, s += 2, dst += 2) {
                 int w = s[0] | s[1] << 8;
                 int c = ((w << 1) & 0xFFC0) | (w & 0x1F);
                 dst[0] = (uint8_t)c;
                 dst[1] = (uint8_t)(c >> 8);
-            } else {
-                dst[0] = s[2], dst[1] = s[1], dst[2] = s[0];
             }
+        } else {
+            convertrow(dst, v.data + src, n, bits);
         }
     }
     return b;
