@@ -236,3 +236,7 @@ void zu_platform_benchblitend(void *bench);
 // For benchmarks: SDL's own mix of bytes of 16-bit signed native samples
 // from source into destination at volume 0 to 128, clamped.
 void zu_platform_benchmixaudio(void *destination, const void *source, int bytes, int volume);
+// For benchmarks (platform/bench, linked into the benchmark program only):
+// SDL's reader of a picture file in memory, kind 0 BMP (SDL_LoadBMP), 1 TGA
+// (SDL2_image); the pixel count of what it read, or -1.
+int zu_platform_benchloadimage(const void *data, int size, int kind);

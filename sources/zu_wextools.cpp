@@ -1,6 +1,7 @@
 // Velkoran Zu script tools.
 #include "zu_wextools.h"
 
+#include "zu_animatedsprite.h"
 #include "zu_array.h"
 #include "zu_bitmap.h"
 #include "zu_crunch.h"
@@ -78,6 +79,7 @@ const tginstall installers[] = {
     zu_xarray_ginstall,     zu_hashtable_ginstall,   zu_treenode_ginstall, zu_plugin_ginstall,
     zu_eng3d_ginstall,      zu_sound_ginstall,       zu_soundmixer_ginstall,
     zu_videostream_ginstall,
+    zu_animatedsprite_ginstall,
 };
 
 void print(const char *text)

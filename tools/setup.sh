@@ -4,12 +4,15 @@
 set -euo pipefail
 packages=(build-essential cmake pkg-config ccache libsdl2-dev libgles-dev libegl-dev
           libgl1-mesa-dri libegl-mesa0 libgtest-dev zlib1g-dev sox)
+packages+=(imagemagick) # the picture tests make and check outside files with it
 for what in "$@"; do
   case "$what" in
     bench) packages+=(libbenchmark-dev liblz4-dev libimagequant-dev libeigen3-dev liblua5.4-dev libsndfile1-dev) ;;
     *) echo "setup.sh: unknown set '$what' (known: bench)" >&2; exit 2 ;;
   esac
 done
+# The picture file benchmarks compare with giflib and SDL2_image.
+for what in "$@"; do if [ "$what" = bench ]; then packages+=(libgif-dev libsdl2-image-dev); fi; done
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
