@@ -243,3 +243,7 @@ void zu_platform_benchmixaudio(void *destination, const void *source, int bytes,
 void *zu_platform_benchglbegin(const float *xyz, int nbtriangle, float fovy, float aspect);
 void zu_platform_benchglframe(void *bench);
 void zu_platform_benchglend(void *bench);
+// For benchmarks (platform/bench, linked into the benchmark program only):
+// SDL's reader of a picture file in memory, kind 0 BMP (SDL_LoadBMP), 1 TGA
+// (SDL2_image); the pixel count of what it read, or -1.
+int zu_platform_benchloadimage(const void *data, int size, int kind);

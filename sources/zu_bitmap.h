@@ -342,3 +342,33 @@ zu_tbitmap *zu_bitmap_loadchunck(int filenum, int filelen, int offset);
 int zu_bitmap_savechunck(zu_tbitmap *bitmap, int filenum);
 zu_tbitmap *zu_bitmap_load(const char *filename);
 void zu_bitmap_save(zu_tbitmap *bitmap, const char *filename);
+
+// Engine and foreign picture files ----------------------------------------
+// Every reader takes the whole file into memory and checks each size and
+// count against it: a damaged or truncated file gives null, or a picture
+// whose pixels past the data are zero, never a read past the data. Savers
+// write through the safe-write path, so a failed save keeps the old file.
+
+// The whole file in a new block (zu_mem_dealloc), its size in *size; null
+// for a missing or empty file.
+uint8_t *zu_bitmap_readfile(const char *filename, int *size);
+zu_tbitmap *zu_bitmap_loadvko(const char *filename);
+void zu_bitmap_savevko(zu_tbitmap *bitmap, const char *filename);
+zu_tbitmap *zu_bitmap_loadall(const char *filename);
+void zu_bitmap_saveall(zu_tbitmap *bitmap, const char *filename);
+// Plug-in readers and writers of further extensions, kept in the native
+// callback registry under "zu_bitmap_extensionload" and
+// "zu_bitmap_extensionsave" (one of each at a time).
+void zu_bitmap_insertloadextension(void (*callback)(void));
+void zu_bitmap_insertsaveextension(void (*callback)(void));
+void zu_bitmap_deleteloadextension(void (*callback)(void));
+void zu_bitmap_deletesaveextension(void (*callback)(void));
+
+zu_tbitmap *zu_bitmap_loadiff(const char *filename);
+zu_tbitmap *zu_bitmap_loadpcx(const char *filename);
+zu_tbitmap *zu_bitmap_loadgif(const char *filename);
+zu_tbitmap *zu_bitmap_loadtga(const char *filename);
+zu_tbitmap *zu_bitmap_loadbmp(const char *filename);
+// GIF87a at 8 bits; uncompressed 32-bit TGA, top row first.
+void zu_bitmap_savegif(zu_tbitmap *bitmap, const char *filename);
+void zu_bitmap_savetga(zu_tbitmap *bitmap, const char *filename);

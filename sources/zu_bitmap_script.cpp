@@ -212,5 +212,24 @@ int zu_bitmap_ginstall(zu_twex *wexclass)
     ZU_BITMAP_BINDCHECKED(c, zu_bitmap_drawline, 0);
     ZU_BITMAP_BINDCHECKED(c, zu_bitmap_drawbitmapline, 0);
     ZU_BITMAP_BINDCHECKED(c, zu_bitmap_drawtext, 0);
+    ZU_BITMAP_BIND(c, zu_bitmap_loadchunck);
+    ZU_BITMAP_BIND(c, zu_bitmap_savechunck);
+    ZU_BITMAP_BIND(c, zu_bitmap_load);
+    ZU_BITMAP_BINDCHECKED(c, zu_bitmap_save, 0);
+    ZU_BITMAP_BIND(c, zu_bitmap_loadvko);
+    ZU_BITMAP_BINDCHECKED(c, zu_bitmap_savevko, 0);
+    ZU_BITMAP_BIND(c, zu_bitmap_loadall);
+    ZU_BITMAP_BINDCHECKED(c, zu_bitmap_saveall, 0);
+    ZU_BITMAP_BIND(c, zu_bitmap_insertloadextension);
+    ZU_BITMAP_BIND(c, zu_bitmap_insertsaveextension);
+    ZU_BITMAP_BIND(c, zu_bitmap_deleteloadextension);
+    ZU_BITMAP_BIND(c, zu_bitmap_deletesaveextension);
+    ZU_BITMAP_BIND(c, zu_bitmap_loadiff);
+    ZU_BITMAP_BIND(c, zu_bitmap_loadpcx);
+    ZU_BITMAP_BIND(c, zu_bitmap_loadgif);
+    ZU_BITMAP_BIND(c, zu_bitmap_loadtga);
+    ZU_BITMAP_BIND(c, zu_bitmap_loadbmp);
+    ZU_BITMAP_BINDCHECKED(c, zu_bitmap_savegif, 0);
+    ZU_BITMAP_BINDCHECKED(c, zu_bitmap_savetga, 0);
     return 0;
 }

@@ -255,7 +255,7 @@ int zu_videostream_setbitmap(zu_tvideostream *stream, zu_tbitmap *bitmap)
     zu_tbitmap *copy = zu_bitmap_copy(bitmap);
     if (copy == nullptr) return 0;
     zu_bitmap_convert(copy, 16);
-    zu_bitmap_setsize(copy, stream->sizex, stream->sizey);
+    zu_bitmap_changesize(copy, stream->sizex, stream->sizey);
     zu_bitmap_drawbitmap(stream->bitmap.get(), 0, 0, copy, 0, 255, 255, 255, 255);
     zu_bitmap_free(copy);
     return 0;
@@ -299,14 +299,17 @@ int zu_videostream_open(zu_tvideostream *stream, const char *filename, int mode)
         for (int i = 0; i < 8; i++)
             if (sameextension(extension, pictures[i])) sequence = i + 1;
         if (sequence != 0) {
-            // Numbered picture files come with their own source.
             s->videotype = sequence;
+            opened = zu_videostream_opensequence(s, filename, mode) != 0;
         } else if (sameextension(extension, "wav")) {
             s->soundtype = zu_soundtype_wav;
+            opened = zu_videostream_openwav(s, filename, mode) != 0;
         } else if (sameextension(extension, "snd")) {
-            s->soundtype = zu_soundtype_snd; // a sound file is no stream
+            s->soundtype = zu_soundtype_snd;
+            opened = zu_videostream_opensnd(s, filename, mode) != 0;
         } else if (sameextension(extension, "avi")) {
-            s->videotype = zu_videotype_avi; // not readable here
+            s->videotype = zu_videotype_avi;
+            opened = zu_videostream_openavi(s, filename, mode) != 0;
         } else if (sameextension(extension, "vid")) {
             s->videotype = zu_videotype_vid;
             opened = zu_videostream_openvid(s, filename, mode) != 0;
@@ -334,10 +337,13 @@ int zu_videostream_read(zu_tvideostream *stream)
         return zu_videostream_readvid(stream);
     case zu_videotype_plugin:
         return pluginrun(stream, zu_videostream_pluginread);
+    case zu_videotype_avi:
+        return zu_videostream_readavi(stream);
     case zu_videotype_none:
-        return 0;
+        if (stream->soundtype == zu_soundtype_wav) return zu_videostream_readwav(stream);
+        return zu_videostream_readsnd(stream);
     default:
-        return -1;
+        return zu_videostream_readsequence(stream);
     }
 }
 
@@ -349,8 +355,12 @@ int zu_videostream_write(zu_tvideostream *stream)
         return zu_videostream_writevid(stream);
     case zu_videotype_plugin:
         return pluginrun(stream, zu_videostream_pluginwrite);
-    default:
+    case zu_videotype_none:
         return -1;
+    case zu_videotype_avi:
+        return zu_videostream_writeavi(stream);
+    default:
+        return zu_videostream_writesequence(stream);
     }
 }
 
@@ -364,6 +374,10 @@ void closesource(zu_tvideostream *s)
         zu_videostream_closevid(s);
     else if (s->videotype == zu_videotype_plugin)
         pluginrun(s, zu_videostream_pluginclose);
+    else if (s->videotype >= zu_videotype_pcx && s->videotype <= zu_videotype_vkp)
+        zu_videostream_closesequence(s);
+    else if (s->videotype == zu_videotype_none && s->soundtype == zu_soundtype_wav)
+        zu_videostream_closewav(s);
 }
 
 } // namespace

@@ -129,6 +129,39 @@ int zu_videostream_readvid(zu_tvideostream *stream);
 int zu_videostream_writevid(zu_tvideostream *stream);
 void zu_videostream_closevid(zu_tvideostream *stream);
 
+// Numbered picture files (base name + optional zeros + number), in the
+// given file's folder, with a WAV track found by the file's name; WAV
+// files alone as streams of sound blocks.
+int zu_videostream_opensequence(zu_tvideostream *stream, const char *filename, int mode);
+int zu_videostream_readsequence(zu_tvideostream *stream);
+void zu_videostream_closesequence(zu_tvideostream *stream);
+int zu_videostream_writesequence(zu_tvideostream *stream);
+#define ZU_VIDEOSTREAM_DECLAREFAMILY(word)                                                                             \
+    int zu_videostream_open##word(zu_tvideostream *stream, const char *filename, int mode);                            \
+    int zu_videostream_read##word(zu_tvideostream *stream);                                                            \
+    void zu_videostream_close##word(zu_tvideostream *stream);                                                          \
+    int zu_videostream_write##word(zu_tvideostream *stream);
+ZU_VIDEOSTREAM_DECLAREFAMILY(pcx)
+ZU_VIDEOSTREAM_DECLAREFAMILY(iff)
+ZU_VIDEOSTREAM_DECLAREFAMILY(bmp)
+ZU_VIDEOSTREAM_DECLAREFAMILY(gif)
+ZU_VIDEOSTREAM_DECLAREFAMILY(tga)
+ZU_VIDEOSTREAM_DECLAREFAMILY(dds)
+ZU_VIDEOSTREAM_DECLAREFAMILY(vko)
+ZU_VIDEOSTREAM_DECLAREFAMILY(vkp)
+int zu_videostream_openwav(zu_tvideostream *stream, const char *filename, int mode);
+int zu_videostream_readwav(zu_tvideostream *stream);
+void zu_videostream_closewav(zu_tvideostream *stream);
+// Not readable or writable here: open gives 0, read 0 (snd) or -1 (avi),
+// write -1.
+int zu_videostream_opensnd(zu_tvideostream *stream, const char *filename, int mode);
+int zu_videostream_openavi(zu_tvideostream *stream, const char *filename, int mode);
+int zu_videostream_readsnd(zu_tvideostream *stream);
+int zu_videostream_readavi(zu_tvideostream *stream);
+int zu_videostream_writewav(zu_tvideostream *stream);
+int zu_videostream_writesnd(zu_tvideostream *stream);
+int zu_videostream_writeavi(zu_tvideostream *stream);
+
 // The player: shows an open stream (not owned) on the screen.
 #define zu_videostreamplayerflag_loop 0x1
 #define zu_videostreamplayerflag_display 0x2 // draw each new frame

@@ -1,6 +1,7 @@
 // Velkoran Zu script tools.
 #include "zu_wextools.h"
 
+#include "zu_animatedsprite.h"
 #include "zu_array.h"
 #include "zu_bitmap.h"
 #include "zu_crunch.h"
@@ -86,6 +87,7 @@ const tginstall installers[] = {
     zu_velkoran_ginstall,   zu_array_ginstall,      zu_bitmap_ginstall,      zu_crunch_ginstall,     zu_crypt_ginstall,
     zu_driver_ginstall,     zu_dsp_ginstall,        zu_eng3d_ginstall,       zu_fifo_ginstall,       zu_file_ginstall,
     zu_filechunck_ginstall, zu_filememory_ginstall, zu_filevirtual_ginstall, zu_network_ginstall,    zu_videostream_ginstall,
+    zu_animatedsprite_ginstall,
     zu_wex_ginstall,        zu_joystick_ginstall,   zu_keyboard_ginstall,    zu_field_ginstall,      zu_list_ginstall,
     zu_material3d_ginstall, zu_lowmem_ginstall,     zu_mem_ginstall,         zu_memarray_ginstall,   zu_memsecure_ginstall,
     zu_mouse_ginstall,      zu_packfile_ginstall,   zu_screen_ginstall,      zu_fog_ginstall,        zu_sound_ginstall,
