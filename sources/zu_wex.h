@@ -950,10 +950,6 @@ int zu_wex_precompile(zu_twbtexteditor *document);
 zu_twex *zu_wex_finishprecompilation(void);
 // Script bindings of the compiler.
 int zu_wex_compileginstall(zu_twex *wexclass);
-// A text as a document: lines end at 10 bytes, 13 bytes go, a line keeps
-// at most 511 characters. From a file: null when missing or empty.
-zu_twbtexteditor *zu_wex_textdocument(const void *bytes, int size);
-zu_twbtexteditor *zu_wex_loadtextdocument(const char *filename);
 // A class file (or a pack of one) loaded, else the file compiled as source
 // without the standard header or bindings; null when neither works.
 zu_twex *zu_wex_compile(const char *filename);

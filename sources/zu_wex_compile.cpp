@@ -936,46 +936,12 @@ zu_twex *zu_wex_finishprecompilation(void)
     return c;
 }
 
-zu_twbtexteditor *zu_wex_textdocument(const void *bytes, int size)
-{
-    zu_twbtexteditor *d = zu_winbox_texteditornew();
-    const char *text = static_cast<const char *>(bytes);
-    tstr line;
-    int n = 0, count = 0;
-    for (int i = 0; text != nullptr && i <= size; i++) {
-        if (i == size || text[i] == 10) {
-            if (i == size && n == 0) break;
-            line[n] = 0;
-            zu_winbox_texteditorinsertline(d, line, 0, 0, count++);
-            n = 0;
-        } else if (text[i] != 13 && n < ZU_STRSIZE - 1) {
-            line[n++] = text[i];
-        }
-    }
-    return d;
-}
-
-zu_twbtexteditor *zu_wex_loadtextdocument(const char *filename)
-{
-    int size = zu_file_getsize(filename);
-    if (size <= 0) return nullptr;
-    int file = -1;
-    zu_file_open(filename, &file, 1);
-    if (file < 0) return nullptr;
-    char *bytes = static_cast<char *>(zu_mem_alloc(size));
-    int n = zu_file_read(file, bytes, size);
-    zu_file_close(file);
-    zu_twbtexteditor *d = zu_wex_textdocument(bytes, n > 0 ? n : 0);
-    zu_mem_dealloc(bytes);
-    return d;
-}
-
 zu_twex *zu_wex_compile(const char *filename)
 {
     zu_twex *c = zu_wex_load(filename);
     if (c != nullptr) return c;
-    zu_twbtexteditor *d = zu_wex_loadtextdocument(filename);
-    if (d == nullptr) return nullptr;
+    if (zu_file_getsize(filename) <= 0) return nullptr;
+    zu_twbtexteditor *d = zu_winbox_texteditorloadtxt(filename);
     zu_wex_precompile(d);
     return zu_wex_finishprecompilation();
 }

@@ -208,7 +208,7 @@ zu_twex *zu_wextools_compile(const char *filename)
 zu_twex *zu_wextools_compiletext(const void *text, int size, int withheader)
 {
     if (withheader) zu_wextools_loadstandardprecompiledheader();
-    zu_wex_precompile(zu_wex_textdocument(text, size));
+    zu_wex_precompile(zu_winbox_texteditorcreatefrombuffer(text, size));
     zu_twex *c = zu_wex_finishprecompilation();
     if (c == nullptr) return nullptr;
     int n = zu_wex_getnblink(c);

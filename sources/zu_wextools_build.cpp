@@ -109,7 +109,7 @@ void zu_wextools_precompilewph(const char *target)
     zu_wextools_print(message);
     if ((t.flags & 1) == 0) zu_wextools_loadstandardprecompiledheader();
     includefile(name);
-    zu_twbtexteditor *document = zu_wex_loadtextdocument(name);
+    zu_twbtexteditor *document = zu_winbox_texteditorloadtxt(name);
     zu_filememory_uninstall(name);
     if (zu_wex_precompile(document) == 0) counterror("Error found when precompiling.");
     if (zu_wex_saveprecompiledheader(target) == 0) counterror("Error found when saving precompiled header.");
