@@ -240,3 +240,10 @@ void zu_platform_benchmixaudio(void *destination, const void *source, int bytes,
 // SDL's reader of a picture file in memory, kind 0 BMP (SDL_LoadBMP), 1 TGA
 // (SDL2_image); the pixel count of what it read, or -1.
 int zu_platform_benchloadimage(const void *data, int size, int kind);
+// For benchmarks: Mesa's OpenGL ES vertex and clip stage drawing the given
+// camera-space triangles (9 floats each) through a frustum of half height
+// fovy at depth 1, into a 1 x 1 scissor box. begin answers null without a
+// GL context; frame draws them all once and waits.
+void *zu_platform_benchglbegin(const float *xyz, int nbtriangle, float fovy, float aspect);
+void zu_platform_benchglframe(void *bench);
+void zu_platform_benchglend(void *bench);
