@@ -354,6 +354,10 @@ void zu_bitmap_save(zu_tbitmap *bitmap, const char *filename);
 uint8_t *zu_bitmap_readfile(const char *filename, int *size);
 zu_tbitmap *zu_bitmap_loadvko(const char *filename);
 void zu_bitmap_savevko(zu_tbitmap *bitmap, const char *filename);
+// The best variant held in a texture cache file, zutc variants decoded;
+// saving switches on all eight variants and mipmaps when none is on.
+zu_tbitmap *zu_bitmap_loadtxc(const char *filename);
+void zu_bitmap_savetxc(zu_tbitmap *bitmap, const char *filename);
 zu_tbitmap *zu_bitmap_loadall(const char *filename);
 void zu_bitmap_saveall(zu_tbitmap *bitmap, const char *filename);
 // Plug-in readers and writers of further extensions, kept in the native
@@ -369,6 +373,9 @@ zu_tbitmap *zu_bitmap_loadpcx(const char *filename);
 zu_tbitmap *zu_bitmap_loadgif(const char *filename);
 zu_tbitmap *zu_bitmap_loadtga(const char *filename);
 zu_tbitmap *zu_bitmap_loadbmp(const char *filename);
+// DXT1 (24 bits), DXT3 and DXT5 (32 bits) through the zutc decoder; named
+// "zutc".
+zu_tbitmap *zu_bitmap_loaddds(const char *filename);
 // GIF87a at 8 bits; uncompressed 32-bit TGA, top row first.
 void zu_bitmap_savegif(zu_tbitmap *bitmap, const char *filename);
 void zu_bitmap_savetga(zu_tbitmap *bitmap, const char *filename);

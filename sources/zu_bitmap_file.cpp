@@ -1,9 +1,11 @@
-// Velkoran Zu pictures: the old 8-bit "vko" file, loading and saving any
+// Velkoran Zu pictures: the old 8-bit "vko" file, texture cache files as
+// far as pictures go, loading and saving any
 // known kind by extension, and the plug-in readers and writers of further
 // extensions kept in the native callback registry.
 #include "zu_bitmap.h"
 
 #include "zu_file.h"
+#include "zu_material3d.h"
 #include "zu_mem.h"
 #include "zu_plugin.h"
 #include "zu_str.h"
@@ -105,6 +107,64 @@ void zu_bitmap_savevko(zu_tbitmap *bitmap, const char *filename)
     zu_bitmap_free(b);
 }
 
+// Texture cache files ------------------------------------------------------
+
+namespace {
+
+// The variants in the order they are preferred, for pictures with and
+// without alpha.
+const int txcwithalpha[8] = {7, 5, 4, 2, 6, 3, 0, 1};
+const int txcwithoutalpha[8] = {6, 3, 0, 1, 5, 7, 4, 2};
+
+} // namespace
+
+zu_tbitmap *zu_bitmap_loadtxc(const char *filename)
+{
+    int alpha = 0, size = 0;
+    zu_material3d_getinfotxc(filename, &alpha, &size);
+    if (size < 1) return nullptr;
+    const int *order = alpha != 0 ? txcwithalpha : txcwithoutalpha;
+    for (int k = 0; k < 8; k++) {
+        int type = order[k];
+        zu_tbitmap *b = zu_material3d_loadtxc(filename, type, size);
+        if (b == nullptr) continue;
+        if (type == 5) zu_bitmap_converttoargb15(b);
+        if (type != 1 && type != 2) return b;
+        // zutc blocks: decoded into a plain picture when the variant holds
+        // every block of its size.
+        int mode = type == 2 ? 2 : 0;
+        zu_bitmap_crunch(b, 0);
+        zu_tbitmap *plain = zu_bitmap_create(b->name, size, size, type == 2 ? 32 : 24);
+        if (plain != nullptr && b->picture != nullptr && b->size >= zu_bitmap_getzutcsize(plain, mode)) {
+            int flag = zu_bitmap_getglobalflag();
+            zu_bitmap_setglobalflag(zu_globalbitmap_flagdrawalpha | zu_globalbitmap_flagdrawred |
+                                    zu_globalbitmap_flagdrawgreen | zu_globalbitmap_flagdrawblue);
+            zu_bitmap_convertfromzutc(plain, b->picture, mode);
+            zu_bitmap_setglobalflag(flag);
+        } else {
+            zu_bitmap_free(plain);
+            plain = nullptr;
+        }
+        zu_bitmap_free(b);
+        return plain;
+    }
+    return nullptr;
+}
+
+void zu_bitmap_savetxc(zu_tbitmap *bitmap, const char *filename)
+{
+    if (bitmap == nullptr) return;
+    bool any = false;
+    for (int type = 0; type < 8; type++)
+        any = any || zu_material3d_getcachedtexturedirectorymask(type) != 0;
+    if (!any) {
+        for (int type = 0; type < 8; type++)
+            zu_material3d_setcachedtexturedirectorymask(type, 1);
+        zu_material3d_setcachedtexturedirectorymipmap(1);
+    }
+    zu_material3d_generatetxc(bitmap, filename);
+}
+
 // By extension -------------------------------------------------------------
 
 namespace {
@@ -119,8 +179,9 @@ struct tkind {
 // The known kinds in the order a file without a known extension is looked
 // for under them.
 const tkind kinds[] = {
-    {"vkp", zu_bitmap_load},    {"vko", zu_bitmap_loadvko}, {"iff", zu_bitmap_loadiff}, {"lbm", zu_bitmap_loadiff},
-    {"pcx", zu_bitmap_loadpcx}, {"tga", zu_bitmap_loadtga}, {"gif", zu_bitmap_loadgif}, {"bmp", zu_bitmap_loadbmp},
+    {"vkp", zu_bitmap_load},    {"vko", zu_bitmap_loadvko}, {"txc", zu_bitmap_loadtxc}, {"iff", zu_bitmap_loadiff},
+    {"lbm", zu_bitmap_loadiff}, {"pcx", zu_bitmap_loadpcx}, {"tga", zu_bitmap_loadtga}, {"gif", zu_bitmap_loadgif},
+    {"bmp", zu_bitmap_loadbmp}, {"dds", zu_bitmap_loaddds},
 };
 
 // The registry entry after `entry` (the first for null) named `name`.
@@ -244,6 +305,8 @@ void zu_bitmap_saveall(zu_tbitmap *bitmap, const char *filename)
         zu_bitmap_savegif(bitmap, filename);
     else if (zu_str_cmpcase(extension, "vko") == 0)
         zu_bitmap_savevko(bitmap, filename);
+    else if (zu_str_cmpcase(extension, "txc") == 0)
+        zu_bitmap_savetxc(bitmap, filename);
     else if (zu_str_cmpcase(extension, "vkp") == 0 || !savebyplugin(bitmap, filename, extension))
         zu_bitmap_save(bitmap, filename);
 }

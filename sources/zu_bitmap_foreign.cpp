@@ -802,3 +802,42 @@ void zu_bitmap_savetga(zu_tbitmap *bitmap, const char *filename)
     zu_mem_dealloc(data);
     zu_bitmap_free(b);
 }
+
+// DDS ----------------------------------------------------------------------
+
+namespace {
+
+bool samecode(const tview &v, int64_t at, const char *text)
+{
+    char code[5] = {};
+    if (v.has(at, 4)) memcpy(code, v.data + at, 4);
+    return zu_str_cmpcase(code, text) == 0;
+}
+
+} // namespace
+
+zu_tbitmap *zu_bitmap_loaddds(const char *filename)
+{
+    tfilebytes file(filename);
+    tview v = file.view();
+    // The magic, then the 124-byte header with its 32-byte pixel format.
+    const int header = 128;
+    if (file.data == nullptr || !v.has(0, header) || !samecode(v, 0, "dds ") || v.le32(4) != 124 || v.le32(76) != 32)
+        return nullptr;
+    uint32_t height = v.le32(12), width = v.le32(16);
+    int mode = samecode(v, 84, "DXT1") ? 0 : samecode(v, 84, "DXT3") ? 1 : samecode(v, 84, "DXT5") ? 2 : -1;
+    if (mode < 0 || width < 1 || height < 1 || width > 65535 || height > 65535) return nullptr;
+    // Blocks of 4 x 4 pixels, the partial ones at the right and bottom
+    // edges included: 8 bytes each for DXT1, 16 for the others.
+    int64_t blocks = ((int64_t)width + 3) / 4 * (((int64_t)height + 3) / 4);
+    if (!v.has(header, blocks * (mode == 0 ? 8 : 16))) return nullptr;
+    zu_tbitmap *b = zu_bitmap_create("zutc", (int)width, (int)height, mode == 0 ? 24 : 32);
+    if (b == nullptr) return nullptr;
+    // The decoder writes through the channel mask: all four here.
+    int flag = zu_bitmap_getglobalflag();
+    zu_bitmap_setglobalflag(zu_globalbitmap_flagdrawalpha | zu_globalbitmap_flagdrawred |
+                            zu_globalbitmap_flagdrawgreen | zu_globalbitmap_flagdrawblue);
+    zu_bitmap_convertfromzutc(b, v.data + header, mode);
+    zu_bitmap_setglobalflag(flag);
+    return b;
+}

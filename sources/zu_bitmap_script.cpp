@@ -229,6 +229,9 @@ int zu_bitmap_ginstall(zu_twex *wexclass)
     ZU_BITMAP_BIND(c, zu_bitmap_loadgif);
     ZU_BITMAP_BIND(c, zu_bitmap_loadtga);
     ZU_BITMAP_BIND(c, zu_bitmap_loadbmp);
+    ZU_BITMAP_BIND(c, zu_bitmap_loaddds);
+    ZU_BITMAP_BIND(c, zu_bitmap_loadtxc);
+    ZU_BITMAP_BINDCHECKED(c, zu_bitmap_savetxc, 0);
     ZU_BITMAP_BINDCHECKED(c, zu_bitmap_savegif, 0);
     ZU_BITMAP_BINDCHECKED(c, zu_bitmap_savetga, 0);
     return 0;

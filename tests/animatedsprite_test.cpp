@@ -171,8 +171,10 @@ TEST_F(AnimatedSpriteTest, PackedFramesShowThroughTheWorkPicture)
     EXPECT_EQ(zu_animatedsprite_iscompressed(s), 1);
     ASSERT_NE(s->workbitmap, nullptr);
     EXPECT_EQ(zu_animatedsprite_getindexedbitmap(s, 0)->crunch, 2);
+    // Frame 1 shown again, as near as level 7 kept its colour.
     zu_animatedsprite_setcurrentindex(s, 1);
-    EXPECT_EQ(s->workbitmap->picture[5], 2);
+    EXPECT_EQ(s->workbitmap->bitpixel, zu_animatedsprite_getindexedbitmap(s, 1)->bitpixel);
+    EXPECT_NEAR(zu_testreadpixel(s->workbitmap, 5, 1).r, 20, 16);
     zu_animatedsprite_setcompressed(s, 0);
     EXPECT_EQ(s->workbitmap, nullptr);
     EXPECT_EQ(zu_animatedsprite_getindexedbitmap(s, 2)->crunch, 0);

@@ -7,6 +7,7 @@
 
 #include "zu_bitmap.h"
 #include "zu_file.h"
+#include "zu_material3d.h"
 #include "zu_plugin.h"
 
 #include <cstring>
@@ -146,6 +147,14 @@ void writekinds(const std::vector<std::string> &kinds)
             f.push_back(12);
             f.resize(f.size() + 768, 0);
             writefile(path, f);
+        } else if (k == "dds") {
+            bytes f = {'D', 'D', 'S', ' ', 124, 0, 0, 0, 7, 16, 0, 0, 1, 0, 0, 0, (uint8_t)b->sizex, 0, 0, 0};
+            f.resize(76, 0);
+            f.insert(f.end(), {32, 0, 0, 0, 4, 0, 0, 0, 'D', 'X', 'T', '1'});
+            f.resize(128 + 8 * ((b->sizex + 3) / 4), 0);
+            writefile(path, f);
+        } else if (k == "txc") {
+            zu_bitmap_savetxc(b, path.c_str());
         } else { // iff, lbm
             bytes f = {'F', 'O', 'R', 'M', 0,   0,   0,   60,  'P', 'B', 'M',
                        ' ', 'B', 'M', 'H', 'D', 0,   0,   0,   20,  0,   (uint8_t)b->sizex,
@@ -162,7 +171,7 @@ void writekinds(const std::vector<std::string> &kinds)
 
 TEST_F(BitmapEngineFileTest, LoadAllSearchesTheKnownKindsInOrder)
 {
-    const std::vector<std::string> order = {"vkp", "vko", "iff", "lbm", "pcx", "tga", "gif", "bmp"};
+    const std::vector<std::string> order = {"vkp", "vko", "iff", "lbm", "pcx", "tga", "gif", "bmp", "dds"};
     writekinds(order);
     // An empty picture file is passed over.
     writefile("a/b.vkp", {});
@@ -175,6 +184,23 @@ TEST_F(BitmapEngineFileTest, LoadAllSearchesTheKnownKindsInOrder)
         std::filesystem::remove("a/b." + order[k]);
     }
     EXPECT_EQ(zu_bitmap_loadall("a/b.png"), nullptr);
+
+    // A texture cache file comes after vko and before iff.
+    writekinds({"vkp", "vko", "iff"});
+    std::filesystem::remove("a/b.vkp");
+    zu_tbitmap *t = zu_bitmap_create("t", 8, 8, 24);
+    zu_bitmap_savetxc(t, "a/b.txc");
+    zu_bitmap_free(t);
+    zu_tbitmap *found = zu_bitmap_loadall("a/b.x");
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(found->sizex, 2);
+    zu_bitmap_free(found);
+    std::filesystem::remove("a/b.vko");
+    found = zu_bitmap_loadall("a/b.x");
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(found->sizex, 8);
+    EXPECT_STREQ(found->name, "b");
+    zu_bitmap_free(found);
 
     // A picture file found by the search keeps its stored name; one named
     // by its own extension loads directly, whatever the case.
@@ -216,6 +242,33 @@ TEST_F(BitmapEngineFileTest, SaveAllByExtension)
         zu_bitmap_free(back);
     }
     zu_bitmap_free(b);
+}
+
+TEST_F(BitmapEngineFileTest, TextureCacheFilesByPreferredVariant)
+{
+    for (int type = 0; type < 8; type++)
+        zu_material3d_setcachedtexturedirectorymask(type, 0);
+    zu_material3d_setcachedtexturedirectorymipmap(0);
+    // No variant switched on: saving switches on all eight with mipmaps.
+    zu_tbitmap *b = zu_bitmap_create("wall", 16, 16, 24);
+    for (int i = 0; i < 256; i++)
+        zu_bitmap_storepixel(b, (size_t)i, 255, i, 255 - i, 40);
+    zu_bitmap_saveall(b, "wall.txc");
+    for (int type = 0; type < 8; type++)
+        EXPECT_EQ(zu_material3d_getcachedtexturedirectorymask(type), 1) << type;
+    EXPECT_EQ(zu_material3d_getcachedtexturedirectorymipmap(), 1);
+    // Without alpha the 24-bit variant comes first.
+    zu_tbitmap *back = zu_bitmap_loadall("wall.txc");
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->bitpixel, 24);
+    EXPECT_EQ(back->sizex, 16);
+    EXPECT_EQ(zu_testreadpixel(back, 5, 0), (Pixel{255, 5, 250, 40}));
+    zu_bitmap_free(back);
+
+    EXPECT_EQ(zu_bitmap_loadtxc("missing.txc"), nullptr);
+    zu_bitmap_free(b);
+    for (int type = 0; type < 8; type++)
+        zu_material3d_setcachedtexturedirectorymask(type, 0);
 }
 
 // Plug-in callbacks: what they were asked, and what they answer.

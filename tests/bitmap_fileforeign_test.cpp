@@ -9,7 +9,9 @@
 #include "zu_bitmap.h"
 #include "zu_file.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -628,6 +630,99 @@ TEST_F(BitmapForeignTest, IffSizesTypesAndDamage)
     for (auto &c : refused) {
         writefile("bad.iff", c.file);
         EXPECT_EQ(zu_bitmap_loadiff("bad.iff"), nullptr) << c.what;
+    }
+}
+
+// DDS -------------------------------------------------------------------
+
+TEST_F(BitmapForeignTest, MagickDdsReadWithinTheBlockRule)
+{
+    if (!havemagick()) GTEST_SKIP() << "ImageMagick is not installed";
+    writesource("src.ppm");
+    struct {
+        const char *compression, *size;
+        int bitpixel;
+    } cases[] = {
+        {"dxt1", "13x7", 24}, {"dxt5", "13x7", 32}, {"dxt3", "13x7", 32}, {"dxt1", "8x4", 24}, {"dxt5", "5x9", 32},
+    };
+    for (auto &c : cases) {
+        // Half alpha, so that the alpha layouts are written as asked.
+        std::string alpha = c.bitpixel == 32 ? " -alpha set -channel A -evaluate set 50% +channel" : "";
+        std::string make = std::string("convert src.ppm -resize ") + c.size + "!" + alpha +
+                           " -define dds:compression=" + c.compression + " -define dds:mipmaps=0 out.dds 2>/dev/null";
+        ASSERT_EQ(std::system(make.c_str()), 0) << make;
+        zu_tbitmap *b = zu_bitmap_loaddds("out.dds");
+        ASSERT_NE(b, nullptr) << c.compression << " " << c.size;
+        EXPECT_STREQ(b->name, "zutc");
+        EXPECT_EQ(std::to_string(b->sizex) + "x" + std::to_string(b->sizey), c.size);
+        EXPECT_EQ(b->bitpixel, c.bitpixel);
+        bytes ours = rgba(b), theirs = magickrgba("out.dds");
+        ASSERT_EQ(ours.size(), theirs.size()) << c.compression << " " << c.size;
+        // The block decoder widens 5- and 6-bit fields with zero low bits
+        // where ImageMagick repeats the high ones: colours agree to within
+        // those bits and the rounding of the interpolated ones.
+        int worst = 0;
+        for (size_t i = 0; i < ours.size(); i++)
+            worst = std::max(worst, std::abs(ours[i] - theirs[i]));
+        EXPECT_LE(worst, 9) << c.compression << " " << c.size;
+        zu_bitmap_free(b);
+    }
+}
+
+// The header of a DDS file of width x height and a four-character code.
+bytes ddsheader(uint32_t width, uint32_t height, const char *code, uint32_t headersize = 124, uint32_t format = 32)
+{
+    bytes b = {'D', 'D', 'S', ' '};
+    put32(b, (int32_t)headersize);
+    put32(b, 0x1007);
+    put32(b, (int32_t)height);
+    put32(b, (int32_t)width);
+    b.resize(76, 0);
+    put32(b, (int32_t)format);
+    put32(b, 4);
+    b.insert(b.end(), code, code + 4);
+    b.resize(128, 0);
+    return b;
+}
+
+TEST_F(BitmapForeignTest, DdsBlocksAndRefusals)
+{
+    // 8 x 4 in DXT1: two blocks, the first red, the second of colour 0
+    // black and colour 1 blue selecting colour 1.
+    bytes red = {0x00, 0xF8, 0x00, 0xF8, 0, 0, 0, 0};
+    bytes blue = {0x00, 0x00, 0x1F, 0x00, 0x55, 0x55, 0x55, 0x55};
+    writefile("two.dds", cat({ddsheader(8, 4, "DXT1"), red, blue}));
+    zu_tbitmap *b = zu_bitmap_loaddds("two.dds");
+    ASSERT_NE(b, nullptr);
+    EXPECT_STREQ(b->name, "zutc");
+    EXPECT_EQ(b->bitpixel, 24);
+    EXPECT_EQ(zu_testreadpixel(b, 3, 3), (Pixel{255, 248, 0, 0}));
+    EXPECT_EQ(zu_testreadpixel(b, 4, 0), (Pixel{255, 0, 0, 248}));
+    zu_bitmap_free(b);
+
+    // 5 x 5 takes 2 x 2 blocks: one byte short is refused.
+    bytes blocks(4 * 16, 0);
+    writefile("odd.dds", cat({ddsheader(5, 5, "dxt5"), blocks}));
+    b = zu_bitmap_loaddds("odd.dds");
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->bitpixel, 32);
+    zu_bitmap_free(b);
+    struct {
+        const char *what;
+        bytes file;
+    } refused[] = {
+        {"one byte short", cat({ddsheader(5, 5, "DXT5"), bytes(4 * 16 - 1, 0)})},
+        {"zero width", cat({ddsheader(0, 4, "DXT1"), red})},
+        {"zero height", cat({ddsheader(4, 0, "DXT1"), red})},
+        {"other code", cat({ddsheader(4, 4, "DXT2"), bytes(16, 0)})},
+        {"header size 100", cat({ddsheader(4, 4, "DXT1", 100), red})},
+        {"pixel format size 24", cat({ddsheader(4, 4, "DXT1", 124, 24), red})},
+        {"huge from a few bytes", cat({ddsheader(60000, 60000, "DXT1"), red})},
+        {"header only", ddsheader(4, 4, "DXT1")},
+    };
+    for (auto &c : refused) {
+        writefile("bad.dds", c.file);
+        EXPECT_EQ(zu_bitmap_loaddds("bad.dds"), nullptr) << c.what;
     }
 }
 
