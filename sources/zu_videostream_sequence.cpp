@@ -27,9 +27,6 @@ void savevkp(zu_tbitmap *bitmap, const char *filename)
     zu_bitmap_save(bitmap, filename);
 }
 
-// DDS files are read by the picture module's choice by extension.
-zu_tbitmap *loaddds(const char *filename) { return zu_bitmap_loadall(filename); }
-
 // By picture source number (1 to 8).
 const tfamily families[] = {
     {"", nullptr, nullptr},
@@ -38,7 +35,7 @@ const tfamily families[] = {
     {"bmp", zu_bitmap_loadbmp, nullptr},
     {"gif", zu_bitmap_loadgif, zu_bitmap_savegif},
     {"tga", zu_bitmap_loadtga, zu_bitmap_savetga},
-    {"dds", loaddds, nullptr},
+    {"dds", zu_bitmap_loaddds, nullptr},
     {"vko", zu_bitmap_loadvko, zu_bitmap_savevko},
     {"vkp", zu_bitmap_load, savevkp},
 };
