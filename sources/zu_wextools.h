@@ -40,3 +40,5 @@ void zu_wextools_error(const char *file, int line);
 typedef int (*zu_twexdebugger)(zu_twex *wexclass, int address);
 int zu_wextools_debugger(zu_twex *wexclass, int address);
 void zu_wextools_setdebugger(zu_twexdebugger hook);
+// Runs one console command line.
+void zu_wextools_command(const char *command);
