@@ -75,9 +75,12 @@ void drawlist(const twinboxmenutitle *t, int x, int y)
     box(x, y, w + 20, h + 20, palette(1), 128, 10);
     box(x + 1, y + 1, w + 18, h + 18, 0, 128, 10);
     int k = rowunder(t, x, y);
-    if (k >= 0 && ptr_twinbox.submenuselect != nullptr)
+    // The highlight spreads the picture's first column over the row: drawn
+    // whole, a wide picture would spill past the saved area.
+    zu_tbitmap *select = ptr_twinbox.submenuselect;
+    if (k >= 0 && select != nullptr)
         for (int i = x + 2; i <= x + w + 17; i++)
-            zu_screen_drawbitmap(i, y + 10 + k * fy(), ptr_twinbox.submenuselect, 0, 255, 255, 255, 255);
+            zu_screen_drawbitmapblock(i, y + 10 + k * fy(), 0, 0, 1, select->sizey, select, 0, 255, 255, 255, 255);
     for (k = 0; k < t->nbitem; k++) {
         const char *item = t->item[k];
         int ry = y + 10 + k * fy();

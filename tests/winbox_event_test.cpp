@@ -31,7 +31,9 @@ class WinboxEventTest : public ZuWinboxTest {
 TEST_P(WinboxEventTest, SwitchesToggleTheirVariableByMaskOrCompareValue)
 {
     open();
-    static int32_t masked = 5, compared = 3;
+    static int32_t masked, compared;
+    masked = 5;
+    compared = 3;
     zu_winbox_windowcreatecheckboxressource(w, "masked", "", 5, 5, 4, 0, &masked, 0);
     zu_winbox_windowcreatetogglebuttonressource(w, "compared", "Go", 5, 30, 0, 3, &compared, 0);
     const struct {
@@ -131,7 +133,8 @@ TEST_P(WinboxEventTest, HeaderDragMovesTheWindowUnlessLocked)
 TEST_P(WinboxEventTest, ScrollerStepZoneReachesMaxMinusOne)
 {
     open();
-    static int32_t lo = 0, hi = 10, cursor = 0, target = 0;
+    static int32_t lo, hi, cursor, target;
+    lo = 0, hi = 10, cursor = 0, target = 0;
     zu_winbox_windowcreatehscrollerressource(w, "s", "", 5, 5, &lo, &hi, 8, &cursor, &target, 0);
     for (int expected : {8, 9, 9}) {
         clickcontrol(w, "s", 130, 10);
@@ -148,7 +151,8 @@ TEST_P(WinboxEventTest, ScrollerStepZoneReachesMaxMinusOne)
 TEST_P(WinboxEventTest, SliderFollowsThePressAndTheDrag)
 {
     open();
-    static int32_t value = 0;
+    static int32_t value;
+    value = 0;
     zu_winbox_windowcreatesliderressource(w, "s", "", 10, 10, 0, 100, &value, 0);
     int sx = zu_winbox_windowgetrealposxressource(w, "s"), sy = zu_winbox_windowgetrealposyressource(w, "s") + 4;
     press(sx + 32, sy);
@@ -166,7 +170,8 @@ TEST_P(WinboxEventTest, SliderFollowsThePressAndTheDrag)
 TEST_P(WinboxEventTest, SpinnerStepsWithinItsRange)
 {
     open();
-    static int32_t value = 9;
+    static int32_t value;
+    value = 9;
     zu_winbox_windowcreatespinnerressource(w, "s", "", 10, 10, 0, 9, &value, 0);
     clickcontrol(w, "s", -1, 1);
     EXPECT_EQ(test(), 0);
@@ -179,7 +184,8 @@ TEST_P(WinboxEventTest, SpinnerStepsWithinItsRange)
 TEST_P(WinboxEventTest, OverlappingControlsAllTakeThePressUnlessOneWaits)
 {
     open();
-    static int32_t a = 0, b = 0;
+    static int32_t a, b;
+    a = b = 0;
     zu_winbox_windowcreatecheckboxressource(w, "a", "", 5, 5, 1, 0, &a, 0);
     zu_winbox_windowcreatecheckboxressource(w, "b", "", 6, 6, 1, 0, &b, 0);
     click(ux() + 14, uy() + 14);
@@ -200,7 +206,8 @@ TEST_P(WinboxEventTest, OverlappingControlsAllTakeThePressUnlessOneWaits)
 TEST_P(WinboxEventTest, IntInputIsEditedAndClamped)
 {
     open();
-    static int32_t value = 5;
+    static int32_t value;
+    value = 5;
     zu_winbox_windowcreateintinputressource(w, "n", "", 5, 5, 6, 0, 99, &value, 0);
     clickcontrol(w, "n");
     key(0x2A);
@@ -232,7 +239,8 @@ TEST_P(WinboxEventTest, MenuBarTitlesPopUpAndGiveCodes)
 TEST_P(WinboxEventTest, OnePassLoopReportsNothingWithoutAPressAndMovesTargetsWhileHeld)
 {
     open();
-    static int32_t lo = 0, hi = 100, cursor = 0, target = 0;
+    static int32_t lo, hi, cursor, target;
+    lo = 0, hi = 100, cursor = 0, target = 0;
     zu_winbox_windowcreatehscrollerressource(w, "s", "", 5, 5, &lo, &hi, 8, &cursor, &target, 0);
     EXPECT_EQ(zu_winbox_windowtestdynamic(w, &x, &y), 0);
     EXPECT_EQ(x, -1);
@@ -265,6 +273,8 @@ TEST_P(WinboxMouseTest, RightMiddleAndWheelReachThePointerState)
 {
     buttonpress(3, 40, 50);
     settle();
+    EXPECT_EQ(zu_mouse_getrightbutton(), 1);
+    pump();
     EXPECT_EQ(zu_mouse_getrightbutton(), 2);
     EXPECT_EQ(zu_mouse_getposx(), 40);
     EXPECT_EQ(zu_mouse_getposy(), 50);
@@ -273,7 +283,7 @@ TEST_P(WinboxMouseTest, RightMiddleAndWheelReachThePointerState)
     buttonpress(2, 60, 70);
     settle();
     EXPECT_EQ(zu_mouse_getrightbutton(), 0);
-    EXPECT_EQ(zu_mouse_getmiddlebutton(), 2);
+    EXPECT_EQ(zu_mouse_getmiddlebutton(), 1);
     EXPECT_EQ(zu_mouse_getposx(), 60);
     buttonrelease(2, 60, 70);
     wheel(3);

@@ -59,7 +59,14 @@ TEST_P(WinboxMenuTest, PopUpReturnsTheRowPressedAndPutsTheScreenBack)
     // A press outside every row chooses nothing.
     click(40 + 200, 50 + 5);
     EXPECT_EQ(zu_winbox_rollmenu(m, 256, 40, 50), 0);
-    EXPECT_TRUE(std::equal(before.begin(), before.end(), static_cast<uint16_t *>(zu_screen_getbuffer())));
+    const uint16_t *now = static_cast<uint16_t *>(zu_screen_getbuffer());
+    int differ = 0, first = -1;
+    for (size_t i = 0; i < before.size(); i++)
+        if (before[i] != now[i]) {
+            differ++;
+            if (first < 0) first = (int)i;
+        }
+    EXPECT_EQ(differ, 0) << "first at " << first % width << "," << first / width;
     // Past the titles or a negative code: nothing pops up.
     EXPECT_EQ(zu_winbox_rollmenu(m, 512, 40, 50), 0);
     EXPECT_EQ(zu_winbox_rollmenu(m, -1, 40, 50), 0);
@@ -76,7 +83,9 @@ TEST_P(WinboxMenuTest, ScreenBarChoosesAndPagesOnlyWhenTitlesOverflow)
     zu_winbox_drawmenu(m);
     int fy = zu_winbox_getfontsizey(2), slot = zu_winbox_getfontsizex(2) * 7 + 3;
     // The second title's slot, then its first row.
-    click(17 + slot + 5, 6);
+    press(17 + slot + 5, 6);
+    settle();
+    release(17 + slot + 5, 6);
     click(17 + slot + 20, 18 + 10 + fy / 2);
     EXPECT_EQ(zu_winbox_menudynamic(m), 257);
     EXPECT_EQ(ptr_twinbox.menupage, 0);

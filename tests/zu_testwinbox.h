@@ -254,9 +254,14 @@ class ZuWinboxTest : public ZuDriverTest, public ::testing::WithParamInterface<z
             zu_platform_testkey(usage, 0);
         });
     }
+    // One character per step, as typed by hand.
     void type(const std::string &text)
     {
-        step([text] { zu_platform_testtext(text.c_str()); });
+        for (char c : text)
+            step([c] {
+                char one[2] = {c, 0};
+                zu_platform_testtext(one);
+            });
     }
     // The middle of a control on the screen, from the control queries.
     void controlpoint(zu_twbwindow *w, const char *name, int *x, int *y)
@@ -277,7 +282,15 @@ class ZuWinboxTest : public ZuDriverTest, public ::testing::WithParamInterface<z
     {
         for (int i = 0; i < 1000 && !zu_testinput::get().steps.empty(); i++)
             zu_driver_readinput();
+        // The last step goes out at the end of a pump: one more reads it
+        // (a press reads 1 then, just pressed).
         zu_driver_readinput();
+    }
+    // Steps that inject nothing: the input after them waits n pumps.
+    void idle(int n)
+    {
+        for (int i = 0; i < n; i++)
+            step([] {});
     }
     // One pump: what the one-pass loops see per frame.
     void pump() { zu_driver_readinput(); }
