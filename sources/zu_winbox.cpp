@@ -212,7 +212,8 @@ void zu_winbox_printdirectconsol(const char *text, int color)
 {
     if (text == nullptr) text = "";
     zu_driver_printconsol(text);
-    if (zu_winbox_isinstalled() && ptr_twinbox.consoltext != nullptr) appendring(text, color);
+    // The ring lives with its blocks: a build without the skin keeps its log.
+    if (ptr_twinbox.consoltext != nullptr) appendring(text, color);
 }
 
 namespace {
@@ -258,7 +259,7 @@ int zu_winbox_getconsolline(int line, char *linestring, int *color)
 {
     int c = 0;
     if (linestring != nullptr) linestring[0] = 0;
-    if (line >= 0 && line < ZU_WINBOX_CONSOLNBLINE && zu_winbox_isinstalled() && ptr_twinbox.consoltext != nullptr) {
+    if (line >= 0 && line < ZU_WINBOX_CONSOLNBLINE && ptr_twinbox.consoltext != nullptr) {
         if (linestring != nullptr) {
             memcpy(linestring, ptr_twinbox.consoltext + line * ZU_WINBOX_CONSOLWIDTH, ZU_WINBOX_CONSOLWIDTH);
             linestring[ZU_WINBOX_CONSOLWIDTH] = 0;

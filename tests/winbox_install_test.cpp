@@ -13,7 +13,14 @@
 
 namespace {
 
-using WinboxInstallTest = ZuDriverTest;
+class WinboxInstallTest : public ZuDriverTest {
+  protected:
+    void SetUp() override
+    {
+        ZuDriverTest::SetUp();
+        zu_test_installtoolkit();
+    }
+};
 
 TEST_F(WinboxInstallTest, PaletteSkinCursorAndFontsComeWithTheInstall)
 {

@@ -22,7 +22,6 @@ class WinboxFontTest : public ZuDriverTest {
     void SetUp() override
     {
         ZuDriverTest::SetUp();
-        zu_winbox_freefont(); // the table starts empty: fonts inserted here are 0, 1, ...
         zu_bitmap_install();
         zu_filevirtual_install();
         zu_filememory_directinstall("velkoran_filebuffer.dsk", zu_velkoran_getfilebufferpointer(),

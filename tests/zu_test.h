@@ -48,7 +48,7 @@ class ZuDriverTest : public ::testing::Test {
         table = zu_driver_start(nullptr, 0x100000, "zu_tests");
         zu_driver_setexternplugin(table);
         zu_sys_install();
-        zu_test_installtoolkit();
+        zu_winbox_install();
     }
     void TearDown() override
     {
