@@ -3,6 +3,7 @@
 // control sizes, refusals and per-display drawing.
 #include "zu_testwinbox.h"
 
+#include <cstdio>
 #include <vector>
 
 namespace {
@@ -383,5 +384,61 @@ TEST_P(WinboxWindowTest, DropListWithoutTextShowsNullAndHitsAreReadOnce)
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, WinboxWindowTest, ZU_WINBOX_TEST_SIZES);
+
+} // namespace
+
+namespace {
+
+using WinboxGoldenTest = ZuWinboxTest;
+
+// Every control type on one window: the picture was looked at once and its
+// checksum kept, so any change to how a piece is drawn shows here.
+TEST_P(WinboxGoldenTest, DialogWithEveryControlDrawsAsReviewed)
+{
+    static int32_t v, lo, hi, cur, tgt, a, r, g, b;
+    static char text[512], drop[512];
+    v = 1, lo = 0, hi = 100, cur = 40, tgt = 40, a = 255, r = 255, g = 128, b = 0;
+    snprintf(text, sizeof text, "%s", "text");
+    snprintf(drop, sizeof drop, "%s", "choice");
+    zu_screen_clear();
+    zu_twinboxmenu *menu = zu_winbox_createmenu();
+    zu_winbox_addmenu(menu, "File", "Open");
+    zu_winbox_addmenu(menu, "Edit", "Copy");
+    ptr_twinbox.menupage = 0;
+    zu_twbwindow *w = zu_winbox_windowcreate(
+        "Every control", zu_winbox_windowcreatebitmap("Every control", 150, 115, menu, 0x4208, 0x8410, 0xC618), menu, 0,
+        0, 0);
+    zu_winbox_windowcreatetextressource(w, "t", "Label", 4, 12, 0);
+    zu_winbox_windowcreatecheckboxressource(w, "c", "Check", 4, 22, 1, 0, &v, 0);
+    zu_winbox_windowcreateinvcheckboxressource(w, "ic", "Inverse", 50, 22, 1, 0, &v, 0);
+    zu_winbox_windowcreatebuttonressource(w, "b", "Button", nullptr, 4, 32, 0, 0, 0);
+    zu_winbox_windowcreateinvisiblebuttonressource(w, "ib", "Hidden", nullptr, 60, 32, 0, 0, 0);
+    zu_winbox_windowcreateintinputressource(w, "i", "Int", 4, 46, 6, 0, 999, &cur, 0);
+    zu_winbox_windowcreatecharinputressource(w, "s", "Text", 4, 58, 10, text, 0);
+    zu_winbox_windowcreatecharpasswordinputressource(w, "p", "Secret", 80, 58, 10, text, 0);
+    zu_winbox_windowcreatelineressource(w, "l", "", 4, 70, 140, 0);
+    zu_winbox_windowcreatecolorressource(w, "co", "Colour", 4, 74, &a, &r, &g, &b, 0);
+    zu_winbox_windowcreateboxressource(w, "bx", "", 4, 86, 10, 6, 0);
+    zu_winbox_windowcreateblackboxressource(w, "bb", "", 20, 86, 10, 6, 0);
+    zu_winbox_windowcreatewhiteboxressource(w, "wb", "", 36, 86, 10, 6, 0);
+    zu_winbox_windowcreategroupboxressource(w, "gb", "Group", 52, 86, 30, 10, 0);
+    zu_winbox_windowcreatehscrollerressource(w, "hs", "", 4, 100, &lo, &hi, 10, &cur, &tgt, 0);
+    zu_winbox_windowcreatevscrollerressource(w, "vs", "", 135, 12, &lo, &hi, 10, &cur, &tgt, 0);
+    zu_winbox_windowcreatesimplebuttonressource(w, "sb", "", 90, 86, 10, 6, 0);
+    zu_winbox_windowcreatetogglebuttonressource(w, "tb", "On", 100, 22, 1, 0, &v, 0);
+    zu_winbox_windowcreateinvtogglebuttonressource(w, "itb", "Off", 100, 32, 1, 0, &v, 0);
+    zu_winbox_windowcreatesliderressource(w, "sl", "Slider", 90, 46, 0, 100, &cur, 0);
+    zu_winbox_windowcreatespinnerressource(w, "sp", "Spin", 90, 100, 0, 9, &v, 0);
+    zu_winbox_windowcreatedroplistressource(w, "dl", "List", 4, 112, drop, 0);
+    zu_winbox_windowcreatecustombuttonressource(w, "cb", "Up", 90, 112, 0, 0);
+    zu_winbox_windowdisplay(w);
+    zu_winbox_windowdisplay(w);
+    uint32_t sum = zu_testscreenchecksum(0, 0, 320, 270);
+    if (getenv("ZU_DUMP_GOLDEN") != nullptr) printf("golden %08x %s\n", sum, zu_testdumpscreen("golden").c_str());
+    EXPECT_EQ(sum, 0x5cfbe603u);
+    zu_winbox_windowkill(w);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, WinboxGoldenTest, ZU_WINBOX_TEST_SIZES);
 
 } // namespace
