@@ -141,6 +141,12 @@ void zu_platform_sethandlers(const zu_tplatformhandlers *handlers);
 // Returns 1 when it handled a source, 0 when it ran out of time.
 int zu_platform_runloop(double seconds);
 
+// The desktop mouse beside the touches (its left button is a touch): the
+// pointer in view points, the right and middle buttons (1 held), and the
+// wheel's steps since the last call (positive away from the user).
+void zu_platform_getmouse(int *x, int *y, int *right, int *middle);
+int zu_platform_getwheel(void);
+
 // The next typed character as an engine character code, 0 for none.
 int zu_platform_getcharacter(void);
 
@@ -187,6 +193,13 @@ void zu_platform_testmouse(int phase, int x, int y);
 void zu_platform_testfinger(int phase, int64_t finger, int x, int y);
 // key: USB HID usage code (4 = A, 0x29 = escape, 0x4F..0x52 = arrows).
 void zu_platform_testkey(int usage, int down);
+// Presses (down 1) or releases mouse button 1 left, 2 middle or 3 right at
+// a window point, as the mouse does; turns the wheel by steps.
+void zu_platform_testbutton(int button, int down, int x, int y);
+void zu_platform_testwheel(int steps);
+// Called after every turn of the event loop with whether it handled
+// something (null: none): lets a test see a wait that gets no input.
+void zu_platform_testturnhook(void (*hook)(int handled));
 void zu_platform_testtext(const char *text);
 // Forces the device's tilt (in g) while enabled.
 void zu_platform_testtilt(int enable, float x, float y, float z);

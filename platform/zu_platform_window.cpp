@@ -67,6 +67,12 @@ SDL_GameController *controller = nullptr;
 // Touches: the mouse's left button is one touch, fingers are others.
 int64_t nexttouchid = 1;
 int64_t mousetouch = 0;
+// The desktop mouse beside the touches: pointer in view points, the right
+// and middle buttons, wheel steps not read yet.
+float mouseviewx = 0.0f, mouseviewy = 0.0f;
+bool mouseright = false, mousemiddle = false;
+int mousewheel = 0;
+void (*turnhook)(int handled) = nullptr;
 struct fingertouch {
     SDL_FingerID finger;
     int64_t id;
@@ -401,8 +407,40 @@ void handlekey(const SDL_KeyboardEvent &e)
     if (scan >= 0 && handlers.key != nullptr) handlers.key(scan, down ? 1 : 0);
 }
 
+void trackmouse(int pixelx, int pixely)
+{
+    if (mainwindow == nullptr) return;
+    float s = (float)mainwindow->scale;
+    windowtoview(mainwindow, (float)pixelx / s, (float)pixely / s, &mouseviewx, &mouseviewy);
+}
+
+// The pointer, the right and middle buttons and the wheel; the left button
+// stays a touch.
+void handlemouse(const SDL_Event &e)
+{
+    switch (e.type) {
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+        if (e.button.which == SDL_TOUCH_MOUSEID) return;
+        trackmouse(e.button.x, e.button.y);
+        if (e.button.button == SDL_BUTTON_RIGHT) mouseright = e.type == SDL_MOUSEBUTTONDOWN;
+        if (e.button.button == SDL_BUTTON_MIDDLE) mousemiddle = e.type == SDL_MOUSEBUTTONDOWN;
+        break;
+    case SDL_MOUSEMOTION:
+        if (e.motion.which != SDL_TOUCH_MOUSEID) trackmouse(e.motion.x, e.motion.y);
+        break;
+    case SDL_MOUSEWHEEL:
+        if (e.wheel.which != SDL_TOUCH_MOUSEID)
+            mousewheel += e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y;
+        break;
+    default:
+        break;
+    }
+}
+
 void handleevent(const SDL_Event &e)
 {
+    handlemouse(e);
     switch (e.type) {
     case SDL_MOUSEBUTTONDOWN:
         if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT || mousetouch != 0) break;
@@ -1007,6 +1045,7 @@ int zu_platform_runloop(double seconds)
 {
     if (closeturns > 0 && --closeturns == 0) zu_platform_requestquit();
     int handled = turnloop(seconds);
+    if (turnhook != nullptr) turnhook(handled);
     // A quit is answered here, on the engine's main thread between two
     // events, where the engine can be taken down in order.
     zu_platform_quit();
@@ -1080,6 +1119,49 @@ void zu_platform_testmouse(int phase, int x, int y)
     }
     pushevent(&e);
 }
+
+void zu_platform_getmouse(int *x, int *y, int *right, int *middle)
+{
+    *x = (int)mouseviewx;
+    *y = (int)mouseviewy;
+    *right = mouseright ? 1 : 0;
+    *middle = mousemiddle ? 1 : 0;
+}
+
+int zu_platform_getwheel(void)
+{
+    int steps = mousewheel;
+    mousewheel = 0;
+    return steps;
+}
+
+void zu_platform_testbutton(int button, int down, int x, int y)
+{
+    if (mainwindow == nullptr) return;
+    int s = mainwindow->scale;
+    SDL_Event e = {};
+    e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+    e.button.windowID = SDL_GetWindowID(mainwindow->window);
+    e.button.button = (Uint8)(button == 3 ? SDL_BUTTON_RIGHT : button == 2 ? SDL_BUTTON_MIDDLE : SDL_BUTTON_LEFT);
+    e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+    e.button.clicks = 1;
+    e.button.x = x * s + s / 2;
+    e.button.y = y * s + s / 2;
+    pushevent(&e);
+}
+
+void zu_platform_testwheel(int steps)
+{
+    if (mainwindow == nullptr) return;
+    SDL_Event e = {};
+    e.type = SDL_MOUSEWHEEL;
+    e.wheel.windowID = SDL_GetWindowID(mainwindow->window);
+    e.wheel.y = steps;
+    e.wheel.direction = SDL_MOUSEWHEEL_NORMAL;
+    pushevent(&e);
+}
+
+void zu_platform_testturnhook(void (*hook)(int handled)) { turnhook = hook; }
 
 void zu_platform_testfinger(int phase, int64_t finger, int x, int y)
 {

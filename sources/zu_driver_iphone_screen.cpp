@@ -358,6 +358,9 @@ void zu_driver_readjoystick(void)
 void zu_driver_readmouse(void)
 {
     tmouse &m = ptr_tmouse;
+    int prevright = m.right, prevmiddle = m.middle;
+    int mousex, mousey, mouseright, mousemiddle;
+    zu_platform_getmouse(&mousex, &mousey, &mouseright, &mousemiddle);
     const tdrivertouch *active = nullptr;
     for (const tdrivertouch &s : ptr_tdriver.touch)
         if (s.touch != 0) {
@@ -374,10 +377,19 @@ void zu_driver_readmouse(void)
             m.deltax = active->x - m.x;
             m.deltay = active->y - m.y;
         }
+    } else if (mouseright || mousemiddle) {
+        // The mouse's other buttons move the pointer as a touch does.
+        bool held = prevright != 0 || prevmiddle != 0;
+        m.deltax = held ? mousex - m.x : 0;
+        m.deltay = held ? mousey - m.y : 0;
+        if (!held) {
+            m.x = mousex;
+            m.y = mousey;
+        }
     } else {
         m.deltax = m.deltay = 0;
     }
-    m.deltaz = 0;
+    m.deltaz = zu_platform_getwheel();
     m.x += m.deltax;
     m.y += m.deltay;
     m.z += m.deltaz;
@@ -405,6 +417,8 @@ void zu_driver_readmouse(void)
         m.middle = zu_joystick_getbutton(0, 2);
     }
     m.left = !pressed ? 0 : m.left != 0 ? 2 : 1;
+    if (mouseright) m.right = prevright != 0 ? 2 : 1;
+    if (mousemiddle) m.middle = prevmiddle != 0 ? 2 : 1;
 }
 
 // Keyboard -------------------------------------------------------------------------

@@ -83,3 +83,5 @@ int zu_wextools_packwxc(const char *target, const char *source, const char *pass
 void zu_wextools_killfile(const char *name);
 void zu_wextools_convertbintoc(const char *source, const char *target, const char *name);
 void zu_wextools_convertbintowex(const char *source, const char *target, const char *name);
+// Runs one console command line.
+void zu_wextools_command(const char *command);

@@ -1,4 +1,5 @@
-// Velkoran Zu window toolkit: the console log and text documents.
+// Velkoran Zu window toolkit: install and skin, the console ring and log
+// file, and text documents.
 #include "zu_winbox.h"
 
 #include "zu_array.h"
@@ -9,6 +10,7 @@
 #include "zu_filechunck.h"
 #include "zu_file.h"
 #include "zu_mem.h"
+#include "zu_mouse.h"
 #include "zu_str.h"
 #include "zu_sys.h"
 #include "zu_velkoran.h"
@@ -17,144 +19,155 @@
 
 twinbox ptr_twinbox;
 
+namespace {
+
+struct skinpicture {
+    zu_tbitmap *twinbox::*field;
+    const char *file;
+    bool plain; // set to compression 0 at once: drawn on every display
+};
+
+const skinpicture skin[] = {
+    {&twinbox::winbackground, "winbox/winbackground.vkp", false},
+    {&twinbox::mainmenu, "winbox/mainmenu.vkp", false},
+    {&twinbox::submenuselect, "winbox/submenuselect.vkp", false},
+    {&twinbox::icons, "winbox/icons.vkp", false},
+    {&twinbox::winbutton, "winbox/winbutton.vkp", true},
+    {&twinbox::winborderleft, "winbox/winborderleft.vkp", true},
+    {&twinbox::winborderright, "winbox/winborderright.vkp", true},
+    {&twinbox::winborderbottom, "winbox/winborderbottom.vkp", true},
+    {&twinbox::button, "winbox/button.vkp", false},
+    {&twinbox::togglebutton, "winbox/togglebutton.vkp", false},
+    {&twinbox::hscroller, "winbox/hscroller.vkp", false},
+    {&twinbox::hcursor, "winbox/hcursor.vkp", false},
+    {&twinbox::vscroller, "winbox/vscroller.vkp", false},
+    {&twinbox::vcursor, "winbox/vcursor.vkp", false},
+    {&twinbox::colorpck, "winbox/colorpck.vkp", false},
+    {&twinbox::progressbar, "winbox/progressbar.vkp", false},
+    {&twinbox::checkbox, "winbox/checkbox.vkp", false},
+    {&twinbox::slider, "winbox/slider.vkp", false},
+    {&twinbox::spinner, "winbox/spinner.vkp", false},
+    {&twinbox::droplist, "winbox/droplist.vkp", false},
+};
+
+const char *const arrowfile[4] = {"winbox/buttonup.vkp", "winbox/buttondown.vkp", "winbox/buttonleft.vkp",
+                                  "winbox/buttonright.vkp"};
+
+void freeskin()
+{
+    zu_bitmap_free(ptr_twinbox.logo);
+    ptr_twinbox.logo = nullptr;
+    for (const skinpicture &p : skin) {
+        zu_bitmap_free(ptr_twinbox.*p.field);
+        ptr_twinbox.*p.field = nullptr;
+    }
+    for (zu_tbitmap *&b : ptr_twinbox.buttonarrow) {
+        zu_bitmap_free(b);
+        b = nullptr;
+    }
+}
+
+// Everything the record owns, whether or not the install got as far as the
+// logo: a second install or an uninstall after a failed one leaks nothing.
+void release()
+{
+    zu_mem_dealloc(ptr_twinbox.ptrtextbuffer);
+    ptr_twinbox.ptrtextbuffer = nullptr;
+    ptr_twinbox.nbtextbuffer = 0;
+    zu_winbox_freefont();
+    freeskin();
+    zu_mem_dealloc(ptr_twinbox.consoltext);
+    zu_mem_dealloc(ptr_twinbox.consolcolor);
+    ptr_twinbox.consoltext = nullptr;
+    ptr_twinbox.consolcolor = nullptr;
+}
+
+} // namespace
+
+int zu_winbox_isinstalled(void) { return ptr_twinbox.logo != nullptr; }
+
 int zu_winbox_install(void)
 {
-    if (ptr_twinbox.installed) return 0;
+    tstr volume, directory;
+    zu_file_getcurrentvolume(volume);
+    zu_file_getcurrentdirectory(directory);
+    if (ptr_twinbox.logo != nullptr) {
+        // The cursor picture of the first install goes with it.
+        zu_bitmap_free(zu_mouse_getcursorbitmap());
+        zu_mouse_setcursorbitmap(nullptr, 10);
+    }
+    release();
+    int nbselect = ptr_twinbox.nbselect; // the select list is not the toolkit's to clear
+    memset(&ptr_twinbox, 0, sizeof ptr_twinbox);
+    ptr_twinbox.nbselect = nbselect;
+    zu_str_copy(ptr_twinbox.savedvolume, volume);
+    zu_str_copy(ptr_twinbox.saveddirectory, directory);
+    ptr_twinbox.menupagestep = 2;
     ptr_twinbox.consoltext = static_cast<char *>(zu_mem_clearalloc(ZU_WINBOX_CONSOLNBLINE * ZU_WINBOX_CONSOLWIDTH));
     ptr_twinbox.consolcolor = static_cast<uint16_t *>(zu_mem_clearalloc(ZU_WINBOX_CONSOLNBLINE * 2));
-    ptr_twinbox.consolline = 0;
-    ptr_twinbox.installed = 1;
-    // The in-program pack carries the four faces; a missing one leaves a
-    // shorter table rather than failing the start.
+
+    ptr_twinbox.logo = zu_bitmap_load("winbox/logovelkoran.vkp");
+    if (ptr_twinbox.logo == nullptr) return -1;
+    zu_bitmap_decrunch(ptr_twinbox.logo);
+    for (const skinpicture &p : skin) {
+        zu_tbitmap *b = zu_bitmap_load(p.file);
+        if (b != nullptr && p.plain) zu_bitmap_decrunch(b);
+        ptr_twinbox.*p.field = b;
+    }
+    for (int i = 0; i < 4; i++)
+        ptr_twinbox.buttonarrow[i] = zu_bitmap_load(arrowfile[i]);
+    zu_mouse_setcursorbitmap(zu_bitmap_load("winbox/cursor.vkp"), 10);
+
     zu_winbox_insertfont(zu_bitmap_load("winbox/font_velkoranlow.vkp"), 4, 6, zu_winboxfont_typemonospaced);
     zu_winbox_insertfont(zu_bitmap_load("winbox/font_velkoranmonospaced.vkp"), 8, 12, zu_winboxfont_typemonospaced);
     zu_winbox_insertfont(zu_bitmap_load("winbox/font_velkoranproportional.vkp"), 8, 12, zu_winboxfont_typeproportional);
     zu_winbox_insertfont(zu_bitmap_load("winbox/font_velkoranbold.vkp"), 8, 12, zu_winboxfont_typemonospaced);
+
+    static const twinboxcolor palette[5] = {{0x0000, 255, 0, 0, 0},
+                                            {0x4208, 255, 64, 64, 64},
+                                            {0x8410, 255, 128, 128, 128},
+                                            {0xC618, 255, 192, 192, 192},
+                                            {0xFFFF, 255, 255, 255, 255}};
+    memcpy(ptr_twinbox.color, palette, sizeof palette);
     return 0;
 }
 
 void zu_winbox_uninstall(void)
 {
-    zu_winbox_freefont(); // fonts may be inserted without the rest of the toolkit
-    if (!ptr_twinbox.installed) return;
-    zu_mem_dealloc(ptr_twinbox.consoltext);
-    zu_mem_dealloc(ptr_twinbox.consolcolor);
-    memset(&ptr_twinbox, 0, sizeof ptr_twinbox);
-}
-
-int zu_winbox_getcolor4(void) { return 0xFFFF; }
-
-// Font table --------------------------------------------------------------
-
-namespace {
-
-// Proportional advance: the rightmost column with a non-clear pixel plus 3,
-// capped at the cell; an empty cell is a whole cell wide. Pixels past the
-// sheet's edge count as clear.
-void measurefont(twinboxfont *f)
-{
-    int perrow = f->bitmap->sizex / f->sizex;
-    int cap = f->sizex < 255 ? f->sizex : 255;
-    for (int g = 0; g < 96; g++) {
-        int cx = g % perrow * f->sizex, cy = g / perrow * f->sizey, w = cap;
-        for (int x = f->sizex - 1; x >= 0 && w == cap; x--) {
-            bool lit = false;
-            for (int y = 0; y < f->sizey && !lit; y++) {
-                if (cx + x >= f->bitmap->sizex || cy + y >= f->bitmap->sizey) continue;
-                int a = 0, r, gr, b;
-                zu_bitmap_getpixel(f->bitmap, cx + x, cy + y, &a, &r, &gr, &b);
-                lit = a != 0;
-            }
-            if (lit) {
-                w = x + 3 < cap ? x + 3 : cap;
-                break;
-            }
-        }
-        f->width[32 + g] = (uint8_t)w;
+    if (ptr_twinbox.logo == nullptr) {
+        // A failed install still holds its console blocks; fonts may also
+        // have been inserted without the rest of the toolkit.
+        release();
+        return;
     }
+    zu_mem_dealloc(ptr_twinbox.ptrtextbuffer);
+    ptr_twinbox.ptrtextbuffer = nullptr;
+    ptr_twinbox.nbtextbuffer = 0;
+    zu_bitmap_free(zu_mouse_getcursorbitmap());
+    zu_mouse_setcursorbitmap(nullptr, 10);
+    zu_file_setcurrentvolume(ptr_twinbox.savedvolume);
+    zu_file_setcurrentdirectory(ptr_twinbox.saveddirectory);
+    release();
+    memset(ptr_twinbox.color, 0, sizeof ptr_twinbox.color);
 }
 
-int mapchar(int c) { return c >= 32 && c <= 127 ? c : '.'; }
+int zu_winbox_getcolor0(void) { return ptr_twinbox.color[0].packed; }
+int zu_winbox_getcolor1(void) { return ptr_twinbox.color[1].packed; }
+int zu_winbox_getcolor2(void) { return ptr_twinbox.color[2].packed; }
+int zu_winbox_getcolor3(void) { return ptr_twinbox.color[3].packed; }
+int zu_winbox_getcolor4(void) { return ptr_twinbox.color[4].packed; }
 
-} // namespace
-
-int zu_winbox_insertfont(zu_tbitmap *ptr_tbitmap, int sizex, int sizey, int type)
+zu_tbitmap *zu_winbox_createicon(int id)
 {
-    if (ptr_tbitmap == nullptr) return -1;
-    // A cell that does not fit the sheet would leave no glyph to address.
-    if (sizex < 1 || sizey < 1 || sizex > ptr_tbitmap->sizex || sizey > ptr_tbitmap->sizey) {
-        zu_bitmap_free(ptr_tbitmap);
-        return -1;
-    }
-    zu_bitmap_decrunch(ptr_tbitmap);
-    if (ptr_tbitmap->bitpixel != 8) zu_bitmap_convert8(ptr_tbitmap);
-    auto *table = static_cast<twinboxfont *>(
-        zu_mem_realloc(ptr_twinbox.ptrfont, (int)sizeof(twinboxfont) * (ptr_twinbox.nbfont + 1)));
-    if (table == nullptr) {
-        zu_bitmap_free(ptr_tbitmap);
-        return -1;
-    }
-    ptr_twinbox.ptrfont = table;
-    twinboxfont *f = &table[ptr_twinbox.nbfont];
-    memset(f, 0, sizeof *f);
-    f->bitmap = ptr_tbitmap;
-    f->sizex = sizex;
-    f->sizey = sizey;
-    f->type = type;
-    if (type == zu_winboxfont_typeproportional)
-        measurefont(f);
-    else
-        // Fixed fonts, and types the toolkit does not know, advance by the cell.
-        memset(f->width + 32, sizex < 255 ? sizex : 255, 96);
-    return ptr_twinbox.nbfont++;
-}
-
-void zu_winbox_freefont(void)
-{
-    for (int i = 0; i < ptr_twinbox.nbfont; i++)
-        zu_bitmap_free(ptr_twinbox.ptrfont[i].bitmap);
-    zu_mem_dealloc(ptr_twinbox.ptrfont);
-    ptr_twinbox.ptrfont = nullptr;
-    ptr_twinbox.nbfont = 0;
-}
-
-const twinboxfont *zu_winbox_getfont(int font)
-{
-    return font >= 0 && font < ptr_twinbox.nbfont ? &ptr_twinbox.ptrfont[font] : nullptr;
-}
-
-int zu_winbox_getfontsizex(int font)
-{
-    const twinboxfont *f = zu_winbox_getfont(font);
-    return f == nullptr ? 0 : f->sizex;
-}
-
-int zu_winbox_getfontsizey(int font)
-{
-    const twinboxfont *f = zu_winbox_getfont(font);
-    return f == nullptr ? 0 : f->sizey;
-}
-
-int zu_winbox_getfonttype(int index)
-{
-    const twinboxfont *f = zu_winbox_getfont(index);
-    return f == nullptr ? 0 : f->type;
-}
-
-int zu_winbox_getfontcellsize(int index, int symbolindex)
-{
-    const twinboxfont *f = zu_winbox_getfont(index);
-    return f == nullptr ? 0 : f->width[mapchar(symbolindex)];
-}
-
-int zu_winbox_getfonttextsize(int index, const char *text)
-{
-    const twinboxfont *f = zu_winbox_getfont(index);
-    if (f == nullptr || text == nullptr) return 0;
-    int size = 0;
-    for (int i = 0; i < 512 && text[i] != 0; i++)
-        size += f->width[mapchar((signed char)text[i])];
-    return size;
+    if (ptr_twinbox.icons == nullptr) return nullptr;
+    zu_tbitmap *sheet = zu_bitmap_copy(ptr_twinbox.icons);
+    if (sheet == nullptr) return nullptr;
+    zu_bitmap_decrunch(sheet);
+    zu_tbitmap *icon = zu_bitmap_create("Icon", 24, 24, 16);
+    if (icon != nullptr)
+        zu_bitmap_drawbitmapblock(icon, 0, 0, id % 20 * 24, id / 20 * 24, 24, 24, sheet, 0, 255, 255, 255, 255);
+    zu_bitmap_free(sheet);
+    return icon;
 }
 
 namespace {
@@ -199,7 +212,8 @@ void zu_winbox_printdirectconsol(const char *text, int color)
 {
     if (text == nullptr) text = "";
     zu_driver_printconsol(text);
-    if (ptr_twinbox.installed) appendring(text, color);
+    // The ring lives with its blocks: a build without the skin keeps its log.
+    if (ptr_twinbox.consoltext != nullptr) appendring(text, color);
 }
 
 namespace {
@@ -245,7 +259,7 @@ int zu_winbox_getconsolline(int line, char *linestring, int *color)
 {
     int c = 0;
     if (linestring != nullptr) linestring[0] = 0;
-    if (line >= 0 && line < ZU_WINBOX_CONSOLNBLINE && ptr_twinbox.installed) {
+    if (line >= 0 && line < ZU_WINBOX_CONSOLNBLINE && ptr_twinbox.consoltext != nullptr) {
         if (linestring != nullptr) {
             memcpy(linestring, ptr_twinbox.consoltext + line * ZU_WINBOX_CONSOLWIDTH, ZU_WINBOX_CONSOLWIDTH);
             linestring[ZU_WINBOX_CONSOLWIDTH] = 0;
@@ -255,17 +269,6 @@ int zu_winbox_getconsolline(int line, char *linestring, int *color)
     if (color != nullptr) *color = c;
     return c;
 }
-
-// The full-screen page, the flash window and the interactive console need
-// the screen and the toolkit's windows; until then they show nothing.
-void zu_winbox_showdirectconsol(void) {}
-void zu_winbox_directconsol(void) { zu_winbox_showdirectconsol(); }
-void zu_winbox_showconsol(int, int) {}
-void zu_winbox_consol(int, int) {}
-
-// Fonts and dialog windows come with the toolkit's skin: until then text is
-// not drawn, and a selection offered has nothing to show and is cancelled.
-void zu_winbox_printfont(const char *, int, int, int, int) {}
 
 void zu_winbox_addselect(int, const char *, int) { ptr_twinbox.nbselect++; }
 

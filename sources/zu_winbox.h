@@ -1,6 +1,7 @@
-// Velkoran Zu window toolkit. So far: the console log (platform log, a ring
-// of 500 coloured lines of 70 characters while installed), the font table
-// and text documents.
+// Velkoran Zu window toolkit: the skin, the font table and text input,
+// skinned windows with their controls, menus, event loops, the console log
+// and the progress window, all drawn straight into the 16-bit screen; and
+// text documents.
 #pragma once
 
 #include "zu_types.h"
@@ -19,6 +20,21 @@ struct zu_twex;
 #define zu_winboxfont_proportional0 2
 #define zu_winboxfont_bold0 3
 
+#define zu_winbox_flagfontunderlined 0x1
+#define zu_winbox_flagfontbold 0x2
+#define zu_winbox_flagfontoutlined 0x4
+#define zu_winbox_flagfontshadowed 0x8
+#define zu_winbox_flagfontencrusted 0x10
+
+#define zu_wbwindow_flagnoheader 0x1
+#define zu_wbwindow_flaglockposx 0x2
+#define zu_wbwindow_flaglockposy 0x4
+
+#define zu_wbressourcecustombutton_arrowup 0
+#define zu_wbressourcecustombutton_arrowdown 1
+#define zu_wbressourcecustombutton_arrowleft 2
+#define zu_wbressourcecustombutton_arrowright 3
+
 // One bitmap font: glyphs of codes 32 to 127 in code order, sizex x sizey
 // cells packed row by row in an 8-bit uncompressed sheet.
 struct twinboxfont {
@@ -29,21 +45,80 @@ struct twinboxfont {
     uint8_t width[128]; // advance of each code; codes 32 to 127 filled
 };
 
+struct twinboxcolor {
+    int32_t packed; // RGB565
+    int32_t alpha;
+    int32_t red;
+    int32_t green;
+    int32_t blue;
+};
+
+// The toolkit state. Installed exactly while the logo picture is loaded.
 struct twinbox {
-    int32_t installed;
+    twinboxcolor color[5];
+    int32_t nbfont;
+    twinboxfont *ptrfont;
+    zu_tbitmap *logo;
+    zu_tbitmap *winbackground;
+    zu_tbitmap *mainmenu;
+    zu_tbitmap *submenuselect;
+    zu_tbitmap *icons;
+    zu_tbitmap *winbutton;
+    zu_tbitmap *winborderleft;
+    zu_tbitmap *winborderright;
+    zu_tbitmap *winborderbottom;
+    zu_tbitmap *button;
+    zu_tbitmap *togglebutton;
+    zu_tbitmap *hscroller;
+    zu_tbitmap *hcursor;
+    zu_tbitmap *vscroller;
+    zu_tbitmap *vcursor;
+    zu_tbitmap *colorpck;
+    zu_tbitmap *progressbar;
+    zu_tbitmap *checkbox;
+    zu_tbitmap *slider;
+    zu_tbitmap *spinner;
+    zu_tbitmap *droplist;
+    zu_tbitmap *buttonarrow[4]; // buttonup, buttondown, buttonleft, buttonright
+    int32_t menupage;
+    int32_t menupagestep;
     char *consoltext;      // 500 lines of 70 bytes, line 0 oldest
     uint16_t *consolcolor; // one RGB565 colour per line
     int32_t consolline;    // scroll position
-    int32_t nbselect;      // entries offered to the next selection dialog
-    int32_t nbfont;
-    twinboxfont *ptrfont;
+    tstr savedvolume;
+    tstr saveddirectory;
+    int32_t nbselect; // entries offered to the next selection dialog
+    int32_t nbtextbuffer;
+    char *ptrtextbuffer; // the text editor's block buffer, 512-byte lines
+    int32_t startupcursorx;
+    int32_t startupcursory;
+    int32_t editorshiftx;
+    int32_t editorshifty;
+    int32_t fieldeditordepth;
 };
 
 extern twinbox ptr_twinbox;
 
+// Skin, palette, install ---------------------------------------------------
+
+// 0 when installed, -1 when the skin's logo is missing. A toolkit already
+// there (installed or not) is released first.
 int zu_winbox_install(void);
 void zu_winbox_uninstall(void);
+// True while the skin's logo is loaded.
+int zu_winbox_isinstalled(void);
+int zu_winbox_getcolor0(void);
+int zu_winbox_getcolor1(void);
+int zu_winbox_getcolor2(void);
+int zu_winbox_getcolor3(void);
 int zu_winbox_getcolor4(void);
+// Icon id of the 24 x 24 icon sheet as a new 16-bit picture; null without
+// the sheet. The caller owns it.
+zu_tbitmap *zu_winbox_createicon(int id);
+// Registers the module's script operations on a class.
+int zu_winbox_ginstall(zu_twex *wexclass);
+
+// Console log ----------------------------------------------------------------
 
 void zu_winbox_printdirectconsol(const char *text, int color);
 void zu_winbox_printcolorconsol(const char *text, int color);
@@ -68,8 +143,232 @@ int zu_winbox_getfonttextsize(int index, const char *text);
 // The font record, null outside the table.
 const twinboxfont *zu_winbox_getfont(int font);
 
-// Text on the screen and the selection dialogs.
+// Replaces sheet and cell size of a font of the same type; the picture is
+// freed otherwise.
+void zu_winbox_replacefont(zu_tbitmap *ptr_tbitmap, int sizex, int sizey, int font, int type);
+int zu_winbox_getnamedfont(const char *name);
+char *zu_winbox_getfontname(int index);
+
+// Printing on the screen. A colour of -1 to -4 prints syntax-coloured text
+// starting in state normal, comment, double-quoted, single-quoted.
 void zu_winbox_printfont(const char *text, int x, int y, int font, int color);
+void zu_winbox_printfontextended(const char *text, int xpos, int ypos, int font, int fontcolor, int lowcolor,
+                                 int highcolor, int flag);
+void zu_winbox_printpasswordfont(const char *text, int xpos, int ypos, int font, int color);
+int zu_winbox_getsyntaxcolorfont(const char *string, int index);
+// Line editors over a 512-byte text edited in place: blocking, and one pass
+// (1 when Enter was pressed in it).
+void zu_winbox_inputfont(char *text, int maxchar, int posx, int posy, int backcolor, int font, int color);
+int zu_winbox_inputfontdynamic(char *text, int maxchar, int posx, int posy, int backcolor, int font, int color);
+void zu_winbox_inputpasswordfont(char *text, int maxchar, int posx, int posy, int backcolor, int font, int color);
+
+// Menus ------------------------------------------------------------------------
+
+struct twinboxmenutitle {
+    tstr name; // cut to 14 characters
+    int32_t nbitem;
+    char **item; // heap strings
+};
+
+struct zu_twinboxmenu {
+    int32_t nbtitle;
+    twinboxmenutitle *title;
+};
+
+#define ZU_WINBOX_MENUSEPARATOR "--------------"
+
+zu_twinboxmenu *zu_winbox_createmenu(void);
+void zu_winbox_freemenu(zu_twinboxmenu *menu);
+void zu_winbox_addmenu(zu_twinboxmenu *menu, const char *title, const char *item);
+int zu_winbox_getmenu(zu_twinboxmenu *menu, const char *title, const char *item);
+void zu_winbox_drawmenu(zu_twinboxmenu *menu);
+int zu_winbox_rollmenu(zu_twinboxmenu *menu, int code, int x, int y);
+int zu_winbox_rollchildmenu(zu_twinboxmenu *menu, int code, zu_twinboxmenu *child, int childcode);
+int zu_winbox_menudynamic(zu_twinboxmenu *menu);
+int zu_winbox_menu(zu_twinboxmenu *menu);
+
+// Windows and controls -----------------------------------------------------------
+
+// A control. Bound variables are kept as 32-bit address words: they are
+// the caller's (or a script's) variables and must outlive the window.
+struct zu_twbressource {
+    int32_t type;
+    int32_t hit;
+    tstr name;
+    tstr text;
+    zu_tbitmap *bitmap; // the caller's
+    int32_t posx;
+    int32_t posy;
+    int32_t sizex;
+    int32_t sizey;
+    int32_t min;
+    int32_t max;
+    zu_p32<int32_t> ptrmin;
+    zu_p32<int32_t> ptrmax;
+    int32_t mask;
+    int32_t comp;
+    zu_p32<int32_t> ptrlong;
+    zu_p32<char> ptrchar;
+    zu_p32<int32_t> inertia;
+    zu_p32<int32_t> alpha;
+    zu_p32<int32_t> red;
+    zu_p32<int32_t> green;
+    zu_p32<int32_t> blue;
+    int32_t shortcut;
+};
+
+enum {
+    zu_wbressource_text = 0,
+    zu_wbressource_checkbox,
+    zu_wbressource_invcheckbox,
+    zu_wbressource_button,
+    zu_wbressource_invisiblebutton,
+    zu_wbressource_intinput,
+    zu_wbressource_charinput,
+    zu_wbressource_line,
+    zu_wbressource_color,
+    zu_wbressource_box,
+    zu_wbressource_blackbox,
+    zu_wbressource_whitebox,
+    zu_wbressource_groupbox,
+    zu_wbressource_hscroller,
+    zu_wbressource_vscroller,
+    zu_wbressource_simplebutton,
+    zu_wbressource_charpasswordinput,
+    zu_wbressource_togglebutton,
+    zu_wbressource_invtogglebutton,
+    zu_wbressource_slider,
+    zu_wbressource_spinner,
+    zu_wbressource_droplist,
+    zu_wbressource_custombutton,
+};
+
+struct zu_twbwindow {
+    tstr name;
+    int32_t flag;
+    int32_t posx;
+    int32_t posy;
+    int32_t headsizex;
+    int32_t headsizey;
+    int32_t sizex;
+    int32_t sizey;
+    zu_twinboxmenu *menu; // owned
+    int32_t nbressource;
+    zu_twbressource *ptrressource; // owned
+    zu_tbitmap *bitmap;            // the client picture, owned
+    uint16_t *screensave;          // the screen under the window
+};
+
+zu_tbitmap *zu_winbox_windowcreatebitmap(const char *name, int sizex, int sizey, zu_twinboxmenu *ptr_twinboxmenu,
+                                         int color1, int color2, int color3);
+zu_twbwindow *zu_winbox_windowcreate(const char *name, zu_tbitmap *ptr_tbitmap, zu_twinboxmenu *ptr_twinboxmenu,
+                                     int flag, int posx, int posy);
+void zu_winbox_windowkill(zu_twbwindow *ptr_twbwindow);
+void zu_winbox_windowdisplay(zu_twbwindow *ptr_twbwindow);
+void zu_winbox_windowrefresh(zu_twbwindow *ptr_twbwindow);
+void zu_winbox_windowsetpos(zu_twbwindow *ptr_twbwindow, int posx, int posy);
+// Position and sizes; 0 for a null window.
+int zu_winbox_windowgetposx(zu_twbwindow *ptr_twbwindow);
+int zu_winbox_windowgetposy(zu_twbwindow *ptr_twbwindow);
+int zu_winbox_windowgetheadsizex(zu_twbwindow *ptr_twbwindow);
+int zu_winbox_windowgetheadsizey(zu_twbwindow *ptr_twbwindow);
+int zu_winbox_windowgetuserposx(zu_twbwindow *ptr_twbwindow);
+int zu_winbox_windowgetuserposy(zu_twbwindow *ptr_twbwindow);
+// Drawing at client positions, straight onto the screen.
+void zu_winbox_windowdrawbox(zu_twbwindow *ptr_twbwindow, int startx, int starty, int sizex, int sizey, int alpha,
+                             int red, int green, int blue, int drawtype, int drawalpha, int drawred, int drawgreen,
+                             int drawblue);
+void zu_winbox_windowdrawbitmapblock(zu_twbwindow *ptr_twbwindow, int startx, int starty, int blockstartx,
+                                     int blockstarty, int blocksizex, int blocksizey, zu_tbitmap *ptr_tbitmap,
+                                     int drawtype, int drawalpha, int drawred, int drawgreen, int drawblue);
+void zu_winbox_windowdrawbitmap(zu_twbwindow *ptr_twbwindow, int startx, int starty, zu_tbitmap *ptr_tbitmap,
+                                int drawtype, int drawalpha, int drawred, int drawgreen, int drawblue);
+void zu_winbox_windowdrawline(zu_twbwindow *ptr_twbwindow, float x1, float y1, float x2, float y2, int alpha, int red,
+                              int green, int blue, int drawtype, int drawalpha, int drawred, int drawgreen,
+                              int drawblue);
+void zu_winbox_windowdrawpixel(zu_twbwindow *ptr_twbwindow, int x, int y, int alpha, int red, int green, int blue,
+                               int drawtype, int drawalpha, int drawred, int drawgreen, int drawblue);
+void zu_winbox_windowgetpixel(zu_twbwindow *ptr_twbwindow, int x, int y, int *red, int *green, int *blue);
+void zu_winbox_windowprint(zu_twbwindow *ptr_twbwindow, const char *text, int posx, int posy, int font, int color);
+void zu_winbox_windowprintpassword(zu_twbwindow *ptr_twbwindow, const char *text, int posx, int posy, int font,
+                                   int color);
+void zu_winbox_windowinput(zu_twbwindow *ptr_twbwindow, char *text, int maxchar, int posx, int posy, int backcolor,
+                           int font, int color);
+void zu_winbox_windowinputpassword(zu_twbwindow *ptr_twbwindow, char *text, int maxchar, int posx, int posy,
+                                   int backcolor, int font, int color);
+
+// Control creators: positions and sizes in 2-pixel units.
+void zu_winbox_windowcreatetextressource(zu_twbwindow *w, const char *name, const char *text, int posx, int posy,
+                                         int shortcut);
+void zu_winbox_windowcreatecheckboxressource(zu_twbwindow *w, const char *name, const char *text, int posx, int posy,
+                                             int mask, int comp, int32_t *value, int shortcut);
+void zu_winbox_windowcreateinvcheckboxressource(zu_twbwindow *w, const char *name, const char *text, int posx, int posy,
+                                                int mask, int comp, int32_t *value, int shortcut);
+void zu_winbox_windowcreatebuttonressource(zu_twbwindow *w, const char *name, const char *text, zu_tbitmap *ptr_tbitmap,
+                                           int posx, int posy, int sizex, int sizey, int shortcut);
+void zu_winbox_windowcreateinvisiblebuttonressource(zu_twbwindow *w, const char *name, const char *text,
+                                                    zu_tbitmap *ptr_tbitmap, int posx, int posy, int sizex, int sizey,
+                                                    int shortcut);
+void zu_winbox_windowcreateintinputressource(zu_twbwindow *w, const char *name, const char *text, int posx, int posy,
+                                             int sizex, int min, int max, int32_t *value, int shortcut);
+void zu_winbox_windowcreatecharinputressource(zu_twbwindow *w, const char *name, const char *text, int posx, int posy,
+                                              int sizex, char *value, int shortcut);
+void zu_winbox_windowcreatelineressource(zu_twbwindow *w, const char *name, const char *text, int posx, int posy,
+                                         int sizex, int shortcut);
+void zu_winbox_windowcreatecolorressource(zu_twbwindow *w, const char *name, const char *text, int posx, int posy,
+                                          int32_t *alpha, int32_t *red, int32_t *green, int32_t *blue, int shortcut);
+void zu_winbox_windowcreateboxressource(zu_twbwindow *w, const char *name, const char *text, int posx, int posy,
+                                        int sizex, int sizey, int shortcut);
+void zu_winbox_windowcreateblackboxressource(zu_twbwindow *w, const char *name, const char *text, int posx, int posy,
+                                             int sizex, int sizey, int shortcut);
+void zu_winbox_windowcreatewhiteboxressource(zu_twbwindow *w, const char *name, const char *text, int posx, int posy,
+                                             int sizex, int sizey, int shortcut);
+void zu_winbox_windowcreategroupboxressource(zu_twbwindow *w, const char *name, const char *text, int posx, int posy,
+                                             int sizex, int sizey, int shortcut);
+void zu_winbox_windowcreatehscrollerressource(zu_twbwindow *w, const char *name, const char *text, int posx, int posy,
+                                              int32_t *min, int32_t *max, int fast, int32_t *cursor, int32_t *inertia,
+                                              int shortcut);
+void zu_winbox_windowcreatevscrollerressource(zu_twbwindow *w, const char *name, const char *text, int posx, int posy,
+                                              int32_t *min, int32_t *max, int fast, int32_t *cursor, int32_t *inertia,
+                                              int shortcut);
+void zu_winbox_windowcreatesimplebuttonressource(zu_twbwindow *w, const char *name, const char *text, int posx,
+                                                 int posy, int sizex, int sizey, int shortcut);
+void zu_winbox_windowcreatecharpasswordinputressource(zu_twbwindow *w, const char *name, const char *text, int posx,
+                                                      int posy, int sizex, char *value, int shortcut);
+void zu_winbox_windowcreatetogglebuttonressource(zu_twbwindow *w, const char *name, const char *text, int posx,
+                                                 int posy, int mask, int comp, int32_t *value, int shortcut);
+void zu_winbox_windowcreateinvtogglebuttonressource(zu_twbwindow *w, const char *name, const char *text, int posx,
+                                                    int posy, int mask, int comp, int32_t *value, int shortcut);
+void zu_winbox_windowcreatesliderressource(zu_twbwindow *w, const char *name, const char *text, int posx, int posy,
+                                           int min, int max, int32_t *value, int shortcut);
+void zu_winbox_windowcreatespinnerressource(zu_twbwindow *w, const char *name, const char *text, int posx, int posy,
+                                            int min, int max, int32_t *value, int shortcut);
+void zu_winbox_windowcreatedroplistressource(zu_twbwindow *w, const char *name, const char *text, int posx, int posy,
+                                             char *listname, int shortcut);
+void zu_winbox_windowcreatecustombuttonressource(zu_twbwindow *w, const char *name, const char *text, int posx,
+                                                 int posy, int index, int shortcut);
+// Queries on the first control of that name (ignoring case); 0 when none.
+int zu_winbox_windowgetposxressource(zu_twbwindow *w, const char *name);
+int zu_winbox_windowgetposyressource(zu_twbwindow *w, const char *name);
+int zu_winbox_windowgetsizexressource(zu_twbwindow *w, const char *name);
+int zu_winbox_windowgetsizeyressource(zu_twbwindow *w, const char *name);
+int zu_winbox_windowgetrealposxressource(zu_twbwindow *w, const char *name);
+int zu_winbox_windowgetrealposyressource(zu_twbwindow *w, const char *name);
+// The control's hit flag, cleared by the reading.
+int zu_winbox_windowtestressource(zu_twbwindow *w, const char *name);
+
+// Event loops: blocking and one pass. -1 closed (or not installed), 0 with
+// client coordinates, -1,-1 (outside) or -2,-2 (dragged), > 0 a menu code.
+int zu_winbox_windowtest(zu_twbwindow *w, int *x, int *y);
+int zu_winbox_windowtestdynamic(zu_twbwindow *w, int *x, int *y);
+
+// Progress window ---------------------------------------------------------------
+
+zu_twbwindow *zu_winbox_installprogress(int posx, int posy);
+void zu_winbox_progress(zu_twbwindow *ptr_twbwindow, const char *text, int font, int progress);
+void zu_winbox_uninstallprogress(zu_twbwindow *ptr_twbwindow);
+
+// Selection dialogs.
 void zu_winbox_addselect(int id, const char *text, int color);
 int zu_winbox_select(const char *title, int *id, char *text, int x, int y, int flag);
 int zu_winbox_listselect(int *id, char *text, int x, int y, int flag);
@@ -155,3 +454,25 @@ int zu_winbox_texteditorencrypt(zu_twbtexteditor *document, const char *password
 int zu_winbox_texteditordecrypt(zu_twbtexteditor *document, const char *password);
 // Registers the document operations with a script class.
 void zu_winbox_ginstalltextdocument(zu_twex *wexclass);
+
+// Shared by the toolkit's files ---------------------------------------------
+
+// Draw factors of an RGB565 colour.
+void zu_winbox_colorfactors(int color, int *red, int *green, int *blue);
+// Copies the window's visible area from the screen into its saved block
+// (save 1) or back (save 0).
+void zu_winbox_windowarea(zu_twbwindow *w, int save);
+// Draws a copy of p stretched to width w at x, y (its left half, its middle
+// column repeated, its right half) into a picture, or onto the screen for
+// a null target.
+void zu_winbox_drawstretched(zu_tbitmap *target, zu_tbitmap *p, int x, int y, int w, int drawtype);
+// The control drawing of the window display.
+void zu_winbox_displayressources(zu_twbwindow *w);
+// The pop-up of title t at x, y: the 1-based row chosen, 0 for none.
+int zu_winbox_popupmenu(zu_twinboxmenu *menu, int t, int x, int y);
+// The "Winbox" header menu at the pointer: 1 when "Close" was chosen.
+int zu_winbox_headermenu(void);
+// The script operations of the module, in registration order: name and
+// whether it is built (the others register once their operation exists).
+int zu_winbox_getnbregistration(void);
+const char *zu_winbox_getregistration(int index, int *built);

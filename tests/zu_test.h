@@ -14,10 +14,29 @@
 #endif
 
 #include "zu_driver.h"
+#include "zu_filememory.h"
+#include "zu_filevirtual.h"
 #include "zu_sys.h"
+#include "zu_velkoran.h"
 #include "zu_wex.h"
 #include "zu_winbox.h"
 #include "../platform/zu_platform.h"
+
+// Installs the toolkit from the in-program pack, mounted only for the
+// install: the toolkit counts as installed, and keeps its console ring,
+// once its skin is loaded. 0, or -1 when the skin's logo is missing.
+inline int zu_test_installtoolkit()
+{
+    const char *name = "velkoran_filebuffer.dsk";
+    zu_filevirtual_install();
+    zu_filememory_directinstall(name, zu_velkoran_getfilebufferpointer(), zu_velkoran_getfilebuffersize());
+    zu_tfilevirtual *pack = zu_filevirtual_insert(name, 0);
+    int result = zu_winbox_install();
+    zu_filevirtual_delete(pack);
+    zu_filememory_uninstall(name);
+    zu_filevirtual_uninstall();
+    return result;
+}
 
 // Starts the driver (first heap of 1 MiB) around every test, with the
 // console ring installed so that printed lines can be read back.

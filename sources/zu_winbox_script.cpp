@@ -1,0 +1,300 @@
+// Velkoran Zu window toolkit: the script registrations, from one table of
+// every operation the module offers scripts.
+#include "zu_winbox.h"
+
+#include "zu_wex.h"
+#include "zu_str.h"
+#include "zu_wextools.h"
+
+#include <type_traits>
+
+namespace {
+
+typedef int (*tbind)(zu_twex *, const char *);
+
+// The wrapper of an operation whose argument `handle` is a window, menu,
+// document or list: a null one is reported as a failed engine call.
+template <auto F, int handle> int32_t checked(void)
+{
+    if (zu_wex_argvoid(handle) == nullptr) {
+        zu_wextools_error("sources/zu_winbox", __LINE__);
+        return 0;
+    }
+    return zu_wex_wrap<F>();
+}
+
+template <auto F, int handle> int bindchecked(zu_twex *c, const char *name)
+{
+    using R = typename zu_twexresult<decltype(F)>::type;
+    if constexpr (std::is_pointer_v<R>)
+        return zu_wex_registervoidfunction(c, name, checked<F, handle>);
+    else
+        return zu_wex_registerintfunction(c, name, checked<F, handle>);
+}
+
+template <zu_twexfunction F> int bindint(zu_twex *c, const char *name)
+{
+    return zu_wex_registerintfunction(c, name, F);
+}
+
+int32_t gwindowgetpixel(void)
+{
+    auto *w = static_cast<zu_twbwindow *>(zu_wex_argvoid(0));
+    if (w == nullptr) {
+        zu_wextools_error("sources/zu_winbox", __LINE__);
+        return 0;
+    }
+    int r, g, b;
+    zu_winbox_windowgetpixel(w, zu_wex_argint(1), zu_wex_argint(2), &r, &g, &b);
+    zu_wex_setargumentint(3, r);
+    zu_wex_setargumentint(4, g);
+    zu_wex_setargumentint(5, b);
+    return 0;
+}
+
+template <int (*F)(zu_twbwindow *, int *, int *)> int32_t gwindowtest(void)
+{
+    auto *w = static_cast<zu_twbwindow *>(zu_wex_argvoid(0));
+    if (w == nullptr) {
+        zu_wextools_error("sources/zu_winbox", __LINE__);
+        return 0;
+    }
+    int x = zu_wex_argint(1), y = zu_wex_argint(2);
+    int result = F(w, &x, &y);
+    zu_wex_setargumentint(1, x);
+    zu_wex_setargumentint(2, y);
+    return result;
+}
+
+int32_t ggetconsolline(void)
+{
+    int color = 0;
+    char line[ZU_WINBOX_CONSOLWIDTH + 1];
+    int result = zu_winbox_getconsolline(zu_wex_argint(0), line, &color);
+    auto *text = static_cast<char *>(zu_wex_argvoid(1));
+    if (text != nullptr) zu_str_copy(text, line);
+    zu_wex_setargumentint(2, color);
+    return result;
+}
+
+#define BIND(operation)                                                                                                \
+    {                                                                                                                  \
+#operation, zu_wex_registerwrap < operation>                                                                   \
+    }
+#define BINDW(operation)                                                                                               \
+    {                                                                                                                  \
+#operation, bindchecked < operation, 0>                                                                        \
+    }
+#define LATER(operation)                                                                                               \
+    {                                                                                                                  \
+#operation, nullptr                                                                                            \
+    }
+
+#define DOC(operation)                                                                                                 \
+    {                                                                                                                  \
+#operation, bydocuments                                                                                        \
+    }
+
+// The text document operations register with their own module file.
+int bydocuments(zu_twex *, const char *) { return 0; }
+
+struct registration {
+    const char *name;
+    tbind bind; // null: the operation is not built yet
+};
+
+const registration registrations[] = {
+    BIND(zu_winbox_ginstall),
+    BIND(zu_winbox_install),
+    BIND(zu_winbox_uninstall),
+    BIND(zu_winbox_getcolor0),
+    BIND(zu_winbox_getcolor1),
+    BIND(zu_winbox_getcolor2),
+    BIND(zu_winbox_getcolor3),
+    BIND(zu_winbox_getcolor4),
+    BIND(zu_winbox_createicon),
+    // Fonts and text.
+    BIND(zu_winbox_insertfont),
+    BIND(zu_winbox_freefont),
+    BIND(zu_winbox_getnamedfont),
+    BIND(zu_winbox_getfontname),
+    BIND(zu_winbox_replacefont),
+    BIND(zu_winbox_getfontsizex),
+    BIND(zu_winbox_getfontsizey),
+    BIND(zu_winbox_getfonttype),
+    BIND(zu_winbox_getfontcellsize),
+    BIND(zu_winbox_getfonttextsize),
+    BIND(zu_winbox_getsyntaxcolorfont),
+    BIND(zu_winbox_printfont),
+    BIND(zu_winbox_printfontextended),
+    BIND(zu_winbox_inputfont),
+    BIND(zu_winbox_inputfontdynamic),
+    BIND(zu_winbox_printpasswordfont),
+    BIND(zu_winbox_inputpasswordfont),
+    // Menus.
+    BIND(zu_winbox_createmenu),
+    BINDW(zu_winbox_freemenu),
+    BINDW(zu_winbox_addmenu),
+    BINDW(zu_winbox_getmenu),
+    BINDW(zu_winbox_drawmenu),
+    BINDW(zu_winbox_rollchildmenu),
+    BINDW(zu_winbox_rollmenu),
+    BINDW(zu_winbox_menu),
+    BINDW(zu_winbox_menudynamic),
+    // Console.
+    BIND(zu_winbox_printconsol),
+    BIND(zu_winbox_printcolorconsol),
+    BIND(zu_winbox_printdirectconsol),
+    BIND(zu_winbox_getconsolnbline),
+    {"zu_winbox_getconsolline", bindint<ggetconsolline>},
+    BIND(zu_winbox_consol),
+    BIND(zu_winbox_showconsol),
+    BIND(zu_winbox_showdirectconsol),
+    BIND(zu_winbox_directconsol),
+    // Progress window.
+    BIND(zu_winbox_installprogress),
+    BIND(zu_winbox_progress),
+    BIND(zu_winbox_uninstallprogress),
+    // File selector and standard dialogs.
+    LATER(zu_winbox_fileselect),
+    LATER(zu_winbox_system),
+    LATER(zu_winbox_request),
+    LATER(zu_winbox_screenselect),
+    LATER(zu_winbox_selectcolor),
+    LATER(zu_winbox_modify),
+    LATER(zu_winbox_stringmodify),
+    LATER(zu_winbox_idmodify),
+    LATER(zu_winbox_passwordmodify),
+    // Select lists and tree selection.
+    BIND(zu_winbox_addselect),
+    LATER(zu_winbox_getnbselect),
+    LATER(zu_winbox_getselect),
+    BIND(zu_winbox_select),
+    BIND(zu_winbox_listselect),
+    LATER(zu_winbox_freeselect),
+    LATER(zu_winbox_createtreeselect),
+    LATER(zu_winbox_addtreeselect),
+    LATER(zu_winbox_getnbtreeselect),
+    LATER(zu_winbox_gettreeselect),
+    LATER(zu_winbox_treeselect),
+    LATER(zu_winbox_closetreeselect),
+    // Field editor dialog.
+    BIND(zu_winbox_field),
+    // Windows.
+    BIND(zu_winbox_windowcreate),
+    BINDW(zu_winbox_windowdisplay),
+    BINDW(zu_winbox_windowrefresh),
+    {"zu_winbox_windowgetpixel", bindint<gwindowgetpixel>},
+    BINDW(zu_winbox_windowdrawpixel),
+    BINDW(zu_winbox_windowdrawline),
+    BINDW(zu_winbox_windowdrawbox),
+    BINDW(zu_winbox_windowdrawbitmap),
+    BINDW(zu_winbox_windowdrawbitmapblock),
+    BINDW(zu_winbox_windowprint),
+    BINDW(zu_winbox_windowinput),
+    BINDW(zu_winbox_windowprintpassword),
+    BINDW(zu_winbox_windowinputpassword),
+    BINDW(zu_winbox_windowkill),
+    BIND(zu_winbox_windowcreatebitmap),
+    BINDW(zu_winbox_windowgetposx),
+    BINDW(zu_winbox_windowgetposy),
+    BINDW(zu_winbox_windowsetpos),
+    BINDW(zu_winbox_windowgetheadsizex),
+    BINDW(zu_winbox_windowgetheadsizey),
+    BINDW(zu_winbox_windowgetuserposx),
+    BINDW(zu_winbox_windowgetuserposy),
+    // Event loops.
+    {"zu_winbox_windowtest", bindint<gwindowtest<zu_winbox_windowtest>>},
+    {"zu_winbox_windowtestdynamic", bindint<gwindowtest<zu_winbox_windowtestdynamic>>},
+    // Controls.
+    BINDW(zu_winbox_windowcreatetextressource),
+    BINDW(zu_winbox_windowcreatecheckboxressource),
+    BINDW(zu_winbox_windowcreateinvcheckboxressource),
+    BINDW(zu_winbox_windowcreatebuttonressource),
+    BINDW(zu_winbox_windowcreateinvisiblebuttonressource),
+    BINDW(zu_winbox_windowcreateintinputressource),
+    BINDW(zu_winbox_windowcreatecharinputressource),
+    BINDW(zu_winbox_windowcreatelineressource),
+    BINDW(zu_winbox_windowcreatecolorressource),
+    BINDW(zu_winbox_windowcreateboxressource),
+    BINDW(zu_winbox_windowcreateblackboxressource),
+    BINDW(zu_winbox_windowcreatewhiteboxressource),
+    BINDW(zu_winbox_windowcreategroupboxressource),
+    BINDW(zu_winbox_windowcreatehscrollerressource),
+    BINDW(zu_winbox_windowcreatevscrollerressource),
+    BINDW(zu_winbox_windowcreatesimplebuttonressource),
+    BINDW(zu_winbox_windowcreatecharpasswordinputressource),
+    BINDW(zu_winbox_windowcreatetogglebuttonressource),
+    BINDW(zu_winbox_windowcreateinvtogglebuttonressource),
+    BINDW(zu_winbox_windowcreatesliderressource),
+    BINDW(zu_winbox_windowcreatespinnerressource),
+    // Registered under this name only, while the script header declares
+    // the single-r name: kept, scripts rely on the binding as it is.
+    {"zu_winbox_windowcreatedroplistrressource", bindchecked<zu_winbox_windowcreatedroplistressource, 0>},
+    BINDW(zu_winbox_windowcreatecustombuttonressource),
+    BINDW(zu_winbox_windowgetposxressource),
+    BINDW(zu_winbox_windowgetposyressource),
+    BINDW(zu_winbox_windowgetsizexressource),
+    BINDW(zu_winbox_windowgetsizeyressource),
+    BINDW(zu_winbox_windowgetrealposxressource),
+    BINDW(zu_winbox_windowgetrealposyressource),
+    BINDW(zu_winbox_windowtestressource),
+    // Text documents and the text editor.
+    DOC(zu_winbox_texteditornew),
+    DOC(zu_winbox_texteditorload),
+    DOC(zu_winbox_texteditorloadchunck),
+    DOC(zu_winbox_texteditorsave),
+    DOC(zu_winbox_texteditorsavechunck),
+    DOC(zu_winbox_texteditorloadtxt),
+    DOC(zu_winbox_texteditorsavetxt),
+    DOC(zu_winbox_texteditorfree),
+    DOC(zu_winbox_texteditorcreatefrombuffer),
+    DOC(zu_winbox_texteditorcrunch),
+    DOC(zu_winbox_texteditorencrypt),
+    DOC(zu_winbox_texteditordecrypt),
+    DOC(zu_winbox_texteditorcopy),
+    DOC(zu_winbox_texteditorcmp),
+    DOC(zu_winbox_texteditorcmpcase),
+    DOC(zu_winbox_texteditorgetname),
+    DOC(zu_winbox_texteditorsetname),
+    DOC(zu_winbox_texteditorinsertline),
+    DOC(zu_winbox_texteditordeleteline),
+    DOC(zu_winbox_texteditorinsertblock),
+    DOC(zu_winbox_texteditordeleteblock),
+    DOC(zu_winbox_texteditorinsertbitmap),
+    DOC(zu_winbox_texteditordeletebitmap),
+    DOC(zu_winbox_texteditorgetnbbitmap),
+    DOC(zu_winbox_texteditorgetptrbitmap),
+    DOC(zu_winbox_texteditorgetline),
+    DOC(zu_winbox_texteditorsetline),
+    DOC(zu_winbox_texteditorgetnbline),
+    DOC(zu_winbox_texteditordeleteallline),
+    DOC(zu_winbox_texteditorconverttobuffer),
+    LATER(zu_winbox_texteditorgetstartupcursor),
+    LATER(zu_winbox_texteditorsetstartupcursor),
+    LATER(zu_winbox_texteditorcreatetreeselect),
+    LATER(zu_winbox_texteditor),
+    // Tools.
+    LATER(zu_winbox_windoweditor),
+    LATER(zu_winbox_memoryedit),
+};
+
+} // namespace
+
+int zu_winbox_getnbregistration(void) { return (int)(sizeof registrations / sizeof registrations[0]); }
+
+const char *zu_winbox_getregistration(int index, int *built)
+{
+    if (index < 0 || index >= zu_winbox_getnbregistration()) return nullptr;
+    if (built != nullptr) *built = registrations[index].bind != nullptr;
+    return registrations[index].name;
+}
+
+int zu_winbox_ginstall(zu_twex *wexclass)
+{
+    if (wexclass == nullptr) return 0;
+    zu_winbox_ginstalltextdocument(wexclass);
+    for (const registration &r : registrations)
+        if (r.bind != nullptr) r.bind(wexclass, r.name);
+    return 0;
+}
