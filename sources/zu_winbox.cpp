@@ -263,30 +263,8 @@ void zu_winbox_directconsol(void) { zu_winbox_showdirectconsol(); }
 void zu_winbox_showconsol(int, int) {}
 void zu_winbox_consol(int, int) {}
 
-// Fonts and dialog windows come with the toolkit's skin: until then text is
-// not drawn, and a selection offered has nothing to show and is cancelled.
+// Fonts come with the toolkit's skin: until then text is not drawn.
 void zu_winbox_printfont(const char *, int, int, int, int) {}
-
-void zu_winbox_addselect(int, const char *, int) { ptr_twinbox.nbselect++; }
-
-int zu_winbox_select(const char *, int *, char *, int, int, int)
-{
-    ptr_twinbox.nbselect = 0;
-    return -1;
-}
-
-int zu_winbox_listselect(int *, char *, int, int, int)
-{
-    ptr_twinbox.nbselect = 0;
-    return -1;
-}
-
-// The dialog's drawing comes with the skin; until then the field is
-// handed back as it was.
-zu_tfield *zu_winbox_field(zu_tfield *field, const char *, void *, int, int)
-{
-    return field != nullptr ? field : zu_field_new();
-}
 
 // Text documents.
 
