@@ -40,3 +40,12 @@ void zu_wextools_error(const char *file, int line);
 typedef int (*zu_twexdebugger)(zu_twex *wexclass, int address);
 int zu_wextools_debugger(zu_twex *wexclass, int address);
 void zu_wextools_setdebugger(zu_twexdebugger hook);
+
+// Console commands: one command line ("help" lists them; any other line
+// runs as a one-line Wex program). An empty line starts interactive mode
+// in console mode (lines read after "> " until "exit"), else opens the
+// console window.
+void zu_wextools_command(const char *commandline);
+// Text-console mode: the banner, then the program's command line opened by
+// extension or run as a command.
+void zu_wextools_main(void);
