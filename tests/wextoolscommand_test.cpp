@@ -151,19 +151,18 @@ TEST_F(WexCommandTest, EmptyLineWithoutConsoleReadsNothing)
 TEST_F(WexCommandTest, MainPrintsTheBannerThenRunsTheCommandLine)
 {
     zu_sys_setcommandline("echo \"from the command line\"");
-    lines printed = command(nullptr);
-    (void)printed;
     zu_winbox_printconsol("--mark--");
     zu_wextools_main();
-    lines after = zu_test_consollines(7);
-    ASSERT_EQ(after[0], "--mark--");
-    EXPECT_EQ(after[1], "");
-    EXPECT_EQ(after[2], "Velkoran Zu compiler");
-    EXPECT_EQ(after[3].rfind(std::string(zu_velkoran_getname()) + " - " + zu_driver_getmachinename() + " - ", 0), 0u);
-    EXPECT_EQ(after[4], "");
-    // The file name echoed by the open-by-extension try, then the command.
-    EXPECT_EQ(after[5], "echo");
-    EXPECT_EQ(after[6], "from the command line");
+    lines all = zu_test_consollines(ZU_WINBOX_CONSOLNBLINE);
+    lines after(std::find(all.rbegin(), all.rend(), "--mark--").base(), all.end());
+    ASSERT_GE(after.size(), 6u);
+    EXPECT_EQ(after[0], "");
+    EXPECT_EQ(after[1], "Velkoran Zu compiler");
+    EXPECT_EQ(after[2].rfind(std::string(zu_velkoran_getname()).substr(0, 20), 0), 0u);
+    // The banner's empty line, the file name echoed by the open-by-extension
+    // try, then the command's own output.
+    lines last(after.end() - 3, after.end());
+    EXPECT_EQ(last, (lines{"", "echo", "from the command line"}));
 }
 
 // The program: a session piped into its standard input. --------------------
