@@ -5,6 +5,7 @@
 
 #include "zu_crypt.h"
 #include "zu_file.h"
+#include "zu_keyboard.h"
 #include "zu_packfile.h"
 #include "zu_profile.h"
 #include "zu_sys.h"
@@ -263,6 +264,19 @@ TEST_F(BenchmarkTest, PassesEndOnSlowFramesAndBeforeTheCountOverflows)
                                 .substr(0, ZU_WINBOX_CONSOLWIDTH));
         EXPECT_EQ(zu_winbox_getnbanswer(), 0);
     }
+}
+
+// Escape ends the pass it is read in; the other passes still run, and an
+// aborted benchmark asks nothing more.
+TEST_F(BenchmarkTest, EscapeAbortsPassByPass)
+{
+    zu_winbox_printconsol("--");
+    zu_sys_forcetimer(1.0f);
+    zu_keyboard_outkey(27); // typed once: read by the first pass
+    answer({"0", "0"});
+    zu_velkoran_benchmark();
+    EXPECT_EQ(results().size(), 5u);
+    EXPECT_EQ(zu_winbox_getnbanswer(), 1);
 }
 
 } // namespace
