@@ -190,10 +190,19 @@ int zu_velkoran_command(const char *commandline)
     }
     bool picture = extensionin(extension, pictures), sound = extensionin(extension, sounds);
     if (!picture && !sound) return 0; // also the formats of modules not built
-    tstr directory;
-    zu_str_getfiledirectory(directory, name);
+    // The full name, taken before its directory becomes current, still
+    // names the file afterwards.
+    tstr full, directory;
+    if (name[0] == '/') {
+        zu_str_copy(full, name);
+    } else {
+        zu_file_getcurrentdirectory(full);
+        zu_str_append(full, "/");
+        zu_str_append(full, name);
+    }
+    zu_str_getfiledirectory(directory, full);
     if (directory[0] != 0) zu_file_setcurrentdirectory(directory);
-    return picture ? viewpicture(name) : editsound(name);
+    return picture ? viewpicture(full) : editsound(full);
 }
 
 zu_twex *zu_velkoran_loadwex(void)

@@ -8,6 +8,7 @@
 #include "zu_keyboard.h"
 #include "zu_packfile.h"
 #include "zu_profile.h"
+#include "zu_sound.h"
 #include "zu_sys.h"
 #include "zu_velkoran.h"
 #include "zu_wextools.h"
@@ -85,6 +86,20 @@ TEST_F(VelkoranToolsTest, CommandOpensByExtension)
         EXPECT_EQ(zu_velkoran_command(c.line), c.result);
     }
     EXPECT_TRUE(zu_test_printed("notes.txt", 8));
+}
+
+// A file given by a relative name with a folder: its folder becomes
+// current and the file still opens.
+TEST_F(VelkoranToolsTest, CommandOpensFromTheFileFolder)
+{
+    std::filesystem::create_directory("sounds");
+    zu_tsound *tone = zu_sound_create("tone", 11025, 0, 64);
+    ASSERT_EQ(zu_sound_savewav(tone, "sounds/tone.WAV"), 0);
+    zu_sound_free(tone);
+    write("sounds/broken.wav", "RIFF");
+    EXPECT_EQ(zu_velkoran_command("sounds/tone.WAV"), 1);
+    EXPECT_EQ(std::filesystem::current_path(), std::filesystem::path(folder) / "sounds");
+    EXPECT_EQ(zu_velkoran_command("broken.wav"), 0); // does not load
 }
 
 TEST_F(VelkoranToolsTest, ProjectFileSpendsTheCommandLine)
