@@ -545,6 +545,14 @@ int zu_wex_execcasttovoid(void);
 int zu_wex_execcallcfunction(void);
 
 // Binding.
+// Recording mode (the standard header's generator): while a recorder is
+// set, every registration also hands it the name, the result kind
+// (ZU_WEX_INT, ZU_WEX_FLOAT or ZU_WEX_LONG) and the C++
+// signature of a bound operation, "result(parameter,...)" (null for a
+// hand-written wrapper).
+typedef void (*zu_twexrecorder)(const char *name, int kind, const char *signature);
+extern zu_twexrecorder zu_wex_recorder;
+extern const char *zu_wex_recordsignature;
 int zu_wex_registerintfunction(zu_twex *wexclass, const char *name, zu_twexfunction function);
 int zu_wex_registerfloatfunction(zu_twex *wexclass, const char *name, zu_twexfloatfunction function);
 int zu_wex_registerlongfunction(zu_twex *wexclass, const char *name, zu_twexfunction function);
@@ -945,6 +953,18 @@ int zu_wex_precompile(zu_twbtexteditor *document);
 zu_twex *zu_wex_finishprecompilation(void);
 // Script bindings of the compiler.
 int zu_wex_compileginstall(zu_twex *wexclass);
+// A text as a document: lines end at 10 bytes, 13 bytes go, a line keeps
+// at most 511 characters. From a file: null when missing or empty.
+zu_twbtexteditor *zu_wex_textdocument(const void *bytes, int size);
+zu_twbtexteditor *zu_wex_loadtextdocument(const char *filename);
+// A class file (or a pack of one) loaded, else the file compiled as source
+// without the standard header or bindings; null when neither works.
+zu_twex *zu_wex_compile(const char *filename);
+// Precompiled headers: what the latest pass added, saved (1); a header
+// read into the compiler's working state (1), 0 when it is none, of a
+// refused version or damaged.
+int zu_wex_saveprecompiledheader(const char *filename);
+int zu_wex_loadprecompiledheader(const char *filename);
 
 // The file and line a script binding passes for blocks it allocates: the
 // running class's name + ".wex" and its current line.
@@ -1008,6 +1028,7 @@ template <typename T, int (*F)(int, T *), int (*SET)(int, T)> int32_t zu_wex_wra
 // (nothing: 0; a pointer: its 32-bit address). Hand-written wrappers remain
 // for operations with handle checks or out-parameters.
 #include <tuple>
+#include <typeinfo>
 #include <type_traits>
 #include <utility>
 
@@ -1074,10 +1095,19 @@ template <auto F> int32_t zu_wex_wrap(void)
 
 template <auto F> float zu_wex_wrapfloat(void) { return (float)zu_wex_invoke(F); }
 
+// The C++ signature of F as its types' names: "result(parameter,...)".
+const char *zu_wex_signaturetext(const std::type_info *const *types, int count);
+template <typename R, typename... A> const char *zu_wex_signature(R (*)(A...))
+{
+    const std::type_info *types[] = {&typeid(R), &typeid(A)...};
+    return zu_wex_signaturetext(types, (int)sizeof...(A) + 1);
+}
+
 // Registers F under name with the result kind its return type implies.
 template <auto F> int zu_wex_registerwrap(zu_twex *wexclass, const char *name)
 {
     using R = typename zu_twexresult<decltype(F)>::type;
+    if (zu_wex_recorder != nullptr) zu_wex_recordsignature = zu_wex_signature(F);
     if constexpr (std::is_floating_point_v<R>)
         return zu_wex_registerfloatfunction(wexclass, name, zu_wex_wrapfloat<F>);
     else if constexpr (std::is_pointer_v<R>)
@@ -1089,4 +1119,6 @@ template <auto F> int zu_wex_registerwrap(zu_twex *wexclass, const char *name)
 // Binds an engine operation under its own name.
 #define ZU_WEX_BIND(wexclass, operation) zu_wex_registerwrap<operation>((wexclass), #operation)
 // The same with the long result kind (32-bit values that scripts keep as long).
-#define ZU_WEX_BINDLONG(wexclass, operation) zu_wex_registerlongfunction((wexclass), #operation, zu_wex_wrap<operation>)
+#define ZU_WEX_BINDLONG(wexclass, operation)                                                                           \
+    ((zu_wex_recorder != nullptr ? (void)(zu_wex_recordsignature = zu_wex_signature(operation)) : (void)0),            \
+     zu_wex_registerlongfunction((wexclass), #operation, zu_wex_wrap<operation>))

@@ -6,6 +6,7 @@
 #include "zu_wex.h"
 
 #include "zu_array.h"
+#include "zu_file.h"
 #include "zu_mem.h"
 #include "zu_str.h"
 #include "zu_stringarray.h"
@@ -14,6 +15,12 @@
 #include "zu_xarray.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <cxxabi.h>
+#include <deque>
+#include <map>
+#include <string>
+#include <vector>
 #include <cstring>
 #include <strings.h>
 
@@ -347,12 +354,6 @@ bool generated(const char *name) { return name != nullptr && strncasecmp(name, "
 
 bool named(zu_twex *c, const char *name) { return zu_stringarray_getstringindex(c->operandtext.get(), name) >= 0; }
 
-void deletelabel(zu_twex *c, int i)
-{
-    zu_array_deletep32(c->nblabel, c->label, i);
-    zu_stringarray_deletestring(c->labelname.get(), i);
-}
-
 // Every operand text equal to from becomes to.
 void renametexts(zu_twex *c, const char *from, const char *to)
 {
@@ -368,30 +369,41 @@ void zu_wex_optimize(zu_twex *wexclass)
     if (wexclass == nullptr || wexclass->nblabel == 0) return;
     zu_twex *c = wexclass;
     zu_tstringarray *names = c->labelname.get();
-    for (int i = 0; i < c->nblabel;) {
+    int n = c->nblabel;
+    // Marked first and compacted once: deleting label by label would cost
+    // a pass over the table each, quadratic in a long source.
+    std::vector<char> keep((size_t)n, 1);
+    for (int i = 0; i < n; i++) {
         const char *name = zu_stringarray_getstring(names, i);
-        if (generated(name) && !named(c, name))
-            deletelabel(c, i);
-        else
-            i++;
+        if (generated(name) && !named(c, name)) keep[(size_t)i] = 0;
     }
+    // Generated labels at one address merge into the first of them.
+    std::map<int, int> first;
     tstr jname, kname, from, to;
-    for (int j = 0; j < c->nblabel; j++) {
-        zu_str_copy(jname, zu_stringarray_getstring(names, j));
-        if (!generated(jname)) continue;
-        for (int k = j + 1; k < c->nblabel;) {
-            zu_str_copy(kname, zu_stringarray_getstring(names, k));
-            if (!generated(kname) || c->label[k].address != c->label[j].address) {
-                k++;
-                continue;
-            }
-            renametexts(c, kname, jname);
-            snprintf(from, sizeof from, "%.250s::%.250s", c->name, kname);
-            snprintf(to, sizeof to, "%.250s::%.250s", c->name, jname);
-            renametexts(c, from, to);
-            deletelabel(c, k);
-        }
+    for (int k = 0; k < n; k++) {
+        if (!keep[(size_t)k]) continue;
+        zu_str_copy(kname, zu_stringarray_getstring(names, k));
+        if (!generated(kname)) continue;
+        auto found = first.emplace(c->label[k].address, k);
+        if (found.second) continue;
+        zu_str_copy(jname, zu_stringarray_getstring(names, found.first->second));
+        renametexts(c, kname, jname);
+        snprintf(from, sizeof from, "%.250s::%.250s", c->name, kname);
+        snprintf(to, sizeof to, "%.250s::%.250s", c->name, jname);
+        renametexts(c, from, to);
+        keep[(size_t)k] = 0;
     }
+    zu_tstringarray *kept = zu_stringarray_new();
+    int w = 0;
+    for (int i = 0; i < n; i++) {
+        if (!keep[(size_t)i]) continue;
+        c->label[w++] = c->label[i];
+        zu_stringarray_insertstring(kept, zu_stringarray_getstring(names, i));
+    }
+    while (c->nblabel > w)
+        zu_array_deletep32(c->nblabel, c->label, c->nblabel - 1);
+    zu_stringarray_free(names);
+    zu_p32set(c->labelname, kept);
 }
 
 // The compile driver.
@@ -553,14 +565,198 @@ bool checkjumps(zu_twex *c)
     return true;
 }
 
-// One line of the pass: lowered, else compiled by its keyword, else as a
-// call of a declared function.
+// Field count whatever separates the fields (the comparing ifdef is
+// written with blanks or commas).
+int nbfield(const char *line)
+{
+    tstr field;
+    int n = 0;
+    while (n < 511 && zu_wex_getfield(field, line, n + 1) >= 0)
+        n++;
+    return n;
+}
+
+bool isdefined(const char *name) { return zu_stringarray_getstringindex(state().definename.get(), name) >= 0; }
+
+// Field n of the line with defines substituted.
+void definedfield(zu_twex *c, char *out, const char *line, int n)
+{
+    if (zu_wex_getfield(out, line, n) < 0) out[0] = 0;
+    zu_wex_compilecheckalldefine(c, out);
+}
+
+// The comparing ifdef: 1 when the comparison holds, 0 when not, -1 for an
+// unknown operator.
+int comparison(zu_twex *c, const char *line)
+{
+    tstr a, op, b;
+    definedfield(c, a, line, 1);
+    if (zu_wex_getfield(op, line, 2) < 0) op[0] = 0;
+    definedfield(c, b, line, 3);
+    int x = zu_str_dectoint(a), y = zu_str_dectoint(b);
+    if (strcmp(op, "==") == 0) return strcasecmp(a, b) == 0;
+    if (strcmp(op, "!=") == 0 || strcmp(op, "<>") == 0) return strcasecmp(a, b) != 0;
+    if (strcmp(op, "<") == 0) return x < y;
+    if (strcmp(op, "<=") == 0) return x <= y;
+    if (strcmp(op, ">") == 0) return x > y;
+    if (strcmp(op, ">=") == 0) return x >= y;
+    if (strcmp(op, "||") == 0) return (x | y) != 0;
+    if (strcmp(op, "!|") == 0) return (x | y) == 0;
+    if (strcmp(op, "&&") == 0) return (x & y) != 0;
+    if (strcmp(op, "!&") == 0) return (x & y) == 0;
+    if (strcmp(op, "^^") == 0) return x != y;
+    if (strcmp(op, "!^") == 0) return x == y;
+    return -1;
+}
+
+// A directive error: printed, the error flag set (the pass ends).
+void directivefail(const char *message, const char *line)
+{
+    twexcompilerstate &s = state();
+    zu_wex_error(message, line, s.linecounter);
+    s.error = 1;
+}
+
+// Opens a conditional block that compiles what follows when on holds.
+void opencondition(bool on)
+{
+    twexcompilerstate &s = state();
+    s.conditionaldepth++;
+    if (s.skip) return;
+    if (!on) {
+        s.skip = 1;
+        s.skiplevel = s.conditionaldepth;
+    }
+}
+
+// Conditional compilation: true when the line was a directive (taken).
+bool conditional(zu_twex *c, const char *keyword, const char *line)
+{
+    twexcompilerstate &s = state();
+    tstr name;
+    if (strcasecmp(keyword, "ifdef") == 0) {
+        int n = nbfield(line);
+        if (n == 1) {
+            if (zu_wex_getfield(name, line, 1) < 0) name[0] = 0;
+            opencondition(isdefined(name));
+        } else if (n == 3) {
+            if (s.skip) {
+                s.conditionaldepth++;
+                return true;
+            }
+            int r = comparison(c, line);
+            if (r < 0)
+                directivefail("Error: 'ifdef', invalid argument", line);
+            else
+                opencondition(r == 1);
+        } else {
+            directivefail("Error: 'ifdef', invalid argument", line);
+        }
+        return true;
+    }
+    if (strcasecmp(keyword, "ifndef") == 0) {
+        if (zu_wex_compilecheckinstruction(line, 1) != 0) {
+            directivefail("Error: 'ifndef', invalid argument", line);
+            return true;
+        }
+        if (zu_wex_getfield(name, line, 1) < 0) name[0] = 0;
+        opencondition(!isdefined(name));
+        return true;
+    }
+    if (strcasecmp(keyword, "elsedef") == 0) {
+        if (zu_wex_compilecheckinstruction(line, 0) != 0)
+            directivefail("Error: 'elsedef', invalid argument", line);
+        else if (s.conditionaldepth == 0)
+            directivefail("Error: elsedef without ifdef / ifndef", line);
+        else if (!s.skip) {
+            s.skip = 1;
+            s.skiplevel = s.conditionaldepth;
+        } else if (s.skiplevel == s.conditionaldepth) {
+            s.skip = 0;
+        }
+        return true;
+    }
+    if (strcasecmp(keyword, "enddef") == 0) {
+        if (zu_wex_compilecheckinstruction(line, 0) != 0)
+            directivefail("Error: 'enddef', invalid argument", line);
+        else if (s.conditionaldepth == 0)
+            directivefail("Error: enddef without ifdef / ifndef", line);
+        else {
+            if (s.skip && s.skiplevel == s.conditionaldepth) s.skip = 0;
+            s.conditionaldepth--;
+        }
+        return true;
+    }
+    return false;
+}
+
+// A text line of a string block as string data: quotes doubled, cut so
+// that the whole line stays within 511 characters.
+void stringdata(char *out, const char *line)
+{
+    int n = snprintf(out, ZU_STRSIZE, "datastring \"");
+    for (const char *p = line; *p != 0 && n < ZU_STRSIZE - 3; p++) {
+        if (*p == '"') {
+            if (n + 2 > ZU_STRSIZE - 2) break;
+            out[n++] = '"';
+        }
+        out[n++] = *p;
+    }
+    out[n++] = '"';
+    out[n] = 0;
+}
+
+// String blocks: true when the line was taken (turned into data or a
+// label, or dropped); line may be rewritten.
+bool stringblock(zu_twex *c, const char *keyword, char *line)
+{
+    twexcompilerstate &s = state();
+    tstr text;
+    if (strcasecmp(keyword, "stringblock") == 0) {
+        if (zu_wex_compilecheckinstruction(line, 1) != 0) {
+            directivefail("Error: 'stringblock', invalid argument", line);
+            return true;
+        }
+        s.stringblockdepth++;
+        if (s.stringblockdepth == 1) {
+            tstr name;
+            zu_wex_getfield(name, line, 1);
+            snprintf(text, sizeof text, "labeldatabyte %.490s", name);
+            const twexkeyword *k = &ptr_twexcompiler[zu_stringarray_getstringindex(s.keyword.get(), "labeldatabyte")];
+            if (k->compile(c, text, s.linecounter, k) == 0) s.error = 1;
+            return true;
+        }
+    } else if (strcasecmp(keyword, "endstringblock") == 0) {
+        if (zu_wex_compilecheckinstruction(line, 0) != 0) {
+            directivefail("Error: 'endstringblock', invalid argument", line);
+            return true;
+        }
+        if (s.stringblockdepth == 0) {
+            directivefail("Error: 'endstringblock', used without stringblock", line);
+            return true;
+        }
+        if (--s.stringblockdepth == 0) return true;
+    } else if (s.stringblockdepth == 0) {
+        return false;
+    }
+    stringdata(text, line);
+    const twexkeyword *k = &ptr_twexcompiler[zu_stringarray_getstringindex(s.keyword.get(), "datastring")];
+    if (k->compile(c, text, s.linecounter, k) == 0) s.error = 1;
+    return true;
+}
+
+// One line of the pass: conditional directives, skipped parts, string
+// blocks, then lowered, else compiled by its keyword, else as a call of a
+// declared function.
 void processline(zu_twex *c, char *line)
 {
     twexcompilerstate &s = state();
     tstr keyword;
-    if (zu_wex_getfield(keyword, line, 0) < 0) return;
+    if (zu_wex_getfield(keyword, line, 0) < 0) keyword[0] = 0;
     zu_wex_compilecheckalldefine(c, keyword);
+    if (s.stringblockdepth == 0 && conditional(c, keyword, line)) return;
+    if (s.skip) return;
+    if (stringblock(c, keyword, line)) return;
     if (keyword[0] == 0) return;
     int lowered = zu_wex_lexical(c, line);
     if (s.error) zu_wex_error("Error: Lexical expression error found", line, s.linecounter);
@@ -573,6 +769,52 @@ void processline(zu_twex *c, char *line)
     else
         ok = zu_wex_compileautofunction(c, line, s.linecounter);
     if (ok == 0) s.error = 1;
+}
+
+// The blocks a source left open: each reported, released, the error flag
+// set.
+void checkopenblocks(const char *line)
+{
+    twexcompilerstate &s = state();
+    auto report = [&](const char *message) {
+        zu_wex_error(message, line, s.linecounter);
+        s.error = 1;
+    };
+    if (s.bracedepth > 0) {
+        report("Error: '{' used without '}'");
+        s.bracedepth = 0;
+    }
+    if (s.functionindex >= 0) {
+        report("Error: 'function' used without 'endfunction'");
+        xarrayfree(s.local);
+        s.functionindex = -1;
+    }
+    if (s.nbif > 0) {
+        report("Error: 'if_then' used without 'endif'");
+        zu_array_freep32(s.nbif, s.ifstack);
+    }
+    if (s.selectstack && zu_xarray_getnbcell(s.selectstack.get()) > 0) {
+        report("Error: 'select' used without 'endselect'");
+    }
+    xarrayfree(s.selectstack);
+    if (s.nbfor > 0) {
+        report("Error: 'for' used without 'next'");
+        zu_array_freep32(s.nbfor, s.forstack);
+    }
+    if (s.nbwhile > 0) {
+        report("Error: 'while' used without 'wend'");
+        zu_array_freep32(s.nbwhile, s.whilestack);
+    }
+    if (s.nbdo > 0) {
+        report("Error: 'do' used without 'loopwhile'");
+        zu_array_freep32(s.nbdo, s.dostack);
+    }
+    if (s.groupstack && zu_xarray_getnbcell(s.groupstack.get()) > 0) report("Error: 'group' used without 'endgroup'");
+    xarrayfree(s.groupstack);
+    if (s.enumopen) {
+        report("Error: 'enum' used without 'endenum'");
+        s.enumopen = 0;
+    }
 }
 
 } // namespace
@@ -636,7 +878,7 @@ int zu_wex_precompile(zu_twbtexteditor *document)
             adddefine(d[0], d[1]);
     zu_wex_compilecreateregisters();
     if (zu_sys_getdebugmode() != 0 && !c->source) zu_p32set(c->source, zu_winbox_texteditornew());
-    tstr line;
+    tstr line, last = "";
     for (;;) {
         int r = zu_wex_compilereadvirtualline(document, line, &s.documentindex);
         if (r < 0) break;
@@ -648,12 +890,16 @@ int zu_wex_precompile(zu_twbtexteditor *document)
             s.linecounter++;
             s.absolutelinecounter++;
         }
+        zu_str_copy(last, line);
         processline(c, line);
         if (s.error) break;
     }
+    int error = s.error;
     zu_wex_compileaddinstruction(c, "end(0)", ZU_WEX_OPEND, 1, s.linecounter);
+    s.error = error;
     s.linecounter++;
     s.absolutelinecounter++;
+    checkopenblocks(last);
     return s.error ? 0 : 1;
 }
 
@@ -670,6 +916,14 @@ zu_twex *zu_wex_finishprecompilation(void)
         if (!s.error)
             for (int i = 0; i < w.nbclass; i++)
                 zu_wex_compilesetreference(w.wexclass[i].get());
+    }
+    // Only a pass opens types: the working state without one holds none.
+    if (c != nullptr && s.typeindex >= 0) {
+        zu_wex_error("Error: 'type' used without 'endtype'", "", s.linecounter);
+        s.error = 1;
+        s.typeindex = -1;
+    }
+    if (c != nullptr) {
         zu_wex_insertlink(&c, 1);
         if (s.error) {
             w.compiledclass.address = 0;
@@ -680,4 +934,70 @@ zu_twex *zu_wex_finishprecompilation(void)
     releasestate();
     w.compiledclass.address = 0;
     return c;
+}
+
+zu_twbtexteditor *zu_wex_textdocument(const void *bytes, int size)
+{
+    zu_twbtexteditor *d = zu_winbox_texteditornew();
+    const char *text = static_cast<const char *>(bytes);
+    tstr line;
+    int n = 0, count = 0;
+    for (int i = 0; text != nullptr && i <= size; i++) {
+        if (i == size || text[i] == 10) {
+            if (i == size && n == 0) break;
+            line[n] = 0;
+            zu_winbox_texteditorinsertline(d, line, 0, 0, count++);
+            n = 0;
+        } else if (text[i] != 13 && n < ZU_STRSIZE - 1) {
+            line[n++] = text[i];
+        }
+    }
+    return d;
+}
+
+zu_twbtexteditor *zu_wex_loadtextdocument(const char *filename)
+{
+    int size = zu_file_getsize(filename);
+    if (size <= 0) return nullptr;
+    int file = -1;
+    zu_file_open(filename, &file, 1);
+    if (file < 0) return nullptr;
+    char *bytes = static_cast<char *>(zu_mem_alloc(size));
+    int n = zu_file_read(file, bytes, size);
+    zu_file_close(file);
+    zu_twbtexteditor *d = zu_wex_textdocument(bytes, n > 0 ? n : 0);
+    zu_mem_dealloc(bytes);
+    return d;
+}
+
+zu_twex *zu_wex_compile(const char *filename)
+{
+    zu_twex *c = zu_wex_load(filename);
+    if (c != nullptr) return c;
+    zu_twbtexteditor *d = zu_wex_loadtextdocument(filename);
+    if (d == nullptr) return nullptr;
+    zu_wex_precompile(d);
+    return zu_wex_finishprecompilation();
+}
+
+// Recording mode.
+
+zu_twexrecorder zu_wex_recorder = nullptr;
+const char *zu_wex_recordsignature = nullptr;
+
+const char *zu_wex_signaturetext(const std::type_info *const *types, int count)
+{
+    // One text per signature, kept for the recorder while the program runs.
+    static std::deque<std::string> texts;
+    std::string text;
+    for (int i = 0; i < count; i++) {
+        int status = 0;
+        char *name = abi::__cxa_demangle(types[i]->name(), nullptr, nullptr, &status);
+        text += status == 0 && name != nullptr ? name : types[i]->name();
+        free(name);
+        text += i == 0 ? "(" : (i + 1 < count ? "," : "");
+    }
+    text += ")";
+    texts.push_back(text);
+    return texts.back().c_str();
 }

@@ -380,6 +380,10 @@ twexoperand *operandat(zu_twex *c, int instruction, int position)
 int registerfunction(zu_twex *wexclass, const char *name, uint32_t function, int kind)
 {
     if (name == nullptr) return -1;
+    if (zu_wex_recorder != nullptr) {
+        zu_wex_recorder(name, kind, zu_wex_recordsignature);
+        zu_wex_recordsignature = nullptr;
+    }
     if (wexclass == nullptr) {
         zu_plugin_callbackinsert(name, zu_ptr<void()>(function));
         return -1;

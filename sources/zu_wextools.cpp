@@ -31,6 +31,7 @@
 #include "zu_sound.h"
 #include "zu_soundmixer.h"
 #include "zu_str.h"
+#include "zu_stringarray.h"
 #include "zu_sys.h"
 #include "zu_treenode.h"
 #include "zu_unicode.h"
@@ -42,6 +43,9 @@
 
 #include <cstdio>
 #include <cstring>
+#include <strings.h>
+#include <string>
+#include <vector>
 
 twextools ptr_twextools;
 
@@ -57,25 +61,32 @@ int zu_wextools_install(void)
     return 0;
 }
 
-void zu_wextools_uninstall(void) {}
+void zu_wextools_uninstall(void) { zu_wextools_emptyinclude(); }
+
+void zu_wextools_emptyinclude(void)
+{
+    zu_mem_dealloc(ptr_twextools.include);
+    ptr_twextools.include = nullptr;
+    ptr_twextools.includesize = 0;
+    ptr_twextools.includeword = 0;
+}
 
 namespace {
 
 typedef int (*tginstall)(zu_twex *);
 
-// Every module's installer, in binding order.
+// Every module's installer, in binding order. Modules without script
+// operations yet (the game objects, 3D scene, fonts, toolkit and the
+// others) join in their places as they gain them.
 const tginstall installers[] = {
-    // Modules without script operations yet (graphs,
-    // sound, mixer, renderer, fonts, toolkit, native plug-ins) join in
-    // their places as they gain them.
-    zu_velkoran_ginstall,   zu_array_ginstall,       zu_bitmap_ginstall,   zu_crunch_ginstall,   zu_crypt_ginstall,
-    zu_driver_ginstall,     zu_dsp_ginstall,         zu_fifo_ginstall,     zu_file_ginstall,     zu_filechunck_ginstall,
-    zu_filememory_ginstall, zu_filevirtual_ginstall, zu_network_ginstall,  zu_wex_ginstall,      zu_joystick_ginstall,
-    zu_keyboard_ginstall,   zu_field_ginstall,       zu_list_ginstall,     zu_lowmem_ginstall,   zu_mem_ginstall,
-    zu_memarray_ginstall,   zu_memsecure_ginstall,   zu_mouse_ginstall,    zu_packfile_ginstall, zu_screen_ginstall,
-    zu_str_ginstall,        zu_unicode_ginstall,     zu_sys_ginstall,      zu_profile_ginstall,  zu_virtualmem_ginstall,
-    zu_xarray_ginstall,     zu_hashtable_ginstall,   zu_treenode_ginstall, zu_plugin_ginstall,
-    zu_eng3d_ginstall,      zu_sound_ginstall,       zu_soundmixer_ginstall,
+    zu_velkoran_ginstall,   zu_array_ginstall,      zu_bitmap_ginstall,      zu_crunch_ginstall,  zu_crypt_ginstall,
+    zu_driver_ginstall,     zu_dsp_ginstall,        zu_eng3d_ginstall,       zu_fifo_ginstall,    zu_file_ginstall,
+    zu_filechunck_ginstall, zu_filememory_ginstall, zu_filevirtual_ginstall, zu_network_ginstall, zu_wex_ginstall,
+    zu_joystick_ginstall,   zu_keyboard_ginstall,   zu_field_ginstall,       zu_list_ginstall,    zu_lowmem_ginstall,
+    zu_mem_ginstall,        zu_memarray_ginstall,   zu_memsecure_ginstall,   zu_mouse_ginstall,   zu_packfile_ginstall,
+    zu_screen_ginstall,     zu_sound_ginstall,      zu_soundmixer_ginstall,  zu_str_ginstall,     zu_unicode_ginstall,
+    zu_sys_ginstall,        zu_profile_ginstall,    zu_virtualmem_ginstall,  zu_xarray_ginstall,  zu_hashtable_ginstall,
+    zu_treenode_ginstall,   zu_plugin_ginstall,
 };
 
 void print(const char *text)
@@ -93,6 +104,31 @@ int32_t zu_gwextools_ginstall(void)
     return 0;
 }
 
+int32_t zu_gwextools_readline(void)
+{
+    char *text = static_cast<char *>(zu_wex_argvoid(2));
+    int position = zu_wex_argint(3);
+    tstr line;
+    int r = zu_wextools_readline(zu_wex_argint(0), zu_wex_argint(1), line, &position);
+    if (text != nullptr) zu_str_copy(text, line);
+    zu_wex_setargumentint(3, position);
+    return r;
+}
+
+int32_t zu_gwextools_readwex(void)
+{
+    tstr name;
+    zu_wex_getargumentstring(0, name);
+    int size = 0;
+    void *block = nullptr;
+    zu_wextools_readwex(name, &size, &block);
+    zu_wex_setargumentint(1, size);
+    zu_wex_setargumentvoid(2, block);
+    return 0;
+}
+
+int32_t zu_gwextools_debugger(void) { return zu_wex_returnvoid(reinterpret_cast<void *>(zu_wextools_debugger)); }
+
 } // namespace
 
 void zu_wextools_ginstall(zu_twex *wexclass)
@@ -105,25 +141,259 @@ void zu_wextools_ginstall(zu_twex *wexclass)
     ZU_WEX_BIND(c, zu_wextools_install);
     ZU_WEX_BIND(c, zu_wextools_uninstall);
     zu_wex_registerintfunction(c, "zu_wextools_ginstall", zu_gwextools_ginstall);
-    ZU_WEX_BIND(c, zu_wextools_loadwex);
+    ZU_WEX_BIND(c, zu_wextools_registerplugincallback);
+    zu_wex_registerintfunction(c, "zu_wextools_readline", zu_gwextools_readline);
+    zu_wex_registerintfunction(c, "zu_wextools_readwex", zu_gwextools_readwex);
     ZU_WEX_BIND(c, zu_wextools_setflag);
     ZU_WEX_BIND(c, zu_wextools_getnberrorfound);
     ZU_WEX_BIND(c, zu_wextools_print);
     ZU_WEX_BIND(c, zu_wextools_printint);
     ZU_WEX_BIND(c, zu_wextools_printfloat);
     ZU_WEX_BIND(c, zu_wextools_printvoid);
+    ZU_WEX_BIND(c, zu_wextools_includewex);
+    ZU_WEX_BIND(c, zu_wextools_includewph);
+    ZU_WEX_BIND(c, zu_wextools_loadstandardprecompiledheader);
+    ZU_WEX_BIND(c, zu_wextools_precompilewph);
+    ZU_WEX_BIND(c, zu_wextools_compilewex);
+    ZU_WEX_BIND(c, zu_wextools_linkwxx);
+    ZU_WEX_BIND(c, zu_wextools_printwxxmemory);
+    ZU_WEX_BIND(c, zu_wextools_packwxz);
+    ZU_WEX_BIND(c, zu_wextools_packwxc);
+    ZU_WEX_BIND(c, zu_wextools_killfile);
+    ZU_WEX_BIND(c, zu_wextools_convertbintoc);
+    ZU_WEX_BIND(c, zu_wextools_convertbintowex);
+    zu_wex_registervoidfunction(c, "zu_wextools_compile", zu_wex_wrap<zu_wextools_compile>);
+    zu_wex_registervoidfunction(c, "zu_wextools_loadwex", zu_wex_wrap<zu_wextools_loadwex>);
+    zu_wex_registervoidfunction(c, "zu_wextools_debugger", zu_gwextools_debugger);
 }
+
+void zu_wextools_registerplugincallback(void) { zu_wextools_ginstall(zu_ptr<zu_twex>(1)); }
 
 zu_twex *zu_wextools_loadwex(const char *filename)
 {
     if (filename == nullptr) return nullptr;
     tstr extension;
     zu_str_getfileextension(extension, filename);
-    // Sources need the compiler, which this build does not have yet.
-    if (zu_str_cmpcase(extension, "wex") == 0) return nullptr;
+    if (zu_str_cmpcase(extension, "wex") == 0) return zu_wextools_compile(filename);
+    // Every class of the file's link group is bound, not only the first:
+    // a class file may carry several that call into each other.
     zu_twex *c = zu_wex_load(filename);
-    if (c != nullptr) zu_wextools_ginstall(c);
+    int n = c != nullptr ? zu_wex_getnblink(c) : 0;
+    for (int i = 0; i < n; i++)
+        zu_wextools_ginstall(zu_wex_getlink(c, i));
     return c;
+}
+
+zu_twex *zu_wextools_compile(const char *filename)
+{
+    if (filename == nullptr || zu_file_getsize(filename) <= 0) return nullptr;
+    zu_wextools_loadstandardprecompiledheader();
+    // The source read with its imports and includes expanded (a game's main
+    // file includes its others); headers it names join the working state.
+    int size = 0;
+    void *block = nullptr;
+    zu_wextools_readwex(filename, &size, &block);
+    zu_twex *c = zu_wextools_compiletext(block, size, 0);
+    zu_mem_dealloc(block);
+    return c;
+}
+
+zu_twex *zu_wextools_compiletext(const void *text, int size, int withheader)
+{
+    if (withheader) zu_wextools_loadstandardprecompiledheader();
+    zu_wex_precompile(zu_wex_textdocument(text, size));
+    zu_twex *c = zu_wex_finishprecompilation();
+    if (c == nullptr) return nullptr;
+    int n = zu_wex_getnblink(c);
+    for (int i = 0; i < n; i++)
+        zu_wextools_ginstall(zu_wex_getlink(c, i));
+    return c;
+}
+
+void zu_wextools_loadstandardprecompiledheader(void)
+{
+    if (&zu_wextools_ghzsize == nullptr || zu_wextools_ghz == nullptr || zu_wextools_ghzsize <= 0) return;
+    tstr name;
+    zu_sys_getfiletmp(name);
+    zu_filememory_directinstall(name, zu_wextools_ghz, zu_wextools_ghzsize);
+    void *unpacked = nullptr;
+    int size = 0;
+    zu_packfile_load(name, nullptr, &unpacked, &size, "");
+    zu_filememory_uninstall(name);
+    if (unpacked == nullptr) return;
+    zu_filememory_directinstall(name, unpacked, size);
+    zu_mem_dealloc(unpacked);
+    zu_wex_loadprecompiledheader(name);
+    zu_filememory_uninstall(name);
+}
+
+int zu_wextools_readline(int file, int size, char *text, int *position)
+{
+    if (text == nullptr || position == nullptr) return -1;
+    text[0] = 0;
+    if (*position >= size) return -1;
+    zu_file_seek(file, *position, 0);
+    int n = 0, consumed = 0;
+    while (*position + consumed < size && consumed < ZU_STRSIZE - 1) {
+        int byte = 0;
+        zu_file_readuint8(file, &byte);
+        consumed++;
+        if (zu_file_error != 0) {
+            *position += consumed;
+            text[0] = 0;
+            return -1;
+        }
+        if (byte == 10) break;
+        if (byte != 13) text[n++] = (char)byte;
+    }
+    text[n] = 0;
+    *position += consumed;
+    return 0;
+}
+
+namespace {
+
+// The files being read by the directive expansion, outermost first.
+std::vector<std::string> openfiles;
+
+bool isopen(const char *name)
+{
+    for (const std::string &f : openfiles)
+        if (zu_str_cmpcase(f.c_str(), name) == 0) return true;
+    return false;
+}
+
+void warn(const char *text)
+{
+    zu_winbox_printcolorconsol(text, 0xF800);
+    zu_winbox_showconsol(-1, -1);
+}
+
+// The file a directive names: as written, else beside the file that names it.
+void locate(char *out, const char *name, const char *from)
+{
+    zu_str_copy(out, name);
+    if (zu_file_getsize(out) > 0) return;
+    const char *slash = strrchr(from, '/');
+    if (slash == nullptr) return;
+    tstr beside;
+    snprintf(beside, sizeof beside, "%.*s/%.*s", (int)(slash - from), from, 400, name);
+    if (zu_file_getsize(beside) > 0) zu_str_copy(out, beside);
+}
+
+// An import or include directive's expansion appended to text.
+void expand(std::string &text, bool import, const char *written, const char *from)
+{
+    tstr name, message;
+    zu_str_copy(name, written);
+    if (import && strncasecmp(name, "velkoran.", 9) != 0)
+        for (char *p = name; *p != 0; p++)
+            if (*p == '.') *p = '/';
+    tstr path;
+    locate(path, name, from);
+    if (isopen(path) || (int)openfiles.size() >= ZU_WEXTOOLS_MAXDEPTH) {
+        snprintf(message, sizeof message, "Error: '%s' of \"%.400s\" would read it again or nest too deep.",
+                 import ? "import" : "include", path);
+        zu_winbox_printcolorconsol(message, 0xF800);
+        ptr_twextools.nberror++;
+        return;
+    }
+    if (zu_wex_loadprecompiledheader(path) != 0) return;
+    int size = 0;
+    void *block = nullptr;
+    zu_wextools_readwex(path, &size, &block);
+    if (size > 0 && block != nullptr)
+        text.append(static_cast<const char *>(block), (size_t)size);
+    else
+        warn(import ? "Warning, import module not found!" : "Warning, include file not found!");
+    zu_mem_dealloc(block);
+}
+
+} // namespace
+
+void zu_wextools_readwex(const char *filename, int *size, void **block)
+{
+    if (size != nullptr) *size = 0;
+    if (block != nullptr) *block = nullptr;
+    if (filename == nullptr || size == nullptr || block == nullptr) return;
+    int filesize = zu_file_getsize(filename);
+    if (filesize <= 0) return;
+    int file = -1;
+    zu_file_open(filename, &file, 1);
+    if (file < 0) return;
+    uint8_t *bytes = static_cast<uint8_t *>(zu_mem_alloc(filesize));
+    int n = zu_file_read(file, bytes, filesize);
+    zu_file_close(file);
+    if (n <= 0) {
+        zu_mem_dealloc(bytes);
+        return;
+    }
+    // Read from a private copy, so that an expansion may open other files.
+    tstr copy;
+    zu_sys_getfiletmp(copy);
+    zu_filememory_directinstall(copy, bytes, n);
+    zu_mem_dealloc(bytes);
+    zu_file_open(copy, &file, 1);
+    openfiles.emplace_back(filename);
+    std::string text;
+    tstr line, keyword, name, message;
+    int position = 0;
+    while (zu_wextools_readline(file, n, line, &position) == 0) {
+        text.append(line);
+        text.push_back(10);
+        if (zu_wex_getfield(keyword, line, 0) < 0) continue;
+        bool include = zu_str_cmpcase(keyword, "include") == 0;
+        bool import = zu_str_cmpcase(keyword, "import") == 0;
+        if (!include && !import) continue;
+        if (zu_wex_getfield(name, line, 1) < 0) name[0] = 0;
+        if (include)
+            snprintf(message, sizeof message, "Including:\"%.480s\"...", name);
+        else
+            snprintf(message, sizeof message, "Importing: %.480s", name);
+        zu_wextools_print(message);
+        expand(text, import, name, filename);
+    }
+    openfiles.pop_back();
+    zu_file_close(file);
+    zu_filememory_uninstall(copy);
+    if (text.empty()) return;
+    void *result = zu_mem_alloc((int)text.size());
+    memcpy(result, text.data(), text.size());
+    *size = (int)text.size();
+    *block = result;
+}
+
+void zu_wextools_includewex(const char *filename)
+{
+    if (filename == nullptr) return;
+    tstr message;
+    snprintf(message, sizeof message, "Including:\"%.480s\"...", filename);
+    zu_wextools_print(message);
+    int size = 0;
+    void *block = nullptr;
+    zu_wextools_readwex(filename, &size, &block);
+    if (size <= 0 || block == nullptr) return;
+    twextools &t = ptr_twextools;
+    uint8_t *grown = static_cast<uint8_t *>(zu_mem_alloc(t.includesize + size));
+    if (t.includesize > 0) memcpy(grown, t.include, (size_t)t.includesize);
+    memcpy(grown + t.includesize, block, (size_t)size);
+    zu_mem_dealloc(t.include);
+    zu_mem_dealloc(block);
+    t.include = grown;
+    t.includesize += size;
+}
+
+void zu_wextools_includewph(const char *filename)
+{
+    if (filename == nullptr) return;
+    tstr message;
+    snprintf(message, sizeof message, "Including:\"%.480s\"...", filename);
+    zu_wextools_print(message);
+    if (zu_file_getsize(filename) <= 0) return;
+    if (zu_wex_loadprecompiledheader(filename) != 0) return;
+    snprintf(message, sizeof message, "Error when loading precompiled header:\"%.460s\"", filename);
+    zu_wextools_print(message);
+    ptr_twextools.nberror++;
 }
 
 void zu_wextools_setflag(int flag)

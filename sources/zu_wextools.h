@@ -8,10 +8,17 @@
 struct zu_twex;
 
 struct twextools {
-    int32_t flags;
-    int32_t nberror; // script errors counted since the flags were set
-    int32_t nbprint; // console prints; every 8th shows the console
+    int32_t flags;       // bit 0: build without the standard header
+    int32_t nberror;     // script errors counted since the flags were set
+    int32_t includesize; // bytes in the include buffer
+    uint8_t *include;    // expanded sources: lines ending in 10, no zero
+    int32_t includeword; // cleared with the buffer; nothing reads it
+    int32_t nbprint;     // console prints; every 8th shows the console
 };
+
+// Directives nest this deep at most: a deeper import or include is an
+// error, as is one naming a file that is being read already.
+#define ZU_WEXTOOLS_MAXDEPTH 32
 
 extern twextools ptr_twextools;
 
@@ -20,10 +27,30 @@ void zu_wextools_uninstall(void);
 // Binds every module's script operations to the class; the class value 1
 // fills the native callback registry instead; null does nothing.
 void zu_wextools_ginstall(zu_twex *wexclass);
-// A compiled class (".wxx", ".wxz", ".wxc" or any other name) loaded and
-// bound; null when missing or not loadable, and for ".wex" sources, which
-// need the compiler.
+// Every operation into the native callback registry.
+void zu_wextools_registerplugincallback(void);
+// A ".wex" source compiled (its imports and includes expanded), anything
+// else loaded as a compiled class; bound; null when neither works.
 zu_twex *zu_wextools_loadwex(const char *filename);
+// A source compiled with the standard header, imports and includes
+// expanded; every class of its link group bound. Null when missing or
+// empty, or when it does not compile (the compiler printed why).
+zu_twex *zu_wextools_compile(const char *filename);
+// Source text already expanded (the include buffer) compiled the same way,
+// the standard header loaded first when withheader is non-zero.
+zu_twex *zu_wextools_compiletext(const void *text, int size, int withheader);
+// One line of an open file from position: 0, or -1 at the end or when a
+// read fails. A 10 byte ends it, 13 bytes go, at most 511 bytes are taken.
+int zu_wextools_readline(int file, int size, char *text, int *position);
+// The source with its import and include directives expanded, in a new
+// block (the caller frees it); 0 and null when missing or empty.
+void zu_wextools_readwex(const char *filename, int *size, void **block);
+// The include buffer the build steps consume.
+void zu_wextools_includewex(const char *filename);
+void zu_wextools_includewph(const char *filename);
+void zu_wextools_emptyinclude(void);
+// The header every script is compiled with, into the compiler's state.
+void zu_wextools_loadstandardprecompiledheader(void);
 void zu_wextools_setflag(int flag);
 int zu_wextools_getnberrorfound(void);
 void zu_wextools_print(const char *text);
@@ -40,6 +67,22 @@ void zu_wextools_error(const char *file, int line);
 typedef int (*zu_twexdebugger)(zu_twex *wexclass, int address);
 int zu_wextools_debugger(zu_twex *wexclass, int address);
 void zu_wextools_setdebugger(zu_twexdebugger hook);
+
+// The standard header carried by the program: a packed WPCH. Programs that
+// carry none (the tools) leave both undefined.
+extern const uint8_t zu_wextools_ghz[] __attribute__((weak));
+extern const int32_t zu_wextools_ghzsize __attribute__((weak));
+
+// Build steps and converters.
+void zu_wextools_precompilewph(const char *target);
+void zu_wextools_compilewex(const char *target);
+void zu_wextools_linkwxx(const char *target, const char *source);
+void zu_wextools_printwxxmemory(const char *name);
+int zu_wextools_packwxz(const char *target, const char *source);
+int zu_wextools_packwxc(const char *target, const char *source, const char *password, int mode);
+void zu_wextools_killfile(const char *name);
+void zu_wextools_convertbintoc(const char *source, const char *target, const char *name);
+void zu_wextools_convertbintowex(const char *source, const char *target, const char *name);
 
 // Console commands: one command line ("help" lists them; any other line
 // runs as a one-line Wex program). An empty line starts interactive mode

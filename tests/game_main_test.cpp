@@ -65,7 +65,8 @@ TEST(GameMain, RunsTheDemoScriptAndTakesEverythingDown)
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_TRUE(has(run.output, "Velkoran Zu 3d game engine"));
     EXPECT_TRUE(has(run.output, "Starting Brimfold..."));
-    EXPECT_TRUE(has(run.output, "Brimfold demo")) << run.output;
+    EXPECT_TRUE(has(run.output, "Brimfold demo: hello from init.wxc")) << run.output;
+    EXPECT_TRUE(has(run.output, "Brimfold demo: frames drawn:180")) << run.output;
     // The game runs in debug mode 0: the stop lists nothing.
     EXPECT_FALSE(has(run.output, "Dumping blocks...")) << run.output;
 }

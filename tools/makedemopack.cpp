@@ -1,115 +1,34 @@
-// Makes the bundled demo game's pack: usage makedemopack <pack> <settings.h>
-// Writes the pack "velkoranzu_iphone.dsk" holding the compiled start-up
-// script "init.wxc", and a header with the script's checksum. The script
-// is put together instruction by instruction until the compiler exists.
+// Makes the bundled demo game's pack:
+//   makedemopack <pack> <settings.h> <game folder>
+// Compiles the game's sources (<game folder>/init.wex and the files it
+// includes) with the engine's compiler into "init.wxc", packed and
+// scrambled with the loader's key, writes the pack "velkoranzu_iphone.dsk"
+// holding it, and a header with the script's checksum. A compile error
+// fails the build with the compiler's lines.
 #include "zu_tool.h"
 
 #include "zu_dsp.h"
 #include "zu_file.h"
-#include "zu_filechunck.h"
-#include "zu_filememory.h"
 #include "zu_filevirtual.h"
 #include "zu_mem.h"
-#include "zu_packfile.h"
 #include "zu_settings.h"
 #include "zu_wex.h"
+#include "zu_wextools.h"
+#include "zu_winbox.h"
 
 #include <string>
 
 namespace {
 
-// The demo: a greeting on the console, then a box crossing the screen for
-// 180 frames while it sinks slowly; main returns 1.
-const int NBFRAME = 180;
-
-void call(zu_twex *c, const char *operation) { zu_wex_addoperand(c, operation, ZU_WEX_IMMCALL, -1, -1.0f, 0); }
-
-void number(zu_twex *c, int v)
+// The console lines printed since the console was installed, to stderr.
+void printconsole(void)
 {
-    std::string text = std::to_string(v);
-    zu_wex_addoperand(c, text.c_str(), ZU_WEX_IMMINT, v, (float)v, (uint32_t)v);
-}
-
-void real(zu_twex *c, const char *text, float v)
-{
-    zu_wex_addoperand(c, text, ZU_WEX_IMMFLOAT, (int)v, v, (uint32_t)(int)v);
-}
-
-void variable(zu_twex *c, const char *text, int index, int type)
-{
-    zu_wex_addoperand(c, text, index, type, (float)index, 0);
-}
-
-void label(zu_twex *c, const char *name, int address)
-{
-    zu_wex_addoperand(c, name, ZU_WEX_IMMLABEL, address, (float)address, 0);
-}
-
-zu_twex *demo(void)
-{
-    zu_twex *c = zu_wex_new("brimfold");
-    int frame = zu_wex_addvariable(c, "frame", ZU_WEX_INT, 0);
-    int y = zu_wex_addvariable(c, "y", ZU_WEX_FLOAT, 0);
-    int x = ZU_WEX_REGISTERD(1);
-    int line = 1;
-    zu_wex_addlabel(c, "main");
-    zu_wex_addinstruction(c, ZU_WEX_OPCALLCFUNCTION, line++);
-    call(c, "zu_wextools_print");
-    zu_wex_addoperand(c, "string::Brimfold demo: hello from init.wxc", ZU_WEX_IMMSTRING, 0, 0.0f, 0);
-    zu_wex_addinstruction(c, ZU_WEX_OPMOV, line++);
-    variable(c, "frame", frame, ZU_WEX_INT);
-    number(c, 0);
-    zu_wex_addinstruction(c, ZU_WEX_OPMOV, line++);
-    variable(c, "y", y, ZU_WEX_FLOAT);
-    real(c, "100.0", 100.0f);
-
-    zu_wex_addlabel(c, "nextframe");
-    int top = zu_wex_addinstruction(c, ZU_WEX_OPMOV, line);
-    variable(c, "$d1", x, ZU_WEX_INT);
-    variable(c, "frame", frame, ZU_WEX_INT);
-    zu_wex_addinstruction(c, ZU_WEX_OPADD, line++);
-    variable(c, "$d1", x, ZU_WEX_INT);
-    number(c, 60);
-    zu_wex_addinstruction(c, ZU_WEX_OPADD, line++);
-    variable(c, "y", y, ZU_WEX_FLOAT);
-    real(c, "0.5", 0.5f);
-    zu_wex_addinstruction(c, ZU_WEX_OPCALLCFUNCTION, line++);
-    call(c, "zu_screen_clear");
-    zu_wex_addinstruction(c, ZU_WEX_OPCALLCFUNCTION, line++);
-    call(c, "zu_screen_drawbox");
-    variable(c, "$d1", x, ZU_WEX_INT);
-    variable(c, "y", y, ZU_WEX_FLOAT);
-    const int box[] = {40, 40, 255, 240, 160, 32, 0, 255, 255, 255, 255};
-    for (int v : box)
-        number(c, v);
-    zu_wex_addinstruction(c, ZU_WEX_OPCALLCFUNCTION, line++);
-    call(c, "zu_screen_flush");
-    zu_wex_addinstruction(c, ZU_WEX_OPADD, line++);
-    variable(c, "frame", frame, ZU_WEX_INT);
-    number(c, 1);
-    zu_wex_addinstruction(c, ZU_WEX_OPIFLOW, line++);
-    variable(c, "frame", frame, ZU_WEX_INT);
-    number(c, NBFRAME);
-    label(c, "nextframe", top);
-    zu_wex_addinstruction(c, ZU_WEX_OPEND, line++);
-    number(c, 1);
-    return c;
-}
-
-// The class as a "wxx" file's bytes, in a new block.
-uint8_t *compiled(zu_twex *c, int *size)
-{
-    const char *name = "init.wxx";
-    zu_filememory_directcreate(name);
-    int file = -1;
-    zu_file_open(name, &file, 0);
-    zu_wex_savechunck(c, file);
-    zu_file_close(file);
-    void *bytes = nullptr;
-    zu_filememory_getbuffer(name, &bytes, size);
-    uint8_t *copy = static_cast<uint8_t *>(zu_mem_copyalloc(bytes, *size));
-    zu_filememory_uninstall(name);
-    return copy;
+    char text[ZU_WINBOX_CONSOLWIDTH + 1];
+    for (int i = 0; i < ZU_WINBOX_CONSOLNBLINE; i++) {
+        text[0] = 0;
+        zu_winbox_getconsolline(i, text, nullptr);
+        if (text[0] != 0) fprintf(stderr, "%s\n", text);
+    }
 }
 
 // The whole of a file as the file layer reads it.
@@ -129,19 +48,34 @@ uint8_t *readall(const char *name, int *size)
 
 int makedemopack(int argc, char **argv)
 {
-    if (argc < 3) {
-        fputs("usage: makedemopack <pack> <settings.h>\n", stderr);
+    if (argc < 4) {
+        fputs("usage: makedemopack <pack> <settings.h> <game folder>\n", stderr);
         return 2;
     }
-    zu_twex *c = demo();
-    int size = 0;
-    uint8_t *wxx = compiled(c, &size);
-    zu_wex_free(c);
-
-    // Packed at level 2 and scrambled with the loader's key, same key both ways.
+    zu_winbox_install();
+    zu_wex_install();
+    zu_wextools_install();
+    std::string source = std::string(argv[3]) + "/init.wex";
+    std::string compiled = std::string(argv[1]) + ".init.wxx";
     std::string scrambled = std::string(argv[1]) + ".init.wxc";
-    zu_packfile_save(scrambled.c_str(), "init.wxx", wxx, 2, size, ZU_WEX_LOADERKEY, 1);
-    zu_mem_dealloc(wxx);
+    zu_wextools_setflag(0);
+    zu_wextools_includewex(source.c_str());
+    zu_wextools_compilewex(compiled.c_str());
+    int failed = zu_wextools_getnberrorfound() != 0 || zu_file_getsize(compiled.c_str()) <= 0;
+    // Packed at level 2 and scrambled with the loader's key, same key both ways.
+    if (!failed && zu_wextools_packwxc(scrambled.c_str(), compiled.c_str(), ZU_WEX_LOADERKEY, 1) != 0) failed = 1;
+    zu_file_kill(compiled.c_str());
+    if (failed) {
+        printconsole();
+        fprintf(stderr, "makedemopack: %s did not compile\n", source.c_str());
+        zu_file_kill(scrambled.c_str());
+        return 1;
+    }
+    zu_wex_freeall();
+    zu_wextools_uninstall();
+    zu_winbox_uninstall();
+
+    int size = 0;
     zu_filevirtual_createopen(argv[1]);
     int added = zu_filevirtual_createaddfile(scrambled.c_str(), "init.wxc");
     zu_filevirtual_createclose();

@@ -1,0 +1,254 @@
+// Velkoran Zu script tools: the build steps. They consume the include
+// buffer (precompile a header, compile and save a class), append compiled
+// files, measure one, pack them, delete files and turn binary files into
+// source text. Errors are counted for the caller of zu_wextools_setflag.
+#include "zu_wextools.h"
+
+#include "zu_file.h"
+#include "zu_filememory.h"
+#include "zu_lowmem.h"
+#include "zu_mem.h"
+#include "zu_packfile.h"
+#include "zu_str.h"
+#include "zu_sys.h"
+#include "zu_wex.h"
+#include "zu_winbox.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace {
+
+void counterror(const char *text)
+{
+    zu_wextools_print(text);
+    ptr_twextools.nberror++;
+}
+
+// The include buffer as a memory file of a fresh temporary name.
+void includefile(char *name)
+{
+    zu_sys_getfiletmp(name);
+    zu_filememory_directinstall(name, ptr_twextools.include, ptr_twextools.includesize);
+}
+
+// The whole of a file in a new block; null when missing or empty.
+uint8_t *readall(const char *name, int *size)
+{
+    *size = name != nullptr ? zu_file_getsize(name) : 0;
+    if (*size <= 0) {
+        *size = 0;
+        return nullptr;
+    }
+    int file = -1;
+    zu_file_open(name, &file, 1);
+    if (file < 0) {
+        *size = 0;
+        return nullptr;
+    }
+    uint8_t *bytes = static_cast<uint8_t *>(zu_mem_alloc(*size));
+    int n = zu_file_read(file, bytes, *size);
+    zu_file_close(file);
+    if (n != *size) {
+        zu_mem_dealloc(bytes);
+        *size = 0;
+        return nullptr;
+    }
+    return bytes;
+}
+
+// Writes text as the whole new target through the safe-write path.
+void writetext(const char *target, const std::string &text)
+{
+    zu_file_safewrite(target, text.data(), (int)text.size());
+}
+
+void hexbyte(std::string &text, uint8_t byte)
+{
+    char b[8];
+    snprintf(b, sizeof b, "0x%02x", byte);
+    text += b;
+}
+
+void converting(const char *source, const char *target, const char *name)
+{
+    tstr message;
+    snprintf(message, sizeof message, "Converting:\"%.150s\" to \"%.150s\" named \"%.150s\"...", source, target, name);
+    zu_wextools_print(message);
+}
+
+int pack(const char *target, const char *source, const char *password, int mode)
+{
+    if (target == nullptr || source == nullptr) return -1;
+    int size = 0;
+    uint8_t *bytes = readall(source, &size);
+    if (bytes == nullptr) return -1;
+    tstr message;
+    snprintf(message, sizeof message, "Packing:\"%.240s\" to \"%.240s\"...", source, target);
+    zu_wextools_print(message);
+    int level = zu_sys_getdebugmode() != 0 ? 2 : zu_sys_getpack();
+    zu_packfile_save(target, source, bytes, level, size, password != nullptr ? password : "", mode);
+    // The save ends with the safe close: a write that did not land fails.
+    int failed = zu_file_error;
+    zu_mem_dealloc(bytes);
+    return failed != 0 ? -1 : 0;
+}
+
+} // namespace
+
+void zu_wextools_precompilewph(const char *target)
+{
+    twextools &t = ptr_twextools;
+    if (t.includesize <= 0) {
+        counterror("Warning: Nothing to precompile.");
+        return;
+    }
+    tstr message, name;
+    snprintf(message, sizeof message, "Precompiling %.480s...", target != nullptr ? target : "");
+    zu_wextools_print(message);
+    if ((t.flags & 1) == 0) zu_wextools_loadstandardprecompiledheader();
+    includefile(name);
+    zu_twbtexteditor *document = zu_wex_loadtextdocument(name);
+    zu_filememory_uninstall(name);
+    if (zu_wex_precompile(document) == 0) counterror("Error found when precompiling.");
+    if (zu_wex_saveprecompiledheader(target) == 0) counterror("Error found when saving precompiled header.");
+    zu_twex *c = zu_wex_finishprecompilation();
+    if (c != nullptr)
+        zu_wex_free(c);
+    else
+        counterror("Error found when finishing precompilation.");
+    zu_wextools_emptyinclude();
+}
+
+void zu_wextools_compilewex(const char *target)
+{
+    twextools &t = ptr_twextools;
+    if (t.includesize <= 0) {
+        counterror("Warning: Nothing to compile.");
+        return;
+    }
+    zu_wextools_print("Compiling...");
+    // The buffer's imports and includes are expanded already: it is
+    // compiled as it stands.
+    zu_twex *c;
+    if ((t.flags & 1) != 0) {
+        tstr name;
+        includefile(name);
+        c = zu_wex_compile(name);
+        zu_filememory_uninstall(name);
+    } else {
+        c = zu_wextools_compiletext(t.include, t.includesize, 1);
+    }
+    if (c != nullptr) {
+        tstr message;
+        snprintf(message, sizeof message, "Saving executable:\"%.480s\"...", target != nullptr ? target : "");
+        zu_wextools_print(message);
+        zu_wex_save(c, target);
+        zu_wex_free(c);
+    } else {
+        ptr_twextools.nberror++;
+    }
+    zu_wextools_emptyinclude();
+}
+
+void zu_wextools_linkwxx(const char *target, const char *source)
+{
+    if (target == nullptr || source == nullptr) return;
+    tstr message;
+    snprintf(message, sizeof message, "Linking:\"%.240s\" with \"%.240s\"...", target, source);
+    zu_wextools_print(message);
+    int size = 0;
+    uint8_t *bytes = readall(source, &size);
+    if (bytes == nullptr) {
+        zu_wextools_print("Warning, file not found!");
+        return;
+    }
+    // The old target followed by the source, saved whole.
+    int oldsize = 0;
+    uint8_t *old = readall(target, &oldsize);
+    std::string joined;
+    if (old != nullptr) joined.assign(reinterpret_cast<const char *>(old), (size_t)oldsize);
+    joined.append(reinterpret_cast<const char *>(bytes), (size_t)size);
+    zu_mem_dealloc(old);
+    zu_mem_dealloc(bytes);
+    zu_file_safewrite(target, joined.data(), (int)joined.size());
+}
+
+void zu_wextools_printwxxmemory(const char *name)
+{
+    twexcontainer &w = ptr_twexcontainer;
+    zu_winbox_printconsol("Calculating wxx memory...");
+    int before = (int)zu_lowmem_getused();
+    int nbclass = w.nbclass;
+    zu_winbox_printconsol("Loading wxx...");
+    zu_wex_load(name);
+    int after = (int)zu_lowmem_getused();
+    tstr message;
+    while (w.nbclass > nbclass) {
+        zu_twex *c = w.wexclass[w.nbclass - 1].get();
+        snprintf(message, sizeof message, "Freeing class %.480s...", c->name);
+        zu_winbox_printconsol(message);
+        zu_wex_free(c);
+    }
+    snprintf(message, sizeof message, "Wxx total memory size:%d", after - before);
+    zu_winbox_printconsol(message);
+}
+
+int zu_wextools_packwxz(const char *target, const char *source) { return pack(target, source, "", 0); }
+
+int zu_wextools_packwxc(const char *target, const char *source, const char *password, int mode)
+{
+    return pack(target, source, password, mode);
+}
+
+void zu_wextools_killfile(const char *name)
+{
+    if (name == nullptr) return;
+    tstr message;
+    snprintf(message, sizeof message, "Deleting file:\"%.480s\"...", name);
+    zu_wextools_print(message);
+    zu_file_kill(name);
+}
+
+void zu_wextools_convertbintoc(const char *source, const char *target, const char *name)
+{
+    if (source == nullptr || target == nullptr || name == nullptr) return;
+    converting(source, target, name);
+    int size = 0;
+    uint8_t *bytes = readall(source, &size);
+    std::string text = "zu_uint8 ";
+    text += name;
+    text += "[]=\n{\n";
+    for (int i = 0; i < size; i++) {
+        if (i % 64 == 0) text += "  ";
+        hexbyte(text, bytes[i]);
+        if (i + 1 == size)
+            text += "\n";
+        else if (i % 64 == 63)
+            text += ",\n";
+        else
+            text += ",";
+    }
+    text += "};\n";
+    zu_mem_dealloc(bytes);
+    writetext(target, text);
+}
+
+void zu_wextools_convertbintowex(const char *source, const char *target, const char *name)
+{
+    if (source == nullptr || target == nullptr || name == nullptr) return;
+    converting(source, target, name);
+    int size = 0;
+    uint8_t *bytes = readall(source, &size);
+    std::string text = "labeldatabyte ";
+    text += name;
+    text += "\n";
+    for (int i = 0; i < size; i++) {
+        text += i % 32 == 0 ? "databyte " : ",";
+        hexbyte(text, bytes[i]);
+        if (i % 32 == 31 || i + 1 == size) text += "\n";
+    }
+    zu_mem_dealloc(bytes);
+    writetext(target, text);
+}

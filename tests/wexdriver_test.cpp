@@ -1,0 +1,216 @@
+// The compile driver: conditional compilation with its skip state, string
+// blocks, the built-in defines, the blocks a source leaves open, several
+// passes before one finishing step, and compiling a source file.
+#include "zu_testwex.h"
+
+#include "zu_file.h"
+
+#include <cstdio>
+#include <fstream>
+
+namespace {
+
+using lines = std::vector<std::string>;
+
+class WexDriverTest : public ZuWexTest {
+  protected:
+    void SetUp() override
+    {
+        ZuWexTest::SetUp();
+        zu_wex_compilecreateregisters();
+        zu_wex_compileaddint("x");
+    }
+};
+
+// The instructions of a source compiled in one pass, "end 0" left out;
+// {"failed"} when it did not compile.
+lines compiled(const lines &source)
+{
+    zu_twex *c = zu_testcompile(source);
+    if (c == nullptr) return {"failed"};
+    lines out = zu_testinstructions(c);
+    if (!out.empty() && out.back() == "end 0") out.pop_back();
+    return out;
+}
+
+// The red lines a failed source printed: its message first.
+std::string firsterror(const lines &source, int nbline = 3)
+{
+    zu_twex *c = zu_testcompile(source);
+    EXPECT_EQ(c, nullptr);
+    return zu_test_consollines(nbline)[0];
+}
+
+TEST_F(WexDriverTest, EmptySourceGetsOnlyTheEnd)
+{
+    EXPECT_EQ(zu_wex_precompile(zu_testdocument({})), 1);
+    zu_twex *c = zu_wex_finishprecompilation();
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(zu_testinstructions(c), (lines{"end 0"}));
+}
+
+TEST_F(WexDriverTest, ConditionalCompilationKeepsOnlyTheChosenLines)
+{
+    struct {
+        lines source;
+        lines expected;
+    } cases[] = {
+        // An undefined name: the elsedef part only.
+        {{"ifdef FAST", "mov x,1", "elsedef", "mov x,2", "enddef"}, {"mov x,2"}},
+        {{"define FAST,1", "ifdef FAST", "mov x,1", "elsedef", "mov x,2", "enddef"}, {"mov x,1"}},
+        {{"ifndef FAST", "mov x,1", "elsedef", "mov x,2", "enddef"}, {"mov x,1"}},
+        // Directives inside a skipped part only count the depth.
+        {{"ifdef NO", "ifndef NO", "mov x,1", "elsedef", "mov x,2", "enddef", "mov x,3", "elsedef", "mov x,4", "enddef",
+          "mov x,5"},
+         {"mov x,4", "mov x,5"}},
+        {{"ifndef NO", "ifdef NO", "mov x,1", "elsedef", "mov x,2", "enddef", "mov x,3", "enddef"},
+         {"mov x,2", "mov x,3"}},
+        // The comparing form compiles what follows when its comparison holds.
+        {{"define LEVEL,3", "ifdef LEVEL,>,2", "mov x,1", "elsedef", "mov x,2", "enddef"}, {"mov x,1"}},
+        {{"define LEVEL,3", "ifdef LEVEL >= 4", "mov x,1", "elsedef", "mov x,2", "enddef"}, {"mov x,2"}},
+        {{"define NAME,Brim", "ifdef NAME,==,brim", "mov x,1", "enddef"}, {"mov x,1"}},
+        {{"define NAME,Brim", "ifdef NAME,<>,brim", "mov x,1", "enddef"}, {}},
+        {{"ifdef 6,&&,1", "mov x,1", "enddef", "ifdef 6,!&,1", "mov x,2", "enddef"}, {"mov x,2"}},
+        {{"ifdef 0,||,0", "mov x,1", "enddef", "ifdef 3,^^,3", "mov x,2", "enddef", "ifdef 3,!^,3", "mov x,3",
+          "enddef"},
+         {"mov x,3"}},
+        // Skipped lines are never compiled, not even a bad one.
+        {{"ifdef NO", "no such thing at all", "enddef", "mov x,9"}, {"mov x,9"}},
+    };
+    for (const auto &k : cases) {
+        EXPECT_EQ(compiled(k.source), k.expected) << k.source[0] << " / " << k.source[1];
+        zu_wex_freeall();
+        zu_wex_compilecreateregisters();
+        zu_wex_compileaddint("x");
+    }
+}
+
+TEST_F(WexDriverTest, DirectiveAndOpenBlockErrors)
+{
+    struct {
+        lines source;
+        const char *message;
+    } cases[] = {
+        {{"mov x,1", "enddef"}, "Error: enddef without ifdef / ifndef"},
+        {{"elsedef"}, "Error: elsedef without ifdef / ifndef"},
+        {{"ifdef a,b"}, "Error: 'ifdef', invalid argument"},
+        {{"ifdef 1,=~,2"}, "Error: 'ifdef', invalid argument"},
+        {{"ifndef"}, "Error: 'ifndef', invalid argument"},
+        {{"ifdef A", "elsedef x"}, "Error: 'elsedef', invalid argument"},
+        {{"ifdef A", "enddef x"}, "Error: 'enddef', invalid argument"},
+        {{"stringblock"}, "Error: 'stringblock', invalid argument"},
+        {{"endstringblock"}, "Error: 'endstringblock', used without stringblock"},
+        {{"declarefunction int,f,int,a", "function f,a"}, "Error: 'function' used without 'endfunction'"},
+        {{"if x, ==, 1"}, "Error: 'if_then' used without 'endif'"},
+        {{"select x"}, "Error: 'select' used without 'endselect'"},
+        {{"for x, 0, ==, 10, 1"}, "Error: 'for' used without 'next'"},
+        {{"while x, <, 5"}, "Error: 'while' used without 'wend'"},
+        {{"do"}, "Error: 'do' used without 'loopwhile'"},
+        {{"group g"}, "Error: 'group' used without 'endgroup'"},
+        {{"enum e"}, "Error: 'enum' used without 'endenum'"},
+        {{"type t, nothing", "dim a,int"}, "Error: 'type' used without 'endtype'"},
+    };
+    for (const auto &k : cases) {
+        zu_twex *c = zu_testcompile(k.source);
+        EXPECT_EQ(c, nullptr) << k.message;
+        bool found = false;
+        for (const std::string &l : zu_test_consollines(12))
+            found = found || l == k.message;
+        EXPECT_TRUE(found) << k.message;
+        zu_wex_freeall();
+        zu_wex_compilecreateregisters();
+        zu_wex_compileaddint("x");
+    }
+    // The first error ends the pass: the later bad line prints nothing.
+    EXPECT_EQ(firsterror({"enddef", "elsedef"}), "Error: enddef without ifdef / ifndef");
+}
+
+TEST_F(WexDriverTest, StringBlocksBecomeByteData)
+{
+    zu_twex *c =
+        zu_testcompile({"stringblock msg", "say \"hi\" twice", "  kept as written  ", "endstringblock", "mov x,1"});
+    ASSERT_NE(c, nullptr);
+    ASSERT_EQ(c->nbtablebyte, 1);
+    EXPECT_STREQ(zu_stringarray_getstring(c->tablebytename.get(), 0), "msg");
+    // Two lines of 512 bytes each, the quotes back as written.
+    ASSERT_EQ(c->sizedatabyte, 2 * ZU_STRSIZE);
+    EXPECT_STREQ(reinterpret_cast<const char *>(c->databyte.get()), "say \"hi\" twice");
+    EXPECT_STREQ(reinterpret_cast<const char *>(c->databyte.get() + ZU_STRSIZE), "  kept as written  ");
+    EXPECT_EQ(zu_testinstructions(c), (lines{"mov x,1", "end 0"}));
+}
+
+TEST_F(WexDriverTest, NestedStringBlockKeepsItsMarkersAsText)
+{
+    zu_twex *c = zu_testcompile({"stringblock outer", "stringblock inner", "text", "endstringblock", "endstringblock"});
+    ASSERT_NE(c, nullptr);
+    ASSERT_EQ(c->sizedatabyte, 3 * ZU_STRSIZE);
+    EXPECT_STREQ(reinterpret_cast<const char *>(c->databyte.get()), "stringblock inner");
+    EXPECT_STREQ(reinterpret_cast<const char *>(c->databyte.get() + 2 * ZU_STRSIZE), "endstringblock");
+}
+
+const char *definevalue(const char *name)
+{
+    twexcompilerstate &s = ptr_twexcontainer.compiler;
+    int i = zu_stringarray_getstringindex(s.definename.get(), name);
+    return i < 0 ? nullptr : static_cast<const char *>(zu_xarray_getcell(s.definevalue.get(), i, 0));
+}
+
+TEST_F(WexDriverTest, BuiltInDefinesGiveWayToAHeader)
+{
+    zu_wex_precompile(zu_testdocument({}));
+    EXPECT_STREQ(definevalue("sizeof::long"), "4");
+    EXPECT_STREQ(definevalue("true"), "1");
+    zu_wex_finishprecompilation();
+    zu_wex_freeall();
+    // What a header left: its own sizeof::var and sizeof::long.
+    zu_testdefine("sizeof::var", "8");
+    zu_testdefine("sizeof::long", "8");
+    zu_wex_precompile(zu_testdocument({}));
+    EXPECT_STREQ(definevalue("sizeof::long"), "8");
+    EXPECT_EQ(definevalue("true"), nullptr);
+}
+
+TEST_F(WexDriverTest, PassesFeedOneClassUntilTheFinish)
+{
+    EXPECT_EQ(zu_wex_precompile(zu_testdocument({"mov x,1"})), 1);
+    zu_twbtexteditor *first = ptr_twexcontainer.compiler.document.get();
+    EXPECT_EQ(zu_wex_precompile(zu_testdocument({"mov x,2"})), 1);
+    zu_winbox_texteditorfree(first);
+    zu_twex *c = zu_wex_finishprecompilation();
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(zu_testinstructions(c), (lines{"mov x,1", "end 0", "mov x,2", "end 0"}));
+    EXPECT_EQ(zu_wex_finishprecompilation(), nullptr);
+    EXPECT_EQ(zu_wex_precompile(nullptr), 0);
+}
+
+class WexCompileFileTest : public ZuFolderTest {
+  protected:
+    void SetUp() override
+    {
+        ZuFolderTest::SetUp();
+        zu_wex_install();
+    }
+    void TearDown() override
+    {
+        zu_wex_freeall();
+        ZuFolderTest::TearDown();
+    }
+};
+
+TEST_F(WexCompileFileTest, CompilesSourceOrLoadsAClass)
+{
+    std::ofstream("prog.wex") << "dim n,int\r\nmov n,41\nadd n,1\nend n";
+    zu_twex *c = zu_wex_compile("prog.wex");
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(zu_wex_execute(c, 0, 0, 0.0f, nullptr), 0);
+    EXPECT_EQ(zu_wex_getvariabledresult(), 42);
+    zu_wex_save(c, "prog.wxx");
+    zu_wex_freeall();
+    zu_twex *loaded = zu_wex_compile("prog.wxx");
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(zu_wex_execute(loaded, 0, 0, 0.0f, nullptr), 0);
+    EXPECT_EQ(zu_wex_getvariabledresult(), 42);
+    EXPECT_EQ(zu_wex_compile("missing.wex"), nullptr);
+}
+
+} // namespace

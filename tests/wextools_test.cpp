@@ -1,0 +1,289 @@
+// Script tools: reading sources line by line and with their imports and
+// includes expanded (cycles and runaway nesting stop), loading a script by
+// its extension, the include buffer and the build steps, packing and the
+// converters.
+#include "zu_test.h"
+
+#include "zu_file.h"
+#include "zu_mem.h"
+#include "zu_settings.h"
+#include "zu_stringarray.h"
+#include "zu_wex.h"
+#include "zu_wextools.h"
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+using lines = std::vector<std::string>;
+
+class WexToolsTest : public ZuFolderTest {
+  protected:
+    void SetUp() override
+    {
+        ZuFolderTest::SetUp();
+        zu_wex_install();
+        zu_wextools_install();
+    }
+    void TearDown() override
+    {
+        zu_wextools_uninstall();
+        zu_wex_finishprecompilation();
+        zu_wex_freeall();
+        ZuFolderTest::TearDown();
+    }
+};
+
+void write(const std::string &name, const std::string &text)
+{
+    std::filesystem::path p(name);
+    if (p.has_parent_path()) std::filesystem::create_directories(p.parent_path());
+    std::ofstream(name, std::ios::binary) << text;
+}
+
+std::string read(const std::string &name)
+{
+    std::ifstream in(name, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::string expanded(const char *name)
+{
+    int size = 0;
+    void *block = nullptr;
+    zu_wextools_readwex(name, &size, &block);
+    std::string text(static_cast<const char *>(block) == nullptr ? "" : static_cast<const char *>(block), (size_t)size);
+    zu_mem_dealloc(block);
+    return text;
+}
+
+bool printed(const std::string &line, int nbline = 20)
+{
+    for (const std::string &l : zu_test_consollines(nbline))
+        if (l == line) return true;
+    return false;
+}
+
+TEST_F(WexToolsTest, ReadLineCutsLongLinesAndDropsCarriageReturns)
+{
+    write("long.txt", std::string(600, 'a') + "\r\nnext\r\n");
+    int size = zu_file_getsize("long.txt");
+    int file = -1;
+    zu_file_open("long.txt", &file, 1);
+    tstr line;
+    int position = 0;
+    lines got;
+    while (zu_wextools_readline(file, size, line, &position) == 0)
+        got.emplace_back(line);
+    zu_file_close(file);
+    ASSERT_EQ(got.size(), 3u);
+    EXPECT_EQ(got[0], std::string(511, 'a'));
+    EXPECT_EQ(got[1], std::string(89, 'a'));
+    EXPECT_EQ(got[2], "next");
+    EXPECT_EQ(position, size);
+}
+
+TEST_F(WexToolsTest, IncludeAndImportInsertTheNamedFiles)
+{
+    write("x.wxh", "define A,1\ndefine B,2");
+    write("modules/ammo", "dim rounds,int\n");
+    write("velkoran.base", "rem base\n");
+    write("main.wex", "rem top\ninclude \"x.wxh\"\nimport modules.ammo\nimport velkoran.base\nrem end\n");
+    EXPECT_EQ(expanded("main.wex"), "rem top\ninclude \"x.wxh\"\ndefine A,1\ndefine B,2\nimport modules.ammo\n"
+                                    "dim rounds,int\nimport velkoran.base\nrem base\nrem end\n");
+    EXPECT_TRUE(printed("Importing: modules.ammo"));
+    EXPECT_TRUE(printed("Including:\"x.wxh\"..."));
+    // A file named beside the including one is found there too.
+    write("game/main.wex", "include \"part.wex\"\n");
+    write("game/part.wex", "rem part\n");
+    EXPECT_EQ(expanded("game/main.wex"), "include \"part.wex\"\nrem part\n");
+}
+
+TEST_F(WexToolsTest, MissingFilesWarnAndTheExpansionGoesOn)
+{
+    write("main.wex", "include \"gone.wex\"\nimport gone.module\nrem after\n");
+    EXPECT_EQ(expanded("main.wex"), "include \"gone.wex\"\nimport gone.module\nrem after\n");
+    EXPECT_TRUE(printed("Warning, include file not found!"));
+    EXPECT_TRUE(printed("Warning, import module not found!"));
+    EXPECT_EQ(zu_wextools_getnberrorfound(), 0);
+    EXPECT_EQ(expanded("nothing.wex"), "");
+}
+
+TEST_F(WexToolsTest, IncludeCyclesAndRunawayNestingStop)
+{
+    write("a.wex", "rem a\ninclude \"b.wex\"\n");
+    write("b.wex", "rem b\ninclude \"a.wex\"\n");
+    zu_wextools_setflag(0);
+    EXPECT_EQ(expanded("a.wex"), "rem a\ninclude \"b.wex\"\nrem b\ninclude \"a.wex\"\n");
+    EXPECT_EQ(zu_wextools_getnberrorfound(), 1);
+    EXPECT_TRUE(printed("Error: 'include' of \"a.wex\" would read it again or nest too deep."));
+    int color = 0;
+    tstr text;
+    zu_winbox_getconsolline(ZU_WINBOX_CONSOLNBLINE - 1, text, &color);
+    EXPECT_EQ(color, 0xF800);
+
+    write("self.wex", "include self.wex\n");
+    zu_wextools_setflag(0);
+    expanded("self.wex");
+    EXPECT_EQ(zu_wextools_getnberrorfound(), 1);
+
+    // A chain of distinct files deeper than the bound.
+    for (int i = 0; i < ZU_WEXTOOLS_MAXDEPTH + 4; i++)
+        write("n" + std::to_string(i) + ".wex", "include \"n" + std::to_string(i + 1) + ".wex\"\n");
+    zu_wextools_setflag(0);
+    std::string chain = expanded("n0.wex");
+    EXPECT_EQ(zu_wextools_getnberrorfound(), 1);
+    EXPECT_EQ(std::count(chain.begin(), chain.end(), '\n'), ZU_WEXTOOLS_MAXDEPTH);
+}
+
+TEST_F(WexToolsTest, LoadWexCompilesWithIncludesAndBindsTheClass)
+{
+    write("lib.wex", "declarefunction int,twice,int,v\n");
+    write("main.WEX", "include \"lib.wex\"\ndim n,int\nzu_wextools_print \"string::from the script\"\n"
+                      "n = twice(21)\nend n\nfunction twice,v\ndim r,int\nr = v * 2\nreturn r\nendfunction\n");
+    zu_twex *c = zu_wextools_loadwex("main.WEX");
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(zu_wex_execute(c, 0, 0, 0.0f, nullptr), 0);
+    EXPECT_EQ(zu_wex_getvariabledresult(), 42);
+    EXPECT_TRUE(printed("from the script"));
+    zu_wex_freelink(c);
+
+    // A compile error gives null; a compiled class file loads and binds.
+    write("bad.wex", "for x\n");
+    EXPECT_EQ(zu_wextools_loadwex("bad.wex"), nullptr);
+    EXPECT_EQ(zu_wextools_loadwex("missing.wex"), nullptr);
+}
+
+TEST_F(WexToolsTest, BuildStepsCompileSaveAndPack)
+{
+    write("prog.wex", "dim n,int\nmov n,7\nend n\n");
+    zu_wextools_setflag(1); // without the standard header
+    zu_wextools_compilewex("empty.wxx");
+    EXPECT_EQ(zu_wextools_getnberrorfound(), 1);
+    EXPECT_TRUE(printed("Warning: Nothing to compile."));
+    zu_wextools_setflag(1);
+    zu_wextools_includewex("prog.wex");
+    EXPECT_GT(ptr_twextools.includesize, 0);
+    zu_wextools_compilewex("prog.wxx");
+    EXPECT_EQ(zu_wextools_getnberrorfound(), 0);
+    EXPECT_EQ(ptr_twextools.includesize, 0);
+    EXPECT_TRUE(printed("Saving executable:\"prog.wxx\"..."));
+
+    // Two classes in one file load as one link group.
+    zu_wextools_linkwxx("both.wxx", "prog.wxx");
+    zu_wextools_linkwxx("both.wxx", "prog.wxx");
+    zu_wextools_linkwxx("both.wxx", "none.wxx");
+    EXPECT_TRUE(printed("Warning, file not found!"));
+    zu_twex *both = zu_wex_load("both.wxx");
+    ASSERT_NE(both, nullptr);
+    EXPECT_EQ(zu_wex_getnblink(both), 2);
+    zu_wex_freelink(both);
+
+    // Packed with the loader's key, the class loads from the "wxc" file.
+    EXPECT_EQ(zu_wextools_packwxc("prog.wxc", "prog.wxx", ZU_WEX_LOADERKEY, 1), 0);
+    zu_twex *c = zu_wextools_loadwex("prog.wxc");
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(zu_wex_execute(c, 0, 0, 0.0f, nullptr), 0);
+    EXPECT_EQ(zu_wex_getvariabledresult(), 7);
+    zu_wex_freelink(c);
+    EXPECT_EQ(zu_wextools_packwxz("prog.wxz", "prog.wxx"), 0);
+    zu_twex *packed = zu_wextools_loadwex("prog.wxz");
+    EXPECT_NE(packed, nullptr);
+    zu_wex_freelink(packed);
+
+    int before = zu_winbox_getconsolnbline();
+    EXPECT_EQ(zu_wextools_packwxz("x.wxz", "none.wxx"), -1);
+    EXPECT_EQ(zu_winbox_getconsolnbline(), before);
+    // A target that cannot be written fails, and nothing is left behind.
+    EXPECT_EQ(zu_wextools_packwxc("no/such/folder/prog.wxc", "prog.wxx", ZU_WEX_LOADERKEY, 1), -1);
+    EXPECT_EQ(zu_wextools_packwxz("no/such/folder/prog.wxz", "prog.wxx"), -1);
+
+    // Every class of a loaded file is bound, the second as well as the first.
+    write("call.wex", "zu_wextools_printint \"string::bound\", 2\nend 0\n");
+    zu_wextools_setflag(0);
+    zu_wextools_includewex("call.wex");
+    zu_wextools_compilewex("call.wxx");
+    zu_wextools_linkwxx("pair.wxx", "call.wxx");
+    zu_wextools_linkwxx("pair.wxx", "call.wxx");
+    zu_twex *pair = zu_wextools_loadwex("pair.wxx");
+    ASSERT_NE(pair, nullptr);
+    ASSERT_EQ(zu_wex_getnblink(pair), 2);
+    EXPECT_EQ(zu_wex_execute(zu_wex_getlink(pair, 1), 0, 0, 0.0f, nullptr), 0);
+    EXPECT_EQ(zu_test_consollines(1)[0], "bound:2");
+    zu_wex_freelink(pair);
+
+    // The memory a class file takes, its classes freed again.
+    int nbclass = ptr_twexcontainer.nbclass;
+    zu_wextools_printwxxmemory("both.wxx");
+    EXPECT_EQ(ptr_twexcontainer.nbclass, nbclass);
+    lines last = zu_test_consollines(1);
+    EXPECT_EQ(last[0].rfind("Wxx total memory size:", 0), 0u) << last[0];
+    EXPECT_GT(atoi(last[0].c_str() + 22), 0);
+
+    zu_wextools_killfile("prog.wxz");
+    EXPECT_EQ(zu_file_getsize("prog.wxz"), 0);
+    EXPECT_TRUE(printed("Deleting file:\"prog.wxz\"..."));
+}
+
+TEST_F(WexToolsTest, PrecompiledHeaderFromTheIncludeBuffer)
+{
+    write("decl.wex", "define SPEED,12\ndeclareexternfunction int,zu_x_f,int,a\n");
+    zu_wextools_setflag(1);
+    zu_wextools_precompilewph("decl.wph");
+    EXPECT_TRUE(printed("Warning: Nothing to precompile."));
+    zu_wextools_setflag(1);
+    zu_wextools_includewex("decl.wex");
+    zu_wextools_precompilewph("decl.wph");
+    EXPECT_EQ(zu_wextools_getnberrorfound(), 0);
+    zu_wex_freeall();
+    zu_wextools_includewph("decl.wph");
+    EXPECT_EQ(zu_wextools_getnberrorfound(), 0);
+    EXPECT_GE(zu_stringarray_getstringindex(ptr_twexcontainer.compiler.definename.get(), "SPEED"), 0);
+    EXPECT_EQ(ptr_twexcontainer.compiler.nbfunction, 1);
+    zu_wex_finishprecompilation();
+
+    write("notaheader.wph", "plain text");
+    zu_wextools_includewph("notaheader.wph");
+    EXPECT_EQ(zu_wextools_getnberrorfound(), 1);
+    EXPECT_TRUE(printed("Error when loading precompiled header:\"notaheader.wph\""));
+    zu_wextools_includewph("missing.wph");
+    EXPECT_EQ(zu_wextools_getnberrorfound(), 1);
+}
+
+TEST_F(WexToolsTest, BinaryFilesBecomeSourceText)
+{
+    write("three.bin", std::string("\x01\x02\xff", 3));
+    zu_wextools_convertbintoc("three.bin", "three.c", "tiny");
+    EXPECT_EQ(read("three.c"), "zu_uint8 tiny[]=\n{\n  0x01,0x02,0xff\n};\n");
+    zu_wextools_convertbintowex("three.bin", "three.wex", "tiny");
+    EXPECT_EQ(read("three.wex"), "labeldatabyte tiny\ndatabyte 0x01,0x02,0xff\n");
+
+    std::string bytes65;
+    for (int i = 0; i < 65; i++)
+        bytes65.push_back((char)i);
+    write("b65.bin", bytes65);
+    zu_wextools_convertbintoc("b65.bin", "b65.c", "data");
+    std::string expected = "zu_uint8 data[]=\n{\n  ";
+    for (int i = 0; i < 64; i++) {
+        char b[8];
+        snprintf(b, sizeof b, "0x%02x,", i);
+        expected += b;
+    }
+    expected += "\n  0x40\n};\n";
+    EXPECT_EQ(read("b65.c"), expected);
+    zu_wextools_convertbintowex("b65.bin", "b65.wex", "data");
+    std::string wex = read("b65.wex");
+    EXPECT_EQ(std::count(wex.begin(), wex.end(), '\n'), 4); // label and 32 + 32 + 1 bytes
+
+    zu_wextools_convertbintoc("missing.bin", "empty.c", "none");
+    EXPECT_EQ(read("empty.c"), "zu_uint8 none[]=\n{\n};\n");
+    zu_wextools_convertbintowex("missing.bin", "empty.wex", "none");
+    EXPECT_EQ(read("empty.wex"), "labeldatabyte none\n");
+    EXPECT_TRUE(printed("Converting:\"missing.bin\" to \"empty.wex\" named \"none\"..."));
+}
+
+} // namespace
