@@ -70,25 +70,9 @@ int editsound(const char *name)
     return 1;
 }
 
-// A plain text file as a document, one line per text line.
-zu_twbtexteditor *loadtext(const char *name)
-{
-    zu_twbtexteditor *document = zu_winbox_texteditornew();
-    int size = zu_file_getsize(name);
-    int file = -1;
-    zu_file_open(name, &file, 1);
-    if (file < 0) return document;
-    tstr line;
-    int32_t position = 0;
-    while (zu_wex_readrawline(file, size, line, &position) == 0)
-        zu_winbox_texteditorinsertline(document, line, 0, -1, -1);
-    zu_file_close(file);
-    return document;
-}
-
 int edittext(const char *name)
 {
-    zu_twbtexteditor *document = loadtext(name);
+    zu_twbtexteditor *document = zu_wex_loadtextdocument(name);
     zu_winbox_texteditor("Text file", &document, -1, -1, 0, 0, 0);
     zu_winbox_texteditorfree(document);
     return 1;

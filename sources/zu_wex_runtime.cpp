@@ -64,6 +64,21 @@ int32_t zu_gwex_precompile(void) { return zu_wex_precompile(static_cast<zu_twbte
 
 int32_t zu_gwex_finishprecompilation(void) { return word(zu_wex_finishprecompilation()); }
 
+int32_t zu_gwex_compile(void)
+{
+    tstr name;
+    zu_wex_getargumentstring(0, name);
+    return word(zu_wex_compile(name));
+}
+
+// (file name) -> the operation's result.
+template <int (*F)(const char *)> int32_t onfile(void)
+{
+    tstr name;
+    zu_wex_getargumentstring(0, name);
+    return F(name);
+}
+
 int32_t zu_gwex_load(void)
 {
     tstr name;
@@ -353,6 +368,9 @@ void zu_wex_runtimeginstall(zu_twex *c)
     zu_wex_registerintfunction(c, "zu_wex_ginstall", zu_gwex_ginstall);
     zu_wex_registerintfunction(c, "zu_wex_precompile", zu_gwex_precompile);
     zu_wex_registervoidfunction(c, "zu_wex_finishprecompilation", zu_gwex_finishprecompilation);
+    zu_wex_registerintfunction(c, "zu_wex_loadprecompiledheader", onfile<zu_wex_loadprecompiledheader>);
+    zu_wex_registerintfunction(c, "zu_wex_saveprecompiledheader", onfile<zu_wex_saveprecompiledheader>);
+    zu_wex_registervoidfunction(c, "zu_wex_compile", zu_gwex_compile);
     zu_wex_registervoidfunction(c, "zu_wex_load", zu_gwex_load);
     zu_wex_registervoidfunction(c, "zu_wex_loadchunck", zu_gwex_loadchunck);
     zu_wex_registerintfunction(c, "zu_wex_save", zu_gwex_save);

@@ -121,26 +121,6 @@ void mk(const char *name)
     zu_file_close(file);
 }
 
-// The compile driver's reader of a source file (standard header, bindings)
-// once it is there; meanwhile the source's lines are compiled as they are
-// and the class bound.
-zu_twex *compilefile(const char *name)
-{
-    void *data = nullptr;
-    int size = 0;
-    zu_filememory_getbuffer(name, &data, &size);
-    zu_twbtexteditor *document = zu_winbox_texteditornew();
-    tstr line;
-    int32_t position = 0;
-    while (zu_wex_readvirtualrawline(data, size, line, &position) == 0)
-        zu_winbox_texteditorinsertline(document, line, 0, -1, -1);
-    // The compiler keeps the document and frees it when it finishes.
-    zu_wex_precompile(document);
-    zu_twex *c = zu_wex_finishprecompilation();
-    if (c != nullptr) zu_wextools_ginstall(c);
-    return c;
-}
-
 // The line as a Wex source of its own: compiled, run from address 0 and
 // freed with its link group.
 void runline(const char *line)
@@ -148,7 +128,7 @@ void runline(const char *line)
     tstr name;
     zu_sys_getfiletmp(name);
     zu_filememory_directinstall(name, line, (int)strnlen(line, ZU_STRSIZE - 1));
-    zu_twex *c = compilefile(name);
+    zu_twex *c = zu_wextools_compile(name);
     zu_filememory_uninstall(name);
     if (c == nullptr) return;
     zu_wex_execute(c, 0, 0, 0.0f, nullptr);

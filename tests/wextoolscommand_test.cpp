@@ -129,8 +129,7 @@ TEST_F(WexCommandTest, PwdAndUnamePrintTheirFields)
 // Any other line is a Wex source of its own: compiled, run and freed.
 TEST_F(WexCommandTest, OtherLinesRunAsOneLinePrograms)
 {
-    lines printed =
-        command("declareexternfunction nothing,zu_wextools_print,string,t : zu_wextools_print string::\"from wex\"");
+    lines printed = command("zu_wextools_print \"string::from wex\"");
     EXPECT_EQ(printed, lines{"from wex"});
     EXPECT_EQ(zu_wex_getnbclass(), 0);
 
@@ -208,8 +207,7 @@ TEST_F(CompilTest, PipedSessionGivesTheTranscript)
                         "ls\n"
                         "rm made.txt\n"
                         "ls\n"
-                        "declareexternfunction nothing,zu_wextools_print,string,t : zu_wextools_print "
-                        "string::\"one line\"\n"
+                        "zu_wextools_print \"string::one line\"\n"
                         "exit\n"
                         "echo never\n";
     int status = -1;
