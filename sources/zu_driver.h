@@ -143,6 +143,9 @@ void zu_driver_gethardwareserial(char *buffer);
 void zu_driver_getexecutablefilename(char *buffer);
 void zu_driver_getdate(int *date, int *time);
 int zu_driver_isconsolemode(void);
+// Text-console programs (no screen, the console on standard input and
+// output) set 1 before the kernel installs.
+void zu_driver_setconsolemode(int mode);
 float zu_driver_getznearlimit(void);
 float zu_driver_getzfarlimit(void);
 float zu_driver_sqrt(float x);

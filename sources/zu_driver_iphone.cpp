@@ -280,7 +280,12 @@ void zu_driver_getdate(int *date, int *time)
     if (time != nullptr) *time = 0;
 }
 
-int zu_driver_isconsolemode(void) { return 0; }
+namespace {
+int consolemode = 0;
+} // namespace
+
+int zu_driver_isconsolemode(void) { return consolemode; }
+void zu_driver_setconsolemode(int mode) { consolemode = mode != 0 ? 1 : 0; }
 
 float zu_driver_getznearlimit(void) { return 16.0f; }
 float zu_driver_getzfarlimit(void) { return 8388607.0f; }
@@ -355,9 +360,21 @@ void zu_driver_printconsol(const char *text)
 
 void zu_driver_messagebox(const char *text) { zu_driver_printconsol(text); }
 
-void zu_driver_inputconsol(const char *, char *buffer)
+// In console mode a line of standard input after the prompt; the end of the
+// input answers "exit", so a piped session ends. Without a console nothing
+// is typed.
+void zu_driver_inputconsol(const char *prompt, char *buffer)
 {
-    if (buffer != nullptr) buffer[0] = 0;
+    if (buffer == nullptr) return;
+    buffer[0] = 0;
+    if (!consolemode) return;
+    fputs(prompt == nullptr ? "" : prompt, stdout);
+    fflush(stdout);
+    if (fgets(buffer, ZU_STRSIZE, stdin) == nullptr) {
+        copytstr(buffer, "exit");
+        return;
+    }
+    buffer[strcspn(buffer, "\r\n")] = 0;
 }
 
 // --- Time -----------------------------------------------------------------------

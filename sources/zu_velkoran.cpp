@@ -43,10 +43,6 @@ char *zu_velkoran_getstartupdirectory(void) { return ptr_tvelkoran.startupdirect
 const void *zu_velkoran_getfilebufferpointer(void) { return zu_velkoran_filebuffer; }
 int zu_velkoran_getfilebuffersize(void) { return ZU_VELKORAN_FILEBUFFERSIZE; }
 
-// The file selector comes with the window toolkit; until then nothing is
-// chosen.
-zu_twex *zu_velkoran_loadwex(void) { return nullptr; }
-
 void zu_velkoran_insertplugin(zu_twex *wexclass)
 {
     if (wexclass == nullptr) return;
@@ -222,5 +218,6 @@ int zu_velkoran_ginstall(zu_twex *wexclass)
     zu_wex_registerintfunction(wexclass, "zu_velkoran_pluginlaunch", zu_gvelkoran_pluginlaunch);
     ZU_WEX_BIND(wexclass, zu_velkoran_installeng3d);
     ZU_WEX_BIND(wexclass, zu_velkoran_uninstalleng3d);
+    zu_velkoran_toolsginstall(wexclass);
     return 0;
 }

@@ -63,7 +63,18 @@ int zu_velkoran_getversion(void);
 char *zu_velkoran_getstartupdirectory(void);
 const void *zu_velkoran_getfilebufferpointer(void);
 int zu_velkoran_getfilebuffersize(void);
+// Tools. The command opens a file by its extension: 1 when a viewer or
+// editor ran, 0 otherwise. The others ask through the toolkit's dialogs.
+int zu_velkoran_command(const char *commandline);
 zu_twex *zu_velkoran_loadwex(void);
+void zu_velkoran_runwex(const char *label, int32_t *d, float *f, void **a);
+int zu_velkoran_extractfilevirtual(void);
+int zu_velkoran_attachfilevirtual(void);
+int zu_velkoran_packfile(void);
+int zu_velkoran_unpackfile(void);
+void zu_velkoran_benchmark(void);
+// The tools' script bindings; part of zu_velkoran_ginstall.
+void zu_velkoran_toolsginstall(zu_twex *wexclass);
 void zu_velkoran_insertplugin(zu_twex *wexclass);
 void zu_velkoran_deleteplugin(int index);
 int zu_velkoran_getnbplugin(void);

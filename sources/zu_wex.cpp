@@ -1687,5 +1687,6 @@ int zu_wex_ginstall(zu_twex *c)
     zu_wex_registerintfunction(c, "zu_wex_registerlongfunction", zu_gwex_register<ZU_WEX_LONG>);
     zu_wex_registerintfunction(c, "zu_wex_registervoidfunction", zu_gwex_register<ZU_WEX_LONG>);
     zu_wex_compileginstall(c);
+    zu_wex_runtimeginstall(c);
     return 0;
 }

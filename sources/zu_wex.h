@@ -302,6 +302,9 @@ extern twexcontainer ptr_twexcontainer;
 extern twexthread ptr_twexthread;
 
 int zu_wex_ginstall(zu_twex *wexclass);
+// The runtime's own operations (class life cycle, queries, variables,
+// arguments, data stack, debugger, nested runs); part of zu_wex_ginstall.
+void zu_wex_runtimeginstall(zu_twex *wexclass);
 void zu_wex_install(void);
 void zu_wex_uninstall(void);
 void *zu_wex_getparentclass(zu_twex *wexclass);

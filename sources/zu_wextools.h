@@ -83,5 +83,12 @@ int zu_wextools_packwxc(const char *target, const char *source, const char *pass
 void zu_wextools_killfile(const char *name);
 void zu_wextools_convertbintoc(const char *source, const char *target, const char *name);
 void zu_wextools_convertbintowex(const char *source, const char *target, const char *name);
-// Runs one console command line.
-void zu_wextools_command(const char *command);
+
+// Console commands: one command line ("help" lists them; any other line
+// runs as a one-line Wex program). An empty line starts interactive mode
+// in console mode (lines read after "> " until "exit"), else opens the
+// console window.
+void zu_wextools_command(const char *commandline);
+// Text-console mode: the banner, then the program's command line opened by
+// extension or run as a command.
+void zu_wextools_main(void);

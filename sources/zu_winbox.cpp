@@ -270,23 +270,3 @@ int zu_winbox_getconsolline(int line, char *linestring, int *color)
     return c;
 }
 
-void zu_winbox_addselect(int, const char *, int) { ptr_twinbox.nbselect++; }
-
-int zu_winbox_select(const char *, int *, char *, int, int, int)
-{
-    ptr_twinbox.nbselect = 0;
-    return -1;
-}
-
-int zu_winbox_listselect(int *, char *, int, int, int)
-{
-    ptr_twinbox.nbselect = 0;
-    return -1;
-}
-
-// The dialog's drawing comes with the skin; until then the field is
-// handed back as it was.
-zu_tfield *zu_winbox_field(zu_tfield *field, const char *, void *, int, int)
-{
-    return field != nullptr ? field : zu_field_new();
-}

@@ -12,6 +12,7 @@
 struct zu_tbitmap;
 struct zu_tfield;
 struct zu_twex;
+struct zu_twbtexteditor;
 
 #define zu_winboxfont_typemonospaced 0
 #define zu_winboxfont_typeproportional 1
@@ -369,12 +370,26 @@ void zu_winbox_progress(zu_twbwindow *ptr_twbwindow, const char *text, int font,
 void zu_winbox_uninstallprogress(zu_twbwindow *ptr_twbwindow);
 
 // Selection dialogs.
+// Dialogs. Until the toolkit draws them, each answers with the oldest
+// answer queued by zu_winbox_pushanswer (a text, or an index or button
+// written in decimal); an empty queue cancels: an empty text, -1 for a
+// selector or a request. A request answers Ok at once in console mode.
+void zu_winbox_pushanswer(const char *answer);
+void zu_winbox_clearanswer(void);
+int zu_winbox_getnbanswer(void);
+int zu_winbox_request(const char *text, int x, int y);
 void zu_winbox_addselect(int id, const char *text, int color);
 int zu_winbox_select(const char *title, int *id, char *text, int x, int y, int flag);
 int zu_winbox_listselect(int *id, char *text, int x, int y, int flag);
+void zu_winbox_fileselect(const char *title, const char *extension, char *path, int x, int y);
+void zu_winbox_passwordmodify(const char *title, char *text, int x, int y);
 // The option-field editor dialog over a field (a new empty one for null);
 // returns the edited field.
 zu_tfield *zu_winbox_field(zu_tfield *field, const char *title, void *treeselector, int x, int y);
+// The text editor window over a document (it may replace *document);
+// until it is drawn it leaves the document as it is and answers 0.
+int zu_winbox_texteditor(const char *title, zu_twbtexteditor **document, int x, int y, int columns, int rows,
+                         int mode);
 
 // Text documents: lines in 512-byte cells, a colour and a picture index per
 // line, pictures owned by the document. Lines and attributes may be held

@@ -48,13 +48,6 @@ void printlines(zu_twbwindow *w, int first)
 
 } // namespace
 
-// Stand-in for the script tools' command interpreter until it is linked in:
-// its definition replaces this one.
-__attribute__((weak)) void zu_wextools_command(const char *)
-{
-    zu_winbox_printconsol("Console commands come with the script tools.");
-}
-
 void zu_winbox_showdirectconsol(void)
 {
     uint16_t *screen = static_cast<uint16_t *>(zu_screen_getbuffer());
