@@ -8,6 +8,7 @@
 #include "zu_driver.h"
 #include "zu_dsp.h"
 #include "zu_eng3d.h"
+#include "zu_render.h"
 #include "zu_field.h"
 #include "zu_fifo.h"
 #include "zu_file.h"
@@ -76,6 +77,7 @@ const tginstall installers[] = {
     zu_str_ginstall,        zu_unicode_ginstall,     zu_sys_ginstall,      zu_profile_ginstall,  zu_virtualmem_ginstall,
     zu_xarray_ginstall,     zu_hashtable_ginstall,   zu_treenode_ginstall, zu_plugin_ginstall,
     zu_eng3d_ginstall,      zu_sound_ginstall,       zu_soundmixer_ginstall,
+    zu_render_ginstall,
 };
 
 void print(const char *text)
