@@ -96,8 +96,10 @@ int texelwidth(const trendertexture *t)
     const zu_tbitmap *p = t->picture;
     switch (t->kind) {
     case 3:
-    case 4:
-        return p->sizex == 512 && p->sizey == 512 && p->bitpixel == 16 && p->crunch == 0 ? (t->kind == 3 ? 16 : 12) : 0;
+        return p->sizex == 512 && p->sizey == 512 && p->bitpixel == 16 && p->crunch == 0 ? 16 : 0;
+    case 4: // 16-bit words, marked 12 bits by the texture cache
+        return p->sizex == 512 && p->sizey == 512 && (p->bitpixel == 12 || p->bitpixel == 16) && p->crunch == 0 ? 12
+                                                                                                                : 0;
     case 0:
         return p->sizex == 256 && p->sizey == 256 && p->bitpixel == 8 && p->crunch == 0 && p->palette ? 8 : 0;
     default:
