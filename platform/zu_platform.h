@@ -263,3 +263,11 @@ void zu_platform_glreffinish(void *ref);
 // The colour buffer, top row first.
 int zu_platform_glrefread(void *ref, uint16_t *rgb565);
 void zu_platform_glrefend(void *ref);
+
+// For benchmarks: Mesa's OpenGL ES vertex and clip stage drawing the given
+// camera-space triangles (9 floats each) through a frustum of half height
+// fovy at depth 1, into a 1 x 1 scissor box. begin answers null without a
+// GL context; frame draws them all once and waits.
+void *zu_platform_benchglbegin(const float *xyz, int nbtriangle, float fovy, float aspect);
+void zu_platform_benchglframe(void *bench);
+void zu_platform_benchglend(void *bench);

@@ -1,6 +1,5 @@
 // Velkoran Zu renderer: start-up and shut-down of the module and its script
-// bindings; the profiler overlay's immediate calls until the immediate
-// interface lands.
+// bindings (the immediate interface's among them).
 #include "zu_render.h"
 
 #include "zu_driver.h"
@@ -19,9 +18,6 @@ void zu_render_install(void)
 }
 
 void zu_render_uninstall(void) { zu_render_install(); }
-
-void zu_render_shader(int, void *, int, int, int, int, int) {}
-void zu_render_sprite(float, float, float, float, float) {}
 
 namespace {
 
@@ -54,5 +50,6 @@ int zu_render_ginstall(zu_twex *c)
     ZU_WEX_BIND(c, zu_render_fastprint);
     ZU_WEX_BIND(c, zu_render_fastprint2d);
     ZU_WEX_BIND(c, zu_render_fastprint3d);
+    zu_render_immediate_ginstall(c);
     return 0;
 }
