@@ -249,6 +249,34 @@ void zu_platform_benchblitend(void *bench);
 // For benchmarks: SDL's own mix of bytes of 16-bit signed native samples
 // from source into destination at volume 0 to 128, clamped.
 void zu_platform_benchmixaudio(void *destination, const void *source, int bytes, int volume);
+
+// For tests and benchmarks: Mesa drawing camera-space triangles through GL
+// ES 1.1 into its own RGB565 colour and 24-bit depth framebuffer (depth
+// test less-or-equal, no dither), as a reference for the software
+// rasteriser. threads > 0 limits llvmpipe's threads (set before the first
+// GL display of the process). Null when no GL ES 1.1 context can be made.
+void *zu_platform_glrefbegin(int width, int height, int threads);
+// Camera (x, y, z) lands on window (centre x + x / (z pixelsize), centre y +
+// y / (z pixelsize)), y downwards, sampled on pixel edges as the software
+// fill does.
+void zu_platform_glrefprojection(void *ref, float centrex, float centrey, float pixelsize, float znear, float zfar);
+// A square RGB565 texture (nearest, repeat), modulated by the colours.
+void zu_platform_glreftexture(void *ref, const uint16_t *rgb565, int size);
+void zu_platform_glrefclear(void *ref, int red, int green, int blue);
+// Colours 0..255, texture coordinates in repeats.
+struct zu_tplatformglvertex {
+    float x, y, z;
+    float red, green, blue;
+    float u, v;
+};
+enum { ZU_PLATFORM_GLREFFLAT = 0, ZU_PLATFORM_GLREFSMOOTH = 1, ZU_PLATFORM_GLREFTEXTURED = 2 };
+// Triangles, count vertices; mode flat (last vertex's colour), smooth or textured.
+void zu_platform_glrefdraw(void *ref, const zu_tplatformglvertex *vertices, int count, int mode);
+void zu_platform_glreffinish(void *ref);
+// The colour buffer, top row first.
+int zu_platform_glrefread(void *ref, uint16_t *rgb565);
+void zu_platform_glrefend(void *ref);
+
 // For benchmarks: Mesa's OpenGL ES vertex and clip stage drawing the given
 // camera-space triangles (9 floats each) through a frustum of half height
 // fovy at depth 1, into a 1 x 1 scissor box. begin answers null without a

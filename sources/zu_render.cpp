@@ -1,38 +1,55 @@
-// Velkoran Zu renderer: debug print line cursor and the software back
-// end's entry points.
+// Velkoran Zu renderer: start-up and shut-down of the module and its script
+// bindings (the immediate interface's among them).
 #include "zu_render.h"
 
 #include "zu_driver.h"
 #include "zu_eng3d.h"
+#include "zu_wex.h"
+#include "zu_wextools.h"
 
-trender ptr_trender;
+#define ZU_RENDER_SOURCE "sources/zu_render"
 
-// The z-buffer and the visible runs come with the rasteriser; until then
-// install and uninstall only clear their pointers.
+// The rasteriser's buffers belong to the pipeline's install; here their
+// pointers only start out null.
 void zu_render_install(void)
 {
-    ptr_trender.zbuffer = nullptr;
-    ptr_trender.visiblerun = nullptr;
+    zu_render_zbuffer = nullptr;
+    ptr_trenderzbufscan = nullptr;
 }
 
 void zu_render_uninstall(void) { zu_render_install(); }
 
-void zu_render_fastprint(const char *, int) { ptr_teng3d.debuglinecursor += 12; }
+namespace {
 
-// The rasteriser fills these; until then polygons are taken and dropped.
-void zu_render_start(void) {}
-void zu_render_stop(void) {}
-void zu_render_polygonshader(zu_tmaterial3d *, int, int, int) {}
-void zu_render_polygonbegin(int) {}
-void zu_render_polygonvertex(float, float, float, float, float, float, float, float) {}
-void zu_render_polygonend(void) {}
-int zu_render_flush(void) { return zu_driver_screenflush2d(); }
-void zu_render_clearscreen(void) {}
+int32_t ginstallwrap(void)
+{
+    zu_twex *c = static_cast<zu_twex *>(zu_wex_argvoid(0));
+    if (c == nullptr) {
+        zu_wextools_error(ZU_RENDER_SOURCE, __LINE__);
+        return 0;
+    }
+    zu_render_ginstall(c);
+    return 0;
+}
 
-void zu_render_zbufferinstall(void) {}
-void zu_render_zbufferuninstall(void) {}
-void zu_render_zbufferreset(void) {}
+} // namespace
 
-void zu_render_screencapture(uint16_t *, int, int) {}
-void zu_render_updatematerial(zu_tmaterial3d *) {}
-void zu_render_screentomaterial(zu_tmaterial3d *) {}
+int zu_render_ginstall(zu_twex *c)
+{
+    zu_wex_registerintfunction(c, "zu_render_ginstall", ginstallwrap);
+    ZU_WEX_BIND(c, zu_render_install);
+    ZU_WEX_BIND(c, zu_render_uninstall);
+    ZU_WEX_BIND(c, zu_render_fastpoint2d);
+    ZU_WEX_BIND(c, zu_render_fastpoint3d);
+    ZU_WEX_BIND(c, zu_render_fastline2d);
+    ZU_WEX_BIND(c, zu_render_fastline3d);
+    ZU_WEX_BIND(c, zu_render_fastsphere2d);
+    ZU_WEX_BIND(c, zu_render_fastsphere3d);
+    ZU_WEX_BIND(c, zu_render_fastbox2d);
+    ZU_WEX_BIND(c, zu_render_fastbox3d);
+    ZU_WEX_BIND(c, zu_render_fastprint);
+    ZU_WEX_BIND(c, zu_render_fastprint2d);
+    ZU_WEX_BIND(c, zu_render_fastprint3d);
+    zu_render_immediate_ginstall(c);
+    return 0;
+}

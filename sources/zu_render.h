@@ -1,34 +1,101 @@
-// Velkoran Zu renderer: the software rasteriser's entry points of the 3D
-// back-end table, its z-buffer and relays, and the calls the profiler's
-// overlays make. The rasteriser itself, text and sprites come with the
-// software back end; until then its slots draw nothing.
+// Velkoran Zu renderer: the software rasteriser (its entry points of the 3D
+// back-end table, z-buffer, polygon set-up, span fillers, software textures
+// and capture), the direct debug drawing and the calls the profiler's
+// overlays make.
+//
+// Sources: zu_render.cpp (start-up, script bindings), zu_render_soft.cpp
+// (back end, z-buffer, lines, polygon set-up), zu_render_soft_fill.cpp (span
+// fillers), zu_render_soft_texture.cpp (software textures, capture),
+// zu_render_debug.cpp (fast debug drawing).
 #pragma once
 
 #include "zu_eng3d.h"
 #include "zu_types.h"
 
 struct zu_tmaterial3d;
+struct zu_tbitmap;
 struct zu_twex;
-
-struct trender {
-    void *zbuffer;
-    void *visiblerun;
-};
-
-extern trender ptr_trender;
 
 void zu_render_install(void);
 void zu_render_uninstall(void);
 
-void zu_render_fastprint(const char *text, int colour);
+// ---------------------------------------------------------------------------
+// Software rasteriser: state.
 
+// One run of consecutive pixels of a span that passed the depth test (first
+// and last x, both inclusive).
+struct trenderzbufscan {
+    int32_t first;
+    int32_t last;
+};
+
+// The software renderer handle of a material: kind 0 (8-bit palette
+// picture, 256 x 256), 3 (RGB565, 512 x 512) or 4 (4-bit alpha and 4-bit
+// channels, 512 x 512). The record owns its picture.
+struct trendertexture {
+    int32_t kind;
+    zu_tbitmap *picture;
+};
+
+// One row of the scanline edge table: the two edges crossing it.
+struct trenderedge {
+    float x[2], w[2];
+    float red[2], green[2], blue[2];
+    float u[2], v[2];
+};
+static_assert(sizeof(trenderedge) == 56, "an edge row is 14 floats");
+
+// Vertex values in slot order: x, y, w (1 / depth), red, green, blue, u, v.
+enum {
+    ZU_RENDER_VX,
+    ZU_RENDER_VY,
+    ZU_RENDER_VW,
+    ZU_RENDER_VRED,
+    ZU_RENDER_VGREEN,
+    ZU_RENDER_VBLUE,
+    ZU_RENDER_VU,
+    ZU_RENDER_VV
+};
+
+struct trenderpolygon {
+    zu_tmaterial3d *material;
+    int32_t alpha; // 0..255
+    int32_t rendermode;
+    int32_t toprow;    // first row of the triangle being filled
+    int32_t bottomrow; // row after its last
+    int32_t nbvertex;  // received since the begin slot
+    float first[8];
+    float previous[8];
+    // The texture record the textured fillers sample, looked up from the
+    // material for each triangle.
+    const trendertexture *texture;
+};
+
+extern uint32_t *zu_render_zbuffer; // 512 x depth per pixel; 0xFFFFFFFF is empty
+extern trenderzbufscan *ptr_trenderzbufscan;
+extern int32_t zu_render_eng3dflag; // pipeline flags at the last material load
+extern trenderpolygon ptr_trenderpolygon;
+
+// Ordered dither (red and blue, then green) and the Bayer sub-texel offsets
+// for 512- and 256-texel textures: [y & 3][column].
+extern const int32_t zu_render_ditheringmatrix[2][4][4];
+extern const int32_t zu_render_bilinearmatrix32[4][4];
+extern const int32_t zu_render_bilinearmatrix8[4][4];
+
+// ---------------------------------------------------------------------------
 // Software back end (the table of the 3D pipeline).
+
+// Frame start: also checks that the screen still has the size the z-buffer,
+// run list and edge table were made for; while it does not, nothing is drawn.
 void zu_render_start(void);
 void zu_render_stop(void);
 void zu_render_polygonshader(zu_tmaterial3d *material, int alpha, int rendermode, int flag);
 void zu_render_polygonbegin(int nbpoint);
 void zu_render_polygonvertex(float x, float y, float z, float red, float green, float blue, float u, float v);
 void zu_render_polygonend(void);
+// Walks one edge (a and b: x, y, w, red, green, blue, u, v) into side of the
+// edge table from row rowa to row rowb.
+void zu_render_polygonline(const float *a, int rowa, const float *b, int rowb, int side);
 // Presents the 2D screen through the driver.
 int zu_render_flush(void);
 void zu_render_clearscreen(void);
@@ -37,11 +104,86 @@ void zu_render_clearscreen(void);
 void zu_render_zbufferinstall(void);
 void zu_render_zbufferuninstall(void);
 void zu_render_zbufferreset(void);
+// Depth-test pixels firstx .. lastx of row y; the runs that pass go to the
+// run list, their count is returned. The read-only form stores no depth.
+int zu_render_zbufferspan(int firstx, float w0, int lastx, float w1, int y);
+int zu_render_zbufferspanreadonly(int firstx, float w0, int lastx, float w1, int y);
+// One depth-tested line (the wire render mode); colour channels 0..255.
+void zu_render_wire16(float x0, float y0, float w0, float x1, float y1, float w1, int red, int green, int blue);
 
-// Relays of the pipeline for the software back end.
+// Span fillers, one per render mode and texel width. They fill the rows
+// toprow .. bottomrow - 1 of the edge table for the polygon state.
+void zu_render_flat16(void);
+void zu_render_flattrans16(void);
+void zu_render_flatadd16(void);
+void zu_render_flatsub16(void);
+void zu_render_flatmul16(void);
+void zu_render_gour16(void);
+void zu_render_gourtrans16(void);
+void zu_render_gouradd16(void);
+void zu_render_goursub16(void);
+void zu_render_gourmul16(void);
+#define ZU_RENDER_TEXTUREDFILLERS(width)                                                                               \
+    void zu_render_map##width(void);                                                                                   \
+    void zu_render_maptrans##width(void);                                                                              \
+    void zu_render_mapadd##width(void);                                                                                \
+    void zu_render_mapsub##width(void);                                                                                \
+    void zu_render_mapmul##width(void);                                                                                \
+    void zu_render_gourmap##width(void);                                                                               \
+    void zu_render_gourmaptrans##width(void);                                                                          \
+    void zu_render_gourmapadd##width(void);                                                                            \
+    void zu_render_gourmapsub##width(void);                                                                            \
+    void zu_render_gourmapmul##width(void);
+ZU_RENDER_TEXTUREDFILLERS(16)
+ZU_RENDER_TEXTUREDFILLERS(12)
+ZU_RENDER_TEXTUREDFILLERS(8)
+#undef ZU_RENDER_TEXTUREDFILLERS
+void zu_render_mapbinary12(void);
+void zu_render_mapbinary8(void);
+void zu_render_mapalpha12(void);
+void zu_render_mapalpha8(void);
+void zu_render_gourmapbinary12(void);
+void zu_render_gourmapbinary8(void);
+void zu_render_gourmapalpha12(void);
+void zu_render_gourmapalpha8(void);
+// A 16-bit texel has no alpha: these modes are the same operation as another.
+inline constexpr void (&zu_render_mapbinary16)(void) = zu_render_map16;
+inline constexpr void (&zu_render_mapalpha16)(void) = zu_render_maptrans16;
+inline constexpr void (&zu_render_gourmapbinary16)(void) = zu_render_gourmap16;
+inline constexpr void (&zu_render_gourmapalpha16)(void) = zu_render_gourmaptrans16;
+// The filler of a render mode and texel width (16, 12 or 8), null for none.
+void (*zu_render_getfiller(int rendermode, int texelwidth))(void);
+
+// Software textures and capture.
+// The software texture record of a material (its renderer handle), or null.
+const trendertexture *zu_render_gettexture(zu_tmaterial3d *material);
+void zu_render_loadmaterial(int count, zu_tmaterial3d *materials);
+void zu_render_unloadmaterial(int count, zu_tmaterial3d *materials);
 void zu_render_screencapture(uint16_t *buffer, int width, int height);
 void zu_render_updatematerial(zu_tmaterial3d *material);
 void zu_render_screentomaterial(zu_tmaterial3d *material);
+
+// ---------------------------------------------------------------------------
+// Direct debug drawing: straight into the screen buffer, no depth, no
+// blending. 2D coordinates are relative to the clip window's top-left
+// corner; the 3D forms project through the camera given with each call.
+
+int zu_render_ginstall(zu_twex *wexclass);
+void zu_render_fastpoint2d(float x, float y, int colour);
+void zu_render_fastpoint3d(float cx, float cy, float cz, zu_teng3dmatrix *m, float x, float y, float z, int colour);
+void zu_render_fastline2d(float x0, float y0, float x1, float y1, int colour);
+void zu_render_fastline3d(float cx, float cy, float cz, zu_teng3dmatrix *m, float x0, float y0, float z0, float x1,
+                          float y1, float z1, int colour);
+void zu_render_fastsphere2d(float x, float y, float radius, int colour);
+void zu_render_fastsphere3d(float cx, float cy, float cz, zu_teng3dmatrix *m, float x, float y, float z, float radius,
+                            int colour);
+void zu_render_fastbox2d(float x, float y, float hx, float hy, int colour);
+void zu_render_fastbox3d(float cx, float cy, float cz, zu_teng3dmatrix *m, float x, float y, float z, float hx,
+                         float hy, float hz, int colour);
+void zu_render_fastprint(const char *text, int colour);
+void zu_render_fastprint2d(float x, float y, const char *text, int colour);
+void zu_render_fastprint3d(float cx, float cy, float cz, zu_teng3dmatrix *m, float x, float y, float z,
+                           const char *text, int colour);
 
 // Immediate drawing (zu_render_immediate.cpp): a camera, four shader slots
 // and one polygon at a time, transformed, clipped and queued like a face.

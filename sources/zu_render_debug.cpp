@@ -1,0 +1,217 @@
+// Velkoran Zu renderer: direct debug drawing. Points, lines, circles, boxes
+// and text go straight into the 16-bit screen buffer, in clip-window
+// coordinates or projected through the camera given with each call.
+#include "zu_render.h"
+
+#include "zu_bitmap.h"
+#include "zu_eng3d.h"
+#include "zu_screen.h"
+#include "zu_winbox.h"
+
+#include <cstring>
+
+namespace {
+
+// The depth beyond which a projected point is refused, whatever the far plane.
+constexpr float ZU_RENDER_FASTDEPTHMAX = 8388352.0f;
+
+// Sets screen pixel (x, y) when it lies inside the clip window (and the screen).
+inline void plot(int x, int y, int colour)
+{
+    const teng3d &e = ptr_teng3d;
+    if (x < e.clipxmin || x > e.clipxmax || y < e.clipymin || y > e.clipymax) return;
+    int width = zu_screen_getsizex();
+    uint16_t *screen = static_cast<uint16_t *>(zu_screen_getbuffer());
+    if (screen == nullptr || x >= width || y >= zu_screen_getsizey()) return;
+    screen[(size_t)y * (size_t)width + (size_t)x] = (uint16_t)colour;
+}
+
+// Camera-space depth, screen position and projection factor of a point.
+struct tprojected {
+    float depth, x, y, scale;
+};
+
+tprojected project(float cx, float cy, float cz, const zu_teng3dmatrix *m, float x, float y, float z)
+{
+    const float *r = m->cell;
+    float dx = x - cx, dy = y - cy, dz = z - cz;
+    tprojected p;
+    p.depth = r[6] * dx + r[7] * dy + r[8] * dz;
+    p.scale = 1.0f / ((p.depth > 1.0f ? p.depth : 1.0f) * ptr_teng3d.genericfov);
+    p.x = ptr_teng3d.centrex + (r[0] * dx + r[1] * dy + r[2] * dz) * p.scale;
+    p.y = ptr_teng3d.centrey + (r[3] * dx + r[4] * dy + r[5] * dz) * p.scale;
+    return p;
+}
+
+inline float windowx(float x) { return x - ptr_teng3d.fclipxmin; }
+inline float windowy(float y) { return y - ptr_teng3d.fclipymin; }
+
+} // namespace
+
+void zu_render_fastpoint2d(float x, float y, int colour)
+{
+    plot(zu_ftoi(x + ptr_teng3d.fclipxmin), zu_ftoi(y + ptr_teng3d.fclipymin), colour);
+}
+
+void zu_render_fastpoint3d(float cx, float cy, float cz, zu_teng3dmatrix *m, float x, float y, float z, int colour)
+{
+    if (m == nullptr) return;
+    tprojected p = project(cx, cy, cz, m, x, y, z);
+    if (p.depth < 1.0f || p.depth > ZU_RENDER_FASTDEPTHMAX) return;
+    plot(zu_ftoi(p.x), zu_ftoi(p.y), colour);
+}
+
+void zu_render_fastline2d(float x0, float y0, float x1, float y1, int colour)
+{
+    const teng3d &e = ptr_teng3d;
+    float tx = x0 + e.fclipxmin, ty = y0 + e.fclipymin, bx = x1 + e.fclipxmin, by = y1 + e.fclipymin;
+    if (by < ty) {
+        float t;
+        t = tx, tx = bx, bx = t;
+        t = ty, ty = by, by = t;
+    }
+    const float ymin = e.fclipymin, ymax = e.fclipymax - 1.0f;
+    const float xmin = e.fclipxmin, xmax = e.fclipxmax - 1.0f;
+    if (by < ymin || ty > ymax) return;
+    if (ty < ymin) {
+        tx += (ymin - ty) * (bx - tx) / (by - ty);
+        ty = ymin;
+    }
+    if (by > ymax) {
+        bx = tx + (ymax - ty) * (bx - tx) / (by - ty);
+        by = ymax;
+    }
+    if (tx >= xmin && bx < xmin) {
+        by += (xmin - bx) * (by - ty) / (bx - tx);
+        bx = xmin;
+    } else if (tx < xmin) {
+        if (bx < xmin) return;
+        ty += (xmin - tx) * (by - ty) / (bx - tx);
+        tx = xmin;
+    }
+    float dx;
+    if (tx <= xmax) {
+        if (bx <= xmax) {
+            dx = bx - tx;
+        } else {
+            dx = xmax - tx;
+            by = ty + dx * (by - ty) / (bx - tx);
+        }
+    } else {
+        if (bx > xmax) return;
+        ty = by + (xmax - bx) * (by - ty) / (bx - tx);
+        dx = bx - xmax;
+        tx = xmax;
+    }
+    float dy = by - ty;
+    float adx = dx < 0.0f ? -dx : dx, ady = dy < 0.0f ? -dy : dy;
+    int count = zu_ftoi(adx > ady ? adx : ady);
+    // After clipping a line is never longer than the window; only NaN or
+    // infinite ends get here with more.
+    int limit = zu_screen_getsizex() + zu_screen_getsizey();
+    if (count < 0 || count > limit) count = count < 0 ? 0 : limit;
+    int n = count + 1;
+    float sx = dx / (float)n, sy = dy / (float)n, x = tx, y = ty;
+    for (int i = 0; i < n; i++, x += sx, y += sy)
+        plot(zu_ftoi(x), zu_ftoi(y), colour);
+}
+
+void zu_render_fastline3d(float cx, float cy, float cz, zu_teng3dmatrix *m, float x0, float y0, float z0, float x1,
+                          float y1, float z1, int colour)
+{
+    if (m == nullptr) return;
+    tprojected a = project(cx, cy, cz, m, x0, y0, z0), b = project(cx, cy, cz, m, x1, y1, z1);
+    if (a.depth < 1.0f && b.depth < 1.0f) return;
+    zu_render_fastline2d(windowx(a.x), windowy(a.y), windowx(b.x), windowy(b.y), colour);
+}
+
+void zu_render_fastsphere2d(float x, float y, float radius, int colour)
+{
+    float px[32], py[32];
+    for (int k = 0; k < 32; k++) {
+        px[k] = x + radius * zu_eng3d_fcos[(256 * k) & 8191];
+        py[k] = y + radius * zu_eng3d_fsin[(256 * k) & 8191];
+    }
+    for (int k = 0; k < 32; k++)
+        zu_render_fastline2d(px[k], py[k], px[(k + 1) & 31], py[(k + 1) & 31], colour);
+}
+
+void zu_render_fastsphere3d(float cx, float cy, float cz, zu_teng3dmatrix *m, float x, float y, float z, float radius,
+                            int colour)
+{
+    if (m == nullptr) return;
+    tprojected p = project(cx, cy, cz, m, x, y, z);
+    if (p.depth < 1.0f || p.depth > ptr_teng3d.fzfar) return;
+    zu_render_fastsphere2d(windowx(p.x), windowy(p.y), radius * p.scale, colour);
+}
+
+void zu_render_fastbox2d(float x, float y, float hx, float hy, int colour)
+{
+    zu_render_fastline2d(x - hx, y - hy, x + hx, y - hy, colour);
+    zu_render_fastline2d(x + hx, y - hy, x + hx, y + hy, colour);
+    zu_render_fastline2d(x + hx, y + hy, x - hx, y + hy, colour);
+    zu_render_fastline2d(x - hx, y + hy, x - hx, y - hy, colour);
+}
+
+void zu_render_fastbox3d(float cx, float cy, float cz, zu_teng3dmatrix *m, float x, float y, float z, float hx,
+                         float hy, float hz, int colour)
+{
+    if (m == nullptr) return;
+    float x0 = x - hx, x1 = x + hx, y0 = y - hy, y1 = y + hy, z0 = z - hz, z1 = z + hz;
+    // The faces z = z1, x = x1, x = x0 and z = z0, each a closed loop.
+    const float face[4][4][3] = {
+        {{x0, y0, z1}, {x1, y0, z1}, {x1, y1, z1}, {x0, y1, z1}},
+        {{x1, y0, z0}, {x1, y0, z1}, {x1, y1, z1}, {x1, y1, z0}},
+        {{x0, y0, z0}, {x0, y0, z1}, {x0, y1, z1}, {x0, y1, z0}},
+        {{x0, y0, z0}, {x1, y0, z0}, {x1, y1, z0}, {x0, y1, z0}},
+    };
+    for (const auto &f : face)
+        for (int k = 0; k < 4; k++) {
+            const float *a = f[k], *b = f[(k + 1) & 3];
+            zu_render_fastline3d(cx, cy, cz, m, a[0], a[1], a[2], b[0], b[1], b[2], colour);
+        }
+}
+
+void zu_render_fastprint2d(float x, float y, const char *text, int colour)
+{
+    // The toolkit's third font: without it there is nothing to draw with.
+    const twinboxfont *font = zu_winbox_getfont(zu_winboxfont_proportional0);
+    if (text == nullptr || font == nullptr || font->bitmap == nullptr || font->sizex <= 0 || font->sizey <= 0) return;
+    int perrow = font->bitmap->sizex / font->sizex;
+    if (perrow <= 0) return;
+    int fr = (colour >> 8) & 0xF8, fg = (colour >> 3) & 0xFC, fb = (colour << 3) & 0xF8;
+    int length = (int)std::strlen(text);
+    int left = zu_ftoi(x) - 4 * length, top = zu_ftoi(y) - 6;
+    for (int k = 0; k < length; k++) {
+        int ch = (signed char)text[k];
+        if (ch < 32 || ch > 127) ch = '.';
+        int g = ch - 32;
+        int px = (g % perrow) * font->sizex, py = (g / perrow) * font->sizey;
+        for (int i = 0; i < font->sizey; i++)
+            for (int j = 0; j < font->sizex; j++) {
+                int a = 0, r = 0, gr = 0, b = 0;
+                zu_bitmap_getpixel(font->bitmap, px + j, py + i, &a, &r, &gr, &b);
+                if (a <= 192) continue;
+                r = r * fr >> 8, gr = gr * fg >> 8, b = b * fb >> 8;
+                zu_render_fastpoint2d((float)(left + j), (float)(top + i),
+                                      ((r & 0xF8) << 8) | ((gr & 0xFC) << 3) | (b >> 3));
+            }
+        left += font->width[ch];
+    }
+}
+
+void zu_render_fastprint(const char *text, int colour)
+{
+    int length = text ? (int)std::strlen(text) : 0;
+    zu_render_fastprint2d(4.0f * (float)length + 2.0f, (float)ptr_teng3d.debuglinecursor + 8.0f, text, colour);
+    ptr_teng3d.debuglinecursor += 12;
+}
+
+void zu_render_fastprint3d(float cx, float cy, float cz, zu_teng3dmatrix *m, float x, float y, float z,
+                           const char *text, int colour)
+{
+    if (m == nullptr) return;
+    tprojected p = project(cx, cy, cz, m, x, y, z);
+    if (p.depth < 1.0f) return;
+    zu_render_fastprint2d(windowx(p.x), windowy(p.y), text, colour);
+}

@@ -1,0 +1,259 @@
+// Direct debug drawing: points, lines, circles and boxes in clip-window
+// coordinates or projected, text in the toolkit's third font, and the
+// script bindings of the renderer module.
+#include "zu_test.h"
+
+#include "zu_bitmap.h"
+#include "zu_eng3d.h"
+#include "zu_render.h"
+#include "zu_screen.h"
+#include "zu_wex.h"
+#include "zu_winbox.h"
+
+#include <cstring>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+class RenderDebugTest : public ZuDriverTest {
+  protected:
+    void SetUp() override
+    {
+        ZuDriverTest::SetUp();
+        zu_sys_setdebugmode(0);
+        if (zu_screen_getnbmode() == 0) zu_screen_insertmode(320, 480, 16, 0, nullptr, nullptr, "iphone");
+        zu_screen_setmode(0, 0, 0, 0, "");
+        zu_eng3d_install(0, 90);
+        clear();
+        zu_eng3d_matrixsetidentity(&identity);
+    }
+    void TearDown() override
+    {
+        zu_winbox_freefont();
+        if (ptr_teng3d.installed) zu_eng3d_uninstall();
+        ZuDriverTest::TearDown();
+    }
+    uint16_t *screen() { return static_cast<uint16_t *>(zu_screen_getbuffer()); }
+    uint16_t pixel(int x, int y) { return screen()[y * 320 + x]; }
+    void clear() { std::memset(screen(), 0, 320 * 480 * 2); }
+    // The screen pixels that are set.
+    std::set<std::pair<int, int>> lit()
+    {
+        std::set<std::pair<int, int>> s;
+        for (int y = 0; y < 480; y++)
+            for (int x = 0; x < 320; x++)
+                if (pixel(x, y)) s.insert({x, y});
+        return s;
+    }
+    // Three 8 x 12 fonts whose sheets hold: 'A' a full opaque cell, 'B' a
+    // cell of alpha exactly 192, '.' one opaque pixel at (1, 10).
+    void fonts()
+    {
+        zu_winbox_freefont();
+        for (int f = 0; f < 3; f++) {
+            // An 8-bit sheet: entry 0 clear, 1 opaque white, 2 white at
+            // alpha 192.
+            zu_tbitmap *sheet = zu_bitmap_create("f", 64, 144, 8);
+            std::memset(sheet->picture, 0, 64 * 144);
+            zu_bitmap_setpalette(sheet, 0, 0, 0, 0, 0);
+            zu_bitmap_setpalette(sheet, 1, 255, 255, 255, 255);
+            zu_bitmap_setpalette(sheet, 2, 192, 255, 255, 255);
+            auto cell = [&](int code, int x, int y, int entry) {
+                int g = code - 32;
+                sheet->picture[(g / 8 * 12 + y) * 64 + g % 8 * 8 + x] = (uint8_t)entry;
+            };
+            for (int y = 0; y < 12; y++)
+                for (int x = 0; x < 8; x++) {
+                    cell('A', x, y, 1);
+                    cell('B', x, y, 2);
+                }
+            cell('.', 1, 10, 1);
+            ASSERT_EQ(zu_winbox_insertfont(sheet, 8, 12, f == 2 ? 1 : 0), f);
+        }
+    }
+    zu_teng3dmatrix identity;
+};
+
+TEST_F(RenderDebugTest, PointsAreRelativeToTheClipWindowAndClippedToIt)
+{
+    zu_eng3d_setclipping(10, 100, 20, 200, 32767);
+    zu_render_fastpoint2d(0, 0, 0x1234);
+    zu_render_fastpoint2d(90.7f, 180.2f, 0x4321);
+    zu_render_fastpoint2d(-1, 0, 0xFFFF);
+    zu_render_fastpoint2d(91, 0, 0xFFFF);
+    zu_render_fastpoint2d(0, 181, 0xFFFF);
+    EXPECT_EQ(lit(), (std::set<std::pair<int, int>>{{10, 20}, {100, 200}}));
+    EXPECT_EQ(pixel(10, 20), 0x1234);
+    EXPECT_EQ(pixel(100, 200), 0x4321);
+}
+
+TEST_F(RenderDebugTest, LinesStopShortOfTheirEndAndClipToTheWindow)
+{
+    // Eleven steps of 10/11: columns 0 (twice) to 9, not 10.
+    zu_render_fastline2d(0, 5, 10, 5, 0xFFFF);
+    std::set<std::pair<int, int>> want;
+    for (int x = 0; x < 10; x++)
+        want.insert({x, 5});
+    EXPECT_EQ(lit(), want);
+
+    clear();
+    zu_render_fastline2d(7, 7, 7, 7, 0xFFFF);
+    EXPECT_EQ(lit(), (std::set<std::pair<int, int>>{{7, 7}}));
+
+    clear();
+    zu_eng3d_setclipping(50, 99, 50, 99, 32767);
+    zu_render_fastline2d(-30, 5, -10, 40, 0xFFFF); // left of the window
+    EXPECT_TRUE(lit().empty());
+    zu_render_fastline2d(-100, 10, 300, 10, 0xFFFF); // across it
+    zu_render_fastline2d(10, -100, 30, 400, 0xFFFF);
+    std::set<std::pair<int, int>> across = lit();
+    EXPECT_GE(across.size(), 90u);
+    for (auto p : across) {
+        EXPECT_GE(p.first, 50);
+        EXPECT_LE(p.first, 99);
+        EXPECT_GE(p.second, 50);
+        EXPECT_LE(p.second, 99);
+    }
+    EXPECT_EQ(pixel(70, 60), 0xFFFF);
+}
+
+TEST_F(RenderDebugTest, BoxesAndCirclesAreOutlines)
+{
+    zu_render_fastbox2d(50, 50, 10, 5, 0xFFFF);
+    EXPECT_EQ(pixel(40, 45), 0xFFFF);
+    EXPECT_EQ(pixel(55, 45), 0xFFFF);
+    EXPECT_EQ(pixel(60, 50), 0xFFFF);
+    EXPECT_EQ(pixel(50, 50), 0);
+    clear();
+    zu_render_fastsphere2d(100, 100, 20, 0xFFFF);
+    EXPECT_EQ(pixel(100, 100), 0);
+    for (auto p : lit()) {
+        float dx = (float)p.first - 100, dy = (float)p.second - 100;
+        float d = dx * dx + dy * dy;
+        EXPECT_GT(d, 17.0f * 17.0f);
+        EXPECT_LT(d, 21.5f * 21.5f);
+    }
+    EXPECT_GT(lit().size(), 80u);
+}
+
+TEST_F(RenderDebugTest, ProjectedDrawingRefusesOnlyWhatItsLimitsSay)
+{
+    // Identity camera at the origin: a point on the view axis lands on
+    // the projection centre (160, 240).
+    zu_render_fastpoint3d(0, 0, 0, &identity, 0, 0, 100000, 0xFFFF);
+    EXPECT_EQ(pixel(160, 240), 0xFFFF);
+    clear();
+    zu_render_fastpoint3d(0, 0, 0, &identity, 0, 0, 9000000, 0xFFFF);
+    zu_render_fastpoint3d(0, 0, 0, &identity, 0, 0, 0.5f, 0xFFFF);
+    zu_render_fastsphere3d(0, 0, 0, &identity, 0, 0, 100000, 1000, 0xFFFF); // beyond the far plane
+    EXPECT_TRUE(lit().empty());
+    zu_render_fastsphere3d(0, 0, 0, &identity, 0, 0, 1000, 100, 0xFFFF);
+    EXPECT_FALSE(lit().empty());
+    EXPECT_EQ(pixel(160, 240), 0);
+
+    // A line with one end behind the camera still draws; both behind, not.
+    clear();
+    zu_render_fastline3d(0, 0, 0, &identity, 0, 0, -5, 100, 0, 1000, 0xFFFF);
+    EXPECT_FALSE(lit().empty());
+    clear();
+    zu_render_fastline3d(0, 0, 0, &identity, 0, 0, -5, 100, 0, 0, 0xFFFF);
+    EXPECT_TRUE(lit().empty());
+    zu_render_fastbox3d(0, 0, 0, &identity, 0, 0, 500, 50, 50, 50, 0xFFFF);
+    EXPECT_FALSE(lit().empty());
+
+    // Without a camera matrix nothing is drawn.
+    clear();
+    zu_render_fastpoint3d(0, 0, 0, nullptr, 0, 0, 100, 0xFFFF);
+    zu_render_fastline3d(0, 0, 0, nullptr, 0, 0, 100, 10, 0, 100, 0xFFFF);
+    zu_render_fastsphere3d(0, 0, 0, nullptr, 0, 0, 100, 10, 0xFFFF);
+    zu_render_fastbox3d(0, 0, 0, nullptr, 0, 0, 100, 1, 1, 1, 0xFFFF);
+    zu_render_fastprint3d(0, 0, 0, nullptr, 0, 0, 100, "A", 0xFFFF);
+    EXPECT_TRUE(lit().empty());
+}
+
+TEST_F(RenderDebugTest, PrintLinesMoveDownAndStartAgainAfterTheFlush)
+{
+    fonts();
+    zu_eng3d_setclipping(10, 300, 20, 400, 32767);
+    for (int i = 0; i < 3; i++)
+        zu_render_fastprint("A", 0xFFFF);
+    // Cells of 8 x 12 at window x 2, y 2, 14 and 26. White glyph pixels
+    // scaled by the colour's factors: 255 x 248 >> 8 = 247 for red and
+    // blue, 255 x 252 >> 8 = 251 for green.
+    for (int line = 0; line < 3; line++) {
+        int top = 20 + 2 + 12 * line;
+        EXPECT_EQ(pixel(12, top), 0xF7DE) << line;
+        EXPECT_EQ(pixel(19, top + 11), 0xF7DE) << line;
+    }
+    EXPECT_EQ(pixel(11, 22), 0);
+    EXPECT_EQ(pixel(20, 22), 0);
+    EXPECT_EQ(pixel(12, 21), 0);
+    EXPECT_EQ(pixel(12, 58), 0);
+    EXPECT_EQ(lit().size(), 3u * 96);
+
+    zu_eng3d_flush();
+    clear();
+    zu_render_fastprint("", 0xFFFF);
+    EXPECT_TRUE(lit().empty());
+    zu_render_fastprint("A", 0xF800);
+    EXPECT_EQ(pixel(12, 34), 0xF000); // the empty line still took y 2
+    EXPECT_EQ(pixel(12, 22), 0);
+}
+
+TEST_F(RenderDebugTest, TextReplacesStrangeCodesAndSkipsFaintPixels)
+{
+    fonts();
+    const twinboxfont *font = zu_winbox_getfont(2);
+    ASSERT_NE(font, nullptr);
+
+    int dot = font->width['.'];
+    // "\tA" centred on (40, 40): left 40 - 8, top 34; the tab is a '.'.
+    zu_render_fastprint2d(40, 40, "\tA", 0xFFFF);
+    EXPECT_EQ(pixel(33, 44), 0xF7DE);
+    EXPECT_EQ(pixel(32 + dot, 34), 0xF7DE);
+    EXPECT_EQ(pixel(32 + dot - 1, 34), 0);
+    clear();
+    const char high[] = {(char)200, 0};
+    zu_render_fastprint2d(40, 40, high, 0xFFFF);
+    EXPECT_EQ(lit(), (std::set<std::pair<int, int>>{{37, 44}}));
+    clear();
+    // Alpha exactly 192 is not drawn.
+    zu_render_fastprint2d(40, 40, "BBB", 0xFFFF);
+    EXPECT_TRUE(lit().empty());
+    // Mid grey: factors 128, 128, 128 give 127 per channel.
+    zu_render_fastprint2d(40, 40, "A", 0x8410);
+    EXPECT_EQ(pixel(36, 34), 0x7BEF);
+}
+
+TEST_F(RenderDebugTest, TextWithoutTheThirdFontDrawsNothing)
+{
+    zu_winbox_freefont();
+    int cursor = ptr_teng3d.debuglinecursor;
+    zu_render_fastprint("A", 0xFFFF);
+    zu_render_fastprint2d(50, 50, "A", 0xFFFF);
+    EXPECT_TRUE(lit().empty());
+    EXPECT_EQ(ptr_teng3d.debuglinecursor, cursor + 12);
+}
+
+TEST_F(RenderDebugTest, BindingsDrawAndTheInstallerChecksItsClass)
+{
+    zu_twex *c = zu_testcall("game", "zu_render_fastpoint2d", {zu_testfloat(3), zu_testfloat(4), zu_testint(0x1234)});
+    zu_render_ginstall(c);
+    zu_wex_callengine(c, 0);
+    EXPECT_EQ(pixel(3, 4), 0x1234);
+    zu_wex_free(c);
+
+    c = zu_testcall("game", "zu_render_ginstall", {zu_testpointer(nullptr)});
+    zu_render_ginstall(c);
+    zu_wex_callengine(c, 0);
+    bool reported = false;
+    for (const std::string &l : zu_test_consollines(8))
+        reported |= l.find("sources/zu_render") != std::string::npos;
+    EXPECT_TRUE(reported);
+    zu_wex_free(c);
+}
+
+} // namespace
