@@ -14,6 +14,7 @@
 #include "zu_filechunck.h"
 #include "zu_filememory.h"
 #include "zu_filevirtual.h"
+#include "zu_font.h"
 #include "zu_hashtable.h"
 #include "zu_joystick.h"
 #include "zu_keyboard.h"
@@ -76,6 +77,7 @@ const tginstall installers[] = {
     zu_str_ginstall,        zu_unicode_ginstall,     zu_sys_ginstall,      zu_profile_ginstall,  zu_virtualmem_ginstall,
     zu_xarray_ginstall,     zu_hashtable_ginstall,   zu_treenode_ginstall, zu_plugin_ginstall,
     zu_eng3d_ginstall,      zu_sound_ginstall,       zu_soundmixer_ginstall,
+    zu_font_ginstall,
 };
 
 void print(const char *text)
