@@ -236,3 +236,11 @@ void zu_platform_benchblitend(void *bench);
 // For benchmarks: SDL's own mix of bytes of 16-bit signed native samples
 // from source into destination at volume 0 to 128, clamped.
 void zu_platform_benchmixaudio(void *destination, const void *source, int bytes, int volume);
+// For benchmarks: SDL's software blit of glyph rectangles from an ARGB8888
+// atlas (pixels as 32-bit words 0xAARRGGBB) onto an RGB565 screen, with
+// colour modulation and blending. Each rectangle is six ints: source x, y,
+// width, height, destination x, y.
+void *zu_platform_benchglyphbegin(const uint32_t *atlas, int width, int height, void *screen, int screenwidth,
+                                  int screenheight);
+void zu_platform_benchglyphframe(void *bench, const int *rects, int count, int alpha, int red, int green, int blue);
+void zu_platform_benchglyphend(void *bench);
