@@ -126,6 +126,21 @@ TEST_F(FontPrintTest, LinkedFontsHoldTheCodesTheFontLacks)
     EXPECT_EQ(row(3, 0, 16), "..........#####.");
 }
 
+// 16-bit codes beyond a byte print from a font that holds them; a 0 ends
+// the text.
+TEST_F(FontPrintTest, SixteenBitCodesReachWideFonts)
+{
+    zu_tfont *wide = zu_font_new("cjk", zu_testglyphs(8, 8, 2, {{0, 2}, {0, 6}}), nullptr, "", 0x4E00, 2, 8, 8, 0.0f,
+                                 0.0f, 2, zu_font_type2dproportionnal);
+    zu_font_linkfont(font, wide);
+    const uint16_t text[] = {0x4E01, 'x', 0x4E00, 0, 'x'};
+    EXPECT_EQ(zu_font_unicodegettextsize(font, text), 7 + 6 + 3);
+    zu_font_unicodeprint(font, text, 0.0f, 0.0f, 255, 255, 255, 255);
+    EXPECT_EQ(row(0, 0, 18), "############.###..");
+    // The same codes cut to bytes are outside every font: blanks.
+    EXPECT_EQ(zu_font_strgettextsize(font, "\x01x"), 5 + 6);
+}
+
 // Three cells for a five-character print: the last cell's colour and
 // offset stay for the rest. The offset moves the glyph down.
 TEST_F(FontPrintTest, EffectCellsChangeColourAndOffsetPerCharacter)

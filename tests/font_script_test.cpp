@@ -4,6 +4,7 @@
 #include "zu_testfont.h"
 #include "zu_testwex.h"
 
+#include "zu_mem.h"
 #include "zu_wextools.h"
 
 #include <string>
@@ -127,6 +128,12 @@ TEST_F(FontScriptTest, NullFontsAndTargetsAreReported)
     EXPECT_EQ(zu_wex_getvariablefresult(), 2.5f);
     run("zu_font_getproportionnalsizex", {zu_testpointer(f), zu_testint(65)});
     EXPECT_EQ(zu_wex_getvariabledresult(), 4);
+    // 16-bit texts come as an address.
+    auto *text = static_cast<uint16_t *>(zu_mem_alloc(8));
+    text[0] = 65, text[1] = 32, text[2] = 65, text[3] = 0;
+    run("zu_font_unicodegettextsize", {zu_testpointer(f), zu_testpointer(text)});
+    EXPECT_EQ(zu_wex_getvariabledresult(), 4 + 4 + 4);
+    zu_mem_dealloc(text);
     run("zu_font_settarget", {zu_testpointer(zu_ptr<void>(1))});
     EXPECT_EQ(zu_font_gettarget(), zu_ptr<void>(1));
     // Linking checks only the font: a null child is no error.
