@@ -244,3 +244,10 @@ void *zu_platform_benchglyphbegin(const uint32_t *atlas, int width, int height, 
                                   int screenheight);
 void zu_platform_benchglyphframe(void *bench, const int *rects, int count, int alpha, int red, int green, int blue);
 void zu_platform_benchglyphend(void *bench);
+// For benchmarks: Mesa's OpenGL ES vertex and clip stage drawing the given
+// camera-space triangles (9 floats each) through a frustum of half height
+// fovy at depth 1, into a 1 x 1 scissor box. begin answers null without a
+// GL context; frame draws them all once and waits.
+void *zu_platform_benchglbegin(const float *xyz, int nbtriangle, float fovy, float aspect);
+void zu_platform_benchglframe(void *bench);
+void zu_platform_benchglend(void *bench);

@@ -2,8 +2,7 @@
 // and single-pixel drawing, compression levels 1 to 5, 9 and 10, depth
 // conversion, colour reduction and resizing, the code-book tables, engine
 // picture files (the VKPF chunk in all its stored layouts) and the script
-// bindings. Levels 6 to 8 come with the picture codecs: until then a
-// request for them leaves the picture as it is.
+// bindings, the picture codecs of levels 6 to 8 and the picture filters.
 #pragma once
 
 #include "zu_types.h"
@@ -231,6 +230,59 @@ int zu_bitmap_getvqindex(zu_tbitmapvqtable *table, int blockindex);
 // Nothing without a data block or a code-book block to make.
 void zu_bitmap_generatevq(zu_tbitmapvqtable *data, zu_tbitmapvqtable *codebook, int nbvq);
 
+// Picture codecs ----------------------------------------------------------
+// The coders read pixels as zu_bitmap_getpixel does (unpacking first, edges
+// repeated); the decoders write them as zu_bitmap_drawpixel in flat mode at
+// full strength does (clamped, inside the picture, through the channel-
+// write mask). Buffers hold the codec's size for the picture (above).
+
+// zutc blocks of 4 x 4 pixels: mode 0 in the DXT1 layout (8 bytes a block),
+// 1 in DXT3's and 2 in DXT5's (16 bytes); -1 codes 2 with alpha, else 0.
+// Gives the mode used, or 0 having written nothing for another mode.
+int zu_bitmap_converttozutc(zu_tbitmap *bitmap, void *buffer, int mode);
+// Decodes into the picture, converted first to 24 bits (mode 0) or 32.
+void zu_bitmap_convertfromzutc(zu_tbitmap *bitmap, const void *buffer, int mode);
+// One block; pixel x + 4y as alpha, red, green, blue. Modes 0 to 2, others
+// do nothing.
+void zu_bitmap_zutcencodeblock(const uint8_t pixels[16][4], int mode, uint8_t *block);
+void zu_bitmap_zutcdecodeblock(const uint8_t *block, int mode, uint8_t pixels[16][4]);
+
+// DCT: the shared 8 x 8 work block (element x + 8y), its transforms, and
+// 8 x 8 blocks of 32 zig-zag coefficients per plane.
+extern const float zu_bitmap_dctluminancequantizer[64];
+extern const int32_t zu_bitmap_dctsort[64];
+int zu_bitmap_readdctblock(int x, int y);
+void zu_bitmap_writedctblock(int x, int y, int value);
+int32_t *zu_bitmap_getdctbuffer(void);
+// The forward transform alone, rows then columns, before quantization.
+void zu_bitmap_dctforward(float block[64]);
+void zu_bitmap_blockconverttodct(void);
+void zu_bitmap_blockconvertfromdct(void);
+// 1 when the alpha plane was written.
+int zu_bitmap_converttodct(zu_tbitmap *bitmap, void *buffer);
+// With the alpha plane when mode is not 0 (then 32 bits, else 24).
+void zu_bitmap_convertfromdct(zu_tbitmap *bitmap, const void *buffer, int mode);
+
+// VQ: a code book of 256 blocks (most significant byte first, ARGB4444
+// with alpha, else RGB565) and one index byte per block. Gives 1 with
+// alpha; 0 having written nothing for a block size other than 1, 2, 4.
+int zu_bitmap_converttovq(zu_tbitmap *bitmap, int blocksize, void *buffer);
+// Block size 2; ARGB4444 when the picture is 32 bits, else RGB565.
+void zu_bitmap_convertfromvq(zu_tbitmap *bitmap, const void *buffer);
+
+// Filters -----------------------------------------------------------------
+// Through the single-pixel rules: edges repeated, channels clamped, the
+// channel-write mask honoured.
+
+// Redraws the picture with the error to the reference carried along rows.
+void zu_bitmap_dither(zu_tbitmap *bitmap, zu_tbitmap *origin_tbitmap);
+void zu_bitmap_rotateright(zu_tbitmap *bitmap);
+void zu_bitmap_rotateleft(zu_tbitmap *bitmap);
+void zu_bitmap_normaltoheightmap(zu_tbitmap *bitmap);
+void zu_bitmap_heighttonormalmap(zu_tbitmap *bitmap);
+void zu_bitmap_smooth(zu_tbitmap *bitmap);
+void zu_bitmap_smoothmore(zu_tbitmap *bitmap);
+
 // Depth conversion, colour reduction, resizing ----------------------------
 // Each leaves the picture unchanged when its new bytes would not fit an
 // int.
@@ -269,6 +321,15 @@ void zu_bitmap_loadpixel(const zu_tbitmap *bitmap, size_t i, int c[4]);
 void zu_bitmap_storepixel(zu_tbitmap *bitmap, size_t i, int a, int r, int g, int b);
 // The alpha test of a palette: partial alpha, or both clear and opaque.
 int zu_bitmap_palettealpha(const tpalette *palette);
+// Pixel (x, y) of a plain picture, coordinates clamped into it, as
+// zu_bitmap_getpixel reads it.
+void zu_bitmap_loadclamped(const zu_tbitmap *bitmap, int x, int y, int c[4]);
+// Pixel (x, y) written as zu_bitmap_drawpixel in flat mode with all
+// factors 255 writes it; with the mask at 15 straight into the pixels.
+void zu_bitmap_putpixel(zu_tbitmap *bitmap, int x, int y, int a, int r, int g, int b);
+// A block of size x size pixels (alpha, red, green, blue each, row by row)
+// at (x0, y0), each pixel as zu_bitmap_putpixel writes it.
+void zu_bitmap_putblock(zu_tbitmap *bitmap, int x0, int y0, int size, const int32_t (*pixels)[4]);
 
 // Engine picture files ----------------------------------------------------
 // One VKPF chunk. The reader takes every older layout and gives null,

@@ -89,6 +89,88 @@ void unpackframe(zu_tbitmap *b)
     b->crunch = 0;
 }
 
+// Blocks of side b across v pixels.
+int blocks(int v, int b)
+{
+    switch (b) {
+    case 1:
+        return v;
+    case 2:
+        return (v >> 1) + (v & 1);
+    case 4:
+        return ((v - 1) >> 2) + 1;
+    default:
+        return ((v - 1) >> 3) + 1;
+    }
+}
+
+// Levels 6 to 8: the codec's bytes packed with method 5. The alpha test
+// and the size come before any pixel is read.
+void packcodec(zu_tbitmap *b, int level)
+{
+    int alpha = level == 8 ? 0 : zu_bitmap_isalphapresent(b);
+    int n = level == 6   ? zu_bitmap_getzutcsize(b, alpha ? 2 : 0)
+            : level == 7 ? zu_bitmap_getdctsize(b)
+                         : zu_bitmap_getvqsize(b, 2);
+    if (!packable(n)) return;
+    uint8_t *codec = static_cast<uint8_t *>(zu_mem_clearalloc(n));
+    if (level == 6)
+        alpha = zu_bitmap_converttozutc(b, codec, alpha ? 2 : 0) != 0;
+    else if (level == 7)
+        alpha = zu_bitmap_converttodct(b, codec);
+    else
+        alpha = zu_bitmap_converttovq(b, 2, codec);
+    if (!zu_bitmap_isplain(b)) { // no pixels to code
+        zu_mem_dealloc(codec);
+        return;
+    }
+    uint8_t *out = static_cast<uint8_t *>(zu_mem_alloc(zu_crunch_getsize(n)));
+    int size = n;
+    zu_crunch_pack(codec, nullptr, out, 0, &size, 5);
+    zu_mem_dealloc(codec);
+    zu_mem_dealloc(b->picture);
+    b->picture = shrink(out, size);
+    b->size = size;
+    b->bitpixel = alpha ? 32 : 24;
+    b->crunch = level;
+}
+
+// The codec's bytes are unpacked no further than the stored ones (a short
+// or damaged store leaves the rest zero) and decoded into a cleared buffer
+// with every channel written whatever the channel-write mask says.
+void unpackcodec(zu_tbitmap *b)
+{
+    int level = b->crunch;
+    bool alpha = b->bitpixel != 24;
+    int64_t n, depth = level == 8 ? b->bitpixel : alpha ? 32 : 24;
+    if (level == 6)
+        n = (int64_t)blocks(b->sizex, 4) * blocks(b->sizey, 4) * (alpha ? 16 : 8);
+    else if (level == 7)
+        n = (int64_t)blocks(b->sizex, 8) * blocks(b->sizey, 8) * (alpha ? 128 : 96);
+    else
+        n = zu_bitmap_getvqsize(b, 2);
+    int m = zu_bitmap_calculatepixelsize(b->sizex, b->sizey, (int)depth);
+    if (m < 1 || b->sizex < 1 || b->sizey < 1 || !packable(n)) return;
+    uint8_t *codec = static_cast<uint8_t *>(zu_mem_clearalloc((int)n));
+    uint8_t *src = b->picture, *dst = codec;
+    if (src != nullptr) zu_crunch_unpack(&src, &dst, (int)n, 5, b->size);
+    zu_mem_dealloc(b->picture);
+    b->picture = static_cast<uint8_t *>(zu_mem_clearalloc(m));
+    b->size = m;
+    b->bitpixel = (int)depth;
+    b->crunch = 0;
+    int flag = ptr_tglobalbitmap.flag;
+    ptr_tglobalbitmap.flag = flag | 15;
+    if (level == 6)
+        zu_bitmap_convertfromzutc(b, codec, alpha ? 2 : 0);
+    else if (level == 7)
+        zu_bitmap_convertfromdct(b, codec, alpha ? 1 : 0);
+    else
+        zu_bitmap_convertfromvq(b, codec);
+    ptr_tglobalbitmap.flag = flag;
+    zu_mem_dealloc(codec);
+}
+
 // Pixel alpha rule: partial alpha, or both clear and opaque pixels.
 int pixelalpha(const zu_tbitmap *b)
 {
@@ -113,27 +195,10 @@ int pixelalpha(const zu_tbitmap *b)
     return 0;
 }
 
-// Blocks of side b across v pixels.
-int blocks(int v, int b)
-{
-    switch (b) {
-    case 1:
-        return v;
-    case 2:
-        return (v >> 1) + (v & 1);
-    case 4:
-        return ((v - 1) >> 2) + 1;
-    default:
-        return ((v - 1) >> 3) + 1;
-    }
-}
-
 int saturate(int64_t n) { return n > INT32_MAX ? INT32_MAX : n < 0 ? 0 : (int)n; }
 
 } // namespace
 
-// Levels 6 to 8 come with the picture codecs: until then a request for
-// them leaves the picture as it is.
 void zu_bitmap_crunch(zu_tbitmap *bitmap, int crunchnumber)
 {
     if (bitmap == nullptr || crunchnumber < 0 || crunchnumber > 10) return;
@@ -146,6 +211,8 @@ void zu_bitmap_crunch(zu_tbitmap *bitmap, int crunchnumber)
         packmethod(bitmap, crunchnumber);
     else if (crunchnumber >= 9)
         packframe(bitmap, crunchnumber);
+    else
+        packcodec(bitmap, crunchnumber);
 }
 
 void zu_bitmap_decrunch(zu_tbitmap *bitmap)
@@ -155,6 +222,8 @@ void zu_bitmap_decrunch(zu_tbitmap *bitmap)
         unpackmethod(bitmap);
     else if (bitmap->crunch >= 9)
         unpackframe(bitmap);
+    else
+        unpackcodec(bitmap);
 }
 
 int zu_bitmap_isalphapresent(zu_tbitmap *bitmap)
@@ -165,8 +234,8 @@ int zu_bitmap_isalphapresent(zu_tbitmap *bitmap)
     if (bitmap->bitpixel == 8) return bitmap->palette == nullptr ? 0 : zu_bitmap_palettealpha(bitmap->palette);
     if (bitmap->bitpixel != 12 && bitmap->bitpixel != 32) return 0;
     if (!zu_bitmap_unpacked(bitmap)) {
-        // Still coded (a level whose decoder is not there): the depth says
-        // whether it was coded with alpha.
+        // Still coded (data that cannot be decoded): the depth says whether
+        // it was coded with alpha.
         return bitmap->crunch == 8 && bitmap->bitpixel == 32 ? 1 : 0;
     }
     return pixelalpha(bitmap);

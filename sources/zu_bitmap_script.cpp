@@ -182,6 +182,24 @@ int zu_bitmap_ginstall(zu_twex *wexclass)
     ZU_BITMAP_BINDCHECKED(c, zu_bitmap_setvqcolor, 0);
     ZU_BITMAP_BINDCHECKED(c, zu_bitmap_getvqindex, 0);
     ZU_BITMAP_BINDCHECKED(c, zu_bitmap_generatevq, 0);
+    ZU_BITMAP_BINDCHECKED(c, zu_bitmap_converttovq, 0);
+    ZU_BITMAP_BINDCHECKED(c, zu_bitmap_convertfromvq, 0);
+    ZU_BITMAP_BIND(c, zu_bitmap_readdctblock);
+    ZU_BITMAP_BIND(c, zu_bitmap_writedctblock);
+    ZU_BITMAP_BIND(c, zu_bitmap_getdctbuffer);
+    ZU_BITMAP_BIND(c, zu_bitmap_blockconverttodct);
+    ZU_BITMAP_BIND(c, zu_bitmap_blockconvertfromdct);
+    ZU_BITMAP_BINDCHECKED(c, zu_bitmap_converttodct, 0);
+    ZU_BITMAP_BINDCHECKED(c, zu_bitmap_convertfromdct, 0);
+    ZU_BITMAP_BINDCHECKED(c, zu_bitmap_converttozutc, 0);
+    ZU_BITMAP_BINDCHECKED(c, zu_bitmap_convertfromzutc, 0);
+    bind<zu_bitmap_dither, 0, 2>(c, "zu_bitmap_dither");
+    ZU_BITMAP_BINDCHECKED(c, zu_bitmap_rotateright, 0);
+    ZU_BITMAP_BINDCHECKED(c, zu_bitmap_rotateleft, 0);
+    ZU_BITMAP_BINDCHECKED(c, zu_bitmap_normaltoheightmap, -1);
+    ZU_BITMAP_BINDCHECKED(c, zu_bitmap_heighttonormalmap, -1);
+    ZU_BITMAP_BINDCHECKED(c, zu_bitmap_smooth, -1);
+    ZU_BITMAP_BINDCHECKED(c, zu_bitmap_smoothmore, -1);
     // The drawers report a null target, the first two a null source too.
     bind<zu_bitmap_drawbitmapblock, 0, 8>(c, "zu_bitmap_drawbitmapblock");
     bind<zu_bitmap_drawbitmap, 0, 4>(c, "zu_bitmap_drawbitmap");

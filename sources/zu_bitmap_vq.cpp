@@ -298,3 +298,77 @@ void zu_bitmap_generatevq(zu_tbitmapvqtable *data, zu_tbitmapvqtable *codebook, 
 
     assignall(d, nbdata, book, nbvq, size);
 }
+
+int zu_bitmap_converttovq(zu_tbitmap *bitmap, int blocksize, void *buffer)
+{
+    int b = blocksize;
+    if (bitmap == nullptr || buffer == nullptr || (b != 1 && b != 2 && b != 4)) return 0;
+    int nx = b == 1   ? bitmap->sizex
+             : b == 2 ? (bitmap->sizex >> 1) + (bitmap->sizex & 1)
+                      : ((bitmap->sizex - 1) >> 2) + 1;
+    int ny = b == 1   ? bitmap->sizey
+             : b == 2 ? (bitmap->sizey >> 1) + (bitmap->sizey & 1)
+                      : ((bitmap->sizey - 1) >> 2) + 1;
+    int alpha = zu_bitmap_isalphapresent(bitmap);
+    bool plain = zu_bitmap_unpacked(bitmap);
+    zu_tbitmapvqtable *data = zu_bitmap_newvqtable(b), *book = zu_bitmap_newvqtable(b);
+    zu_bitmap_addvqblock(data, nx * ny);
+    uint8_t *out = static_cast<uint8_t *>(buffer);
+    if (plain && zu_bitmap_getvqnbblock(data) == nx * ny) {
+        tbitmapvqblock *d = cells(data);
+        for (int by = 0; by < ny; by++)
+            for (int bx = 0; bx < nx; bx++)
+                for (int i = 0; i < b * b; i++) {
+                    int c[4];
+                    zu_bitmap_loadclamped(bitmap, b * bx + i % b, b * by + i / b, c);
+                    for (int k = 0; k < 4; k++)
+                        d[by * nx + bx].colors[i][k] = (uint8_t)c[k];
+                }
+    }
+    // A picture without pixels codes as zero blocks.
+    zu_bitmap_generatevq(data, book, 256);
+    for (int e = 0; e < 256; e++)
+        for (int i = 0; i < b * b; i++) {
+            int a = 0, r = 0, g = 0, bl = 0;
+            zu_bitmap_getvqcolor(book, e, i % b, i / b, &a, &r, &g, &bl);
+            int v = alpha ? zu_bitmap_pixelconvert32to16(a, r, g, bl) : zu_bitmap_pixelconvert24to16(r, g, bl);
+            *out++ = (uint8_t)(v >> 8);
+            *out++ = (uint8_t)v;
+        }
+    for (int k = 0; k < nx * ny; k++)
+        *out++ = (uint8_t)zu_bitmap_getvqindex(data, k);
+    zu_bitmap_freevqtable(data);
+    zu_bitmap_freevqtable(book);
+    return alpha;
+}
+
+void zu_bitmap_convertfromvq(zu_tbitmap *bitmap, const void *buffer)
+{
+    if (bitmap == nullptr || buffer == nullptr || bitmap->sizex < 1 || bitmap->sizey < 1) return;
+    bool argb = bitmap->bitpixel == 32;
+    const uint8_t *in = static_cast<const uint8_t *>(buffer);
+    uint8_t book[256][4][4];
+    for (int e = 0; e < 256; e++)
+        for (int i = 0; i < 4; i++, in += 2) {
+            int h = in[0], l = in[1];
+            uint8_t *c = book[e][i];
+            if (argb) {
+                c[0] = (uint8_t)((h & 0xF0) | (h >= 0x90 ? 0x0F : 0));
+                c[1] = (uint8_t)((h & 0x0F) << 4);
+                c[2] = (uint8_t)(l & 0xF0);
+                c[3] = (uint8_t)((l & 0x0F) << 4);
+            } else {
+                c[0] = 255;
+                c[1] = (uint8_t)(h & 0xF8);
+                c[2] = (uint8_t)(((h & 0x07) << 5) | ((l >> 5) << 2));
+                c[3] = (uint8_t)((l & 0x1F) << 3);
+            }
+        }
+    int nx = (bitmap->sizex >> 1) + (bitmap->sizex & 1), ny = (bitmap->sizey >> 1) + (bitmap->sizey & 1);
+    for (int by = 0; by < ny; by++)
+        for (int bx = 0; bx < nx; bx++) {
+            const uint8_t(*e)[4] = book[*in++];
+            for (int i = 0; i < 4; i++)
+                zu_bitmap_putpixel(bitmap, 2 * bx + (i & 1), 2 * by + (i >> 1), e[i][0], e[i][1], e[i][2], e[i][3]);
+        }
+}

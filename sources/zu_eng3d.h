@@ -464,3 +464,43 @@ int zu_eng3d_checkboxtoboxintersection(float ax, float ay, float az, float ahx, 
                                        float by, float bz, float bhx, float bhy, float bhz);
 int zu_eng3d_checkspheretoboxintersection(float sx, float sy, float sz, float r, float bx, float by, float bz, float hx,
                                           float hy, float hz);
+
+// Face emission and the clipping it shares with the immediate interface
+// (zu_eng3d_emit.cpp).
+struct zu_tobj3d;
+struct tobj3dface;
+
+// A corner before clipping: camera x, y and depth, screen x, y, and plain
+// attributes (colour 0..255, texture units).
+struct teng3dclipvertex {
+    float cx, cy, z;
+    float sx, sy;
+    float red, green, blue;
+    float u[ZU_ENG3D_NBCHANNEL];
+    float v[ZU_ENG3D_NBCHANNEL];
+};
+
+// Clips a polygon against the slab 1 <= z <= far plane into software
+// points; plane points interpolate camera x, y and project them, or with
+// screenspace interpolate the screen position. Fills the screen box (x
+// min, x max, y min, y max); returns the point count.
+int zu_eng3d_clipslab(const teng3dclipvertex *in, int n, int nbchannel, int screenspace, teng3dpoint *out,
+                      float box[4]);
+// The same without clipping.
+void zu_eng3d_clipplain(const teng3dclipvertex *in, int n, int nbchannel, teng3dpoint *out, float box[4]);
+// 1 when a triangle of the polygon's fan has a negative screen cross
+// product.
+int zu_eng3d_frontfacing(const teng3dpoint *p, int n);
+// Window test and clipping through the other buffer; 0 when the box lies
+// outside, else the count of the points left at *result.
+int zu_eng3d_clipwindow(teng3dpoint *in, int n, teng3dpoint *other, const float box[4], teng3dpoint **result);
+// Pool points holding the clipped points, linked in order (camera space
+// with flag 0x80).
+teng3dpoint *zu_eng3d_emitpoints(const teng3dpoint *p, int n);
+// 1 when the pools hold that many free cells; else sets the short flag.
+int zu_eng3d_poolsready(int nbface, int nbpoint);
+void zu_eng3d_updatematerialanim(teng3dface *face, zu_tmaterial3d *material, int counter, int channel);
+void zu_eng3d_render3d(zu_tobj3d *obj3d, tobj3dface *face);
+void zu_eng3d_render3dnoclip(zu_tobj3d *obj3d, tobj3dface *face);
+void zu_eng3d_render4d(zu_tobj3d *obj3d, tobj3dface *face);
+void zu_eng3d_render4dnoclip(zu_tobj3d *obj3d, tobj3dface *face);

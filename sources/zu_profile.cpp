@@ -350,7 +350,7 @@ void zu_profile_display3d(void)
         zu_font_strprint(font, line, 0.0f, (float)i * h, 255, 255, 255, 255);
         if (e.type == ZU_PROFILE_TIME && f != 0) {
             float w = (float)barwidth(e.shownvalue, 256, f);
-            zu_render_shader(0, nullptr, 128, 0, 255, 0, 3);
+            zu_render_shader(0, 0, 128, 0, 255, 0, 3);
             zu_render_sprite(w / 2.0f, y, z, w, h - 1.0f);
         }
         if (i == ZU_PROFILE_FPS) {
@@ -358,13 +358,13 @@ void zu_profile_display3d(void)
             int t = timer == nullptr ? 0 : timer->shownvalue;
             if (t <= 40) {
                 float w = (float)(t * 256 / 40);
-                zu_render_shader(0, nullptr, 128, 255, 255, 0, 3);
+                zu_render_shader(0, 0, 128, 255, 255, 0, 3);
                 zu_render_sprite(w / 2.0f, y, z, w, h - 1.0f);
             } else {
                 float w = (float)zu_idiv(10240, t);
-                zu_render_shader(0, nullptr, 128, 255, 0, 0, 3);
+                zu_render_shader(0, 0, 128, 255, 0, 0, 3);
                 zu_render_sprite(w / 2.0f, y, z, w, h - 1.0f);
-                zu_render_shader(0, nullptr, 128, 255, 255, 0, 3);
+                zu_render_shader(0, 0, 128, 255, 255, 0, 3);
                 zu_render_sprite(128.0f, y, z, 256.0f, h - 1.0f);
             }
         }

@@ -18,8 +18,6 @@ void zu_render_install(void)
 void zu_render_uninstall(void) { zu_render_install(); }
 
 void zu_render_fastprint(const char *, int) { ptr_teng3d.debuglinecursor += 12; }
-void zu_render_shader(int, void *, int, int, int, int, int) {}
-void zu_render_sprite(float, float, float, float, float) {}
 
 // The rasteriser fills these; until then polygons are taken and dropped.
 void zu_render_start(void) {}

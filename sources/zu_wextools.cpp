@@ -14,12 +14,14 @@
 #include "zu_filechunck.h"
 #include "zu_filememory.h"
 #include "zu_filevirtual.h"
+#include "zu_fog.h"
 #include "zu_font.h"
 #include "zu_hashtable.h"
 #include "zu_joystick.h"
 #include "zu_keyboard.h"
 #include "zu_list.h"
 #include "zu_lowmem.h"
+#include "zu_material3d.h"
 #include "zu_mem.h"
 #include "zu_memarray.h"
 #include "zu_memsecure.h"
@@ -28,6 +30,7 @@
 #include "zu_packfile.h"
 #include "zu_plugin.h"
 #include "zu_profile.h"
+#include "zu_render.h"
 #include "zu_screen.h"
 #include "zu_sound.h"
 #include "zu_soundmixer.h"
@@ -77,6 +80,7 @@ const tginstall installers[] = {
     zu_str_ginstall,        zu_unicode_ginstall,     zu_sys_ginstall,      zu_profile_ginstall,  zu_virtualmem_ginstall,
     zu_xarray_ginstall,     zu_hashtable_ginstall,   zu_treenode_ginstall, zu_plugin_ginstall,
     zu_eng3d_ginstall,      zu_sound_ginstall,       zu_soundmixer_ginstall,
+    zu_material3d_ginstall, zu_render_immediate_ginstall, zu_fog_ginstall,
     zu_font_ginstall,
 };
 

@@ -1,6 +1,7 @@
 // Picture compression levels: packing and unpacking in place, stored data
 // that ends early or is damaged, the alpha test and the codec data sizes.
 #include "zu_test.h"
+#include "zu_testbitmap.h"
 
 #include "zu_bitmap.h"
 #include "zu_mem.h"
@@ -77,7 +78,7 @@ TEST_F(BitmapCrunchTest, LevelChangesRepackAndBadLevelsDoNothing)
     void *packed = zu_bitmap_getpicture(bm);
     zu_bitmap_crunch(bm, 5); // never coded twice at the same level
     EXPECT_EQ(zu_bitmap_getpicture(bm), packed);
-    for (int level : {-1, 11, 6, 7, 8}) {
+    for (int level : {-1, 11}) {
         zu_bitmap_crunch(bm, level);
         EXPECT_EQ(zu_bitmap_getcrunch(bm), 5) << level;
         EXPECT_EQ(zu_bitmap_getpicture(bm), packed) << level;
@@ -129,12 +130,88 @@ TEST_F(BitmapCrunchTest, FrameLevelsKeepOddSizes)
     }
 }
 
+// Levels 6 to 8 code the picture with a lossy codec and set the depth by
+// its alpha: 24 without, 32 with. Pictures made of what each codec keeps
+// exactly come back exactly: one 565 colour per 4 x 4 block (zutc), one
+// even value per 8 x 8 block (DCT), few 2 x 2 blocks on the 565 or 4444
+// grid (VQ).
+TEST_F(BitmapCrunchTest, CodecLevelsRoundTripAndSetTheDepth)
+{
+    struct {
+        int level, bits;
+        bool alpha;
+        int depth;
+    } cases[] = {
+        {6, 24, false, 24}, {6, 32, true, 32}, {6, 16, false, 24}, {6, 8, false, 24}, {7, 24, false, 24},
+        {7, 32, true, 32},  {7, 12, true, 32}, {8, 24, false, 24}, {8, 32, true, 32}, {8, 8, true, 32},
+    };
+    for (auto c : cases) {
+        SCOPED_TRACE(testing::Message() << "level " << c.level << ", " << c.bits << " bits");
+        const int w = 19, h = 10;
+        auto colour = [&](int block) {
+            return Pixel{c.alpha && (block & 1) ? 0 : 255, (block * 32) & 0xE0, (block * 48) & 0xC0,
+                         (255 - block * 16) & 0xC0};
+        };
+        zu_tbitmap *bm = zu_bitmap_create("codec", w, h, c.bits);
+        for (int i = 0; i < 256 && c.bits == 8; i++) {
+            Pixel p = colour(i);
+            zu_bitmap_setpalette(bm, i, p.a, p.r, p.g, p.b);
+        }
+        for (int y = 0; y < h; y++)
+            for (int x = 0; x < w; x++) {
+                Pixel p = colour(c.level == 7 ? x / 8 + 3 * (y / 8) : x / 4 + 5 * (y / 4));
+                zu_bitmap_drawpixel(bm, x, y, p.a, p.r, p.g, p.b, 0, 255, 255, 255, 255);
+            }
+        zu_tbitmap *expected = zu_bitmap_copy(bm);
+        tpalette before;
+        memcpy(&before, zu_bitmap_getptrpalette(bm), sizeof before);
+        zu_bitmap_crunch(bm, c.level);
+        ASSERT_EQ(zu_bitmap_getcrunch(bm), c.level);
+        EXPECT_EQ(zu_bitmap_getbitpixel(bm), c.depth);
+        EXPECT_LT(zu_bitmap_getsize(bm), w * h * 3);
+        zu_bitmap_crunch(bm, 0);
+        EXPECT_EQ(zu_bitmap_getcrunch(bm), 0);
+        EXPECT_EQ(zu_bitmap_getbitpixel(bm), c.depth);
+        EXPECT_EQ(zu_bitmap_getsize(bm), w * h * c.depth / 8);
+        EXPECT_EQ(memcmp(&before, zu_bitmap_getptrpalette(bm), sizeof before), 0);
+        for (int y = 0; y < h; y++)
+            for (int x = 0; x < w; x++) {
+                Pixel want = zu_testreadpixel(expected, x, y);
+                if (c.level == 7 && want.a == 255 && c.alpha) want.a = 254; // a uniform 255 comes back 254
+                ASSERT_EQ(zu_testreadpixel(bm, x, y), want) << x << "," << y;
+            }
+        zu_bitmap_free(expected);
+        zu_bitmap_free(bm);
+    }
+}
+
+// The decoders write every channel of a cleared buffer whatever the
+// channel-write mask says (the picture editor sets one), and the mask is
+// put back afterwards.
+TEST_F(BitmapCrunchTest, CodecLevelsDecodeTheSameUnderAnyMask)
+{
+    for (int level : {6, 7, 8}) {
+        zu_tbitmap *bm = sample(21, 13, 32);
+        zu_bitmap_crunch(bm, level);
+        ASSERT_EQ(zu_bitmap_getcrunch(bm), level);
+        zu_tbitmap *masked = zu_bitmap_copy(bm);
+        zu_bitmap_crunch(bm, 0);
+        zu_bitmap_setglobalflag(zu_globalbitmap_flagdrawred);
+        zu_bitmap_crunch(masked, 0);
+        EXPECT_EQ(zu_bitmap_getglobalflag(), zu_globalbitmap_flagdrawred);
+        zu_bitmap_setglobalflag(15);
+        EXPECT_EQ(bytes(masked), bytes(bm)) << level;
+        zu_bitmap_free(masked);
+        zu_bitmap_free(bm);
+    }
+}
+
 // Stored bytes that end early, or are not what the packer wrote, unpack
 // into a plain picture without a read past them; what they do not give is
 // zero.
 TEST_F(BitmapCrunchTest, ShortOrDamagedStoredDataGivesAPlainPicture)
 {
-    for (int level : {1, 2, 3, 4, 5, 9, 10}) {
+    for (int level : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}) {
         zu_tbitmap *bm = sample(32, 24, 24);
         zu_bitmap_crunch(bm, level);
         ASSERT_EQ(zu_bitmap_getcrunch(bm), level);
@@ -177,7 +254,7 @@ TEST_F(BitmapCrunchTest, RandomStoredDataGivesAPlainPicture)
 {
     uint32_t seed = 99;
     auto next = [&] { return seed = seed * 1664525 + 1013904223; };
-    for (int level : {1, 2, 3, 4, 5, 9, 10})
+    for (int level : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10})
         for (int round = 0; round < 40; round++) {
             zu_tbitmap *bm = zu_bitmap_create("r", 16, 8, level >= 9 ? 16 : 24);
             int n = (int)(next() % 300);

@@ -1,8 +1,8 @@
 // Frame methods 6 to 10: the block codec's stream read from hand-made
 // bytes, the packer's choices and its error test, exact round trips at
 // quantization 0, method 10's length field, damaged streams that must
-// stay inside the frames they were given, and methods 6 to 8 failing
-// cleanly while the picture module has no such levels.
+// stay inside the frames they were given, and methods 6 to 8 through the
+// picture codecs.
 #include "zu_test.h"
 
 #include "zu_bitmap.h"
@@ -532,11 +532,15 @@ TEST_F(CrunchFrameTest, FramesTheDestinationCannotHoldAreRefused)
     EXPECT_EQ(out[0], 0xAB);
 }
 
-TEST_F(CrunchFrameTest, PictureLevelsSixToEightFailCleanly)
+// Frames of one colour per 8 x 8 block, which all three picture codecs
+// keep exactly, come back as they were; the cursors move by the packed
+// and the frame size.
+TEST_F(CrunchFrameTest, PictureLevelsSixToEightPackAndUnpack)
 {
-    // The picture module has no crunch levels 6 to 8 yet: nothing is
-    // stored and nothing is decoded.
     Frame f(16, 8, RED);
+    for (int y = 0; y < 8; y++)
+        for (int x = 8; x < 16; x++)
+            f.at(x, y) = GREEN;
     bytes src = f.data();
     bytes out(zu_crunch_getsize(256), 0xAB);
     int (*packs[3])(const uint8_t *, uint8_t *, int, int, int *) = {zu_crunch_pack6, zu_crunch_pack7, zu_crunch_pack8};
@@ -544,18 +548,24 @@ TEST_F(CrunchFrameTest, PictureLevelsSixToEightFailCleanly)
                                                                 zu_crunch_unpack8};
     for (int m = 0; m < 3; m++) {
         int size = 256;
-        EXPECT_EQ(packs[m](src.data(), out.data(), 16, 8, &size), -1) << m + 6;
-        EXPECT_EQ(size, 0);
-        EXPECT_EQ(out[0], 0xAB);
-        uint8_t *s = src.data(), *d = out.data();
-        EXPECT_EQ(unpacks[m](&s, &d, 16, 8, 100), -1) << m + 6;
-        EXPECT_EQ(s, src.data());
-        EXPECT_EQ(d, out.data());
-        EXPECT_EQ(out[0], 0xAB);
+        EXPECT_EQ(packs[m](src.data(), out.data(), 16, 8, &size), 0) << m + 6;
+        ASSERT_GT(size, 0);
+        ASSERT_LT(size, 256);
+        bytes frame(256 + 1, 0xCD);
+        uint8_t *s = out.data(), *d = frame.data();
+        EXPECT_EQ(unpacks[m](&s, &d, 16, 8, size), 0) << m + 6;
+        EXPECT_EQ(s, out.data() + size);
+        EXPECT_EQ(d, frame.data() + 256);
+        EXPECT_EQ(bytes(frame.begin(), frame.begin() + 256), src) << m + 6;
+        EXPECT_EQ(frame[256], 0xCD);
         // Below 1: nothing happens at all.
         size = 0;
         EXPECT_EQ(packs[m](src.data(), out.data(), 16, 8, &size), 0);
+        EXPECT_EQ(size, 0);
+        s = src.data();
+        d = out.data();
         EXPECT_EQ(unpacks[m](&s, &d, 16, 8, 0), 0);
+        EXPECT_EQ(s, src.data());
     }
     // The general entry points still do nothing for frame methods.
     for (int m = 6; m <= 10; m++) {

@@ -4,12 +4,14 @@
 set -euo pipefail
 packages=(build-essential cmake pkg-config ccache libsdl2-dev libgles-dev libegl-dev
           libgl1-mesa-dri libegl-mesa0 libgtest-dev zlib1g-dev sox)
+packages+=(libjpeg62-turbo-dev libsquish-dev) # picture codec cross-checks in the tests
 for what in "$@"; do
   case "$what" in
     bench) packages+=(libbenchmark-dev liblz4-dev libimagequant-dev libeigen3-dev liblua5.4-dev libsndfile1-dev) ;;
     *) echo "setup.sh: unknown set '$what' (known: bench)" >&2; exit 2 ;;
   esac
 done
+case " $* " in *" bench "*) packages+=(libturbojpeg0-dev) ;; esac # picture codec benchmarks
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

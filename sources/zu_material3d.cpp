@@ -1,0 +1,705 @@
+// Velkoran Zu materials: the record, its accessors, texture normalisation,
+// the MATE chunk, the hand-over to the renderer, material arrays and the
+// script bindings.
+#include "zu_material3d.h"
+
+#include "zu_array.h"
+#include "zu_bitmap.h"
+#include "zu_driver.h"
+#include "zu_eng3d.h"
+#include "zu_field.h"
+#include "zu_file.h"
+#include "zu_filechunck.h"
+#include "zu_mem.h"
+#include "zu_str.h"
+#include "zu_sys.h"
+#include "zu_velkoran.h"
+#include "zu_wex.h"
+#include "zu_wextools.h"
+#include "zu_winbox.h"
+
+#include <cstring>
+#include <tuple>
+#include <type_traits>
+#include <utility>
+
+// The software back end's material hand-over comes with the rasteriser's
+// textures and the hardware one's with its texture upload; until either
+// lands, these take the set and keep nothing.
+void zu_render_loadmaterial(int count, zu_tmaterial3d *material);
+void zu_render_unloadmaterial(int count, zu_tmaterial3d *material);
+__attribute__((weak)) void zu_render_loadmaterial(int, zu_tmaterial3d *) {}
+__attribute__((weak)) void zu_render_unloadmaterial(int, zu_tmaterial3d *) {}
+__attribute__((weak)) void zu_driver_render3dloadmaterial(int, zu_tmaterial3d *) {}
+__attribute__((weak)) void zu_driver_render3dunloadmaterial(int, zu_tmaterial3d *) {}
+
+#define ZU_MATERIAL3D_RED 0x8000
+
+namespace {
+
+zu_tdeleteparentclass releaseof(const zu_tmaterial3d *m)
+{
+    return reinterpret_cast<zu_tdeleteparentclass>(static_cast<uintptr_t>(m->deleteparentclass));
+}
+
+// Calls the release callback of a material that has a parent object and
+// clears the pair.
+void release(zu_tmaterial3d *m)
+{
+    if (m->parentclass == 0) return;
+    zu_tdeleteparentclass callback = releaseof(m);
+    void *parent = zu_ptr(m->parentclass);
+    m->parentclass = 0;
+    m->deleteparentclass = 0;
+    if (callback != nullptr) callback(parent);
+}
+
+int clamp(int v, int lo, int hi) { return v < lo ? lo : v > hi ? hi : v; }
+
+// Side of the power-of-two texture for a square of side w.
+int powerside(int w)
+{
+    if (w < 16) return 8;
+    int side = 16;
+    while (side < 2048 && side * 2 <= w)
+        side *= 2;
+    return side;
+}
+
+void red(const char *text) { zu_winbox_printcolorconsol(text, ZU_MATERIAL3D_RED); }
+
+// One int32 child chunk of the current chunk, searched from its start; false
+// when absent or too short to hold the value.
+bool readvalue(int file, int limit, const char *tag, int offset, int32_t *value)
+{
+    int at = zu_filechunck_openread(file, limit, tag, offset);
+    if (at < 0) return false;
+    bool ok = zu_filechunck_getcurrentend(file) - at >= 12;
+    if (ok) zu_filechunck_readint(file, value);
+    zu_filechunck_close(file);
+    return ok;
+}
+
+void writevalue(int file, const char *tag, int32_t value)
+{
+    zu_filechunck_openwrite(file, tag);
+    zu_filechunck_writeint(file, value);
+    zu_filechunck_close(file);
+}
+
+} // namespace
+
+// Record --------------------------------------------------------------------
+
+void *zu_material3d_getparentclass(zu_tmaterial3d *material)
+{
+    return material == nullptr ? nullptr : zu_ptr(material->parentclass);
+}
+
+void zu_material3d_setparentclass(zu_tmaterial3d *material, void *parentclass, zu_tdeleteparentclass deleteparentclass)
+{
+    if (material == nullptr) return;
+    material->parentclass = zu_addr32(parentclass);
+    material->deleteparentclass = zu_addr32(reinterpret_cast<void *>(deleteparentclass));
+}
+
+zu_tmaterial3d *zu_material3d_new(void)
+{
+    return static_cast<zu_tmaterial3d *>(zu_mem_clearalloc((int)sizeof(zu_tmaterial3d)));
+}
+
+zu_tmaterial3d *zu_material3d_create(const char *path)
+{
+    zu_tbitmap *b = zu_bitmap_load(path);
+    if (b == nullptr) return nullptr;
+    zu_tmaterial3d *m = zu_material3d_new();
+    zu_p32set(m->bitmap, b);
+    zu_material3d_check(m);
+    return m;
+}
+
+zu_tmaterial3d *zu_material3d_load(const char *path)
+{
+    int size = zu_file_getsize(path);
+    if (size <= 0) return nullptr;
+    int file = -1;
+    zu_file_open(path, &file, 1);
+    if (file < 0) return nullptr;
+    zu_tmaterial3d *m = zu_material3d_loadchunck(file, size, 0);
+    zu_file_close(file);
+    return m;
+}
+
+zu_tmaterial3d *zu_material3d_loadchunck(int file, int limit, int offset)
+{
+    int mate = zu_filechunck_openread(file, limit, "MATE", offset);
+    if (mate < 0) {
+        red("zu_material3d_loadchunck() error: [MATE] not found!");
+        return nullptr;
+    }
+    int32_t version = 0;
+    if (!readvalue(file, limit, "VERS", 0, &version)) {
+        zu_filechunck_close(file);
+        return nullptr;
+    }
+    int at = zu_filechunck_openread(file, limit, "VKPF", 0);
+    if (at < 0) {
+        red("zu_material3d_loadchunck() error: [VKPF] not found in [MATE]!");
+        zu_filechunck_close(file);
+        return nullptr;
+    }
+    int picture = at - (mate + 8);
+    int next = zu_filechunck_close(file);
+    zu_tbitmap *b = zu_bitmap_loadchunck(file, limit, picture);
+    if (b == nullptr) {
+        // A picture chunk that does not read gives no material.
+        zu_filechunck_close(file);
+        return nullptr;
+    }
+    zu_tmaterial3d *m = zu_material3d_new();
+    zu_p32set(m->bitmap, b);
+    if (zu_filechunck_openread(file, limit, "PMAT", next) >= 0) {
+        int end = zu_filechunck_getcurrentend(file);
+        int32_t *fields[5] = {&m->animationtype, &m->flags, &m->animationspeed, &m->animationsizex, &m->animationsizey};
+        int start = zu_filechunck_getcurrentstart(file) + 8;
+        for (int i = 0; i < 5 && start + 4 * (i + 1) <= end; i++)
+            zu_filechunck_readint(file, fields[i]);
+        zu_filechunck_close(file);
+    } else {
+        red("zu_material3d_loadchunck() warning: [PMAT] not found in [MATE]!");
+    }
+    zu_filechunck_close(file);
+    return m;
+}
+
+int zu_material3d_save(zu_tmaterial3d *material, const char *path)
+{
+    if (material == nullptr) return 0;
+    int file = zu_file_safeopen(path);
+    if (file < 0) return -1;
+    zu_material3d_savechunck(material, file);
+    return zu_file_safeclose(file, 1);
+}
+
+int zu_material3d_savechunck(zu_tmaterial3d *material, int file)
+{
+    zu_filechunck_openwrite(file, "MATE");
+    if (material == nullptr) return zu_filechunck_close(file);
+    writevalue(file, "VERS", zu_velkoran_getversion());
+    zu_material3d_check(material);
+    zu_bitmap_savechunck(material->bitmap.get(), file);
+    zu_filechunck_openwrite(file, "PMAT");
+    zu_filechunck_writeint(file, material->animationtype);
+    zu_filechunck_writeint(file, material->flags);
+    zu_filechunck_writeint(file, material->animationspeed);
+    zu_filechunck_writeint(file, material->animationsizex);
+    zu_filechunck_writeint(file, material->animationsizey);
+    zu_filechunck_close(file);
+    return zu_filechunck_close(file);
+}
+
+void zu_material3d_free(zu_tmaterial3d *material)
+{
+    if (material == nullptr) return;
+    release(material);
+    zu_bitmap_free(material->bitmap.get());
+    zu_mem_dealloc(material);
+}
+
+zu_tmaterial3d *zu_material3d_copy(zu_tmaterial3d *material)
+{
+    if (material == nullptr) return nullptr;
+    zu_tmaterial3d *m = zu_material3d_new();
+    *m = *material;
+    m->parentclass = 0;
+    m->deleteparentclass = 0;
+    zu_p32set(m->bitmap, zu_bitmap_copy(material->bitmap.get()));
+    return m;
+}
+
+void zu_material3d_check(zu_tmaterial3d *material)
+{
+    if (material == nullptr) return;
+    zu_material3d_checkbitmap(material->bitmap.get(), (material->flags & ZU_MATERIAL3D_NOCOMPRESSION) ? 0 : 1);
+}
+
+void zu_material3d_checkbitmap(zu_tbitmap *bitmap, int compress)
+{
+    if (bitmap == nullptr) return;
+    int w = bitmap->sizex, h = bitmap->sizey;
+    if (w != h) {
+        int side = w < h ? w : h;
+        zu_bitmap_changesize(bitmap, side, side);
+    }
+    int side = powerside(bitmap->sizex);
+    if (side != bitmap->sizex || side != bitmap->sizey) zu_bitmap_changesize(bitmap, side, side);
+
+    tstr option = "";
+    zu_tfield *field = zu_sys_getfield();
+    const char *text = field == nullptr ? nullptr : zu_field_getnamedkeyvalue(field, "importer_texturecompression");
+    if (text != nullptr) zu_str_copy(option, text);
+    if (bitmap->crunch != 0) return;
+
+    if (zu_str_cmpcase(option, "rgb") == 0 || compress == 0) {
+        if (bitmap->bitpixel == 32 && !zu_bitmap_isalphapresent(bitmap)) zu_bitmap_convert(bitmap, 24);
+        zu_bitmap_crunch(bitmap, 5);
+    } else if (zu_str_cmpcase(option, "paletted") == 0) {
+        if (bitmap->bitpixel != 8) {
+            const char *d = field == nullptr ? nullptr : zu_field_getnamedkeyvalue(field, "velkoran_dithering");
+            bool dither = d != nullptr && zu_str_dectoint(d) != 0;
+            zu_tbitmap *origin = dither ? zu_bitmap_copy(bitmap) : nullptr;
+            zu_bitmap_convert(bitmap, 8);
+            if (origin != nullptr) {
+                zu_bitmap_dither(bitmap, origin);
+                zu_bitmap_free(origin);
+            }
+        }
+        zu_bitmap_crunch(bitmap, 5);
+    } else if (zu_str_cmpcase(option, "zutc") == 0) {
+        zu_bitmap_crunch(bitmap, 6);
+    } else if (zu_str_cmpcase(option, "dct") == 0) {
+        zu_bitmap_crunch(bitmap, 7);
+    } else if (zu_str_cmpcase(option, "vq") == 0) {
+        zu_bitmap_crunch(bitmap, 8);
+    }
+}
+
+zu_tbitmap *zu_material3d_getbitmap(zu_tmaterial3d *material)
+{
+    return material == nullptr ? nullptr : material->bitmap.get();
+}
+
+void zu_material3d_setbitmap(zu_tmaterial3d *material, zu_tbitmap *bitmap)
+{
+    if (material == nullptr || bitmap == nullptr) return;
+    zu_p32set(material->bitmap, bitmap);
+    zu_material3d_check(material);
+}
+
+int zu_material3d_gethandle3dindex(zu_tmaterial3d *material)
+{
+    return material == nullptr ? 0 : material->handle3dindex;
+}
+
+void zu_material3d_sethandle3dindex(zu_tmaterial3d *material, int index)
+{
+    if (material != nullptr) material->handle3dindex = index;
+}
+
+void *zu_material3d_gethandle3d(zu_tmaterial3d *material)
+{
+    return material == nullptr ? nullptr : material->handle3d.get();
+}
+
+void zu_material3d_sethandle3d(zu_tmaterial3d *material, void *handle)
+{
+    if (material != nullptr) zu_p32set(material->handle3d, handle);
+}
+
+// Animation -------------------------------------------------------------------
+
+static void settype(zu_tmaterial3d *m, int type)
+{
+    if (m != nullptr) m->animationtype = type;
+}
+
+static int istype(zu_tmaterial3d *m, int type) { return m != nullptr && m->animationtype == type ? 1 : 0; }
+
+void zu_material3d_disableanimation(zu_tmaterial3d *material) { settype(material, ZU_MATERIAL3D_ANIMNONE); }
+int zu_material3d_isanimationenabled(zu_tmaterial3d *material)
+{
+    return material != nullptr && material->animationtype != 0 ? 1 : 0;
+}
+void zu_material3d_setanimationtypeblock(zu_tmaterial3d *material) { settype(material, ZU_MATERIAL3D_ANIMBLOCK); }
+void zu_material3d_setanimationtypescroll(zu_tmaterial3d *material) { settype(material, ZU_MATERIAL3D_ANIMSCROLL); }
+void zu_material3d_setanimationtypewave(zu_tmaterial3d *material) { settype(material, ZU_MATERIAL3D_ANIMWAVE); }
+void zu_material3d_setanimationtypetexture(zu_tmaterial3d *material) { settype(material, ZU_MATERIAL3D_ANIMTEXTURE); }
+int zu_material3d_isanimationtypeblock(zu_tmaterial3d *material) { return istype(material, ZU_MATERIAL3D_ANIMBLOCK); }
+int zu_material3d_isanimationtypescroll(zu_tmaterial3d *material) { return istype(material, ZU_MATERIAL3D_ANIMSCROLL); }
+int zu_material3d_isanimationtypewave(zu_tmaterial3d *material) { return istype(material, ZU_MATERIAL3D_ANIMWAVE); }
+int zu_material3d_isanimationtypetexture(zu_tmaterial3d *material)
+{
+    return istype(material, ZU_MATERIAL3D_ANIMTEXTURE);
+}
+
+int zu_material3d_getanimationspeed(zu_tmaterial3d *material)
+{
+    return material == nullptr ? 0 : material->animationspeed;
+}
+
+void zu_material3d_setanimationspeed(zu_tmaterial3d *material, int speed)
+{
+    if (material != nullptr) material->animationspeed = clamp(speed, 0, 65535);
+}
+
+void zu_material3d_getanimationsize(zu_tmaterial3d *material, int *sizex, int *sizey)
+{
+    int x = material == nullptr ? 0 : material->animationsizex;
+    int y = material == nullptr ? 0 : material->animationsizey;
+    if (sizex != nullptr) *sizex = x;
+    if (sizey != nullptr) *sizey = y;
+}
+
+void zu_material3d_setanimationsize(zu_tmaterial3d *material, int sizex, int sizey)
+{
+    if (material == nullptr) return;
+    material->animationsizex = clamp(sizex, 0, 7);
+    material->animationsizey = clamp(sizey, 0, 7);
+}
+
+// Switches ----------------------------------------------------------------------
+
+static int flagsclear(zu_tmaterial3d *m, int bits) { return m != nullptr && (m->flags & bits) == 0 ? 1 : 0; }
+
+static void setflag(zu_tmaterial3d *m, int bit, int set)
+{
+    if (m == nullptr) return;
+    m->flags = set ? (m->flags | bit) : (m->flags & ~bit);
+}
+
+int zu_material3d_getmipmap(zu_tmaterial3d *material)
+{
+    return flagsclear(material, ZU_MATERIAL3D_NOMIPMAP | ZU_MATERIAL3D_DYNAMIC);
+}
+int zu_material3d_getcompression(zu_tmaterial3d *material)
+{
+    return flagsclear(material, ZU_MATERIAL3D_NOCOMPRESSION | ZU_MATERIAL3D_DYNAMIC);
+}
+int zu_material3d_getfiltering(zu_tmaterial3d *material) { return flagsclear(material, ZU_MATERIAL3D_NOFILTERING); }
+int zu_material3d_isdynamic(zu_tmaterial3d *material)
+{
+    return material != nullptr && (material->flags & ZU_MATERIAL3D_DYNAMIC) ? 1 : 0;
+}
+void zu_material3d_setmipmap(zu_tmaterial3d *material, int on) { setflag(material, ZU_MATERIAL3D_NOMIPMAP, !on); }
+void zu_material3d_setcompression(zu_tmaterial3d *material, int on)
+{
+    setflag(material, ZU_MATERIAL3D_NOCOMPRESSION, !on);
+}
+void zu_material3d_setfiltering(zu_tmaterial3d *material, int on) { setflag(material, ZU_MATERIAL3D_NOFILTERING, !on); }
+void zu_material3d_setdynamic(zu_tmaterial3d *material, int on) { setflag(material, ZU_MATERIAL3D_DYNAMIC, on); }
+
+// Renderer hand-over ------------------------------------------------------------
+
+int zu_material3d_render3dloadmaterial(int count, zu_tmaterial3d *array)
+{
+    ptr_teng3d.nbloadedmaterial = count;
+    ptr_teng3d.loadedmaterial = array;
+    if (ptr_teng3d.flags & ZU_ENG3D_HARDWARE)
+        zu_driver_render3dloadmaterial(count, array);
+    else
+        zu_render_loadmaterial(count, array);
+    return 0;
+}
+
+int zu_material3d_render3dunloadmaterial(int count, zu_tmaterial3d *array)
+{
+    if (ptr_teng3d.flags & ZU_ENG3D_HARDWARE)
+        zu_driver_render3dunloadmaterial(count, array);
+    else
+        zu_render_unloadmaterial(count, array);
+    ptr_teng3d.nbloadedmaterial = 0;
+    ptr_teng3d.loadedmaterial = nullptr;
+    return 0;
+}
+
+// Material arrays -----------------------------------------------------------------
+
+static void releaseall(int count, zu_tmaterial3d *cells)
+{
+    if (cells == nullptr) return;
+    for (int i = 0; i < count; i++)
+        release(&cells[i]);
+}
+
+zu_tbitmap *zu_material3d_arraygetbitmap(int count, zu_tmaterial3d *cells, int index)
+{
+    zu_tmaterial3d *m = zu_material3d_arraygetmaterial(count, cells, index);
+    return m == nullptr ? nullptr : m->bitmap.get();
+}
+
+zu_tmaterial3d *zu_material3d_arraygetmaterial(int count, zu_tmaterial3d *cells, int index)
+{
+    if (cells == nullptr || index < 0 || index >= count) return nullptr;
+    return &cells[index];
+}
+
+int zu_material3d_arraygetmaterialindex(int count, zu_tmaterial3d *cells, zu_tmaterial3d *material)
+{
+    if (cells == nullptr || material == nullptr) return 0;
+    int i = zu_array_getcellindex(count, cells, (int)sizeof(zu_tmaterial3d), material);
+    return i < 0 ? 0 : i;
+}
+
+static zu_tmaterial3d *append(int32_t *count, zu_tmaterial3d **cells)
+{
+    releaseall(*count, *cells);
+    void *block = *cells;
+    zu_tmaterial3d *m = static_cast<zu_tmaterial3d *>(
+        zu_array_insertcellenddebug(count, &block, (int)sizeof(zu_tmaterial3d), __FILE__, __LINE__));
+    *cells = static_cast<zu_tmaterial3d *>(block);
+    if (m != nullptr) memset(m, 0, sizeof *m);
+    return m;
+}
+
+void zu_material3d_arrayinsert(int32_t *count, zu_tmaterial3d **cells, zu_tbitmap *bitmap)
+{
+    if (count == nullptr || cells == nullptr) return;
+    zu_tmaterial3d *m = append(count, cells);
+    if (m == nullptr) return;
+    zu_p32set(m->bitmap, bitmap);
+    zu_material3d_check(m);
+}
+
+void zu_material3d_arrayinsertreference(int32_t *count, zu_tmaterial3d **cells, const char *name, const void *palette,
+                                        void *pixels)
+{
+    if (count == nullptr || cells == nullptr) return;
+    zu_tmaterial3d *m = append(count, cells);
+    if (m == nullptr) return;
+    zu_tbitmap *b = static_cast<zu_tbitmap *>(zu_mem_clearalloc((int)sizeof(zu_tbitmap)));
+    zu_str_copy(b->name, name == nullptr ? "" : name);
+    b->sizex = 128;
+    b->sizey = 128;
+    b->bitpixel = 16;
+    b->crunch = 0;
+    b->size = 65536;
+    b->palette = static_cast<tpalette *>(zu_mem_clearalloc((int)sizeof(tpalette)));
+    if (palette != nullptr) memcpy(b->palette->entries, palette, sizeof b->palette->entries);
+    zu_bitmap_updatepalette(b);
+    b->picture = static_cast<uint8_t *>(pixels);
+    zu_p32set(m->bitmap, b);
+    // The pixels are the caller's live buffer: the picture is already
+    // square and a power of two, and it is never packed, since packing
+    // would replace the buffer.
+}
+
+void zu_material3d_arrayfree(int32_t *count, zu_tmaterial3d **cells)
+{
+    if (count == nullptr || cells == nullptr) return;
+    releaseall(*count, *cells);
+    void *block = *cells;
+    zu_array_freedebug(count, &block, __FILE__, __LINE__);
+    *cells = nullptr;
+    *count = 0;
+}
+
+void zu_material3d_arrayfreereference(int32_t *count, zu_tmaterial3d **cells)
+{
+    if (count == nullptr || cells == nullptr) return;
+    releaseall(*count, *cells);
+    for (int i = 0; *cells != nullptr && i < *count; i++) {
+        zu_tbitmap *b = (*cells)[i].bitmap.get();
+        if (b == nullptr) continue;
+        // The pixels stay with their owner; the record and palette made
+        // here go.
+        zu_mem_dealloc(b->palette);
+        zu_mem_dealloc(b);
+        (*cells)[i].bitmap.address = 0;
+    }
+    zu_material3d_arrayfree(count, cells);
+}
+
+// Script bindings -------------------------------------------------------------------
+
+namespace {
+
+// An argument as the generic wrappers read it, except that an int * (or
+// int32_t *) is an out-parameter, and a material array is a count and cell
+// pointer read from and written back into two script arguments.
+template <typename T> struct targ : zu_twexarg<T> {
+    void writeback() {}
+};
+
+template <> struct targ<int *> {
+    int32_t value = 0;
+    int index = 0;
+    void read(int i)
+    {
+        index = i;
+        zu_wex_getargumentint(i, &value);
+    }
+    int *get() { return &value; }
+    void writeback() { zu_wex_setargumentint(index, value); }
+};
+
+// The count and cell pointer of a material array: script arguments 0 and
+// 1, read together and written back together.
+struct tarrayargs {
+    int32_t count = 0;
+    zu_tmaterial3d *cells = nullptr;
+    void read()
+    {
+        zu_wex_getargumentint(0, &count);
+        void *p = nullptr;
+        zu_wex_getargumentvoid(1, &p);
+        cells = static_cast<zu_tmaterial3d *>(p);
+    }
+    void writeback()
+    {
+        zu_wex_setargumentint(0, count);
+        zu_wex_setargumentvoid(1, cells);
+    }
+};
+
+// Wrapper of F: when checked > 0, a null among the first `checked` pointer
+// arguments is a script error and gives 0.
+template <auto F, int checked, bool zero, typename R, typename... A, size_t... I>
+int32_t call(R (*)(A...), std::index_sequence<I...>)
+{
+    std::tuple<targ<std::remove_cv_t<A>>...> store;
+    (std::get<I>(store).read((int)I), ...);
+    if constexpr (checked > 0) {
+        bool missing = false;
+        auto check = [&](auto &a, size_t i) {
+            if constexpr (std::is_pointer_v<std::remove_cvref_t<decltype(a.get())>>) {
+                if ((int)i < checked && a.get() == nullptr) missing = true;
+            }
+        };
+        (check(std::get<I>(store), I), ...);
+        if (missing) {
+            zu_wextools_error(__FILE__, __LINE__);
+            return 0;
+        }
+    }
+    int32_t result = 0;
+    if constexpr (std::is_void_v<R>) {
+        F(std::get<I>(store).get()...);
+    } else if constexpr (std::is_pointer_v<R>) {
+        result = (int32_t)zu_addr32(F(std::get<I>(store).get()...));
+    } else {
+        result = (int32_t)F(std::get<I>(store).get()...);
+    }
+    (std::get<I>(store).writeback(), ...);
+    return zero ? 0 : result;
+}
+
+template <typename F> struct tarity;
+template <typename R, typename... A> struct tarity<R (*)(A...)> {
+    static constexpr size_t value = sizeof...(A);
+    using result = R;
+};
+
+template <auto F, int checked, bool zero> int32_t wrapper(void)
+{
+    return call<F, checked, zero>(F, std::make_index_sequence<tarity<decltype(F)>::value>{});
+}
+
+template <auto F, int checked, bool zero = false> void bind(zu_twex *c, const char *name)
+{
+    if constexpr (std::is_pointer_v<typename tarity<decltype(F)>::result>)
+        zu_wex_registervoidfunction(c, name, wrapper<F, checked, zero>);
+    else
+        zu_wex_registerintfunction(c, name, wrapper<F, checked, zero>);
+}
+
+int32_t garrayinsert(void)
+{
+    tarrayargs a;
+    a.read();
+    void *b = nullptr;
+    zu_wex_getargumentvoid(2, &b);
+    zu_material3d_arrayinsert(&a.count, &a.cells, static_cast<zu_tbitmap *>(b));
+    a.writeback();
+    return 0;
+}
+
+int32_t garrayinsertreference(void)
+{
+    tarrayargs a;
+    a.read();
+    targ<const char *> name;
+    name.read(2);
+    void *palette = nullptr, *pixels = nullptr;
+    zu_wex_getargumentvoid(3, &palette);
+    zu_wex_getargumentvoid(4, &pixels);
+    zu_material3d_arrayinsertreference(&a.count, &a.cells, name.get(), palette, pixels);
+    a.writeback();
+    return 0;
+}
+
+template <void (*F)(int32_t *, zu_tmaterial3d **)> int32_t garrayrelease(void)
+{
+    tarrayargs a;
+    a.read();
+    F(&a.count, &a.cells);
+    a.writeback();
+    return 0;
+}
+
+int32_t gginstall(void)
+{
+    void *c = nullptr;
+    zu_wex_getargumentvoid(0, &c);
+    if (c == nullptr) {
+        zu_wextools_error(__FILE__, __LINE__);
+        return 0;
+    }
+    zu_material3d_ginstall(static_cast<zu_twex *>(c));
+    return 0;
+}
+
+} // namespace
+
+// Unchecked wrappers pass their arguments on; checked ones report a null
+// material (first argument) as a script error.
+#define ZU_MATERIAL3D_BIND(c, op) bind<op, 0>((c), #op)
+#define ZU_MATERIAL3D_BINDZERO(c, op) bind<op, 0, true>((c), #op)
+#define ZU_MATERIAL3D_BINDCHECKED(c, op) bind<op, 1>((c), #op)
+#define ZU_MATERIAL3D_BINDCHECKEDZERO(c, op) bind<op, 1, true>((c), #op)
+
+int zu_material3d_ginstall(zu_twex *wexclass)
+{
+    zu_twex *c = wexclass;
+    zu_wex_registerintfunction(c, "zu_material3d_ginstall", gginstall);
+    ZU_MATERIAL3D_BINDCHECKED(c, zu_material3d_getparentclass);
+    ZU_MATERIAL3D_BINDCHECKEDZERO(c, zu_material3d_setparentclass);
+    ZU_MATERIAL3D_BIND(c, zu_material3d_new);
+    ZU_MATERIAL3D_BIND(c, zu_material3d_create);
+    ZU_MATERIAL3D_BIND(c, zu_material3d_load);
+    ZU_MATERIAL3D_BIND(c, zu_material3d_loadchunck);
+    ZU_MATERIAL3D_BINDCHECKEDZERO(c, zu_material3d_save);
+    ZU_MATERIAL3D_BINDCHECKED(c, zu_material3d_savechunck);
+    ZU_MATERIAL3D_BINDCHECKEDZERO(c, zu_material3d_free);
+    ZU_MATERIAL3D_BINDCHECKED(c, zu_material3d_copy);
+    ZU_MATERIAL3D_BINDCHECKEDZERO(c, zu_material3d_check);
+    ZU_MATERIAL3D_BINDCHECKEDZERO(c, zu_material3d_checkbitmap);
+    ZU_MATERIAL3D_BINDCHECKED(c, zu_material3d_getbitmap);
+    bind<zu_material3d_setbitmap, 2, true>(c, "zu_material3d_setbitmap");
+    ZU_MATERIAL3D_BIND(c, zu_material3d_gethandle3dindex);
+    ZU_MATERIAL3D_BINDZERO(c, zu_material3d_sethandle3dindex);
+    ZU_MATERIAL3D_BINDCHECKED(c, zu_material3d_gethandle3d);
+    ZU_MATERIAL3D_BINDCHECKEDZERO(c, zu_material3d_sethandle3d);
+    ZU_MATERIAL3D_BINDZERO(c, zu_material3d_render3dloadmaterial);
+    ZU_MATERIAL3D_BINDZERO(c, zu_material3d_render3dunloadmaterial);
+    ZU_MATERIAL3D_BINDCHECKEDZERO(c, zu_material3d_disableanimation);
+    ZU_MATERIAL3D_BINDCHECKED(c, zu_material3d_isanimationenabled);
+    ZU_MATERIAL3D_BINDCHECKEDZERO(c, zu_material3d_setanimationtypeblock);
+    ZU_MATERIAL3D_BINDCHECKEDZERO(c, zu_material3d_setanimationtypescroll);
+    ZU_MATERIAL3D_BINDCHECKEDZERO(c, zu_material3d_setanimationtypewave);
+    ZU_MATERIAL3D_BINDCHECKEDZERO(c, zu_material3d_setanimationtypetexture);
+    ZU_MATERIAL3D_BINDCHECKED(c, zu_material3d_isanimationtypeblock);
+    ZU_MATERIAL3D_BINDCHECKED(c, zu_material3d_isanimationtypescroll);
+    ZU_MATERIAL3D_BINDCHECKED(c, zu_material3d_isanimationtypewave);
+    ZU_MATERIAL3D_BINDCHECKED(c, zu_material3d_isanimationtypetexture);
+    ZU_MATERIAL3D_BINDCHECKED(c, zu_material3d_getanimationspeed);
+    ZU_MATERIAL3D_BINDCHECKEDZERO(c, zu_material3d_setanimationspeed);
+    ZU_MATERIAL3D_BINDCHECKEDZERO(c, zu_material3d_getanimationsize);
+    ZU_MATERIAL3D_BINDCHECKEDZERO(c, zu_material3d_setanimationsize);
+    ZU_MATERIAL3D_BINDCHECKED(c, zu_material3d_getmipmap);
+    ZU_MATERIAL3D_BINDCHECKED(c, zu_material3d_getcompression);
+    ZU_MATERIAL3D_BINDCHECKED(c, zu_material3d_getfiltering);
+    ZU_MATERIAL3D_BINDCHECKED(c, zu_material3d_isdynamic);
+    ZU_MATERIAL3D_BINDCHECKEDZERO(c, zu_material3d_setmipmap);
+    ZU_MATERIAL3D_BINDCHECKEDZERO(c, zu_material3d_setcompression);
+    ZU_MATERIAL3D_BINDCHECKEDZERO(c, zu_material3d_setfiltering);
+    ZU_MATERIAL3D_BINDCHECKEDZERO(c, zu_material3d_setdynamic);
+    zu_material3d_texture_ginstall(c);
+    ZU_MATERIAL3D_BIND(c, zu_material3d_arraygetbitmap);
+    ZU_MATERIAL3D_BIND(c, zu_material3d_arraygetmaterial);
+    ZU_MATERIAL3D_BIND(c, zu_material3d_arraygetmaterialindex);
+    zu_wex_registerintfunction(c, "zu_material3d_arrayinsert", garrayinsert);
+    zu_wex_registerintfunction(c, "zu_material3d_arrayinsertreference", garrayinsertreference);
+    zu_wex_registerintfunction(c, "zu_material3d_arrayfree", garrayrelease<zu_material3d_arrayfree>);
+    zu_wex_registerintfunction(c, "zu_material3d_arrayfreereference", garrayrelease<zu_material3d_arrayfreereference>);
+    return 0;
+}

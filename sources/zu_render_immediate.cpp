@@ -1,0 +1,326 @@
+// Velkoran Zu renderer: the immediate drawing interface. Single polygons
+// given vertex by vertex are transformed, clipped and queued like faces of
+// mesh objects, so that they are depth-sorted with the frame; sprites,
+// points, lines, spheres and boxes are built on it.
+#include "zu_render.h"
+
+#include "zu_eng3d.h"
+#include "zu_material3d.h"
+#include "zu_memarray.h"
+#include "zu_wex.h"
+
+#include <cstring>
+
+trenderdirect ptr_trenderdirect;
+
+namespace {
+
+// The polygon's vertices after the transform (not on the heap: one per
+// possible vertex).
+teng3dclipvertex transformed[ZU_RENDER_NBVERTEX];
+
+int keyof(float zmin, float zmax)
+{
+    int zfar = ptr_teng3d.zfar;
+    int key = zu_ftoi(zmax);
+    if (key >= zfar && zmin < (float)zfar) key = zfar - 1;
+    return key;
+}
+
+zu_tmaterial3d *materialof(int index)
+{
+    const teng3d &e = ptr_teng3d;
+    if (e.loadedmaterial == nullptr || index < 0 || index >= e.nbloadedmaterial) return nullptr;
+    return e.loadedmaterial + index;
+}
+
+void queue(teng3dpoint *first, int n, int nbchannel, int key)
+{
+    teng3d &e = ptr_teng3d;
+    const trenderdirect &d = ptr_trenderdirect;
+    teng3dface *f = static_cast<teng3dface *>(zu_memarray_clearalloc(e.facepool));
+    if (f == nullptr) return;
+    f->nbchannel = (uint16_t)nbchannel;
+    f->flags = zu_render_flag[d.slot[0].rendermode];
+    f->nbpoint = (uint16_t)n;
+    for (int k = 0; k < nbchannel; k++) {
+        const trenderdirectslot &s = d.slot[k];
+        f->rendermode[k] = (trendermode)s.rendermode;
+        f->material[k] = materialof(s.material);
+        f->color[k][0] = (uint8_t)s.alpha, f->color[k][1] = (uint8_t)s.red;
+        f->color[k][2] = (uint8_t)s.green, f->color[k][3] = (uint8_t)s.blue;
+    }
+    f->firstpoint = first;
+    zu_eng3d_addfacetowzlist(f, key);
+}
+
+// Plain camera-space points (flag 0x100) from the transformed vertices.
+teng3dpoint *cameraspacepoints(int n)
+{
+    teng3d &e = ptr_teng3d;
+    teng3dpoint *first = nullptr, *last = nullptr;
+    for (int i = 0; i < n; i++) {
+        teng3dpoint *q = static_cast<teng3dpoint *>(zu_memarray_alloc(e.pointpool));
+        if (q == nullptr) break;
+        const teng3dclipvertex &v = transformed[i];
+        q->x = v.cx, q->y = v.cy, q->z = v.z;
+        q->red = v.red, q->green = v.green, q->blue = v.blue;
+        for (int c = 0; c < ZU_ENG3D_NBCHANNEL; c++)
+            q->u[c] = v.u[c], q->v[c] = v.v[c];
+        q->next = nullptr;
+        if (last != nullptr)
+            last->next = q;
+        else
+            first = q;
+        last = q;
+    }
+    return first;
+}
+
+void vertex(float x, float y, float z, float u, float v)
+{
+    zu_render_vertex(x, y, z, 255.0f, 255.0f, 255.0f);
+    zu_render_mapchannel(u, v);
+}
+
+} // namespace
+
+int zu_render_camera(float x, float y, float z, zu_teng3dmatrix *matrix)
+{
+    trenderdirect &d = ptr_trenderdirect;
+    d.camerax = x, d.cameray = y, d.cameraz = z;
+    if (matrix != nullptr) d.cameramatrix = *matrix;
+    return 0;
+}
+
+int zu_render_shader(int slot, int material, int alpha, int red, int green, int blue, int rendermode)
+{
+    // Outside the four slots, or a material the loaded set does not hold
+    // (0 stays allowed for untextured drawing without a set): refused.
+    if (slot < 0 || slot >= ZU_ENG3D_NBCHANNEL) return -1;
+    int count = ptr_teng3d.loadedmaterial != nullptr ? ptr_teng3d.nbloadedmaterial : 0;
+    if (material < 0 || (material >= count && material != 0)) return -1;
+    if (rendermode < 0 || rendermode >= ZU_RENDER_NBMODE) return -1;
+    ptr_trenderdirect.slot[slot] = {material, alpha, red, green, blue, rendermode};
+    return 0;
+}
+
+int zu_render_begin(int mode)
+{
+    ptr_trenderdirect.mode = mode;
+    ptr_trenderdirect.nbchannel = 0;
+    ptr_trenderdirect.currentchannel = 0;
+    ptr_teng3d.immediatecount = 0;
+    return 0;
+}
+
+int zu_render_vertex(float x, float y, float z, float red, float green, float blue)
+{
+    teng3d &e = ptr_teng3d;
+    if (e.immediatecount >= ZU_RENDER_NBVERTEX) return 0;
+    teng3dpoint &p = e.clipbufferb[e.immediatecount++];
+    p.x = x, p.y = y, p.z = z;
+    p.red = red, p.green = green, p.blue = blue;
+    ptr_trenderdirect.currentchannel = 0;
+    return 0;
+}
+
+int zu_render_mapchannel(float u, float v)
+{
+    teng3d &e = ptr_teng3d;
+    trenderdirect &d = ptr_trenderdirect;
+    if (e.immediatecount == 0 || d.currentchannel >= ZU_ENG3D_NBCHANNEL) return -1;
+    teng3dpoint &p = e.clipbufferb[e.immediatecount - 1];
+    p.u[d.currentchannel] = u, p.v[d.currentchannel] = v;
+    d.currentchannel++;
+    if (d.nbchannel < d.currentchannel) d.nbchannel = d.currentchannel;
+    return 0;
+}
+
+int zu_render_abort(void) { return 0; }
+
+int zu_render_end(void)
+{
+    teng3d &e = ptr_teng3d;
+    const trenderdirect &d = ptr_trenderdirect;
+    int n = e.immediatecount;
+    int ch = d.nbchannel == 0 ? 1 : d.nbchannel;
+    if (!e.installed || !(e.flags & ZU_ENG3D_CLIPVALID)) return 0;
+    if (!zu_eng3d_poolsready(1, n + 6)) return 0;
+    if (n < 3) return 0;
+    float clipw = e.fclipxmax - e.fclipxmin, cliph = e.fclipymax - e.fclipymin;
+    int mode = d.mode;
+
+    if (mode == 0 && (e.flags & ZU_ENG3D_CHANNELPASS)) {
+        float zmin = 3.4e38f, zmax = -3.4e38f;
+        for (int i = 0; i < n; i++) {
+            const teng3dpoint &p = e.clipbufferb[i];
+            teng3dclipvertex &t = transformed[i];
+            t.z = p.z;
+            t.cx = (p.x - 128.0f) / 256.0f * clipw * p.z * e.genericfov;
+            t.cy = (p.y - 128.0f) / 256.0f * cliph * p.z * e.genericfov;
+            t.red = p.red, t.green = p.green, t.blue = p.blue;
+            memcpy(t.u, p.u, sizeof t.u);
+            memcpy(t.v, p.v, sizeof t.v);
+            if (p.z < zmin) zmin = p.z;
+            if (p.z > zmax) zmax = p.z;
+        }
+        int key = keyof(zmin, zmax);
+        if (key < 1) key = 1;
+        if (key >= e.zfar) return 0;
+        queue(cameraspacepoints(n), n, ch, key);
+        return 0;
+    }
+
+    const zu_teng3dmatrix &m = d.cameramatrix;
+    float zmin = 3.4e38f, zmax = -3.4e38f;
+    for (int i = 0; i < n; i++) {
+        const teng3dpoint &p = e.clipbufferb[i];
+        teng3dclipvertex &t = transformed[i];
+        if (mode == 0) {
+            t.sx = e.fclipxmin + clipw * p.x / 256.0f;
+            t.sy = e.fclipymin + cliph * p.y / 256.0f;
+            t.z = p.z;
+            t.cx = t.cy = 0;
+        } else {
+            float x, y, z;
+            if (mode == 3) {
+                x = p.x - (m.cell[0] * d.camerax + m.cell[1] * d.cameray + m.cell[2] * d.cameraz);
+                y = p.y - (m.cell[3] * d.camerax + m.cell[4] * d.cameray + m.cell[5] * d.cameraz);
+                z = p.z - (m.cell[6] * d.camerax + m.cell[7] * d.cameray + m.cell[8] * d.cameraz);
+            } else {
+                float dx = p.x - d.camerax, dy = p.y - d.cameray, dz = p.z - d.cameraz;
+                x = m.cell[0] * dx + m.cell[1] * dy + m.cell[2] * dz;
+                y = m.cell[3] * dx + m.cell[4] * dy + m.cell[5] * dz;
+                z = m.cell[6] * dx + m.cell[7] * dy + m.cell[8] * dz;
+            }
+            float depth = z > 1.0f ? z : 1.0f;
+            t.cx = x, t.cy = y, t.z = z;
+            t.sx = e.centrex + x / (depth * e.genericfov);
+            t.sy = e.centrey + y / (depth * e.genericfov);
+        }
+        t.red = p.red, t.green = p.green, t.blue = p.blue;
+        memcpy(t.u, p.u, sizeof t.u);
+        memcpy(t.v, p.v, sizeof t.v);
+        if (t.z < zmin) zmin = t.z;
+        if (t.z > zmax) zmax = t.z;
+    }
+    float box[4];
+    int m1 = zu_eng3d_clipslab(transformed, n, ZU_ENG3D_NBCHANNEL, mode == 0, e.clipbuffera, box);
+    if (m1 == 0) return 0;
+    int key = keyof(zmin, zmax);
+    if (key <= 0 || key >= e.zfar) return 0;
+    if (mode == 1 && !zu_eng3d_frontfacing(e.clipbuffera, m1)) return 0;
+    teng3dpoint *clipped = nullptr;
+    int m2 = zu_eng3d_clipwindow(e.clipbuffera, m1, e.clipbufferb, box, &clipped);
+    if (m2 < 3) return 0;
+    if (mode != 0 && (e.flags & ZU_ENG3D_CHANNELPASS))
+        queue(cameraspacepoints(n), n, ch, key);
+    else
+        queue(zu_eng3d_emitpoints(clipped, m2), m2, ch, key);
+    return 0;
+}
+
+// Shapes ----------------------------------------------------------------------
+
+int zu_render_sprite(float x, float y, float depth, float width, float height)
+{
+    float w = width / 2.0f, h = height / 2.0f;
+    zu_render_begin(0);
+    vertex(x - w, y + h, depth, 0.0f, 255.0f);
+    vertex(x + w, y + h, depth, 255.0f, 255.0f);
+    vertex(x + w, y - h, depth, 255.0f, 0.0f);
+    vertex(x - w, y - h, depth, 0.0f, 0.0f);
+    return zu_render_end();
+}
+
+int zu_render_point(float x, float y, float depth)
+{
+    const teng3d &e = ptr_teng3d;
+    float clipw = e.fclipxmax - e.fclipxmin, cliph = e.fclipymax - e.fclipymin;
+    if (clipw <= 0 || cliph <= 0) return 0;
+    float sx = (x - e.fclipxmin) * 256.0f / clipw, sy = (y - e.fclipymin) * 256.0f / cliph;
+    return zu_render_sprite(sx, sy, depth, 1.25f * 256.0f / clipw, 1.25f * 256.0f / cliph);
+}
+
+static int line(int mode, float x0, float y0, float z0, float x1, float y1, float z1)
+{
+    zu_render_begin(mode);
+    zu_render_vertex(x0, y0, z0, 255.0f, 255.0f, 255.0f);
+    zu_render_vertex(x1, y1, z1, 255.0f, 255.0f, 255.0f);
+    zu_render_vertex(x1, y1, z1, 255.0f, 255.0f, 255.0f);
+    return zu_render_end();
+}
+
+int zu_render_line2d(float x0, float y0, float z0, float x1, float y1, float z1)
+{
+    return line(0, x0, y0, z0, x1, y1, z1);
+}
+
+int zu_render_line3d(float x0, float y0, float z0, float x1, float y1, float z1)
+{
+    return line(2, x0, y0, z0, x1, y1, z1);
+}
+
+int zu_render_sphere(float x, float y, float z, float radius, int segments)
+{
+    int n = segments < 3 ? 3 : segments;
+    auto point = [&](int i, int j) {
+        int lat = (i * 4096 / n) & 8191, lon = (j * 8192 / n) & 8191;
+        float s = zu_eng3d_fsin[lat];
+        vertex(x + radius * zu_eng3d_fcos[lon] * s, y + radius * zu_eng3d_fcos[lat],
+               z + radius * s * zu_eng3d_fsin[lon], (float)(j * 255 / n), (float)(i * 255 / n));
+    };
+    for (int i = 1; i < n; i++)
+        for (int j = 0; j < n; j++) {
+            zu_render_begin(1);
+            point(i, j);
+            point(i, j - 1);
+            point(i - 1, j - 1);
+            if (i >= 2) point(i - 1, j);
+            zu_render_end();
+        }
+    for (int j = 0; j < n; j++) {
+        zu_render_begin(1);
+        point(n - 1, j);
+        point(n - 1, j + 1);
+        point(n, j + 1);
+        zu_render_end();
+    }
+    return 0;
+}
+
+int zu_render_box(float x, float y, float z, float hx, float hy, float hz)
+{
+    static const signed char faces[6][4][3] = {
+        {{1, 1, 1}, {-1, 1, 1}, {-1, -1, 1}, {1, -1, 1}}, {{1, 1, -1}, {1, -1, -1}, {-1, -1, -1}, {-1, 1, -1}},
+        {{1, 1, 1}, {1, 1, -1}, {-1, 1, -1}, {-1, 1, 1}}, {{1, -1, 1}, {-1, -1, 1}, {-1, -1, -1}, {1, -1, -1}},
+        {{1, 1, 1}, {1, -1, 1}, {1, -1, -1}, {1, 1, -1}}, {{-1, 1, 1}, {-1, 1, -1}, {-1, -1, -1}, {-1, -1, 1}},
+    };
+    static const float uv[4][2] = {{0, 255}, {255, 255}, {255, 0}, {0, 0}};
+    for (const auto &f : faces) {
+        zu_render_begin(1);
+        for (int c = 0; c < 4; c++)
+            vertex(x + f[c][0] * hx, y + f[c][1] * hy, z + f[c][2] * hz, uv[c][0], uv[c][1]);
+        zu_render_end();
+    }
+    return 0;
+}
+
+int zu_render_immediate_ginstall(zu_twex *c)
+{
+    ZU_WEX_BIND(c, zu_render_camera);
+    ZU_WEX_BIND(c, zu_render_shader);
+    ZU_WEX_BIND(c, zu_render_begin);
+    ZU_WEX_BIND(c, zu_render_vertex);
+    ZU_WEX_BIND(c, zu_render_mapchannel);
+    ZU_WEX_BIND(c, zu_render_end);
+    ZU_WEX_BIND(c, zu_render_abort);
+    ZU_WEX_BIND(c, zu_render_sprite);
+    ZU_WEX_BIND(c, zu_render_point);
+    ZU_WEX_BIND(c, zu_render_line2d);
+    ZU_WEX_BIND(c, zu_render_line3d);
+    ZU_WEX_BIND(c, zu_render_sphere);
+    ZU_WEX_BIND(c, zu_render_box);
+    return 0;
+}
