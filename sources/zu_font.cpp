@@ -4,14 +4,21 @@
 
 #include "zu_bitmap.h"
 #include "zu_driver.h"
+#include "zu_material3d.h"
 #include "zu_str.h"
 #include "zu_wex.h"
 #include "zu_wextools.h"
+#include "zu_world3d.h"
 #include "zu_xarray.h"
 
 #include <cstring>
 
 tglobalfont ptr_tglobalfont;
+
+// The texture cache's 32-bit variant, the one material fonts measure.
+#ifndef zu_material3d_cachedtexturetype32bit
+#define zu_material3d_cachedtexturetype32bit 7
+#endif
 
 namespace {
 
@@ -93,17 +100,17 @@ zu_tfont *zu_font_new(const char *name, zu_tbitmap *bitmap, zu_tworld3d *world, 
                       int nbchar, int charsizex, int charsizey, float screensizex, float screensizey, int nbcharx,
                       int fonttype)
 {
-    (void)world;
-    (void)materialname;
-    (void)screensizex;
-    (void)screensizey;
     if (ptr_tglobalfont.font == nullptr) return nullptr;
     // Printing and measuring divide by these.
     if (charsizex < 1 || charsizey < 1 || nbcharx < 1 || nbchar < 0) return nullptr;
     bool picturefont = fonttype == zu_font_type2dmonospaced || fonttype == zu_font_type2dproportionnal;
-    // Material fonts need a world's shared material list, which this build
-    // does not have yet.
-    if (!picturefont || bitmap == nullptr) return nullptr;
+    zu_tmaterial3d *material = nullptr;
+    if (picturefont) {
+        if (bitmap == nullptr) return nullptr;
+    } else {
+        material = zu_world3d_getnamedmaterial3d(world, materialname);
+        if (material == nullptr) return nullptr;
+    }
 
     zu_tfont *font = static_cast<zu_tfont *>(zu_xarray_insertcellend(ptr_tglobalfont.font));
     if (font == nullptr) return nullptr;
@@ -117,16 +124,25 @@ zu_tfont *zu_font_new(const char *name, zu_tbitmap *bitmap, zu_tworld3d *world, 
     font->nbchar = nbchar;
     font->charsizex = charsizex;
     font->charsizey = charsizey;
-    font->screensizex = (float)charsizex;
-    font->screensizey = (float)charsizey;
+    font->screensizex = picturefont ? (float)charsizex : screensizex;
+    font->screensizey = picturefont ? (float)charsizey : screensizey;
+    if (!picturefont) font->material = zu_world3d_getmaterial3dindex(world, material);
     font->separator = 92;
     font->nbcharx = nbcharx;
 
     zu_txarray *table = zu_xarray_newarray((int)sizeof(tfontchar));
     zu_p32set(font->character, table);
     if (nbchar > 0) zu_xarray_insertblock(table, 0, nbchar);
+    // Material fonts measure a 256 x 256 copy of their texture.
+    zu_tbitmap *measured = bitmap;
+    if (!picturefont) {
+        int alpha = 0, size = 0;
+        zu_material3d_getcachedtextureinfo(material, &alpha, &size);
+        measured = zu_material3d_getcachedtexture(material, zu_material3d_cachedtexturetype32bit, size);
+        if (measured != nullptr && size != 256) zu_bitmap_changesize(measured, 256, 256);
+    }
     if (proportional(fonttype)) {
-        measure(font, bitmap);
+        if (measured != nullptr) measure(font, measured);
     } else {
         for (int k = 0; k < nbchar; k++) {
             tfontchar *e = entry(font, k);
@@ -135,6 +151,7 @@ zu_tfont *zu_font_new(const char *name, zu_tbitmap *bitmap, zu_tworld3d *world, 
             e->sizex = charsizex;
         }
     }
+    if (measured != bitmap) zu_bitmap_free(measured);
     return font;
 }
 

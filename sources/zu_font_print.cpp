@@ -4,6 +4,7 @@
 #include "zu_font.h"
 
 #include "zu_bitmap.h"
+#include "zu_render.h"
 #include "zu_screen.h"
 #include "zu_xarray.h"
 
@@ -62,6 +63,38 @@ template <typename C> int textsize(zu_tfont *font, const C *text)
     return size;
 }
 
+// One point of the render queue per glyph pixel with alpha above 127.
+void renderpoints(zu_tfont *f, int u, int cy, int sizex, float x, float y, int red, int green, int blue)
+{
+    zu_render_shader(0, 0, 255, red, green, blue, 2);
+    for (int j = 0; j < f->charsizey; j++)
+        for (int i = 0; i < sizex; i++) {
+            int a = 0, r = 0, g = 0, b = 0;
+            zu_bitmap_getpixel(f->bitmap.get(), u + i, cy + j, &a, &r, &g, &b);
+            if (a > 127) zu_render_point(x + (float)i, y + (float)j, ptr_tglobalfont.depth);
+        }
+}
+
+// A textured quad of the glyph's texels; the italic offset moves its bottom
+// edge.
+void quad(zu_tfont *f, int u, int cy, int sizex, float x, float y, float italic, int alpha, int red, int green,
+          int blue)
+{
+    const float w = zu_font_pixeltoscreenx(f, (float)sizex), h = f->screensizey, z = ptr_tglobalfont.depth;
+    const float u0 = (float)u, u1 = (float)(u + sizex - 1), v0 = (float)cy, v1 = (float)(cy + f->charsizey - 1);
+    zu_render_shader(0, f->material, alpha, red, green, blue, 25);
+    zu_render_begin(0);
+    zu_render_vertex(x, y, z, 255.0f, 255.0f, 255.0f);
+    zu_render_mapchannel(u0, v0);
+    zu_render_vertex(x + w, y, z, 255.0f, 255.0f, 255.0f);
+    zu_render_mapchannel(u1, v0);
+    zu_render_vertex(x + w + italic, y + h, z, 255.0f, 255.0f, 255.0f);
+    zu_render_mapchannel(u1, v1);
+    zu_render_vertex(x + italic, y + h, z, 255.0f, 255.0f, 255.0f);
+    zu_render_mapchannel(u0, v1);
+    zu_render_end();
+}
+
 template <typename C>
 void printline(zu_tfont *font, const C *text, float posx, float posy, int alpha, int red, int green, int blue)
 {
@@ -99,14 +132,15 @@ void printline(zu_tfont *font, const C *text, float posx, float posy, int alpha,
             if (target == nullptr)
                 zu_screen_drawbitmapblock(zu_ftoi(x), zu_ftoi(y), u, cy, e.sizex, f->charsizey, f->bitmap.get(),
                                           zu_bitmap_drawgouralpha, alpha, red, green, blue);
-            else if (target != reinterpret_cast<void *>(zu_font_targetrenderpoint))
+            else if (target == reinterpret_cast<void *>(zu_font_targetrenderpoint))
+                renderpoints(f, u, cy, e.sizex, x, y, red, green, blue);
+            else
                 zu_bitmap_drawbitmapblock(static_cast<zu_tbitmap *>(target), zu_ftoi(x), zu_ftoi(y), u, cy, e.sizex,
                                           f->charsizey, f->bitmap.get(), zu_bitmap_drawgouralpha, alpha, red, green,
                                           blue);
-            // Render points and material quads need the immediate render
-            // interface, which this build does not have yet.
+        } else {
+            quad(f, u, cy, e.sizex, x, y, italic, alpha, red, green, blue);
         }
-        (void)italic;
         if (monospaced(f))
             x += zu_font_pixeltoscreenx(f, (float)f->symbolspacing) + f->screensizex;
         else
