@@ -277,6 +277,14 @@ void zu_platform_glreffinish(void *ref);
 int zu_platform_glrefread(void *ref, uint16_t *rgb565);
 void zu_platform_glrefend(void *ref);
 
+// For benchmarks: SDL's software blit of glyph rectangles from an ARGB8888
+// atlas (pixels as 32-bit words 0xAARRGGBB) onto an RGB565 screen, with
+// colour modulation and blending. Each rectangle is six ints: source x, y,
+// width, height, destination x, y.
+void *zu_platform_benchglyphbegin(const uint32_t *atlas, int width, int height, void *screen, int screenwidth,
+                                  int screenheight);
+void zu_platform_benchglyphframe(void *bench, const int *rects, int count, int alpha, int red, int green, int blue);
+void zu_platform_benchglyphend(void *bench);
 // For benchmarks: Mesa's OpenGL ES vertex and clip stage drawing the given
 // camera-space triangles (9 floats each) through a frustum of half height
 // fovy at depth 1, into a 1 x 1 scissor box. begin answers null without a
