@@ -16,3 +16,5 @@ void zu_driver_render3dclearscreen(void) {}
 void zu_driver_render3dscreencapture(uint16_t *, int, int) {}
 void zu_driver_render3dupdatematerial(zu_tmaterial3d *, uint16_t *, int, int) {}
 void zu_driver_render3dscreentomaterial(zu_tmaterial3d *) {}
+void zu_driver_render3dloadmaterial(int, zu_tmaterial3d *) {}
+void zu_driver_render3dunloadmaterial(int, zu_tmaterial3d *) {}

@@ -11,6 +11,7 @@
 #include "zu_file.h"
 #include "zu_filechunck.h"
 #include "zu_mem.h"
+#include "zu_render.h"
 #include "zu_str.h"
 #include "zu_sys.h"
 #include "zu_velkoran.h"
@@ -22,16 +23,6 @@
 #include <tuple>
 #include <type_traits>
 #include <utility>
-
-// The software back end's material hand-over comes with the rasteriser's
-// textures and the hardware one's with its texture upload; until either
-// lands, these take the set and keep nothing.
-void zu_render_loadmaterial(int count, zu_tmaterial3d *material);
-void zu_render_unloadmaterial(int count, zu_tmaterial3d *material);
-__attribute__((weak)) void zu_render_loadmaterial(int, zu_tmaterial3d *) {}
-__attribute__((weak)) void zu_render_unloadmaterial(int, zu_tmaterial3d *) {}
-__attribute__((weak)) void zu_driver_render3dloadmaterial(int, zu_tmaterial3d *) {}
-__attribute__((weak)) void zu_driver_render3dunloadmaterial(int, zu_tmaterial3d *) {}
 
 #define ZU_MATERIAL3D_RED 0x8000
 

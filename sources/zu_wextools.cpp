@@ -86,17 +86,17 @@ typedef int (*tginstall)(zu_twex *);
 // operations yet (the game objects, 3D scene, fonts, toolkit and the
 // others) join in their places as they gain them.
 const tginstall installers[] = {
-    zu_velkoran_ginstall,   zu_array_ginstall,      zu_bitmap_ginstall,      zu_crunch_ginstall,     zu_crypt_ginstall,
-    zu_driver_ginstall,     zu_dsp_ginstall,        zu_eng3d_ginstall,       zu_fifo_ginstall,       zu_file_ginstall,
-    zu_filechunck_ginstall, zu_filememory_ginstall, zu_filevirtual_ginstall, zu_network_ginstall,    zu_videostream_ginstall,
-    zu_animatedsprite_ginstall,
-    zu_wex_ginstall,        zu_joystick_ginstall,   zu_keyboard_ginstall,    zu_field_ginstall,      zu_list_ginstall,
-    zu_material3d_ginstall, zu_lowmem_ginstall,     zu_mem_ginstall,         zu_memarray_ginstall,   zu_memsecure_ginstall,
-    zu_mouse_ginstall,      zu_packfile_ginstall,   zu_screen_ginstall,      zu_fog_ginstall,        zu_sound_ginstall,
-    zu_soundmixer_ginstall, zu_str_ginstall,        zu_unicode_ginstall,     zu_sys_ginstall,        zu_profile_ginstall,
-    zu_render_ginstall,     zu_virtualmem_ginstall, zu_font_ginstall,        zu_winbox_ginstall,      zu_xarray_ginstall,     zu_hashtable_ginstall,
-    zu_treenode_ginstall,
-    zu_plugin_ginstall,
+    zu_velkoran_ginstall,    zu_array_ginstall,      zu_bitmap_ginstall,      zu_crunch_ginstall,
+    zu_crypt_ginstall,       zu_driver_ginstall,     zu_dsp_ginstall,         zu_eng3d_ginstall,
+    zu_fifo_ginstall,        zu_file_ginstall,       zu_filechunck_ginstall,  zu_filememory_ginstall,
+    zu_filevirtual_ginstall, zu_network_ginstall,    zu_videostream_ginstall, zu_animatedsprite_ginstall,
+    zu_wex_ginstall,         zu_joystick_ginstall,   zu_keyboard_ginstall,    zu_field_ginstall,
+    zu_list_ginstall,        zu_material3d_ginstall, zu_lowmem_ginstall,      zu_mem_ginstall,
+    zu_memarray_ginstall,    zu_memsecure_ginstall,  zu_mouse_ginstall,       zu_packfile_ginstall,
+    zu_screen_ginstall,      zu_fog_ginstall,        zu_sound_ginstall,       zu_soundmixer_ginstall,
+    zu_str_ginstall,         zu_unicode_ginstall,    zu_sys_ginstall,         zu_profile_ginstall,
+    zu_render_ginstall,      zu_virtualmem_ginstall, zu_font_ginstall,        zu_winbox_ginstall,
+    zu_xarray_ginstall,      zu_hashtable_ginstall,  zu_treenode_ginstall,    zu_plugin_ginstall,
 };
 
 void print(const char *text)
