@@ -2,6 +2,7 @@
 #include "zu_bitmap.h"
 
 #include "zu_wex.h"
+#include "zu_wex_bind.h"
 #include "zu_wextools.h"
 
 #include <tuple>
@@ -10,85 +11,16 @@
 
 namespace {
 
-// An argument as the generic wrappers read it, except that an int * is an
-// out-parameter: the script's int is read, handed over by address and
-// written back.
-template <typename T> struct targ : zu_twexarg<T> {
-    void writeback() {}
-};
+// Reports name this module.
+constexpr char bitmapfile[] = "sources/zu_bitmap";
 
-template <> struct targ<int *> {
-    int32_t value = 0;
-    int index = 0;
-    void read(int i)
-    {
-        index = i;
-        zu_wex_getargumentint(i, &value);
-    }
-    int *get() { return &value; }
-    void writeback() { zu_wex_setargumentint(index, value); }
-};
+enum tanswer { answerresult = zu_wexanswer_result, answerzero = zu_wexanswer_zero };
 
-// The picture (or table) arguments a wrapper checks: the first `checked`
-// ones; each null one is reported.
-template <typename Tuple, size_t... I> bool nullhandle(Tuple &store, int checked, std::index_sequence<I...>)
-{
-    bool missing = false;
-    auto check = [&](auto &a, size_t i) {
-        if constexpr (std::is_pointer_v<decltype(a.get())>) {
-            if ((int)i < checked && a.get() == nullptr) {
-                zu_wextools_error(__FILE__, __LINE__);
-                missing = true;
-            }
-        }
-    };
-    (check(std::get<I>(store), I), ...);
-    (void)check; // operations without arguments
-    return missing;
-}
-
-// How a wrapper answers when its handles are there: the operation's
-// result, or 0 whatever the operation returns.
-enum tanswer { answerresult, answerzero };
-
-template <auto F, int32_t fail, int checked, tanswer answer, typename R, typename... A, size_t... I>
-int32_t call(R (*)(A...), std::index_sequence<I...> seq)
-{
-    std::tuple<targ<std::remove_cv_t<A>>...> store;
-    (std::get<I>(store).read((int)I), ...);
-    if (checked > 0 && nullhandle(store, checked, seq)) return fail;
-    int32_t result = 0;
-    if constexpr (std::is_void_v<R>) {
-        F(std::get<I>(store).get()...);
-    } else if constexpr (std::is_pointer_v<R>) {
-        result = (int32_t)zu_addr32(F(std::get<I>(store).get()...));
-    } else {
-        result = (int32_t)F(std::get<I>(store).get()...);
-    }
-    (std::get<I>(store).writeback(), ...);
-    return answer == answerzero ? 0 : result;
-}
-
-template <typename F> struct tarity;
-template <typename R, typename... A> struct tarity<R (*)(A...)> {
-    static constexpr size_t value = sizeof...(A);
-    using result = R;
-};
-
-// The wrapper of operation F: null handles among the first `checked`
-// arguments are reported and give `fail`.
-template <auto F, int32_t fail, int checked, tanswer answer> int32_t wrapper(void)
-{
-    return call<F, fail, checked, answer>(F, std::make_index_sequence<tarity<decltype(F)>::value>{});
-}
-
-// Pointer results register with the pointer kind, all others as ints.
+// Pointer results register with the pointer kind, all others as ints; null
+// handles among the first `checked` arguments are reported and give fail.
 template <auto F, int32_t fail, int checked, tanswer answer = answerresult> void bind(zu_twex *c, const char *name)
 {
-    if constexpr (std::is_pointer_v<typename tarity<decltype(F)>::result>)
-        zu_wex_registervoidfunction(c, name, wrapper<F, fail, checked, answer>);
-    else
-        zu_wex_registerintfunction(c, name, wrapper<F, fail, checked, answer>);
+    zu_wex_registercheckedargs<F, fail, checked, (zu_twexanswer)answer, bitmapfile>(c, name);
 }
 
 } // namespace

@@ -16,6 +16,7 @@
 #include "zu_sys.h"
 #include "zu_velkoran.h"
 #include "zu_wex.h"
+#include "zu_wex_bind.h"
 #include "zu_wextools.h"
 #include "zu_winbox.h"
 
@@ -494,24 +495,8 @@ void zu_material3d_arrayfreereference(int32_t *count, zu_tmaterial3d **cells)
 
 namespace {
 
-// An argument as the generic wrappers read it, except that an int * (or
-// int32_t *) is an out-parameter, and a material array is a count and cell
-// pointer read from and written back into two script arguments.
-template <typename T> struct targ : zu_twexarg<T> {
-    void writeback() {}
-};
-
-template <> struct targ<int *> {
-    int32_t value = 0;
-    int index = 0;
-    void read(int i)
-    {
-        index = i;
-        zu_wex_getargumentint(i, &value);
-    }
-    int *get() { return &value; }
-    void writeback() { zu_wex_setargumentint(index, value); }
-};
+// Reports name this module.
+constexpr char materialfile[] = "sources/zu_material3d";
 
 // The count and cell pointer of a material array: script arguments 0 and
 // 1, read together and written back together.
@@ -532,55 +517,11 @@ struct tarrayargs {
     }
 };
 
-// Wrapper of F: when checked > 0, a null among the first `checked` pointer
-// arguments is a script error and gives 0.
-template <auto F, int checked, bool zero, typename R, typename... A, size_t... I>
-int32_t call(R (*)(A...), std::index_sequence<I...>)
-{
-    std::tuple<targ<std::remove_cv_t<A>>...> store;
-    (std::get<I>(store).read((int)I), ...);
-    if constexpr (checked > 0) {
-        bool missing = false;
-        auto check = [&](auto &a, size_t i) {
-            if constexpr (std::is_pointer_v<std::remove_cvref_t<decltype(a.get())>>) {
-                if ((int)i < checked && a.get() == nullptr) missing = true;
-            }
-        };
-        (check(std::get<I>(store), I), ...);
-        if (missing) {
-            zu_wextools_error(__FILE__, __LINE__);
-            return 0;
-        }
-    }
-    int32_t result = 0;
-    if constexpr (std::is_void_v<R>) {
-        F(std::get<I>(store).get()...);
-    } else if constexpr (std::is_pointer_v<R>) {
-        result = (int32_t)zu_addr32(F(std::get<I>(store).get()...));
-    } else {
-        result = (int32_t)F(std::get<I>(store).get()...);
-    }
-    (std::get<I>(store).writeback(), ...);
-    return zero ? 0 : result;
-}
-
-template <typename F> struct tarity;
-template <typename R, typename... A> struct tarity<R (*)(A...)> {
-    static constexpr size_t value = sizeof...(A);
-    using result = R;
-};
-
-template <auto F, int checked, bool zero> int32_t wrapper(void)
-{
-    return call<F, checked, zero>(F, std::make_index_sequence<tarity<decltype(F)>::value>{});
-}
-
+// A null among the first `checked` handle arguments is a script error and
+// gives 0; zero: the wrapper answers 0 whatever the operation returns.
 template <auto F, int checked, bool zero = false> void bind(zu_twex *c, const char *name)
 {
-    if constexpr (std::is_pointer_v<typename tarity<decltype(F)>::result>)
-        zu_wex_registervoidfunction(c, name, wrapper<F, checked, zero>);
-    else
-        zu_wex_registerintfunction(c, name, wrapper<F, checked, zero>);
+    zu_wex_registercheckedargs<F, 0, checked, zero ? zu_wexanswer_zero : zu_wexanswer_result, materialfile>(c, name);
 }
 
 int32_t garrayinsert(void)
@@ -598,7 +539,7 @@ int32_t garrayinsertreference(void)
 {
     tarrayargs a;
     a.read();
-    targ<const char *> name;
+    zu_twexarg<const char *> name;
     name.read(2);
     void *palette = nullptr, *pixels = nullptr;
     zu_wex_getargumentvoid(3, &palette);

@@ -3,6 +3,7 @@
 #include "zu_winbox.h"
 
 #include "zu_wex.h"
+#include "zu_wex_bind.h"
 #include "zu_str.h"
 #include "zu_wextools.h"
 
@@ -12,24 +13,15 @@ namespace {
 
 typedef int (*tbind)(zu_twex *, const char *);
 
-// The wrapper of an operation whose argument `handle` is a window, menu,
-// document or list: a null one is reported as a failed engine call.
-template <auto F, int handle> int32_t checked(void)
-{
-    if (zu_wex_argvoid(handle) == nullptr) {
-        zu_wextools_error("sources/zu_winbox", __LINE__);
-        return 0;
-    }
-    return zu_wex_wrap<F>();
-}
+// Reports name this module.
+constexpr char winboxfile[] = "sources/zu_winbox";
 
+// A null window, menu, document or list as first argument is reported as
+// a failed engine call and gives 0.
 template <auto F, int handle> int bindchecked(zu_twex *c, const char *name)
 {
-    using R = typename zu_twexresult<decltype(F)>::type;
-    if constexpr (std::is_pointer_v<R>)
-        return zu_wex_registervoidfunction(c, name, checked<F, handle>);
-    else
-        return zu_wex_registerintfunction(c, name, checked<F, handle>);
+    static_assert(handle == 0, "the handle is the first argument");
+    return zu_wex_registerchecked<F, 0, winboxfile, __LINE__>(c, name);
 }
 
 template <zu_twexfunction F> int bindint(zu_twex *c, const char *name)
