@@ -293,17 +293,17 @@ bool readtemplates(treader &r)
     return true;
 }
 
-bool readconstants(treader &r)
+// A table of names, each with its value (constants, the class list).
+bool readvalues(treader &r, zu_p32<zu_tstringarray> &table)
 {
-    twexcompilerstate &s = state();
     int32_t n = 0;
     if (!takecount(r, &n, 9)) return false;
     tstr name;
     for (int i = 0; i < n; i++) {
         int32_t value = 0;
         if (!taketext(r, name) || !takeint(r, &value)) return false;
-        int k = zu_stringarray_insertstring(texttable(s.constantname), name);
-        zu_stringarray_setuservalue(s.constantname.get(), k, value);
+        int k = zu_stringarray_insertstring(texttable(table), name);
+        zu_stringarray_setuservalue(table.get(), k, value);
     }
     return true;
 }
@@ -381,21 +381,6 @@ bool readpairs(treader &r)
     return true;
 }
 
-bool readclasslist(treader &r)
-{
-    twexcompilerstate &s = state();
-    int32_t n = 0;
-    if (!takecount(r, &n, 9)) return false;
-    tstr name;
-    for (int i = 0; i < n; i++) {
-        int32_t value = 0;
-        if (!taketext(r, name) || !takeint(r, &value)) return false;
-        int k = zu_stringarray_insertstring(texttable(s.classtypename), name);
-        zu_stringarray_setuservalue(s.classtypename.get(), k, value);
-    }
-    return true;
-}
-
 // Reads one child with its reader; a missing child is skipped, a damaged
 // one (or one that runs past the outer chunk) fails the file.
 template <typename F> bool child(int file, int limit, const char *tag, F read)
@@ -442,11 +427,11 @@ int readheader(int file, int size)
     }
     ok = ok && child(file, end, "DEFI", readdefines);
     ok = ok && child(file, end, "TMPL", readtemplates);
-    ok = ok && child(file, end, "CONS", readconstants);
+    ok = ok && child(file, end, "CONS", [](treader &r) { return readvalues(r, state().constantname); });
     ok = ok && child(file, end, "FUNC", readfunctions);
     ok = ok && child(file, end, "TYPE", [&](treader &r) { return readtypes(r, version); });
     if (version >= CLSTVERSION) ok = ok && child(file, end, "CLST", readpairs);
-    ok = ok && child(file, end, "CLSL", readclasslist);
+    ok = ok && child(file, end, "CLSL", [](treader &r) { return readvalues(r, state().classtypename); });
     zu_filechunck_close(file);
     return ok ? 1 : 0;
 }
