@@ -3,6 +3,7 @@
 
 #include "zu_file.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <vector>
@@ -74,6 +75,23 @@ TEST_P(WinboxConsoleTest, InteractiveConsoleEchoesACommandToTheRingButNotTheLogF
     EXPECT_EQ(text.find("> secret"), std::string::npos);
     std::filesystem::current_path(old);
     std::filesystem::remove_all(name);
+    EXPECT_FALSE(starved());
+}
+
+// A typed line runs through the script tools' command interpreter.
+TEST_P(WinboxConsoleTest, InteractiveConsoleRunsATypedCommand)
+{
+    type("echo typed");
+    key(0x28);
+    idle(12);
+    int wx = width >= 700 ? 10 : width - 620;
+    click(wx + 4 + 544 + 10, 18 + 366 + 8);
+    zu_winbox_consol(wx, 0);
+    std::vector<std::string> lines = zu_test_consollines(10);
+    auto echo = std::find(lines.begin(), lines.end(), "> echo typed");
+    ASSERT_NE(echo, lines.end());
+    ASSERT_NE(echo + 1, lines.end());
+    EXPECT_EQ(*(echo + 1), "typed");
     EXPECT_FALSE(starved());
 }
 
