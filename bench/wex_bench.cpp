@@ -248,7 +248,7 @@ void BM_WexCompile(benchmark::State &state)
     int n = (int)state.range(0);
     std::string source = wexsource(n);
     for (auto _ : state) {
-        zu_wex_precompile(zu_wex_textdocument(source.data(), (int)source.size()));
+        zu_wex_precompile(zu_winbox_texteditorcreatefrombuffer(source.data(), (int)source.size()));
         zu_twex *c = zu_wex_finishprecompilation();
         if (c == nullptr) {
             state.SkipWithError("the source did not compile");

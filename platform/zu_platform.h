@@ -284,6 +284,8 @@ void zu_platform_glrefend(void *ref);
 void *zu_platform_benchglyphbegin(const uint32_t *atlas, int width, int height, void *screen, int screenwidth,
                                   int screenheight);
 void zu_platform_benchglyphframe(void *bench, const int *rects, int count, int alpha, int red, int green, int blue);
+// Fills rectangles (x, y, w, h each) of the screen with one colour.
+void zu_platform_benchglyphfill(void *bench, const int *rects, int count, int red, int green, int blue);
 void zu_platform_benchglyphend(void *bench);
 // For benchmarks: Mesa's OpenGL ES vertex and clip stage drawing the given
 // camera-space triangles (9 floats each) through a frustum of half height

@@ -57,3 +57,15 @@ void zu_platform_benchglyphend(void *bench)
     SDL_FreeSurface(b->screen);
     delete b;
 }
+
+void zu_platform_benchglyphfill(void *bench, const int *rects, int count, int red, int green, int blue)
+{
+    auto *b = static_cast<tbenchglyph *>(bench);
+    if (b == nullptr) return;
+    Uint32 colour = SDL_MapRGB(b->screen->format, (Uint8)red, (Uint8)green, (Uint8)blue);
+    for (int i = 0; i < count; i++) {
+        const int *r = rects + (size_t)i * 4;
+        SDL_Rect box = {r[0], r[1], r[2], r[3]};
+        SDL_FillRect(b->screen, &box, colour);
+    }
+}
