@@ -10,26 +10,16 @@
 
 namespace {
 
-class BitmapCodecScriptTest : public ZuDriverTest {
+class BitmapCodecScriptTest : public ZuScriptCallTest {
   protected:
-    zu_twex *keep = nullptr; // keeps the result registers between calls
     void SetUp() override
     {
-        ZuDriverTest::SetUp();
+        ZuScriptCallTest::SetUp();
         zu_bitmap_install();
-        keep = zu_wex_new("keep");
-    }
-    void TearDown() override
-    {
-        zu_wex_free(keep);
-        ZuDriverTest::TearDown();
     }
     void run(const char *operation, std::initializer_list<zu_testarg> args)
     {
-        zu_twex *c = zu_testcall("pictures", operation, args);
-        zu_wextools_ginstall(c);
-        zu_wex_callengine(c, 0);
-        zu_wex_free(c);
+        zu_testrun("pictures", operation, args, zu_wextools_ginstall);
     }
 };
 

@@ -7,27 +7,17 @@
 
 namespace {
 
-class BitmapScriptTest : public ZuDriverTest {
+class BitmapScriptTest : public ZuScriptCallTest {
   protected:
-    zu_twex *keep = nullptr; // keeps the result registers between calls
     void SetUp() override
     {
-        ZuDriverTest::SetUp();
+        ZuScriptCallTest::SetUp();
         zu_bitmap_install();
-        keep = zu_wex_new("keep");
-    }
-    void TearDown() override
-    {
-        zu_wex_free(keep);
-        ZuDriverTest::TearDown();
     }
     // One engine call bound by the script tools, run and freed.
     void run(const char *operation, std::initializer_list<zu_testarg> args)
     {
-        zu_twex *c = zu_testcall("pictures", operation, args);
-        zu_wextools_ginstall(c);
-        zu_wex_callengine(c, 0);
-        zu_wex_free(c);
+        zu_testrun("pictures", operation, args, zu_wextools_ginstall);
     }
     int reg(int n) { return (int32_t)zu_testregistervalue(3 * n); }
 };

@@ -27,10 +27,7 @@ class FontScriptTest : public ZuFontTest {
     // One engine call bound by the script tools, run and freed.
     void run(const char *operation, std::initializer_list<zu_testarg> args)
     {
-        zu_twex *c = zu_testcall("fonts", operation, args);
-        zu_wextools_ginstall(c);
-        zu_wex_callengine(c, 0);
-        zu_wex_free(c);
+        zu_testrun("fonts", operation, args, zu_wextools_ginstall);
     }
 };
 

@@ -200,25 +200,11 @@ TEST_F(TextPlainTest, ScramblingRefusesUnprintablePasswordsAndIgnoresEmptyOnes)
 
 // The document operations as scripts see them: a line is handed by
 // reference, and a null document is a script error giving 0.
-class TextScriptTest : public ZuDriverTest {
+class TextScriptTest : public ZuScriptCallTest {
   protected:
-    zu_twex *keep = nullptr; // keeps the result registers between calls
-    void SetUp() override
-    {
-        ZuDriverTest::SetUp();
-        keep = zu_wex_new("keep");
-    }
-    void TearDown() override
-    {
-        zu_wex_free(keep);
-        ZuDriverTest::TearDown();
-    }
     void run(const char *operation, std::initializer_list<zu_testarg> args)
     {
-        zu_twex *c = zu_testcall("docs", operation, args);
-        zu_winbox_ginstalltextdocument(c);
-        zu_wex_callengine(c, 0);
-        zu_wex_free(c);
+        zu_testrun("docs", operation, args, zu_winbox_ginstalltextdocument);
     }
     uint32_t reg(char kind, int n) { return zu_testregistervalue(3 * n + (kind == 'd' ? 0 : 2)); }
 };

@@ -136,6 +136,34 @@ inline zu_twex *zu_testcall(const char *classname, const char *operation, std::i
 
 inline uint32_t zu_testregistervalue(int index) { return ptr_twexcontainer.variable[index].value; }
 
+// One engine call: the class, its operations bound by install, run from 0
+// and freed.
+template <typename I>
+void zu_testrun(const char *classname, const char *operation, std::initializer_list<zu_testarg> args, I install)
+{
+    zu_twex *c = zu_testcall(classname, operation, args);
+    install(c);
+    zu_wex_callengine(c, 0);
+    zu_wex_free(c);
+}
+
+// Engine calls from scripts, one class each; a class kept alive keeps the
+// result registers between the calls.
+class ZuScriptCallTest : public ZuDriverTest {
+  protected:
+    zu_twex *keep = nullptr;
+    void SetUp() override
+    {
+        ZuDriverTest::SetUp();
+        keep = zu_wex_new("keep");
+    }
+    void TearDown() override
+    {
+        zu_wex_free(keep);
+        ZuDriverTest::TearDown();
+    }
+};
+
 // Lets a test look at memory the memory manager keeps poisoned (freed
 // blocks, headers) in sanitizer builds.
 inline void zu_test_unpoison(const void *p, size_t n)
