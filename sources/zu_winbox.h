@@ -369,23 +369,52 @@ zu_twbwindow *zu_winbox_installprogress(int posx, int posy);
 void zu_winbox_progress(zu_twbwindow *ptr_twbwindow, const char *text, int font, int progress);
 void zu_winbox_uninstallprogress(zu_twbwindow *ptr_twbwindow);
 
-// Selection dialogs.
-// Dialogs. Until the toolkit draws them, each answers with the oldest
-// answer queued by zu_winbox_pushanswer (a text, or an index or button
-// written in decimal); an empty queue cancels: an empty text, -1 for a
-// selector or a request. A request answers Ok at once in console mode.
+// Dialogs. A caller that knows the answer (a test, an unattended run)
+// queues it with zu_winbox_pushanswer (a text, or an index or button written
+// in decimal): a dialog takes the oldest queued answer instead of opening.
+// With an empty queue the dialogs still answer as cancelled until their
+// windows are built: an empty text, -1 for a selector or a request. A
+// request answers Ok at once in console mode.
 void zu_winbox_pushanswer(const char *answer);
 void zu_winbox_clearanswer(void);
 int zu_winbox_getnbanswer(void);
+// Takes the oldest queued answer into answer (size bytes with its zero): 1,
+// or 0 when none is queued.
+int zu_winbox_takeanswer(char *answer, int size);
 int zu_winbox_request(const char *text, int x, int y);
+void zu_winbox_passwordmodify(const char *title, char *text, int x, int y);
+
+// Select lists: the global list offered to the next selection dialog, and
+// tree lists shown as a foldable outline.
 void zu_winbox_addselect(int id, const char *text, int color);
 int zu_winbox_select(const char *title, int *id, char *text, int x, int y, int flag);
 int zu_winbox_listselect(int *id, char *text, int x, int y, int flag);
+
+struct twinboxtreeselectentry {
+    int32_t position;
+    int32_t id;
+    int32_t depth;    // 0 for a root
+    int32_t expanded; // 0 folded, 1 open
+    tstr text;
+};
+struct zu_twinboxtreeselect {
+    int32_t nbentry;
+    twinboxtreeselectentry *ptrentry;
+};
+zu_twinboxtreeselect *zu_winbox_createtreeselect(void);
+int zu_winbox_addtreeselect(zu_twinboxtreeselect *tree, int index, const char *text, int parentindex);
+int zu_winbox_getnbtreeselect(zu_twinboxtreeselect *tree);
+void zu_winbox_gettreeselect(zu_twinboxtreeselect *tree, int numselect, int32_t *index, char *text, int32_t *level);
+void zu_winbox_closetreeselect(zu_twinboxtreeselect *tree);
+// The outline dialog: the chosen entry's position, or -1.
+int zu_winbox_treeselect(zu_twinboxtreeselect *tree, const char *title, int32_t *index, char *result, int x, int y);
+
+// The file selector.
 void zu_winbox_fileselect(const char *title, const char *extension, char *path, int x, int y);
-void zu_winbox_passwordmodify(const char *title, char *text, int x, int y);
+
 // The option-field editor dialog over a field (a new empty one for null);
 // returns the edited field.
-zu_tfield *zu_winbox_field(zu_tfield *field, const char *title, void *treeselector, int x, int y);
+zu_tfield *zu_winbox_field(zu_tfield *field, const char *title, zu_twinboxtreeselect *treeselector, int x, int y);
 // The text editor window over a document (it may replace *document);
 // until it is drawn it leaves the document as it is and answers 0.
 int zu_winbox_texteditor(const char *title, zu_twbtexteditor **document, int x, int y, int columns, int rows,
