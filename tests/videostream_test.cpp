@@ -5,6 +5,7 @@
 #include "zu_testchunk.h"
 
 #include "zu_bitmap.h"
+#include "zu_driver.h"
 #include "zu_file.h"
 #include "zu_plugin.h"
 #include "zu_sound.h"
@@ -511,6 +512,61 @@ TEST_F(VideoPlayerTest, RunPlaysToTheEndOrUntilAButtonIsReleased)
     EXPECT_EQ(zu_videostream_newplayer(empty, 0), nullptr);
     zu_videostream_free(empty);
     EXPECT_EQ(zu_videostream_streamplayer(nullptr), 0);
+}
+
+// Sound pacing: with the stream's sound playing on a voice, each frame is
+// read once the mixer's position for that voice has passed the frame's
+// time, however the ticks fall; the output unit is stopped so the test's
+// frame timer is the only clock the mixer follows.
+TEST_F(VideoPlayerTest, SoundPacingFollowsTheMixersPositions)
+{
+    ASSERT_NE(ptr_tdriver.ring, nullptr) << "no audio output";
+    zu_platform_audiostop(ptr_tdriver.audiounit);
+    ASSERT_EQ(zu_driver_soundinit(), 0);
+    solidvideo("paced.vid", 40, 8, 8, 25);
+    zu_tvideostream *s = zu_videostream_new();
+    ASSERT_EQ(zu_videostream_open(s, "paced.vid", 1), 1);
+    zu_tvideostreamplayer *p = zu_videostream_newplayer(s, 0);
+    ASSERT_NE(p, nullptr);
+    // What runplayer does with a separate sound: 22050 Hz mono, 2 s.
+    zu_tsound *sound = zu_sound_create("paced", 22050, 0, 44100);
+    ASSERT_NE(sound, nullptr);
+    zu_p32set(s->sound, sound);
+    s->voice = zu_sound_playvoice2d(sound, 255, 256, 0, 2);
+    ASSERT_NE(s->voice, -1);
+
+    // Ticks of 1 ms move the voice 22 samples (44 bytes) each.
+    zu_sys_forcetimer(1);
+    std::vector<int> readat(40, -1); // the position at which each frame came
+    int before = 0;
+    for (int tick = 0; tick < 1500 && s->currentframe < 30; tick++) {
+        int position = zu_sound_getpos(s->voice);
+        while (zu_videostream_streamplayer(p) == 1)
+            readat[(size_t)s->currentframe] = position;
+        EXPECT_GE(position, before);
+        before = position;
+        zu_sound_mixer();
+    }
+    ASSERT_GE(s->currentframe, 30);
+    for (int frame = 2; frame < 30; frame++) {
+        // Frame f follows frame f - 1 once the sound has passed (f - 1) x 40 ms.
+        int soundms = readat[(size_t)frame] / 2 * 1000 / 22050;
+        EXPECT_GT(soundms, (frame - 1) * 40) << frame;
+        EXPECT_LE(soundms, (frame - 1) * 40 + 2) << frame; // within a tick
+    }
+    // Frame 12 (480 ms) is followed by frame 13 at the first position past
+    // 480 ms of sound: 21,214 bytes, seen here at the first tick from it.
+    EXPECT_GE(readat[13], 21214);
+    EXPECT_LT(readat[13] - 44, 21214);
+
+    zu_sound_stop(s->voice);
+    s->voice = -1;
+    zu_sound_free(sound);
+    s->sound.address = 0;
+    zu_videostream_freeplayer(p);
+    zu_videostream_close(s);
+    zu_videostream_free(s);
+    zu_driver_soundreset();
 }
 
 } // namespace
