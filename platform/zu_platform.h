@@ -240,7 +240,8 @@ void zu_platform_benchsdlend(void *bench);
 // For benchmarks: SDL's software blit of a picture (8, 16 or 32 bits; an
 // 8-bit one with 256 RGB triplets as palette, a 32-bit one blended by its
 // alpha) onto an RGB565 screen, both over the caller's pixels. frame copies
-// once, stretched to the whole screen when scaled. begin answers null for
+// once, stretched to the whole screen when scaled (2: by SDL_SoftStretch
+// itself, nearest pixels between equal formats). begin answers null for
 // another depth.
 void *zu_platform_benchblitbegin(void *pixels, int width, int height, int bits, const uint8_t *palette, void *screen,
                                  int screenwidth, int screenheight);

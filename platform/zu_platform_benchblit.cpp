@@ -51,7 +51,9 @@ void zu_platform_benchblitframe(void *bench, int scaled)
 {
     auto *b = static_cast<tbenchblit *>(bench);
     if (b == nullptr) return;
-    if (scaled) {
+    if (scaled == 2) {
+        SDL_SoftStretch(b->src, nullptr, b->dst, nullptr);
+    } else if (scaled) {
         SDL_Rect full = {0, 0, b->dst->w, b->dst->h};
         SDL_BlitScaled(b->src, nullptr, b->dst, &full);
     } else {

@@ -5,6 +5,7 @@
 #include "zu_sys.h"
 
 #include <cstring>
+#include <vector>
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -562,13 +563,25 @@ void boxzoom(const void *source, int sw, int sh, void *destination, int dw, int 
     uint16_t *d = static_cast<uint16_t *>(destination);
     int32_t stepx = zu_idiv((int32_t)((uint32_t)sw << 16), dw);
     int32_t stepy = zu_idiv((int32_t)((uint32_t)sh << 16), dh);
-    int32_t fy = 0;
-    for (int i = 0; i < dh; i++, fy += stepy) {
-        int32_t fx = 0;
-        const uint16_t *row = s + sw * (fy >> 16);
-        for (int j = 0; j < dw; j++, fx += stepx) {
-            uint16_t v = row[fx >> 16];
-            *d++ = invert ? swap16(v) : v;
+    // The source column of every destination column, worked out once; a
+    // destination row that shows the same source row as the one above is a
+    // copy of it.
+    std::vector<int32_t> column((size_t)dw);
+    for (int32_t j = 0, fx = 0; j < dw; j++, fx += stepx)
+        column[(size_t)j] = fx >> 16;
+    const int32_t *col = column.data();
+    int32_t fy = 0, previous = -1;
+    for (int i = 0; i < dh; i++, fy += stepy, d += dw) {
+        int32_t y = fy >> 16;
+        if (y == previous) {
+            memcpy(d, d - dw, (size_t)dw * 2);
+            continue;
+        }
+        previous = y;
+        const uint16_t *row = s + (size_t)sw * (size_t)y;
+        for (int j = 0; j < dw; j++) {
+            uint16_t v = row[col[j]];
+            d[j] = invert ? swap16(v) : v;
         }
     }
 }

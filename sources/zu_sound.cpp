@@ -593,10 +593,7 @@ zu_tsound *zu_sound_loadall(const char *filename)
     tplugincallback *entry = zu_plugin_callbackgetnamedfunction(loadhook);
     if (entry != nullptr) {
         tstr handled = {};
-        zu_plugin_callbacksetvoidparameter(0, nullptr);
-        zu_plugin_callbacksetvoidparameter(1, handled);
-        runhook(entry);
-        handled[ZU_STRSIZE - 1] = 0;
+        zu_sound_getextension(0, handled);
         if (samecase(handled, ext)) {
             zu_plugin_callbacksetvoidparameter(0, const_cast<char *>(filename));
             zu_plugin_callbacksetvoidparameter(1, nullptr);
@@ -605,6 +602,23 @@ zu_tsound *zu_sound_loadall(const char *filename)
         }
     }
     return zu_sound_load(filename);
+}
+
+void zu_sound_getextension(int save, char *extension)
+{
+    if (extension == nullptr) return;
+    extension[0] = 0;
+    tplugincallback *entry = zu_plugin_callbackgetnamedfunction(save ? savehook : loadhook);
+    if (entry == nullptr) return;
+    // Asked with null arguments, the hook only writes what it handles.
+    zu_plugin_callbacksetvoidparameter(0, nullptr);
+    zu_plugin_callbacksetvoidparameter(1, save ? nullptr : extension);
+    zu_plugin_callbacksetvoidparameter(2, save ? extension : nullptr);
+    if (save)
+        zu_plugin_callbackrunintfunction(entry);
+    else
+        runhook(entry);
+    extension[ZU_STRSIZE - 1] = 0;
 }
 
 int zu_sound_saveall(zu_tsound *sound, const char *filename)
@@ -616,11 +630,7 @@ int zu_sound_saveall(zu_tsound *sound, const char *filename)
     tplugincallback *entry = zu_plugin_callbackgetnamedfunction(savehook);
     if (entry != nullptr) {
         tstr handled = {};
-        zu_plugin_callbacksetvoidparameter(0, nullptr);
-        zu_plugin_callbacksetvoidparameter(1, nullptr);
-        zu_plugin_callbacksetvoidparameter(2, handled);
-        zu_plugin_callbackrunintfunction(entry);
-        handled[ZU_STRSIZE - 1] = 0;
+        zu_sound_getextension(1, handled);
         if (samecase(handled, ext)) {
             zu_plugin_callbacksetvoidparameter(0, sound);
             zu_plugin_callbacksetvoidparameter(1, const_cast<char *>(filename));

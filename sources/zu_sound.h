@@ -65,6 +65,8 @@ int zu_sound_insertloadextension(void *callback);
 int zu_sound_insertsaveextension(void *callback);
 int zu_sound_deleteloadextension(void *callback);
 int zu_sound_deletesaveextension(void *callback);
+// The extension the load (save 0) or save hook handles, "" without one.
+void zu_sound_getextension(int save, char *extension);
 
 // Codecs. Encoders: count is sample bytes in, code bytes out. Decoders
 // write samplebytes of samples from the codes and advance both cursors;
@@ -154,6 +156,7 @@ struct tglobalsound {
     tsoundasync pending[ZU_SOUND_NBASYNC];
     int32_t nbpending;
     tsoundscriptvoice voice[ZU_SOUND_NBVOICE];
+    tstr editorfilename; // the file the sound editor loaded or saved last
 };
 
 extern tglobalsound ptr_tglobalsound;
@@ -200,6 +203,15 @@ int zu_sound_cache(const char *filename);
 int zu_sound_uncache(const char *filename);
 int zu_sound_uncacheall(void);
 int zu_sound_mixer(void);
+
+// The sound editor: a modal window over a sound (a new one for null). It
+// returns the sound it holds at the end, which the caller frees; sounds it
+// replaced on the way are freed by it.
+zu_tsound *zu_sound_editor(zu_tsound *sound);
+zu_tsound *zu_sound_editorload(void);
+// 0 saved (or nothing chosen), -1 when the file could not be written.
+int zu_sound_editorsave(zu_tsound *sound);
+int zu_sound_editorsaveas(zu_tsound *sound);
 
 int zu_sound_getfreevoice(void);
 int zu_sound_voicegetstatus(int voice);

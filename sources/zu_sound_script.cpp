@@ -109,6 +109,10 @@ int zu_sound_ginstall(zu_twex *wexclass)
     ZU_SOUND_BINDCHECKED(c, zu_sound_smooth, 0);
     ZU_SOUND_BINDCHECKED(c, zu_sound_smoothmore, 0);
     ZU_SOUND_BINDCHECKED(c, zu_sound_removesilence, 0);
+    ZU_WEX_BIND(c, zu_sound_editor);
+    ZU_WEX_BIND(c, zu_sound_editorload);
+    ZU_SOUND_BINDCHECKED(c, zu_sound_editorsave, -1);
+    ZU_SOUND_BINDCHECKED(c, zu_sound_editorsaveas, -1);
     ZU_WEX_BIND(c, zu_sound_init);
     ZU_WEX_BIND(c, zu_sound_reset);
     ZU_WEX_BIND(c, zu_sound_getstreamblocksize);

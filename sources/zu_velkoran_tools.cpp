@@ -61,12 +61,11 @@ int viewpicture(const char *name)
     return 1;
 }
 
-// Until the sound editor exists the sound is only loaded and freed.
 int editsound(const char *name)
 {
     zu_tsound *sound = zu_sound_loadall(name);
     if (sound == nullptr) return 0;
-    zu_sound_free(sound);
+    zu_sound_free(zu_sound_editor(sound));
     return 1;
 }
 

@@ -383,6 +383,11 @@ int zu_winbox_getnbanswer(void);
 int zu_winbox_takeanswer(char *answer, int size);
 int zu_winbox_request(const char *text, int x, int y);
 void zu_winbox_passwordmodify(const char *title, char *text, int x, int y);
+// Value dialogs: the value kept within min and max, left as it was on a
+// cancel.
+void zu_winbox_modify(const char *title, int32_t *value, int min, int max, int x, int y);
+void zu_winbox_floatmodify(const char *title, float *value, float min, float max, int x, int y);
+void zu_winbox_stringmodify(const char *title, char *text, int x, int y);
 
 // Select lists: the global list offered to the next selection dialog, and
 // tree lists shown as a foldable outline.

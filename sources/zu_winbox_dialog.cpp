@@ -56,3 +56,27 @@ void zu_winbox_passwordmodify(const char *, char *text, int, int)
     answer.resize(answer.size() < 64 ? answer.size() : 64);
     zu_str_copy(text, answer.c_str());
 }
+
+void zu_winbox_modify(const char *, int32_t *value, int min, int max, int, int)
+{
+    std::string answer;
+    if (value == nullptr || !nextanswer(answer)) return;
+    long v = strtol(answer.c_str(), nullptr, 10);
+    *value = (int32_t)(v < min ? min : v > max ? max : v);
+}
+
+void zu_winbox_floatmodify(const char *, float *value, float min, float max, int, int)
+{
+    std::string answer;
+    if (value == nullptr || !nextanswer(answer)) return;
+    float v = strtof(answer.c_str(), nullptr);
+    *value = v < min ? min : v > max ? max : v;
+}
+
+void zu_winbox_stringmodify(const char *, char *text, int, int)
+{
+    std::string answer;
+    if (text == nullptr || !nextanswer(answer)) return;
+    answer.resize(answer.size() < sizeof(tstr) - 1 ? answer.size() : sizeof(tstr) - 1);
+    zu_str_copy(text, answer.c_str());
+}

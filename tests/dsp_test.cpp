@@ -100,6 +100,31 @@ TEST(DspBox, ZoomPicksNearestAndInvertSwapsBytes)
     for (int j = 0; j < 8; j++) EXPECT_EQ(doubled[j], want[j % 4]);
 }
 
+// Enlargements repeat rows and columns and reductions skip them, always at
+// the 16.16 steps source size / destination size, for either direction.
+TEST(DspBox, ZoomFollowsTheSixteenSixteenSteps)
+{
+    struct tcase {
+        int sw, sh, dw, dh;
+    };
+    for (tcase c : {tcase{3, 2, 7, 5}, tcase{5, 7, 2, 3}, tcase{640, 480, 1024, 768}, tcase{4, 4, 4, 4}}) {
+        std::vector<uint16_t> src((size_t)c.sw * c.sh), dst((size_t)c.dw * c.dh);
+        for (size_t i = 0; i < src.size(); i++) src[i] = (uint16_t)(i * 2654435761u >> 16);
+        for (int invert = 0; invert < 2; invert++) {
+            (invert ? zu_dsp_boxzoominvert16 : zu_dsp_boxzoom16)(src.data(), c.sw, c.sh, dst.data(), c.dw, c.dh);
+            int32_t stepx = (c.sw << 16) / c.dw, stepy = (c.sh << 16) / c.dh;
+            int wrong = 0;
+            for (int y = 0; y < c.dh; y++)
+                for (int x = 0; x < c.dw; x++) {
+                    uint16_t v = src[(size_t)((y * stepy) >> 16) * c.sw + ((x * stepx) >> 16)];
+                    if (invert) v = (uint16_t)(v << 8 | v >> 8);
+                    wrong += dst[(size_t)y * c.dw + x] != v;
+                }
+            EXPECT_EQ(wrong, 0) << c.sw << "x" << c.sh << " to " << c.dw << "x" << c.dh << " invert " << invert;
+        }
+    }
+}
+
 TEST(DspSpans, ConvertersAndOddInvert)
 {
     uint16_t table16[256];
