@@ -392,7 +392,11 @@ void zu_winbox_selectcolor(int32_t *alpha, int32_t *red, int32_t *green, int32_t
     zu_tbitmap *picture = zu_bitmap_copy(ptr_twinbox.colorpck);
     if (picture == nullptr) return;
     zu_bitmap_convert16(picture);
-    zu_bitmap_changesize(picture, 2 * zu_bitmap_getsizex(picture), 2 * zu_bitmap_getsizey(picture));
+    // Twice the skin picture, but never smaller than the controls it holds
+    // (they reach x 698 and y 418): a smaller skin would leave them outside
+    // the window, drawn over a screen it does not put back.
+    int sizex = 2 * zu_bitmap_getsizex(picture), sizey = 2 * zu_bitmap_getsizey(picture);
+    zu_bitmap_changesize(picture, sizex > 700 ? sizex : 700, sizey > 420 ? sizey : 420);
     zu_twbwindow *w = zu_winbox_windowcreate("Select color", picture, nullptr, 0, -1, -1);
     if (w == nullptr) {
         zu_bitmap_free(picture);

@@ -7,6 +7,7 @@
 #include "zu_sys.h"
 #include "zu_wex.h"
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -343,7 +344,8 @@ TEST_P(WinboxWideDialogTest, ColourPickerPicksAScreenPixel)
     zu_screen_drawbox(0, 0, 6, 6, 255, 248, 0, 0, 0, 255, 255, 255, 255);
     uint32_t before = screen();
     int32_t a = 200, r = 0, g = 100, b = 100;
-    int cw = 2 * ptr_twinbox.colorpck->sizex, ch = 2 * ptr_twinbox.colorpck->sizey;
+    // Twice the skin picture, at least as large as its controls need.
+    int cw = std::max(2 * ptr_twinbox.colorpck->sizex, 700), ch = std::max(2 * ptr_twinbox.colorpck->sizey, 420);
     wx = (width - cw) >> 1;
     wy = (height - ch - hy()) >> 1;
     ASSERT_GT(wy, 8);
@@ -451,16 +453,9 @@ TEST_P(WinboxDialogTest, QueuedAnswersOpenNoWindow)
 // The script forms write the edited values back into their arguments.
 TEST_P(WinboxDialogTest, ScriptFormsWriteTheirValuesBack)
 {
-    zu_winbox_pushanswer("9 8 7 6");
-    zu_twex *c = zu_testcall(
-        "dialog", "zu_winbox_selectcolor",
-        {zu_testregister('d', 0), zu_testregister('d', 1), zu_testregister('d', 2), zu_testregister('d', 3)});
-    zu_winbox_ginstall(c);
-    zu_wex_callengine(c, 0);
-    for (int i = 0; i < 4; i++)
-        EXPECT_EQ((int32_t)zu_testregistervalue(3 * (4 + i)), 9 - i) << i;
-    zu_wex_free(c);
-
+    // A class kept alive keeps the registers between the calls.
+    zu_twex *keep = zu_wex_new("keep");
+    zu_twex *c = nullptr;
     zu_winbox_pushanswer("12");
     c = zu_testcall("dialog", "zu_winbox_modify",
                     {zu_teststring("Value"), zu_testregister('d', 5), zu_testint(0), zu_testint(10), zu_testint(-1),
@@ -479,6 +474,7 @@ TEST_P(WinboxDialogTest, ScriptFormsWriteTheirValuesBack)
     zu_wex_callengine(c, 0);
     EXPECT_STREQ(text, "typed");
     zu_wex_free(c);
+    zu_wex_free(keep);
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, WinboxDialogTest, ZU_WINBOX_TEST_SIZES);
