@@ -201,6 +201,9 @@ int zu_winbox_request(const char *text, int posx, int posy)
         zu_winbox_printconsol("Ok.");
         return 0;
     }
+    // A question nobody can answer is not asked: no toolkit or no screen
+    // answers Cancel without a console line.
+    if (!zu_winbox_isinstalled() || zu_screen_getbuffer() == nullptr) return -1;
     zu_winbox_printconsol("");
     zu_winbox_printconsol(text != nullptr ? text : "");
     zu_twbwindow *w = dialogwindow("Request", 286, 72, posx, posy);
