@@ -455,7 +455,17 @@ TEST_P(WinboxDialogTest, ScriptFormsWriteTheirValuesBack)
 {
     // A class kept alive keeps the registers between the calls.
     zu_twex *keep = zu_wex_new("keep");
-    zu_twex *c = nullptr;
+    // The colour picker's four values, alpha first.
+    zu_winbox_pushanswer("9 8 7 6");
+    zu_twex *c = zu_testcall(
+        "dialog", "zu_winbox_selectcolor",
+        {zu_testregister('d', 5), zu_testregister('d', 6), zu_testregister('d', 7), zu_testregister('d', 8)});
+    zu_winbox_ginstall(c);
+    zu_wex_callengine(c, 0);
+    for (int i = 0; i < 4; i++)
+        EXPECT_EQ((int32_t)zu_testregistervalue(3 * (5 + i)), 9 - i) << i;
+    zu_wex_free(c);
+
     zu_winbox_pushanswer("12");
     c = zu_testcall("dialog", "zu_winbox_modify",
                     {zu_teststring("Value"), zu_testregister('d', 5), zu_testint(0), zu_testint(10), zu_testint(-1),
