@@ -390,18 +390,28 @@ TEST_P(WinboxWideDialogTest, SystemWindowReadsTheFiguresOnEveryPass)
     EXPECT_FALSE(starved());
 }
 
-TEST_P(WinboxWideDialogTest, SystemWindowScreenButtonChoosesAMode)
+// "Screen" goes through the screen-mode chooser, "Consol" through the
+// console window; either way the System window comes back.
+TEST_P(WinboxWideDialogTest, SystemWindowScreenAndConsolComeBack)
 {
     int cw = 2 * 256 + 2, ch = 2 * 231 + 2;
     wx = (width - cw) >> 1;
     wy = (height - ch - hy()) >> 1;
+    uint32_t before = screen();
     zu_winbox_pushanswer("0");
     clickbutton(115, 219);
+    idle(2);
+    // The console window, centred: its "Close" at 272, 183.
+    clickbutton(226, 219);
+    int consolx = ((width - (2 * 298 + 2)) >> 1) + bx(), consoly = ((height - (2 * 195 + 2) - hy()) >> 1) + hy();
+    idle(4);
+    click(consolx + 2 * 272 + 20, consoly + 2 * 183 + 4);
     idle(2);
     clickbutton(2, 219);
     zu_winbox_system();
     EXPECT_EQ(zu_winbox_getnbanswer(), 0);
     EXPECT_EQ(zu_screen_getsizex(), width);
+    EXPECT_EQ(screen(), before);
     EXPECT_FALSE(starved());
 }
 
