@@ -56,3 +56,30 @@ void zu_winbox_passwordmodify(const char *, char *text, int, int)
     answer.resize(answer.size() < 64 ? answer.size() : 64);
     zu_str_copy(text, answer.c_str());
 }
+
+void zu_winbox_modify(const char *, int32_t *value, int min, int max, int, int)
+{
+    std::string answer;
+    if (value == nullptr || !nextanswer(answer) || answer.empty()) return;
+    char *end = nullptr;
+    long v = strtol(answer.c_str(), &end, 10);
+    if (*end != 0) return;
+    if (v > max) v = max;
+    if (v < min) v = min;
+    *value = (int32_t)v;
+}
+
+void zu_winbox_selectcolor(int32_t *alpha, int32_t *red, int32_t *green, int32_t *blue)
+{
+    std::string answer;
+    if (!nextanswer(answer)) return;
+    int32_t *out[4] = {alpha, red, green, blue};
+    const char *p = answer.c_str();
+    for (int i = 0; i < 4 && *p != 0; i++) {
+        char *end = nullptr;
+        long v = strtol(p, &end, 10);
+        if (end == p) return;
+        if (out[i] != nullptr) *out[i] = (int32_t)(v < 0 ? 0 : v > 255 ? 255 : v);
+        p = *end == ',' ? end + 1 : end;
+    }
+}

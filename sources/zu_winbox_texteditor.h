@@ -31,6 +31,10 @@ struct ttexteditorstate {
     int32_t targety;
     int32_t nbcharx; // text area in characters
     int32_t nbchary;
+    int32_t vmin; // the scrollers' ranges, bound to their controls
+    int32_t vmax;
+    int32_t hmin;
+    int32_t hmax;
     tstr findtext;
     tstr replacetext;
     int32_t wordonly;
@@ -53,6 +57,18 @@ void zu_winbox_texteditorsetcursor(ttexteditorstate *editor, int x, int y);
 int zu_winbox_texteditoritem(ttexteditorstate *editor, int key, const char *title, const char *item, int fkey);
 // Asks to close the window with this result (select-only click, Exit).
 void zu_winbox_texteditorclose(ttexteditorstate *editor, int result);
+
+// The innermost open editor, null when none.
+ttexteditorstate *zu_winbox_texteditorcurrent(void);
+
+// Length of a line of the document, 0 outside it.
+int zu_winbox_texteditorlinelength(ttexteditorstate *editor, int line);
+// The selected columns [from, to) of a line; equal when none is.
+void zu_winbox_texteditorselectedcolumns(ttexteditorstate *editor, int line, int *from, int *to);
+// Handles the pass's key, else the command its menu code or function key
+// picks, else a click into the text. 0 when the pass ran a jump that the
+// select-only pointer tracking must not undo.
+int zu_winbox_texteditorhandle(ttexteditorstate *editor, int key);
 
 // The File, Bitmap, Wex and Plugin commands: runs the one that the menu
 // code (editor->menucode) or the function key picks and returns 1, else 0.
