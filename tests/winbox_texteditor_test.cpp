@@ -632,3 +632,176 @@ INSTANTIATE_TEST_SUITE_P(Desktop, WinboxTextEditorKeys, ::testing::Values(zu_tes
                          zu_testscreensizename);
 INSTANTIATE_TEST_SUITE_P(Desktop, WinboxTextEditorFind, ::testing::Values(zu_testscreensize{1024, 768}),
                          zu_testscreensizename);
+
+// Format commands and Select all --------------------------------------------------------
+
+TEST_P(WinboxTextEditorKeys, FormatCommandsActOnTheCursorLineOrTheSelectedLines)
+{
+    struct formatcase {
+        const char *name;
+        std::vector<std::string> before;
+        int x, y;
+        std::vector<int> keys; // usage codes
+        const char *answer;    // queued for the command's dialog, or null
+        int row;               // of the Format menu
+        int flag;
+        std::vector<std::string> after;
+        std::vector<int> colors;    // empty: not looked at
+        std::vector<int> numbitmap; // empty: not looked at
+    };
+    enum { indent = 0, unindent = 1, upper = 2, lower = 3, color = 5, resetcolor = 6, setbitmap = 8 };
+    const formatcase cases[] = {
+        {"uppercase on one line",
+         {"abc def"},
+         1,
+         0,
+         {fkey(1), kright, kright, kright, kright},
+         nullptr,
+         upper,
+         0,
+         {"aBC Def"},
+         {},
+         {}},
+        {"lowercase across lines",
+         {"ABC", "DEF", "GHI"},
+         1,
+         0,
+         {fkey(1), kdown, kdown},
+         nullptr,
+         lower,
+         0,
+         {"Abc", "def", "gHI"},
+         {},
+         {}},
+        {"read-only refuses",
+         {"abc"},
+         0,
+         0,
+         {fkey(1), kend},
+         nullptr,
+         upper,
+         zu_winbox_texteditor_flagreadonly,
+         {"abc"},
+         {},
+         {}},
+        {"indent leaves a last line selected from column 0",
+         {"a", "b", "c"},
+         0,
+         0,
+         {fkey(1), kdown, kdown},
+         nullptr,
+         indent,
+         0,
+         {"  a", "  b", "c"},
+         {},
+         {}},
+        {"unindent", {"   a", " b"}, 0, 0, {fkey(1), kdown, kend}, nullptr, unindent, 0, {" a", "b"}, {}, {}},
+        {"colour of the selected lines",
+         {"a", "b", "c"},
+         0,
+         0,
+         {fkey(1), kdown, kdown},
+         "255,255,0,8",
+         color,
+         0,
+         {"a", "b", "c"},
+         {0xF801, 0xF801, -1},
+         {}},
+        {"colour of the cursor line", {"a", "b"}, 0, 1, {}, "0,0,255,0", color, 0, {"a", "b"}, {0x1234, 0x07E0}, {}},
+        {"reset colour", {"a"}, 0, 0, {}, nullptr, resetcolor, 0, {"a"}, {-1}, {}},
+        {"set bitmap", {"a", "b"}, 0, 1, {}, "0", setbitmap, 0, {"a", "b"}, {}, {-1, 0}},
+        {"set bitmap cancelled", {"a", "b"}, 0, 1, {}, "", setbitmap, 0, {"a", "b"}, {}, {-1, -1}},
+    };
+    for (const formatcase &c : cases) {
+        SCOPED_TRACE(c.name);
+        make(c.before);
+        zu_winbox_texteditorsetline(doc, c.before[0].c_str(), 0x1234, -1, 0);
+        if (zu_winbox_texteditorgetnbbitmap(doc) == 0)
+            zu_winbox_texteditorinsertbitmap(doc, zu_bitmap_create("picture", 4, 4, 16));
+        glide();
+        for (int k : c.keys)
+            press(k);
+        if (c.answer != nullptr) step([&] { zu_winbox_pushanswer(c.answer); });
+        menu(3, c.row);
+        closewindow(c.flag == 0);
+        open(c.x, c.y, c.flag);
+        EXPECT_EQ(lines(), c.after);
+        for (size_t i = 0; i < c.colors.size(); i++)
+            EXPECT_EQ(colorof((int)i), c.colors[i]) << "line " << i;
+        for (size_t i = 0; i < c.numbitmap.size(); i++) {
+            int32_t n = 0;
+            zu_winbox_texteditorgetline(doc, nullptr, nullptr, &n, (int)i);
+            EXPECT_EQ(n, c.numbitmap[i]) << "line " << i;
+        }
+        EXPECT_FALSE(starved());
+        if (starved()) return;
+    }
+}
+
+TEST_P(WinboxTextEditorKeys, PasswordScramblingGoesThroughTheMaskedDialogOnly)
+{
+    make({"Hello, world", "second line"});
+    zu_twbtexteditor *expected = zu_winbox_texteditorcopy(doc);
+    zu_winbox_texteditorencrypt(expected, "key1");
+    glide();
+    step([] { zu_winbox_pushanswer("key1"); });
+    menu(3, 11); // Set password
+    menu(3, 12); // Encrypt, offering the password as it is
+    look([](ttexteditorstate *ed) { EXPECT_STREQ(ed->password, "key1"); });
+    closewindow();
+    open(0, 0);
+    std::vector<std::string> scrambled = lines();
+    for (int i = 0; i < 2; i++) {
+        char *t = nullptr;
+        zu_winbox_texteditorgetline(expected, &t, nullptr, nullptr, i);
+        EXPECT_EQ(scrambled[i], t);
+    }
+    zu_winbox_texteditorfree(expected);
+    // Decrypt with the same password restores the text.
+    glide();
+    step([] { zu_winbox_pushanswer("key1"); });
+    menu(3, 13);
+    closewindow();
+    open(0, 0);
+    EXPECT_EQ(lines(), (std::vector<std::string>{"Hello, world", "second line"}));
+    // The password never reached the console.
+    for (int i = 0; i < zu_winbox_getconsolnbline(); i++) {
+        char text[ZU_WINBOX_CONSOLWIDTH + 1] = {};
+        int color = 0;
+        zu_winbox_getconsolline(i, text, &color);
+        EXPECT_EQ(strstr(text, "key1"), nullptr) << text;
+    }
+    EXPECT_FALSE(starved());
+}
+
+TEST_P(WinboxTextEditorKeys, SelectAllReplaysTheAnchorAndTheEnd)
+{
+    make({"ab", "cde"});
+    glide();
+    menu(1, 5); // Edit > Select all
+    look([](ttexteditorstate *ed) {
+        EXPECT_EQ(ed->anchorx, 0);
+        EXPECT_EQ(ed->anchory, 0);
+        EXPECT_EQ(ptr_twinbox.startupcursorx, 3);
+        EXPECT_EQ(ptr_twinbox.startupcursory, 1);
+    });
+    press(fkey(2));
+    closewindow();
+    open(1, 0);
+    EXPECT_EQ(lines(), std::vector<std::string>{""});
+    EXPECT_EQ(clipboard(), (std::vector<std::string>{"ab", "cde"}));
+    EXPECT_FALSE(starved());
+}
+
+TEST_P(WinboxTextEditorFind, AnEmptyReplacementRemovesTheMatch)
+{
+    make({"a in b"});
+    glide();
+    menu(2, 2);
+    typeinto(71, 2, 8, "in");
+    dialogclick(71, 2, 59);
+    closewindow();
+    open(0, 0);
+    EXPECT_EQ(lines(), std::vector<std::string>{"a  b"});
+    EXPECT_FALSE(starved());
+}
