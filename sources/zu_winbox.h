@@ -385,7 +385,7 @@ int zu_winbox_request(const char *text, int x, int y);
 void zu_winbox_passwordmodify(const char *title, char *text, int x, int y);
 // An int edited within min to max; a queued answer is its decimal text.
 void zu_winbox_modify(const char *title, int32_t *value, int min, int max, int x, int y);
-// Four colour components edited in place; a queued answer is "a,r,g,b".
+// Four colour components edited in place; a queued answer is "a r g b".
 void zu_winbox_selectcolor(int32_t *alpha, int32_t *red, int32_t *green, int32_t *blue);
 
 // Select lists: the global list offered to the next selection dialog, and

@@ -6,6 +6,7 @@
 #include "zu_field.h"
 #include "zu_str.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <deque>
 #include <string>
@@ -72,14 +73,10 @@ void zu_winbox_modify(const char *, int32_t *value, int min, int max, int, int)
 void zu_winbox_selectcolor(int32_t *alpha, int32_t *red, int32_t *green, int32_t *blue)
 {
     std::string answer;
-    if (!nextanswer(answer)) return;
+    if (alpha == nullptr || red == nullptr || green == nullptr || blue == nullptr || !nextanswer(answer)) return;
+    int v[4];
+    if (sscanf(answer.c_str(), "%d %d %d %d", &v[0], &v[1], &v[2], &v[3]) != 4) return;
     int32_t *out[4] = {alpha, red, green, blue};
-    const char *p = answer.c_str();
-    for (int i = 0; i < 4 && *p != 0; i++) {
-        char *end = nullptr;
-        long v = strtol(p, &end, 10);
-        if (end == p) return;
-        if (out[i] != nullptr) *out[i] = (int32_t)(v < 0 ? 0 : v > 255 ? 255 : v);
-        p = *end == ',' ? end + 1 : end;
-    }
+    for (int i = 0; i < 4; i++)
+        *out[i] = v[i] < 0 ? 0 : v[i] > 255 ? 255 : v[i];
 }

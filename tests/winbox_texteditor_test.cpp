@@ -701,13 +701,13 @@ TEST_P(WinboxTextEditorKeys, FormatCommandsActOnTheCursorLineOrTheSelectedLines)
          0,
          0,
          {fkey(1), kdown, kdown},
-         "255,255,0,8",
+         "255 255 0 8",
          color,
          0,
          {"a", "b", "c"},
          {0xF801, 0xF801, -1},
          {}},
-        {"colour of the cursor line", {"a", "b"}, 0, 1, {}, "0,0,255,0", color, 0, {"a", "b"}, {0x1234, 0x07E0}, {}},
+        {"colour of the cursor line", {"a", "b"}, 0, 1, {}, "0 0 255 0", color, 0, {"a", "b"}, {0x1234, 0x07E0}, {}},
         {"reset colour", {"a"}, 0, 0, {}, nullptr, resetcolor, 0, {"a"}, {-1}, {}},
         {"set bitmap", {"a", "b"}, 0, 1, {}, "0", setbitmap, 0, {"a", "b"}, {}, {-1, 0}},
         {"set bitmap cancelled", {"a", "b"}, 0, 1, {}, "", setbitmap, 0, {"a", "b"}, {}, {-1, -1}},
@@ -805,3 +805,48 @@ TEST_P(WinboxTextEditorFind, AnEmptyReplacementRemovesTheMatch)
     EXPECT_EQ(lines(), std::vector<std::string>{"a  b"});
     EXPECT_FALSE(starved());
 }
+
+// Opening -------------------------------------------------------------------------------
+
+TEST_P(WinboxTextEditorKeys, TheCursorGlidesToTheStartupLine)
+{
+    std::vector<std::string> text(300, "x");
+    make(text);
+    std::vector<int> seenlines;
+    for (int i = 0; i < 40; i++)
+        step([&] { seenlines.push_back(ptr_twinbox.startupcursory); });
+    look([](ttexteditorstate *) {
+        EXPECT_EQ(ptr_twinbox.startupcursory, 200);
+        EXPECT_EQ(ptr_twinbox.editorshifty, 200 - ROWS + 1);
+    });
+    closewindow();
+    open(0, 200);
+    ASSERT_FALSE(seenlines.empty());
+    EXPECT_LT(seenlines.front(), 200);
+    EXPECT_GT(seenlines.front(), 0);
+    for (size_t i = 1; i < seenlines.size(); i++)
+        EXPECT_GE(seenlines[i], seenlines[i - 1]);
+    EXPECT_EQ(seenlines.back(), 200);
+    EXPECT_FALSE(starved());
+}
+
+class WinboxTextEditorSmall : public WinboxTextEditorTest {};
+
+TEST_P(WinboxTextEditorSmall, TheDefaultSizeFollowsTheNarrowScreen)
+{
+    make({"a"});
+    look([](ttexteditorstate *ed) {
+        EXPECT_EQ(ed->nbcharx, 72);
+        EXPECT_EQ(ed->nbchary, 70);
+    });
+    // The window is wider than the screen: it closes through the header
+    // menu's "Close", without a question in read-only mode.
+    int fy = zu_winbox_getfontsizey(2);
+    click(X + 2, Y + 3);
+    click(X + 2 + 30, Y + 3 + 10 + 4 * fy + fy / 2);
+    EXPECT_EQ(open(0, 0, zu_winbox_texteditor_flagreadonly, -1, -1), 0);
+    EXPECT_FALSE(starved());
+}
+
+INSTANTIATE_TEST_SUITE_P(Handheld, WinboxTextEditorSmall, ::testing::Values(zu_testscreensize{320, 480}),
+                         zu_testscreensizename);
