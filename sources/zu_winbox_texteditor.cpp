@@ -269,7 +269,10 @@ int pass(ttexteditorstate *ed)
     ed->menucode = zu_winbox_windowtestdynamic(ed->window, nullptr, nullptr);
     if (ed->menucode == -1) {
         ed->menucode = 0;
-        if (zu_winbox_texteditorisreadonly(ed) || zu_winbox_request("Do you want to quit Basic editor?", -1, -1) == 0)
+        // A toolkit gone meanwhile (a script run from the editor) can
+        // answer no question: the window closes.
+        if (!zu_winbox_isinstalled() || zu_winbox_texteditorisreadonly(ed) ||
+            zu_winbox_request("Do you want to quit Basic editor?", -1, -1) == 0)
             zu_winbox_texteditorclose(ed, 0);
     }
     return ed->closing;

@@ -850,3 +850,15 @@ TEST_P(WinboxTextEditorSmall, TheDefaultSizeFollowsTheNarrowScreen)
 
 INSTANTIATE_TEST_SUITE_P(Handheld, WinboxTextEditorSmall, ::testing::Values(zu_testscreensize{320, 480}),
                          zu_testscreensizename);
+
+TEST_P(WinboxTextEditorKeys, AClickIntoTheTextMovesTheCursorToTheCell)
+{
+    make({"abcdef", "ghijkl"});
+    glide();
+    click(originx() + 3 * 8 + 4, originy() + 12 + 6);
+    type("X");
+    closewindow();
+    EXPECT_EQ(open(0, 0), 0);
+    EXPECT_EQ(lines(), (std::vector<std::string>{"abcdef", "ghiXjkl"}));
+    EXPECT_FALSE(starved());
+}
