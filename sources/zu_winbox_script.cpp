@@ -75,6 +75,27 @@ int32_t ggetconsolline(void)
     return result;
 }
 
+// The document goes by reference: the editor may hand back a new record.
+int32_t gtexteditor(void)
+{
+    tstr title;
+    zu_wex_getargumentstring(0, title);
+    auto *document = static_cast<zu_twbtexteditor *>(zu_wex_argvoid(1));
+    int result = zu_winbox_texteditor(title, &document, zu_wex_argint(2), zu_wex_argint(3), zu_wex_argint(4),
+                                      zu_wex_argint(5), zu_wex_argint(6));
+    zu_wex_setargumentvoid(1, document);
+    return result;
+}
+
+int32_t gtexteditorgetstartupcursor(void)
+{
+    int32_t x = 0, y = 0;
+    zu_winbox_texteditorgetstartupcursor(&x, &y);
+    zu_wex_setargumentint(0, x);
+    zu_wex_setargumentint(1, y);
+    return 0;
+}
+
 #define BIND(operation)                                                                                                \
     {                                                                                                                  \
 #operation, zu_wex_registerwrap < operation>                                                                   \
@@ -268,10 +289,10 @@ const registration registrations[] = {
     DOC(zu_winbox_texteditorgetnbline),
     DOC(zu_winbox_texteditordeleteallline),
     DOC(zu_winbox_texteditorconverttobuffer),
-    LATER(zu_winbox_texteditorgetstartupcursor),
-    LATER(zu_winbox_texteditorsetstartupcursor),
+    {"zu_winbox_texteditorgetstartupcursor", bindint<gtexteditorgetstartupcursor>},
+    BIND(zu_winbox_texteditorsetstartupcursor),
     LATER(zu_winbox_texteditorcreatetreeselect),
-    LATER(zu_winbox_texteditor),
+    {"zu_winbox_texteditor", bindint<gtexteditor>},
     // Tools.
     LATER(zu_winbox_windoweditor),
     LATER(zu_winbox_memoryedit),
