@@ -6,6 +6,8 @@
 #include "zu_file.h"
 #include "zu_sound.h"
 #include "zu_str.h"
+#include "zu_sys.h"
+#include "zu_winbox_texteditor.h"
 
 #include <cmath>
 #include <filesystem>
@@ -216,6 +218,64 @@ TEST_P(SoundEditorTest, NormalizeScalesThePeakToTheGivenShare)
         peak = std::max(peak, std::abs(v));
     EXPECT_NEAR(peak, 16383, 2);
     zu_sound_free(back);
+    EXPECT_FALSE(starved());
+}
+
+// Playlists: typed into the text editor one file per line, then run in
+// order; a file that does not load ends the run with a new empty sound.
+TEST_P(SoundEditorTest, APlaylistPlaysItsFilesInOrder)
+{
+    struct tcase {
+        std::vector<std::string> lines;
+        int freq, frames; // of the sound left at the end
+    };
+    for (int f : {11025, 16000}) {
+        zu_tsound *s = zu_sound_create("File", f, 0, f / 10);
+        zu_sound_generatesinus(s, 300.0f, 8000);
+        ASSERT_EQ(zu_sound_save(s, (std::to_string(f) + ".snd").c_str()), 0);
+        zu_sound_free(s);
+    }
+    const tcase cases[] = {
+        {{"11025.snd", "16000.snd"}, 16000, 1600},
+        {{"11025.snd", "none.snd", "16000.snd"}, 11050, 500},
+    };
+    // Each frame moves the voices half a second: every file plays out.
+    zu_sys_forcetimer(500);
+    for (const tcase &c : cases) {
+        menuitem(2, 0); // Playlst > Edit
+        idle(4);
+        std::vector<std::string> lines = c.lines;
+        step([lines] {
+            ttexteditorstate *ed = zu_winbox_texteditorcurrent();
+            ASSERT_NE(ed, nullptr);
+            zu_winbox_texteditordeleteallline(ed->document);
+            for (const std::string &line : lines)
+                zu_winbox_texteditorinsertline(ed->document, line.c_str(), -1, -1, -1);
+        });
+        idle(2);
+        // The editor's close box, then Ok to its quit question.
+        step([] { zu_winbox_pushanswer("0"); });
+        for (int phase : {ZU_PLATFORM_TOUCHBEGAN, ZU_PLATFORM_TOUCHENDED})
+            step([phase] {
+                zu_twbwindow *w = zu_winbox_texteditorcurrent()->window;
+                int x = w->posx + w->sizex + 2 * w->headsizex - 3, y = w->posy + 3;
+                zu_platform_testmouse(phase, x, y);
+                zu_testinput::get().held = phase == ZU_PLATFORM_TOUCHBEGAN;
+            });
+        idle(4);
+        queue({"0"});   // the warning before the run
+        menuitem(2, 1); // Playlst > Run
+        idle(12);
+        closewindow();
+        zu_tsound *back = zu_sound_editor(zu_sound_create("Start", 8000, 0, 100));
+        ASSERT_NE(back, nullptr);
+        EXPECT_EQ(zu_sound_getfreq(back), c.freq) << c.lines.size();
+        EXPECT_EQ(zu_sound_getnbsample(back), c.frames) << c.lines.size();
+        EXPECT_EQ(zu_driver_issoundenabled(), 0);
+        zu_sound_free(back);
+    }
+    zu_sys_forcetimer(0);
+    EXPECT_EQ(zu_winbox_getnbanswer(), 0);
     EXPECT_FALSE(starved());
 }
 

@@ -746,6 +746,7 @@ TEST_P(WinboxTextEditorKeys, PasswordScramblingGoesThroughTheMaskedDialogOnly)
     glide();
     step([] { zu_winbox_pushanswer("key1"); });
     menu(3, 11); // Set password
+    step([] { zu_winbox_pushanswer("key1"); });
     menu(3, 12); // Encrypt, offering the password as it is
     look([](ttexteditorstate *ed) { EXPECT_STREQ(ed->password, "key1"); });
     closewindow();
