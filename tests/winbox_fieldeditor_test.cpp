@@ -298,6 +298,30 @@ TEST_P(FieldEditorTest, ChildFieldNestsAndOnlyTheOuterEditorAsks)
     }
 }
 
+TEST_P(FieldEditorTest, WheelScrollsTheTableFourRowsAStep)
+{
+    // 40 keys: three steps down show key 12 first; far down stops at the
+    // last key.
+    const struct {
+        int steps;
+        int first;
+    } cases[] = {{-3, 12}, {-30, 39}};
+    for (const auto &c : cases) {
+        zu_tfield *field = zu_field_new();
+        for (int i = 0; i < 40; i++)
+            zu_field_insertkey(field, ("k" + std::to_string(i)).c_str(), "0", "bool");
+        wheel(c.steps);
+        idle(40);
+        row(0);
+        row(0);
+        quit();
+        run(field);
+        for (int i = 0; i < 40; i++)
+            EXPECT_STREQ(zu_field_getindexedkeyvalue(field, i), i == c.first ? "1" : "0") << i;
+        zu_field_free(field);
+    }
+}
+
 TEST_P(FieldEditorTest, CancelledQuitQuestionKeepsTheEditorOpen)
 {
     zu_winbox_pushanswer("-1");
