@@ -17,7 +17,7 @@
 
 // The mask dialog and the colour picker belong to the standard dialogs;
 // until those are linked in, these stand-ins take a queued answer (the
-// mask in decimal, or "alpha,red,green,blue") and otherwise change nothing.
+// mask in decimal, or "alpha red green blue") and otherwise change nothing.
 __attribute__((weak)) void zu_winbox_idmodify(const char *, int32_t *id, int, int)
 {
     tstr answer;
@@ -32,7 +32,7 @@ __attribute__((weak)) void zu_winbox_selectcolor(int32_t *alpha, int32_t *red, i
         !zu_winbox_takeanswer(answer, (int)sizeof answer) || answer[0] == 0)
         return;
     int v[4] = {0, 0, 0, 0};
-    if (sscanf(answer, "%d,%d,%d,%d", &v[0], &v[1], &v[2], &v[3]) != 4) return;
+    if (sscanf(answer, "%d %d %d %d", &v[0], &v[1], &v[2], &v[3]) != 4) return;
     *alpha = v[0];
     *red = v[1];
     *green = v[2];
@@ -476,6 +476,9 @@ void build(tfieldeditor &e)
 zu_tfield *zu_winbox_field(zu_tfield *field, const char *title, zu_twinboxtreeselect *treeselector, int x, int y)
 {
     if (!zu_winbox_isinstalled()) return field;
+    // A queued answer closes the editor unopened, as it does every
+    // dialog: unattended callers go on with the field as it is.
+    if (zu_winbox_takeanswer(nullptr, 0)) return field != nullptr ? field : zu_field_new();
     auto *e = static_cast<tfieldeditor *>(zu_mem_clearalloc((int)sizeof(tfieldeditor)));
     if (e == nullptr) return field;
     e->field = field != nullptr ? field : zu_field_new();

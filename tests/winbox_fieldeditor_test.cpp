@@ -111,10 +111,17 @@ class FieldEditorTest : public ZuWinboxTest {
         int W = ptr_twinbox.winbutton->sizex;
         click(px + 616 + 2 * ptr_twinbox.winborderleft->sizex - W / 4, py + 4);
     }
+    // An answer queued once the editor runs, for the dialog it opens next
+    // (an answer queued before would close the editor unopened).
+    void answer(const char *text)
+    {
+        std::string queued = text;
+        step([queued] { zu_winbox_pushanswer(queued.c_str()); });
+    }
     // Closes the outermost editor, answering Ok to the quit question.
     void quit()
     {
-        zu_winbox_pushanswer("0");
+        answer("0");
         closebutton();
     }
     // The screen but a strip right of the window beside the lowest
@@ -165,13 +172,14 @@ TEST_P(FieldEditorTest, SecondClickEditsTheValueByItsControl)
         {"list(a,b,c)", "a", 2, {"2"}, "", "c"},
         {"list(a,b,c)", "b", 2, {""}, "", "b"}, // Select cancelled
         {"id", "0", 2, {"21"}, "", "0x00000015"},
+        {"color", "255,0,0,0", 2, {"128 1 2 3"}, "", "128,1,2,3"},
         {"string", "old", 2, {}, "new", "oldnew"},
     };
     for (const auto &c : cases) {
         zu_tfield *field = zu_field_new();
         zu_field_insertkey(field, "k", c.value, c.control);
         for (const char *a : c.answers)
-            zu_winbox_pushanswer(a);
+            answer(a);
         for (int i = 0; i < c.clicks; i++)
             row(0);
         if (c.typed[0] != 0) {
@@ -324,13 +332,25 @@ TEST_P(FieldEditorTest, WheelScrollsTheTableFourRowsAStep)
 
 TEST_P(FieldEditorTest, CancelledQuitQuestionKeepsTheEditorOpen)
 {
-    zu_winbox_pushanswer("-1");
+    answer("-1");
     closebutton();
     button("Insert new");
     quit();
     zu_tfield *field = run(nullptr); // a null field gives a new one
     ASSERT_NE(field, nullptr);
     EXPECT_EQ(keynames(field), (names{"null"}));
+    zu_field_free(field);
+}
+
+TEST_P(FieldEditorTest, QueuedAnswerClosesTheEditorUnopened)
+{
+    zu_tfield *field = zu_field_new();
+    zu_winbox_pushanswer("0");
+    EXPECT_EQ(run(field), field);
+    zu_winbox_pushanswer("0");
+    zu_tfield *made = run(nullptr);
+    EXPECT_NE(made, nullptr);
+    zu_field_free(made);
     zu_field_free(field);
 }
 
@@ -381,10 +401,10 @@ TEST_P(FieldEditorTest, FieldRoundTripsThroughFldSaveAndLoad)
 {
     scratchfolder();
     zu_tfield *field = richfield();
-    zu_winbox_pushanswer("props.fld"); // Save as
+    answer("props.fld"); // Save as
     button("Save as");
     button("Clear all");
-    zu_winbox_pushanswer("props.fld"); // Load
+    answer("props.fld"); // Load
     button("Load");
     // Save writes back to the loaded file without asking.
     row(0);
@@ -405,9 +425,9 @@ TEST_P(FieldEditorTest, SaveAsksWhenNoFileIsRememberedAndCancelSavesNothing)
 {
     scratchfolder();
     zu_tfield *field = richfield();
-    zu_winbox_pushanswer(""); // Save: no name yet, so it asks; cancelled
+    answer(""); // Save: no name yet, so it asks; cancelled
     button("Save");
-    zu_winbox_pushanswer("a.fld"); // Save as
+    answer("a.fld"); // Save as
     button("Save as");
     quit();
     run(field);
@@ -434,8 +454,8 @@ TEST_P(FieldEditorTest, FailedSaveIsReportedAndKeepsTheOldFile)
     for (const char *button_ : {"Save as", "Save"}) {
         zu_tfield *field = richfield();
         zu_file_safehook = failrename;
-        zu_winbox_pushanswer("f.fld");
-        zu_winbox_pushanswer("0"); // the request telling the failure
+        answer("f.fld");
+        answer("0"); // the request telling the failure
         button(button_);
         quit();
         run(field);
@@ -489,7 +509,7 @@ TEST_P(FieldEditorTest, TreeSelectionSetsTheSelectedValue)
     zu_field_insertkey(field, "b", "y", "");
     button("Tree selection"); // nothing selected: no dialog
     row(1);
-    zu_winbox_pushanswer("1");
+    answer("1");
     button("Tree selection");
     quit();
     run(field, tree);
@@ -504,7 +524,7 @@ TEST_P(FieldEditorTest, IdButtonEditsTheKeyId)
     zu_tfield *field = zu_field_new();
     zu_field_insertkey(field, "a", "", "");
     row(0);
-    zu_winbox_pushanswer("21");
+    answer("21");
     button("Id");
     quit();
     run(field);
@@ -596,7 +616,7 @@ TEST_P(OptionDialogTest, LoadReplacesTheStoreAtOnce)
     zu_field_free(stored);
 
     zu_tfield *during = nullptr;
-    zu_winbox_pushanswer("opts.fld");
+    answer("opts.fld");
     button("Load");
     idle(2);
     step([&] { during = zu_sys_getfield(); });
