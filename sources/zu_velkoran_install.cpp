@@ -336,6 +336,13 @@ void zu_velkoran_updateoption(void)
 
 void zu_velkoran_option(void)
 {
+    // One editor on the store at a time: a second one, opened from the
+    // first one's header menu, could load over the store the first still
+    // edits.
+    if (zu_winbox_fieldisopen(zu_sys_getfield())) {
+        zu_winbox_printconsol("zu_velkoran_option(): the options are already being edited");
+        return;
+    }
     zu_tfield *field = zu_winbox_field(zu_sys_getfield(), "Velkoran options", nullptr, -1, -1);
     // A dialog that gives nothing back leaves the store as it was: dropping
     // it would lose the user's options and reload them from disk.

@@ -444,6 +444,8 @@ void zu_winbox_fileselect(const char *title, const char *extension, char *path, 
 // The option-field editor dialog over a field (a new empty one for null);
 // returns the edited field.
 zu_tfield *zu_winbox_field(zu_tfield *field, const char *title, zu_twinboxtreeselect *treeselector, int x, int y);
+// 1 while an open field editor (any depth) edits that field, else 0.
+int zu_winbox_fieldisopen(zu_tfield *field);
 // The text editor window over a document (it may replace *document, and
 // hands it back packed with method 2). 1 only when a select-only editor
 // was closed by a click into the text; the startup cursor then holds the

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -304,6 +305,8 @@ TEST_F(VelkoranInstalledTest, Bindings)
     for (const char *op : {"zu_velkoran_updateoption", "zu_velkoran_option", "zu_velkoran_uninstalleng3d"}) {
         c = zu_testcall("Kernel", op, {});
         zu_velkoran_ginstall(c);
+        // The options dialog's field editor closes on a queued answer.
+        if (strcmp(op, "zu_velkoran_option") == 0) zu_winbox_pushanswer("0");
         zu_wex_callengine(c, 0);
         EXPECT_EQ(zu_wex_getvariabledresult(), 0) << op;
         zu_wex_free(c);
