@@ -268,7 +268,7 @@ const registration registrations[] = {
     LATER(zu_winbox_texteditor),
     // Tools.
     LATER(zu_winbox_windoweditor),
-    LATER(zu_winbox_memoryedit),
+    BIND(zu_winbox_memoryedit),
 };
 
 } // namespace
