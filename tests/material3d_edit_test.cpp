@@ -187,6 +187,23 @@ TEST_P(Material3dEditTest, ANullMaterialOpensNothing)
     EXPECT_EQ(zu_testscreenchecksum(0, 0, width, height), before);
 }
 
+TEST_P(Material3dEditTest, TheScriptOperationReportsANullMaterialAndRunsTheDialog)
+{
+    zu_wex_install();
+    zu_winbox_printconsol("-");
+    zu_testrun("mtest", "zu_material3d_edit", {zu_testpointer(nullptr)}, zu_material3d_ginstall);
+    std::vector<std::string> lines = zu_test_consollines(5);
+    EXPECT_EQ(lines[0], "Wex execution error detected:");
+    EXPECT_EQ(lines[3], "  Error C file:\"sources/zu_material3d\"");
+    // A real material opens the dialog.
+    act("Dynamic");
+    act("Close");
+    zu_testrun("mtest", "zu_material3d_edit", {zu_testpointer(m)}, zu_material3d_ginstall);
+    EXPECT_FALSE(starved());
+    EXPECT_EQ(m->flags, DYN);
+    zu_wex_freeall();
+}
+
 INSTANTIATE_TEST_SUITE_P(Sizes, Material3dEditTest, ::testing::Values(zu_testscreensize{1024, 768}),
                          zu_testscreensizename);
 
