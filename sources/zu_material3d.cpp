@@ -626,6 +626,7 @@ int zu_material3d_ginstall(zu_twex *wexclass)
     ZU_MATERIAL3D_BINDCHECKEDZERO(c, zu_material3d_setfiltering);
     ZU_MATERIAL3D_BINDCHECKEDZERO(c, zu_material3d_setdynamic);
     zu_material3d_texture_ginstall(c);
+    zu_material3d_edit_ginstall(c);
     ZU_MATERIAL3D_BIND(c, zu_material3d_arraygetbitmap);
     ZU_MATERIAL3D_BIND(c, zu_material3d_arraygetmaterial);
     ZU_MATERIAL3D_BIND(c, zu_material3d_arraygetmaterialindex);

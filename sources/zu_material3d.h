@@ -5,7 +5,8 @@
 // material arrays.
 //
 // Sources: zu_material3d.cpp (record, chunk, dispatch, arrays, bindings),
-// zu_material3d_texture.cpp (variants and caches).
+// zu_material3d_texture.cpp (variants and caches), zu_material3d_edit.cpp
+// (the property dialog).
 #pragma once
 
 #include "zu_types.h"
@@ -137,3 +138,9 @@ void zu_material3d_arrayinsertreference(int32_t *count, zu_tmaterial3d **cells, 
                                         void *pixels);
 void zu_material3d_arrayfree(int32_t *count, zu_tmaterial3d **cells);
 void zu_material3d_arrayfreereference(int32_t *count, zu_tmaterial3d **cells);
+
+// The material property dialog on one material, run until it is closed;
+// null does nothing. Its script registration (zu_material3d_ginstall calls
+// it) reports a null material as a script error.
+void zu_material3d_edit(zu_tmaterial3d *material);
+void zu_material3d_edit_ginstall(zu_twex *wexclass);

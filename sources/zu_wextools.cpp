@@ -56,12 +56,6 @@
 
 twextools ptr_twextools;
 
-namespace {
-
-zu_twexdebugger debuggerhook = nullptr;
-
-} // namespace
-
 int zu_wextools_install(void)
 {
     memset(&ptr_twextools, 0, sizeof ptr_twextools);
@@ -455,11 +449,3 @@ void zu_wextools_error(const char *file, int line)
     zu_winbox_printconsol(text);
 }
 
-int zu_wextools_debugger(zu_twex *wexclass, int address)
-{
-    if (debuggerhook != nullptr) return debuggerhook(wexclass, address);
-    zu_wex_displaystatus();
-    return zu_wex_tracedisable;
-}
-
-void zu_wextools_setdebugger(zu_twexdebugger hook) { debuggerhook = hook; }

@@ -441,6 +441,10 @@ int zu_winbox_treeselect(zu_twinboxtreeselect *tree, const char *title, int32_t 
 // The file selector.
 void zu_winbox_fileselect(const char *title, const char *extension, char *path, int x, int y);
 
+// The memory viewer: a dump of the bytes from the address, "??" for those
+// outside the heap that holds it; runs until closed.
+void zu_winbox_memoryedit(void *address);
+
 // The option-field editor dialog over a field (a new empty one for null);
 // returns the edited field.
 zu_tfield *zu_winbox_field(zu_tfield *field, const char *title, zu_twinboxtreeselect *treeselector, int x, int y);

@@ -41,9 +41,21 @@ void pointer(const zu_twbwindow *w, int *cx, int *cy)
 void pushlook(zu_twbwindow *w, const zu_twbressource *r, zu_tbitmap *skin)
 {
     int sx = w->posx + w->headsizex + r->posx, sy = w->posy + w->headsizey + r->posy;
+    // A button reaching past the client picture is cut there; its look is
+    // cut the same way, or it would stay on the screen after the window.
+    int right = w->posx + w->headsizex + w->sizex, bottom = w->posy + w->headsizey + w->sizey;
+    int ow = sx + r->sizex - right, oh = sy + height(skin) - bottom;
+    zu_tbitmap *beside = ow > 0 ? zu_bitmap_create("pushlook", ow, height(skin), 16) : nullptr;
+    zu_tbitmap *below = oh > 0 ? zu_bitmap_create("pushlook", r->sizex, oh, 16) : nullptr;
+    if (beside != nullptr) zu_screen_capturebitmap(right, sy, beside);
+    if (below != nullptr) zu_screen_capturebitmap(sx, bottom, below);
     zu_winbox_drawstretched(nullptr, skin, sx, sy, r->sizex, 10);
     zu_winbox_printfont(r->text, sx + (width(ptr_twinbox.button) - 1) / 2 + 2,
                         sy + height(ptr_twinbox.button) / 2 - 12 / 2, 1, palette(4));
+    if (below != nullptr) zu_screen_drawbitmap(sx, bottom, below, 0, 255, 255, 255, 255);
+    if (beside != nullptr) zu_screen_drawbitmap(right, sy, beside, 0, 255, 255, 255, 255);
+    zu_bitmap_free(below);
+    zu_bitmap_free(beside);
 }
 
 // The scroller zones along offset o, the other coordinate already checked.

@@ -295,7 +295,7 @@ const registration registrations[] = {
     {"zu_winbox_texteditor", bindint<gtexteditor>},
     // Tools.
     LATER(zu_winbox_windoweditor),
-    LATER(zu_winbox_memoryedit),
+    BIND(zu_winbox_memoryedit),
 };
 
 } // namespace
