@@ -67,22 +67,40 @@ bool queuedanswer(bool typed, int *index, char *result, int *chosen)
 
 // Ascending by text ignoring case, the later-added of equal texts first:
 // the order an insertion sort gives that moves an entry in front of every
-// entry whose text is not smaller. Sorting the reversed list stably by
-// text gives the same order in n log n.
+// entry whose text is not smaller. Sorting the reversed list stably gives
+// the same order in n log n. The texts are compared as folded copies packed
+// side by side, each byte flipped so that unsigned order is the signed
+// byte order of the case-insensitive comparison.
 void zu_winbox_sortselect(void)
 {
     int n = ptr_twinbox.nbselect;
     if (n < 2) return;
     twinboxselect *cells = ptr_twinbox.ptrselect;
-    std::vector<int32_t> order((size_t)n);
-    for (int i = 0; i < n; i++)
-        order[(size_t)i] = n - 1 - i;
-    std::stable_sort(order.begin(), order.end(),
-                     [cells](int32_t a, int32_t b) { return zu_str_cmpcase(cells[a].text, cells[b].text) < 0; });
+    struct tkey {
+        uint32_t offset, length;
+        int32_t cell;
+    };
+    std::vector<tkey> keys((size_t)n);
+    std::vector<unsigned char> folded;
+    folded.reserve((size_t)n * 16);
+    for (int i = 0; i < n; i++) {
+        const char *text = cells[n - 1 - i].text;
+        size_t length = strnlen(text, sizeof cells[0].text - 1);
+        keys[(size_t)i] = {(uint32_t)folded.size(), (uint32_t)length, n - 1 - i};
+        for (size_t k = 0; k < length; k++) {
+            unsigned char c = (unsigned char)text[k];
+            folded.push_back((unsigned char)((c >= 'A' && c <= 'Z' ? c + 32 : c) ^ 0x80));
+        }
+    }
+    const unsigned char *bytes = folded.data();
+    std::stable_sort(keys.begin(), keys.end(), [bytes](const tkey &a, const tkey &b) {
+        int c = memcmp(bytes + a.offset, bytes + b.offset, std::min(a.length, b.length));
+        return c != 0 ? c < 0 : a.length < b.length;
+    });
     auto *sorted = static_cast<twinboxselect *>(zu_mem_allocdebug(n * (int)sizeof(twinboxselect), owner, __LINE__));
     if (sorted == nullptr) return;
     for (int i = 0; i < n; i++)
-        memcpy(&sorted[i], &cells[order[(size_t)i]], sizeof(twinboxselect));
+        memcpy(&sorted[i], &cells[keys[(size_t)i].cell], sizeof(twinboxselect));
     zu_mem_deallocdebug(cells, owner, __LINE__);
     ptr_twinbox.ptrselect = sorted;
 }
