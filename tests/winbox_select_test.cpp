@@ -2,6 +2,10 @@
 // driven by injected presses, typing and the wheel; and tree lists.
 #include "zu_testwinbox.h"
 
+#include "zu_array.h"
+#include "zu_str.h"
+#include "zu_wex.h"
+
 #include <string>
 #include <vector>
 
@@ -351,5 +355,76 @@ TEST_P(WinboxSelectTest, TreeListsAddChildrenByTheDepthRule)
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, WinboxSelectTest, ZU_WINBOX_TEST_SIZES);
+
+// The sort gives the order of the insertion sort it replaces (an entry
+// moves in front of every entry whose text is not smaller), also for
+// prefixes, punctuation between the capitals and the small letters, and
+// bytes above 127.
+class WinboxSelectSortTest : public ZuDriverTest {};
+
+TEST_F(WinboxSelectSortTest, OrderIsTheInsertionSorts)
+{
+    std::vector<std::string> texts;
+    const char *const parts[] = {"a", "A", "b", "_", "[", "|", "Z", "z", "\x80", "\xE9", "\xC9", " ", "0"};
+    uint32_t seed = 7;
+    for (int i = 0; i < 400; i++) {
+        std::string t;
+        seed = seed * 1103515245u + 12345u;
+        for (int n = (int)((seed >> 16) % 4); n >= 0; n--) {
+            seed = seed * 1103515245u + 12345u;
+            t += parts[(seed >> 16) % 13];
+        }
+        texts.push_back(t);
+    }
+    std::vector<twinboxselect> expected(texts.size());
+    for (size_t i = 0; i < texts.size(); i++) {
+        zu_winbox_addselect(0, texts[i].c_str(), 0);
+        expected[i] = ptr_twinbox.ptrselect[i];
+    }
+    twinboxselect spare;
+    zu_array_sort((int)expected.size(), expected.data(), (int)sizeof(twinboxselect),
+                  [](void *a, void *b, void *) {
+                      return (int)(zu_str_cmpcase(static_cast<twinboxselect *>(a)->text,
+                                                  static_cast<twinboxselect *>(b)->text) >= 0);
+                  },
+                  &spare, nullptr);
+    zu_winbox_sortselect();
+    ASSERT_EQ(zu_winbox_getnbselect(), (int)texts.size());
+    for (size_t i = 0; i < texts.size(); i++)
+        EXPECT_EQ(ptr_twinbox.ptrselect[i].position, expected[i].position) << i;
+    zu_winbox_freeselect();
+}
+
+// Scripts read entries through their own variables; the tree operations
+// report a null list.
+class WinboxSelectScriptTest : public ZuScriptCallTest {
+  protected:
+    void run(const char *operation, std::initializer_list<zu_testarg> args)
+    {
+        zu_testrun("select", operation, args, zu_winbox_ginstall);
+    }
+};
+
+TEST_F(WinboxSelectScriptTest, GettersWriteBackAndNullTreesAreReported)
+{
+    static tstr text;
+    zu_winbox_addselect(4, "four", 0x1234);
+    zu_winbox_addselect(5, "five", 0x4321);
+    run("zu_winbox_getselect", {zu_testint(1), zu_testregister('d', 5), zu_testpointer(text), zu_testregister('d', 6)});
+    EXPECT_EQ((int32_t)zu_testregistervalue(3 * 5), 5);
+    EXPECT_EQ((int32_t)zu_testregistervalue(3 * 6), 0x4321);
+    EXPECT_STREQ(text, "five");
+    run("zu_winbox_getnbselect", {});
+    EXPECT_EQ(zu_wex_getvariabledresult(), 2);
+    run("zu_winbox_freeselect", {});
+    EXPECT_EQ(zu_winbox_getnbselect(), 0);
+    for (const char *operation : {"zu_winbox_addtreeselect", "zu_winbox_getnbtreeselect", "zu_winbox_gettreeselect",
+                                  "zu_winbox_closetreeselect"}) {
+        zu_winbox_printconsol("marker");
+        run(operation, {zu_testpointer(nullptr), zu_testint(1), zu_testpointer(text), zu_testint(-1)});
+        EXPECT_EQ(zu_wex_getvariabledresult(), 0) << operation;
+        EXPECT_NE(zu_test_consollines(1)[0], "marker") << operation;
+    }
+}
 
 } // namespace
