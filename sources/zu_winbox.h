@@ -383,17 +383,46 @@ void zu_winbox_uninstallprogress(zu_twbwindow *ptr_twbwindow);
 // Dialogs. A caller that knows the answer (a test, an unattended run)
 // queues it with zu_winbox_pushanswer (a text, or an index or button written
 // in decimal): a dialog takes the oldest queued answer instead of opening.
-// With an empty queue the dialogs still answer as cancelled until their
-// windows are built: an empty text, -1 for a selector or a request. A
-// request answers Ok at once in console mode.
+// With an empty queue the dialog opens its window; without the toolkit or
+// a screen it answers as cancelled (values unchanged, -1 for a request).
+// Queued answers: a request "0" for Ok (anything else is Cancel); the int,
+// float and mask dialogs a number (decimal, or 0x hexadecimal for masks),
+// empty for Cancel; the text dialogs the text; the colour picker "alpha red
+// green blue"; the System window any text. A request answers Ok at once in
+// console mode.
 void zu_winbox_pushanswer(const char *answer);
 void zu_winbox_clearanswer(void);
 int zu_winbox_getnbanswer(void);
 // Takes the oldest queued answer into answer (size bytes with its zero): 1,
 // or 0 when none is queued.
 int zu_winbox_takeanswer(char *answer, int size);
+// 0 for Ok, -1 for Cancel; closing the window does not end it.
 int zu_winbox_request(const char *text, int x, int y);
+// Value dialogs over a value edited in place: Cancel gives back the value
+// given, closing the window keeps what it shows. Texts are 512-byte
+// strings; the password dialog shows its text as stars only.
+void zu_winbox_modify(const char *title, int32_t *value, int min, int max, int x, int y);
+void zu_winbox_floatmodify(const char *title, float *value, float min, float max, int x, int y);
+void zu_winbox_stringmodify(const char *title, char *text, int x, int y);
 void zu_winbox_passwordmodify(const char *title, char *text, int x, int y);
+// The 32-bit mask dialog, one check box per bit.
+void zu_winbox_idmodify(const char *title, int32_t *id, int x, int y);
+// The colour picker; a press outside its controls picks the screen pixel
+// under the pointer (red, green and blue).
+void zu_winbox_selectcolor(int32_t *alpha, int32_t *red, int32_t *green, int32_t *blue);
+// The System window with the memory figures read live.
+void zu_winbox_system(void);
+// The chosen screen mode number through the global select list, or -1.
+int zu_winbox_screenselect(int x, int y);
+
+// Name lists of the current directory: a new block of NUL-ended names
+// ending with one more NUL (never null, the caller frees it with
+// zu_mem_dealloc) and the count; -1 without the toolkit (block not set).
+// The file list takes the names whose extension equals extension ignoring
+// case, or every name for "*".
+int zu_winbox_getfile(const char *extension, char **block);
+int zu_winbox_getdir(char **block);
+int zu_winbox_getvol(char **block);
 
 // Select lists: the global list offered to the next selection dialog, and
 // tree lists shown as a foldable outline.

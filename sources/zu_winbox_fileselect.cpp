@@ -8,75 +8,13 @@
 #include "zu_str.h"
 #include "zu_wex.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
 namespace {
 
 constexpr char owner[] = "sources/zu_winbox";
-
-// The files of one extension ("*" for all), the directories or the
-// volumes of the current place: NUL-ended names one after another in a
-// block the caller frees, never null, and their count.
-enum { listfiles, listdirectories, listvolumes };
-
-int listnames(int kind, const char *extension, char **block)
-{
-    *block = static_cast<char *>(zu_mem_clearallocdebug(1, owner, __LINE__));
-    int size = 1, count = 0;
-    tstr name, found;
-    switch (kind) {
-    case listfiles:
-        zu_file_getfirstfile(name);
-        break;
-    case listdirectories:
-        zu_file_getfirstdirectory(name);
-        break;
-    default:
-        zu_file_getfirstvolume(name);
-        break;
-    }
-    while (name[0] != 0) {
-        bool taken = true;
-        if (kind == listfiles) {
-            zu_str_getfileextension(found, name);
-            taken = zu_str_cmpcase(extension, "*") == 0 || zu_str_cmpcase(extension, found) == 0;
-        }
-        if (taken) {
-            int n = (int)strlen(name) + 1;
-            char *grown = static_cast<char *>(zu_mem_reallocdebug(*block, size + n, owner, __LINE__));
-            if (grown == nullptr) break;
-            *block = grown;
-            memcpy(grown + size - 1, name, (size_t)n);
-            grown[size + n - 1] = 0;
-            size += n;
-            count++;
-        }
-        switch (kind) {
-        case listfiles:
-            zu_file_getnextfile(name);
-            break;
-        case listdirectories:
-            zu_file_getnextdirectory(name);
-            break;
-        default:
-            zu_file_getnextvolume(name);
-            break;
-        }
-    }
-    switch (kind) {
-    case listfiles:
-        zu_file_closegetfile();
-        break;
-    case listdirectories:
-        zu_file_closegetdirectory();
-        break;
-    default:
-        zu_file_closegetvolume();
-        break;
-    }
-    return count;
-}
 
 // The name number i of a block.
 const char *nameat(const char *block, int i)
@@ -109,9 +47,10 @@ struct tnames {
 
 void list(tnames &n, const char *filter)
 {
-    n.nbfile = listnames(listfiles, filter, &n.files);
-    n.nbdirectory = listnames(listdirectories, nullptr, &n.directories);
-    n.nbvolume = listnames(listvolumes, nullptr, &n.volumes);
+    // A failed listing counts as empty.
+    n.nbfile = std::max(zu_winbox_getfile(filter, &n.files), 0);
+    n.nbdirectory = std::max(zu_winbox_getdir(&n.directories), 0);
+    n.nbvolume = std::max(zu_winbox_getvol(&n.volumes), 0);
     tstr label;
     addentry(" < \\>", "Root", 0, 0, 0);
     addentry(" <..>", "Parent", 0, 0, 0);

@@ -24,6 +24,12 @@ template <auto F, int handle> int bindchecked(zu_twex *c, const char *name)
     return zu_wex_registerchecked<F, 0, winboxfile, __LINE__>(c, name);
 }
 
+// Int out-parameters are written back into their own script arguments.
+template <auto F> int bindwriteback(zu_twex *c, const char *name)
+{
+    return zu_wex_registercheckedargs<F, 0, 0, zu_wexanswer_result, winboxfile>(c, name);
+}
+
 template <zu_twexfunction F> int bindint(zu_twex *c, const char *name)
 {
     return zu_wex_registerintfunction(c, name, F);
@@ -160,14 +166,14 @@ const registration registrations[] = {
     BIND(zu_winbox_uninstallprogress),
     // File selector and standard dialogs.
     BIND(zu_winbox_fileselect),
-    LATER(zu_winbox_system),
-    LATER(zu_winbox_request),
-    LATER(zu_winbox_screenselect),
-    LATER(zu_winbox_selectcolor),
-    LATER(zu_winbox_modify),
-    LATER(zu_winbox_stringmodify),
-    LATER(zu_winbox_idmodify),
-    LATER(zu_winbox_passwordmodify),
+    BIND(zu_winbox_system),
+    BIND(zu_winbox_request),
+    BIND(zu_winbox_screenselect),
+    {"zu_winbox_selectcolor", bindwriteback<zu_winbox_selectcolor>},
+    {"zu_winbox_modify", bindwriteback<zu_winbox_modify>},
+    BIND(zu_winbox_stringmodify),
+    {"zu_winbox_idmodify", bindwriteback<zu_winbox_idmodify>},
+    BIND(zu_winbox_passwordmodify),
     // Select lists and tree selection.
     BIND(zu_winbox_addselect),
     BIND(zu_winbox_getnbselect),
