@@ -98,8 +98,10 @@ int zu_winbox_install(void)
     }
     release();
     int nbselect = ptr_twinbox.nbselect; // the select list is not the toolkit's to clear
+    twinboxselect *ptrselect = ptr_twinbox.ptrselect;
     memset(&ptr_twinbox, 0, sizeof ptr_twinbox);
     ptr_twinbox.nbselect = nbselect;
+    ptr_twinbox.ptrselect = ptrselect;
     zu_str_copy(ptr_twinbox.savedvolume, volume);
     zu_str_copy(ptr_twinbox.saveddirectory, directory);
     ptr_twinbox.menupagestep = 2;

@@ -54,6 +54,16 @@ struct twinboxcolor {
     int32_t blue;
 };
 
+// An entry of the global select list. position counts the entries added
+// before it and survives sorting; index is the caller's value.
+struct twinboxselect {
+    int32_t position;
+    int32_t index;
+    int32_t reserved[2];
+    int32_t color; // RGB565, the colour of its text
+    tstr text;
+};
+
 // The toolkit state. Installed exactly while the logo picture is loaded.
 struct twinbox {
     twinboxcolor color[5];
@@ -88,7 +98,8 @@ struct twinbox {
     int32_t consolline;    // scroll position
     tstr savedvolume;
     tstr saveddirectory;
-    int32_t nbselect; // entries offered to the next selection dialog
+    int32_t nbselect;         // entries offered to the next selection dialog
+    twinboxselect *ptrselect; // nbselect cells, resized exactly
     int32_t nbtextbuffer;
     char *ptrtextbuffer; // the text editor's block buffer, 512-byte lines
     int32_t startupcursorx;
@@ -415,7 +426,15 @@ int zu_winbox_getvol(char **block);
 
 // Select lists: the global list offered to the next selection dialog, and
 // tree lists shown as a foldable outline.
+// The dialogs return the chosen entry's position (its index through id,
+// its text into text), or -1; flag bit 0 sorts by text ignoring case, the
+// later-added of equal texts first. Both empty the list. "Selector" also
+// answers a typed line: -1, index 0 and the line in text.
 void zu_winbox_addselect(int id, const char *text, int color);
+int zu_winbox_getnbselect(void);
+// Index, text and colour of an entry; 0, "" and 0 outside the list.
+void zu_winbox_getselect(int numselect, int32_t *index, char *text, int32_t *color);
+void zu_winbox_freeselect(void);
 int zu_winbox_select(const char *title, int *id, char *text, int x, int y, int flag);
 int zu_winbox_listselect(int *id, char *text, int x, int y, int flag);
 
@@ -438,7 +457,9 @@ void zu_winbox_closetreeselect(zu_twinboxtreeselect *tree);
 // The outline dialog: the chosen entry's position, or -1.
 int zu_winbox_treeselect(zu_twinboxtreeselect *tree, const char *title, int32_t *index, char *result, int x, int y);
 
-// The file selector.
+// The file selector: navigates the current volume and directory (left
+// where the user went) and answers a bare name in path, given the first
+// extension of the comma list when it has another one; "" when closed.
 void zu_winbox_fileselect(const char *title, const char *extension, char *path, int x, int y);
 
 // The memory viewer: a dump of the bytes from the address, "??" for those
@@ -551,6 +572,8 @@ void zu_winbox_windowarea(zu_twbwindow *w, int save);
 void zu_winbox_drawstretched(zu_tbitmap *target, zu_tbitmap *p, int x, int y, int w, int drawtype);
 // The control drawing of the window display.
 void zu_winbox_displayressources(zu_twbwindow *w);
+// Sorts the global select list as the selection dialogs' flag bit 0 does.
+void zu_winbox_sortselect(void);
 // The pop-up of title t at x, y: the 1-based row chosen, 0 for none.
 int zu_winbox_popupmenu(zu_twinboxmenu *menu, int t, int x, int y);
 // The "Winbox" header menu at the pointer: 1 when "Close" was chosen.

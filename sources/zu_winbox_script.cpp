@@ -114,6 +114,17 @@ int32_t gtexteditorgetstartupcursor(void)
 #operation, bydocuments                                                                                        \
     }
 
+// Int out-parameters written back into their own arguments; the tree
+// operations also report a null list and give 0.
+#define OUTARGS(operation)                                                                                             \
+    {                                                                                                                  \
+#operation, zu_wex_registercheckedargs < operation, 0, 0, zu_wexanswer_result, winboxfile>                     \
+    }
+#define TREE(operation)                                                                                                \
+    {                                                                                                                  \
+#operation, zu_wex_registercheckedargs < operation, 0, 1, zu_wexanswer_result, winboxfile>                     \
+    }
+
 // The text document operations register with their own module file.
 int bydocuments(zu_twex *, const char *) { return 0; }
 
@@ -175,7 +186,7 @@ const registration registrations[] = {
     BIND(zu_winbox_progress),
     BIND(zu_winbox_uninstallprogress),
     // File selector and standard dialogs.
-    LATER(zu_winbox_fileselect),
+    BIND(zu_winbox_fileselect),
     BIND(zu_winbox_system),
     BIND(zu_winbox_request),
     BIND(zu_winbox_screenselect),
@@ -186,17 +197,17 @@ const registration registrations[] = {
     BIND(zu_winbox_passwordmodify),
     // Select lists and tree selection.
     BIND(zu_winbox_addselect),
-    LATER(zu_winbox_getnbselect),
-    LATER(zu_winbox_getselect),
-    BIND(zu_winbox_select),
-    BIND(zu_winbox_listselect),
-    LATER(zu_winbox_freeselect),
-    LATER(zu_winbox_createtreeselect),
-    LATER(zu_winbox_addtreeselect),
-    LATER(zu_winbox_getnbtreeselect),
-    LATER(zu_winbox_gettreeselect),
+    BIND(zu_winbox_getnbselect),
+    OUTARGS(zu_winbox_getselect),
+    OUTARGS(zu_winbox_select),
+    OUTARGS(zu_winbox_listselect),
+    BIND(zu_winbox_freeselect),
+    BIND(zu_winbox_createtreeselect),
+    TREE(zu_winbox_addtreeselect),
+    TREE(zu_winbox_getnbtreeselect),
+    TREE(zu_winbox_gettreeselect),
     LATER(zu_winbox_treeselect),
-    LATER(zu_winbox_closetreeselect),
+    TREE(zu_winbox_closetreeselect),
     // Field editor dialog.
     BIND(zu_winbox_field),
     // Windows.
