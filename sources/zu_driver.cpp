@@ -624,5 +624,6 @@ int zu_driver_ginstall(zu_twex *wexclass)
     zu_wex_registerintfunction(c, "zu_driver_extsetint", zu_gdriver_extsetint);
     zu_wex_registerintfunction(c, "zu_driver_extsetfloat", zu_gdriver_extsetfloat);
     zu_wex_registerintfunction(c, "zu_driver_extsetvoid", zu_gdriver_extsetvoid);
+    zu_driver_render3dtexture_ginstall(c);
     return 0;
 }

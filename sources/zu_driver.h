@@ -51,6 +51,15 @@ struct tdrivertouch {
     int32_t y;
 };
 
+// One uploaded texture of the hardware renderer, per material of the loaded
+// set; the material's renderer handle points to it.
+struct tdrivertexture {
+    int32_t kind;  // 3 RGB565, 8 RGBA 4444 of a compressed or dynamic material, 9 other RGBA 4444
+    int32_t size;  // edge of the square texture in texels, 0 when none was uploaded
+    uint32_t name; // the device's texture name
+};
+static_assert(sizeof(tdrivertexture) == 12, "texture record is three words");
+
 // The driver's whole state, zero-filled by the device start. Fields shared
 // with the audio thread (sound enabled, ring read position) are read and
 // written through std::atomic_ref.
@@ -105,6 +114,13 @@ struct tdriver {
     float lastaccelerationx, lastaccelerationy, lastaccelerationz;
     int32_t capabilityoff; // bit n: capability n answers 0
     // The hardware renderer's remaining fields follow here.
+    // Hardware renderer, textures and capture: the work buffer of captures
+    // and dynamic updates, the upload in progress, one tdrivertexture per
+    // material of the loaded set.
+    int32_t render3dcapturesize; // bytes
+    uint8_t *render3dcapturebuffer;
+    int32_t render3duploading;
+    tdrivertexture *render3dtexture;
 };
 
 extern tdriver ptr_tdriver;
@@ -340,3 +356,9 @@ int zu_driver_render3dgettexturesize(zu_tmaterial3d *material);
 void zu_driver_render3dscreencapture(uint16_t *buffer, int width, int height);
 void zu_driver_render3dupdatematerial(zu_tmaterial3d *material, uint16_t *picture, int width, int height);
 void zu_driver_render3dscreentomaterial(zu_tmaterial3d *material);
+// Binds the material's texture with the filters the shader uses and makes
+// it the current material; nothing without an uploaded texture.
+void zu_driver_render3dbindmaterial(zu_tmaterial3d *material);
+// Registers the texture and capture operations (called by
+// zu_driver_ginstall).
+void zu_driver_render3dtexture_ginstall(zu_twex *wexclass);

@@ -4,8 +4,15 @@
 // entry points and they draw nothing.
 #include "zu_driver.h"
 
+#include "zu_mem.h"
+
 void zu_driver_render3dinstall(void) {}
-void zu_driver_render3duninstall(void) {}
+void zu_driver_render3duninstall(void)
+{
+    if (ptr_tdriver.render3dcapturebuffer != nullptr) zu_mem_dealloc(ptr_tdriver.render3dcapturebuffer);
+    ptr_tdriver.render3dcapturebuffer = nullptr;
+    ptr_tdriver.render3dcapturesize = 0;
+}
 void zu_driver_render3dstart(void) {}
 void zu_driver_render3dstop(void) {}
 void zu_driver_render3dshader(zu_tmaterial3d *, int, int, int) {}
@@ -13,8 +20,3 @@ void zu_driver_render3dbegin(int) {}
 void zu_driver_render3dvertex(float, float, float, float, float, float, float, float) {}
 void zu_driver_render3dend(void) {}
 void zu_driver_render3dclearscreen(void) {}
-void zu_driver_render3dscreencapture(uint16_t *, int, int) {}
-void zu_driver_render3dupdatematerial(zu_tmaterial3d *, uint16_t *, int, int) {}
-void zu_driver_render3dscreentomaterial(zu_tmaterial3d *) {}
-void zu_driver_render3dloadmaterial(int, zu_tmaterial3d *) {}
-void zu_driver_render3dunloadmaterial(int, zu_tmaterial3d *) {}
