@@ -253,8 +253,14 @@ TEST_F(GlesTextureTest, MipLevelsOnlyWhenAskedAndFlag0x20Clear)
         const char *kind;
         bool complete; // every level down to 1 x 1 uploaded
     } cases[] = {
-        {0, "s", true},   {0, "ad", true}, {ZU_ENG3D_NOMIPMAP, "s", false}, {ZU_ENG3D_NOMIPMAP, "ad", false},
+        {0, "s", true},
+        {0, "a", true},
+        {0, "ac", true},
+        {ZU_ENG3D_NOMIPMAP, "s", false},
+        {ZU_ENG3D_NOMIPMAP, "a", false},
+        // A material without mip-maps, and a dynamic one (never mip-mapped).
         {0, "sm", false},
+        {0, "sd", false},
     };
     for (const tcase &c : cases) {
         SCOPED_TRACE(testing::Message() << "flags " << c.flags << " " << c.kind);
@@ -470,6 +476,19 @@ TEST_F(GlesTextureTest, EmptySizesAndMissingTexturesChangeNothing)
     zu_eng3d_updatematerial(&set.cells[0], nullptr, 300, 200);
     EXPECT_EQ(texels(set.texture(0), 64), before);
     zu_material3d_render3dunloadmaterial(set.count, set.cells);
+
+    // A dynamic material without a picture gets a record of size 0.
+    zu_tmaterial3d *bare = static_cast<zu_tmaterial3d *>(zu_mem_clearalloc((int)sizeof(zu_tmaterial3d)));
+    zu_material3d_setdynamic(bare, 1);
+    zu_material3d_render3dloadmaterial(1, bare);
+    const tdrivertexture *t = static_cast<tdrivertexture *>(zu_material3d_gethandle3d(bare));
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->size, 0);
+    EXPECT_EQ(zu_driver_render3dgettexturesize(bare), 0);
+    zu_eng3d_updatematerial(bare, picture.data(), 300, 200);
+    zu_eng3d_screentomaterial(bare);
+    zu_material3d_render3dunloadmaterial(1, bare);
+    zu_mem_dealloc(bare);
     zu_eng3d_uninstall();
 
     // Texture size 0: a limit of 1, and wireframe.
@@ -500,11 +519,14 @@ TEST_F(GlesTextureTest, ScriptsReachTheOperationsThroughTheDriver)
     install(0);
     tmaterials set({"sd"});
     zu_material3d_render3dloadmaterial(set.count, set.cells);
+    // A class kept alive keeps the result registers between the calls.
+    zu_twex *keep = zu_wex_new("keep");
     zu_testrun("t", "zu_driver_render3dgettexturesize", {zu_testpointer(&set.cells[0])}, zu_driver_ginstall);
     EXPECT_EQ((int32_t)zu_testregistervalue(0), 64);
     zu_testrun("t", "zu_driver_render3dunloadmaterial", {zu_testint(1), zu_testpointer(set.cells)}, zu_driver_ginstall);
     EXPECT_EQ(ptr_tdriver.render3dtexture, nullptr);
     EXPECT_EQ(set.texture(0), nullptr);
+    zu_wex_free(keep);
 }
 
 } // namespace
