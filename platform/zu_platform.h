@@ -305,3 +305,12 @@ void zu_platform_benchglend(void *bench);
 // SDL's reader of a picture file in memory, kind 0 BMP (SDL_LoadBMP), 1 TGA
 // (SDL2_image); the pixel count of what it read, or -1.
 int zu_platform_benchloadimage(const void *data, int size, int kind);
+// For the hardware renderer's tests, on the current context: a size x size
+// RGB565 texture with its first levels one after the other in rgb565
+// (repeat, filters left at GL's defaults), and its deletion.
+uint32_t zu_platform_testtexture(const uint16_t *rgb565, int size, int levels);
+void zu_platform_testdeletetexture(uint32_t name);
+// For benchmarks, on the current context with its state as it is: count
+// vertices of nine floats (x, y, z, red, green, blue, alpha, u, v) drawn as
+// triangles from the caller's array.
+void zu_platform_benchgldrawarray(const float *vertices, int count);

@@ -502,8 +502,8 @@ int32_t zu_gdriver_extsetvoid(void)
 
 // Registers every driver operation whose device implementation lives in this
 // module's files and the device's screen, present and input pump, in the
-// order of the driver's list. The geometry hooks and the hardware renderer
-// join the list with their implementations.
+// order of the driver's list, with the geometry hooks and the hardware
+// renderer.
 int zu_driver_ginstall(zu_twex *wexclass)
 {
     zu_twex *c = wexclass;
@@ -617,6 +617,30 @@ int zu_driver_ginstall(zu_twex *wexclass)
     ZU_WEX_BIND(c, zu_driver_rotatenorm3d);
     ZU_WEX_BIND(c, zu_driver_rotateblendnorm3d);
     ZU_WEX_BIND(c, zu_driver_morph3d);
+    // The hardware renderer.
+    ZU_WEX_BIND(c, zu_driver_render3dinstall);
+    ZU_WEX_BIND(c, zu_driver_render3duninstall);
+    ZU_WEX_BIND(c, zu_driver_render3dstart);
+    ZU_WEX_BIND(c, zu_driver_render3dstop);
+    ZU_WEX_BIND(c, zu_driver_render3dshader);
+    ZU_WEX_BIND(c, zu_driver_render3dbegin);
+    ZU_WEX_BIND(c, zu_driver_render3dvertex);
+    ZU_WEX_BIND(c, zu_driver_render3dend);
+    ZU_WEX_BIND(c, zu_driver_render3dclearscreen);
+    ZU_WEX_BIND(c, zu_driver_render3dsetstaticcamera);
+    ZU_WEX_BIND(c, zu_driver_render3daddstaticlight);
+    ZU_WEX_BIND(c, zu_driver_render3dloadmaterial);
+    ZU_WEX_BIND(c, zu_driver_render3dunloadmaterial);
+    ZU_WEX_BIND(c, zu_driver_render3dgettexturesize);
+    ZU_WEX_BIND(c, zu_driver_render3dupdatematerial);
+    ZU_WEX_BIND(c, zu_driver_render3dscreentomaterial);
+    ZU_WEX_BIND(c, zu_driver_render3dscreencapture);
+    ZU_WEX_BIND(c, zu_driver_render3dloadstaticgeom);
+    ZU_WEX_BIND(c, zu_driver_render3dunloadstaticgeom);
+    ZU_WEX_BIND(c, zu_driver_render3ddrawstaticgeom);
+    ZU_WEX_BIND(c, zu_driver_render3dloaddynamicgeom);
+    ZU_WEX_BIND(c, zu_driver_render3dunloaddynamicgeom);
+    ZU_WEX_BIND(c, zu_driver_render3ddrawdynamicgeom);
     zu_wex_registerintfunction(c, "zu_driver_extrun", zu_gdriver_extrun);
     zu_wex_registerintfunction(c, "zu_driver_extgetint", zu_gdriver_extgetint);
     zu_wex_registerfloatfunction(c, "zu_driver_extgetfloat", zu_gdriver_extgetfloat);
@@ -624,6 +648,5 @@ int zu_driver_ginstall(zu_twex *wexclass)
     zu_wex_registerintfunction(c, "zu_driver_extsetint", zu_gdriver_extsetint);
     zu_wex_registerintfunction(c, "zu_driver_extsetfloat", zu_gdriver_extsetfloat);
     zu_wex_registerintfunction(c, "zu_driver_extsetvoid", zu_gdriver_extsetvoid);
-    zu_driver_render3dtexture_ginstall(c);
     return 0;
 }

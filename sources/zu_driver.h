@@ -8,6 +8,8 @@
 #include "zu_eng3d.h"
 #include "zu_types.h"
 
+#include <cstddef>
+
 struct zu_twex;
 struct zu_tsound;
 struct zu_tmaterial3d;
@@ -51,12 +53,28 @@ struct tdrivertouch {
     int32_t y;
 };
 
-// One uploaded texture of the hardware renderer, per material of the loaded
-// set; the material's renderer handle points to it.
+// One vertex of the hardware renderer's batch, laid out as the device's
+// vertex, colour and texture-coordinate arrays read it (stride 36).
+struct tdriververtex {
+    float x, y, z;                 // camera space
+    float red, green, blue, alpha; // 0..1
+    float u, v;                    // 1.0 per texture repeat
+};
+static_assert(sizeof(tdriververtex) == 36, "batch vertex is nine floats");
+static_assert(offsetof(tdriververtex, red) == 12, "colour array at byte 12");
+static_assert(offsetof(tdriververtex, u) == 28, "texture coordinates at byte 28");
+
+#define ZU_DRIVER_NBBATCHVERTEX 8192
+// A polygon begun with more than this many vertices in the batch finds it
+// emptied first.
+#define ZU_DRIVER_BATCHTHRESHOLD 7930
+
+// The device texture of one material of the uploaded set; the material's
+// renderer handle points to it.
 struct tdrivertexture {
-    int32_t kind;  // 3 RGB565, 8 RGBA 4444 of a compressed or dynamic material, 9 other RGBA 4444
-    int32_t size;  // edge of the square texture in texels, 0 when none was uploaded
-    uint32_t name; // the device's texture name
+    int32_t kind; // 3 RGB565; 8 RGBA 4444 compressed or dynamic; 9 RGBA 4444 with alpha
+    int32_t size; // edge of the square texture in texels, 0 when none was made
+    uint32_t name;
 };
 static_assert(sizeof(tdrivertexture) == 12, "texture record is three words");
 
@@ -113,14 +131,21 @@ struct tdriver {
     int32_t accelerationcount;
     float lastaccelerationx, lastaccelerationy, lastaccelerationz;
     int32_t capabilityoff; // bit n: capability n answers 0
-    // The hardware renderer's remaining fields follow here.
-    // Hardware renderer, textures and capture: the work buffer of captures
-    // and dynamic updates, the upload in progress, one tdrivertexture per
-    // material of the loaded set.
-    int32_t render3dcapturesize; // bytes
-    uint8_t *render3dcapturebuffer;
-    int32_t render3duploading;
-    tdrivertexture *render3dtexture;
+    // Hardware renderer, continued. The current material means something
+    // only while render3dhasmaterial is 1: a frame start or an upload leaves
+    // no current material.
+    int32_t render3dhasmaterial;
+    int32_t render3dcapturesize;
+    uint8_t *render3dcapture;        // work buffer of captures and updates
+    float render3dvertexalpha;       // alpha of the current shader / 256
+    tdriververtex *render3dbatch;    // ZU_DRIVER_NBBATCHVERTEX vertices
+    tdriververtex render3dfirst;     // the polygon's first vertex
+    tdriververtex render3dlast;      // and its most recent one
+    int32_t render3dvertexindex;     // vertices seen in the current polygon
+    int32_t render3dbatchcount;      // vertices in the batch
+    int32_t render3duploading;       // 1 while textures are being uploaded
+    tdrivertexture *render3dtexture; // per loaded material
+    int32_t render3dturned;          // the frame is drawn a quarter turn round
 };
 
 extern tdriver ptr_tdriver;
@@ -344,6 +369,16 @@ void zu_driver_render3dend(void);
 void zu_driver_render3dclearscreen(void);
 void zu_driver_render3dsetstaticcamera(float x, float y, float z, int anglex, int angley, int anglez);
 void zu_driver_render3daddstaticlight(float x, float y, float z, float radius, int red, int green, int blue);
+// For the rest of the hardware renderer: draws and empties the pending
+// batch; forgets the cached mode and material so that the next shader sets
+// every state anew; binds a material's texture with the shader's filters and
+// makes it current; reads the colour buffer's bottom-left width x height
+// pixels as RGBA bytes, bottom row first, zero where the framebuffer ends
+// (0, or -1 without a drawing surface).
+void zu_driver_render3dflushbatch(void);
+void zu_driver_render3dresetstate(void);
+void zu_driver_render3dbindmaterial(zu_tmaterial3d *material);
+int zu_driver_render3dreadcolor(uint8_t *rgba, int width, int height);
 zu_tgeom *zu_driver_render3dloadstaticgeom(zu_tscn3d *scene);
 void zu_driver_render3dunloadstaticgeom(zu_tgeom *geom);
 void zu_driver_render3ddrawstaticgeom(zu_tgeom *geom);
@@ -356,9 +391,3 @@ int zu_driver_render3dgettexturesize(zu_tmaterial3d *material);
 void zu_driver_render3dscreencapture(uint16_t *buffer, int width, int height);
 void zu_driver_render3dupdatematerial(zu_tmaterial3d *material, uint16_t *picture, int width, int height);
 void zu_driver_render3dscreentomaterial(zu_tmaterial3d *material);
-// Binds the material's texture with the filters the shader uses and makes
-// it the current material; nothing without an uploaded texture.
-void zu_driver_render3dbindmaterial(zu_tmaterial3d *material);
-// Registers the texture and capture operations (called by
-// zu_driver_ginstall).
-void zu_driver_render3dtexture_ginstall(zu_twex *wexclass);

@@ -12,20 +12,12 @@
 #include "zu_mem.h"
 #include "zu_str.h"
 #include "zu_sys.h"
-#include "zu_wex.h"
 
 #include <GLES/gl.h>
 
 namespace {
 
 const int LARGEST = 2048;
-
-// The shader sets every state anew at its next call.
-void forgetshader()
-{
-    ptr_tdriver.render3dcurrentmode = -1;
-    ptr_tdriver.render3dcurrentmaterial = nullptr;
-}
 
 bool hascontext() { return ptr_tdriver.context != nullptr; }
 
@@ -55,12 +47,12 @@ uint8_t *capturebuffer(int64_t size)
 {
     tdriver &d = ptr_tdriver;
     if (size > INT32_MAX) return nullptr;
-    if (d.render3dcapturebuffer == nullptr || d.render3dcapturesize < size) {
-        if (d.render3dcapturebuffer != nullptr) zu_mem_dealloc(d.render3dcapturebuffer);
-        d.render3dcapturebuffer = static_cast<uint8_t *>(zu_mem_alloc((int)size));
+    if (d.render3dcapture == nullptr || d.render3dcapturesize < size) {
+        if (d.render3dcapture != nullptr) zu_mem_dealloc(d.render3dcapture);
+        d.render3dcapture = static_cast<uint8_t *>(zu_mem_alloc((int)size));
         d.render3dcapturesize = (int32_t)size;
     }
-    return d.render3dcapturebuffer;
+    return d.render3dcapture;
 }
 
 // Rows of 16-bit texels are two-byte aligned.
@@ -141,8 +133,7 @@ void capture(uint16_t *buffer, int width, int height)
     if (sw <= 0 || sh <= 0) return;
     uint8_t *rgba = capturebuffer((int64_t)sw * sh * 4);
     if (rgba == nullptr) return;
-    glPixelStorei(GL_PACK_ALIGNMENT, 4);
-    glReadPixels(0, 0, sw, sh, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+    if (zu_driver_render3dreadcolor(rgba, sw, sh) != 0) return;
     int64_t stepx = ((int64_t)sw << 16) / width, stepy = ((int64_t)sh << 16) / height;
     int64_t py = 0;
     for (int i = 0; i < height; i++, py += stepy) {
@@ -163,7 +154,7 @@ void capture(uint16_t *buffer, int width, int height)
 void zu_driver_render3dloadmaterial(int count, zu_tmaterial3d *array)
 {
     tdriver &d = ptr_tdriver;
-    forgetshader();
+    zu_driver_render3dresetstate();
     int flags = zu_eng3d_getflag();
     if (flags & ZU_ENG3D_WIREFRAME) return;
     if (count < 0 || count > INT32_MAX / (int)sizeof(tdrivertexture) || (count > 0 && array == nullptr)) count = 0;
@@ -225,26 +216,9 @@ void zu_driver_render3dunloadmaterial(int count, zu_tmaterial3d *array)
         }
         zu_mem_dealloc(d.render3dtexture);
         d.render3dtexture = nullptr;
-        forgetshader();
+        zu_driver_render3dresetstate();
     }
     d.render3dnbmaterial = 0;
-}
-
-// Binding ------------------------------------------------------------------------------
-
-void zu_driver_render3dbindmaterial(zu_tmaterial3d *material)
-{
-    tdrivertexture *t = textureof(material);
-    if (t == nullptr || t->name == 0) return;
-    glBindTexture(GL_TEXTURE_2D, t->name);
-    bool filter = zu_material3d_getfiltering(material) != 0;
-    GLint minify = zu_material3d_getmipmap(material) && !(zu_eng3d_getflag() & ZU_ENG3D_NOMIPMAP)
-                       ? GL_LINEAR_MIPMAP_LINEAR
-                   : filter ? GL_LINEAR
-                            : GL_NEAREST;
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, minify);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter ? GL_LINEAR : GL_NEAREST);
-    ptr_tdriver.render3dcurrentmaterial = material;
 }
 
 // Dynamic textures and capture ------------------------------------------------------------
@@ -272,19 +246,7 @@ void zu_driver_render3dscreentomaterial(zu_tmaterial3d *material)
     // The frame lands behind the read-back and the area the update
     // resamples into.
     if (capturebuffer(readback + 2 * area) == nullptr) return;
-    uint16_t *frame = reinterpret_cast<uint16_t *>(ptr_tdriver.render3dcapturebuffer + readback + area);
+    uint16_t *frame = reinterpret_cast<uint16_t *>(ptr_tdriver.render3dcapture + readback + area);
     capture(frame, size, size);
     update(material, frame, size, size, true);
-}
-
-// Script operations --------------------------------------------------------------------
-
-void zu_driver_render3dtexture_ginstall(zu_twex *c)
-{
-    ZU_WEX_BIND(c, zu_driver_render3dloadmaterial);
-    ZU_WEX_BIND(c, zu_driver_render3dunloadmaterial);
-    ZU_WEX_BIND(c, zu_driver_render3dgettexturesize);
-    ZU_WEX_BIND(c, zu_driver_render3dupdatematerial);
-    ZU_WEX_BIND(c, zu_driver_render3dscreentomaterial);
-    ZU_WEX_BIND(c, zu_driver_render3dscreencapture);
 }

@@ -283,8 +283,6 @@ TEST_F(RenderCrossCheckTest, SoftwareAndGlesFramesAgree)
             SCOPED_TRACE(std::string(frame.name) + (screenmode ? " rotated" : " portrait"));
             tpicture soft = draw(frame, false, screenmode);
             tpicture gl = draw(frame, true, screenmode);
-            if (std::all_of(gl.pixels.begin(), gl.pixels.end(), [](uint16_t p) { return p == 0; }))
-                GTEST_SKIP() << "the GL ES back end draws nothing yet";
             std::vector<uint8_t> near = edges(frame, screenmode);
             ASSERT_EQ(soft.pixels.size(), gl.pixels.size());
             int covered = 0, coverage = 0, interior = 0, order = 0;
@@ -304,6 +302,7 @@ TEST_F(RenderCrossCheckTest, SoftwareAndGlesFramesAgree)
                 if (frame.layers) order += layerof(frame, s) != layerof(frame, g);
             }
             ASSERT_GT(covered, 2000);
+            ASSERT_GT(std::count_if(gl.pixels.begin(), gl.pixels.end(), [](uint16_t p) { return p != 0; }), 2000);
             ASSERT_GT(interior, covered / 2);
             EXPECT_EQ(coverage, 0);
             EXPECT_LE(diff[0] / interior, 12.0) << "red";
