@@ -154,6 +154,9 @@ void zu_driver_render3dstart(void)
     const teng3d &e = ptr_teng3d;
     float t = zu_eng3d_getftan(e.fov >> 1);
     int clipwidth = e.clipxmax - e.clipxmin + 1, clipheight = e.clipymax - e.clipymin + 1;
+    // An empty clip window draws nothing anyway; it must not divide by 0.
+    clipwidth = clipwidth > 0 ? clipwidth : 1;
+    clipheight = clipheight > 0 ? clipheight : 1;
     float far = (float)zu_eng3d_getclippingzmax();
     float aspect = (float)clipheight / (float)clipwidth;
     int screenwidth = zu_screen_getsizex(), screenheight = zu_screen_getsizey();

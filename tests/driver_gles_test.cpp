@@ -512,6 +512,37 @@ TEST_F(DriverGlesTest, FiltersFollowTheMaterialAndFlag0x20)
     zu_platform_testdeletetexture(texture.name);
 }
 
+// The colour buffer read back as RGBA bytes, bottom row first; a request
+// wider or taller than the framebuffer gets zeros where it ends.
+TEST_F(DriverGlesTest, ColourBufferReadsBackBottomUp)
+{
+    ASSERT_TRUE(startgles());
+    frame(0, 0, 0);
+    zu_test_glespolygon(nullptr, 255, ZU_RENDER_FLAT,
+                        {{-50, -50, 100, 255, 0, 0, 0, 0},
+                         {50, -50, 100, 255, 0, 0, 0, 0},
+                         {50, 0, 100, 0, 0, 255, 0, 0},
+                         {-50, 0, 100, 0, 0, 255, 0, 0}});
+    // Still in the batch: the read-back draws it first.
+    std::vector<uint8_t> rgba((size_t)400 * 500 * 4, 7);
+    ASSERT_EQ(zu_driver_render3dreadcolor(rgba.data(), 400, 500), 0);
+    zu_driver_render3dstop();
+    read();
+    int bad = 0;
+    for (int y = 0; y < 500; y++)
+        for (int x = 0; x < 400; x++) {
+            const uint8_t *p = &rgba[((size_t)y * 400 + x) * 4];
+            uint16_t got = zu_test_rgb565(p[0], p[1], p[2]);
+            bool outside = x >= W || y >= H;
+            uint16_t want = outside ? 0 : at(x, H - 1 - y);
+            bad += got != want || (outside && p[3] != 0);
+        }
+    EXPECT_EQ(bad, 0);
+    EXPECT_GT(zu_test_red5(at(160, 150)), zu_test_red5(at(160, 230)));
+    EXPECT_NE(at(160, 230), 0);
+    EXPECT_EQ(zu_driver_render3dreadcolor(nullptr, 4, 4), -1);
+}
+
 // The back end's operations are script operations of the driver, and
 // without a drawing surface the batch still fills and empties.
 TEST_F(DriverGlesTest, ScriptOperationsWithoutASurface)
