@@ -216,6 +216,13 @@ struct zu_tplatformpiece {
 int zu_platform_testgetpieces(zu_tplatformpiece *pieces, int capacity);
 // Waits until the GL work issued so far is done.
 void zu_platform_testfinish(void);
+// Draws texture name of the current context, its whole extent, onto the
+// size x size square of the drawing surface whose top-left corner is x, y
+// (surface points, top row first), texture row 0 at the top, replacing the
+// colour, without depth test, blending or dither; sampled nearest, or
+// nearest within the nearest mip level when mipmapped. The GL state it
+// touches is restored. -1 without a drawing surface.
+int zu_platform_testdrawtexture(uint32_t texture, int x, int y, int size, int mipmapped);
 // While disabled, windows are made without a GL drawing surface, as on a
 // device whose drawing context cannot be made: cheap to make, and touches,
 // keys and tilt still arrive. Enabled unless a test disables it.

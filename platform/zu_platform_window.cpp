@@ -1277,6 +1277,53 @@ void zu_platform_testfinish(void)
     if (currentcontext != nullptr) glFinish();
 }
 
+int zu_platform_testdrawtexture(uint32_t texture, int x, int y, int size, int mipmapped)
+{
+    platformcontext *c = currentcontext;
+    if (c == nullptr || c->framebuffer == 0) return -1;
+    savedstate s;
+    savestate(&s);
+    GLboolean dither = glIsEnabled(GL_DITHER);
+    c->bindframebuffer(GL_FRAMEBUFFER_OES, c->framebuffer);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    GLint minify = GL_NEAREST, magnify = GL_NEAREST;
+    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &minify);
+    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, &magnify);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, mipmapped ? GL_NEAREST_MIPMAP_NEAREST : GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glViewport(0, 0, c->backingw, c->backingh);
+    for (int i = 0; i < 9; i++)
+        glDisable(savedcaps[i]);
+    glDisable(GL_DITHER);
+    glEnable(GL_TEXTURE_2D);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+    glMatrixMode(GL_TEXTURE);
+    glLoadIdentity();
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrthof(0.0f, (float)c->backingw, (float)c->backingh, 0.0f, -1.0f, 1.0f);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    float x0 = (float)x, y0 = (float)y, x1 = (float)(x + size), y1 = (float)(y + size);
+    GLfloat vertices[8] = {x0, y0, x1, y0, x0, y1, x1, y1};
+    GLfloat texcoords[8] = {0, 0, 1, 0, 0, 1, 1, 1};
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    glDisableClientState(GL_COLOR_ARRAY);
+    glDisableClientState(GL_NORMAL_ARRAY);
+    glVertexPointer(2, GL_FLOAT, 0, vertices);
+    glTexCoordPointer(2, GL_FLOAT, 0, texcoords);
+    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, minify);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, magnify);
+    if (dither) glEnable(GL_DITHER);
+    restorestate(&s);
+    return 0;
+}
+
 namespace {
 
 struct sdlbench {

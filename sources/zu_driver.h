@@ -73,7 +73,7 @@ static_assert(offsetof(tdriververtex, u) == 28, "texture coordinates at byte 28"
 // renderer handle points to it.
 struct tdrivertexture {
     int32_t kind; // 3 RGB565; 8 RGBA 4444 compressed or dynamic; 9 RGBA 4444 with alpha
-    int32_t size; // edge of the square texture in texels
+    int32_t size; // edge of the square texture in texels, 0 when none was made
     uint32_t name;
 };
 static_assert(sizeof(tdrivertexture) == 12, "texture record is three words");

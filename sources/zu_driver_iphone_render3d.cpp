@@ -372,12 +372,3 @@ void zu_driver_render3ddrawstaticgeom(zu_tgeom *) {}
 zu_tgeom *zu_driver_render3dloaddynamicgeom(zu_tscn3d *) { return nullptr; }
 void zu_driver_render3dunloaddynamicgeom(zu_tgeom *) {}
 void zu_driver_render3ddrawdynamicgeom(zu_tgeom *) {}
-
-// Textures and capture: until zu_driver_iphone_texture.cpp lands, nothing
-// is uploaded and captures stay as they are.
-void zu_driver_render3dscreencapture(uint16_t *, int, int) {}
-void zu_driver_render3dupdatematerial(zu_tmaterial3d *, uint16_t *, int, int) {}
-void zu_driver_render3dscreentomaterial(zu_tmaterial3d *) {}
-void zu_driver_render3dloadmaterial(int, zu_tmaterial3d *) {}
-void zu_driver_render3dunloadmaterial(int, zu_tmaterial3d *) {}
-int zu_driver_render3dgettexturesize(zu_tmaterial3d *) { return 0; }

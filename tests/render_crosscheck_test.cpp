@@ -1,0 +1,315 @@
+// The two renderers check each other: the same frames, handed to the
+// pipeline through the immediate interface, drawn by the software
+// rasteriser into the screen buffer and by the GL ES back end into the
+// drawing surface, must agree in coverage, colour and depth order, in the
+// portrait and the rotated screen mode.
+//
+// Tolerances, and why:
+// - Coverage may differ only within two pixels of a polygon's edge or of
+//   the screen's border: the GL viewport sits one pixel off the software
+//   projection centre (x max and y max are inclusive, the viewport takes
+//   screen size minus them), and the fill conventions differ by a fraction
+//   of a pixel (the software walks edges from each vertex's own row, GL
+//   samples pixel centres).
+// - Over pixels both drew farther than that from every edge, the mean
+//   absolute difference per channel is within one and a half RGB565 steps
+//   (12 of 255 for red and blue, 6 for green): one step for the colour
+//   scales, since the GL back end hands colour / 256 to a framebuffer of 31
+//   or 63 levels per unit where the software keeps the top bits of the byte
+//   (a flat red of 200 is 24 of 31 on GL and 25 on the software side), and
+//   half a step for the ordered dither and the rounding of interpolated
+//   colours and texel positions. Measured: up to 1.1 steps (gouraud green).
+// - Depth order: where opaque layers of distinct colours overlap, every
+//   interior pixel shows the same layer in both.
+// No vertex is nearer than 16 units: the GL near plane cuts at 15.9.
+#include "zu_test.h"
+
+#include "zu_bitmap.h"
+#include "zu_eng3d.h"
+#include "zu_material3d.h"
+#include "zu_mem.h"
+#include "zu_render.h"
+#include "zu_screen.h"
+#include "../platform/zu_platform.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int SIDE = 512; // texture edge
+
+struct tvertex {
+    float x = 0, y = 0, z = 0;
+    float r = 255, g = 255, b = 255;
+    float u = 0, v = 0; // 256 per repeat
+};
+
+struct tpolygon {
+    int mode;
+    int alpha, r, g, b; // the shader slot
+    std::vector<tvertex> v;
+};
+
+struct tframe {
+    const char *name;
+    std::vector<tpolygon> polygons;
+    bool layers; // opaque layers of distinct flat colours: depth order compared
+};
+
+tpolygon flat(int mode, int alpha, int r, int g, int b, std::vector<tvertex> v)
+{
+    for (tvertex &p : v)
+        p.r = p.g = p.b = 255;
+    return {mode, alpha, r, g, b, v};
+}
+
+tpolygon gour(int mode, int alpha, std::vector<tvertex> v) { return {mode, alpha, 255, 255, 255, v}; }
+
+// A square at depth z, half size h, centred at x, y.
+std::vector<tvertex> square(float x, float y, float z, float h)
+{
+    return {{x - h, y - h, z, 0, 0, 0, 0, 0},
+            {x + h, y - h, z, 0, 0, 0, 255, 0},
+            {x + h, y + h, z, 0, 0, 0, 255, 255},
+            {x - h, y + h, z, 0, 0, 0, 0, 255}};
+}
+
+std::vector<tframe> frames()
+{
+    std::vector<tframe> f;
+    f.push_back(
+        {"flat",
+         {flat(ZU_RENDER_FLAT, 255, 200, 60, 40, {{-40, -50, 100}, {30, -45, 110}, {35, 40, 120}, {-35, 45, 105}}),
+          flat(ZU_RENDER_FLAT, 255, 60, 180, 90, {{10, -60, 200}, {90, -20, 220}, {40, 70, 210}})},
+         false});
+    f.push_back({"gouraud",
+                 {gour(ZU_RENDER_GOUR, 255,
+                       {{-60, -70, 150, 250, 40, 40}, {60, -50, 180, 40, 250, 40}, {-10, 80, 160, 40, 40, 250}}),
+                  gour(ZU_RENDER_GOUR, 255,
+                       {{20, 10, 90, 200, 200, 60},
+                        {50, 20, 100, 60, 200, 200},
+                        {45, 50, 95, 200, 60, 200},
+                        {15, 45, 92, 120, 120, 120}})},
+                 false});
+    // An opaque back with translucent, additive and multiplied layers in
+    // front, drawn far to near from the depth buckets.
+    std::vector<tvertex> back = square(0, 0, 300, 150);
+    back[0].r = 200, back[0].g = 60, back[0].b = 60;
+    back[1].r = 60, back[1].g = 200, back[1].b = 60;
+    back[2].r = 60, back[2].g = 60, back[2].b = 200;
+    back[3].r = 180, back[3].g = 180, back[3].b = 180;
+    f.push_back(
+        {"blended",
+         {gour(ZU_RENDER_GOUR, 255, back), flat(ZU_RENDER_FLATTRANS, 128, 250, 200, 0, square(-15, -20, 150, 45)),
+          flat(ZU_RENDER_FLATADD, 255, 60, 40, 90, square(20, 10, 120, 30)),
+          flat(ZU_RENDER_FLATMUL, 255, 200, 128, 255, square(0, 40, 180, 50)),
+          gour(ZU_RENDER_GOURTRANS, 100,
+               {{-50, 30, 130, 250, 250, 250}, {10, 60, 140, 250, 60, 60}, {-40, 90, 135, 60, 60, 250}})},
+         false});
+    std::vector<tvertex> mapped = square(-5, -10, 160, 80);
+    std::vector<tvertex> shaded = {{-30, 20, 90, 250, 200, 120, 30, 40},
+                                   {40, 30, 110, 120, 250, 200, 220, 60},
+                                   {0, 70, 100, 200, 120, 250, 120, 240}};
+    f.push_back(
+        {"textured", {flat(ZU_RENDER_MAP, 255, 255, 255, 255, mapped), gour(ZU_RENDER_GOURMAP, 255, shaded)}, false});
+    // Opaque layers drawn out of depth order.
+    f.push_back({"layers",
+                 {flat(ZU_RENDER_FLAT, 255, 250, 30, 30, square(-10, -10, 120, 40)),
+                  flat(ZU_RENDER_FLAT, 255, 30, 30, 250, square(25, 25, 200, 70)),
+                  flat(ZU_RENDER_FLAT, 255, 30, 250, 30, square(-30, 0, 80, 20)),
+                  flat(ZU_RENDER_FLAT, 255, 250, 250, 30, square(0, -30, 160, 50))},
+                 true});
+    return f;
+}
+
+// A texture smooth at texel scale: neighbouring texels differ by a few
+// levels, so GL's and the software's sub-texel positions give near colours.
+zu_tbitmap *smoothtexture()
+{
+    zu_tbitmap *b = zu_bitmap_create("smooth", SIDE, SIDE, 16);
+    const float k = 6.2831853f / SIDE;
+    for (int y = 0; y < SIDE; y++)
+        for (int x = 0; x < SIDE; x++) {
+            int r = 128 + (int)(100 * std::sin(k * x)), g = 128 + (int)(100 * std::cos(k * y));
+            int bl = 128 + (int)(60 * std::sin(k * (x + y)));
+            ((uint16_t *)b->picture)[y * SIDE + x] = (uint16_t)(((r & 0xF8) << 8) | ((g & 0xFC) << 3) | (bl >> 3));
+        }
+    return b;
+}
+
+int channel(uint16_t p, int c) { return c == 0 ? (p >> 8) & 0xF8 : c == 1 ? (p >> 3) & 0xFC : (p << 3) & 0xF8; }
+
+struct tpicture {
+    int width = 0, height = 0;
+    std::vector<uint16_t> pixels;
+};
+
+class RenderCrossCheckTest : public ZuDriverTest {
+  protected:
+    void SetUp() override
+    {
+        ZuDriverTest::SetUp();
+        zu_sys_setdebugmode(0);
+        zu_test_startsurface(320, 480);
+        if (ptr_tdriver.view == nullptr) GTEST_SKIP() << "no GL ES 1.1 surface";
+        cells = static_cast<zu_tmaterial3d *>(zu_mem_clearalloc((int)sizeof(zu_tmaterial3d)));
+        zu_material3d_setbitmap(cells, smoothtexture());
+        // Dynamic: the software renderer takes its full RGB565 path; no
+        // mip-maps and no filtering: both sample the nearest texel.
+        zu_material3d_setdynamic(cells, 1);
+        zu_material3d_setmipmap(cells, 0);
+        zu_material3d_setfiltering(cells, 0);
+    }
+    void TearDown() override
+    {
+        if (ptr_teng3d.installed) zu_eng3d_uninstall();
+        if (cells != nullptr) {
+            zu_bitmap_free(zu_material3d_getbitmap(cells));
+            zu_mem_dealloc(cells);
+        }
+        zu_driver_stopscreen();
+        zu_platform_setscreenbounds(320, 480);
+        ZuDriverTest::TearDown();
+    }
+
+    // The frame drawn by one renderer, as the screen mode shows it.
+    tpicture draw(const tframe &frame, bool hardware, int screenmode)
+    {
+        zu_screen_setmode(0, 0, 0, screenmode, "");
+        int w = zu_screen_getsizex(), h = zu_screen_getsizey();
+        zu_eng3d_install(hardware ? ZU_ENG3D_HARDWARE : 0, 2000);
+        zu_eng3d_setclipping(0, w - 1, 0, h - 1, 4000);
+        zu_eng3d_setbackgroundcolor(0, 0, 0);
+        zu_material3d_render3dloadmaterial(1, cells);
+        if (!hardware) {
+            uint16_t *screen = ptr_teng3d.screenbuffer;
+            for (int i = 0; i < w * h; i++)
+                screen[i] = 0;
+        }
+        zu_eng3d_clearscreen();
+        zu_teng3dmatrix identity;
+        zu_eng3d_matrixsetidentity(&identity);
+        zu_eng3d_begin3d();
+        zu_render_camera(0, 0, 0, &identity);
+        for (const tpolygon &p : frame.polygons) {
+            zu_render_shader(0, 0, p.alpha, p.r, p.g, p.b, p.mode);
+            zu_render_begin(2);
+            for (const tvertex &v : p.v) {
+                zu_render_vertex(v.x, v.y, v.z, v.r, v.g, v.b);
+                zu_render_mapchannel(v.u, v.v);
+            }
+            zu_render_end();
+        }
+        zu_eng3d_end3d();
+
+        tpicture out;
+        out.width = w, out.height = h;
+        out.pixels.resize((size_t)w * h);
+        if (!hardware) {
+            std::copy(ptr_teng3d.screenbuffer, ptr_teng3d.screenbuffer + (size_t)w * h, out.pixels.begin());
+        } else {
+            std::vector<uint8_t> rgba(320 * 480 * 4);
+            int bw = 0, bh = 0;
+            EXPECT_EQ(zu_platform_testreadrenderbuffer(rgba.data(), (int)rgba.size(), &bw, &bh), 0);
+            for (int y = 0; y < h; y++)
+                for (int x = 0; x < w; x++) {
+                    // The rotated mode is drawn a quarter turn round into
+                    // the portrait surface: screen (x, y) lies at column
+                    // 319 - y of row x.
+                    size_t at = screenmode == 0 ? (size_t)y * bw + x : (size_t)x * bw + (bw - 1 - y);
+                    const uint8_t *p = &rgba[at * 4];
+                    out.pixels[(size_t)y * w + x] = (uint16_t)(((p[0] >> 3) << 11) | ((p[1] >> 2) << 5) | (p[2] >> 3));
+                }
+        }
+        zu_material3d_render3dunloadmaterial(1, cells);
+        zu_eng3d_uninstall();
+        return out;
+    }
+
+    // Pixels within two pixels of a projected polygon edge or the border.
+    std::vector<uint8_t> edges(const tframe &frame, int screenmode)
+    {
+        zu_screen_setmode(0, 0, 0, screenmode, "");
+        int w = zu_screen_getsizex(), h = zu_screen_getsizey();
+        zu_eng3d_install(0, 2000);
+        float cx = ptr_teng3d.centrex, cy = ptr_teng3d.centrey, g = ptr_teng3d.genericfov;
+        zu_eng3d_uninstall();
+        std::vector<uint8_t> near((size_t)w * h, 0);
+        for (int y = 0; y < h; y++)
+            for (int x = 0; x < w; x++)
+                if (x < 2 || y < 2 || x >= w - 2 || y >= h - 2) near[(size_t)y * w + x] = 1;
+        for (const tpolygon &p : frame.polygons) {
+            size_t n = p.v.size();
+            for (size_t i = 0; i < n; i++) {
+                const tvertex &a = p.v[i], &b = p.v[(i + 1) % n];
+                float ax = cx + a.x / (a.z * g), ay = cy + a.y / (a.z * g);
+                float bx = cx + b.x / (b.z * g), by = cy + b.y / (b.z * g);
+                float dx = bx - ax, dy = by - ay, len2 = dx * dx + dy * dy;
+                for (int y = 0; y < h; y++)
+                    for (int x = 0; x < w; x++) {
+                        float px = x + 0.5f - ax, py = y + 0.5f - ay;
+                        float t = len2 > 0 ? (px * dx + py * dy) / len2 : 0;
+                        t = t < 0 ? 0 : t > 1 ? 1 : t;
+                        float ex = px - t * dx, ey = py - t * dy;
+                        if (ex * ex + ey * ey <= 4.0f) near[(size_t)y * w + x] = 1;
+                    }
+            }
+        }
+        return near;
+    }
+
+    zu_tmaterial3d *cells = nullptr;
+};
+
+// The index of the layer colour nearest to a pixel.
+int layerof(const tframe &frame, uint16_t p)
+{
+    int best = -1, bestd = 1 << 30;
+    for (size_t i = 0; i < frame.polygons.size(); i++) {
+        const tpolygon &l = frame.polygons[i];
+        int d = std::abs(channel(p, 0) - l.r) + std::abs(channel(p, 1) - l.g) + std::abs(channel(p, 2) - l.b);
+        if (d < bestd) best = (int)i, bestd = d;
+    }
+    return best;
+}
+
+TEST_F(RenderCrossCheckTest, SoftwareAndGlesFramesAgree)
+{
+    for (int screenmode = 0; screenmode < 2; screenmode++)
+        for (const tframe &frame : frames()) {
+            SCOPED_TRACE(std::string(frame.name) + (screenmode ? " rotated" : " portrait"));
+            tpicture soft = draw(frame, false, screenmode);
+            tpicture gl = draw(frame, true, screenmode);
+            std::vector<uint8_t> near = edges(frame, screenmode);
+            ASSERT_EQ(soft.pixels.size(), gl.pixels.size());
+            int covered = 0, coverage = 0, interior = 0, order = 0;
+            double diff[3] = {0, 0, 0};
+            for (size_t i = 0; i < soft.pixels.size(); i++) {
+                uint16_t s = soft.pixels[i], g = gl.pixels[i];
+                covered += s != 0;
+                if (near[i]) continue;
+                if ((s != 0) != (g != 0)) {
+                    coverage++;
+                    continue;
+                }
+                if (s == 0) continue;
+                interior++;
+                for (int c = 0; c < 3; c++)
+                    diff[c] += std::abs(channel(s, c) - channel(g, c));
+                if (frame.layers) order += layerof(frame, s) != layerof(frame, g);
+            }
+            ASSERT_GT(covered, 2000);
+            ASSERT_GT(std::count_if(gl.pixels.begin(), gl.pixels.end(), [](uint16_t p) { return p != 0; }), 2000);
+            ASSERT_GT(interior, covered / 2);
+            EXPECT_EQ(coverage, 0);
+            EXPECT_LE(diff[0] / interior, 12.0) << "red";
+            EXPECT_LE(diff[1] / interior, 6.0) << "green";
+            EXPECT_LE(diff[2] / interior, 12.0) << "blue";
+            EXPECT_EQ(order, 0);
+        }
+}
+
+} // namespace
