@@ -16,6 +16,7 @@
 #include "zu_mouse.h"
 #include "zu_screen.h"
 #include "zu_winbox.h"
+#include "zu_winbox_texteditor.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -291,6 +292,23 @@ class ZuWinboxTest : public ZuDriverTest, public ::testing::WithParamInterface<z
     {
         for (int i = 0; i < n; i++)
             step([] {});
+    }
+    // Closes the innermost text editor through its close box, found when
+    // the press goes out; outside read-only its quit question takes Ok.
+    void closetexteditor(bool ask = true)
+    {
+        if (ask) step([] { zu_winbox_pushanswer("0"); });
+        for (int phase : {ZU_PLATFORM_TOUCHBEGAN, ZU_PLATFORM_TOUCHENDED})
+            step([phase] {
+                ttexteditorstate *ed = zu_winbox_texteditorcurrent();
+                if (ed == nullptr || ed->window == nullptr) {
+                    ADD_FAILURE() << "no text editor is open";
+                    return;
+                }
+                zu_twbwindow *w = ed->window;
+                zu_platform_testmouse(phase, w->posx + w->sizex + 2 * w->headsizex - 3, w->posy + 3);
+                zu_testinput::get().held = phase == ZU_PLATFORM_TOUCHBEGAN;
+            });
     }
     // One pump: what the one-pass loops see per frame.
     void pump() { zu_driver_readinput(); }
