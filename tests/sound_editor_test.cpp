@@ -7,7 +7,6 @@
 #include "zu_sound.h"
 #include "zu_str.h"
 #include "zu_sys.h"
-#include "zu_winbox_texteditor.h"
 
 #include <cmath>
 #include <filesystem>
@@ -253,15 +252,7 @@ TEST_P(SoundEditorTest, APlaylistPlaysItsFilesInOrder)
                 zu_winbox_texteditorinsertline(ed->document, line.c_str(), -1, -1, -1);
         });
         idle(2);
-        // The editor's close box, then Ok to its quit question.
-        step([] { zu_winbox_pushanswer("0"); });
-        for (int phase : {ZU_PLATFORM_TOUCHBEGAN, ZU_PLATFORM_TOUCHENDED})
-            step([phase] {
-                zu_twbwindow *w = zu_winbox_texteditorcurrent()->window;
-                int x = w->posx + w->sizex + 2 * w->headsizex - 3, y = w->posy + 3;
-                zu_platform_testmouse(phase, x, y);
-                zu_testinput::get().held = phase == ZU_PLATFORM_TOUCHBEGAN;
-            });
+        closetexteditor();
         idle(4);
         queue({"0"});   // the warning before the run
         menuitem(2, 1); // Playlst > Run

@@ -482,7 +482,11 @@ TEST_P(FieldEditorTest, TextButtonsKeepWhatTheTextCannotHold)
     // The text editor hands the documents back unchanged: the keys keep
     // their ids, colours and sub-fields, the field its text document.
     button("Text edition");
+    idle(4);
+    closetexteditor();
     button("Edit text");
+    idle(4);
+    closetexteditor();
     button("Edit graph");
     quit();
     run(field);
@@ -492,6 +496,8 @@ TEST_P(FieldEditorTest, TextButtonsKeepWhatTheTextCannotHold)
     // An empty document is not kept.
     zu_tfield *bare = zu_field_new();
     button("Edit text");
+    idle(4);
+    closetexteditor();
     quit();
     run(bare);
     EXPECT_EQ(zu_field_gettexteditor(bare), nullptr);
