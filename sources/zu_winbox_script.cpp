@@ -168,7 +168,7 @@ const registration registrations[] = {
     LATER(zu_winbox_addtreeselect),
     LATER(zu_winbox_getnbtreeselect),
     LATER(zu_winbox_gettreeselect),
-    LATER(zu_winbox_treeselect),
+    {"zu_winbox_treeselect", zu_wex_registercheckedargs<zu_winbox_treeselect, 0, 1, zu_wexanswer_result, winboxfile>},
     LATER(zu_winbox_closetreeselect),
     // Field editor dialog.
     BIND(zu_winbox_field),
@@ -264,7 +264,7 @@ const registration registrations[] = {
     DOC(zu_winbox_texteditorconverttobuffer),
     LATER(zu_winbox_texteditorgetstartupcursor),
     LATER(zu_winbox_texteditorsetstartupcursor),
-    LATER(zu_winbox_texteditorcreatetreeselect),
+    BIND(zu_winbox_texteditorcreatetreeselect),
     LATER(zu_winbox_texteditor),
     // Tools.
     LATER(zu_winbox_windoweditor),
