@@ -415,10 +415,14 @@ void zu_winbox_fileselect(const char *title, const char *extension, char *path, 
 // The option-field editor dialog over a field (a new empty one for null);
 // returns the edited field.
 zu_tfield *zu_winbox_field(zu_tfield *field, const char *title, zu_twinboxtreeselect *treeselector, int x, int y);
-// The text editor window over a document (it may replace *document);
-// until it is drawn it leaves the document as it is and answers 0.
+// The text editor window over a document (it may replace *document, and
+// hands it back packed with method 2). 1 only when a select-only editor
+// was closed by a click into the text; the startup cursor then holds the
+// clicked column and line, and after any closing the last cursor.
 int zu_winbox_texteditor(const char *title, zu_twbtexteditor **document, int x, int y, int columns, int rows,
                          int mode);
+void zu_winbox_texteditorsetstartupcursor(int cursorx, int cursory);
+void zu_winbox_texteditorgetstartupcursor(int32_t *cursorx, int32_t *cursory);
 
 // Text documents: lines in 512-byte cells, a colour and a picture index per
 // line, pictures owned by the document. Lines and attributes may be held
