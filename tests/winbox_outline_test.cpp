@@ -53,7 +53,7 @@ TEST_F(WinboxOutlineDocumentTest, SectionsHoldTheDeclaredNamesInLineOrder)
         const char *section; // null: the line adds nothing
         const char *text;
     } cases[] = {
-        {"const MAXI 10", "Document const", "MAXI"},
+        {"const MAXI,10", "Document const", "MAXI"},
         {"Define speed,4", "Document const", "speed"},
         {"ENUM colour", "Document const", "colour"},
         {"dim", nullptr, nullptr},
@@ -91,12 +91,12 @@ TEST_F(WinboxOutlineDocumentTest, IdsGrowInOrderAndANullDocumentStartsWithThePro
     EXPECT_EQ(entries(none), (std::vector<outlineentry>{{0, "Project basic"}}));
     zu_winbox_closetreeselect(none);
 
-    zu_twbtexteditor *d = documentof({"dim a", "const k 1", "dim b", "declarefunction int,g,int,x"});
+    zu_twbtexteditor *d = documentof({"dim a", "const k,1", "dim b", "declarefunction int,g,int,x"});
     zu_winbox_texteditorcrunch(d, 2); // a packed document reads the same
     zu_twinboxtreeselect *tree = zu_winbox_texteditorcreatetreeselect(d);
-    const std::vector<outlineentry> want = {{0, "Document const"}, {1, "k"},          {0, "Document variable"},
-                                            {1, "a"},              {1, "b"},          {0, "Document function"},
-                                            {1, "g(x)"},           {0, "Project basic"}};
+    const std::vector<outlineentry> want = {
+        {0, "Document const"},    {1, "k"},    {0, "Document variable"}, {1, "a"}, {1, "b"},
+        {0, "Document function"}, {1, "g(x)"}, {0, "Project basic"}};
     EXPECT_EQ(entries(tree), want);
     int32_t previous = -1;
     for (int i = 0; i < zu_winbox_getnbtreeselect(tree); i++) {
