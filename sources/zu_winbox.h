@@ -582,3 +582,10 @@ int zu_winbox_headermenu(void);
 // whether it is built (the others register once their operation exists).
 int zu_winbox_getnbregistration(void);
 const char *zu_winbox_getregistration(int index, int *built);
+
+// Text editor file, picture, script and plug-in commands; the script outline.
+
+// The outline of a script document (its constants, variables and function
+// declarations; null leaves them out) followed by the project's section;
+// the caller frees it with zu_winbox_closetreeselect.
+zu_twinboxtreeselect *zu_winbox_texteditorcreatetreeselect(zu_twbtexteditor *document);

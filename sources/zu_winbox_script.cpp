@@ -206,7 +206,7 @@ const registration registrations[] = {
     TREE(zu_winbox_addtreeselect),
     TREE(zu_winbox_getnbtreeselect),
     TREE(zu_winbox_gettreeselect),
-    LATER(zu_winbox_treeselect),
+    {"zu_winbox_treeselect", zu_wex_registercheckedargs<zu_winbox_treeselect, 0, 1, zu_wexanswer_result, winboxfile>},
     TREE(zu_winbox_closetreeselect),
     // Field editor dialog.
     BIND(zu_winbox_field),
@@ -302,7 +302,7 @@ const registration registrations[] = {
     DOC(zu_winbox_texteditorconverttobuffer),
     {"zu_winbox_texteditorgetstartupcursor", bindint<gtexteditorgetstartupcursor>},
     BIND(zu_winbox_texteditorsetstartupcursor),
-    LATER(zu_winbox_texteditorcreatetreeselect),
+    BIND(zu_winbox_texteditorcreatetreeselect),
     {"zu_winbox_texteditor", bindint<gtexteditor>},
     // Tools.
     LATER(zu_winbox_windoweditor),
