@@ -455,20 +455,6 @@ void choosebitmap(ttexteditorstate *ed)
     if (chosen >= 0 && chosen < n) setattr(ed, false, chosen);
 }
 
-void scramble(ttexteditorstate *ed, bool encrypt)
-{
-    tstr copy;
-    zu_str_copy(copy, ed->password);
-    zu_winbox_passwordmodify("Password", copy, -1, -1);
-    if (encrypt)
-        zu_winbox_texteditorencrypt(ed->document, copy);
-    else
-        zu_winbox_texteditordecrypt(ed->document, copy);
-    volatile char *v = copy;
-    for (size_t i = 0; i < sizeof copy; i++)
-        v[i] = 0;
-}
-
 // Keys ------------------------------------------------------------------------
 
 // The key table; false for a code it does not hold.
@@ -621,11 +607,8 @@ int command(ttexteditorstate *ed, int k)
         if (!ro) choosebitmap(ed);
     } else if (item(ed, k, "Format", "Reset bitmap")) {
         if (!ro) setattr(ed, false, -1);
-    } else if (item(ed, k, "Format", "Set password")) {
-        zu_winbox_passwordmodify("Password", ed->password, -1, -1);
-    } else if (item(ed, k, "Format", "Encrypt") || item(ed, k, "Format", "Decrypt")) {
-        scramble(ed, item(ed, k, "Format", "Encrypt"));
     } else {
+        // Set password, Encrypt and Decrypt go to the command hook.
         return 0;
     }
     return 1;
