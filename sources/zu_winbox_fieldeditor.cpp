@@ -295,7 +295,13 @@ void edittext(tfieldeditor &e)
     zu_twbtexteditor *document = zu_field_gettexteditor(e.field);
     if (document == nullptr) document = zu_winbox_texteditornew();
     zu_winbox_texteditor("Text", &document, -1, -1, -1, -1, 0);
-    if (zu_winbox_texteditorgetnbline(document) == 0 && zu_winbox_texteditorgetnbbitmap(document) == 0) {
+    // The editor gives an empty document its one blank line to type on;
+    // left as that, the document is still empty.
+    int lines = zu_winbox_texteditorgetnbline(document);
+    char *first = nullptr;
+    if (lines == 1) zu_winbox_texteditorgetline(document, &first, nullptr, nullptr, 0);
+    bool blank = lines == 0 || (lines == 1 && first != nullptr && first[0] == 0);
+    if (blank && zu_winbox_texteditorgetnbbitmap(document) == 0) {
         zu_winbox_texteditorfree(document);
         document = nullptr;
     }

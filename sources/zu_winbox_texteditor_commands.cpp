@@ -388,6 +388,8 @@ int zu_winbox_texteditorcommand(ttexteditorstate *editor, int key)
     };
     static const command commands[] = {
         {"File", "New", 0, false, filenew},
+        {"File", "Set name", 0, false,
+         [](ttexteditorstate *e) { zu_winbox_stringmodify("Text name", zu_winbox_texteditorgetname(e->document), -1, -1); }},
         {"File", "Load F8", 135, false, fileload},
         {"File", "Save F9", 136, false, filesave},
         {"File", "Save as", 0, false, filesaveas},

@@ -203,6 +203,7 @@ TEST_P(WinboxEditorCommandsTest, EncryptAndDecryptUseTheAskedCopyAndKeepThePassw
     zu_winbox_texteditorfree(want);
     // The dialog opens on the editor's password: taking it as it is
     // (a cancelled dialog) unscrambles with "abc", which is not the key.
+    zu_winbox_pushanswer("abc");
     a.menu("Format", "Decrypt");
     EXPECT_NE(linesof(a.e.document), sample);
     zu_winbox_pushanswer("abc");
@@ -292,6 +293,17 @@ TEST_P(WinboxEditorCommandsTest, NewErasesOnlyWhenAnsweredOk)
             EXPECT_EQ(numbitmap, -1);
         }
     }
+}
+
+TEST_P(WinboxEditorCommandsTest, SetNameEditsTheDocumentsNameInPlace)
+{
+    zu_twbtexteditor *d = documentof({"a"});
+    zu_winbox_texteditorsetname(d, "old");
+    editor a(d);
+    zu_winbox_pushanswer("renamed");
+    a.menu("File", "Set name");
+    EXPECT_STREQ(zu_winbox_texteditorgetname(d), "renamed");
+    EXPECT_EQ(linesof(d), std::vector<std::string>{"a"});
 }
 
 TEST_P(WinboxEditorCommandsTest, LoadReplacesTheDocumentAndMissingFilesGiveEmptyOnes)
@@ -392,7 +404,6 @@ TEST_P(WinboxEditorCommandsTest, ReadOnlyRefusesAllButOptionsExitAndPlugins)
     // Keys and codes of nothing here are left to the other commands.
     EXPECT_EQ(b.key(0), 0);
     EXPECT_EQ(b.key('a'), 0);
-    EXPECT_EQ(b.menu("File", "Set name"), 0);
 }
 
 TEST_P(WinboxEditorCommandsTest, DeletingAPictureRenumbersTheLines)
