@@ -13,19 +13,6 @@
 
 namespace {
 
-// The screen of the mode w x h, its buffer our own.
-struct benchscreen {
-    std::vector<uint16_t> pixels;
-    tscreen saved;
-    benchscreen(int w, int h) : pixels((size_t)w * h), saved(ptr_tscreen)
-    {
-        ptr_tscreen.current.sizex = w;
-        ptr_tscreen.current.sizey = h;
-        ptr_tscreen.buffer = pixels.data();
-    }
-    ~benchscreen() { ptr_tscreen = saved; }
-};
-
 // A picture of the given depth filled with noise; 32-bit pixels carry
 // alpha 0 to 255.
 zu_tbitmap *noise(int w, int h, int bits)
@@ -62,7 +49,7 @@ void BM_EngineBlit(benchmark::State &state)
     zu_benchengine e(0x1000000);
     int w = (int)state.range(0), h = (int)state.range(1);
     tcase c = (tcase)state.range(2);
-    benchscreen screen(w, h);
+    zu_benchscreen screen(w, h);
     zu_tbitmap *bm = c == zoom16 ? noise(w / 2, h / 2, 16) : noise(w, h, depthof(c));
     for (auto _ : state) {
         if (c == zoom16)
@@ -79,7 +66,7 @@ void BM_SdlBlit(benchmark::State &state)
     zu_benchengine e(0x1000000);
     int w = (int)state.range(0), h = (int)state.range(1);
     tcase c = (tcase)state.range(2);
-    benchscreen screen(w, h);
+    zu_benchscreen screen(w, h);
     zu_tbitmap *bm = c == zoom16 ? noise(w / 2, h / 2, 16) : noise(w, h, depthof(c));
     std::vector<uint8_t> palette = rgbpalette(bm);
     void *blit = zu_platform_benchblitbegin(zu_bitmap_getpicture(bm), zu_bitmap_getsizex(bm), zu_bitmap_getsizey(bm),

@@ -21,19 +21,6 @@ namespace {
 
 const int framew = 640, frameh = 480, screenw = 1024, screenh = 768, nbframe = 24;
 
-// The screen of the mode w x h, its buffer our own.
-struct benchscreen {
-    std::vector<uint16_t> pixels;
-    tscreen saved;
-    benchscreen(int w, int h) : pixels((size_t)w * h), saved(ptr_tscreen)
-    {
-        ptr_tscreen.current.sizex = w;
-        ptr_tscreen.current.sizey = h;
-        ptr_tscreen.buffer = pixels.data();
-    }
-    ~benchscreen() { ptr_tscreen = saved; }
-};
-
 // A frame as a camera pan gives it: a smooth scene moving a few pixels a
 // frame, with a little grain, so that the frame-difference methods have
 // real work.
@@ -76,7 +63,7 @@ void BM_VideoPlay(benchmark::State &state)
 {
     zu_benchengine e(0x4000000);
     zu_bitmap_install();
-    benchscreen screen(screenw, screenh);
+    zu_benchscreen screen(screenw, screenh);
     std::string name = videofile((int)state.range(0));
     zu_tvideostream *s = zu_videostream_new();
     zu_tvideostreamplayer *p = nullptr;

@@ -16,3 +16,21 @@ struct zu_benchengine {
     zu_benchengine(const zu_benchengine &) = delete;
     zu_benchengine &operator=(const zu_benchengine &) = delete;
 };
+
+#include "zu_screen.h"
+
+#include <vector>
+
+// The screen of the mode w x h drawn into a buffer of the benchmark's own,
+// put back as it was afterwards.
+struct zu_benchscreen {
+    std::vector<uint16_t> pixels;
+    tscreen saved;
+    zu_benchscreen(int w, int h) : pixels((size_t)w * h), saved(ptr_tscreen)
+    {
+        ptr_tscreen.current.sizex = w;
+        ptr_tscreen.current.sizey = h;
+        ptr_tscreen.buffer = pixels.data();
+    }
+    ~zu_benchscreen() { ptr_tscreen = saved; }
+};

@@ -29,14 +29,6 @@ std::vector<outlineentry> entries(zu_twinboxtreeselect *tree)
     return list;
 }
 
-zu_twbtexteditor *documentof(const std::vector<std::string> &lines)
-{
-    zu_twbtexteditor *d = zu_winbox_texteditornew();
-    for (const std::string &l : lines)
-        zu_winbox_texteditorinsertline(d, l.c_str(), -1, -1, -1);
-    return d;
-}
-
 class WinboxOutlineDocumentTest : public ZuDriverTest {
   protected:
     void SetUp() override
@@ -68,7 +60,7 @@ TEST_F(WinboxOutlineDocumentTest, SectionsHoldTheDeclaredNamesInLineOrder)
         {"function main", nullptr, nullptr},
     };
     for (const auto &c : cases) {
-        zu_twbtexteditor *d = documentof({c.line});
+        zu_twbtexteditor *d = zu_testdocument({c.line});
         zu_twinboxtreeselect *tree = zu_winbox_texteditorcreatetreeselect(d);
         std::vector<outlineentry> want;
         auto section = [&](const char *title) {
@@ -91,7 +83,7 @@ TEST_F(WinboxOutlineDocumentTest, IdsGrowInOrderAndANullDocumentStartsWithThePro
     EXPECT_EQ(entries(none), (std::vector<outlineentry>{{0, "Project basic"}}));
     zu_winbox_closetreeselect(none);
 
-    zu_twbtexteditor *d = documentof({"dim a", "const k,1", "dim b", "declarefunction int,g,int,x"});
+    zu_twbtexteditor *d = zu_testdocument({"dim a", "const k,1", "dim b", "declarefunction int,g,int,x"});
     zu_winbox_texteditorcrunch(d, 2); // a packed document reads the same
     zu_twinboxtreeselect *tree = zu_winbox_texteditorcreatetreeselect(d);
     const std::vector<outlineentry> want = {

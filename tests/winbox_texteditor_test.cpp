@@ -105,16 +105,7 @@ class WinboxTextEditorTest : public ZuWinboxTest {
         for (const std::string &l : lines)
             zu_winbox_texteditorinsertline(doc, l.c_str(), -1, -1, -1);
     }
-    std::vector<std::string> lines()
-    {
-        std::vector<std::string> out;
-        for (int i = 0; i < zu_winbox_texteditorgetnbline(doc); i++) {
-            char *t = nullptr;
-            zu_winbox_texteditorgetline(doc, &t, nullptr, nullptr, i);
-            out.emplace_back(t);
-        }
-        return out;
-    }
+    std::vector<std::string> lines() { return zu_testlines(doc); }
     int colorof(int i)
     {
         int32_t c = 0;

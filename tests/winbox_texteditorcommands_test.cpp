@@ -33,25 +33,6 @@ std::string readfile(const std::string &name)
     return s.str();
 }
 
-std::vector<std::string> linesof(zu_twbtexteditor *d)
-{
-    std::vector<std::string> lines;
-    for (int i = 0; i < zu_winbox_texteditorgetnbline(d); i++) {
-        char *text = nullptr;
-        zu_winbox_texteditorgetline(d, &text, nullptr, nullptr, i);
-        lines.emplace_back(text);
-    }
-    return lines;
-}
-
-zu_twbtexteditor *documentof(const std::vector<std::string> &lines)
-{
-    zu_twbtexteditor *d = zu_winbox_texteditornew();
-    for (const std::string &l : lines)
-        zu_winbox_texteditorinsertline(d, l.c_str(), -1, -1, -1);
-    return d;
-}
-
 // The editor's menu as its window builds it.
 zu_twinboxmenu *editormenu()
 {
@@ -139,7 +120,7 @@ TEST_P(WinboxEditorCommandsTest, SavedWithAPasswordTheTextComesBackOnlyWithThatP
     zu_sys_enablelog();
     for (const char *name : {"doc.etx", "doc.txt", "DOC.ETX"}) {
         SCOPED_TRACE(name);
-        editor a(documentof(sample));
+        editor a(zu_testdocument(sample));
         zu_winbox_pushanswer(password);
         ASSERT_EQ(a.menu("Format", "Set password"), 1);
         EXPECT_STREQ(a.e.password, password);
@@ -148,16 +129,16 @@ TEST_P(WinboxEditorCommandsTest, SavedWithAPasswordTheTextComesBackOnlyWithThatP
         EXPECT_EQ(zu_winbox_getnbanswer(), 0);
         EXPECT_STREQ(a.e.filename, name);
         // The window keeps the plain text.
-        EXPECT_EQ(linesof(a.e.document), sample);
+        EXPECT_EQ(zu_testlines(a.e.document), sample);
         std::string disk = readfile(name);
         ASSERT_FALSE(disk.empty());
         EXPECT_EQ(disk.find("Hello"), std::string::npos);
         if (zu_str_cmpcase(name + 4, "txt") == 0) {
             // Plain text on disk is the scrambled text, with the tab made
             // the two blanks that loading would make of it.
-            zu_twbtexteditor *scrambled = documentof({"Hello, world!", "  dim x,int", "", "  keep ~ this"});
+            zu_twbtexteditor *scrambled = zu_testdocument({"Hello, world!", "  dim x,int", "", "  keep ~ this"});
             zu_winbox_texteditorencrypt(scrambled, password);
-            std::vector<std::string> want = linesof(scrambled);
+            std::vector<std::string> want = zu_testlines(scrambled);
             EXPECT_EQ(disk, want[0] + "\n" + want[1] + "\n\n" + want[3]);
             zu_winbox_texteditorfree(scrambled);
         }
@@ -169,7 +150,7 @@ TEST_P(WinboxEditorCommandsTest, SavedWithAPasswordTheTextComesBackOnlyWithThatP
         b.menu("Format", "Set password");
         zu_winbox_pushanswer(name);
         ASSERT_EQ(b.key(F8), 1);
-        std::vector<std::string> back = linesof(b.e.document);
+        std::vector<std::string> back = zu_testlines(b.e.document);
         if (zu_str_cmpcase(name + 4, "txt") == 0) {
             EXPECT_EQ(back[3], "  keep ~ this"); // tabs load as blanks
         }
@@ -180,7 +161,7 @@ TEST_P(WinboxEditorCommandsTest, SavedWithAPasswordTheTextComesBackOnlyWithThatP
         editor c(zu_winbox_texteditornew());
         zu_winbox_pushanswer(name);
         c.key(F8);
-        EXPECT_NE(linesof(c.e.document)[0], sample[0]);
+        EXPECT_NE(zu_testlines(c.e.document)[0], sample[0]);
     }
     zu_sys_disablelog();
     // The password went nowhere but into the records.
@@ -191,13 +172,13 @@ TEST_P(WinboxEditorCommandsTest, SavedWithAPasswordTheTextComesBackOnlyWithThatP
 
 TEST_P(WinboxEditorCommandsTest, EncryptAndDecryptUseTheAskedCopyAndKeepThePassword)
 {
-    editor a(documentof(sample));
+    editor a(zu_testdocument(sample));
     zu_winbox_pushanswer("abc");
     a.menu("Format", "Set password");
     zu_winbox_pushanswer("xyz");
     a.menu("Format", "Encrypt");
     EXPECT_STREQ(a.e.password, "abc");
-    zu_twbtexteditor *want = documentof(sample);
+    zu_twbtexteditor *want = zu_testdocument(sample);
     zu_winbox_texteditorencrypt(want, "xyz");
     EXPECT_EQ(zu_winbox_texteditorcmp(a.e.document, want), 0);
     zu_winbox_texteditorfree(want);
@@ -205,14 +186,14 @@ TEST_P(WinboxEditorCommandsTest, EncryptAndDecryptUseTheAskedCopyAndKeepThePassw
     // (a cancelled dialog) unscrambles with "abc", which is not the key.
     zu_winbox_pushanswer("abc");
     a.menu("Format", "Decrypt");
-    EXPECT_NE(linesof(a.e.document), sample);
+    EXPECT_NE(zu_testlines(a.e.document), sample);
     zu_winbox_pushanswer("abc");
     a.menu("Format", "Encrypt");
     zu_winbox_pushanswer("xyz");
     a.menu("Format", "Decrypt");
-    EXPECT_EQ(linesof(a.e.document), sample);
+    EXPECT_EQ(zu_testlines(a.e.document), sample);
     // Also in read-only mode.
-    editor r(documentof(sample), zu_winbox_texteditor_flagreadonly);
+    editor r(zu_testdocument(sample), zu_winbox_texteditor_flagreadonly);
     zu_winbox_pushanswer("k");
     EXPECT_EQ(r.menu("Format", "Set password"), 1);
     EXPECT_STREQ(r.e.password, "k");
@@ -225,7 +206,7 @@ TEST_P(WinboxEditorCommandsTest, AFailedSaveIsToldInRedAndAsksTheUser)
     const char *cases[] = {"no/such/folder/x.txt", "no/such/folder/x.etx", "folder.txt"};
     for (const char *name : cases) {
         SCOPED_TRACE(name);
-        editor a(documentof(sample));
+        editor a(zu_testdocument(sample));
         zu_winbox_pushanswer(name);
         zu_winbox_pushanswer("0"); // the request's Ok
         a.menu("File", "Save as");
@@ -241,7 +222,7 @@ TEST_P(WinboxEditorCommandsTest, AFailedSaveIsToldInRedAndAsksTheUser)
 
     // Save F9 over the loaded file, and the clipboard to a folder that is
     // not there.
-    editor b(documentof(sample));
+    editor b(zu_testdocument(sample));
     zu_str_copy(b.e.filename, "kept.txt");
     b.key(F9);
     EXPECT_EQ(readfile("kept.txt"), "Hello, world!\n  dim x,int\n\n\tkeep ~ this");
@@ -254,7 +235,7 @@ TEST_P(WinboxEditorCommandsTest, AFailedSaveIsToldInRedAndAsksTheUser)
 
 TEST_P(WinboxEditorCommandsTest, SaveAsksForANameWhenTheLoadedFileIsGone)
 {
-    editor a(documentof({"one"}));
+    editor a(zu_testdocument({"one"}));
     zu_str_copy(a.e.filename, "gone.txt");
     zu_winbox_pushanswer("other.txt");
     a.key(F9);
@@ -270,7 +251,7 @@ TEST_P(WinboxEditorCommandsTest, NewErasesOnlyWhenAnsweredOk)
 {
     for (const char *answer : {"-1", "1", "0"}) {
         SCOPED_TRACE(answer);
-        zu_twbtexteditor *d = documentof({"a", "b"});
+        zu_twbtexteditor *d = zu_testdocument({"a", "b"});
         zu_winbox_texteditorsetname(d, "named");
         zu_winbox_texteditorinsertbitmap(d, zu_bitmap_create("pic", 4, 4, 16));
         zu_winbox_texteditorsetline(d, "b", 0x1234, 0, 1);
@@ -281,7 +262,7 @@ TEST_P(WinboxEditorCommandsTest, NewErasesOnlyWhenAnsweredOk)
         bool erased = std::string(answer) == "0";
         const std::vector<std::string> want =
             erased ? std::vector<std::string>{""} : std::vector<std::string>{"a", "b"};
-        EXPECT_EQ(linesof(d), want);
+        EXPECT_EQ(zu_testlines(d), want);
         EXPECT_EQ(zu_winbox_texteditorgetnbbitmap(d), erased ? 0 : 1);
         EXPECT_STREQ(zu_winbox_texteditorgetname(d), "named");
         EXPECT_STREQ(a.e.filename, erased ? "" : "file.txt");
@@ -297,18 +278,18 @@ TEST_P(WinboxEditorCommandsTest, NewErasesOnlyWhenAnsweredOk)
 
 TEST_P(WinboxEditorCommandsTest, SetNameEditsTheDocumentsNameInPlace)
 {
-    zu_twbtexteditor *d = documentof({"a"});
+    zu_twbtexteditor *d = zu_testdocument({"a"});
     zu_winbox_texteditorsetname(d, "old");
     editor a(d);
     zu_winbox_pushanswer("renamed");
     a.menu("File", "Set name");
     EXPECT_STREQ(zu_winbox_texteditorgetname(d), "renamed");
-    EXPECT_EQ(linesof(d), std::vector<std::string>{"a"});
+    EXPECT_EQ(zu_testlines(d), std::vector<std::string>{"a"});
 }
 
 TEST_P(WinboxEditorCommandsTest, LoadReplacesTheDocumentAndMissingFilesGiveEmptyOnes)
 {
-    zu_twbtexteditor *saved = documentof({"from etx"});
+    zu_twbtexteditor *saved = zu_testdocument({"from etx"});
     zu_winbox_texteditorsetname(saved, "saved");
     ASSERT_EQ(zu_winbox_texteditorsave(saved, "x.etx"), 0);
     zu_winbox_texteditorfree(saved);
@@ -319,14 +300,14 @@ TEST_P(WinboxEditorCommandsTest, LoadReplacesTheDocumentAndMissingFilesGiveEmpty
     } cases[] = {{"x.etx", {"from etx"}}, {"missing.etx", {}}, {"notetxt.etx", {}}, {"missing.txt", {}}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        editor a(documentof({"old"}));
+        editor a(zu_testdocument({"old"}));
         zu_winbox_pushanswer(c.name);
         a.key(F8);
         ASSERT_NE(a.e.document, nullptr);
-        EXPECT_EQ(linesof(a.e.document), c.lines);
+        EXPECT_EQ(zu_testlines(a.e.document), c.lines);
         EXPECT_STREQ(a.e.filename, c.name);
     }
-    editor a(documentof({"old"}));
+    editor a(zu_testdocument({"old"}));
     zu_twbtexteditor *before = a.e.document;
     zu_winbox_pushanswer("");
     a.key(F8);
@@ -346,7 +327,7 @@ TEST_P(WinboxEditorCommandsTest, TheClipboardGoesToAndComesFromAFile)
         {std::string(600, 'z'), {std::string(511, 'z')}, std::string(511, 'z') + "\n"},
         {"\x80\xff", {"\x80\xff"}, "\x80\xff\n"},
     };
-    editor a(documentof({"doc"}));
+    editor a(zu_testdocument({"doc"}));
     for (const auto &c : cases) {
         std::ofstream("in.txt", std::ios::binary) << c.bytes;
         zu_winbox_pushanswer("in.txt");
@@ -369,13 +350,13 @@ TEST_P(WinboxEditorCommandsTest, TheClipboardGoesToAndComesFromAFile)
     a.menu("File", "Save buffer");
     EXPECT_TRUE(fs::exists("out.txt"));
     EXPECT_EQ(readfile("out.txt"), "");
-    EXPECT_EQ(linesof(a.e.document), std::vector<std::string>{"doc"});
+    EXPECT_EQ(zu_testlines(a.e.document), std::vector<std::string>{"doc"});
 }
 
 TEST_P(WinboxEditorCommandsTest, ReadOnlyRefusesAllButOptionsExitAndPlugins)
 {
     std::ofstream("in.txt") << "loaded";
-    editor a(documentof({"keep"}), zu_winbox_texteditor_flagselectonly | zu_winbox_texteditor_flagreadonly);
+    editor a(zu_testdocument({"keep"}), zu_winbox_texteditor_flagselectonly | zu_winbox_texteditor_flagreadonly);
     const struct {
         const char *title, *item;
     } refused[] = {{"File", "New"},         {"File", "Load F8"},     {"File", "Save F9"},  {"File", "Save as"},
@@ -387,14 +368,14 @@ TEST_P(WinboxEditorCommandsTest, ReadOnlyRefusesAllButOptionsExitAndPlugins)
         EXPECT_EQ(zu_winbox_getnbanswer(), 1) << r.item << " asked something";
         zu_winbox_clearanswer();
     }
-    EXPECT_EQ(linesof(a.e.document), std::vector<std::string>{"keep"});
+    EXPECT_EQ(zu_testlines(a.e.document), std::vector<std::string>{"keep"});
     EXPECT_EQ(a.e.closing, 0);
     EXPECT_EQ(a.menu("File", "Exit"), 1);
     EXPECT_NE(a.e.closing, 0);
     EXPECT_EQ(a.e.result, 0);
 
     // Outside read-only Exit asks first.
-    editor b(documentof({"x"}));
+    editor b(zu_testdocument({"x"}));
     zu_winbox_pushanswer("-1");
     b.menu("File", "Exit");
     EXPECT_EQ(b.e.closing, 0);
@@ -408,7 +389,7 @@ TEST_P(WinboxEditorCommandsTest, ReadOnlyRefusesAllButOptionsExitAndPlugins)
 
 TEST_P(WinboxEditorCommandsTest, DeletingAPictureRenumbersTheLines)
 {
-    zu_twbtexteditor *d = documentof({"l0", "l1", "l2"});
+    zu_twbtexteditor *d = zu_testdocument({"l0", "l1", "l2"});
     zu_winbox_texteditorinsertbitmap(d, zu_bitmap_create("first", 2, 2, 16));
     zu_winbox_texteditorinsertbitmap(d, zu_bitmap_create("second", 2, 2, 16));
     zu_winbox_texteditorsetline(d, "l0", -1, 0, 0);
@@ -434,7 +415,7 @@ TEST_P(WinboxEditorCommandsTest, DeletingAPictureRenumbersTheLines)
 
 TEST_P(WinboxEditorCommandsTest, GotoFunctionAndGetTreeMoveOrTypeAtTheCursor)
 {
-    editor a(documentof(
+    editor a(zu_testdocument(
         {"declarefunction int,area,int,w,int,h", "main:", "  end 0", "Function area,w,h", "endfunction", "function"}));
     zu_winbox_pushanswer("1"); // the second function line: the bare keyword
     a.menu("Wex", "Goto function");

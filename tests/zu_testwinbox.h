@@ -23,6 +23,7 @@
 #include <deque>
 #include <functional>
 #include <string>
+#include <vector>
 
 struct zu_testscreensize {
     int width;
@@ -53,6 +54,26 @@ inline uint32_t zu_testscreenchecksum(int x, int y, int w, int h)
             sum = (sum ^ (p >> 8)) * 16777619u;
         }
     return sum;
+}
+
+// A new document holding the lines, and the lines of a document.
+inline zu_twbtexteditor *zu_testdocument(const std::vector<std::string> &lines)
+{
+    zu_twbtexteditor *d = zu_winbox_texteditornew();
+    for (const std::string &l : lines)
+        zu_winbox_texteditorinsertline(d, l.c_str(), -1, -1, -1);
+    return d;
+}
+
+inline std::vector<std::string> zu_testlines(zu_twbtexteditor *d)
+{
+    std::vector<std::string> lines;
+    for (int i = 0; i < zu_winbox_texteditorgetnbline(d); i++) {
+        char *text = nullptr;
+        zu_winbox_texteditorgetline(d, &text, nullptr, nullptr, i);
+        lines.emplace_back(text);
+    }
+    return lines;
 }
 
 // Writes the screen as a binary PPM; returns the path.
