@@ -131,4 +131,43 @@ TEST_F(WinboxOutlineDocumentTest, AQueuedPositionAnswersWithoutOpening)
     zu_winbox_closetreeselect(tree);
 }
 
+// The outline shown in a select-only editor: picking a mark unfolds its
+// entry and shows the outline again, picking a text chooses the entry.
+class WinboxOutlineDialogTest : public ZuWinboxTest {
+  protected:
+    static constexpr int X = 40, Y = 30;
+    // The middle of column c of line l of the outline's text.
+    void pick(int c, int l)
+    {
+        int ox = X + (ptr_twinbox.winborderleft != nullptr ? ptr_twinbox.winborderleft->sizex : 0) + 7;
+        int oy = Y + (ptr_twinbox.winbutton != nullptr ? ptr_twinbox.winbutton->sizey : 0) + 23;
+        idle(4);
+        click(ox + 8 * c + 2, oy + 12 * l + 5);
+    }
+};
+
+TEST_P(WinboxOutlineDialogTest, AMarkUnfoldsAndATextChooses)
+{
+    zu_twinboxtreeselect *tree = zu_winbox_createtreeselect();
+    zu_winbox_addtreeselect(tree, 1, "A", -1);
+    zu_winbox_addtreeselect(tree, 2, "a1", 1);
+    zu_winbox_addtreeselect(tree, 3, "B", -1);
+    uint32_t before = zu_testscreenchecksum(0, 0, width, height);
+    // Folded: "+ A" and "  B". The mark of A unfolds it: "- A", "    a1", "  B".
+    pick(0, 0);
+    pick(4, 1);
+    int32_t id = -1;
+    tstr text = "";
+    EXPECT_EQ(zu_winbox_treeselect(tree, "Outline", &id, text, X, Y), 1);
+    EXPECT_EQ(id, 2);
+    EXPECT_STREQ(text, "a1");
+    EXPECT_EQ(tree->ptrentry[0].expanded, 1);
+    EXPECT_EQ(zu_testscreenchecksum(0, 0, width, height), before);
+    EXPECT_FALSE(starved());
+    zu_winbox_closetreeselect(tree);
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktop, WinboxOutlineDialogTest, ::testing::Values(zu_testscreensize{1024, 768}),
+                         zu_testscreensizename);
+
 } // namespace
