@@ -17,29 +17,10 @@
 
 namespace {
 
-// The record's own fields, set as the editor's pass reads them.
+// Read-only and select-only editors refuse the commands that change things.
 bool readonly(const ttexteditorstate *editor)
 {
     return (editor->flag & (zu_winbox_texteditor_flagreadonly | zu_winbox_texteditor_flagselectonly)) != 0;
-}
-
-void pushkey(ttexteditorstate *editor, int key)
-{
-    editor->keyqueue =
-        static_cast<int32_t *>(zu_mem_realloc(editor->keyqueue, (editor->nbkeyqueue + 1) * (int)sizeof(int32_t)));
-    editor->keyqueue[editor->nbkeyqueue++] = key;
-}
-
-void setcursor(ttexteditorstate *editor, int x, int y)
-{
-    ptr_twinbox.startupcursorx = editor->targetx = x;
-    ptr_twinbox.startupcursory = editor->targety = y;
-}
-
-void closeeditor(ttexteditorstate *editor, int result)
-{
-    editor->closing = 1;
-    editor->result = result;
 }
 
 const char *const documentkinds = "wex,wxh,etx,txt,*";
@@ -234,7 +215,8 @@ void savebuffer()
 
 void fileexit(ttexteditorstate *editor)
 {
-    if (readonly(editor) || zu_winbox_request("Do you want to quit Basic editor?", -1, -1) == 0) closeeditor(editor, 0);
+    if (readonly(editor) || zu_winbox_request("Do you want to quit Basic editor?", -1, -1) == 0)
+        zu_winbox_texteditorclose(editor, 0);
 }
 
 void deletebitmap(ttexteditorstate *editor)
@@ -262,7 +244,7 @@ void gotofunction(ttexteditorstate *editor)
         lines.push_back(i);
     }
     int chosen = zu_winbox_select("Select function", nullptr, nullptr, -1, -1, 0);
-    if (chosen >= 0 && chosen < (int)lines.size()) setcursor(editor, 0, lines[chosen]);
+    if (chosen >= 0 && chosen < (int)lines.size()) zu_winbox_texteditorsetcursor(editor, 0, lines[chosen]);
 }
 
 // The outline's chosen text typed at the cursor by the next passes. The
@@ -275,7 +257,7 @@ void gettree(ttexteditorstate *editor)
     tstr text = "";
     if (zu_winbox_treeselect(tree, "Get tree", nullptr, text, -1, -1) != -1)
         for (int i = 0; text[i] != 0; i++)
-            pushkey(editor, (uint8_t)text[i]);
+            zu_winbox_texteditorpushkey(editor, (uint8_t)text[i]);
     zu_winbox_closetreeselect(tree);
     t.startupcursorx = x;
     t.startupcursory = y;
@@ -389,7 +371,9 @@ int zu_winbox_texteditorcommand(ttexteditorstate *editor, int key)
     static const command commands[] = {
         {"File", "New", 0, false, filenew},
         {"File", "Set name", 0, false,
-         [](ttexteditorstate *e) { zu_winbox_stringmodify("Text name", zu_winbox_texteditorgetname(e->document), -1, -1); }},
+         [](ttexteditorstate *e) {
+             zu_winbox_stringmodify("Text name", zu_winbox_texteditorgetname(e->document), -1, -1);
+         }},
         {"File", "Load F8", 135, false, fileload},
         {"File", "Save F9", 136, false, filesave},
         {"File", "Save as", 0, false, filesaveas},
