@@ -253,6 +253,8 @@ void zu_platform_benchsdlend(void *bench);
 void *zu_platform_benchblitbegin(void *pixels, int width, int height, int bits, const uint8_t *palette, void *screen,
                                  int screenwidth, int screenheight);
 void zu_platform_benchblitframe(void *bench, int scaled);
+// Copies the width x height block at sx, sy of the picture to dx, dy.
+void zu_platform_benchblitrect(void *bench, int sx, int sy, int width, int height, int dx, int dy);
 void zu_platform_benchblitend(void *bench);
 // For benchmarks: SDL's own mix of bytes of 16-bit signed native samples
 // from source into destination at volume 0 to 128, clamped.

@@ -61,6 +61,14 @@ void zu_platform_benchblitframe(void *bench, int scaled)
     }
 }
 
+void zu_platform_benchblitrect(void *bench, int sx, int sy, int width, int height, int dx, int dy)
+{
+    auto *b = static_cast<tbenchblit *>(bench);
+    if (b == nullptr) return;
+    SDL_Rect src = {sx, sy, width, height}, dst = {dx, dy, width, height};
+    SDL_BlitSurface(b->src, &src, b->dst, &dst);
+}
+
 void zu_platform_benchblitend(void *bench)
 {
     auto *b = static_cast<tbenchblit *>(bench);

@@ -84,6 +84,10 @@ inline void paintsource(uint16_t *pixel, const uint8_t *p, const tpalette *pal, 
             k = (v.a * f.fa) >> 8;
             if (k > 192) k++;
         }
+        // A blend of weight 0 leaves the pixel as it is: glyphs are mostly
+        // such pixels.
+        if constexpr (mode == 10 || mode == 11)
+            if (k == 0) return;
         int q = *pixel;
         const int S[3] = {(q >> 8) & 0xF8, (q >> 3) & 0xFC, (q << 3) & 0xF8};
         const int c[3] = {v.r, v.g, v.b};

@@ -224,12 +224,12 @@ void wipe(char *s, size_t n)
         v[i] = 0;
 }
 
-// One pass; 1 once the window is to close.
-int pass(ttexteditorstate *ed)
+// The drawing half of a pass: the window (unless keys are queued), the
+// clamped cursor, the status line and the visible text.
+area draw(ttexteditorstate *ed)
 {
     twinbox &tb = ptr_twinbox;
-    bool queued = ed->nbkeyqueue > 0;
-    if (!queued) zu_winbox_windowdisplay(ed->window);
+    if (ed->nbkeyqueue == 0) zu_winbox_windowdisplay(ed->window);
     area a;
     a.ox = zu_winbox_windowgetrealposxressource(ed->window, "Editor") + 3;
     a.oy = zu_winbox_windowgetrealposyressource(ed->window, "Editor") + 3;
@@ -252,7 +252,14 @@ int pass(ttexteditorstate *ed)
     zu_str_append(ed->status, number);
     zu_str_append(ed->status, ed->insertmode ? " INS" : " OVR");
     drawtext(ed, a);
+    return a;
+}
 
+// One pass; 1 once the window is to close.
+int pass(ttexteditorstate *ed)
+{
+    twinbox &tb = ptr_twinbox;
+    area a = draw(ed);
     int key = takekey(ed);
     bool track = zu_winbox_texteditorhandle(ed, key) != 0;
     if (ed->closing) return 1;
@@ -338,22 +345,17 @@ void zu_winbox_texteditorgetstartupcursor(int32_t *cursorx, int32_t *cursory)
     if (cursory != nullptr) *cursory = ptr_twinbox.startupcursory;
 }
 
-int zu_winbox_texteditor(const char *title, zu_twbtexteditor **document, int posx, int posy, int nbcharx, int nbchary,
-                         int flag)
+ttexteditorstate *zu_winbox_texteditoropen(const char *title, zu_twbtexteditor *document, int posx, int posy,
+                                           int nbcharx, int nbchary, int flag)
 {
     twinbox &tb = ptr_twinbox;
-    if (document == nullptr || *document == nullptr) {
-        tb.editorshiftx = 0;
-        tb.editorshifty = 0;
-        return 0;
-    }
-    if (!zu_winbox_isinstalled()) return 0;
+    if (document == nullptr || !zu_winbox_isinstalled()) return nullptr;
     if (title == nullptr) title = "";
     // Controls keep 32-bit addresses of the record's fields: it lives in
     // the engine's heaps.
     auto *ed = static_cast<ttexteditorstate *>(zu_mem_clearalloc((int)sizeof(ttexteditorstate)));
-    if (ed == nullptr) return 0;
-    ed->document = *document;
+    if (ed == nullptr) return nullptr;
+    ed->document = document;
     zu_winbox_texteditorcrunch(ed->document, 0);
     ed->targetx = tb.startupcursorx;
     ed->targety = tb.startupcursory;
@@ -374,7 +376,7 @@ int zu_winbox_texteditor(const char *title, zu_twbtexteditor **document, int pos
         zu_winbox_freemenu(ed->menu);
         zu_winbox_texteditorcrunch(ed->document, 2);
         zu_mem_dealloc(ed);
-        return 0;
+        return nullptr;
     }
     ed->vmax = zu_winbox_texteditorgetnbline(ed->document);
     ed->hmax = 513;
@@ -387,19 +389,41 @@ int zu_winbox_texteditor(const char *title, zu_twbtexteditor **document, int pos
     zu_winbox_windowcreatecharinputressource(w, "Info", "", 87, 6 * nbchary + 16, 30, ed->status, 0);
     ed->insertmode = 1;
     ed->anchorx = ed->anchory = -1;
+    return ed;
+}
 
+void zu_winbox_texteditordraw(ttexteditorstate *editor)
+{
+    if (editor != nullptr) draw(editor);
+}
+
+int zu_winbox_texteditorfinish(ttexteditorstate *editor, zu_twbtexteditor **document)
+{
+    if (editor == nullptr) return 0;
+    zu_mem_dealloc(editor->keyqueue);
+    zu_winbox_windowkill(editor->window);
+    zu_winbox_texteditorcrunch(editor->document, 2);
+    if (document != nullptr) *document = editor->document;
+    int result = editor->result;
+    wipe(editor->password, sizeof editor->password);
+    zu_mem_dealloc(editor);
+    return result;
+}
+
+int zu_winbox_texteditor(const char *title, zu_twbtexteditor **document, int posx, int posy, int nbcharx, int nbchary,
+                         int flag)
+{
+    if (document == nullptr || *document == nullptr) {
+        ptr_twinbox.editorshiftx = 0;
+        ptr_twinbox.editorshifty = 0;
+        return 0;
+    }
+    ttexteditorstate *ed = zu_winbox_texteditoropen(title, *document, posx, posy, nbcharx, nbchary, flag);
+    if (ed == nullptr) return 0;
     ttexteditorstate *outer = current;
     current = ed;
     while (!pass(ed)) {
     }
     current = outer;
-
-    zu_mem_dealloc(ed->keyqueue);
-    zu_winbox_windowkill(ed->window);
-    zu_winbox_texteditorcrunch(ed->document, 2);
-    *document = ed->document;
-    int result = ed->result;
-    wipe(ed->password, sizeof ed->password);
-    zu_mem_dealloc(ed);
-    return result;
+    return zu_winbox_texteditorfinish(ed, document);
 }

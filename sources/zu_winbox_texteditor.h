@@ -58,6 +58,16 @@ int zu_winbox_texteditoritem(ttexteditorstate *editor, int key, const char *titl
 // Asks to close the window with this result (select-only click, Exit).
 void zu_winbox_texteditorclose(ttexteditorstate *editor, int result);
 
+// The editor's window without its loop: open answers null when it cannot
+// open (no document, no toolkit, no memory); draw draws what one pass
+// shows; finish closes the window, packs the document, hands it back and
+// answers the editor's result. The modal zu_winbox_texteditor runs passes
+// between the two.
+ttexteditorstate *zu_winbox_texteditoropen(const char *title, zu_twbtexteditor *document, int posx, int posy,
+                                           int nbcharx, int nbchary, int flag);
+void zu_winbox_texteditordraw(ttexteditorstate *editor);
+int zu_winbox_texteditorfinish(ttexteditorstate *editor, zu_twbtexteditor **document);
+
 // The innermost open editor, null when none.
 ttexteditorstate *zu_winbox_texteditorcurrent(void);
 
