@@ -304,6 +304,9 @@ int zu_winbox_headermenu(void)
     int row = zu_winbox_popupmenu(menu, 0, zu_mouse_getposx(), zu_mouse_getposy());
     zu_winbox_freemenu(menu);
     switch (row) {
+    case 1:
+        zu_winbox_system();
+        break;
     case 2:
         zu_winbox_consol(-1, -1);
         break;
@@ -314,7 +317,6 @@ int zu_winbox_headermenu(void)
         zu_mouse_setleftbutton(2);
         return 1;
     default:
-        // "System" opens with the standard dialogs.
         break;
     }
     return 0;

@@ -77,6 +77,22 @@ TEST_P(WinboxEventTest, HeaderMenuCloseEndsTheLoop)
     EXPECT_FALSE(starved());
 }
 
+TEST_P(WinboxEventTest, HeaderMenuSystemOpensTheSystemWindowAndTheLoopWaitsOn)
+{
+    open();
+    // The system window takes the queued answer instead of opening.
+    zu_winbox_pushanswer("");
+    int fy = zu_winbox_getfontsizey(2);
+    for (int row : {0, 4}) {
+        press(w->posx + 3, w->posy + 3);
+        release(w->posx + 3, w->posy + 3);
+        click(w->posx + 3 + 20, w->posy + 3 + 10 + row * fy + 2);
+    }
+    EXPECT_EQ(test(), -1);
+    EXPECT_EQ(zu_winbox_getnbanswer(), 0);
+    EXPECT_FALSE(starved());
+}
+
 TEST_P(WinboxEventTest, RightPressInsideIsADragThatMayNotMove)
 {
     open();
