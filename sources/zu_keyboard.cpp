@@ -71,9 +71,12 @@ void zu_keyboard_setkey(int key, int value)
 
 int zu_keyboard_inkey(void)
 {
-    int key = zu_driver_inkey();
-    if (key == 0) key = ptr_tkeyboard.pushedkey;
+    // The pushed-back key was taken from the platform before any that
+    // waits there now, so it comes first; taking the platform's first
+    // would drop it.
+    int key = ptr_tkeyboard.pushedkey;
     ptr_tkeyboard.pushedkey = 0;
+    if (key == 0) key = zu_driver_inkey();
     ptr_tkeyboard.lastkey = key;
     if (key != 0) zu_mouse_resetpower();
     return key;

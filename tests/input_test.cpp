@@ -430,12 +430,28 @@ TEST_F(InputTest, PushedBackKeyAndLastKey)
     EXPECT_EQ(zu_keyboard_inkey(), 0);
     EXPECT_EQ(zu_keyboard_getlastkey(), 0);
 
-    // A typed character wins over the pushed-back key, which is lost.
+    // The pushed-back key comes before a character typed meanwhile, and
+    // neither is lost.
     zu_keyboard_outkey('q');
     zu_platform_testtext("z");
     zu_driver_readinput();
+    EXPECT_EQ(zu_keyboard_inkey(), 'q');
     EXPECT_EQ(zu_keyboard_inkey(), 'z');
     EXPECT_EQ(zu_keyboard_inkey(), 0);
+}
+
+TEST_F(InputTest, TextTypedFasterThanFramesReachesAModalLoopWhole)
+{
+    // Every frame peeks at the keyboard and pushes the key back; a whole
+    // word arriving within one frame must still come out in order.
+    zu_platform_testtext("word");
+    zu_driver_readinput();
+    std::string typed;
+    for (int frame = 0; frame < 8; frame++) {
+        zu_mouse_displaydynamic();
+        if (int key = zu_keyboard_inkey()) typed += (char)key;
+    }
+    EXPECT_EQ(typed, "word");
 }
 
 TEST_F(InputTest, VirtualKeysReadTheirScanCodes)
