@@ -132,8 +132,7 @@ void action(zu_twbwindow *w, zu_twbressource *r, bool dynamic)
         zu_winbox_windowinputpassword(w, r->ptrchar.get(), r->max, r->posx + 3, r->posy + 3, 0xFFFF, 1, 0);
         break;
     case zu_wbressource_color:
-        // The colour dialog comes with the standard dialogs; the swatch is
-        // painted again from the variables.
+        zu_winbox_selectcolor(r->alpha.get(), r->red.get(), r->green.get(), r->blue.get());
         zu_bitmap_drawbox(w->bitmap, r->posx + 2, r->posy + 2, r->sizex - 4, r->sizey - 4, 255, *r->red.get(),
                           *r->green.get(), *r->blue.get(), 0, 255, 255, 255, 255);
         break;

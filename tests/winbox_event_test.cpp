@@ -93,6 +93,28 @@ TEST_P(WinboxEventTest, HeaderMenuSystemOpensTheSystemWindowAndTheLoopWaitsOn)
     EXPECT_FALSE(starved());
 }
 
+TEST_P(WinboxEventTest, ColourControlEditsItsVariablesAndRepaintsTheSwatch)
+{
+    open();
+    static int32_t a, r, g, b;
+    a = 255, r = g = b = 0;
+    zu_winbox_windowcreatecolorressource(w, "colour", "", 5, 5, &a, &r, &g, &b, 0);
+    zu_winbox_windowdisplay(w);
+    int sx = zu_winbox_windowgetrealposxressource(w, "colour"), sy = zu_winbox_windowgetrealposyressource(w, "colour");
+    // The picker takes the queued answer: alpha, red, green, blue.
+    zu_winbox_pushanswer("128 248 0 248");
+    clickcontrol(w, "colour");
+    EXPECT_EQ(test(), 0);
+    EXPECT_EQ(zu_winbox_getnbanswer(), 0);
+    EXPECT_EQ(a, 128);
+    EXPECT_EQ(r, 248);
+    EXPECT_EQ(g, 0);
+    EXPECT_EQ(b, 248);
+    zu_winbox_windowdisplay(w);
+    EXPECT_EQ(zu_testscreenpixel(sx + 4, sy + 4), 0xF81F);
+    EXPECT_FALSE(starved());
+}
+
 TEST_P(WinboxEventTest, RightPressInsideIsADragThatMayNotMove)
 {
     open();
