@@ -4,8 +4,12 @@
 #include <benchmark/benchmark.h>
 
 #include "zu_bench.h"
+#include "zu_filememory.h"
+#include "zu_filevirtual.h"
 #include "zu_lowmem.h"
 #include "zu_sys.h"
+#include "zu_velkoran.h"
+#include "zu_winbox.h"
 #include "../platform/zu_platform.h"
 
 #include <cstdio>
@@ -57,6 +61,20 @@ zu_benchengine::zu_benchengine(int heapsize, int debugmode)
 }
 
 zu_benchengine::~zu_benchengine() { zu_driver_stop(table); }
+
+bool zu_benchinstalltoolkit()
+{
+    const char *name = "velkoran_filebuffer.dsk";
+    zu_filevirtual_install();
+    zu_filememory_directinstall(name, zu_velkoran_getfilebufferpointer(), zu_velkoran_getfilebuffersize());
+    zu_tfilevirtual *pack = zu_filevirtual_insert(name, 0);
+    zu_winbox_uninstall();
+    int result = zu_winbox_install();
+    zu_filevirtual_delete(pack);
+    zu_filememory_uninstall(name);
+    zu_filevirtual_uninstall();
+    return result == 0;
+}
 
 int main(int argc, char **argv)
 {

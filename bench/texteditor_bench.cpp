@@ -6,10 +6,7 @@
 
 #include "zu_bench.h"
 #include "zu_bitmap.h"
-#include "zu_filememory.h"
-#include "zu_filevirtual.h"
 #include "zu_screen.h"
-#include "zu_velkoran.h"
 #include "zu_winbox.h"
 #include "zu_winbox_texteditor.h"
 #include "../platform/zu_platform.h"
@@ -22,20 +19,6 @@ namespace {
 constexpr int SW = 1024, SH = 768, LINES = 300, PW = 160, PH = 96;
 // Lines that carry a picture: three in the first screen, the rest below.
 constexpr int PICTURELINES[] = {4, 22, 40, 120, 200, 280};
-
-bool installtoolkit()
-{
-    const char *name = "velkoran_filebuffer.dsk";
-    zu_filevirtual_install();
-    zu_filememory_directinstall(name, zu_velkoran_getfilebufferpointer(), zu_velkoran_getfilebuffersize());
-    zu_tfilevirtual *pack = zu_filevirtual_insert(name, 0);
-    zu_winbox_uninstall();
-    int result = zu_winbox_install();
-    zu_filevirtual_delete(pack);
-    zu_filememory_uninstall(name);
-    zu_filevirtual_uninstall();
-    return result == 0;
-}
 
 std::string scriptline(int i)
 {
@@ -81,14 +64,20 @@ zu_twbtexteditor *document()
     return d;
 }
 
+// The engine, the screen and the editor open on the document, for one
+// benchmark.
 struct teditor {
+    zu_benchengine engine{64 << 20};
+    zu_benchscreen screen{SW, SH};
     zu_twbtexteditor *doc = nullptr;
     ttexteditorstate *ed = nullptr;
-    bool open()
+    bool open(benchmark::State &state)
     {
-        if (!installtoolkit()) return false;
-        doc = document();
-        ed = zu_winbox_texteditoropen("Bench", doc, -1, -1, -1, -1, 0);
+        if (zu_benchinstalltoolkit()) {
+            doc = document();
+            ed = zu_winbox_texteditoropen("Bench", doc, -1, -1, -1, -1, 0);
+        }
+        if (ed == nullptr) state.SkipWithError("the editor did not open");
         return ed != nullptr;
     }
     ~teditor()
@@ -101,16 +90,11 @@ struct teditor {
 
 void BM_TextEditorPass(benchmark::State &state)
 {
-    zu_benchengine e(64 << 20);
-    zu_benchscreen screen(SW, SH);
     teditor t;
-    if (!t.open()) {
-        state.SkipWithError("the editor did not open");
-        return;
-    }
+    if (!t.open(state)) return;
     for (auto _ : state) {
         zu_winbox_texteditordraw(t.ed);
-        benchmark::DoNotOptimize(screen.pixels.data());
+        benchmark::DoNotOptimize(t.screen.pixels.data());
     }
     state.counters["lines"] = t.ed->nbchary;
     state.counters["columns"] = t.ed->nbcharx + 1;
@@ -130,13 +114,8 @@ int colourclass(char c)
 // runs of one colour, the visible parts of the pictures as 16-bit blits.
 void BM_TextEditorPassSDL(benchmark::State &state)
 {
-    zu_benchengine e(64 << 20);
-    zu_benchscreen screen(SW, SH);
     teditor t;
-    if (!t.open()) {
-        state.SkipWithError("the editor did not open");
-        return;
-    }
+    if (!t.open(state)) return;
     zu_twbwindow *w = t.ed->window;
     int wx = w->posx, wy = w->posy, ww = w->sizex + 2 * w->headsizex, wh = w->sizey + w->headsizey;
     int ox = zu_winbox_windowgetrealposxressource(w, "Editor"), oy = zu_winbox_windowgetrealposyressource(w, "Editor");
@@ -163,9 +142,9 @@ void BM_TextEditorPassSDL(benchmark::State &state)
     std::vector<uint32_t> atlas(128 * 96);
     for (size_t i = 0; i < atlas.size(); i++)
         atlas[i] = (i * 7 % 3) == 0 ? 0xFFFFFFFF : 0x00FFFFFF;
-    void *win = zu_platform_benchblitbegin(window.data(), ww, wh, 16, nullptr, screen.pixels.data(), SW, SH);
-    void *pic = zu_platform_benchblitbegin(pictures.data(), PW, PH, 16, nullptr, screen.pixels.data(), SW, SH);
-    void *glyphs = zu_platform_benchglyphbegin(atlas.data(), 128, 96, screen.pixels.data(), SW, SH);
+    void *win = zu_platform_benchblitbegin(window.data(), ww, wh, 16, nullptr, t.screen.pixels.data(), SW, SH);
+    void *pic = zu_platform_benchblitbegin(pictures.data(), PW, PH, 16, nullptr, t.screen.pixels.data(), SW, SH);
+    void *glyphs = zu_platform_benchglyphbegin(atlas.data(), 128, 96, t.screen.pixels.data(), SW, SH);
     if (win == nullptr || pic == nullptr || glyphs == nullptr) {
         state.SkipWithError("no SDL surfaces");
     } else {
@@ -182,7 +161,7 @@ void BM_TextEditorPassSDL(benchmark::State &state)
                 const int *c = rgb[runclass[r]];
                 zu_platform_benchglyphframe(glyphs, runs[r].data(), (int)runs[r].size() / 6, 255, c[0], c[1], c[2]);
             }
-            benchmark::DoNotOptimize(screen.pixels.data());
+            benchmark::DoNotOptimize(t.screen.pixels.data());
         }
     }
     size_t n = 0;

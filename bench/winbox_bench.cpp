@@ -5,10 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include "zu_bench.h"
-#include "zu_filememory.h"
-#include "zu_filevirtual.h"
 #include "zu_screen.h"
-#include "zu_velkoran.h"
 #include "zu_winbox.h"
 #include "../platform/zu_platform.h"
 
@@ -32,20 +29,8 @@ struct benchscreen {
     ~benchscreen() { ptr_tscreen = saved; }
 };
 
-// The toolkit from the skin the program carries.
-bool installtoolkit()
-{
-    const char *name = "velkoran_filebuffer.dsk";
-    zu_filevirtual_install();
-    zu_filememory_directinstall(name, zu_velkoran_getfilebufferpointer(), zu_velkoran_getfilebuffersize());
-    zu_tfilevirtual *pack = zu_filevirtual_insert(name, 0);
-    zu_winbox_uninstall();
-    int result = zu_winbox_install();
-    zu_filevirtual_delete(pack);
-    zu_filememory_uninstall(name);
-    zu_filevirtual_uninstall();
-    return result == 0 && zu_winbox_getcolor3() == 0xC618;
-}
+// The toolkit with the bundled skin's colours.
+bool installtoolkit() { return zu_benchinstalltoolkit() && zu_winbox_getcolor3() == 0xC618; }
 
 struct tdialog {
     zu_twbwindow *window = nullptr;

@@ -17,6 +17,10 @@ struct zu_benchengine {
     zu_benchengine &operator=(const zu_benchengine &) = delete;
 };
 
+// The window toolkit installed from the skin the program carries (any
+// toolkit installed before is removed first); false when it fails.
+bool zu_benchinstalltoolkit();
+
 #include "zu_screen.h"
 
 #include <vector>
