@@ -348,7 +348,11 @@ int64_t fillrows(const trenderedge *table, const int face[3], const tfacetable *
             };
 
             if constexpr (!textured) {
-                for (int x = s; x <= last; x++)
+                int x = s;
+                for (; x + 3 <= last; x += 4)
+                    for (int i = 0; i < 4; i++)
+                        pixel(x + i, 0, 0, ph[i]);
+                for (; x <= last; x++)
                     pixel(x, 0, 0, ph[(x - s) & 3]);
             } else {
                 float uu = ul + (float)(s - xl) * du, vv = vl + (float)(s - xl) * dv;
