@@ -130,41 +130,26 @@ template <int W> const tfacetable *findfacetable(const int face[3])
     f.pending = 0;
     tfacetable &t = f.table[f.next];
     f.next = (f.next + 1) & 3;
-    // Channel value of each field value, as the texel decode gives it.
-    constexpr int levels[3] = {W == 16   ? 32
-                               : W == 12 ? 16
-                                         : 256,
-                               W == 16   ? 64
-                               : W == 12 ? 16
-                                         : 256,
-                               W == 16   ? 32
-                               : W == 12 ? 16
-                                         : 256};
-    constexpr int scale[3] = {W == 16   ? 8
-                              : W == 12 ? 16
-                                        : 1,
-                              W == 16   ? 4
-                              : W == 12 ? 16
-                                        : 1,
-                              W == 16   ? 8
-                              : W == 12 ? 16
-                                        : 1};
+    // Field values of a channel and the channel value of field value 1,
+    // as the texel decode gives them (red and blue alike).
+    constexpr int rblevels = W == 16 ? 32 : W == 12 ? 16 : 256, glevels = W == 16 ? 64 : rblevels;
+    constexpr int rbscale = W == 16 ? 8 : W == 12 ? 16 : 1, gscale = W == 16 ? 4 : rbscale;
     for (int d = 0; d < 8; d++)
-        for (int i = 0; i < levels[0]; i++) {
-            t.red[d][i] = (uint16_t)((clamp255(((i * scale[0] * face[0]) >> 8) + d) & 0xF8) << 8);
-            t.blue[d][i] = (uint16_t)(clamp255(((i * scale[2] * face[2]) >> 8) + d) >> 3);
+        for (int i = 0; i < rblevels; i++) {
+            t.red[d][i] = (uint16_t)((clamp255(((i * rbscale * face[0]) >> 8) + d) & 0xF8) << 8);
+            t.blue[d][i] = (uint16_t)(clamp255(((i * rbscale * face[2]) >> 8) + d) >> 3);
         }
     for (int d = 0; d < 3; d++)
-        for (int i = 0; i < levels[1]; i++)
-            t.green[d][i] = (uint16_t)((clamp255(((i * scale[1] * face[1]) >> 8) + d) & 0xFC) << 3);
+        for (int i = 0; i < glevels; i++)
+            t.green[d][i] = (uint16_t)((clamp255(((i * gscale * face[1]) >> 8) + d) & 0xFC) << 3);
     for (int c = 0; c < 3; c++)
         t.face[c] = face[c];
     t.width = W;
     return &t;
 }
 
-// The dither and sub-texel entries of one row by dither column, kept
-// together so that a pixel finds them all with one index.
+// What a pixel takes from the dither and sub-texel tables (and the face
+// table) at one dither column of its row, kept together in one record.
 struct tphase {
     uint32_t offset;
     int32_t rb, g;
