@@ -95,7 +95,71 @@ inline bool transshortcut(void (*opaque)(void))
     return false;
 }
 
-template <tsource S, tblend B, int W> void fill()
+// How a filler turns its source into a pixel: with the clamp of every
+// channel, without it where the sums cannot leave 0..255, or (opaque map
+// fillers) through the face colour's output table.
+enum tpath { CLAMPED, UNCLAMPED, TABLE };
+
+// The packed output bits of each texel channel value times the face
+// colour, dithered and clamped, per dither value (red and blue 0..7 of
+// their table, green 0..2): one lookup per channel replaces the multiply,
+// the dither, the clamp and the pack. Indexed by the texel's own channel
+// field (5-6-5 or 4-4-4 bits, palette bytes for 8-bit texels).
+struct tfacetable {
+    int face[3] = {0, 0, 0};
+    int width = 0; // texel width it was built for; 0: none yet
+    uint16_t red[8][256], green[3][256], blue[8][256];
+};
+
+// A few tables, since neighbouring faces often differ by a rounding of
+// their colour. Building one costs a few thousand steps, so a table is
+// built only after the direct path has drawn enough pixels since the last
+// build: faces of ever-changing colour keep the direct path.
+struct tfacetables {
+    tfacetable table[4];
+    int next = 0;
+    int64_t pending = 0; // pixels drawn without a table since the last build
+} facetables;
+
+template <int W> const tfacetable *findfacetable(const int face[3])
+{
+    tfacetables &f = facetables;
+    for (const tfacetable &t : f.table)
+        if (t.width == W && t.face[0] == face[0] && t.face[1] == face[1] && t.face[2] == face[2]) return &t;
+    if (f.pending < (W == 8 ? 16384 : 2048)) return nullptr;
+    f.pending = 0;
+    tfacetable &t = f.table[f.next];
+    f.next = (f.next + 1) & 3;
+    // Field values of a channel and the channel value of field value 1,
+    // as the texel decode gives them (red and blue alike).
+    constexpr int rblevels = W == 16 ? 32 : W == 12 ? 16 : 256, glevels = W == 16 ? 64 : rblevels;
+    constexpr int rbscale = W == 16 ? 8 : W == 12 ? 16 : 1, gscale = W == 16 ? 4 : rbscale;
+    for (int d = 0; d < 8; d++)
+        for (int i = 0; i < rblevels; i++) {
+            t.red[d][i] = (uint16_t)((clamp255(((i * rbscale * face[0]) >> 8) + d) & 0xF8) << 8);
+            t.blue[d][i] = (uint16_t)(clamp255(((i * rbscale * face[2]) >> 8) + d) >> 3);
+        }
+    for (int d = 0; d < 3; d++)
+        for (int i = 0; i < glevels; i++)
+            t.green[d][i] = (uint16_t)((clamp255(((i * gscale * face[1]) >> 8) + d) & 0xFC) << 3);
+    for (int c = 0; c < 3; c++)
+        t.face[c] = face[c];
+    t.width = W;
+    return &t;
+}
+
+// What a pixel takes from the dither and sub-texel tables (and the face
+// table) at one dither column of its row, kept together in one record.
+struct tphase {
+    uint32_t offset;
+    int32_t rb, g;
+    const uint16_t *red, *green, *blue;
+    uint16_t flat; // the whole opaque flat pixel
+};
+
+// Returns the number of pixels drawn.
+template <tsource S, tblend B, int W, tpath P>
+int64_t fillrows(const trenderedge *table, const int face[3], const tfacetable *facetable = nullptr)
 {
     constexpr bool textured = W != 0;
     constexpr bool gouraud = S == GOUR || S == GOURMAP || S == GOURMAPRED;
@@ -103,26 +167,18 @@ template <tsource S, tblend B, int W> void fill()
     constexpr bool texelalpha = B == BINARY || B == ALPHA;
     const trenderpolygon &p = ptr_trenderpolygon;
     const teng3d &e = ptr_teng3d;
-    const trenderedge *table = static_cast<const trenderedge *>(e.spanbuffer);
-    if (table == nullptr || e.screenbuffer == nullptr || e.pitch <= 0) return;
     const int width = e.screenwidth, height = e.screenbytes / e.pitch;
     const int alpha = p.alpha;
 
-    int face[3] = {0, 0, 0};
-    if constexpr (S == FLAT || S == MAP) {
-        float inv = 1.0f / (p.first[ZU_RENDER_VW] * 65536.0f);
-        for (int c = 0; c < 3; c++)
-            face[c] = clampwide(zu_ftoi(p.first[ZU_RENDER_VRED + c] * inv));
-    }
     const void *texels = nullptr;
     const tpaletteentry *palette = nullptr;
     const int32_t(*bilinear)[4] = W == 8 ? zu_render_bilinearmatrix8 : zu_render_bilinearmatrix32;
     if constexpr (textured) {
-        if (p.texture == nullptr || p.texture->picture == nullptr) return;
         texels = p.texture->picture->picture;
         if constexpr (W == 8) palette = p.texture->picture->palette->entries;
     }
 
+    int64_t drawn = 0;
     int top = p.toprow > 0 ? p.toprow : 0, bottom = p.bottomrow < height ? p.bottomrow : height;
     for (int y = top; y < bottom; y++) {
         const trenderedge &r = table[y];
@@ -169,23 +225,60 @@ template <tsource S, tblend B, int W> void fill()
 
         uint16_t *row = e.screenbuffer + (size_t)y * (size_t)width;
         uint32_t *zrow = zu_render_zbuffer + (size_t)y * (size_t)width;
-        const int32_t *drb = zu_render_ditheringmatrix[0][y & 3], *dg = zu_render_ditheringmatrix[1][y & 3];
-        const int32_t *bil = bilinear[y & 3];
+        // A run's dither column starts at (2 s) & 3, 0 or 2, and moves by
+        // one per pixel: phase[s & 1][i & 3] serves the run's pixel i.
+        tphase phase[2][4];
+        for (int o = 0; o < 2; o++)
+            for (int i = 0; i < 4; i++) {
+                int j = (2 * o + i) & 3;
+                int rb = zu_render_ditheringmatrix[0][y & 3][j], g = zu_render_ditheringmatrix[1][y & 3][j];
+                tphase &f = phase[o][i];
+                f = {(uint32_t)bilinear[y & 3][j], rb, g, nullptr, nullptr, nullptr, 0};
+                if constexpr (S == FLAT && B == OPAQUE) f.flat = pack(face[0] + rb, face[1] + g, face[2] + rb);
+                if constexpr (P == TABLE)
+                    f.red = facetable->red[rb], f.green = facetable->green[g], f.blue = facetable->blue[rb];
+            }
 
         for (int k = 0; k < runs; k++) {
             const int s = ptr_trenderzbufscan[k].first, last = ptr_trenderzbufscan[k].last;
-            int j = (2 * s) & 3;
+            drawn += last - s + 1;
             uint32_t kc[3] = {0, 0, 0};
             for (int c = 0; c < nbgour && gouraud; c++)
                 kc[c] = (uint32_t)cl[c] + (uint32_t)(s - xl) * (uint32_t)cstep[c];
 
-            auto pixel = [&](int x, uint32_t u, uint32_t v) {
+            const tphase *ph = phase[s & 1];
+            auto pixel = [&](int x, uint32_t u, uint32_t v, const tphase &f) {
+                if constexpr (S == FLAT && B == OPAQUE) {
+                    row[x] = f.flat;
+                    return;
+                }
+                if constexpr (P == TABLE) {
+                    if constexpr (B == BINARY) {
+                        while (bx < x)
+                            bd += bstep, bx++;
+                        if (fetchalpha<W>(texels, palette, u, v) <= 127) return;
+                        zrow[x] = zu_ftou(bd);
+                    }
+                    uint32_t su = u + f.offset, sv = v + f.offset;
+                    if constexpr (W == 8) {
+                        uint8_t i = static_cast<const uint8_t *>(texels)[((sv >> 16) & 255) * 256 + ((su >> 16) & 255)];
+                        const tpaletteentry &q = palette[i];
+                        row[x] = (uint16_t)(f.red[q.red] | f.green[q.green] | f.blue[q.blue]);
+                    } else {
+                        uint32_t t =
+                            static_cast<const uint16_t *>(texels)[((sv >> 15) & 511) * 512 + ((su >> 15) & 511)];
+                        if constexpr (W == 16)
+                            row[x] = (uint16_t)(f.red[t >> 11] | f.green[(t >> 5) & 63] | f.blue[t & 31]);
+                        else
+                            row[x] = (uint16_t)(f.red[(t >> 8) & 15] | f.green[(t >> 4) & 15] | f.blue[t & 15]);
+                    }
+                    return;
+                }
                 int src[3];
                 int a8 = 255;
                 if constexpr (textured) {
                     ttexel t;
-                    uint32_t o = (uint32_t)bil[j];
-                    fetch<W>(texels, palette, u + o, v + o, t);
+                    fetch<W>(texels, palette, u + f.offset, v + f.offset, t);
                     if constexpr (texelalpha) a8 = fetchalpha<W>(texels, palette, u, v);
                     if constexpr (S == MAP) {
                         for (int c = 0; c < 3; c++)
@@ -206,8 +299,7 @@ template <tsource S, tblend B, int W> void fill()
                 }
                 for (int c = 0; c < nbgour && gouraud; c++)
                     kc[c] += (uint32_t)cstep[c];
-                const int dith[3] = {drb[j], dg[j], drb[j]};
-                j = (j + 1) & 3;
+                const int dith[3] = {f.rb, f.g, f.rb};
                 if constexpr (B == BINARY) {
                     while (bx < x)
                         bd += bstep, bx++;
@@ -234,12 +326,19 @@ template <tsource S, tblend B, int W> void fill()
                             out[c] = d[c] + ((((alpha * a8) >> 8) * (src[c] - d[c])) >> 8) + dith[c];
                     }
                 }
-                row[x] = pack(out[0], out[1], out[2]);
+                if constexpr (P == CLAMPED)
+                    row[x] = pack(out[0], out[1], out[2]);
+                else
+                    row[x] = (uint16_t)(((out[0] & 0xF8) << 8) | ((out[1] & 0xFC) << 3) | (out[2] >> 3));
             };
 
             if constexpr (!textured) {
-                for (int x = s; x <= last; x++)
-                    pixel(x, 0, 0);
+                int x = s;
+                for (; x + 3 <= last; x += 4)
+                    for (int i = 0; i < 4; i++)
+                        pixel(x + i, 0, 0, ph[i]);
+                for (; x <= last; x++)
+                    pixel(x, 0, 0, ph[(x - s) & 3]);
             } else {
                 float uu = ul + (float)(s - xl) * du, vv = vl + (float)(s - xl) * dv;
                 float ww = wl + (float)(s - xl) * dw;
@@ -251,8 +350,11 @@ template <tsource S, tblend B, int W> void fill()
                     float u1 = uu / ww, v1 = vv / ww;
                     uint32_t su = (uint32_t)(zu_ftoi(u1 - u0) >> 4), sv = (uint32_t)(zu_ftoi(v1 - v0) >> 4);
                     uint32_t u = (uint32_t)zu_ftoi(u0), v = (uint32_t)zu_ftoi(v0);
-                    for (int i = 0; i < 16; i++, x++, u += su, v += sv)
-                        pixel(x, u, v);
+                    // Blocks start on the run's dither column: ph[i] is a
+                    // fixed entry for each of the four.
+                    for (int q = 0; q < 4; q++)
+                        for (int i = 0; i < 4; i++, x++, u += su, v += sv)
+                            pixel(x, u, v, ph[i]);
                     u0 = u1, v0 = v1;
                 }
                 if (rest) {
@@ -262,11 +364,49 @@ template <tsource S, tblend B, int W> void fill()
                     uint32_t sv = (uint32_t)zu_ftoi((ve - v0) / (float)rest);
                     uint32_t u = (uint32_t)zu_ftoi(u0), v = (uint32_t)zu_ftoi(v0);
                     for (int i = 0; i < rest; i++, x++, u += su, v += sv)
-                        pixel(x, u, v);
+                        pixel(x, u, v, ph[i & 3]);
                 }
             }
         }
     }
+    return drawn;
+}
+
+template <tsource S, tblend B, int W> void fill()
+{
+    const trenderpolygon &p = ptr_trenderpolygon;
+    const teng3d &e = ptr_teng3d;
+    const trenderedge *table = static_cast<const trenderedge *>(e.spanbuffer);
+    if (table == nullptr || e.screenbuffer == nullptr || e.pitch <= 0) return;
+    if constexpr (W != 0)
+        if (p.texture == nullptr || p.texture->picture == nullptr) return;
+
+    int face[3] = {0, 0, 0};
+    if constexpr (S == FLAT || S == MAP) {
+        float inv = 1.0f / (p.first[ZU_RENDER_VW] * 65536.0f);
+        for (int c = 0; c < 3; c++)
+            face[c] = clampwide(zu_ftoi(p.first[ZU_RENDER_VRED + c] * inv));
+    }
+    if constexpr (S == MAP && (B == OPAQUE || B == BINARY))
+        if (const tfacetable *t = findfacetable<W>(face)) {
+            fillrows<S, B, W, TABLE>(table, face, t);
+            return;
+        }
+    int64_t drawn;
+    // Opaque 16- and 12-bit texels (channels up to 252) scaled by 0..255
+    // and dithered by up to 7 stay within 0..255: no clamp needed.
+    constexpr bool narrow = (W == 16 || W == 12) && (B == OPAQUE || B == BINARY);
+    if constexpr (narrow && S == GOURMAPRED) {
+        drawn = fillrows<S, B, W, UNCLAMPED>(table, face);
+    } else if constexpr (narrow && S == MAP) {
+        bool inrange = true;
+        for (int c = 0; c < 3; c++)
+            inrange = inrange && face[c] >= 0 && face[c] <= 255;
+        drawn = inrange ? fillrows<S, B, W, UNCLAMPED>(table, face) : fillrows<S, B, W, CLAMPED>(table, face);
+    } else {
+        drawn = fillrows<S, B, W, CLAMPED>(table, face);
+    }
+    if constexpr (S == MAP && (B == OPAQUE || B == BINARY)) facetables.pending += drawn;
 }
 
 } // namespace
