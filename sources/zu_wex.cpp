@@ -808,6 +808,8 @@ namespace {
 
 int findname(zu_p32<zu_tstringarray> &table, const char *name, int count)
 {
+    // An empty table (a class without tables, say) answers without hashing.
+    if (count <= 0) return -1;
     int i = zu_stringarray_getstringindex(table.get(), name);
     return i >= 0 && i < count ? i : -1;
 }
@@ -899,8 +901,16 @@ bool ownname(zu_twex *c, twexoperand &op, const char *text)
 bool variablename(zu_twex *c, twexoperand &op, const char *text)
 {
     twexcontainer &w = ptr_twexcontainer;
+    // «%s::%s» cut at the buffer's end, without the formatter: this runs
+    // for every operand at every link.
     tstr name;
-    snprintf(name, sizeof name, "%s::%s", c->name, text);
+    size_t n = strnlen(c->name, sizeof name - 1);
+    memcpy(name, c->name, n);
+    for (const char *p = "::"; *p != 0 && n < sizeof name - 1; p++)
+        name[n++] = *p;
+    size_t rest = strnlen(text, sizeof name - 1 - n);
+    memcpy(name + n, text, rest);
+    name[n + rest] = 0;
     int v = findname(w.variablename, name, w.nbvariable);
     if (v < 0) v = findname(w.variablename, text, w.nbvariable);
     if (v < 0) return false;
