@@ -104,6 +104,9 @@ int paramtype(char *part)
 {
     static const char *const r[] = {"rint", "rfloat", "rlong", "rvoid", "rstring"};
     static const char *const p[] = {"pint", "pfloat", "plong", "pvoid", "pstring"};
+    // Every spelling starts with r or p: most names are told at once.
+    char first = (char)(part[0] | 0x20);
+    if (first != 'r' && first != 'p') return 0;
     for (const char *t : r)
         if (zu_str_cmpcase(part, t) == 0) {
             memmove(part, part + 1, strlen(part));
@@ -1147,14 +1150,15 @@ int zu_wex_lexical(zu_twex *wexclass, char *line)
     if (p == n) return -1;
     zu_wex_precompileclasstype(line);
     twexcompilerstate &s = state();
-    tsymbols sym;
-    symbolsof(line, sym);
-    int count = 0;
-    for (int i = 0; i < sym.n; i++)
-        if (symbolis(line, sym, i, '(') || symbolis(line, sym, i, ')') ||
-            ((i == 1 || i == 2) && symbolis(line, sym, i, '=')))
-            count++;
-    if (count == 0) return 0;
+    // Among the first MAXSYMBOL symbols, a parenthesis anywhere or "=" as
+    // symbol 1 or 2 makes an expression statement; the first one decides.
+    bool expression = false;
+    int size = len(line), at = 0, start = 0, end = 0;
+    for (int i = 0; i < MAXSYMBOL && !expression && nextsymbol(line, size, at, start, end); i++) {
+        char c = end - start == 1 ? line[start] : 0;
+        expression = c == '(' || c == ')' || ((i == 1 || i == 2) && c == '=');
+    }
+    if (!expression) return 0;
     int number = s.linecounter;
     tstr keyword;
     zu_wex_getfield(keyword, line, 0);

@@ -525,4 +525,57 @@ TEST_F(WexCompileTest, LongProgramCompilesToItsPinnedClass)
     EXPECT_EQ(zu_dsp_getcrc(bytes.data(), (int)bytes.size()), 3639730084u);
 }
 
+// The instruction checks read a line's fields in order and resume where the
+// last field ended; they must agree with fields read one by one.
+TEST(WexFieldTest, InstructionChecksAgreeWithFieldsReadAlone)
+{
+    auto nbparam = [](const char *line) {
+        tstr field;
+        if (zu_wex_getfield(field, line, 0) < 0) return 0;
+        int count = 0;
+        for (int i = 1; i <= 511; i++) {
+            int code = zu_wex_getfield(field, line, i);
+            if (code < 0) break;
+            if ((code & 0x7f) != (i == 1 ? 32 : 44)) return -1;
+            count++;
+        }
+        return count;
+    };
+    auto check = [](const char *line, int n) {
+        tstr field;
+        if (zu_wex_getfield(field, line, 0) < 0) return -1;
+        for (int i = 1; i <= n; i++) {
+            int code = zu_wex_getfield(field, line, i);
+            if (code < 0 || (code & 0x7f) != (i == 1 ? 32 : 44)) return -1;
+        }
+        return zu_wex_getfield(field, line, n + 1) < 0 ? 0 : -1;
+    };
+    const char *cases[] = {"mov x,1",
+                           "mov  x , 1",
+                           "add $d1,\"a,b\",c",
+                           "say 'it''s', x",
+                           "say 'it''s'x, y",
+                           "f(a, b, c)",
+                           "f(a,(b),c)",
+                           "f( a )",
+                           "goto top ; comment",
+                           "mov x,1 // c",
+                           "mov x,1 /* c */ ,2",
+                           "x",
+                           "",
+                           " ,x",
+                           "mov ,x",
+                           "mov x,,y",
+                           "call \"unterminated, x",
+                           "if x, ==, 1",
+                           "mov x y",
+                           "#hash x",
+                           "mov x,#1"};
+    for (const char *line : cases) {
+        EXPECT_EQ(zu_wex_compilegetnbparaminstruction(line), nbparam(line)) << line;
+        for (int n = 0; n <= 5; n++)
+            EXPECT_EQ(zu_wex_compilecheckinstruction(line, n), check(line, n)) << line << " / " << n;
+    }
+}
+
 } // namespace
