@@ -107,7 +107,8 @@ void *zu_array_insertblockdebug(int32_t *nbcell, void **pointer, int size, int n
     bytes base = static_cast<bytes>(*pointer);
     if (numcell != n) shiftup(base, size, numcell, n - numcell, nbblock);
     bytes first = base + (size_t)numcell * size;
-    zu_dsp_fill(first, 0, nbblock * size);
+    // A first block comes cleared already: a large one is not cleared twice.
+    if (n != 0) zu_dsp_fill(first, 0, nbblock * size);
     return first;
 }
 

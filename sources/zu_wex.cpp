@@ -808,6 +808,8 @@ namespace {
 
 int findname(zu_p32<zu_tstringarray> &table, const char *name, int count)
 {
+    // An empty table (a class without tables, say) answers without hashing.
+    if (count <= 0) return -1;
     int i = zu_stringarray_getstringindex(table.get(), name);
     return i >= 0 && i < count ? i : -1;
 }
@@ -899,8 +901,16 @@ bool ownname(zu_twex *c, twexoperand &op, const char *text)
 bool variablename(zu_twex *c, twexoperand &op, const char *text)
 {
     twexcontainer &w = ptr_twexcontainer;
+    // «%s::%s» cut at the buffer's end, without the formatter: this runs
+    // for every operand at every link.
     tstr name;
-    snprintf(name, sizeof name, "%s::%s", c->name, text);
+    size_t n = strnlen(c->name, sizeof name - 1);
+    memcpy(name, c->name, n);
+    for (const char *p = "::"; *p != 0 && n < sizeof name - 1; p++)
+        name[n++] = *p;
+    size_t rest = strnlen(text, sizeof name - 1 - n);
+    memcpy(name + n, text, rest);
+    name[n + rest] = 0;
     int v = findname(w.variablename, name, w.nbvariable);
     if (v < 0) v = findname(w.variablename, text, w.nbvariable);
     if (v < 0) return false;
@@ -1179,18 +1189,33 @@ template <typename C> bool iscommentstart(const C *line, int p, int n, bool hash
     return c == '/' && p + 1 < n && (line[p + 1] == '/' || line[p + 1] == '*');
 }
 
+// Where the fields before field i end, so that reading the fields of one
+// unchanged line in order skips each of them once rather than from the
+// start every time. Skipping field i depends only on where field i starts.
+struct tfieldcursor {
+    const void *line = nullptr;
+    int i = 0, p = 0, len = 0;
+    bool callform = false;
+};
+
 // Field n of the line: the separator code, or -1.
-template <typename C> int getfield(C *field, const C *line, int n, bool hash)
+template <typename C> int getfield(C *field, const C *line, int n, bool hash, tfieldcursor *cursor = nullptr)
 {
     if (field == nullptr) return -1;
     field[0] = 0;
     if (line == nullptr || n < 0) return -1;
-    int len = 0;
-    while (len < ZU_STRSIZE - 1 && line[len] != 0)
-        len++;
-    int p = 0;
+    int len = 0, p = 0, from = 0;
     bool callform = false;
-    for (int i = 0; i < n; i++) {
+    if (cursor != nullptr && cursor->line == line && cursor->i <= n) {
+        len = cursor->len;
+        p = cursor->p;
+        callform = cursor->callform;
+        from = cursor->i;
+    } else {
+        while (len < ZU_STRSIZE - 1 && line[len] != 0)
+            len++;
+    }
+    for (int i = from; i < n; i++) {
         for (;;) {
             if (p >= len || iscommentstart(line, p, len, hash)) return -1;
             uint32_t c = unitof(line[p]);
@@ -1221,6 +1246,13 @@ template <typename C> int getfield(C *field, const C *line, int n, bool hash)
             if (isquote(c)) quote = c;
             p++;
         }
+    }
+    if (cursor != nullptr) {
+        cursor->line = line;
+        cursor->i = n;
+        cursor->p = p;
+        cursor->len = len;
+        cursor->callform = callform;
     }
 
     int code = 0;
@@ -1421,10 +1453,11 @@ int zu_wex_unicodegetfield(uint16_t *field, const uint16_t *line, int n) { retur
 int zu_wex_compilegetnbparaminstruction(const char *line)
 {
     tstr field;
-    if (zu_wex_getfield(field, line, 0) < 0) return 0;
+    tfieldcursor cursor;
+    if (getfield(field, line, 0, true, &cursor) < 0) return 0;
     int count = 0;
     for (int i = 1; i <= 511; i++) {
-        int code = zu_wex_getfield(field, line, i);
+        int code = getfield(field, line, i, true, &cursor);
         if (code < 0) break;
         if ((code & 0x7f) != (i == 1 ? 32 : 44)) return -1;
         count++;
@@ -1435,12 +1468,13 @@ int zu_wex_compilegetnbparaminstruction(const char *line)
 int zu_wex_compilecheckinstruction(const char *line, int n)
 {
     tstr field;
-    if (zu_wex_getfield(field, line, 0) < 0) return -1;
+    tfieldcursor cursor;
+    if (getfield(field, line, 0, true, &cursor) < 0) return -1;
     for (int i = 1; i <= n; i++) {
-        int code = zu_wex_getfield(field, line, i);
+        int code = getfield(field, line, i, true, &cursor);
         if (code < 0 || (code & 0x7f) != (i == 1 ? 32 : 44)) return -1;
     }
-    return zu_wex_getfield(field, line, n + 1) < 0 ? 0 : -1;
+    return getfield(field, line, n + 1, true, &cursor) < 0 ? 0 : -1;
 }
 
 // The compiler's reader.

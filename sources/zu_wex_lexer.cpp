@@ -13,6 +13,7 @@
 #include "zu_xarray.h"
 
 #include <cctype>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -56,7 +57,15 @@ bool isnamechar(char c)
            c == '@' || c == ':' || c == '"' || c == '\'';
 }
 
-int find(zu_p32<zu_tstringarray> &table, const char *name) { return zu_stringarray_getstringindex(table.get(), name); }
+// Lookups in empty tables are most of the lookups a line makes (no types,
+// members or class types declared): they answer at once, without hashing.
+int lookup(zu_tstringarray *table, const char *name)
+{
+    if (zu_stringarray_getnbstring(table) == 0) return -1;
+    return zu_stringarray_getstringindex(table, name);
+}
+
+int find(zu_p32<zu_tstringarray> &table, const char *name) { return lookup(table.get(), name); }
 
 // The value of define i, a 512-byte cell.
 const char *definevalue(int i)
@@ -95,6 +104,9 @@ int paramtype(char *part)
 {
     static const char *const r[] = {"rint", "rfloat", "rlong", "rvoid", "rstring"};
     static const char *const p[] = {"pint", "pfloat", "plong", "pvoid", "pstring"};
+    // Every spelling starts with r or p: most names are told at once.
+    char first = (char)(part[0] | 0x20);
+    if (first != 'r' && first != 'p') return 0;
     for (const char *t : r)
         if (zu_str_cmpcase(part, t) == 0) {
             memmove(part, part + 1, strlen(part));
@@ -245,16 +257,15 @@ void substituteall(zu_twex *c, char *part, bool firstpart, int &budget)
 int labelindex(zu_twex *c, const char *name)
 {
     if (c == nullptr) return -1;
-    int i = zu_stringarray_getstringindex(c->labelname.get(), name);
+    int i = lookup(c->labelname.get(), name);
     return i < c->nblabel ? i : -1;
 }
 
 bool istable(zu_twex *c, const char *name)
 {
     if (c == nullptr) return false;
-    return zu_stringarray_getstringindex(c->tablestringname.get(), name) >= 0 ||
-           zu_stringarray_getstringindex(c->tablename.get(), name) >= 0 ||
-           zu_stringarray_getstringindex(c->tablebytename.get(), name) >= 0;
+    return lookup(c->tablestringname.get(), name) >= 0 || lookup(c->tablename.get(), name) >= 0 ||
+           lookup(c->tablebytename.get(), name) >= 0;
 }
 
 // A global variable by the name, else (when asked) by the class's name +
@@ -264,8 +275,15 @@ int globalkind(zu_twex *c, const char *name, bool prefixed)
     twexcontainer &w = ptr_twexcontainer;
     int v = zu_stringarray_getstringindex(w.variablename.get(), name);
     if (v < 0 && prefixed && c != nullptr) {
+        // What «%.250s::%.250s» gives, without the formatter: this runs for
+        // every name an operand or expression looks up.
         tstr full;
-        snprintf(full, sizeof full, "%.250s::%.250s", c->name, name);
+        int a = (int)strnlen(c->name, 250), b = (int)strnlen(name, 250);
+        memcpy(full, c->name, (size_t)a);
+        full[a] = ':';
+        full[a + 1] = ':';
+        memcpy(full + a + 2, name, (size_t)b);
+        full[a + 2 + b] = 0;
         v = zu_stringarray_getstringindex(w.variablename.get(), full);
     }
     if (v < 0 || v >= w.nbvariable) return -1;
@@ -464,11 +482,11 @@ int zu_wex_lexicalgetexpression(char *element, const char *line, int n)
     if (element == nullptr) return -1;
     element[0] = 0;
     if (line == nullptr || n < 0) return -1;
-    tsymbols *s = static_cast<tsymbols *>(zu_mem_alloc((int)sizeof(tsymbols)));
-    symbolsof(line, *s);
-    int r = elementof(line, *s, n, element);
-    zu_mem_dealloc(s);
-    return r;
+    // On the stack: this runs several times per lowered line, and a heap
+    // block per call cost more than the scan itself.
+    tsymbols s;
+    symbolsof(line, s);
+    return elementof(line, s, n, element);
 }
 
 int zu_wex_compilecheckdefine(zu_twex *, char *name)
@@ -735,7 +753,10 @@ const char kindletter[3] = {'d', 'f', 'a'};
 
 void temporary(char *out, int kind, int number)
 {
-    snprintf(out, ZU_STRSIZE, "$%c%d", kindletter[kind < 0 || kind > 2 ? 0 : kind], number);
+    // «$%c%d», written directly: one per lowered expression.
+    out[0] = '$';
+    out[1] = kindletter[kind < 0 || kind > 2 ? 0 : kind];
+    *std::to_chars(out + 2, out + ZU_STRSIZE - 1, number).ptr = 0;
 }
 
 bool iscomparison(const char *e)
@@ -1129,15 +1150,15 @@ int zu_wex_lexical(zu_twex *wexclass, char *line)
     if (p == n) return -1;
     zu_wex_precompileclasstype(line);
     twexcompilerstate &s = state();
-    tsymbols *sym = static_cast<tsymbols *>(zu_mem_alloc((int)sizeof(tsymbols)));
-    symbolsof(line, *sym);
-    int count = 0;
-    for (int i = 0; i < sym->n; i++)
-        if (symbolis(line, *sym, i, '(') || symbolis(line, *sym, i, ')') ||
-            ((i == 1 || i == 2) && symbolis(line, *sym, i, '=')))
-            count++;
-    zu_mem_dealloc(sym);
-    if (count == 0) return 0;
+    // Among the first MAXSYMBOL symbols, a parenthesis anywhere or "=" as
+    // symbol 1 or 2 makes an expression statement; the first one decides.
+    bool expression = false;
+    int size = len(line), at = 0, start = 0, end = 0;
+    for (int i = 0; i < MAXSYMBOL && !expression && nextsymbol(line, size, at, start, end); i++) {
+        char c = end - start == 1 ? line[start] : 0;
+        expression = c == '(' || c == ')' || ((i == 1 || i == 2) && c == '=');
+    }
+    if (!expression) return 0;
     int number = s.linecounter;
     tstr keyword;
     zu_wex_getfield(keyword, line, 0);

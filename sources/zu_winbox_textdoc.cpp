@@ -175,7 +175,11 @@ void zu_winbox_texteditorgetline(zu_twbtexteditor *document, char **text, int32_
         if (numbitmap != nullptr) *numbitmap = 0;
         return;
     }
-    unpack(document);
+    // Reading one line unpacks and terminates only what it hands out: a
+    // pass over every line per read would make reading a document line by
+    // line quadratic.
+    if (document->pack != 0 || document->nbxline != document->nbline) unpack(document);
+    cellof(document, line)[LINEMAX] = 0;
     if (text != nullptr) *text = cellof(document, line);
     if (color != nullptr) *color = document->ptrxline[line].color;
     if (numbitmap != nullptr) *numbitmap = document->ptrxline[line].numbitmap;

@@ -67,6 +67,22 @@ TEST_F(TextDocumentTest, LinesInsertAtTheirPlace)
     zu_winbox_texteditorfree(nullptr);
 }
 
+// A read terminates the line it hands out, even one whose every byte was
+// written through an earlier pointer, and leaves the other lines as they are.
+TEST_F(TextDocumentTest, ReadLinesAreAlwaysTerminated)
+{
+    zu_twbtexteditor *d = zu_winbox_texteditornew();
+    for (const char *line : {"first", "second", "third"})
+        zu_winbox_texteditorinsertline(d, line, -1, -1, -1);
+    char *text = nullptr;
+    zu_winbox_texteditorgetline(d, &text, nullptr, nullptr, 1);
+    memset(text, 'x', ZU_STRSIZE);
+    EXPECT_EQ(lineof(d, 0), "first");
+    EXPECT_EQ(lineof(d, 1), std::string(ZU_STRSIZE - 1, 'x'));
+    EXPECT_EQ(lineof(d, 2), "third");
+    zu_winbox_texteditorfree(d);
+}
+
 TEST_F(TextDocumentTest, CopiesAreDeep)
 {
     zu_twbtexteditor *d = zu_winbox_texteditornew();

@@ -1,7 +1,10 @@
 // The compiler from source lines to a linked class: the keyword table, the
 // instruction compilers, reference resolution, the label optimiser, the
 // pass loop with its messages, and small programs run on the machine.
+#include "zu_testchunk.h"
 #include "zu_testwex.h"
+
+#include "zu_dsp.h"
 
 #include <cstdint>
 
@@ -440,6 +443,139 @@ TEST_F(WexCompileTest, FinishingWithoutAPassGivesNothing)
     ASSERT_NE(c, nullptr);
     EXPECT_EQ(zu_testinstructions(c), (lines{"end 0"}));
     EXPECT_EQ(ptr_twexcontainer.nblink, 1);
+}
+
+// A long program with a little of every statement: declarations, defines,
+// expressions with groups and calls, every control form, labels, several
+// statements on one line, comments, functions with locals, and tables.
+std::vector<std::string> longprogram(int blocks)
+{
+    lines l = {"class pinned", "define LIMIT,1000",
+               "dim a,int",    "dim b,int",
+               "dim f,float",  "dim p,long",
+               "dim s,string", "declareexternfunction nothing,zu_str_appenddec,string,s,int,v"};
+    for (int k = 0; k < blocks; k++)
+        l.push_back("declarefunction int,fn" + std::to_string(k) + ",int,n,float,w");
+    for (int k = 0; k < blocks; k++) {
+        std::string n = std::to_string(k), m = std::to_string(k % 97), q = std::to_string(k % 7 + 1);
+        for (const std::string &line : lines{
+                 "label top" + n,
+                 "a = a + " + m + " ; counter",
+                 "if a, >, LIMIT",
+                 "a = a - 999",
+                 "elseif(a, <, " + n + ")",
+                 "b = (a + " + n + ") * (b - 1) // twice",
+                 "else",
+                 "f = f * 0.5 + " + m + ".25",
+                 "endif",
+                 "while b, <, " + std::to_string(k % 13),
+                 "b += 1",
+                 "wend",
+                 "for(a, 0, <, " + q + ", 1)",
+                 "b = b ^ a",
+                 "next",
+                 "for b, 0, ==, " + q + ", 1",
+                 "a = a | b",
+                 "next",
+                 "b = fn" + n + "(a, f) + fn" + std::to_string((k + 1) % blocks) + "(b, 1.5)",
+                 "p = p + 4",
+                 "x = 1 : y = x + " + m + " : x = -y",
+                 "if(x + " + q + ", ==, y)",
+                 "goto skip" + n,
+                 "endif",
+                 "nop",
+                 "label skip" + n,
+                 "mov $d1, " + n,
+                 "add a, $d1",
+                 "fx = fx - 0." + m,
+                 "zu_str_appenddec s, a",
+             })
+            l.push_back(line);
+    }
+    l.push_back("end a");
+    for (int k = 0; k < blocks; k++) {
+        std::string n = std::to_string(k);
+        for (const std::string &line :
+             lines{"function fn" + n + ",n,w", "dim t,int", "dim g,float", "g = w * 2", "t = n * " + n + " + 1",
+                   "if t, >, 100", "return t", "endif", "return n", "endfunction", "labeldata tab" + n,
+                   "dataint " + n + ",2,-3", "conststring msg" + n + ",\"text " + n + "\""})
+            l.push_back(line);
+    }
+    return l;
+}
+
+// The compiled output is a stored format: the same source gives the same
+// class, byte for byte, and the same instructions. Pinned on a program of a
+// few thousand lines, so that a faster compiler must give what the slower one
+// gave.
+TEST_F(WexCompileTest, LongProgramCompilesToItsPinnedClass)
+{
+    lines source = longprogram(100);
+    ASSERT_GT(source.size(), 3000u);
+    zu_twex *c = zu_testcompile(source);
+    ASSERT_NE(c, nullptr) << zu_test_consollines(5)[0];
+    std::string listing;
+    for (const std::string &line : zu_testinstructions(c))
+        listing += line + "\n";
+    std::vector<uint8_t> bytes = zu_testchunk::written([c](int f) { zu_wex_savechunck(c, f); });
+    EXPECT_EQ(c->nbinstruction, 10202);
+    EXPECT_EQ(listing.size(), 126378u);
+    EXPECT_EQ(zu_dsp_getcrc(listing.data(), (int)listing.size()), 2486408762u);
+    EXPECT_EQ(bytes.size(), 1377018u);
+    EXPECT_EQ(zu_dsp_getcrc(bytes.data(), (int)bytes.size()), 3639730084u);
+}
+
+// The instruction checks read a line's fields in order and resume where the
+// last field ended; they must agree with fields read one by one.
+TEST(WexFieldTest, InstructionChecksAgreeWithFieldsReadAlone)
+{
+    auto nbparam = [](const char *line) {
+        tstr field;
+        if (zu_wex_getfield(field, line, 0) < 0) return 0;
+        int count = 0;
+        for (int i = 1; i <= 511; i++) {
+            int code = zu_wex_getfield(field, line, i);
+            if (code < 0) break;
+            if ((code & 0x7f) != (i == 1 ? 32 : 44)) return -1;
+            count++;
+        }
+        return count;
+    };
+    auto check = [](const char *line, int n) {
+        tstr field;
+        if (zu_wex_getfield(field, line, 0) < 0) return -1;
+        for (int i = 1; i <= n; i++) {
+            int code = zu_wex_getfield(field, line, i);
+            if (code < 0 || (code & 0x7f) != (i == 1 ? 32 : 44)) return -1;
+        }
+        return zu_wex_getfield(field, line, n + 1) < 0 ? 0 : -1;
+    };
+    const char *cases[] = {"mov x,1",
+                           "mov  x , 1",
+                           "add $d1,\"a,b\",c",
+                           "say 'it''s', x",
+                           "say 'it''s'x, y",
+                           "f(a, b, c)",
+                           "f(a,(b),c)",
+                           "f( a )",
+                           "goto top ; comment",
+                           "mov x,1 // c",
+                           "mov x,1 /* c */ ,2",
+                           "x",
+                           "",
+                           " ,x",
+                           "mov ,x",
+                           "mov x,,y",
+                           "call \"unterminated, x",
+                           "if x, ==, 1",
+                           "mov x y",
+                           "#hash x",
+                           "mov x,#1"};
+    for (const char *line : cases) {
+        EXPECT_EQ(zu_wex_compilegetnbparaminstruction(line), nbparam(line)) << line;
+        for (int n = 0; n <= 5; n++)
+            EXPECT_EQ(zu_wex_compilecheckinstruction(line, n), check(line, n)) << line << " / " << n;
+    }
 }
 
 } // namespace
