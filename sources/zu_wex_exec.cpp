@@ -490,6 +490,8 @@ ZU_WEXHOT void putstack(twexvariable *entry, const twexoperand *op)
 // long share theirs) the word moves as it is.
 ZU_WEXHOT void getstack(const twexvariable *entry, const twexoperand *op)
 {
+    // An integer literal takes nothing (a pop that only drops an entry).
+    if (op->index == ZU_WEX_IMMINT) return;
     if (twexvariable *v = plainvariable(op)) {
         uint32_t type = (uint32_t)entry->type;
         if (type <= (uint32_t)ZU_WEX_LONG && (type == ZU_WEX_FLOAT) == (v->type == ZU_WEX_FLOAT)) {
