@@ -48,13 +48,28 @@ inline uint32_t floattoword(float f)
     return w;
 }
 
-inline twexvariable *variableof(const twexoperand *op)
+// The operand readers run several times per instruction: they are forced
+// inline so that the run functions' common forms compile to a few loads.
+#define ZU_WEXHOT [[gnu::always_inline]] inline
+
+ZU_WEXHOT twexvariable *variableof(const twexoperand *op)
 {
-    if (op->index < 0 || op->index >= ptr_twexcontainer.nbvariable) return nullptr;
+    if ((uint32_t)op->index >= (uint32_t)ptr_twexcontainer.nbvariable) return nullptr;
     return &ptr_twexcontainer.variable[op->index];
 }
 
-inline bool ismemory(const twexoperand *op) { return (uint32_t)(op->access - 1) < 13u; }
+ZU_WEXHOT bool ismemory(const twexoperand *op) { return (uint32_t)(op->access - 1) < 13u; }
+
+// The variable a plain operand (no memory cell) names, when its type is
+// int, float or long: the case where every read and write of the operand
+// is the variable's value word as it stands. Null for immediates, memory
+// cells and variables of other types, which take the general readers.
+ZU_WEXHOT twexvariable *plainvariable(const twexoperand *op)
+{
+    if (ismemory(op)) return nullptr;
+    twexvariable *v = variableof(op);
+    return v != nullptr && (uint32_t)v->type <= (uint32_t)ZU_WEX_LONG ? v : nullptr;
+}
 
 // The base of a memory operand: an immediate's pointer form, or the value
 // of the variable.
@@ -65,7 +80,7 @@ void *cellbase(const twexoperand *op)
     return v->type <= ZU_WEX_LONG ? zu_ptr<void>(v->value) : nullptr;
 }
 
-int32_t cellint(const twexoperand *op, bool aslong)
+[[gnu::noinline]] int32_t cellint(const twexoperand *op, bool aslong)
 {
     void *b = cellbase(op);
     int o = op->offset;
@@ -99,7 +114,7 @@ int32_t cellint(const twexoperand *op, bool aslong)
     }
 }
 
-float cellfloat(const twexoperand *op)
+[[gnu::noinline]] float cellfloat(const twexoperand *op)
 {
     switch (op->access) {
     case 2:
@@ -113,7 +128,7 @@ float cellfloat(const twexoperand *op)
     }
 }
 
-void cellsetint(const twexoperand *op, int32_t v, bool aslong)
+[[gnu::noinline]] void cellsetint(const twexoperand *op, int32_t v, bool aslong)
 {
     void *b = cellbase(op);
     int o = op->offset;
@@ -155,7 +170,7 @@ void cellsetint(const twexoperand *op, int32_t v, bool aslong)
     }
 }
 
-void cellsetfloat(const twexoperand *op, float f)
+[[gnu::noinline]] void cellsetfloat(const twexoperand *op, float f)
 {
     switch (op->access) {
     case 2:
@@ -173,9 +188,10 @@ void cellsetfloat(const twexoperand *op, float f)
     }
 }
 
-inline int32_t readint(const twexoperand *op)
+ZU_WEXHOT int32_t readint(const twexoperand *op)
 {
-    if (ismemory(op)) return cellint(op, false);
+    if (ismemory(op)) [[unlikely]]
+        return cellint(op, false);
     twexvariable *v = variableof(op);
     if (v == nullptr) return op->intvalue;
     switch (v->type) {
@@ -189,9 +205,10 @@ inline int32_t readint(const twexoperand *op)
     }
 }
 
-inline float readfloat(const twexoperand *op)
+ZU_WEXHOT float readfloat(const twexoperand *op)
 {
-    if (ismemory(op)) return cellfloat(op);
+    if (ismemory(op)) [[unlikely]]
+        return cellfloat(op);
     twexvariable *v = variableof(op);
     if (v == nullptr) return op->floatvalue;
     switch (v->type) {
@@ -207,9 +224,10 @@ inline float readfloat(const twexoperand *op)
 
 // The long and void forms: the same word, told apart only by a cell of
 // kind 3, which reads through its own accessor.
-inline uint32_t readword(const twexoperand *op, bool aslong)
+ZU_WEXHOT uint32_t readword(const twexoperand *op, bool aslong)
 {
-    if (ismemory(op)) return (uint32_t)cellint(op, aslong);
+    if (ismemory(op)) [[unlikely]]
+        return (uint32_t)cellint(op, aslong);
     twexvariable *v = variableof(op);
     if (v == nullptr) return op->pointer;
     switch (v->type) {
@@ -223,8 +241,8 @@ inline uint32_t readword(const twexoperand *op, bool aslong)
     }
 }
 
-inline uint32_t readlong(const twexoperand *op) { return readword(op, true); }
-inline uint32_t readvoid(const twexoperand *op) { return readword(op, false); }
+ZU_WEXHOT uint32_t readlong(const twexoperand *op) { return readword(op, true); }
+ZU_WEXHOT uint32_t readvoid(const twexoperand *op) { return readword(op, false); }
 
 // An immediate is never written.
 inline void writeword(const twexoperand *op, uint32_t w, bool aslong)
@@ -416,7 +434,9 @@ void zu_wex_execsetparamlong(const twexoperand *op, int32_t value) { writelong(o
 void zu_wex_execsetparamvoid(const twexoperand *op, void *value) { writevoid(op, zu_addr32(value)); }
 int zu_wex_execgetparamtype(const twexoperand *op) { return operandtype(op); }
 
-void zu_wex_execputstack(twexvariable *entry, const twexoperand *op)
+namespace {
+
+[[gnu::noinline]] void putstackgeneral(twexvariable *entry, const twexoperand *op)
 {
     // The kind of the variable or immediate, whatever cell it reaches.
     twexvariable *v = variableof(op);
@@ -437,7 +457,18 @@ void zu_wex_execputstack(twexvariable *entry, const twexoperand *op)
     entry->type = type;
 }
 
-void zu_wex_execgetstack(const twexvariable *entry, const twexoperand *op)
+// A plain variable's entry is its type and value word as they stand.
+ZU_WEXHOT void putstack(twexvariable *entry, const twexoperand *op)
+{
+    if (const twexvariable *v = plainvariable(op)) {
+        entry->type = v->type;
+        entry->value = v->value;
+        return;
+    }
+    putstackgeneral(entry, op);
+}
+
+[[gnu::noinline]] void getstackgeneral(const twexvariable *entry, const twexoperand *op)
 {
     if (op->index == ZU_WEX_IMMINT) return;
     switch (entry->type) {
@@ -454,6 +485,27 @@ void zu_wex_execgetstack(const twexvariable *entry, const twexoperand *op)
         break;
     }
 }
+
+// Between a plain variable and an entry of the same value kind (int and
+// long share theirs) the word moves as it is.
+ZU_WEXHOT void getstack(const twexvariable *entry, const twexoperand *op)
+{
+    // An integer literal takes nothing (a pop that only drops an entry).
+    if (op->index == ZU_WEX_IMMINT) return;
+    if (twexvariable *v = plainvariable(op)) {
+        uint32_t type = (uint32_t)entry->type;
+        if (type <= (uint32_t)ZU_WEX_LONG && (type == ZU_WEX_FLOAT) == (v->type == ZU_WEX_FLOAT)) {
+            v->value = entry->value;
+            return;
+        }
+    }
+    getstackgeneral(entry, op);
+}
+
+} // namespace
+
+void zu_wex_execputstack(twexvariable *entry, const twexoperand *op) { putstack(entry, op); }
+void zu_wex_execgetstack(const twexvariable *entry, const twexoperand *op) { getstack(entry, op); }
 
 // Native functions.
 
@@ -502,7 +554,7 @@ void moveto(int address)
 
 // A run-time error of the running instruction: its message, line and
 // class; the debugger stops at the next run; the run ends.
-int runerror(const char *message)
+[[gnu::noinline]] int runerror(const char *message)
 {
     twexthread &t = ptr_twexthread;
     zu_wex_error(message, t.current != nullptr ? t.current->name : nullptr,
@@ -519,7 +571,7 @@ const char *keywordof(const twexinstruction *ins)
 
 // The instruction's target (or the instruction after it) lies outside the
 // class.
-int badaddress()
+[[gnu::noinline]] int badaddress()
 {
     tstr text;
     snprintf(text, sizeof text, "Error: '%s' pointer to an invalid address", keywordof(ptr_twexthread.instruction));
@@ -527,16 +579,28 @@ int badaddress()
 }
 
 // Every move of a run is checked: no address outside the class is run.
-inline int jumpto(int address)
+ZU_WEXHOT int jumpto(int address)
 {
     twexthread &t = ptr_twexthread;
-    if (address < 0 || address >= t.current->nbinstruction) return badaddress();
+    if ((uint32_t)address >= (uint32_t)t.current->nbinstruction) [[unlikely]]
+        return badaddress();
     t.address = address;
     t.instruction = &t.current->instruction[address];
     return 0;
 }
 
-inline int next() { return jumpto(ptr_twexthread.address + 1); }
+// The instruction record of address + 1 lies right after the current one:
+// no handler that goes next has moved the class's instructions.
+ZU_WEXHOT int next()
+{
+    twexthread &t = ptr_twexthread;
+    int address = t.address + 1;
+    if ((uint32_t)address >= (uint32_t)t.current->nbinstruction) [[unlikely]]
+        return badaddress();
+    t.address = address;
+    t.instruction++;
+    return 0;
+}
 
 // Stacks grow by a quarter plus extra, to at least the entries needed and
 // never below 4 entries, so that a capacity of 0 or 3 grows too; the
@@ -548,10 +612,9 @@ int grownsize(int size, int needed, int extra)
     return grown < 4 ? 4 : grown;
 }
 
-void growcall(int entries, const char *warning, zu_twex *c)
+[[gnu::noinline]] void growcallslow(int entries, const char *warning, zu_twex *c)
 {
     twexcontainer &w = ptr_twexcontainer;
-    if (w.nbstack + entries <= w.sizestack) return;
     if (warning != nullptr && zu_sys_getdebugmode() != 0) {
         twexinstruction *ins = ptr_twexthread.instruction;
         zu_wex_error(warning, c != nullptr ? c->name : nullptr, ins != nullptr ? ins->line : 0);
@@ -561,9 +624,14 @@ void growcall(int entries, const char *warning, zu_twex *c)
     w.sizestack = size;
 }
 
+inline void growcall(int entries, const char *warning, zu_twex *c)
+{
+    if (ptr_twexcontainer.nbstack + entries > ptr_twexcontainer.sizestack) growcallslow(entries, warning, c);
+}
+
 // Grows the data stack when entries do not fit; extra (the instruction's
 // own addition) forces the growth.
-void growdata(int entries, const char *warning, int extra)
+[[gnu::noinline]] void growdata(int entries, const char *warning, int extra)
 {
     twexcontainer &w = ptr_twexcontainer;
     if (w.nbstackdata + entries <= w.sizestackdata && extra == 0) return;
@@ -765,8 +833,23 @@ inline bool operands(int n)
 
 inline int jump(const twexoperand *label) { return jumpto(readint(label)); }
 
+// The fast forms below are the ones the compiler gives expressions: a is
+// a plain variable (plainvariable) and the other operands are plain too,
+// variables or immediates, never memory cells. The operands of the
+// running instruction when it has its n operands in those forms, else
+// null; the general forms then decide everything as the readers do.
+ZU_WEXHOT twexoperand *fastoperands(int n)
+{
+    twexinstruction *ins = ptr_twexthread.instruction;
+    if (ins->nboperand < n) return nullptr;
+    twexoperand *op = ins->operand.get();
+    for (int k = 1; k < n; k++)
+        if (ismemory(&op[k])) return nullptr;
+    return op;
+}
+
 // a op b by the type of a, written back into a.
-template <typename I, typename F> int arith(I intop, F floatop)
+template <typename I, typename F> [[gnu::noinline]] int arithgeneral(I intop, F floatop)
 {
     if (!operands(2)) return 1;
     twexoperand *a = operand(0), *b = operand(1);
@@ -784,9 +867,29 @@ template <typename I, typename F> int arith(I intop, F floatop)
     return next();
 }
 
+// A plain variable a is decoded once and worked on in place.
+template <typename I, typename F> ZU_WEXHOT int arith(I intop, F floatop)
+{
+    twexoperand *op = fastoperands(2);
+    twexvariable *v = op != nullptr ? plainvariable(op) : nullptr;
+    if (v == nullptr) return arithgeneral(intop, floatop);
+    switch (v->type) {
+    case ZU_WEX_FLOAT:
+        v->value = floattoword(floatop(wordtofloat(v->value), readfloat(&op[1])));
+        break;
+    case ZU_WEX_LONG:
+        v->value = (uint32_t)intop((int32_t)v->value, (int32_t)readlong(&op[1]));
+        break;
+    default:
+        v->value = (uint32_t)intop((int32_t)v->value, readint(&op[1]));
+        break;
+    }
+    return next();
+}
+
 // Bitwise operations use the int forms for int and float, the long forms
 // for long.
-template <typename I> int bitwise(I op)
+template <typename I> [[gnu::noinline]] int bitwisegeneral(I op)
 {
     if (!operands(2)) return 1;
     twexoperand *a = operand(0), *b = operand(1);
@@ -797,8 +900,20 @@ template <typename I> int bitwise(I op)
     return next();
 }
 
+// The fast form takes int and long variables; a float one goes through
+// its int form in the general form.
+template <typename I> ZU_WEXHOT int bitwise(I bitop)
+{
+    twexoperand *op = fastoperands(2);
+    twexvariable *v = op != nullptr ? plainvariable(op) : nullptr;
+    if (v == nullptr || v->type == ZU_WEX_FLOAT) return bitwisegeneral(bitop);
+    uint32_t y = v->type == ZU_WEX_LONG ? readlong(&op[1]) : (uint32_t)readint(&op[1]);
+    v->value = (uint32_t)bitop((int32_t)v->value, (int32_t)y);
+    return next();
+}
+
 // Jumps to z when a compares with b as asked, by the type of a.
-template <typename C> int compare(C relation)
+template <typename C> [[gnu::noinline]] int comparegeneral(C relation)
 {
     if (!operands(3)) return 1;
     twexoperand *a = operand(0), *b = operand(1);
@@ -815,6 +930,26 @@ template <typename C> int compare(C relation)
         break;
     }
     return taken ? jump(operand(2)) : next();
+}
+
+template <typename C> ZU_WEXHOT int compare(C relation)
+{
+    twexoperand *op = fastoperands(3);
+    const twexvariable *v = op != nullptr ? plainvariable(op) : nullptr;
+    if (v == nullptr) return comparegeneral(relation);
+    bool taken;
+    switch (v->type) {
+    case ZU_WEX_FLOAT:
+        taken = relation(wordtofloat(v->value), readfloat(&op[1]));
+        break;
+    case ZU_WEX_LONG:
+        taken = relation((int32_t)v->value, (int32_t)readlong(&op[1]));
+        break;
+    default:
+        taken = relation((int32_t)v->value, readint(&op[1]));
+        break;
+    }
+    return taken ? jump(&op[2]) : next();
 }
 
 // Bit tests: int forms for int and float, long forms for long.
@@ -851,14 +986,15 @@ int shift(bool left)
 }
 
 // Pushes an operand on the data stack, grown first when full.
-void pushentry(const twexoperand *op, const char *warning)
+ZU_WEXHOT void pushentry(const twexoperand *op, const char *warning)
 {
     twexcontainer &w = ptr_twexcontainer;
-    if (w.nbstackdata >= w.sizestackdata) growdata(1, warning, 0);
+    if (w.nbstackdata >= w.sizestackdata) [[unlikely]]
+        growdata(1, warning, 0);
     twexvariable *e = &w.stackdata[w.nbstackdata];
     e->type = 0;
     e->value = 0;
-    zu_wex_execputstack(e, op);
+    putstack(e, op);
     w.nbstackdata++;
 }
 
@@ -871,7 +1007,7 @@ void pushvalue(int type, uint32_t value)
 }
 
 // The register set named by a: its number, or -1 when it is none.
-int registerset(const twexoperand *a)
+ZU_WEXHOT int registerset(const twexoperand *a)
 {
     uint32_t s = (uint32_t)readint(a);
     if (s > 127 || (int)ZU_WEX_REGISTERA(s) >= ptr_twexcontainer.nbvariable) return -1;
@@ -1086,6 +1222,20 @@ int zu_wex_execsetreg(void)
     if (s < 0) return runerror("Error: 'setreg' register index not valid");
     twexvariable *r = ptr_twexcontainer.variable.get();
     twexoperand *b = operand(1);
+    if (const twexvariable *v = plainvariable(b)) {
+        uint32_t word = v->value;
+        if (v->type == ZU_WEX_FLOAT) {
+            int32_t truncated = zu_ftoi(wordtofloat(word));
+            r[ZU_WEX_REGISTERD(s)].value = (uint32_t)truncated;
+            r[ZU_WEX_REGISTERF(s)].value = word;
+            r[ZU_WEX_REGISTERA(s)].value = (uint32_t)truncated;
+        } else {
+            r[ZU_WEX_REGISTERD(s)].value = word;
+            r[ZU_WEX_REGISTERF(s)].value = floattoword((float)(int32_t)word);
+            r[ZU_WEX_REGISTERA(s)].value = word;
+        }
+        return next();
+    }
     r[ZU_WEX_REGISTERD(s)].value = (uint32_t)readint(b);
     r[ZU_WEX_REGISTERF(s)].value = floattoword(readfloat(b));
     r[ZU_WEX_REGISTERA(s)].value = readlong(b);
@@ -1138,7 +1288,7 @@ int zu_wex_execpop(void)
     twexcontainer &w = ptr_twexcontainer;
     if (w.nbstackdata <= 0) return runerror("Error: 'pop' stackdata empty");
     w.nbstackdata--;
-    zu_wex_execgetstack(&w.stackdata[w.nbstackdata], operand(0));
+    getstack(&w.stackdata[w.nbstackdata], operand(0));
     return next();
 }
 
@@ -1166,7 +1316,7 @@ int zu_wex_execget(void)
     twexcontainer &w = ptr_twexcontainer;
     int i = readint(operand(1));
     if (i < 0 || i >= w.nbstackdata) return runerror("Error: 'get' index out of range");
-    zu_wex_execgetstack(&w.stackdata[w.nbstackdata - 1 - i], operand(0));
+    getstack(&w.stackdata[w.nbstackdata - 1 - i], operand(0));
     return next();
 }
 
@@ -1176,11 +1326,13 @@ int zu_wex_execput(void)
     twexcontainer &w = ptr_twexcontainer;
     int i = readint(operand(1));
     if (i < 0 || i >= w.nbstackdata) return runerror("Error: 'put' index out of range");
-    zu_wex_execputstack(&w.stackdata[w.nbstackdata - 1 - i], operand(0));
+    putstack(&w.stackdata[w.nbstackdata - 1 - i], operand(0));
     return next();
 }
 
-int zu_wex_execmov(void)
+namespace {
+
+[[gnu::noinline]] int movgeneral()
 {
     if (!operands(2)) return 1;
     twexoperand *a = operand(0), *b = operand(1);
@@ -1193,6 +1345,27 @@ int zu_wex_execmov(void)
         break;
     default:
         writeint(a, readint(b));
+        break;
+    }
+    return next();
+}
+
+} // namespace
+
+int zu_wex_execmov(void)
+{
+    twexoperand *op = fastoperands(2);
+    twexvariable *v = op != nullptr ? plainvariable(op) : nullptr;
+    if (v == nullptr) return movgeneral();
+    switch (v->type) {
+    case ZU_WEX_FLOAT:
+        v->value = floattoword(readfloat(&op[1]));
+        break;
+    case ZU_WEX_LONG:
+        v->value = readlong(&op[1]);
+        break;
+    default:
+        v->value = (uint32_t)readint(&op[1]);
         break;
     }
     return next();
