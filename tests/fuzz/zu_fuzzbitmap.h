@@ -11,10 +11,10 @@
 #include <cstdlib>
 #include <string>
 
-// A packed picture's few stored bytes may stand for a far larger one (a
-// Huffman tree of one symbol codes any number of bytes in no bits), so its
-// size is not bounded by the file's: past this many pixels the unpacking
-// is the picture's own cost, not the reader's, and is not run.
+// A packed picture's stored bytes may stand for one hundreds of times
+// larger (long runs and matches of one-bit codes), up to the reader's own
+// bound on packed sizes: past this many pixels the unpacking is the
+// picture's own cost, not the reader's, and is not run.
 const int64_t zu_fuzz_unpackpixels = 1 << 20;
 
 // A picture from a reader holds what it says: a known depth, a size of at
