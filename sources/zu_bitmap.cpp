@@ -406,6 +406,12 @@ bool readpalette(int handle, int filelen, int version, tpalette *p)
     return ok;
 }
 
+// A few packed bytes can stand for any number of pixels, so a packed
+// picture's size is bounded here rather than by the file's: past these it
+// is damage, not a picture, and unpacking it would cost without bound.
+constexpr int64_t packedmaxside = 16384;
+constexpr int64_t packedmaxbytes = 128 << 20;
+
 // Whatever the file says, the record must describe data it holds: a known
 // depth and level, a size that fits PICT, and at level 0 a pixel per pixel.
 bool sanefields(const zu_tbitmap *b)
@@ -414,7 +420,8 @@ bool sanefields(const zu_tbitmap *b)
     if (bits != 8 && bits != 12 && bits != 16 && bits != 24 && bits != 32) return false;
     if (b->sizex < 1 || b->sizey < 1 || b->crunch < 0 || b->crunch > 10 || b->size < 1) return false;
     int64_t pixels = (int64_t)b->sizex * b->sizey * (bits == 12 ? 2 : bits / 8);
-    return b->crunch != 0 || pixels <= b->size;
+    if (b->crunch == 0) return pixels <= b->size;
+    return b->sizex <= packedmaxside && b->sizey <= packedmaxside && pixels <= packedmaxbytes;
 }
 
 bool readpicture(int handle, int filelen, zu_tbitmap *b)

@@ -365,6 +365,30 @@ void zu_bitmap_convertfromvq(zu_tbitmap *bitmap, const void *buffer)
             }
         }
     int nx = (bitmap->sizex >> 1) + (bitmap->sizex & 1), ny = (bitmap->sizey >> 1) + (bitmap->sizey & 1);
+    if (bitmap->bitpixel == 8 && (ptr_tglobalbitmap.flag & 15) == 15 && zu_bitmap_isplain(bitmap)) {
+        // Each of the book's colours looks for its palette entry once, not
+        // once for every pixel that shows it: the search costs 256 steps.
+        zu_tbitmap *scratch = zu_bitmap_create("", 1, 1, 8);
+        if (scratch == nullptr) return;
+        memcpy(scratch->palette, bitmap->palette, sizeof(tpalette));
+        uint8_t index[256][4];
+        for (int e = 0; e < 256; e++)
+            for (int i = 0; i < 4; i++) {
+                const uint8_t *c = book[e][i];
+                zu_bitmap_storepixel(scratch, 0, c[0], c[1], c[2], c[3]);
+                index[e][i] = scratch->picture[0];
+            }
+        zu_bitmap_free(scratch);
+        for (int by = 0; by < ny; by++)
+            for (int bx = 0; bx < nx; bx++) {
+                const uint8_t *e = index[*in++];
+                for (int i = 0; i < 4; i++) {
+                    int x = 2 * bx + (i & 1), y = 2 * by + (i >> 1);
+                    if (x < bitmap->sizex && y < bitmap->sizey) bitmap->picture[(size_t)y * bitmap->sizex + x] = e[i];
+                }
+            }
+        return;
+    }
     for (int by = 0; by < ny; by++)
         for (int bx = 0; bx < nx; bx++) {
             const uint8_t(*e)[4] = book[*in++];

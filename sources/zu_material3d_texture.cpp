@@ -213,6 +213,15 @@ int openfile(const char *path, int *limit)
     return file;
 }
 
+// The sides of a stored variant of a type and size: a row of block bytes
+// for the block types, else the square.
+bool variantshape(const zu_tbitmap *b, int type, int size)
+{
+    if (type != 1 && type != 2) return b->sizex == size && b->sizey == size;
+    int64_t side = ((int64_t)size + 3) / 4;
+    return b->sizey == 1 && b->sizex == side * side * (type == 1 ? 8 : 16);
+}
+
 void closechunks(int file, int depth)
 {
     while (depth-- > 0)
@@ -390,6 +399,12 @@ zu_tbitmap *zu_material3d_loadtxc(const char *path, int type, int size)
                 } else {
                     zu_filechunck_close(file);
                     result = zu_bitmap_loadchunck(file, limit, picture - (at + 8));
+                    // A stored variant has its type's shape at its size; any
+                    // other picture is damage, refused before it is unpacked.
+                    if (result != nullptr && !variantshape(result, t, size)) {
+                        zu_bitmap_free(result);
+                        result = nullptr;
+                    }
                     if (result == nullptr) report("zu_material3d_loadtxc() error: [VKPF] not loaded in [BTCH]!", path);
                 }
                 zu_filechunck_close(file);

@@ -425,6 +425,15 @@ zu_tsound *zu_sound_loadchunck(int filenum, int filelen, int offset)
         freesound(s);
         return nullptr;
     }
+    // The old packing is undone here, so its size is bounded by what the
+    // stored bytes can give: a run of at most 128 bytes per two codes of at
+    // least a bit each, and then 2 or 4 sample bytes per code byte.
+    int64_t most = (int64_t)s->crunchsize * 512 * (s->level == 1 ? 2 : 4);
+    if (version < versionold && s->level >= 1 && s->level <= 3 && s->size > most) {
+        red("zu_sound_loadchunck", "bad sizes or level in", s->name);
+        freesound(s);
+        return nullptr;
+    }
     if (version < versionold) zu_sound_decrunch1400(s);
     return s;
 }

@@ -21,11 +21,9 @@
 
 namespace {
 
-// Frames and sound blocks beyond these sizes are damage, not video: they
-// bound what a file's header can make the reader allocate.
-constexpr int64_t MAXSIDE = 16384;
-constexpr int64_t MAXFRAMEBYTES = 128 << 20;
-constexpr int64_t MAXSOUNDBYTES = 64 << 20;
+constexpr int64_t MAXSIDE = ZU_VIDEOSTREAM_MAXSIDE;
+constexpr int64_t MAXFRAMEBYTES = ZU_VIDEOSTREAM_MAXFRAMEBYTES;
+constexpr int64_t MAXSOUNDBYTES = ZU_VIDEOSTREAM_MAXSOUNDBYTES;
 // The writer stops before the file would pass what int32 offsets address.
 constexpr int64_t MAXFILE = INT32_MAX;
 

@@ -11,6 +11,12 @@ struct zu_tsound;
 struct zu_twex;
 struct tplugincallback;
 
+// Frames and sound blocks beyond these sizes are damage, not video: they
+// bound what a file's header can make any of the readers allocate.
+#define ZU_VIDEOSTREAM_MAXSIDE 16384
+#define ZU_VIDEOSTREAM_MAXFRAMEBYTES (128 << 20)
+#define ZU_VIDEOSTREAM_MAXSOUNDBYTES (64 << 20)
+
 // Picture sources.
 enum {
     zu_videotype_none = 0,

@@ -69,12 +69,31 @@ bool frameexists(const char *base, int frame, const char *extension)
     return false;
 }
 
+// A picture too large for a video frame is damage: as a video file's
+// reader does, the sequence refuses it before it is unpacked or drawn.
+bool framefits(const zu_tbitmap *b)
+{
+    int64_t x = zu_bitmap_getsizex(b), y = zu_bitmap_getsizey(b);
+    return x >= 1 && y >= 1 && x <= ZU_VIDEOSTREAM_MAXSIDE && y <= ZU_VIDEOSTREAM_MAXSIDE &&
+           x * y * 2 <= ZU_VIDEOSTREAM_MAXFRAMEBYTES;
+}
+
+zu_tbitmap *loadpicture(const tfamily &f, const char *name)
+{
+    zu_tbitmap *b = f.load(name);
+    if (b != nullptr && !framefits(b)) {
+        zu_bitmap_free(b);
+        b = nullptr;
+    }
+    return b;
+}
+
 zu_tbitmap *loadframe(const tfamily &f, const char *base, int frame)
 {
     for (int p = 0; p < 6; p++) {
         std::string name = framename(base, p, frame, f.extension);
         if (zu_file_getsize(name.c_str()) <= 0) continue;
-        if (zu_tbitmap *b = f.load(name.c_str())) return b;
+        if (zu_tbitmap *b = loadpicture(f, name.c_str())) return b;
     }
     return nullptr;
 }
@@ -136,7 +155,7 @@ int zu_videostream_opensequence(zu_tvideostream *stream, const char *filename, i
     int n = 0;
     while (n < INT32_MAX && frameexists(base, n, f.extension))
         n++;
-    zu_tbitmap *first = n > 0 ? f.load(filename) : nullptr;
+    zu_tbitmap *first = n > 0 ? loadpicture(f, filename) : nullptr;
     if (first == nullptr) {
         if (s->soundtype == zu_soundtype_wav) zu_videostream_closewav(s);
         s->soundtype = zu_soundtype_none;
@@ -225,7 +244,17 @@ int zu_videostream_openwav(zu_tvideostream *stream, const char *filename, int mo
     if (info == nullptr) return 0;
     int file = -1;
     zu_file_open(filename, &file, 1);
-    if (file < 0 || info->datasize < 0 || (info->bits != 8 && info->bits != 16)) {
+    zu_tvideostream *s = stream;
+    int stereo = info->channels == 1 ? 0 : 1;
+    // The sound block of a frame is bounded as a video file's reader bounds
+    // it, whatever sample rate the file claims.
+    int64_t samples = 0;
+    if (info->samplerate >= 1 && s->videopointer && s->framepersecond > 0)
+        samples = info->samplerate / s->framepersecond;
+    else if (info->samplerate >= 1)
+        samples = s->maxsizeperframe >> (stereo ? 2 : 1);
+    if (file < 0 || info->datasize < 0 || (info->bits != 8 && info->bits != 16) || samples < 0 ||
+        samples * 2 * (1 + stereo) > ZU_VIDEOSTREAM_MAXSOUNDBYTES || info->samplerate < 1) {
         if (file >= 0) zu_file_close(file);
         zu_mem_dealloc(info);
         return 0;
@@ -233,14 +262,10 @@ int zu_videostream_openwav(zu_tvideostream *stream, const char *filename, int mo
     auto *st = static_cast<tvideowavstate *>(zu_mem_clearalloc((int)sizeof(tvideowavstate)));
     st->info = info;
     st->file = file;
-    zu_tvideostream *s = stream;
     s->soundfrequency = info->samplerate;
-    s->soundstereo = info->channels == 1 ? 0 : 1;
+    s->soundstereo = stereo;
     zu_p32set(s->soundpointer, st);
-    if (s->videopointer && s->framepersecond > 0)
-        s->sampleperframe = s->soundfrequency / s->framepersecond;
-    else
-        s->sampleperframe = s->maxsizeperframe >> (s->soundstereo ? 2 : 1);
+    s->sampleperframe = (int)samples;
     zu_file_seek(file, info->dataoffset, 0);
     return 1;
 }

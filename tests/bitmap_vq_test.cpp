@@ -7,6 +7,7 @@
 
 #include "zu_bitmap.h"
 
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -90,6 +91,38 @@ TEST_F(BitmapVqTest, ValueFormsAndAlphaNibbles)
     zu_bitmap_free(flat);
     zu_bitmap_free(out);
     zu_bitmap_free(bm);
+}
+
+// 8-bit pictures take each book colour's nearest palette entry: looked up
+// once per colour, it must be what a per-pixel search gives.
+TEST_F(BitmapVqTest, EightBitDecodeMatchesThePixelSearch)
+{
+    bytes buffer(2048 + 3 * 2);
+    for (size_t i = 0; i < buffer.size(); i++)
+        buffer[i] = (uint8_t)(i * 97 + (i >> 3) * 13);
+    zu_tbitmap *wide = zu_bitmap_create("w", 5, 3, 24);
+    zu_bitmap_convertfromvq(wide, buffer.data());
+    zu_tbitmap *expected = zu_bitmap_create("e", 5, 3, 8);
+    zu_tbitmap *got = zu_bitmap_create("g", 5, 3, 8);
+    for (int i = 0; i < 256; i++) {
+        tpaletteentry entry = {(uint8_t)(255 - i), (uint8_t)(i * 7), (uint8_t)(i * 3), (uint8_t)(i * 11)};
+        expected->palette->entries[i] = got->palette->entries[i] = entry;
+    }
+    memset(got->picture, 0xEE, (size_t)got->size);
+    for (int y = 0; y < 3; y++)
+        for (int x = 0; x < 5; x++) {
+            Pixel p = zu_testreadpixel(wide, x, y);
+            zu_bitmap_storepixel(expected, (size_t)y * 5 + x, p.a, p.r, p.g, p.b);
+        }
+    int flag = zu_bitmap_getglobalflag();
+    zu_bitmap_setglobalflag(flag | zu_globalbitmap_flagdrawalpha | zu_globalbitmap_flagdrawred |
+                            zu_globalbitmap_flagdrawgreen | zu_globalbitmap_flagdrawblue);
+    zu_bitmap_convertfromvq(got, buffer.data());
+    zu_bitmap_setglobalflag(flag);
+    EXPECT_EQ(bytes(got->picture, got->picture + 15), bytes(expected->picture, expected->picture + 15));
+    zu_bitmap_free(got);
+    zu_bitmap_free(expected);
+    zu_bitmap_free(wide);
 }
 
 } // namespace

@@ -247,6 +247,10 @@ TEST_F(BitmapFileTest, MalformedChunksGiveNull)
         {"zero width", with([](vkpf &v) { v.sizex = 0; })},
         {"unknown depth", with([](vkpf &v) { v.bits = 13; })},
         {"unknown level", with([](vkpf &v) { v.pack = 11; })},
+        // Packed, a few bytes could claim any size.
+        {"packed, too wide", with([](vkpf &v) { v.pack = 5, v.sizex = 16385; })},
+        {"packed, too tall", with([](vkpf &v) { v.pack = 8, v.sizey = 83886084; })},
+        {"packed, too many bytes", with([](vkpf &v) { v.pack = 5, v.bits = 32, v.sizex = v.sizey = 8193; })},
         {"PALE too short", with([](vkpf &v) {
              v.pale = chunk("PALE", {1, 2, 3, 4});
          })},
@@ -268,6 +272,9 @@ TEST_F(BitmapFileTest, MalformedChunksGiveNull)
     EXPECT_EQ(loadbytes(chunk("VKPF", head)), nullptr);
     zu_tbitmap *b = loadbytes(good);
     EXPECT_NE(b, nullptr);
+    zu_bitmap_free(b);
+    b = loadbytes(with([](vkpf &v) { v.pack = 5, v.sizex = 16384, v.sizey = 2048; }));
+    EXPECT_NE(b, nullptr); // packed, at the bounds
     zu_bitmap_free(b);
     EXPECT_EQ(zu_bitmap_load("missing.vkp"), nullptr);
 }

@@ -237,6 +237,12 @@ TEST_F(Material3dTextureTest, DamagedFilesGiveTheirMessages)
     bytes pic = picturechunk(b);
     zu_bitmap_free(b);
     bytes badpic = chunk("VKPF", {1, 2, 3, 4});
+    // A packed picture of another side than the variant asked for is
+    // refused, before it is unpacked: its side is the file's word alone.
+    zu_tbitmap *large = zu_bitmap_create("x", 64, 64, 16);
+    zu_bitmap_crunch(large, 5);
+    bytes largepic = picturechunk(large);
+    zu_bitmap_free(large);
     struct {
         bytes file;
         bool load; // loadtxc, else getinfotxc
@@ -255,6 +261,9 @@ TEST_F(Material3dTextureTest, DamagedFilesGiveTheirMessages)
          true, "zu_material3d_loadtxc() error: [VKPF] not found in [BTCH]!"},
         {chunk("TXCH", cat({value("VERS", 1), value("ALPH", 0),
                             chunk("BTCH", cat({value("TYPE", 3), value("SIZE", 8), badpic}))})),
+         true, "zu_material3d_loadtxc() error: [VKPF] not loaded in [BTCH]!"},
+        {chunk("TXCH", cat({value("VERS", 1), value("ALPH", 0),
+                            chunk("BTCH", cat({value("TYPE", 3), value("SIZE", 8), largepic}))})),
          true, "zu_material3d_loadtxc() error: [VKPF] not loaded in [BTCH]!"},
         {chunk("TXCX", {}), false, "zu_material3d_isalphatxc() error: [TXCH] not found:"},
         {chunk("TXCH", value("ALPH", 0)), false, "zu_material3d_isalphatxc() error: [VERS] not found in [TXCH]:"},

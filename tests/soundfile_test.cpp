@@ -190,7 +190,10 @@ TEST_F(SoundFileTest, DamagedSizesFail)
         soun(6481, 0, {}, 0x7FFFFFF0, -1, four), // SIZE far past SAMP
         soun(6481, 0, {}, 8, -1, four),          // a little past
         soun(6481, 3, {}, 4, 0x40000000, four),  // CSZE past SAMP
-        soun(6481, 0, {}, -4, -1, four),         soun(6481, 9, {}, 4, -1, four),
+        soun(4500, 1, {}, 0x7FFFFFF0, 4, four),  // old packing: more than 4 bytes can unpack to
+        soun(4500, 3, {}, 4 * 512 * 4 + 4, 4, four),
+        soun(6481, 0, {}, -4, -1, four),
+        soun(6481, 9, {}, 4, -1, four),
     };
     for (const bytes &f : files) {
         EXPECT_EQ(loadbytes(f), nullptr);

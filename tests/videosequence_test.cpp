@@ -178,7 +178,7 @@ void writewav(const char *name, int bits, const bytes &data, int rate = 8000)
     put32(b, 16);
     b.insert(b.end(), {1, 0, 1, 0});
     put32(b, rate);
-    put32(b, rate * bits / 8);
+    put32(b, (int)((int64_t)rate * bits / 8));
     b.insert(b.end(), {(uint8_t)(bits / 8), 0, (uint8_t)bits, 0, 'd', 'a', 't', 'a'});
     put32(b, (int)data.size());
     b.insert(b.end(), data.begin(), data.end());
@@ -237,6 +237,36 @@ TEST_F(VideoSequenceTest, WavStreamsRepeatTheirData)
     EXPECT_EQ(zu_videostream_read(s), 0);
     zu_videostream_close(s);
     EXPECT_EQ(zu_videostream_open(s, "byte.wav", 0), 0);
+    zu_videostream_free(s);
+}
+
+// A track or a frame that claims more than a video file may hold is refused
+// before anything of its size is made: the sequence opens without the track
+// and passes over the frame.
+TEST_F(VideoSequenceTest, OversizedTracksAndFramesAreRefused)
+{
+    zu_tbitmap *b = zu_bitmap_create("f", 4, 3, 16);
+    zu_bitmap_save(b, "clip0.vkp");
+    zu_bitmap_free(b);
+    writewav("clip.wav", 16, bytes(64, 1), INT32_MAX - 15);
+    zu_tvideostream *s = zu_videostream_new();
+    ASSERT_EQ(zu_videostream_open(s, "clip0.vkp", 1), 1);
+    EXPECT_EQ(zu_videostream_getsound(s), nullptr);
+    zu_videostream_close(s);
+
+    // Packed, a picture wider than any frame is a small file.
+    zu_tbitmap *wide = zu_bitmap_create("w", 16385, 1, 16);
+    zu_bitmap_crunch(wide, 5);
+    zu_bitmap_save(wide, "clip1.vkp");
+    zu_bitmap_save(wide, "wide0.vkp");
+    zu_bitmap_free(wide);
+    EXPECT_LT(zu_file_getsize("wide0.vkp"), 4096);
+    EXPECT_EQ(zu_videostream_open(s, "wide0.vkp", 1), 0);
+    ASSERT_EQ(zu_videostream_open(s, "clip0.vkp", 1), 1);
+    EXPECT_EQ(zu_videostream_getnbframe(s), 2);
+    EXPECT_EQ(zu_videostream_read(s), 0); // frame 1 refused: back to frame 0
+    EXPECT_EQ(zu_bitmap_getsizex(zu_videostream_getbitmap(s)), 4);
+    zu_videostream_close(s);
     zu_videostream_free(s);
 }
 

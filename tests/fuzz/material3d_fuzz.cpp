@@ -1,6 +1,7 @@
 // Reads arbitrary bytes as a material (MATE chunk) or as a texture cache
 // file (TXCH chunk). A material that loads saves again; a cache file is
-// read for its information and for every stored type at a few sizes.
+// read for its information, for every stored type at a few sizes and as a
+// picture file.
 // Input: one byte, even for MATE, odd for TXCH; then the bytes.
 #include "zu_fuzz.h"
 
@@ -33,6 +34,12 @@ void txch(const uint8_t *data, int size)
     for (int type = 0; type < 8; type++)
         for (int s : {1, 8, side})
             zu_bitmap_free(zu_material3d_loadtxc("fuzz.txc", type, s));
+    // As a picture file: the preferred variant, decoded when it is blocks.
+    zu_tbitmap *b = zu_bitmap_loadtxc("fuzz.txc");
+    if (b != nullptr &&
+        (b->sizex < 1 || b->sizey < 1 || b->picture == nullptr || (int64_t)b->sizex * b->sizey > b->size))
+        abort();
+    zu_bitmap_free(b);
     zu_filememory_uninstall("fuzz.txc");
     if (ptr_tfileglobal.nbfilechunck != 0) abort();
 }

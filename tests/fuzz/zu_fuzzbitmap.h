@@ -11,12 +11,19 @@
 #include <cstdlib>
 #include <string>
 
+// A packed picture's stored bytes may stand for one hundreds of times
+// larger (long runs and matches of one-bit codes), up to the reader's own
+// bound on packed sizes: past this many pixels the unpacking is the
+// picture's own cost, not the reader's, and is not run.
+const int64_t zu_fuzz_unpackpixels = 1 << 20;
+
 // A picture from a reader holds what it says: a known depth, a size of at
 // least 1 x 1 and, once unpacked, every pixel, each of which is read.
 inline void zu_fuzz_checkbitmap(zu_tbitmap *b)
 {
     if (b == nullptr) return;
     if (b->sizex < 1 || b->sizey < 1 || b->palette == nullptr || b->picture == nullptr) abort();
+    if (b->crunch != 0 && (int64_t)b->sizex * b->sizey > zu_fuzz_unpackpixels) return;
     if (b->crunch != 0) zu_bitmap_crunch(b, 0);
     if (!zu_bitmap_isplain(b)) abort();
     int a, r, g, bl;
