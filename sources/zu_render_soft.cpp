@@ -113,7 +113,7 @@ void filltriangle(const float *t)
     const float *f = p.first, *q = p.previous;
     int yf = zu_ftoi(f[1]), yp = zu_ftoi(q[1]), yt = zu_ftoi(t[1]);
     p.toprow = INT_MAX, p.bottomrow = INT_MIN;
-    auto extend = [&p](int y) {
+    auto extend = [&](int y) {
         if (y < p.toprow) p.toprow = y;
         if (y > p.bottomrow) p.bottomrow = y;
     };

@@ -46,9 +46,6 @@ const char *const pictures[] = {"vko", "vkp", "iff", "lbm", "gif", "tga", "dds",
 const char *const sounds[] = {"snd", "wav", nullptr};
 const char *const texts[] = {"txt", "asc", "htm", "xml", "c", "h", "cpp", "hpp", "py", "ms", nullptr};
 const char *const scripts[] = {"wex", "wxx", "wxz", nullptr};
-// Opened by modules this build does not have yet (video player, scene and
-// world walk-throughs, the level test): they count as not loaded.
-const char *const unavailable[] = {"vid", "scn", "wld", "bse", nullptr};
 
 int viewpicture(const char *name)
 {

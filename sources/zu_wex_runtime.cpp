@@ -48,7 +48,6 @@ template <typename T, int (*GET)(int, T *)> T arg(int index)
 
 // A result as the engine call's 32-bit word.
 inline int32_t word(int32_t v) { return v; }
-inline int32_t word(float v) { return zu_ftoi(v); }
 inline int32_t word(const void *v) { return zu_wex_returnvoid(v); }
 
 // Class life cycle ------------------------------------------------------------

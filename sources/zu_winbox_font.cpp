@@ -224,7 +224,7 @@ void passwordprint(const twinboxfont *f, const char *text, int x, int y, int col
     if (color > -1 || color < -4) factors(color, &r, &g, &b);
     for (int i = 0; i < 511 && text[i] != 0; i++) {
         glyph(f, '*', x, y, r, g, b);
-        x += f->width['*'];
+        x += f->width[(unsigned char)'*'];
     }
 }
 
