@@ -70,6 +70,16 @@ void presetsource(const tsource &b)
     if (b.form != 'i') ptr_twexcontainer.variable[index].value = b.preset;
 }
 
+// The plain variable of a kind and the cell $a5 points at hold the same
+// word, the second operand its preset.
+void presetboth(uint32_t *cell, const tsource &b, int kind, uint32_t preset)
+{
+    presetsource(b);
+    zu_wex_setvariablevoid(ZU_WEX_REGISTERA(5), cell);
+    ptr_twexcontainer.variable[regindex[kind]].value = preset;
+    cell[0] = preset;
+}
+
 const float notanumber = std::nanf("");
 
 const tsource sources[] = {
@@ -109,10 +119,7 @@ TEST_F(WexFastPathTest, ArithmeticAndMovesAgree)
                 w.op(ZU_WEX_OPEND).num(0);
                 zu_twex *c = w.link();
                 for (uint32_t preset : presets) {
-                    presetsource(b);
-                    zu_wex_setvariablevoid(ZU_WEX_REGISTERA(5), cell);
-                    ptr_twexcontainer.variable[regindex[kind]].value = preset;
-                    cell[0] = preset;
+                    presetboth(cell, b, kind, preset);
                     EXPECT_EQ(zu_wex_execute(c, 0, 0, 0.0f, nullptr), 0);
                     EXPECT_EQ(zu_test_register(regindex[kind]), cell[0])
                         << "opcode " << opcode << " kind " << kind << " b " << b.form << b.i << "/" << b.preset
@@ -148,10 +155,7 @@ TEST_F(WexFastPathTest, ComparisonsAgree)
                 w.op(ZU_WEX_OPEND).num(0);
                 zu_twex *c = w.link();
                 for (uint32_t preset : presets) {
-                    presetsource(b);
-                    zu_wex_setvariablevoid(ZU_WEX_REGISTERA(5), cell);
-                    ptr_twexcontainer.variable[regindex[kind]].value = preset;
-                    cell[0] = preset;
+                    presetboth(cell, b, kind, preset);
                     zu_wex_setvariableint(ZU_WEX_REGISTERD(3), 0);
                     zu_wex_setvariableint(ZU_WEX_REGISTERD(4), 0);
                     EXPECT_EQ(zu_wex_execute(c, 0, 0, 0.0f, nullptr), 0);
