@@ -603,6 +603,11 @@ zu_twbtexteditor *fromtext(const uint8_t *bytes, int size, bool fileform)
         if (bytes[i] == 10) nbline++;
     }
     zu_winbox_texteditorinsertblock(d, 0, nbline);
+    // Past the line count a document can hold the cells are not made.
+    if (d->nbline != nbline) {
+        zu_winbox_printcolorconsol("Text refused: too many lines for a document.", 0x8000);
+        return d;
+    }
     for (int i = 0; i < nbline; i++)
         d->ptrxline[i] = {-1, -1};
     int line = 0, length = 0;

@@ -12,6 +12,7 @@
 #include "zu_wex.h"
 #include "zu_wextools.h"
 
+#include <climits>
 #include <cstring>
 #include <vector>
 
@@ -181,6 +182,12 @@ void loadbuffer()
     int lines = 1;
     for (int i = 0; i < got; i++)
         if (bytes[i] == 10) lines++;
+    // The cells of more lines would not fit the allocator's sizes.
+    if (lines > INT_MAX / (int)sizeof(tstr)) {
+        zu_mem_dealloc(bytes);
+        zu_winbox_printcolorconsol("Text refused: too many lines for a document.", RED);
+        return;
+    }
     auto *cells = static_cast<char *>(zu_mem_alloc(lines * (int)sizeof(tstr)));
     memset(cells, 0, (size_t)lines * sizeof(tstr));
     int line = 0, column = 0;

@@ -144,6 +144,22 @@ std::string model(const std::string &text, const std::string &password, bool enc
     return out;
 }
 
+// More lines than a document's cells can count in an int of bytes: the
+// text is refused with a console line, never written past its cells.
+TEST_F(TextPlainTest, TextsOfTooManyLinesAreRefused)
+{
+    const std::string feeds((size_t)(INT_MAX / 512) + 1, '\n');
+    writefile("many.txt", feeds);
+    zu_twbtexteditor *documents[] = {zu_winbox_texteditorloadtxt("many.txt"),
+                                     zu_winbox_texteditorcreatefrombuffer(feeds.data(), (int)feeds.size())};
+    for (zu_twbtexteditor *d : documents) {
+        ASSERT_NE(d, nullptr);
+        EXPECT_EQ(zu_winbox_texteditorgetnbline(d), 0);
+        zu_winbox_texteditorfree(d);
+    }
+    EXPECT_EQ(zu_test_consollines(1)[0], "Text refused: too many lines for a document.");
+}
+
 TEST_F(TextPlainTest, ScramblingFollowsTheRunningSumAndComesBack)
 {
     const std::vector<std::string> lines = {"Hello, World!", "\ttab\x7f\xe9 stays", "", "~ {|} 0123456789"};

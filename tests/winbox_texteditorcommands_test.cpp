@@ -350,6 +350,12 @@ TEST_P(WinboxEditorCommandsTest, TheClipboardGoesToAndComesFromAFile)
     a.menu("File", "Save buffer");
     EXPECT_TRUE(fs::exists("out.txt"));
     EXPECT_EQ(readfile("out.txt"), "");
+    // More lines than the clipboard's cells can count in an int of bytes.
+    std::ofstream("many.txt", std::ios::binary) << std::string((size_t)(INT_MAX / 512) + 1, '\n');
+    zu_winbox_pushanswer("many.txt");
+    a.menu("File", "Load buffer");
+    EXPECT_EQ(ptr_twinbox.nbtextbuffer, 0);
+    EXPECT_EQ(zu_test_consollines(1)[0], "Text refused: too many lines for a document.");
     EXPECT_EQ(zu_testlines(a.e.document), std::vector<std::string>{"doc"});
 }
 
