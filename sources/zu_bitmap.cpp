@@ -53,24 +53,6 @@ void defaultpalette(tpalette *p)
     }
 }
 
-// The name without directory and extension.
-void filename(char *out, const char *path)
-{
-    const char *start = path;
-    for (const char *p = path; *p != 0; p++)
-        if (*p == '/' || *p == '\\' || *p == ':') start = p + 1;
-    size_t n = strnlen(start, 511);
-    const char *dot = static_cast<const char *>(memchr(start, '.', n));
-    if (dot != nullptr) {
-        const char *last = dot;
-        while ((dot = static_cast<const char *>(memchr(dot + 1, '.', n - (size_t)(dot + 1 - start)))) != nullptr)
-            last = dot;
-        n = (size_t)(last - start);
-    }
-    memcpy(out, start, n);
-    out[n] = 0;
-}
-
 // Squared A, R, G, B distance between two colours.
 int distance(const tpaletteentry &a, const tpaletteentry &b)
 {
@@ -117,7 +99,7 @@ zu_tbitmap *zu_bitmap_create(const char *name, int sizex, int sizey, int bitpixe
     int64_t size = zu_bitmap_bytes(sizex, sizey, bits);
     if (size > INT32_MAX) return nullptr;
     zu_tbitmap *b = static_cast<zu_tbitmap *>(zu_mem_clearalloc((int)sizeof(zu_tbitmap)));
-    filename(b->name, name == nullptr ? "" : name);
+    zu_str_getfilename(b->name, name == nullptr ? "" : name);
     b->sizex = sizex;
     b->sizey = sizey;
     b->bitpixel = bits;

@@ -633,6 +633,35 @@ TEST_F(BitmapForeignTest, IffSizesTypesAndDamage)
     }
 }
 
+// Names ------------------------------------------------------------------
+
+// A picture is named after its file up to the first dot of the file name,
+// as every path is cut elsewhere: "a.b.tga" names "a", not "a.b".
+TEST_F(BitmapForeignTest, PicturesAreNamedUpToTheFirstDot)
+{
+    zu_tbitmap *made = zu_bitmap_create("textures/a.b.tga", 1, 1, 24);
+    EXPECT_STREQ(made->name, "a");
+    zu_bitmap_savegif(made, "a.b.gif");
+    zu_bitmap_savetga(made, "a.b.tga");
+    zu_bitmap_free(made);
+    writefile("a.b.bmp", bmpfile(1, 1, 24, 0, {}, {1, 2, 3, 0}));
+    writefile("a.b.pcx", pcxfile(5, 0, 0, 0, 2, {8, 9}));
+    writefile("a.b.iff", ifffile("PBM ", 2, 1, 8, 0, {1, 2}));
+    struct {
+        const char *file;
+        tloader load;
+    } cases[] = {
+        {"a.b.gif", zu_bitmap_loadgif}, {"a.b.tga", zu_bitmap_loadtga}, {"a.b.bmp", zu_bitmap_loadbmp},
+        {"a.b.pcx", zu_bitmap_loadpcx}, {"a.b.iff", zu_bitmap_loadiff},
+    };
+    for (auto &c : cases) {
+        zu_tbitmap *b = c.load(c.file);
+        ASSERT_NE(b, nullptr) << c.file;
+        EXPECT_STREQ(b->name, "a") << c.file;
+        zu_bitmap_free(b);
+    }
+}
+
 // DDS -------------------------------------------------------------------
 
 TEST_F(BitmapForeignTest, MagickDdsReadWithinTheBlockRule)
