@@ -57,6 +57,9 @@ zu_tbitmap *zu_bitmap_loadvko(const char *filename)
         // Plain data must hold a pixel for every pixel; packed data is
         // unpacked later by a bounded unpacker.
         bool ok = sizex >= 1 && sizey >= 1 && n >= 1 && (crunch != 0 || (int64_t)sizex * sizey <= n);
+        // The trailer written after plain pixels is not picture data: kept,
+        // it would grow the picture by 14 bytes on every load and save.
+        if (ok && crunch == 0 && (int64_t)sizex * sizey + vkotrailersize <= n) n = sizex * sizey;
         if (ok) {
             b = static_cast<zu_tbitmap *>(zu_mem_clearalloc((int)sizeof(zu_tbitmap)));
             zu_str_getfilename(b->name, filename);

@@ -57,12 +57,24 @@ TEST_F(BitmapEngineFileTest, VkoHeaderLengthAndRoundTrip)
     EXPECT_EQ(back->sizey, 200);
     EXPECT_EQ(back->bitpixel, 8);
     EXPECT_EQ(back->crunch, 0);
-    EXPECT_EQ(back->size, 64000 + 14);
+    EXPECT_EQ(back->size, 64000);
     EXPECT_EQ(back->picture[64000 - 1], (uint8_t)(63999 * 7));
     EXPECT_EQ(back->palette->entries[7].alpha, 255);
     EXPECT_EQ(zu_testreadpixel(back, 1, 0), (Pixel{255, 1, 2, 3}));
     zu_bitmap_free(back);
     zu_bitmap_free(b);
+
+    // The trailer is not picture data: loads and saves keep the size.
+    zu_tbitmap *small = zu_bitmap_create("small", 4, 2, 8);
+    for (int round = 0; round < 3; round++) {
+        zu_bitmap_savevko(small, "small.vko");
+        zu_bitmap_free(small);
+        small = zu_bitmap_loadvko("small.vko");
+        ASSERT_NE(small, nullptr);
+        EXPECT_EQ(small->size, 8) << round;
+        EXPECT_EQ(readfile("small.vko").size(), 832u + 8u) << round;
+    }
+    zu_bitmap_free(small);
 
     // Any depth is saved as its 8-bit conversion.
     zu_tbitmap *deep = zu_bitmap_create("deep", 3, 2, 24);
@@ -87,15 +99,18 @@ TEST_F(BitmapEngineFileTest, VkoCodesAndRefusals)
         const char *what;
         bytes file;
         int crunch; // -1: refused; -2: cut to 400 bytes, refused
+        int size;
     } cases[] = {
-        {"packed MC", vkofile("KESTA ", "0003*0001", "MC", 5), 2},
-        {"packed fc, lower case", vkofile("kesta ", "0003*0001", "fc", 5), 1},
-        {"XC", vkofile("KESTA ", "0003*0001", "XC", 5), 3},
-        {"unknown code", vkofile("KESTA ", "0003*0001", "QQ", 8), 0},
-        {"plain data shorter than the pixels", vkofile("KESTA ", "0003*0001", "NC", 7), -1},
-        {"no data", vkofile("KESTA ", "0000*0000", "MC", 0), -1},
-        {"wrong magic", vkofile("KESTO ", "0003*0001", "NC", 8), -1},
-        {"file shorter than its header", vkofile("KESTA ", "0003*0001", "NC", 8), -2},
+        {"packed MC", vkofile("KESTA ", "0003*0001", "MC", 5), 2, 5},
+        {"packed fc, lower case", vkofile("kesta ", "0003*0001", "fc", 5), 1, 5},
+        {"XC", vkofile("KESTA ", "0003*0001", "XC", 5), 3, 5},
+        {"unknown code", vkofile("KESTA ", "0003*0001", "QQ", 8), 0, 8},
+        {"plain pixels and a trailer", vkofile("KESTA ", "0003*0001", "NC", 8 + 14), 0, 8},
+        {"plain pixels and less than a trailer", vkofile("KESTA ", "0003*0001", "NC", 8 + 13), 0, 8 + 13},
+        {"plain data shorter than the pixels", vkofile("KESTA ", "0003*0001", "NC", 7), -1, 0},
+        {"no data", vkofile("KESTA ", "0000*0000", "MC", 0), -1, 0},
+        {"wrong magic", vkofile("KESTO ", "0003*0001", "NC", 8), -1, 0},
+        {"file shorter than its header", vkofile("KESTA ", "0003*0001", "NC", 8), -2, 0},
     };
     for (auto &c : cases) {
         if (c.crunch == -2) c.file.resize(400);
@@ -109,7 +124,7 @@ TEST_F(BitmapEngineFileTest, VkoCodesAndRefusals)
         EXPECT_EQ(b->crunch, c.crunch) << c.what;
         EXPECT_EQ(b->sizex, 4) << c.what;
         EXPECT_EQ(b->sizey, 2) << c.what;
-        EXPECT_EQ(b->size, (int)c.file.size() - 818) << c.what;
+        EXPECT_EQ(b->size, c.size) << c.what;
         EXPECT_EQ(b->picture[0], 4) << c.what;
         zu_bitmap_free(b);
     }
