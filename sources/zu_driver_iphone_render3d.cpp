@@ -191,11 +191,15 @@ void zu_driver_render3dstart(void)
     glLoadIdentity();
     glMatrixMode(GL_MODELVIEW);
     glLoadMatrixf(modelview);
+    // GL counts rows from the bottom and the clip window's maxima are
+    // inclusive: the window's last screen row is GL row height - 1 - y max.
+    // Turned, screen y runs right to left across the surface and screen x
+    // bottom to top.
     if (!d.render3dturned) {
-        glViewport(e.clipxmin, screenheight - e.clipymax, clipwidth, clipheight);
+        glViewport(e.clipxmin, screenheight - 1 - e.clipymax, clipwidth, clipheight);
         glScissor(0, 0, screenwidth, screenheight);
     } else {
-        glViewport(e.clipymin, screenwidth - e.clipxmax, clipheight, clipwidth);
+        glViewport(screenheight - 1 - e.clipymax, screenwidth - 1 - e.clipxmax, clipheight, clipwidth);
         glScissor(0, 0, screenheight, screenwidth);
     }
     glDisable(GL_CULL_FACE);

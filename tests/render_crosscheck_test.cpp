@@ -5,12 +5,12 @@
 // portrait and the rotated screen mode.
 //
 // Tolerances, and why:
-// - Coverage may differ only within two pixels of a polygon's edge or of
-//   the screen's border: the GL viewport sits one pixel off the software
-//   projection centre (x max and y max are inclusive, the viewport takes
-//   screen size minus them), and the fill conventions differ by a fraction
-//   of a pixel (the software walks edges from each vertex's own row, GL
-//   samples pixel centres).
+// - Coverage may differ only within two pixels of a polygon's edge: the
+//   software centres its projection on pixel (min + max) / 2 of the clip
+//   window, GL on the window's middle, up to a pixel apart, and the fill
+//   conventions differ by a fraction of a pixel (the software walks edges
+//   from each vertex's own row, GL samples pixel centres). The clip
+//   window's own border is exact: both cover it to its last row and column.
 // - Over pixels both drew farther than that from every edge, the mean
 //   absolute difference per channel is within one and a half RGB565 steps
 //   (12 of 255 for red and blue, 6 for green): one step for the colour
@@ -142,6 +142,10 @@ zu_tbitmap *smoothtexture()
 
 int channel(uint16_t p, int c) { return c == 0 ? (p >> 8) & 0xF8 : c == 1 ? (p >> 3) & 0xFC : (p << 3) & 0xF8; }
 
+struct tclip {
+    int xmin, xmax, ymin, ymax;
+};
+
 struct tpicture {
     int width = 0, height = 0;
     std::vector<uint16_t> pixels;
@@ -176,12 +180,16 @@ class RenderCrossCheckTest : public ZuDriverTest {
     }
 
     // The frame drawn by one renderer, as the screen mode shows it.
-    tpicture draw(const tframe &frame, bool hardware, int screenmode)
+    // The clip window is the whole screen unless one is given.
+    tpicture draw(const tframe &frame, bool hardware, int screenmode, const tclip *clip = nullptr)
     {
         zu_screen_setmode(0, 0, 0, screenmode, "");
         int w = zu_screen_getsizex(), h = zu_screen_getsizey();
         zu_eng3d_install(hardware ? ZU_ENG3D_HARDWARE : 0, 2000);
-        zu_eng3d_setclipping(0, w - 1, 0, h - 1, 4000);
+        if (clip != nullptr)
+            zu_eng3d_setclipping(clip->xmin, clip->xmax, clip->ymin, clip->ymax, 4000);
+        else
+            zu_eng3d_setclipping(0, w - 1, 0, h - 1, 4000);
         zu_eng3d_setbackgroundcolor(0, 0, 0);
         zu_material3d_render3dloadmaterial(1, cells);
         if (!hardware) {
@@ -310,6 +318,36 @@ TEST_F(RenderCrossCheckTest, SoftwareAndGlesFramesAgree)
             EXPECT_LE(diff[2] / interior, 12.0) << "blue";
             EXPECT_EQ(order, 0);
         }
+}
+
+// A wall far wider than the view covers exactly the clip window in both
+// renderers: its first and last rows and columns drawn, nothing outside,
+// for the whole screen and for a window off the screen's centre.
+TEST_F(RenderCrossCheckTest, ClipWindowIsCoveredToItsLastRowAndColumn)
+{
+    tframe wall = {"wall", {flat(ZU_RENDER_FLAT, 255, 200, 60, 40, square(0, 0, 100, 4000))}, false};
+    for (int screenmode = 0; screenmode < 2; screenmode++) {
+        zu_screen_setmode(0, 0, 0, screenmode, "");
+        int w = zu_screen_getsizex(), h = zu_screen_getsizey();
+        const tclip windows[] = {{0, w - 1, 0, h - 1}, {10, w - 31, 20, h - 41}};
+        for (const tclip &c : windows)
+            for (bool hardware : {false, true}) {
+                SCOPED_TRACE(std::string(hardware ? "GL" : "software") + (screenmode ? " rotated " : " portrait ") +
+                             std::to_string(c.xmin) + ".." + std::to_string(c.xmax) + " x " + std::to_string(c.ymin) +
+                             ".." + std::to_string(c.ymax));
+                tpicture p = draw(wall, hardware, screenmode, &c);
+                int missing = 0, outside = 0;
+                for (int y = 0; y < h; y++)
+                    for (int x = 0; x < w; x++) {
+                        bool inside = x >= c.xmin && x <= c.xmax && y >= c.ymin && y <= c.ymax;
+                        bool drawn = p.pixels[(size_t)y * w + x] != 0;
+                        missing += inside && !drawn;
+                        outside += !inside && drawn;
+                    }
+                EXPECT_EQ(missing, 0);
+                EXPECT_EQ(outside, 0);
+            }
+    }
 }
 
 } // namespace
