@@ -82,20 +82,36 @@ struct tcoder {
     int32_t g = 128;
 };
 
+// First index in [lo, hi) whose entry is at least v (hi when none).
+int lowerbound(const int32_t *t, int lo, int hi, int32_t v)
+{
+    while (lo < hi) {
+        int mid = (lo + hi) >> 1;
+        if (t[mid] < v)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    return lo;
+}
+
+// The table rises strictly, so the codes that keep p inside 16 bits form
+// one run and the nearest step to x - p is one of two neighbours found by
+// bisection: the same code as trying all 256, the lower one on a tie.
 int encode1(tcoder &c, int32_t x)
 {
     const int32_t *t1 = zu_sound_crunch1table();
-    int best = 128;
-    int32_t besterr = INT32_MAX;
-    for (int k = 0; k < 256; k++) {
-        int32_t q = c.p + t1[k];
-        if (q < -32768 || q > 32767) continue;
-        int32_t err = std::abs(x - q);
-        if (err < besterr) {
-            besterr = err;
-            best = k;
-        }
-    }
+    int low = lowerbound(t1, 0, 256, -32768 - c.p);
+    int high = lowerbound(t1, 0, 256, 32767 - c.p + 1) - 1; // entry 128 (0) is always in
+    int32_t d = x - c.p;
+    int k = lowerbound(t1, low, high + 1, d);
+    int best;
+    if (k > high)
+        best = high;
+    else if (k == low)
+        best = low;
+    else
+        best = d - t1[k - 1] <= t1[k] - d ? k - 1 : k;
     c.p += t1[best];
     return best;
 }

@@ -148,6 +148,46 @@ TEST_F(SoundCodecTest, FullScaleSquareDoesNotWrapAtLevel1)
     }
 }
 
+// Level 1 picks, among the steps that keep p inside 16 bits, the one
+// nearest to the sample, the lower code on a tie: checked against the rule
+// tried over all 256 codes, from predictors across the range (near the
+// ends only some codes are allowed) to samples on, beside and halfway
+// between every pair of steps.
+TEST_F(SoundCodecTest, Level1TakesTheNearestAllowedStep)
+{
+    const int32_t *t1 = zu_sound_crunch1table();
+    auto rule = [&](int32_t p, int32_t x) {
+        int best = -1;
+        int32_t besterr = 0;
+        for (int k = 0; k < 256; k++) {
+            int32_t q = p + t1[k];
+            if (q < -32768 || q > 32767) continue;
+            if (best < 0 || std::abs(x - q) < besterr) best = k, besterr = std::abs(x - q);
+        }
+        return best;
+    };
+    int cases = 0, wrong = 0;
+    for (int16_t first : {-32768, -32765, -20000, -177, -1, 0, 1, 179, 20000, 32765, 32767}) {
+        std::vector<int16_t> one = {first};
+        int32_t p = decode(1, encode(1, one, 0), 0, 1)[0];
+        std::vector<int32_t> targets = {-32768, 32767};
+        for (int k = 0; k < 255; k++) {
+            int32_t mid = t1[k] + (t1[k + 1] - t1[k]) / 2;
+            for (int32_t d : {t1[k], t1[k] + 1, mid, mid + 1, t1[k + 1] - 1})
+                targets.push_back(p + d);
+        }
+        for (int32_t x : targets) {
+            if (x < -32768 || x > 32767) continue;
+            std::vector<int16_t> two = {first, (int16_t)x};
+            std::vector<uint8_t> codes = encode(1, two, 0);
+            cases++;
+            if (codes[1] != rule(p, x)) wrong++;
+        }
+    }
+    EXPECT_GT(cases, 10000);
+    EXPECT_EQ(wrong, 0);
+}
+
 // Damaged level-3 codes keep the index inside the step table; every level's
 // decoder reads no further than the codes it is given.
 TEST_F(SoundCodecTest, DamagedCodesStayInside)
