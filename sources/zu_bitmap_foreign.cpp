@@ -476,24 +476,16 @@ void convertrow(uint8_t *dst, const uint8_t *src, int n, int depth)
         for (int x = 0; x < n; x++, src += 3, dst += 3)
             dst[0] = src[2], dst[1] = src[1], dst[2] = src[0];
         break;
-    default: {
-        // Four pixels at a time: each 4-byte group reversed.
-        typedef uint8_t tbytes16 __attribute__((vector_size(16)));
-        int x = 0;
-        for (; x + 4 <= n; x += 4, src += 16, dst += 16) {
-            tbytes16 v;
-            memcpy(&v, src, 16);
-            v = __builtin_shufflevector(v, v, 3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12);
-            memcpy(dst, &v, 16);
-        }
-        for (; x < n; x++, src += 4, dst += 4) {
+    default:
+        // Each 4-byte group reversed; the compiler vectorises this plain
+        // loop better than a hand-written shuffle at baseline x86-64.
+        for (int x = 0; x < n; x++, src += 4, dst += 4) {
             uint32_t w;
             memcpy(&w, src, 4);
             w = __builtin_bswap32(w);
             memcpy(dst, &w, 4);
         }
         break;
-    }
     }
 }
 
