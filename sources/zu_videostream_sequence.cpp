@@ -247,13 +247,17 @@ int zu_videostream_openwav(zu_tvideostream *stream, const char *filename, int mo
     zu_tvideostream *s = stream;
     int stereo = info->channels == 1 ? 0 : 1;
     // The sound block of a frame is bounded as a video file's reader bounds
-    // it, whatever sample rate the file claims.
+    // it, and by what a WAV file honestly holds: one or two channels (as the
+    // sound module reads them) at a rate up to 192 kHz. A track claiming
+    // thousands of channels at millions of hertz is refused, not streamed
+    // into a block of megabytes per frame.
+    bool honest = info->channels >= 1 && info->channels <= 2 && info->samplerate <= 192000;
     int64_t samples = 0;
     if (info->samplerate >= 1 && s->videopointer && s->framepersecond > 0)
         samples = info->samplerate / s->framepersecond;
     else if (info->samplerate >= 1)
         samples = s->maxsizeperframe >> (stereo ? 2 : 1);
-    if (file < 0 || info->datasize < 0 || (info->bits != 8 && info->bits != 16) || samples < 0 ||
+    if (file < 0 || !honest || info->datasize < 0 || (info->bits != 8 && info->bits != 16) || samples < 0 ||
         samples * 2 * (1 + stereo) > ZU_VIDEOSTREAM_MAXSOUNDBYTES || info->samplerate < 1) {
         if (file >= 0) zu_file_close(file);
         zu_mem_dealloc(info);
@@ -278,19 +282,23 @@ int zu_videostream_readwav(zu_tvideostream *stream)
     auto *out = static_cast<uint8_t *>(zu_sound_getbuffer(sound));
     int need = zu_sound_getsize(sound);
     int d = st->info->datasize;
-    // 8-bit tracks hold unsigned bytes; they are widened to 16 bits. The
-    // data repeats as often as the block needs.
+    // 8-bit tracks hold unsigned bytes; they are widened to 16 bits.
     bool narrow = st->info->bits == 8;
+    int scale = narrow ? 2 : 1; // block bytes per data byte
+    if (narrow) need &= ~1;
     int filled = 0;
+    int cyclestart = -1; // where the block holds the data from its start
     uint8_t chunk[4096];
     while (filled < need && d > 0) {
-        int want = narrow ? (need - filled + 1) / 2 : need - filled;
+        if (cyclestart >= 0 && filled - cyclestart >= (int64_t)d * scale) break;
+        int want = (need - filled) / scale;
         int n = want < d - st->position ? want : d - st->position;
         if (n > (int)sizeof chunk) n = (int)sizeof chunk;
+        if (st->position == 0 && cyclestart < 0) cyclestart = filled;
         int got = zu_file_read(st->file, chunk, n);
         if (got <= 0) break;
         if (narrow) {
-            for (int i = 0; i < got && filled + 1 < need; i++, filled += 2) {
+            for (int i = 0; i < got; i++, filled += 2) {
                 int16_t v = (int16_t)((chunk[i] - 128) << 8);
                 memcpy(out + filled, &v, 2);
             }
@@ -304,6 +312,20 @@ int zu_videostream_readwav(zu_tvideostream *stream)
             zu_file_seek(st->file, st->info->dataoffset, 0);
         }
     }
+    // The data repeats without end: once the block holds all of it from its
+    // start, the rest is copied from the block in doubling runs instead of
+    // read again, however short the data (a 1-byte track is no longer read
+    // a byte and a seek at a time).
+    if (filled < need && cyclestart >= 0 && filled - cyclestart >= (int64_t)d * scale) {
+        while (filled < need) {
+            int n = filled - cyclestart < need - filled ? filled - cyclestart : need - filled;
+            memcpy(out + filled, out + cyclestart, (size_t)n);
+            filled += n;
+        }
+        st->position = (int)((int64_t)(filled - cyclestart) / scale % d);
+        zu_file_seek(st->file, st->info->dataoffset + st->position, 0);
+    }
+    need = zu_sound_getsize(sound);
     if (filled < need) memset(out + filled, 0, (size_t)(need - filled));
     return 0;
 }

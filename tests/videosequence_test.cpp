@@ -9,6 +9,7 @@
 #include "zu_videostream.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -170,16 +171,17 @@ TEST_F(VideoSequenceTest, WrittenSequencesReadBackInMagick)
 }
 
 // A WAV file by hand: 16-bit ramp or 8-bit bytes.
-void writewav(const char *name, int bits, const bytes &data, int rate = 8000)
+void writewav(const char *name, int bits, const bytes &data, int rate = 8000, int channels = 1)
 {
     bytes b = {'R', 'I', 'F', 'F'};
     put32(b, 36 + (int)data.size());
     b.insert(b.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
     put32(b, 16);
-    b.insert(b.end(), {1, 0, 1, 0});
+    b.insert(b.end(), {1, 0, (uint8_t)channels, (uint8_t)(channels >> 8)});
     put32(b, rate);
-    put32(b, (int)((int64_t)rate * bits / 8));
-    b.insert(b.end(), {(uint8_t)(bits / 8), 0, (uint8_t)bits, 0, 'd', 'a', 't', 'a'});
+    put32(b, (int)((int64_t)rate * channels * bits / 8));
+    int align = channels * bits / 8;
+    b.insert(b.end(), {(uint8_t)align, (uint8_t)(align >> 8), (uint8_t)bits, 0, 'd', 'a', 't', 'a'});
     put32(b, (int)data.size());
     b.insert(b.end(), data.begin(), data.end());
     std::ofstream(name, std::ios::binary).write(reinterpret_cast<const char *>(b.data()), (std::streamsize)b.size());
@@ -238,6 +240,69 @@ TEST_F(VideoSequenceTest, WavStreamsRepeatTheirData)
     zu_videostream_close(s);
     EXPECT_EQ(zu_videostream_open(s, "byte.wav", 0), 0);
     zu_videostream_free(s);
+}
+
+// Data shorter than a block repeats through the whole block and on into
+// the next read, in 16 and 8 bits, down to a single byte of data.
+TEST_F(VideoSequenceTest, ShortDataRepeatsThroughLargeBlocks)
+{
+    struct {
+        int bits;
+        bytes data;
+    } cases[] = {{16, {1, 2, 3}}, {16, {7}}, {8, {130, 140, 150}}, {8, {200}}};
+    for (auto &c : cases) {
+        writewav("short.wav", c.bits, c.data);
+        zu_tvideostream *s = zu_videostream_new();
+        zu_videostream_setmaxsizeperframe(s, 20000);
+        ASSERT_EQ(zu_videostream_open(s, "short.wav", 1), 1);
+        size_t d = c.data.size();
+        size_t at = 0; // data bytes delivered so far
+        for (int read = 0; read < 3; read++) {
+            EXPECT_EQ(zu_videostream_read(s), 0);
+            zu_tsound *snd = zu_videostream_getsound(s);
+            const uint8_t *block = static_cast<const uint8_t *>(zu_sound_getbuffer(snd));
+            int size = zu_sound_getsize(snd);
+            ASSERT_EQ(size, 20000);
+            int wrong = 0;
+            if (c.bits == 16) {
+                for (int i = 0; i < size; i++)
+                    wrong += block[i] != c.data[(at + (size_t)i) % d];
+                at += (size_t)size;
+            } else {
+                for (int i = 0; i < size / 2; i++) {
+                    int16_t v;
+                    memcpy(&v, block + 2 * i, 2);
+                    wrong += v != (int16_t)((c.data[(at + (size_t)i) % d] - 128) << 8);
+                }
+                at += (size_t)size / 2;
+            }
+            EXPECT_EQ(wrong, 0) << c.bits << " bits, " << d << " bytes, read " << read;
+        }
+        zu_videostream_close(s);
+        zu_videostream_free(s);
+    }
+}
+
+// A track whose format no WAV file honestly has (more than two channels, or
+// a rate past 192 kHz) is no track: the sequence opens without sound.
+TEST_F(VideoSequenceTest, TracksOfImpossibleFormatsAreRefused)
+{
+    zu_tbitmap *b = zu_bitmap_create("f", 4, 3, 16);
+    zu_bitmap_save(b, "clip0.vkp");
+    zu_bitmap_free(b);
+    struct {
+        int channels, rate;
+        bool track;
+    } cases[] = {{1, 8000, true},      {2, 192000, true},     {0, 8000, false},
+                 {3, 8000, false},     {1, 192001, false},    {8000, 67174400, false}};
+    for (auto &c : cases) {
+        writewav("clip.wav", 16, {1}, c.rate, c.channels);
+        zu_tvideostream *s = zu_videostream_new();
+        ASSERT_EQ(zu_videostream_open(s, "clip0.vkp", 1), 1);
+        EXPECT_EQ(s->soundtype == zu_soundtype_wav, c.track) << c.channels << " channels at " << c.rate;
+        zu_videostream_close(s);
+        zu_videostream_free(s);
+    }
 }
 
 // A track or a frame that claims more than a video file may hold is refused
