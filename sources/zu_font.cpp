@@ -11,6 +11,7 @@
 #include "zu_world3d.h"
 #include "zu_xarray.h"
 
+#include <algorithm>
 #include <cstring>
 
 tglobalfont ptr_tglobalfont;
@@ -36,30 +37,35 @@ bool proportional(int type) { return type == zu_font_type2dproportionnal || type
 
 // Widths from the inked columns of each cell: alpha above 15 inks.
 // Cells are placed by the picture's own cells per row; a picture narrower
-// than one cell has no cells, and every character measures as empty.
+// than one cell has no cells, and every character measures as empty. What
+// of a cell lies beyond the picture is empty and never read: the reads stay
+// within the picture's pixels however large the cells.
 void measure(zu_tfont *font, zu_tbitmap *picture)
 {
     const int cx = font->charsizex, cy = font->charsizey;
-    const int perrow = zu_bitmap_getsizex(picture) / cx;
-    auto inked = [&](int x0, int y0, int col) {
-        for (int j = 0; j < cy; j++) {
-            int a = 0, r = 0, g = 0, b = 0;
-            zu_bitmap_getpixel(picture, x0 + col, y0 + j, &a, &r, &g, &b);
-            if (a > 15) return true;
-        }
-        return false;
-    };
+    const int sizex = zu_bitmap_getsizex(picture), sizey = zu_bitmap_getsizey(picture);
+    const int perrow = sizex / cx;
     for (int k = 0; k < font->nbchar; k++) {
         tfontchar *e = entry(font, k);
         if (e == nullptr) return;
         int start = 0, last = -1;
         if (perrow > 0) {
-            int x0 = (k % perrow) * cx, y0 = (k / perrow) * cy;
-            while (start < cx && !inked(x0, y0, start))
+            int64_t x0 = (int64_t)(k % perrow) * cx, y0 = (int64_t)(k / perrow) * cy;
+            int width = x0 < sizex ? (int)std::min<int64_t>(cx, sizex - x0) : 0;
+            int height = y0 < sizey ? (int)std::min<int64_t>(cy, sizey - y0) : 0;
+            auto inked = [&](int col) {
+                for (int j = 0; j < height; j++) {
+                    int a = 0, r = 0, g = 0, b = 0;
+                    zu_bitmap_getpixel(picture, (int)x0 + col, (int)y0 + j, &a, &r, &g, &b);
+                    if (a > 15) return true;
+                }
+                return false;
+            };
+            while (start < width && !inked(start))
                 start++;
-            if (start == cx) start = 0;
-            for (int col = cx - 1; col >= start; col--)
-                if (inked(x0, y0, col)) {
+            if (start == width) start = 0;
+            for (int col = width - 1; col >= start; col--)
+                if (inked(col)) {
                     last = col;
                     break;
                 }

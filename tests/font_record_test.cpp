@@ -70,6 +70,47 @@ TEST_F(FontRecordTest, ProportionalWidthsComeFromInkedColumns)
     EXPECT_EQ(zu_font_getproportionnalsizex(f, 32), 8);
 }
 
+// Cells below the picture, or the part of a cell that is, are empty: the
+// picture's last row is not read again for them (a clamped read would), and
+// a font of very tall cells over a small picture measures at once.
+TEST_F(FontRecordTest, CellsBeyondThePictureAreEmpty)
+{
+    struct {
+        const char *what;
+        int sizex, sizey, bits; // the picture, opaque white glyphs of ink
+        std::vector<tink> ink;  // 16 x 16 cells, 2 per row
+        int cellx, celly, nbchar;
+        std::vector<tfontchar> want;
+    } cases[] = {
+        {"alpha, whole cells below",
+         32, 32, 32, {{1, 3}, {0, 15}, {2, 2}, {5, 9}}, 16, 16, 6,
+         {{1, 3}, {0, 16}, {2, 1}, {5, 5}, {0, 8}, {0, 8}}},
+        {"no alpha, a cell half inside",
+         32, 40, 24, {}, 16, 16, 8,
+         {{0, 16}, {0, 16}, {0, 16}, {0, 16}, {0, 16}, {0, 16}, {0, 8}, {0, 8}}},
+        {"cells far taller than the picture",
+         32, 79, 24, {}, 32, 25710, 117, {}},
+    };
+    cases[2].want.assign(117, {0, 16});
+    cases[2].want[0] = {0, 32};
+    for (auto &c : cases) {
+        zu_tbitmap *bm = zu_bitmap_create("glyphs", c.sizex, c.sizey, c.bits);
+        for (int k = 0; k < (int)c.ink.size(); k++)
+            for (int x = c.ink[k].first; x <= c.ink[k].second; x++)
+                for (int y = 0; y < 16; y++)
+                    zu_bitmap_drawpixel(bm, (k % 2) * 16 + x, (k / 2) * 16 + y, 255, 255, 255, 255,
+                                        zu_bitmap_drawflat, 255, 255, 255, 255);
+        zu_tfont *f = zu_font_new("f", bm, nullptr, "", 32, c.nbchar, c.cellx, c.celly, 0.0f, 0.0f, 2,
+                                  zu_font_type2dproportionnal);
+        ASSERT_NE(f, nullptr) << c.what;
+        for (int k = 0; k < c.nbchar; k++) {
+            EXPECT_EQ(cell(f, k).startx, c.want[(size_t)k].startx) << c.what << ", cell " << k;
+            EXPECT_EQ(cell(f, k).sizex, c.want[(size_t)k].sizex) << c.what << ", cell " << k;
+        }
+        zu_font_free(f);
+    }
+}
+
 TEST_F(FontRecordTest, PicturesWithoutAlphaAndMonospacedFontsAreFullWidth)
 {
     std::vector<tink> ink(32, {-1, -1});
