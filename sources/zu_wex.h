@@ -387,8 +387,9 @@ struct twexkeyword;
 typedef int (*zu_twexcompilefunction)(zu_twex *wexclass, char *line, int number, const twexkeyword *entry);
 
 // The keyword table. Positions 0 to 77 are the opcodes, with the function
-// that runs each (null for what the machine cannot run yet); positions 78
-// to 80 hold ids 0x50, 0x4e, 0x4f, every other id equals its position.
+// that runs each (null for "rem", never emitted as an instruction); the
+// directives after them only compile and have none. Positions 78 to 80
+// hold ids 0x50, 0x4e, 0x4f, every other id equals its position.
 struct twexkeyword {
     const char *text;
     int32_t id;
@@ -400,7 +401,7 @@ extern const twexkeyword ptr_twexcompiler[ZU_WEX_NBKEYWORD];
 // Banner stored in every class file.
 extern const char zu_wex_info[];
 
-// Classes built by hand (the compiler comes later).
+// Classes built by hand, without a source (tools, tests and benchmarks).
 zu_twex *zu_wex_new(const char *name);
 int zu_wex_addinstruction(zu_twex *wexclass, int opcode, int line);
 int zu_wex_addoperand(zu_twex *wexclass, const char *text, int reference, int intvalue, float floatvalue,

@@ -77,8 +77,8 @@ namespace {
 typedef int (*tginstall)(zu_twex *);
 
 // Every module's installer, in binding order. Modules without script
-// operations yet (the game objects, 3D scene, fonts, toolkit and the
-// others) join in their places as they gain them.
+// operations yet (the game objects, the 3D scenes and the others) join in
+// their places as they gain them.
 const tginstall installers[] = {
     zu_velkoran_ginstall,    zu_array_ginstall,      zu_bitmap_ginstall,      zu_crunch_ginstall,
     zu_crypt_ginstall,       zu_driver_ginstall,     zu_dsp_ginstall,         zu_eng3d_ginstall,

@@ -62,8 +62,9 @@ void zu_wextools_printvoid(const char *text, void *value);
 void zu_wextools_error(const char *file, int line);
 // The debugger the run loop asks in debug mode before an instruction it
 // stops at: the answer code (zu_wex_tracestepinto ... or an address to run
-// to). Until the debugger window exists it prints the state dump and lets
-// the run go on; a hook set here answers instead (null restores that).
+// to). It opens the debugger window; in the text console it prints the
+// state and the disassembly around the stop and lets the run go on. A hook
+// set here answers instead (null restores that).
 typedef int (*zu_twexdebugger)(zu_twex *wexclass, int address);
 int zu_wextools_debugger(zu_twex *wexclass, int address);
 void zu_wextools_setdebugger(zu_twexdebugger hook);
