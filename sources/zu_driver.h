@@ -257,15 +257,30 @@ int zu_driver_filekill(const char *name);
 int zu_driver_filerename(const char *from, const char *to);
 // Puts what was written to an open file on the disk itself: 0, or -1.
 int zu_driver_filesync(void *handle);
+// The file a save of name writes first: a new empty file beside it, named
+// "<name>.tmp-<process>-<serial>" so that no other save, of this process
+// or another, takes the same name. Opened as fileopen's mode 0; its name is
+// written into temporary (a tstr). Null when none could be made.
+void *zu_driver_filecreatetemporary(const char *name, char *temporary);
+// Deletes what saves of name left behind when their process died: the
+// temporaries of processes that no longer run, and one of the single name
+// "<name>.tmp" that saves once used. Temporaries of running processes stay.
+void zu_driver_filekillstale(const char *name);
+// The file name stands for, its symbolic links followed (a relative link
+// from the link's own folder): the name itself when it is no link. 0, or
+// -1 for a loop of links or a name that does not fit a tstr.
+int zu_driver_fileresolve(const char *name, char *target);
 // Puts the entries of a folder (a rename in it) on the disk: 0, or -1.
 int zu_driver_directorysync(const char *name);
 int zu_driver_fileisasyncready(void *handle);
 int zu_driver_filereadasync(void *handle, void *buffer, int count);
 void zu_driver_fileasyncstop(void *handle);
 // Reads made by zu_driver_fileread and the count asked by the last one, for
-// tests of the file layer's read-ahead.
+// tests of the file layer's read-ahead; writes made by zu_driver_filewrite,
+// for tests of its gathered writes.
 extern int32_t zu_driver_filereadcount;
 extern int32_t zu_driver_filereadlast;
+extern int32_t zu_driver_filewritecount;
 
 // Directories and volumes of the current directory. The listings write the
 // empty string when no entry is left.

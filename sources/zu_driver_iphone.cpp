@@ -22,7 +22,9 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <mutex>
+#include <string>
 #include <strings.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <time.h>
@@ -476,6 +478,7 @@ void *zu_driver_fileopen(const char *name, int mode, int *size)
 
 int32_t zu_driver_filereadcount;
 int32_t zu_driver_filereadlast;
+int32_t zu_driver_filewritecount;
 
 int zu_driver_fileread(void *handle, void *buffer, int count)
 {
@@ -491,6 +494,7 @@ int zu_driver_filewrite(void *handle, const void *data, int count)
 {
     tdriverfile *f = fileslot(handle);
     if (f == nullptr || data == nullptr || count <= 0) return 0;
+    zu_driver_filewritecount++;
     // An update stream needs a positioning call between a read and a write.
     if (f->lastread) fseek(f->stream, 0, SEEK_CUR);
     f->lastread = 0;
@@ -558,6 +562,98 @@ int zu_driver_filesync(void *handle)
     if (f == nullptr) return -1;
     if (fflush(f->stream) != 0) return -1;
     return fsync(fileno(f->stream)) == 0 ? 0 : -1;
+}
+
+void *zu_driver_filecreatetemporary(const char *name, char *temporary)
+{
+    if (name == nullptr || temporary == nullptr) return nullptr;
+    temporary[0] = 0;
+    tstr path;
+    copytstr(path, name);
+    zu_driver_convertnametofilesystem(path);
+    if (path[0] == 0) return nullptr;
+    static std::atomic<uint32_t> serial{0};
+    for (int attempt = 0; attempt < 64; attempt++) {
+        struct timespec t {};
+        clock_gettime(CLOCK_REALTIME, &t);
+        uint32_t unique = (uint32_t)t.tv_nsec * 2654435761u ^ serial.fetch_add(1, std::memory_order_relaxed);
+        char candidate[ZU_STRSIZE + 40];
+        int n = snprintf(candidate, sizeof candidate, "%s.tmp-%d-%08x", path, (int)getpid(), unique);
+        if (n < 0 || n >= ZU_STRSIZE) return nullptr;
+        // Made new here or not at all: the name belongs to this save alone.
+        int fd = open(candidate, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0) {
+            if (errno == EEXIST) continue;
+            return nullptr;
+        }
+        FILE *f = fdopen(fd, "w+b");
+        tdriverfile *slot = f == nullptr ? nullptr : newfileslot();
+        if (slot == nullptr) {
+            if (f != nullptr)
+                fclose(f);
+            else
+                close(fd);
+            unlink(candidate);
+            return nullptr;
+        }
+        slot->lastread = 0;
+        slot->stream = f;
+        memcpy(temporary, candidate, (size_t)n + 1);
+        return slot;
+    }
+    return nullptr;
+}
+
+void zu_driver_filekillstale(const char *name)
+{
+    if (name == nullptr) return;
+    tstr path;
+    copytstr(path, name);
+    zu_driver_convertnametofilesystem(path);
+    if (path[0] == 0) return;
+    char old[ZU_STRSIZE + 8];
+    snprintf(old, sizeof old, "%s.tmp", path);
+    unlink(old);
+    const char *slash = strrchr(path, '/');
+    std::string folder = slash == nullptr ? "." : slash == path ? "/" : std::string(path, (size_t)(slash - path));
+    std::string prefix = std::string(slash == nullptr ? path : slash + 1) + ".tmp-";
+    DIR *d = opendir(folder.c_str());
+    if (d == nullptr) return;
+    while (struct dirent *e = readdir(d)) {
+        if (strncmp(e->d_name, prefix.c_str(), prefix.size()) != 0) continue;
+        char *end = nullptr;
+        long pid = strtol(e->d_name + prefix.size(), &end, 10);
+        if (end == e->d_name + prefix.size() || *end != '-' || pid <= 0 || pid > INT_MAX || pid == getpid()) continue;
+        // Only the dead leave temporaries behind; a running save keeps its.
+        if (kill((pid_t)pid, 0) == 0 || errno != ESRCH) continue;
+        unlink((folder + "/" + e->d_name).c_str());
+    }
+    closedir(d);
+}
+
+int zu_driver_fileresolve(const char *name, char *target)
+{
+    if (name == nullptr || target == nullptr) return -1;
+    tstr path;
+    copytstr(path, name);
+    zu_driver_convertnametofilesystem(path);
+    std::string p = path;
+    // As many links as the system itself follows.
+    for (int hop = 0; hop <= 40; hop++) {
+        struct stat st;
+        if (lstat(p.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
+            if (p.size() >= (size_t)ZU_STRSIZE) return -1;
+            memcpy(target, p.c_str(), p.size() + 1);
+            return 0;
+        }
+        char link[PATH_MAX];
+        ssize_t n = readlink(p.c_str(), link, sizeof link - 1);
+        if (n <= 0) return -1;
+        link[n] = 0;
+        size_t cut = p.rfind('/');
+        p = link[0] == '/' || cut == std::string::npos ? std::string(link) : p.substr(0, cut + 1) + link;
+    }
+    return -1;
 }
 
 int zu_driver_directorysync(const char *name)

@@ -259,9 +259,17 @@ struct tfilesafe {
     int32_t failed;     // the hook refused a step
     int32_t backupsize; // memory file: its bytes before the save
     uint8_t *backup;
-    tstr target;
+    tstr target;    // a disk file: the file its name stands for, links followed
     tstr temporary; // empty for a memory file
+    // Disk saves gather their writes: chunk writers write a few bytes at a
+    // time and go back to patch sizes, a system call each when unbuffered.
+    uint8_t *pending;     // bytes not yet handed to the driver
+    int32_t pendingstart; // file position of pending[0]
+    int32_t pendinglen;
+    int32_t moved; // the driver file no longer stands at the position
 };
+
+const int SAFEBUFFER = 65536;
 
 int32_t nbsafe;
 tfilesafe *safe;
@@ -293,6 +301,70 @@ void safewritten(int handle, int n)
         tfile *f = record(handle);
         if (f != nullptr) fail(f);
     }
+}
+
+// The save of a disk handle whose writes are gathered, or null.
+tfilesafe *gathering(int handle)
+{
+    if (nbsafe == 0) return nullptr;
+    int i = safeindex(handle);
+    return i < 0 || safe[i].pending == nullptr ? nullptr : &safe[i];
+}
+
+// Hands the gathered bytes to the driver; false, the handle failed, when
+// they do not all arrive.
+bool safeflush(tfile *f, tfilesafe *s)
+{
+    if (s->pendinglen == 0) return true;
+    int n = s->pendinglen;
+    s->pendinglen = 0;
+    s->moved = 1;
+    if (zu_driver_fileseek(f->driverfile, s->pendingstart, 0) != 0 ||
+        zu_driver_filewrite(f->driverfile, s->pending, n) != n) {
+        fail(f);
+        return false;
+    }
+    return true;
+}
+
+// Flushed, and the driver file back at the position, before the driver is
+// used directly.
+bool safesettle(tfile *f, tfilesafe *s)
+{
+    if (!safeflush(f, s)) return false;
+    if (s->moved != 0) {
+        s->moved = 0;
+        if (zu_driver_fileseek(f->driverfile, f->position, 0) != 0) {
+            fail(f);
+            return false;
+        }
+    }
+    return true;
+}
+
+// A write of a save: gathered when it continues or overwrites the gathered
+// bytes, else after they are flushed; one larger than the buffer goes
+// straight to the driver.
+int safegather(tfile *f, tfilesafe *s, const void *source, int n)
+{
+    int64_t p = f->position, start = s->pendingstart;
+    bool joins = s->pendinglen > 0 && p >= start && p <= start + s->pendinglen && p + n - start <= SAFEBUFFER;
+    if (!joins) {
+        if (!safeflush(f, s)) return 0;
+        if (n > SAFEBUFFER) {
+            if (!safesettle(f, s)) return 0;
+            int w = zu_driver_filewrite(f->driverfile, source, n);
+            if (w < 0) w = 0;
+            if (w < n) fail(f);
+            return w;
+        }
+        s->pendingstart = (int32_t)p;
+        start = p;
+    }
+    memcpy(s->pending + (p - start), source, (size_t)n);
+    if (p + n - start > s->pendinglen) s->pendinglen = (int32_t)(p + n - start);
+    s->moved = 1;
+    return n;
 }
 
 // The folder holding a file, as the driver is to be given it.
@@ -415,6 +487,8 @@ int zu_file_read(int handle, void *destination, int n)
     }
     case ZU_FILE_DISK: {
         zu_driver_fileasyncstop(f->driverfile);
+        tfilesafe *s = gathering(handle);
+        if (s != nullptr && !safesettle(f, s)) return 0;
         int r = diskread(f, d, n);
         f->position += r;
         if (r < n) zu_file_error = -1;
@@ -451,13 +525,19 @@ int zu_file_write(int handle, const void *source, int n)
         written = n;
         break;
     }
-    case ZU_FILE_DISK:
+    case ZU_FILE_DISK: {
         zu_driver_fileasyncstop(f->driverfile);
         if (f->cachecursor != -1 && !dropcache(f, f->cachecursor)) return 0;
+        tfilesafe *s = gathering(handle);
+        if (s != nullptr) {
+            written = safegather(f, s, source, n);
+            break;
+        }
         written = zu_driver_filewrite(f->driverfile, source, n);
         if (written < 0) written = 0;
         if (written < n) fail(f);
         break;
+    }
     default:
         return 0;
     }
@@ -487,9 +567,18 @@ void zu_file_seek(int handle, int offset, int origin)
         zu_file_seek(host, clampint((int64_t)f->memberoffset + t), 0);
         break;
     }
-    case ZU_FILE_DISK:
+    case ZU_FILE_DISK: {
+        // A save's gathered writes stay gathered: the driver file is moved
+        // when it is next used.
+        tfilesafe *s = gathering(handle);
+        if (s != nullptr && f->cachecursor == -1) {
+            f->position = (int)t;
+            s->moved = 1;
+            break;
+        }
         diskseek(f, (int)t);
         break;
+    }
     default:
         break;
     }
@@ -801,20 +890,22 @@ int zu_file_safeopen(const char *name)
             s.backup = static_cast<uint8_t *>(zu_mem_copyalloc(zu_xarray_getptrcell(contents), s.backupsize));
         zu_xarray_deleteall(contents);
         zu_file_open(name, &s.handle, 0);
-    } else {
-        if (zu_str_getsize(name) + 4 >= ZU_STRSIZE) return -1;
-        zu_str_copy(s.temporary, name);
-        zu_str_append(s.temporary, ".tmp");
-        // Straight to the disk: a memory file of the temporary's name must
-        // not catch the bytes. A stale temporary of a killed save goes.
+    } else if (zu_driver_fileresolve(name, s.target) == 0) {
+        // Through a symbolic link the file it names is saved, the link
+        // stays. The temporary is this save's own: two saves of one file,
+        // in one process or two, never write into or rename each other's.
+        // Temporaries that dead processes left behind go.
         zu_driver_fileasyncstop(nullptr);
-        zu_driver_filekill(s.temporary);
-        int h = ptr_tfileglobal.nbfile;
-        tfile *f = newrecord();
-        if (opendisk(f, s.temporary, 0))
-            s.handle = h;
-        else
-            dropnewrecord();
+        zu_driver_filekillstale(s.target);
+        void *file = zu_driver_filecreatetemporary(s.target, s.temporary);
+        if (file != nullptr) {
+            s.handle = ptr_tfileglobal.nbfile;
+            tfile *f = newrecord();
+            f->kind = ZU_FILE_DISK;
+            f->driverfile = file;
+            f->size = 0;
+            s.pending = static_cast<uint8_t *>(zu_mem_alloc(SAFEBUFFER));
+        }
     }
     if (s.handle < 0) {
         if (s.backup != nullptr) {
@@ -844,9 +935,10 @@ int zu_file_safeclose(int handle, int commit)
     }
     tfilesafe s = safe[i];
     zu_array_deletecelldebug(&nbsafe, reinterpret_cast<void **>(&safe), sizeof(tfilesafe), i, __FILE__, __LINE__);
-    bool ok = commit != 0 && s.failed == 0 && safestep(&s, ZU_FILE_SAFE_SYNC);
     tfile *f = record(handle);
-    ok = ok && f != nullptr && f->status == 0;
+    bool ok = commit != 0 && f != nullptr && (s.pending == nullptr || safeflush(f, &s));
+    ok = ok && s.failed == 0 && safestep(&s, ZU_FILE_SAFE_SYNC);
+    ok = ok && f->status == 0;
     if (ok && s.temporary[0] != 0) {
         // Everything written must be on the disk, and nothing else: a
         // temporary longer than its writes is not the file that was saved.
@@ -874,6 +966,7 @@ int zu_file_safeclose(int handle, int commit)
         restorememory(&s);
     }
     if (s.backup != nullptr) zu_mem_dealloc(s.backup);
+    if (s.pending != nullptr) zu_mem_dealloc(s.pending);
     zu_file_error = ok ? 0 : -1;
     return ok ? 0 : -1;
 }

@@ -123,10 +123,14 @@ void zu_file_asyncstop(zu_tfileasync *job);
 
 // Crash-safe saves ----------------------------------------------------------
 // Every saver of a stored file writes through these and never kills and
-// rewrites its target: the bytes go to "<name>.tmp" beside the target,
-// which is synced to the disk, checked, and then renamed over the target,
-// so a save killed or failed at any point leaves the old file whole. A
-// memory file is written in place (its old bytes come back on failure).
+// rewrites its target: the bytes go to a temporary beside the target that
+// is this save's alone ("<name>.tmp-<process>-<serial>"), which is synced
+// to the disk, checked, and then renamed over the target, so a save killed
+// or failed at any point leaves the old file whole, and two saves of one
+// file at once each put their own whole file in place. A name that is a
+// symbolic link saves the file it links to. Writes are gathered in a
+// buffer and reach the disk in large blocks. A memory file is written in
+// place (its old bytes come back on failure).
 // safeopen: a handle to write the new file through, or -1.
 // safeclose: with commit != 0 the new file replaces the target (0); with
 // commit 0 or on any failure (a write that failed, a size that differs

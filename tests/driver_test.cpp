@@ -2,6 +2,7 @@
 // documents folder, machine answers, threads and the script bindings.
 #include "zu_test.h"
 
+#include "zu_file.h"
 #include "zu_keyboard.h"
 #include "zu_mem.h"
 
@@ -220,9 +221,10 @@ TEST_F(DriverTest, MemoryCardNamesStayInTheFolder)
 TEST_F(DriverTest, FailedSaveKeepsThePreviousCard)
 {
     EXPECT_EQ(zu_driver_memorycardsave("keep", "first", 5), 0);
-    // The temporary file cannot be written: a folder stands in its way.
-    fs::create_directory(card("keep") + ".tmp");
+    // The new card cannot be written whole.
+    zu_file_safehook = [](int step, int) { return step == ZU_FILE_SAFE_SYNC ? 1 : 0; };
     EXPECT_EQ(zu_driver_memorycardsave("keep", "second!", 7), 5);
+    zu_file_safehook = nullptr;
     EXPECT_EQ(readfile(card("keep")), "first");
 }
 

@@ -111,7 +111,7 @@ void buildsmall(const char *packname)
 TEST_F(FileVirtualTest, StoredLayoutAndMountAtZero)
 {
     buildsmall("small.dsk");
-    EXPECT_FALSE(fs::exists("small.dsk.tmp"));
+    EXPECT_EQ(zu_test_temporaries("small.dsk"), 0);
     bytes p = readfile("small.dsk");
     ASSERT_GT(p.size(), 58u);
     EXPECT_EQ(std::string(p.begin(), p.begin() + 4), "FVRT");
@@ -307,12 +307,13 @@ TEST_F(FileVirtualTest, FailedBuildKeepsOldPack)
 {
     buildsmall("keep.dsk");
     bytes before = readfile("keep.dsk");
-    // The temporary cannot be made: a folder that is not empty holds its name.
-    fs::create_directory("keep.dsk.tmp");
-    writefile("keep.dsk.tmp/inside", {1});
+    // The new pack cannot be written whole.
+    zu_file_safehook = [](int step, int) { return step == ZU_FILE_SAFE_SYNC ? 1 : 0; };
     zu_filevirtual_createopen("keep.dsk");
     zu_filevirtual_createaddfile("a.bin", "other");
     zu_filevirtual_createclose();
+    zu_file_safehook = nullptr;
+    EXPECT_EQ(zu_test_temporaries("keep.dsk"), 0);
     EXPECT_EQ(readfile("keep.dsk"), before);
     EXPECT_EQ(zu_test_consollines(2)[0], "Error: Pack not written, the old one is kept:");
 }
@@ -325,7 +326,7 @@ TEST_F(FileVirtualTest, PackedFilesAndMemoryPack)
     EXPECT_EQ(zu_filevirtual_createaddpackfile("text.bin", "t.pak", 5, "", 0), 0);
     zu_filevirtual_createclose();
     EXPECT_FALSE(fs::exists("mem.dsk"));
-    EXPECT_FALSE(fs::exists("mem.dsk.tmp"));
+    EXPECT_EQ(zu_test_temporaries("mem.dsk"), 0);
     zu_tfilevirtual *pack = zu_filevirtual_insert("mem.dsk", 0);
     ASSERT_NE(pack, nullptr);
     EXPECT_LT(zu_filevirtual_getfilesize(pack, 0), 3000);

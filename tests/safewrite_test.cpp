@@ -299,7 +299,7 @@ TEST_F(SafeWriteTest, KilledAtEveryStepTheTargetIsWholeOldOrNew)
         // A save after the kills replaces the stale temporary and leaves none.
         s.run();
         EXPECT_EQ(readfile(s.target), after);
-        EXPECT_FALSE(fs::exists(s.target.string() + ".tmp"));
+        EXPECT_EQ(zu_test_temporaries(s.target), 0);
     }
 }
 
@@ -361,7 +361,7 @@ TEST_F(SafeWriteTest, FailedSavesKeepTheOldFile)
             s.run();
             zu_file_safehook = nullptr;
             EXPECT_EQ(readfile(s.target), before) << "step " << c[0] << " bytes " << c[1];
-            EXPECT_FALSE(fs::exists(s.target.string() + ".tmp")) << "step " << c[0];
+            EXPECT_EQ(zu_test_temporaries(s.target), 0) << "step " << c[0];
             if (s.failed) {
                 EXPECT_TRUE(s.failed()) << "step " << c[0] << " bytes " << c[1];
             }
@@ -389,7 +389,7 @@ TEST_F(SafeWriteTest, UnwritableFolderKeepsTheOldFile)
         s.run();
         lockfolder(where, false);
         EXPECT_EQ(readfile(s.target), before);
-        EXPECT_FALSE(fs::exists(s.target.string() + ".tmp"));
+        EXPECT_EQ(zu_test_temporaries(s.target), 0);
         if (s.failed) {
             EXPECT_TRUE(s.failed());
         }
@@ -403,19 +403,19 @@ TEST_F(SafeWriteTest, OneShotWriteAndAbandonedSaves)
     // Committed: the new bytes, the file shorter than before.
     EXPECT_EQ(zu_file_safewrite("f.bin", now.data(), (int)now.size()), 0);
     EXPECT_EQ(readfile("f.bin"), now);
-    EXPECT_FALSE(fs::exists("f.bin.tmp"));
+    EXPECT_EQ(zu_test_temporaries("f.bin"), 0);
     // Abandoned, by commit 0 or by a plain close: the old file stays.
     int h = zu_file_safeopen("f.bin");
     ASSERT_GE(h, 0);
     EXPECT_EQ(zu_file_write(h, old.data(), 300), 300);
-    EXPECT_TRUE(fs::exists("f.bin.tmp"));
+    EXPECT_EQ(zu_test_temporaries("f.bin"), 1);
     EXPECT_EQ(zu_file_safeclose(h, 0), -1);
     EXPECT_EQ(zu_file_error, -1);
     h = zu_file_safeopen("f.bin");
     zu_file_write(h, old.data(), 300);
     zu_file_close(h);
     EXPECT_EQ(readfile("f.bin"), now);
-    EXPECT_FALSE(fs::exists("f.bin.tmp"));
+    EXPECT_EQ(zu_test_temporaries("f.bin"), 0);
     // The handle is gone: a second safeclose fails without touching anything.
     EXPECT_EQ(zu_file_safeclose(h, 1), -1);
     EXPECT_EQ(ptr_tfileglobal.nbfile, 0);
@@ -433,37 +433,57 @@ TEST_F(SafeWriteTest, OneShotWriteAndAbandonedSaves)
     EXPECT_FALSE(fs::exists("x.bin"));
 }
 
+// The temporary of a save, by its name's form: none when it is not one.
+fs::path temporaryof(const char *target)
+{
+    for (const auto &e : fs::directory_iterator("."))
+        if (e.path().filename().string().rfind(std::string(target) + ".tmp-", 0) == 0) return e.path();
+    return {};
+}
+
 TEST_F(SafeWriteTest, WhatStandsInTheWay)
 {
     bytes old = pattern(50, 1), now = pattern(60, 2);
     writefile("f.bin", old);
-    // A stale temporary of a killed save, longer than the new file.
+    // Temporaries of killed saves, longer than the new file: those of
+    // processes that are gone, and one of the single name saves once used,
+    // go; one of a process still running stays.
+    pid_t dead = fork();
+    if (dead == 0) _exit(0);
+    waitchild(dead);
+    std::string deadname = "f.bin.tmp-" + std::to_string(dead) + "-1", livename = "f.bin.tmp-1-1";
+    writefile(deadname, pattern(5000, 3));
     writefile("f.bin.tmp", pattern(5000, 3));
+    writefile(livename, pattern(5000, 3));
     EXPECT_EQ(zu_file_safewrite("f.bin", now.data(), 60), 0);
     EXPECT_EQ(readfile("f.bin"), now);
-    // A folder holding the temporary's name stops the save.
+    EXPECT_FALSE(fs::exists(deadname));
+    EXPECT_FALSE(fs::exists("f.bin.tmp"));
+    EXPECT_TRUE(fs::exists(livename));
+    fs::remove(livename);
+    // A folder of the single name no longer stops a save.
     fs::create_directory("f.bin.tmp");
-    EXPECT_EQ(zu_file_safewrite("f.bin", old.data(), 50), -1);
-    EXPECT_EQ(readfile("f.bin"), now);
+    EXPECT_EQ(zu_file_safewrite("f.bin", old.data(), 50), 0);
+    EXPECT_EQ(readfile("f.bin"), old);
     fs::remove("f.bin.tmp");
     // A folder as the target: the rename fails, the temporary goes.
     fs::create_directory("dir.bin");
     EXPECT_EQ(zu_file_safewrite("dir.bin", now.data(), 60), -1);
     EXPECT_TRUE(fs::is_directory("dir.bin"));
-    EXPECT_FALSE(fs::exists("dir.bin.tmp"));
+    EXPECT_EQ(zu_test_temporaries("dir.bin"), 0);
     // Bytes the save never wrote in the temporary: the size check refuses it.
     zu_file_safehook = [](int step, int) {
-        if (step == ZU_FILE_SAFE_SYNC) std::ofstream("f.bin.tmp", std::ios::binary | std::ios::app) << "more";
+        if (step == ZU_FILE_SAFE_SYNC) std::ofstream(temporaryof("f.bin"), std::ios::binary | std::ios::app) << "more";
         return 0;
     };
-    EXPECT_EQ(zu_file_safewrite("f.bin", old.data(), 50), -1);
+    EXPECT_EQ(zu_file_safewrite("f.bin", now.data(), 60), -1);
     zu_file_safehook = nullptr;
-    EXPECT_EQ(readfile("f.bin"), now);
-    EXPECT_FALSE(fs::exists("f.bin.tmp"));
-    // A memory file of the temporary's name does not catch the bytes.
-    zu_filememory_directcreate("f.bin.tmp");
-    EXPECT_EQ(zu_file_safewrite("f.bin", old.data(), 50), 0);
     EXPECT_EQ(readfile("f.bin"), old);
+    EXPECT_EQ(zu_test_temporaries("f.bin"), 0);
+    // A memory file of the single temporary name does not catch the bytes.
+    zu_filememory_directcreate("f.bin.tmp");
+    EXPECT_EQ(zu_file_safewrite("f.bin", now.data(), 60), 0);
+    EXPECT_EQ(readfile("f.bin"), now);
     EXPECT_TRUE(memorybytes("f.bin.tmp").empty());
     // A path into a folder: the temporary lies beside the target.
     fs::create_directory("sub");
@@ -471,6 +491,109 @@ TEST_F(SafeWriteTest, WhatStandsInTheWay)
     EXPECT_EQ(readfile("sub/g.bin"), now);
     EXPECT_EQ(zu_file_safewrite((fs::path(folder) / "sub" / "h.bin").c_str(), old.data(), 50), 0);
     EXPECT_EQ(readfile("sub/h.bin"), old);
+}
+
+// Two saves of one file at once, in one process or two: each writes its
+// own temporary, neither removes or renames the other's, and the file is
+// always the whole of one of them, the last one closed.
+TEST_F(SafeWriteTest, TwoSavesOfOneFileAtOnce)
+{
+    bytes a = pattern(5000, 1), b = pattern(7000, 2);
+    writefile("f.bin", pattern(10, 3));
+    int first = zu_file_safeopen("f.bin");
+    ASSERT_GE(first, 0);
+    EXPECT_EQ(zu_file_write(first, a.data(), 5000), 5000);
+    int second = zu_file_safeopen("f.bin");
+    ASSERT_GE(second, 0);
+    EXPECT_EQ(zu_file_write(second, b.data(), 3000), 3000);
+    EXPECT_EQ(zu_file_safeclose(first, 1), 0);
+    EXPECT_EQ(readfile("f.bin"), a);
+    EXPECT_EQ(zu_file_write(second, b.data() + 3000, 4000), 4000);
+    EXPECT_EQ(zu_file_safeclose(second, 1), 0);
+    EXPECT_EQ(readfile("f.bin"), b);
+    EXPECT_EQ(zu_test_temporaries("f.bin"), 0);
+
+    // A child half way through its save while this process saves whole.
+    int ready[2], go[2];
+    ASSERT_EQ(pipe(ready), 0);
+    ASSERT_EQ(pipe(go), 0);
+    pid_t pid = fork();
+    if (pid == 0) {
+        char c = 0;
+        int h = zu_file_safeopen("f.bin");
+        bool ok = h >= 0 && zu_file_write(h, a.data(), 2500) == 2500;
+        ok = write(ready[1], "r", 1) == 1 && ok;
+        ok = read(go[0], &c, 1) == 1 && ok;
+        ok = ok && zu_file_write(h, a.data() + 2500, 2500) == 2500;
+        _exit(ok && zu_file_safeclose(h, 1) == 0 ? 0 : 1);
+    }
+    char c = 0;
+    ASSERT_EQ(read(ready[0], &c, 1), 1);
+    EXPECT_EQ(zu_file_safewrite("f.bin", b.data(), 7000), 0);
+    EXPECT_EQ(readfile("f.bin"), b);
+    ASSERT_EQ(write(go[1], "g", 1), 1);
+    int status = waitchild(pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(readfile("f.bin"), a);
+    EXPECT_EQ(zu_test_temporaries("f.bin"), 0);
+    for (int fd : {ready[0], ready[1], go[0], go[1]})
+        close(fd);
+}
+
+// Saved through a symbolic link, the file it names gets the new bytes and
+// the link stays a link: relative links from their own folder, chains of
+// links, and a link to a file not yet made.
+TEST_F(SafeWriteTest, LinksAreSavedThrough)
+{
+    fs::create_directory("real");
+    fs::create_directory("links");
+    bytes now = pattern(70, 2);
+    struct {
+        const char *link, *to, *file; // the link, what it holds, the file saved
+    } cases[] = {
+        {"plain.bin", "real/a.bin", "real/a.bin"},
+        {"links/up.bin", "../real/b.bin", "real/b.bin"},
+        {"links/chain.bin", "up.bin", "real/b.bin"},
+        {"links/absolute.bin", nullptr, "real/c.bin"},
+        {"dangling.bin", "real/new.bin", "real/new.bin"},
+    };
+    writefile("real/a.bin", pattern(10, 1));
+    writefile("real/b.bin", pattern(10, 1));
+    writefile("real/c.bin", pattern(10, 1));
+    for (auto &c : cases) {
+        fs::create_symlink(c.to != nullptr ? fs::path(c.to) : fs::absolute(c.file), c.link);
+        EXPECT_EQ(zu_file_safewrite(c.link, now.data(), 70), 0) << c.link;
+        EXPECT_TRUE(fs::is_symlink(c.link)) << c.link;
+        EXPECT_EQ(readfile(c.file), now) << c.link;
+        EXPECT_EQ(zu_test_temporaries(c.link), 0) << c.link;
+        EXPECT_EQ(zu_test_temporaries(c.file), 0) << c.link;
+        now = pattern(70, (int)now[0] + 3);
+    }
+    // A loop of links is no file to save.
+    fs::create_symlink("loop2.bin", "loop1.bin");
+    fs::create_symlink("loop1.bin", "loop2.bin");
+    EXPECT_EQ(zu_file_safewrite("loop1.bin", now.data(), 70), -1);
+    EXPECT_TRUE(fs::is_symlink("loop1.bin"));
+}
+
+// A save reaches the disk in a few large writes, not a write per value:
+// option fields of a hundred keys, each a handful of small chunks.
+TEST_F(SafeWriteTest, SavesWriteTheDiskInLargeBlocks)
+{
+    zu_tfield *field = zu_field_new();
+    for (int k = 0; k < 100; k++) {
+        tstr key;
+        snprintf(key, sizeof key, "velkoran_key%d", k);
+        zu_field_insertkey(field, key, "12", "int1limit(0,1000)");
+    }
+    zu_driver_filewritecount = 0;
+    zu_field_save(field, "many.fld");
+    EXPECT_LE(zu_driver_filewritecount, 4);
+    zu_tfield *back = zu_field_load("many.fld");
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->nbkey, 100);
+    zu_field_free(back);
+    zu_field_free(field);
 }
 
 // A memory file is written in place, no temporary; a failed save gives its
@@ -482,7 +605,7 @@ TEST_F(SafeWriteTest, MemoryFileTargets)
     EXPECT_EQ(zu_file_safewrite("mem.bin", now.data(), 100), 0);
     EXPECT_EQ(memorybytes("mem.bin"), now);
     EXPECT_FALSE(fs::exists("mem.bin"));
-    EXPECT_FALSE(fs::exists("mem.bin.tmp"));
+    EXPECT_EQ(zu_test_temporaries("mem.bin"), 0);
 
     failstep = ZU_FILE_SAFE_WRITTEN;
     failbytes = 0;
@@ -552,7 +675,7 @@ TEST_F(SafeWriteTest, SourceReadShortKeepsTheOldDestination)
     EXPECT_EQ(readfile("dest.bin"), old);
     zu_file_append("inside.bin", "dest.bin");
     EXPECT_EQ(readfile("dest.bin"), old);
-    EXPECT_FALSE(fs::exists("dest.bin.tmp"));
+    EXPECT_EQ(zu_test_temporaries("dest.bin"), 0);
     // What lies before the cut still copies.
     zu_file_middle("inside.bin", "dest.bin", 10, 1000);
     bytes whole = pattern(200000, 4);

@@ -359,14 +359,14 @@ TEST_F(SoundFileTest, FailedSavesKeepTheOldFile)
     ASSERT_EQ(zu_sound_save(s, "keep.snd"), 0);
     ASSERT_EQ(zu_sound_savewav(s, "keep.wav"), 0);
     bytes snd = readfile("keep.snd"), wav = readfile("keep.wav");
-    // The temporary cannot be made where a folder of its name stands.
-    std::filesystem::create_directory("keep.snd.tmp");
-    std::filesystem::create_directory("keep.wav.tmp");
+    // The new files cannot be written whole.
+    zu_file_safehook = [](int step, int) { return step == ZU_FILE_SAFE_SYNC ? 1 : 0; };
     zu_tsound *other = ramp("other", 1, 70);
     EXPECT_EQ(zu_sound_save(other, "keep.snd"), -1);
     EXPECT_NE(zu_test_consollines(1)[0].find("zu_sound_save"), std::string::npos);
     EXPECT_EQ(zu_sound_savewav(other, "keep.wav"), -1);
     EXPECT_NE(zu_test_consollines(1)[0].find("zu_sound_savewav"), std::string::npos);
+    zu_file_safehook = nullptr;
     EXPECT_EQ(readfile("keep.snd"), snd);
     EXPECT_EQ(readfile("keep.wav"), wav);
     zu_sound_free(other);

@@ -593,7 +593,7 @@ TEST_F(TextDocumentFileTest, DocumentFilesRoundTripAndAMissingFileIsEmpty)
     zu_winbox_texteditorinsertbitmap(d, picture("shot", 80));
     zu_winbox_texteditorcrunch(d, 5);
     ASSERT_EQ(zu_winbox_texteditorsave(d, "doc.etx"), 0);
-    EXPECT_FALSE(std::filesystem::exists("doc.etx.tmp"));
+    EXPECT_EQ(zu_test_temporaries("doc.etx"), 0);
     zu_twbtexteditor *e = zu_winbox_texteditorload("doc.etx");
     ASSERT_NE(e, nullptr);
     EXPECT_EQ(e->pack, 5);

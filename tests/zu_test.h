@@ -91,6 +91,19 @@ inline void zu_test_startsurface(int width = 320, int height = 480)
     zu_platform_testsurface(0);
 }
 
+// Temporaries of saves of a file left in its folder: the names that begin
+// with the file's own name and ".tmp".
+inline int zu_test_temporaries(const std::filesystem::path &file)
+{
+    std::filesystem::path where = file.parent_path().empty() ? std::filesystem::path(".") : file.parent_path();
+    std::string prefix = file.filename().string() + ".tmp";
+    int n = 0;
+    std::error_code error;
+    for (const auto &e : std::filesystem::directory_iterator(where, error))
+        n += e.path().filename().string().rfind(prefix, 0) == 0;
+    return n;
+}
+
 // The newest n console lines, oldest first.
 inline std::vector<std::string> zu_test_consollines(int n)
 {
