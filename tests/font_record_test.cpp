@@ -79,20 +79,23 @@ TEST_F(FontRecordTest, CellsBeyondThePictureAreEmpty)
         const char *what;
         int sizex, sizey, bits; // the picture, opaque white glyphs of ink
         std::vector<tink> ink;  // 16 x 16 cells, 2 per row
+        int dotx, doty;         // one more inked pixel, or -1
         int cellx, celly, nbchar;
         std::vector<tfontchar> want;
     } cases[] = {
         {"alpha, whole cells below",
-         32, 32, 32, {{1, 3}, {0, 15}, {2, 2}, {5, 9}}, 16, 16, 6,
+         32, 32, 32, {{1, 3}, {0, 15}, {2, 2}, {5, 9}}, -1, -1, 16, 16, 6,
          {{1, 3}, {0, 16}, {2, 1}, {5, 5}, {0, 8}, {0, 8}}},
         {"no alpha, a cell half inside",
-         32, 40, 24, {}, 16, 16, 8,
+         32, 40, 24, {}, -1, -1, 16, 16, 8,
          {{0, 16}, {0, 16}, {0, 16}, {0, 16}, {0, 16}, {0, 16}, {0, 8}, {0, 8}}},
+        // Ink on the last row only: the cells below would read it again and
+        // again, millions of reads, and measure it as theirs.
         {"cells far taller than the picture",
-         32, 79, 24, {}, 32, 25710, 117, {}},
+         32, 79, 32, {}, 5, 78, 32, 25710, 117, {}},
     };
     cases[2].want.assign(117, {0, 16});
-    cases[2].want[0] = {0, 32};
+    cases[2].want[0] = {5, 1};
     for (auto &c : cases) {
         zu_tbitmap *bm = zu_bitmap_create("glyphs", c.sizex, c.sizey, c.bits);
         for (int k = 0; k < (int)c.ink.size(); k++)
@@ -100,6 +103,8 @@ TEST_F(FontRecordTest, CellsBeyondThePictureAreEmpty)
                 for (int y = 0; y < 16; y++)
                     zu_bitmap_drawpixel(bm, (k % 2) * 16 + x, (k / 2) * 16 + y, 255, 255, 255, 255,
                                         zu_bitmap_drawflat, 255, 255, 255, 255);
+        if (c.dotx >= 0)
+            zu_bitmap_drawpixel(bm, c.dotx, c.doty, 255, 255, 255, 255, zu_bitmap_drawflat, 255, 255, 255, 255);
         zu_tfont *f = zu_font_new("f", bm, nullptr, "", 32, c.nbchar, c.cellx, c.celly, 0.0f, 0.0f, 2,
                                   zu_font_type2dproportionnal);
         ASSERT_NE(f, nullptr) << c.what;
