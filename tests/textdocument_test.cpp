@@ -238,6 +238,66 @@ TEST_F(TextDocumentTest, LineAndBlockEditsKeepLinesAndAttributesTogether)
     }
 }
 
+// Long runs of edits against a plain model: a document that keeps room
+// beyond its lines must keep every line and attribute in place as it grows,
+// shrinks, packs and copies.
+TEST_F(TextDocumentTest, LongEditRunsMatchAModel)
+{
+    struct tline {
+        std::string text;
+        int color;
+    };
+    std::vector<tline> model;
+    zu_twbtexteditor *d = zu_winbox_texteditornew();
+    uint32_t seed = 12345;
+    auto next = [&](uint32_t n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) % n;
+    };
+    for (int step = 0; step < 3000; step++) {
+        int n = (int)model.size();
+        uint32_t what = next(16);
+        std::string text = "s" + std::to_string(step);
+        if (what < 7) {
+            int at = (int)next((uint32_t)n + 1);
+            zu_winbox_texteditorinsertline(d, text.c_str(), step, -1, at);
+            model.insert(model.begin() + at, {text, step});
+        } else if (what < 9 && n > 0) {
+            int at = (int)next((uint32_t)n);
+            zu_winbox_texteditordeleteline(d, at);
+            model.erase(model.begin() + at);
+        } else if (what < 10 && n > 0) {
+            int at = (int)next((uint32_t)n), k = 1 + (int)next((uint32_t)(n - at));
+            zu_winbox_texteditordeleteblock(d, at, k);
+            model.erase(model.begin() + at, model.begin() + at + k);
+        } else if (what < 11) {
+            int at = (int)next((uint32_t)n + 1), k = 1 + (int)next(40);
+            zu_winbox_texteditorinsertblock(d, at, k);
+            model.insert(model.begin() + at, (size_t)k, {"", 0});
+        } else if (what < 13 && n > 0) {
+            int at = (int)next((uint32_t)n);
+            zu_winbox_texteditorsetline(d, text.c_str(), -step, -1, at);
+            model[(size_t)at] = {text, -step};
+        } else if (what < 14) {
+            zu_winbox_texteditorcrunch(d, 1 + (int)next(5));
+        } else if (what < 15) {
+            zu_twbtexteditor *c = zu_winbox_texteditorcopy(d);
+            zu_winbox_texteditorfree(d);
+            d = c;
+        }
+        ASSERT_EQ(zu_winbox_texteditorgetnbline(d), (int)model.size()) << step;
+    }
+    for (size_t i = 0; i < model.size(); i++) {
+        char *text = nullptr;
+        int32_t color = 0;
+        zu_winbox_texteditorgetline(d, &text, &color, nullptr, (int)i);
+        ASSERT_NE(text, nullptr);
+        EXPECT_EQ(std::string(text), model[i].text) << i;
+        EXPECT_EQ(color, model[i].color) << i;
+    }
+    zu_winbox_texteditorfree(d);
+}
+
 zu_tbitmap *picture(const char *name, int red)
 {
     zu_bitmap_install(); // all four channels written
