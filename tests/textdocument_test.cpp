@@ -12,6 +12,7 @@
 #include "zu_grapheditor.h"
 
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -296,6 +297,40 @@ TEST_F(TextDocumentTest, LongEditRunsMatchAModel)
         EXPECT_EQ(color, model[i].color) << i;
     }
     zu_winbox_texteditorfree(d);
+}
+
+double threadseconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return (double)t.tv_sec + (double)t.tv_nsec * 1e-9;
+}
+
+// The fastest of three builds of a document of n lines, one line appended
+// at a time, in processor seconds.
+double appendseconds(int n)
+{
+    double best = 1e9;
+    for (int run = 0; run < 3; run++) {
+        zu_twbtexteditor *d = zu_winbox_texteditornew();
+        double start = threadseconds();
+        for (int i = 0; i < n; i++)
+            zu_winbox_texteditorinsertline(d, "mov x, 1", -1, -1, -1);
+        double spent = threadseconds() - start;
+        EXPECT_EQ(zu_winbox_texteditorgetnbline(d), n);
+        zu_winbox_texteditorfree(d);
+        best = spent < best ? spent : best;
+    }
+    return best;
+}
+
+// Appending a line costs the same however long the document is (the
+// compiler keeps a class's source so, line by line): four times the lines
+// may not take sixteen times as long. A loose bound, not a speed goal.
+TEST_F(TextDocumentTest, AppendingLinesTakesLinearTime)
+{
+    double one = appendseconds(4000), four = appendseconds(16000);
+    EXPECT_LT(four, 8.0 * one) << one << " s against " << four << " s";
 }
 
 zu_tbitmap *picture(const char *name, int red)

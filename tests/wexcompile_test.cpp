@@ -570,7 +570,7 @@ TEST_F(WexCompileTest, DebugModeCompileTimeGrowsLinearly)
     lines shortsource = longprogram(50), longsource = longprogram(200);
     ASSERT_GT(longsource.size(), 8000u);
     double one = compileseconds(shortsource), four = compileseconds(longsource);
-    EXPECT_LT(four, 9.0 * one) << one << " s against " << four << " s";
+    EXPECT_LT(four, 7.0 * one) << one << " s against " << four << " s";
 }
 
 // The instruction checks read a line's fields in order and resume where the
