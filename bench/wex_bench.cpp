@@ -134,10 +134,12 @@ const tprogram programs[] = {
      0},
 };
 
-// The engine with the language and its tools, for one benchmark.
+// The engine with the language and its tools, for one benchmark. The
+// first heap holds a 20,000-line compile with its kept source, so that no
+// compile pays for growing the heap again.
 struct twexengine {
-    zu_benchengine engine{16 << 20};
-    twexengine()
+    zu_benchengine engine;
+    explicit twexengine(int debugmode = 0) : engine(256 << 20, debugmode)
     {
         zu_winbox_install();
         zu_wex_install();
@@ -242,9 +244,10 @@ std::string luasource(int n)
     return s;
 }
 
+// Debug mode 1, the tools' mode, also keeps the source inside the class.
 void BM_WexCompile(benchmark::State &state)
 {
-    twexengine e;
+    twexengine e((int)state.range(1));
     int n = (int)state.range(0);
     std::string source = wexsource(n);
     for (auto _ : state) {
@@ -290,5 +293,8 @@ const int registered = registerall();
 
 } // namespace
 
-BENCHMARK(BM_WexCompile)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WexCompile)
+    ->ArgNames({"lines", "debug"})
+    ->ArgsProduct({{2000, 20000}, {0, 1}})
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LuaCompile)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);

@@ -147,7 +147,14 @@ void zu_wex_error(const char *message, const char *text, int line)
     tstr s;
     zu_str_copy(s, message);
     zu_winbox_printcolorconsol(s, 0xF800);
-    snprintf(s, sizeof s, "Line:%d", line);
+    // A compile error names the file the line came from and the line
+    // there, an included file's own line rather than the joined text's.
+    tstr file;
+    int own = line;
+    if (zu_wex_compilelocate(line, file, &own) && file[0] != 0)
+        snprintf(s, sizeof s, "Line:%d (%.400s:%d)", own, file, own);
+    else
+        snprintf(s, sizeof s, "Line:%d", own);
     zu_winbox_printcolorconsol(s, 0xF800);
     if (text == nullptr) return;
     zu_str_copy(s, text);

@@ -952,6 +952,14 @@ void zu_wex_optimize(zu_twex *wexclass);
 // error, the class freed).
 int zu_wex_precompile(zu_twbtexteditor *document);
 zu_twex *zu_wex_finishprecompilation(void);
+// Where the lines of the next passes come from, for error reports: from
+// document line documentline (counted from 1) on, the lines of file from
+// its line fileline on. Without any, lines are those of the document,
+// named by its name. The finishing step forgets them.
+void zu_wex_compileaddsource(int documentline, const char *file, int fileline);
+// During a compilation: the file and own line of the line numbered line
+// (the current line number's count); false when no compilation runs.
+bool zu_wex_compilelocate(int line, char *file, int *fileline);
 // Script bindings of the compiler.
 int zu_wex_compileginstall(zu_twex *wexclass);
 // A class file (or a pack of one) loaded, else the file compiled as source

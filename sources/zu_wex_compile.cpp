@@ -104,10 +104,46 @@ void zu_wex_compilesetoperand(zu_twex *c, twexoperand *operand, char *text, int 
 
 namespace {
 
+// Room kept beyond the cells of an array a compilation appends to one cell
+// at a time (the class's instructions and labels): grown by half again, not
+// reallocated per cell; cut to measure when the class is finished.
+struct troom {
+    uint32_t block;
+    int room;
+};
+troom instructionroom, labelroom;
+
+template <typename T> T *appendcell(int32_t &n, zu_p32<T> &p, troom &r)
+{
+    // Room counts only for the block it was made for: an array changed
+    // elsewhere is taken as holding its cells exactly.
+    if (n <= 0 || !p || p.address != r.block || n >= r.room) {
+        int room = n < 16 ? 16 : n + n / 2;
+        int size = room * (int)sizeof(T);
+        void *block = n <= 0 || !p ? zu_mem_allocdebug(size, __FILE__, __LINE__)
+                                   : zu_mem_reallocdebug(p.get(), size, __FILE__, __LINE__);
+        if (n < 0) n = 0;
+        p.address = zu_addr32(block);
+        r = {p.address, room};
+    }
+    T *cell = p.get() + n;
+    memset(static_cast<void *>(cell), 0, sizeof(T));
+    n++;
+    return cell;
+}
+
+// The array cut to its cells, its room forgotten.
+template <typename T> void fitcells(int32_t n, zu_p32<T> &p, troom &r)
+{
+    if (p && p.address == r.block && n > 0 && n < r.room)
+        p.address = zu_addr32(zu_mem_reallocdebug(p.get(), n * (int)sizeof(T), __FILE__, __LINE__));
+    r = {0, 0};
+}
+
 twexinstruction *appendinstruction(zu_twex *c, int opcode)
 {
     twexcompilerstate &s = state();
-    twexinstruction *ins = zu_array_insertp32(c->nbinstruction, c->instruction, c->nbinstruction);
+    twexinstruction *ins = appendcell(c->nbinstruction, c->instruction, instructionroom);
     ins->line = s.linecounter;
     ins->sourceline = s.absolutelinecounter;
     ins->id = opcode;
@@ -339,7 +375,7 @@ int zu_wex_compilelabel(zu_twex *c, char *line, int number, const twexkeyword *e
     tstr name;
     zu_wex_getfield(name, line, 1);
     if (!zu_wex_directivenewname(c, name)) return keyworderror(entry, "label_name error", line, number);
-    twexlabel *label = zu_array_insertp32(c->nblabel, c->label, c->nblabel);
+    twexlabel *label = appendcell(c->nblabel, c->label, labelroom);
     label->address = c->nbinstruction;
     label->line = number;
     zu_stringarray_insertstring(texttable(c->labelname), name);
@@ -366,7 +402,10 @@ void renametexts(zu_twex *c, const char *from, const char *to)
 
 void zu_wex_optimize(zu_twex *wexclass)
 {
-    if (wexclass == nullptr || wexclass->nblabel == 0) return;
+    if (wexclass == nullptr) return;
+    fitcells(wexclass->nbinstruction, wexclass->instruction, instructionroom);
+    fitcells(wexclass->nblabel, wexclass->label, labelroom);
+    if (wexclass->nblabel == 0) return;
     zu_twex *c = wexclass;
     zu_tstringarray *names = c->labelname.get();
     int n = c->nblabel;
@@ -400,8 +439,14 @@ void zu_wex_optimize(zu_twex *wexclass)
         c->label[w++] = c->label[i];
         zu_stringarray_insertstring(kept, zu_stringarray_getstring(names, i));
     }
-    while (c->nblabel > w)
-        zu_array_deletep32(c->nblabel, c->label, c->nblabel - 1);
+    // Cut once, not label by label.
+    if (w == 0) {
+        zu_mem_dealloc(c->label.get());
+        c->label.address = 0;
+    } else if (w < c->nblabel) {
+        c->label.address = zu_addr32(zu_mem_reallocdebug(c->label.get(), w * (int)sizeof(twexlabel), __FILE__, __LINE__));
+    }
+    c->nblabel = w;
     zu_stringarray_free(names);
     zu_p32set(c->labelname, kept);
 }
@@ -409,6 +454,63 @@ void zu_wex_optimize(zu_twex *wexclass)
 // The compile driver.
 
 namespace {
+
+// Where the document's lines come from: from document line documentline
+// on, the lines of file from fileline on.
+struct tsourcesegment {
+    int documentline;
+    std::string file;
+    int fileline;
+};
+std::vector<tsourcesegment> sourcemap;
+
+// The blocks open now, by kind, with the document line (and its text)
+// that opened each, innermost last: an unclosed block is reported where it
+// began, not past the end of the text.
+enum { OPENBRACE, OPENFUNCTION, OPENIF, OPENSELECT, OPENFOR, OPENWHILE, OPENDO, OPENGROUP, OPENENUM, OPENTYPE, NBOPEN };
+struct topening {
+    int documentline;
+    std::string text;
+};
+std::vector<topening> openings[NBOPEN];
+
+int cellcount(zu_p32<zu_txarray> &x) { return x ? zu_xarray_getnbcell(x.get()) : 0; }
+
+// Follows the open-block counts of the working state after a line: a
+// count that grew opened its blocks at the current document line.
+void followopenings(const char *text)
+{
+    twexcompilerstate &s = state();
+    const int counts[NBOPEN] = {s.bracedepth,     s.functionindex >= 0 ? 1 : 0, s.nbif,  cellcount(s.selectstack),
+                                s.nbfor,          s.nbwhile,                    s.nbdo,  cellcount(s.groupstack),
+                                s.enumopen ? 1 : 0, s.typeindex >= 0 ? 1 : 0};
+    for (int k = 0; k < NBOPEN; k++) {
+        std::vector<topening> &v = openings[k];
+        int n = counts[k] < 0 ? 0 : counts[k];
+        if ((int)v.size() > n) v.resize((size_t)n);
+        while ((int)v.size() < n)
+            v.push_back({s.absolutelinecounter, text});
+    }
+}
+
+// An error at a document line (counted as the absolute line counter).
+void erroratdocumentline(const char *message, const char *text, int documentline)
+{
+    twexcompilerstate &s = state();
+    zu_wex_error(message, text, documentline - s.absolutelinecounter + s.linecounter);
+}
+
+// An open block's error at the line that opened it.
+void erroratopening(int kind, const char *message, const char *fallback)
+{
+    twexcompilerstate &s = state();
+    if (openings[kind].empty()) {
+        zu_wex_error(message, fallback, s.linecounter);
+        return;
+    }
+    const topening &o = openings[kind].back();
+    erroratdocumentline(message, o.text.c_str(), o.documentline);
+}
 
 // Built-in defines, laid down once per set of tables.
 const char *const builtindefine[][2] = {
@@ -558,7 +660,7 @@ bool checkjumps(zu_twex *c)
             tstr message, line;
             snprintf(message, sizeof message, "Error: '%s', label does not exist", keywordof(ins.id));
             snprintf(line, sizeof line, "%s %.480s", keywordof(ins.id), text);
-            zu_wex_error(message, line, ins.line);
+            erroratdocumentline(message, line, ins.sourceline);
             return false;
         }
     }
@@ -776,45 +878,57 @@ void processline(zu_twex *c, char *line)
 void checkopenblocks(const char *line)
 {
     twexcompilerstate &s = state();
+    followopenings(line);
+    int kind = 0;
     auto report = [&](const char *message) {
-        zu_wex_error(message, line, s.linecounter);
+        erroratopening(kind, message, line);
         s.error = 1;
     };
+    kind = OPENBRACE;
     if (s.bracedepth > 0) {
         report("Error: '{' used without '}'");
         s.bracedepth = 0;
     }
+    kind = OPENFUNCTION;
     if (s.functionindex >= 0) {
         report("Error: 'function' used without 'endfunction'");
         xarrayfree(s.local);
         s.functionindex = -1;
     }
+    kind = OPENIF;
     if (s.nbif > 0) {
         report("Error: 'if_then' used without 'endif'");
         zu_array_freep32(s.nbif, s.ifstack);
     }
+    kind = OPENSELECT;
     if (s.selectstack && zu_xarray_getnbcell(s.selectstack.get()) > 0) {
         report("Error: 'select' used without 'endselect'");
     }
     xarrayfree(s.selectstack);
+    kind = OPENFOR;
     if (s.nbfor > 0) {
         report("Error: 'for' used without 'next'");
         zu_array_freep32(s.nbfor, s.forstack);
     }
+    kind = OPENWHILE;
     if (s.nbwhile > 0) {
         report("Error: 'while' used without 'wend'");
         zu_array_freep32(s.nbwhile, s.whilestack);
     }
+    kind = OPENDO;
     if (s.nbdo > 0) {
         report("Error: 'do' used without 'loopwhile'");
         zu_array_freep32(s.nbdo, s.dostack);
     }
+    kind = OPENGROUP;
     if (s.groupstack && zu_xarray_getnbcell(s.groupstack.get()) > 0) report("Error: 'group' used without 'endgroup'");
     xarrayfree(s.groupstack);
+    kind = OPENENUM;
     if (s.enumopen) {
         report("Error: 'enum' used without 'endenum'");
         s.enumopen = 0;
     }
+    followopenings(line);
 }
 
 } // namespace
@@ -879,6 +993,7 @@ int zu_wex_precompile(zu_twbtexteditor *document)
     zu_wex_compilecreateregisters();
     if (zu_sys_getdebugmode() != 0 && !c->source) zu_p32set(c->source, zu_winbox_texteditornew());
     tstr line, last = "";
+    followopenings("");
     for (;;) {
         int r = zu_wex_compilereadvirtualline(document, line, &s.documentindex);
         if (r < 0) break;
@@ -890,8 +1005,9 @@ int zu_wex_precompile(zu_twbtexteditor *document)
             s.linecounter++;
             s.absolutelinecounter++;
         }
-        zu_str_copy(last, line);
+        if (r == 0) zu_str_copy(last, line);
         processline(c, line);
+        followopenings(last);
         if (s.error) break;
     }
     int error = s.error;
@@ -919,7 +1035,7 @@ zu_twex *zu_wex_finishprecompilation(void)
     }
     // Only a pass opens types: the working state without one holds none.
     if (c != nullptr && s.typeindex >= 0) {
-        zu_wex_error("Error: 'type' used without 'endtype'", "", s.linecounter);
+        erroratopening(OPENTYPE, "Error: 'type' used without 'endtype'", "");
         s.error = 1;
         s.typeindex = -1;
     }
@@ -933,7 +1049,41 @@ zu_twex *zu_wex_finishprecompilation(void)
     }
     releasestate();
     w.compiledclass.address = 0;
+    sourcemap.clear();
+    for (std::vector<topening> &v : openings)
+        v.clear();
     return c;
+}
+
+void zu_wex_compileaddsource(int documentline, const char *file, int fileline)
+{
+    // Segments come in document order; one given for lines already placed
+    // (a file compiled by name after its sources were given) is not taken.
+    if (!sourcemap.empty() && documentline <= sourcemap.back().documentline) return;
+    sourcemap.push_back({documentline, file != nullptr ? file : "", fileline});
+}
+
+bool zu_wex_compilelocate(int line, char *file, int *fileline)
+{
+    twexcompilerstate &s = state();
+    zu_twbtexteditor *d = s.document.get();
+    if (d == nullptr) return false;
+    file[0] = 0;
+    *fileline = line;
+    if (sourcemap.empty()) {
+        zu_str_copy(file, zu_winbox_texteditorgetname(d));
+        return true;
+    }
+    // The current line number may have been reset: document lines count.
+    int documentline = line - s.linecounter + s.absolutelinecounter;
+    const tsourcesegment *found = &sourcemap.front();
+    for (const tsourcesegment &g : sourcemap) {
+        if (g.documentline > documentline) break;
+        found = &g;
+    }
+    zu_str_copy(file, found->file.c_str());
+    if (documentline >= found->documentline) *fileline = found->fileline + documentline - found->documentline;
+    return true;
 }
 
 zu_twex *zu_wex_compile(const char *filename)
@@ -942,6 +1092,7 @@ zu_twex *zu_wex_compile(const char *filename)
     if (c != nullptr) return c;
     if (zu_file_getsize(filename) <= 0) return nullptr;
     zu_twbtexteditor *d = zu_winbox_texteditorloadtxt(filename);
+    zu_wex_compileaddsource(1, filename, 1);
     zu_wex_precompile(d);
     return zu_wex_finishprecompilation();
 }

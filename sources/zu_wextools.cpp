@@ -66,6 +66,7 @@ void zu_wextools_uninstall(void) { zu_wextools_emptyinclude(); }
 
 void zu_wextools_emptyinclude(void)
 {
+    zu_wextools_forgetincludesources();
     zu_mem_dealloc(ptr_twextools.include);
     ptr_twextools.include = nullptr;
     ptr_twextools.includesize = 0;
@@ -73,6 +74,26 @@ void zu_wextools_emptyinclude(void)
 }
 
 namespace {
+
+// Where each line of a text read with its directives expanded came from:
+// from line line of the text (counted from 1) on, the lines of file from
+// its line fileline on.
+struct tsegment {
+    int line;
+    std::string file;
+    int fileline;
+};
+
+// The segments of the latest text read by zu_wextools_readwex, and those
+// of the include buffer, for compile error reports.
+std::vector<tsegment> lastsegments, includesegments;
+
+// Hands the compiler where the lines of a text come from.
+void addsources(const std::vector<tsegment> &segments)
+{
+    for (const tsegment &g : segments)
+        zu_wex_compileaddsource(g.line, g.file.c_str(), g.fileline);
+}
 
 typedef int (*tginstall)(zu_twex *);
 
@@ -197,6 +218,7 @@ zu_twex *zu_wextools_compile(const char *filename)
     int size = 0;
     void *block = nullptr;
     zu_wextools_readwex(filename, &size, &block);
+    addsources(lastsegments);
     zu_twex *c = zu_wextools_compiletext(block, size, 0);
     zu_mem_dealloc(block);
     return c;
@@ -285,8 +307,17 @@ void locate(char *out, const char *name, const char *from)
     if (zu_file_getsize(beside) > 0) zu_str_copy(out, beside);
 }
 
-// An import or include directive's expansion appended to text.
-void expand(std::string &text, bool import, const char *written, const char *from)
+// A text being read with its directives expanded, and its segments.
+struct tsource {
+    std::string text;
+    int nbline = 0;
+    std::vector<tsegment> segments;
+};
+
+void readsource(const char *filename, tsource &source);
+
+// An import or include directive's expansion appended to the source.
+void expand(tsource &source, bool import, const char *written, const char *from)
 {
     tstr name, message;
     zu_str_copy(name, written);
@@ -303,48 +334,45 @@ void expand(std::string &text, bool import, const char *written, const char *fro
         return;
     }
     if (zu_wex_loadprecompiledheader(path) != 0) return;
-    int size = 0;
-    void *block = nullptr;
-    zu_wextools_readwex(path, &size, &block);
-    if (size > 0 && block != nullptr)
-        text.append(static_cast<const char *>(block), (size_t)size);
-    else
+    size_t before = source.text.size();
+    readsource(path, source);
+    if (source.text.size() == before)
         warn(import ? "Warning, import module not found!" : "Warning, include file not found!");
-    zu_mem_dealloc(block);
 }
 
-} // namespace
-
-void zu_wextools_readwex(const char *filename, int *size, void **block)
+void readsource(const char *filename, tsource &source)
 {
-    if (size != nullptr) *size = 0;
-    if (block != nullptr) *block = nullptr;
-    if (filename == nullptr || size == nullptr || block == nullptr) return;
     int filesize = zu_file_getsize(filename);
     if (filesize <= 0) return;
     int file = -1;
     zu_file_open(filename, &file, 1);
     if (file < 0) return;
-    uint8_t *bytes = static_cast<uint8_t *>(zu_mem_alloc(filesize));
-    int n = zu_file_read(file, bytes, filesize);
+    std::string bytes((size_t)filesize, '\0');
+    int n = zu_file_read(file, bytes.data(), filesize);
     zu_file_close(file);
-    if (n <= 0) {
-        zu_mem_dealloc(bytes);
-        return;
-    }
+    if (n <= 0) return;
+    bytes.resize((size_t)n);
     // Read from a private copy, so that an expansion may open other files.
     tstr copy;
     zu_sys_getfiletmp(copy);
-    zu_filememory_directinstall(copy, bytes, n);
-    zu_mem_dealloc(bytes);
+    zu_filememory_directinstall(copy, bytes.data(), n);
     zu_file_open(copy, &file, 1);
     openfiles.emplace_back(filename);
-    std::string text;
     tstr line, keyword, name, message;
-    int position = 0;
+    int position = 0, fileline = 1;
+    bool resumed = true;
     while (zu_wextools_readline(file, n, line, &position) == 0) {
-        text.append(line);
-        text.push_back(10);
+        // A new segment where this file's lines start or go on after an
+        // expansion, or after a line too long for one text line.
+        if (resumed) source.segments.push_back({source.nbline + 1, filename, fileline});
+        resumed = false;
+        source.text.append(line);
+        source.text.push_back(10);
+        source.nbline++;
+        if (position > 0 && bytes[(size_t)position - 1] == 10)
+            fileline++;
+        else
+            resumed = true;
         if (zu_wex_getfield(keyword, line, 0) < 0) continue;
         bool include = zu_str_cmpcase(keyword, "include") == 0;
         bool import = zu_str_cmpcase(keyword, "import") == 0;
@@ -355,15 +383,29 @@ void zu_wextools_readwex(const char *filename, int *size, void **block)
         else
             snprintf(message, sizeof message, "Importing: %.480s", name);
         zu_wextools_print(message);
-        expand(text, import, name, filename);
+        int lines = source.nbline;
+        expand(source, import, name, filename);
+        if (source.nbline != lines) resumed = true;
     }
     openfiles.pop_back();
     zu_file_close(file);
     zu_filememory_uninstall(copy);
-    if (text.empty()) return;
-    void *result = zu_mem_alloc((int)text.size());
-    memcpy(result, text.data(), text.size());
-    *size = (int)text.size();
+}
+
+} // namespace
+
+void zu_wextools_readwex(const char *filename, int *size, void **block)
+{
+    if (size != nullptr) *size = 0;
+    if (block != nullptr) *block = nullptr;
+    if (filename == nullptr || size == nullptr || block == nullptr) return;
+    tsource source;
+    readsource(filename, source);
+    lastsegments = std::move(source.segments);
+    if (source.text.empty()) return;
+    void *result = zu_mem_alloc((int)source.text.size());
+    memcpy(result, source.text.data(), source.text.size());
+    *size = (int)source.text.size();
     *block = result;
 }
 
@@ -378,6 +420,11 @@ void zu_wextools_includewex(const char *filename)
     zu_wextools_readwex(filename, &size, &block);
     if (size <= 0 || block == nullptr) return;
     twextools &t = ptr_twextools;
+    int lines = 0;
+    for (int i = 0; i < t.includesize; i++)
+        if (t.include[i] == 10) lines++;
+    for (tsegment &g : lastsegments)
+        includesegments.push_back({g.line + lines, g.file, g.fileline});
     uint8_t *grown = static_cast<uint8_t *>(zu_mem_alloc(t.includesize + size));
     if (t.includesize > 0) memcpy(grown, t.include, (size_t)t.includesize);
     memcpy(grown + t.includesize, block, (size_t)size);
@@ -449,3 +496,6 @@ void zu_wextools_error(const char *file, int line)
     zu_winbox_printconsol(text);
 }
 
+void zu_wextools_forgetincludesources(void) { includesegments.clear(); }
+
+void zu_wextools_addincludesources(void) { addsources(includesegments); }

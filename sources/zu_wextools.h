@@ -49,6 +49,10 @@ void zu_wextools_readwex(const char *filename, int *size, void **block);
 void zu_wextools_includewex(const char *filename);
 void zu_wextools_includewph(const char *filename);
 void zu_wextools_emptyinclude(void);
+// Hands the compiler, for its error reports, the files and lines the
+// include buffer's lines came from; forgets them.
+void zu_wextools_addincludesources(void);
+void zu_wextools_forgetincludesources(void);
 // The header every script is compiled with, into the compiler's state.
 void zu_wextools_loadstandardprecompiledheader(void);
 void zu_wextools_setflag(int flag);

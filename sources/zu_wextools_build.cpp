@@ -111,6 +111,7 @@ void zu_wextools_precompilewph(const char *target)
     includefile(name);
     zu_twbtexteditor *document = zu_winbox_texteditorloadtxt(name);
     zu_filememory_uninstall(name);
+    zu_wextools_addincludesources();
     if (zu_wex_precompile(document) == 0) counterror("Error found when precompiling.");
     if (zu_wex_saveprecompiledheader(target) == 0) counterror("Error found when saving precompiled header.");
     zu_twex *c = zu_wex_finishprecompilation();
@@ -132,6 +133,7 @@ void zu_wextools_compilewex(const char *target)
     // The buffer's imports and includes are expanded already: it is
     // compiled as it stands.
     zu_twex *c;
+    zu_wextools_addincludesources();
     if ((t.flags & 1) != 0) {
         tstr name;
         includefile(name);

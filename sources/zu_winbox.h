@@ -500,6 +500,7 @@ struct zu_twbtexteditor {
     int32_t pack;
     int32_t linesize;  // nbline x 512 while plain, else the packed size
     int32_t xlinesize; // nbxline x 8 while plain, else the packed size
+    int32_t room;      // cells both plain blocks hold when more than nbline (0: exactly nbline)
 };
 
 // Every operation takes a null document as doing nothing (0 or null).

@@ -48,6 +48,7 @@ void fitxlines(zu_twbtexteditor *d)
     d->ptrxline = x;
     d->nbxline = d->nbline;
     d->xlinesize = d->nbxline * 8;
+    d->room = 0;
 }
 
 // Brings a packed document back to plain lines and attributes. A damaged
@@ -61,7 +62,7 @@ void unpack(zu_twbtexteditor *d)
             zu_mem_dealloc(d->ptrxline);
             d->ptrline = nullptr;
             d->ptrxline = nullptr;
-            d->nbline = d->nbxline = d->linesize = d->xlinesize = d->pack = 0;
+            d->nbline = d->nbxline = d->linesize = d->xlinesize = d->pack = d->room = 0;
             return;
         }
         char *lines = static_cast<char *>(zu_mem_clearalloc(d->nbline * LINESIZE));
@@ -83,6 +84,7 @@ void unpack(zu_twbtexteditor *d)
         }
         d->ptrxline = x;
         d->xlinesize = d->nbxline * 8;
+        d->room = 0;
         invertxlines(x, d->nbxline);
         d->pack = 0;
     }
@@ -101,6 +103,39 @@ void *packblock(void *plain, int *size, int method)
 
 char *cellof(zu_twbtexteditor *d, int line) { return d->ptrline + (size_t)line * LINESIZE; }
 
+// Plain lines with an attribute each, without touching the lines: an
+// operation that writes only the cells it names need not re-terminate every
+// line (once per line added, building a document would be quadratic).
+void ready(zu_twbtexteditor *d)
+{
+    if (d->pack != 0 || d->nbxline != d->nbline) unpack(d);
+}
+
+// Opens nbblock zeroed cells at index in a block of count cells that has
+// room for room cells; when it must grow it grows by half again, so that a
+// document built line by line is not copied whole for every line.
+void *opencells(void *block, int count, int room, int size, int index, int nbblock, int grown)
+{
+    if (block == nullptr || count + nbblock > room)
+        block = block == nullptr ? zu_mem_allocdebug(grown * size, __FILE__, __LINE__)
+                                 : zu_mem_reallocdebug(block, grown * size, __FILE__, __LINE__);
+    uint8_t *base = static_cast<uint8_t *>(block);
+    memmove(base + (size_t)(index + nbblock) * size, base + (size_t)index * size, (size_t)(count - index) * size);
+    memset(base + (size_t)index * size, 0, (size_t)nbblock * size);
+    return block;
+}
+
+// Closes nbblock cells at index of a block of count cells.
+void closecells(void *block, int count, int size, int index, int nbblock)
+{
+    uint8_t *base = static_cast<uint8_t *>(block);
+    memmove(base + (size_t)index * size, base + (size_t)(index + nbblock) * size,
+            (size_t)(count - index - nbblock) * size);
+}
+
+// Cells the plain blocks hold.
+int roomof(const zu_twbtexteditor *d) { return d->room > d->nbline ? d->room : d->nbline; }
+
 int pictureindex(zu_twbtexteditor *d, int numbitmap)
 {
     return numbitmap >= 0 && numbitmap < d->nbbitmap ? numbitmap : -1;
@@ -112,7 +147,7 @@ void freelines(zu_twbtexteditor *d)
     zu_mem_dealloc(d->ptrxline);
     d->ptrline = nullptr;
     d->ptrxline = nullptr;
-    d->nbline = d->nbxline = d->linesize = d->xlinesize = 0;
+    d->nbline = d->nbxline = d->linesize = d->xlinesize = d->room = 0;
 }
 
 } // namespace
@@ -188,7 +223,7 @@ void zu_winbox_texteditorgetline(zu_twbtexteditor *document, char **text, int32_
 void zu_winbox_texteditorsetline(zu_twbtexteditor *document, const char *text, int color, int numbitmap, int line)
 {
     if (document == nullptr || line < 0 || line >= document->nbline) return;
-    unpack(document);
+    ready(document);
     zu_str_copy(cellof(document, line), text == nullptr ? "" : text);
     document->ptrxline[line].color = color;
     document->ptrxline[line].numbitmap = pictureindex(document, numbitmap);
@@ -199,8 +234,9 @@ void zu_winbox_texteditorinsertline(zu_twbtexteditor *document, const char *text
     if (document == nullptr) return;
     if (line == -1) line = document->nbline;
     if (line < 0 || line > document->nbline) return;
-    unpack(document);
+    int n = document->nbline;
     zu_winbox_texteditorinsertblock(document, line, 1);
+    if (document->nbline == n) return;
     zu_str_copy(cellof(document, line), text == nullptr ? "" : text);
     document->ptrxline[line].color = color;
     document->ptrxline[line].numbitmap = pictureindex(document, numbitmap);
@@ -214,13 +250,22 @@ void zu_winbox_texteditordeleteline(zu_twbtexteditor *document, int line)
 void zu_winbox_texteditorinsertblock(zu_twbtexteditor *document, int line, int nbblock)
 {
     if (document == nullptr || line < 0 || nbblock <= 0) return;
-    unpack(document);
+    ready(document);
     if (line > document->nbline || nbblock > INT_MAX / LINESIZE - document->nbline) return;
-    void *lines = document->ptrline, *xlines = document->ptrxline;
-    zu_array_insertblockdebug(&document->nbline, &lines, LINESIZE, line, nbblock, __FILE__, __LINE__);
-    zu_array_insertblockdebug(&document->nbxline, &xlines, 8, line, nbblock, __FILE__, __LINE__);
-    document->ptrline = static_cast<char *>(lines);
-    document->ptrxline = static_cast<twbtexteditorxline *>(xlines);
+    int n = document->nbline, room = roomof(document);
+    // A first block is made to measure (a document read from a text).
+    int grown = n + nbblock;
+    if (grown > room && n > 0) {
+        int64_t more = (int64_t)grown + grown / 2;
+        grown = more > INT_MAX / LINESIZE ? grown : (int)more;
+    } else if (grown <= room) {
+        grown = room;
+    }
+    document->ptrline = static_cast<char *>(opencells(document->ptrline, n, room, LINESIZE, line, nbblock, grown));
+    document->ptrxline =
+        static_cast<twbtexteditorxline *>(opencells(document->ptrxline, n, room, 8, line, nbblock, grown));
+    document->room = grown;
+    document->nbline = document->nbxline = n + nbblock;
     document->linesize = document->nbline * LINESIZE;
     document->xlinesize = document->nbxline * 8;
 }
@@ -228,17 +273,25 @@ void zu_winbox_texteditorinsertblock(zu_twbtexteditor *document, int line, int n
 void zu_winbox_texteditordeleteblock(zu_twbtexteditor *document, int line, int nbblock)
 {
     if (document == nullptr) return;
-    unpack(document);
+    ready(document);
     if (line < 0 || nbblock < 1 || nbblock > document->nbline - line) return;
     if (nbblock == document->nbline) {
         freelines(document);
         return;
     }
-    void *lines = document->ptrline, *xlines = document->ptrxline;
-    zu_array_deleteblockdebug(&document->nbline, &lines, LINESIZE, line, nbblock, __FILE__, __LINE__);
-    zu_array_deleteblockdebug(&document->nbxline, &xlines, 8, line, nbblock, __FILE__, __LINE__);
-    document->ptrline = static_cast<char *>(lines);
-    document->ptrxline = static_cast<twbtexteditorxline *>(xlines);
+    int n = document->nbline;
+    document->room = roomof(document);
+    closecells(document->ptrline, n, LINESIZE, line, nbblock);
+    closecells(document->ptrxline, n, 8, line, nbblock);
+    document->nbline = document->nbxline = n - nbblock;
+    // A block left mostly empty is given back.
+    if (document->nbline * 4 <= document->room) {
+        document->ptrline = static_cast<char *>(
+            zu_mem_reallocdebug(document->ptrline, document->nbline * LINESIZE, __FILE__, __LINE__));
+        document->ptrxline = static_cast<twbtexteditorxline *>(
+            zu_mem_reallocdebug(document->ptrxline, document->nbline * 8, __FILE__, __LINE__));
+        document->room = 0;
+    }
     document->linesize = document->nbline * LINESIZE;
     document->xlinesize = document->nbxline * 8;
 }
@@ -305,6 +358,7 @@ void zu_winbox_texteditorcrunch(zu_twbtexteditor *document, int level)
     }
     document->pack = level;
     if (level == 0) return;
+    document->room = 0;
     for (int i = 0; i < document->nbbitmap; i++)
         zu_bitmap_crunch(document->ptrbitmap[i], 6);
     int size = document->nbline * LINESIZE;

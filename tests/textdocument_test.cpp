@@ -12,6 +12,7 @@
 #include "zu_grapheditor.h"
 
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -236,6 +237,100 @@ TEST_F(TextDocumentTest, LineAndBlockEditsKeepLinesAndAttributesTogether)
             zu_winbox_texteditorfree(d);
         }
     }
+}
+
+// Long runs of edits against a plain model: a document that keeps room
+// beyond its lines must keep every line and attribute in place as it grows,
+// shrinks, packs and copies.
+TEST_F(TextDocumentTest, LongEditRunsMatchAModel)
+{
+    struct tline {
+        std::string text;
+        int color;
+    };
+    std::vector<tline> model;
+    zu_twbtexteditor *d = zu_winbox_texteditornew();
+    uint32_t seed = 12345;
+    auto next = [&](uint32_t n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) % n;
+    };
+    for (int step = 0; step < 3000; step++) {
+        int n = (int)model.size();
+        uint32_t what = next(16);
+        std::string text = "s" + std::to_string(step);
+        if (what < 7) {
+            int at = (int)next((uint32_t)n + 1);
+            zu_winbox_texteditorinsertline(d, text.c_str(), step, -1, at);
+            model.insert(model.begin() + at, {text, step});
+        } else if (what < 9 && n > 0) {
+            int at = (int)next((uint32_t)n);
+            zu_winbox_texteditordeleteline(d, at);
+            model.erase(model.begin() + at);
+        } else if (what < 10 && n > 0) {
+            int at = (int)next((uint32_t)n), k = 1 + (int)next((uint32_t)(n - at));
+            zu_winbox_texteditordeleteblock(d, at, k);
+            model.erase(model.begin() + at, model.begin() + at + k);
+        } else if (what < 11) {
+            int at = (int)next((uint32_t)n + 1), k = 1 + (int)next(40);
+            zu_winbox_texteditorinsertblock(d, at, k);
+            model.insert(model.begin() + at, (size_t)k, {"", 0});
+        } else if (what < 13 && n > 0) {
+            int at = (int)next((uint32_t)n);
+            zu_winbox_texteditorsetline(d, text.c_str(), -step, -1, at);
+            model[(size_t)at] = {text, -step};
+        } else if (what < 14) {
+            zu_winbox_texteditorcrunch(d, 1 + (int)next(5));
+        } else if (what < 15) {
+            zu_twbtexteditor *c = zu_winbox_texteditorcopy(d);
+            zu_winbox_texteditorfree(d);
+            d = c;
+        }
+        ASSERT_EQ(zu_winbox_texteditorgetnbline(d), (int)model.size()) << step;
+    }
+    for (size_t i = 0; i < model.size(); i++) {
+        char *text = nullptr;
+        int32_t color = 0;
+        zu_winbox_texteditorgetline(d, &text, &color, nullptr, (int)i);
+        ASSERT_NE(text, nullptr);
+        EXPECT_EQ(std::string(text), model[i].text) << i;
+        EXPECT_EQ(color, model[i].color) << i;
+    }
+    zu_winbox_texteditorfree(d);
+}
+
+double threadseconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return (double)t.tv_sec + (double)t.tv_nsec * 1e-9;
+}
+
+// The fastest of three builds of a document of n lines, one line appended
+// at a time, in processor seconds.
+double appendseconds(int n)
+{
+    double best = 1e9;
+    for (int run = 0; run < 3; run++) {
+        zu_twbtexteditor *d = zu_winbox_texteditornew();
+        double start = threadseconds();
+        for (int i = 0; i < n; i++)
+            zu_winbox_texteditorinsertline(d, "mov x, 1", -1, -1, -1);
+        double spent = threadseconds() - start;
+        EXPECT_EQ(zu_winbox_texteditorgetnbline(d), n);
+        zu_winbox_texteditorfree(d);
+        best = spent < best ? spent : best;
+    }
+    return best;
+}
+
+// Appending a line costs the same however long the document is (the
+// compiler keeps a class's source so, line by line): four times the lines
+// may not take sixteen times as long. A loose bound, not a speed goal.
+TEST_F(TextDocumentTest, AppendingLinesTakesLinearTime)
+{
+    double one = appendseconds(4000), four = appendseconds(16000);
+    EXPECT_LT(four, 8.0 * one) << one << " s against " << four << " s";
 }
 
 zu_tbitmap *picture(const char *name, int red)

@@ -7,6 +7,7 @@
 #include "zu_dsp.h"
 
 #include <cstdint>
+#include <ctime>
 
 namespace {
 
@@ -523,6 +524,53 @@ TEST_F(WexCompileTest, LongProgramCompilesToItsPinnedClass)
     EXPECT_EQ(zu_dsp_getcrc(listing.data(), (int)listing.size()), 2486408762u);
     EXPECT_EQ(bytes.size(), 1377018u);
     EXPECT_EQ(zu_dsp_getcrc(bytes.data(), (int)bytes.size()), 3639730084u);
+}
+
+double threadseconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return (double)t.tv_sec + (double)t.tv_nsec * 1e-9;
+}
+
+// The fastest of three compiles of the program, in processor seconds.
+double compileseconds(const std::vector<std::string> &source)
+{
+    double best = 1e9;
+    for (int run = 0; run < 3; run++) {
+        // The globals the program uses go with the class freed before.
+        zu_wex_compilecreateregisters();
+        zu_wex_compileaddint("x");
+        zu_wex_compileaddint("y");
+        zu_wex_compileaddfloat("fx");
+        zu_wex_compileaddlong("obj");
+        zu_twbtexteditor *d = zu_testdocument(source);
+        double start = threadseconds();
+        zu_wex_precompile(d);
+        zu_twex *c = zu_wex_finishprecompilation();
+        double spent = threadseconds() - start;
+        EXPECT_NE(c, nullptr);
+        // In debug mode the class keeps its source, a document of every line.
+        if (c != nullptr) {
+            EXPECT_EQ(zu_winbox_texteditorgetnbline(c->source.get()), (int)source.size());
+            zu_wex_freelink(c);
+        }
+        best = spent < best ? spent : best;
+    }
+    return best;
+}
+
+// Compiling in debug mode, the tools' mode, takes time in proportion to the
+// length of the source: four times the lines may not cost sixteen times the
+// time, as it would if each line kept cost the source kept so far. A loose
+// bound, not a speed goal.
+TEST_F(WexCompileTest, DebugModeCompileTimeGrowsLinearly)
+{
+    ASSERT_NE(zu_sys_getdebugmode(), 0);
+    lines shortsource = longprogram(50), longsource = longprogram(200);
+    ASSERT_GT(longsource.size(), 8000u);
+    double one = compileseconds(shortsource), four = compileseconds(longsource);
+    EXPECT_LT(four, 7.0 * one) << one << " s against " << four << " s";
 }
 
 // The instruction checks read a line's fields in order and resume where the

@@ -229,6 +229,70 @@ TEST_F(WexToolsTest, BuildStepsCompileSaveAndPack)
     EXPECT_TRUE(printed("Deleting file:\"prog.wxz\"..."));
 }
 
+// A compile error names the file its line came from and the line there:
+// an included file's own line, not the joined text's; a block left open is
+// reported at the line that opened it. Built from the include buffer and
+// through the loader alike.
+TEST_F(WexToolsTest, CompileErrorsNameTheFileAndItsOwnLine)
+{
+    struct tcase {
+        const char *what;
+        std::string main;
+        const char *part;
+        lines report;
+    };
+    const tcase cases[] = {
+        {"error in the main file",
+         "dim n,int\nmov n,1\nbogus n\n",
+         "",
+         {"Error: Syntax error", "Line:3 (main.wex:3)", "bogus n"}},
+        {"error inside an included file",
+         "rem a\nrem b\ninclude \"part.wxh\"\nrem c\n",
+         "rem one\nrem two\nbogus x\n",
+         {"Error: Syntax error", "Line:3 (part.wxh:3)", "bogus x"}},
+        {"error after an include",
+         "rem a\ninclude \"part.wxh\"\nbogus y\n",
+         "rem one\nrem two\n",
+         {"Error: Syntax error", "Line:3 (main.wex:3)", "bogus y"}},
+        {"unclosed if at its opening line",
+         "dim n,int\nif n, ==, 1\nmov n,2\nrem last\n",
+         "",
+         {"Error: 'if_then' used without 'endif'", "Line:2 (main.wex:2)", "if n, ==, 1"}},
+        {"unclosed while inside an included file",
+         "dim n,int\ninclude \"part.wxh\"\nrem c\n",
+         "rem p\nwhile n, <, 3\nmov n,4\n",
+         {"Error: 'while' used without 'wend'", "Line:2 (part.wxh:2)", "while n, <, 3"}},
+        {"closed blocks before the open one",
+         "dim n,int\nif n, ==, 1\nendif\nfor n, 0, ==, 3, 1\nif n, ==, 2\nnext\n",
+         "",
+         {"Error: 'for' used without 'next'", "Line:4 (main.wex:4)", "for n, 0, ==, 3, 1"}},
+        {"jump to no label, found when finishing",
+         "dim n,int\ngoto nowhere\n",
+         "",
+         {"Error: 'goto', label does not exist", "Line:2 (main.wex:2)", "goto nowhere"}},
+        // A line longer than a text line is read in two pieces: one line
+        // of the file still.
+        {"line past a long line",
+         "rem " + std::string(507, 'x') + "rem tail\nbogus z\n",
+         "",
+         {"Error: Syntax error", "Line:2 (main.wex:2)", "bogus z"}},
+    };
+    for (const tcase &c : cases) {
+        write("main.wex", c.main);
+        write("part.wxh", c.part);
+        zu_wextools_setflag(1); // without the standard header
+        zu_wextools_includewex("main.wex");
+        zu_wextools_compilewex("main.wxx");
+        EXPECT_EQ(zu_wextools_getnberrorfound(), 1) << c.what;
+        EXPECT_EQ(zu_test_consollines(3), c.report) << c.what;
+    }
+    // Through the loader, with the standard header.
+    write("main.wex", "rem a\ninclude \"part.wxh\"\nrem b\n");
+    write("part.wxh", "rem one\nbogus w\n");
+    EXPECT_EQ(zu_wextools_loadwex("main.wex"), nullptr);
+    EXPECT_EQ(zu_test_consollines(3), (lines{"Error: Syntax error", "Line:2 (part.wxh:2)", "bogus w"}));
+}
+
 TEST_F(WexToolsTest, PrecompiledHeaderFromTheIncludeBuffer)
 {
     write("decl.wex", "define SPEED,12\ndeclareexternfunction int,zu_x_f,int,a\n");
