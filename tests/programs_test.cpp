@@ -57,7 +57,7 @@ std::vector<std::string> environment(const std::map<std::string, std::string> &c
     std::map<std::string, std::string> env;
     for (char **e = environ; *e != nullptr; e++) {
         const char *eq = strchr(*e, '=');
-        if (eq != nullptr) env[std::string(*e, eq)] = eq + 1;
+        if (eq != nullptr) env[std::string(*e, (size_t)(eq - *e))] = eq + 1;
     }
     env["SDL_VIDEODRIVER"] = "offscreen";
     env["SDL_AUDIODRIVER"] = "dummy";
@@ -108,8 +108,12 @@ trun run(const tchild &c)
         r.err = "could not start " + c.argv[0];
         return r;
     }
-    signal(SIGPIPE, SIG_IGN);
+    // A child that ends before reading its input must not end the runner.
+    struct sigaction ignore = {}, previous = {};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGPIPE, &ignore, &previous);
     if (!c.input.empty() && write(in[1], c.input.data(), c.input.size()) < 0) r.err = "input not written";
+    sigaction(SIGPIPE, &previous, nullptr);
     if (c.closeinput) {
         close(in[1]);
         in[1] = -1;
@@ -151,14 +155,14 @@ trun run(const tchild &c)
 
 std::string firstline(const std::string &text) { return text.substr(0, text.find('\n')); }
 
-void write(const fs::path &name, const std::string &text) { std::ofstream(name, std::ios::binary) << text; }
+void writefile(const fs::path &name, const std::string &text) { std::ofstream(name, std::ios::binary) << text; }
 
 // A game folder whose pack holds init.wex compiled by the build's own
 // tool; the checksum brimfold must be told, as the build would tell it.
 std::string makepack(const fs::path &folder, const std::string &script)
 {
     fs::create_directories(folder / "game");
-    write(folder / "game" / "init.wex", script);
+    writefile(folder / "game" / "init.wex", script);
     tchild tool;
     tool.argv = {builddir + "/makedemopack", (folder / "velkoranzu_iphone.dsk").string(),
                  (folder / "settings.h").string(), (folder / "game").string()};
@@ -238,7 +242,7 @@ TEST(Programs, AnswerWithHonestStatusesAndOneClearLine)
          130, "err", ""},
         {"SIGTERM during a spinning script",
          [](const fs::path &f, tchild &c) {
-             write(f / "spin.wex", spinscript);
+             writefile(f / "spin.wex", spinscript);
              c.argv = {compil(), "spin.wex"};
              c.signalafter = "spinning";
              c.sig = SIGTERM;
@@ -259,19 +263,19 @@ TEST(Programs, AnswerWithHonestStatusesAndOneClearLine)
          1, "err", "compil: the command line is longer than 511 characters"},
         {"text file in the console",
          [](const fs::path &f, tchild &c) {
-             write(f / "note.txt", "hello\n");
+             writefile(f / "note.txt", "hello\n");
              c.argv = {compil(), "note.txt"};
          },
          1, "err", "note.txt: cannot open a viewer or editor in the text console"},
         {"compile errors",
          [](const fs::path &f, tchild &c) {
-             write(f / "bad.wex", "main:\n    nosuchword 1,2\n    end 0\n");
+             writefile(f / "bad.wex", "main:\n    nosuchword 1,2\n    end 0\n");
              c.argv = {compil(), "bad.wex"};
          },
          1, "err", "bad.wex"},
         {"a script that runs well",
          [](const fs::path &f, tchild &c) {
-             write(f / "fine.wex", "main:\n    zu_wextools_print \"string::fine\"\n    end 0\n");
+             writefile(f / "fine.wex", "main:\n    zu_wextools_print \"string::fine\"\n    end 0\n");
              c.argv = {compil(), "fine.wex"};
          },
          0, "out", "",
@@ -285,13 +289,13 @@ TEST(Programs, AnswerWithHonestStatusesAndOneClearLine)
          1, "err", "nosuch.wex: no such file"},
         {"empty file",
          [](const fs::path &f, tchild &c) {
-             write(f / "empty.wex", "");
+             writefile(f / "empty.wex", "");
              c.argv = {compil(), "empty.wex"};
          },
          1, "err", "empty.wex: the file is empty"},
         {"kind not opened",
          [](const fs::path &f, tchild &c) {
-             write(f / "red.png", "\x89PNG not really");
+             writefile(f / "red.png", "\x89PNG not really");
              c.argv = {compil(), "red.png"};
          },
          1, "err", "red.png: .png files are not opened here"},
@@ -408,7 +412,9 @@ TEST(Programs, AnswerWithHonestStatusesAndOneClearLine)
             const std::string &stream = std::string(c.stream) == "err" ? r.err : r.out;
             EXPECT_NE(firstline(stream).find(c.message), std::string::npos) << stream;
             // A signal is answered within seconds, not at the deadline.
-            if (child.sig != 0) EXPECT_LT(r.signalled, 5.0);
+            if (child.sig != 0) {
+                EXPECT_LT(r.signalled, 5.0);
+            }
             if (c.also) c.also(folder, r);
         }
         fs::remove_all(folder);
