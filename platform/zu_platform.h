@@ -36,8 +36,9 @@ struct zu_tplatformapplication {
 // the application's main thread (a thread whose stack lies below 4 GiB; the
 // process's own main thread only waits for it), calls didfinishlaunching
 // and runs the calls scheduled with zu_platform_performonmainthread in
-// order until none is left, then willterminate. Returns 0, or -1 when no
-// thread could be made.
+// order until none is left, then willterminate. Returns 0, -1 when no
+// thread could be made, or 2 when an option lacks its value or --screen is
+// not WxH (said on standard error with the usage; nothing runs).
 int zu_platform_applicationmain(int *argc, char **argv, const zu_tplatformapplication *delegate);
 
 // Schedules function(argument) on the application's main thread without
@@ -67,6 +68,11 @@ void zu_platform_catchsignals(void);
 void zu_platform_setquithandler(void (*handler)(void));
 // The window was closed.
 void zu_platform_requestquit(void);
+// A fatal error is being reported: the process ends in failure whatever
+// happens now. A closed window then ends it with status 1 (a signal still
+// with 128 + its number), and a quit no longer runs the quit handler.
+void zu_platform_setfatal(void);
+int zu_platform_isfatal(void);
 // The exit status of the quit asked for, or -1 while none was.
 int zu_platform_getquitstatus(void);
 // When a quit was asked for: runs the quit handler, then ends the process
@@ -82,8 +88,13 @@ void zu_platform_quit(void);
 void zu_platform_setscreenbounds(int width, int height);
 void zu_platform_getscreenbounds(int *width, int *height);
 
-// A window with the screen bounds (scaled up to fit a desktop), or null.
+// A window with the screen bounds (scaled up to fit a desktop), or null;
+// then the reason is zu_platform_windowerror().
 void *zu_platform_windowcreate(void);
+const char *zu_platform_windowerror(void);
+// 1 when a user can see and click the window: it exists and shows on a
+// display, not through SDL's offscreen or dummy video driver.
+int zu_platform_windowreachable(void);
 void zu_platform_windowshow(void *window);
 void zu_platform_windowdestroy(void *window);
 
@@ -227,6 +238,9 @@ int zu_platform_testdrawtexture(uint32_t texture, int x, int y, int size, int mi
 // device whose drawing context cannot be made: cheap to make, and touches,
 // keys and tilt still arrive. Enabled unless a test disables it.
 void zu_platform_testsurface(int enable);
+// Makes the window count as reachable by a user (1) or not (0) whatever
+// it is; -1 goes back to the truth.
+void zu_platform_testreachable(int reachable);
 // Delivers a set of touches (view points) with one phase at the next turn
 // of the event loop, as the device hands a set to the view.
 void zu_platform_testtouches(int phase, const zu_tplatformtouch *touches, int count);

@@ -4,6 +4,7 @@
 #include "zu_platform.h"
 
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -61,10 +62,15 @@ bool parsesize(const char *text, int *width, int *height)
 }
 
 // Takes the host's options and their values out of the vector; the game
-// sees the rest in their order. An option without its value is dropped.
-void takeoptions(int *argc, char **argv)
+// sees the rest in their order. An option without its value, or a size
+// that is not WxH, is refused: false, with one line that says why and the
+// usage on standard error.
+bool takeoptions(int *argc, char **argv)
 {
     int n = *argc, out = n > 0 ? 1 : 0;
+    const char *program = n > 0 && argv[0] != nullptr ? argv[0] : "brimfold";
+    const char *slash = strrchr(program, '/');
+    if (slash != nullptr) program = slash + 1;
     for (int i = 1; i < n; i++) {
         const char *a = argv[i];
         bool known = strcmp(a, "--resources") == 0 || strcmp(a, "--screen") == 0 || strcmp(a, "--documents") == 0;
@@ -72,19 +78,28 @@ void takeoptions(int *argc, char **argv)
             argv[out++] = argv[i];
             continue;
         }
-        if (i + 1 >= n) break;
-        const char *value = argv[++i];
-        if (strcmp(a, "--resources") == 0) {
-            resourceoption = value;
-        } else if (strcmp(a, "--documents") == 0) {
-            documentsoption = value;
+        int w = 0, h = 0;
+        const char *value = i + 1 < n ? argv[i + 1] : nullptr;
+        if (value == nullptr || value[0] == 0) {
+            fprintf(stderr, "%s: %s needs a value\n", program, a);
+        } else if (strcmp(a, "--screen") == 0 && !parsesize(value, &w, &h)) {
+            fprintf(stderr, "%s: --screen needs a size WxH of 1 to 16384 points a side, such as 320x480\n", program);
         } else {
-            int w, h;
-            if (parsesize(value, &w, &h)) zu_platform_setscreenbounds(w, h);
+            i++;
+            if (strcmp(a, "--resources") == 0)
+                resourceoption = value;
+            else if (strcmp(a, "--documents") == 0)
+                documentsoption = value;
+            else
+                zu_platform_setscreenbounds(w, h);
+            continue;
         }
+        fprintf(stderr, "usage: %s [command line] [--resources DIR] [--documents DIR] [--screen WxH]\n", program);
+        return false;
     }
     *argc = out;
     if (argv != nullptr) argv[out] = nullptr;
+    return true;
 }
 
 void copyout(const std::string &text, char *path, size_t size)
@@ -101,7 +116,7 @@ int zu_platform_applicationmain(int *argc, char **argv, const zu_tplatformapplic
 {
     resourceoption.clear();
     documentsoption.clear();
-    if (argc != nullptr) takeoptions(argc, argv);
+    if (argc != nullptr && !takeoptions(argc, argv)) return 2;
     appdelegate = delegate;
     return zu_platform_runthread(applicationthread, nullptr, MAINSTACK);
 }

@@ -15,6 +15,7 @@ namespace {
 std::atomic<int> caught{0};   // the first signal caught, 0 for none
 std::atomic<int> closed{0};   // the window was closed
 std::atomic<int> quitting{0}; // the handler is running
+std::atomic<int> fatal{0};    // a fatal error is being reported
 void (*quithandler)(void) = nullptr;
 
 void onsignal(int n)
@@ -43,11 +44,16 @@ void zu_platform_setquithandler(void (*handler)(void)) { quithandler = handler; 
 
 void zu_platform_requestquit(void) { closed.store(1); }
 
+void zu_platform_setfatal(void) { fatal.store(1); }
+
+int zu_platform_isfatal(void) { return fatal.load(); }
+
 int zu_platform_getquitstatus(void)
 {
     int n = caught.load();
     if (n != 0) return 128 + n;
-    return closed.load() != 0 ? 0 : -1;
+    if (closed.load() == 0) return -1;
+    return fatal.load() != 0 ? 1 : 0;
 }
 
 void zu_platform_quit(void)
@@ -56,7 +62,8 @@ void zu_platform_quit(void)
     if (status < 0 || quitting.exchange(1) != 0) return;
     void (*handler)(void) = quithandler;
     quithandler = nullptr;
-    if (handler != nullptr) handler();
+    // After a fatal error the engine's state cannot be trusted to come down.
+    if (handler != nullptr && fatal.load() == 0) handler();
     fflush(stdout);
     fflush(stderr);
     exit(status);

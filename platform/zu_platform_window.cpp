@@ -88,6 +88,8 @@ int nbpiece = 0;
 
 // Windows get a GL drawing surface unless a test turned it off.
 bool surfaceenabled = true;
+// Whether a user can reach the window, as a test says; -1: as it is.
+int reachabletest = -1;
 
 // Touch sets handed in by tests, delivered by the event loop.
 struct touchset {
@@ -776,6 +778,22 @@ void *zu_platform_windowcreate(void)
     mainwindow = w;
     return w;
 }
+
+// A user can answer: the window shows on a real display, not on SDL's
+// offscreen or dummy driver, where nobody sees it or clicks in it.
+int zu_platform_windowreachable(void)
+{
+    if (reachabletest >= 0) return reachabletest;
+    if (mainwindow == nullptr) return 0;
+    const char *driver = SDL_GetCurrentVideoDriver();
+    if (driver == nullptr) return 0;
+    return strcmp(driver, "offscreen") != 0 && strcmp(driver, "dummy") != 0 ? 1 : 0;
+}
+
+// Why no window could be made, for the one line that says so.
+const char *zu_platform_windowerror(void) { return SDL_GetError(); }
+
+void zu_platform_testreachable(int reachable) { reachabletest = reachable; }
 
 void zu_platform_windowshow(void *window)
 {

@@ -15,7 +15,6 @@
 #include "zu_wextools.h"
 #include "zu_winbox.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <sys/stat.h>
@@ -25,21 +24,41 @@ namespace {
 const char *const gamepack = "velkoranzu_iphone.dsk";
 const char *const startupscript = "init.wxc";
 
+// A 32-bit number written in decimal or as 0x and hexadecimal digits,
+// nothing before or after it.
+bool parsecrc(const char *text, uint32_t *value)
+{
+    int base = 10;
+    if (text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+        base = 16;
+        text += 2;
+    }
+    if (*text == 0) return false;
+    uint64_t n = 0;
+    for (; *text != 0; text++) {
+        int digit = *text >= '0' && *text <= '9'                 ? *text - '0'
+                    : base == 16 && *text >= 'a' && *text <= 'f' ? *text - 'a' + 10
+                    : base == 16 && *text >= 'A' && *text <= 'F' ? *text - 'A' + 10
+                                                                 : -1;
+        if (digit < 0) return false;
+        n = n * (uint64_t)base + (uint64_t)digit;
+        if (n > 0xFFFFFFFFull) return false;
+    }
+    *value = (uint32_t)n;
+    return true;
+}
+
 // The checksum the start-up script must have: the build's setting, or the
 // bundled demo script's when the build sets none; BRIMFOLD_INITCRC in the
-// environment overrides both. The value is never printed.
-uint32_t expectedcrc()
+// environment overrides both. False for a setting that is not a 32-bit
+// number: the game must not start on a check it cannot make. The value is
+// never printed.
+bool expectedcrc(uint32_t *crc)
 {
     const char *text = getenv("BRIMFOLD_INITCRC");
     if (text == nullptr || *text == 0) text = BRIMFOLD_INITCRC_SETTING;
-    if (*text != 0) {
-        char *end = nullptr;
-        errno = 0;
-        unsigned long value = strtoul(text, &end, 0);
-        if (errno == 0 && end != text && *end == 0 && value <= 0xFFFFFFFFul) return (uint32_t)value;
-        zu_winbox_printcolorconsol("Brimfold: the expected checksum setting is not a number; using the demo's", 0xF800);
-    }
-    return BRIMFOLD_DEMOINITCRC;
+    *crc = BRIMFOLD_DEMOINITCRC;
+    return *text == 0 || parsecrc(text, crc);
 }
 
 // The loader's key may be replaced at run time, as it may be at build time.
@@ -119,6 +138,10 @@ void quitgame(void)
 int rungame()
 {
     int status = 0;
+    uint32_t expected = 0;
+    if (!expectedcrc(&expected))
+        return fail("Brimfold: the setting BRIMFOLD_INITCRC is not a 32-bit number (decimal or 0x and hexadecimal "
+                    "digits)");
     zu_tfilevirtual *pack = zu_filevirtual_insert(gamepack, 0);
     uint32_t crc = filecrc(startupscript);
     if (pack == nullptr) {
@@ -127,7 +150,7 @@ int rungame()
                           "pack (damaged, cut short, empty or not a file)");
         else
             status = fail("Brimfold: the game pack \"velkoranzu_iphone.dsk\" was not found in the resource folder");
-    } else if (crc != expectedcrc()) {
+    } else if (crc != expected) {
         if (zu_file_getsize(startupscript) == 0)
             status = fail("Brimfold: the game pack holds no start-up script \"init.wxc\"");
         else

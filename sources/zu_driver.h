@@ -174,8 +174,18 @@ int game_main(int argc, char **argv);
 // status 0 for the window, 128 + the signal number for a signal. Null for
 // none.
 void zu_driver_setquithandler(void (*handler)(void));
+// Ends the process: status 0, or 1 once a fatal error was reported.
 [[noreturn]] void zu_driver_exit(void);
 [[noreturn]] void zu_driver_exception(void);
+// A fatal error is being reported: says so in one line on standard error
+// (a supervisor of a program without a window sees it there), and the
+// process will end in failure. A closed window or a signal during the
+// report ends it at once (status 1, or 128 + the signal number), without
+// taking the engine down.
+void zu_driver_setfatal(const char *message);
+// 1 when a user can answer on screen: the window shows on a real display
+// (not an offscreen or dummy one), where it can be seen and clicked.
+int zu_driver_isinteractive(void);
 
 // Machine and capabilities.
 int zu_driver_getmachinetype(void);
@@ -227,7 +237,12 @@ void zu_driver_uninstallkeyboard(void);
 // Console.
 void zu_driver_printconsol(const char *text);
 void zu_driver_messagebox(const char *text);
-void zu_driver_inputconsol(const char *prompt, char *buffer);
+// In console mode a line of standard input after the prompt; the end of
+// the input answers "exit". A line longer than 511 characters is refused
+// whole: one line says so and the buffer comes back empty. SIGTERM and
+// SIGINT end the wait (and the program, with 128 + the signal number).
+// 0, or -1 when a line was refused.
+int zu_driver_inputconsol(const char *prompt, char *buffer);
 
 // Time.
 int zu_driver_gettimer(void);

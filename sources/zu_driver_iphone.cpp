@@ -22,6 +22,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <mutex>
+#include <poll.h>
 #include <string>
 #include <strings.h>
 #include <signal.h>
@@ -240,8 +241,18 @@ int zu_driver_stopdriver(void)
 void zu_driver_exit(void)
 {
     fflush(stdout);
-    exit(0);
+    fflush(stderr);
+    exit(zu_platform_isfatal() ? 1 : 0);
 }
+
+void zu_driver_setfatal(const char *message)
+{
+    fprintf(stderr, "Fatal error: %s\n", message != nullptr ? message : "");
+    fflush(stderr);
+    zu_platform_setfatal();
+}
+
+int zu_driver_isinteractive(void) { return zu_platform_windowreachable(); }
 
 void zu_driver_setquithandler(void (*handler)(void)) { zu_platform_setquithandler(handler); }
 
@@ -362,21 +373,68 @@ void zu_driver_printconsol(const char *text)
 
 void zu_driver_messagebox(const char *text) { zu_driver_printconsol(text); }
 
-// In console mode a line of standard input after the prompt; the end of the
-// input answers "exit", so a piped session ends. Without a console nothing
-// is typed.
-void zu_driver_inputconsol(const char *prompt, char *buffer)
+namespace {
+
+// Standard input read ahead of the lines handed out: read with read(2)
+// after poll(2), so that a caught signal is noticed while the console waits.
+char inputbytes[4096];
+int inputpos = 0, inputlen = 0;
+
+// The next byte of standard input, -1 at its end. A SIGTERM or SIGINT that
+// comes while it waits ends the program as the quit asks.
+int inputbyte(void)
 {
-    if (buffer == nullptr) return;
+    while (inputpos >= inputlen) {
+        if (zu_platform_getquitstatus() > 0) zu_platform_quit();
+        pollfd f = {0, POLLIN, 0};
+        int n = poll(&f, 1, 100);
+        if (n <= 0) continue;
+        ssize_t r = read(0, inputbytes, sizeof inputbytes);
+        if (r == 0) return -1;
+        if (r < 0) {
+            if (errno == EINTR || errno == EAGAIN) continue;
+            return -1;
+        }
+        inputpos = 0;
+        inputlen = (int)r;
+    }
+    return (uint8_t)inputbytes[inputpos++];
+}
+
+} // namespace
+
+// In console mode a line of standard input after the prompt; the end of the
+// input answers "exit", so a piped session ends. A line that does not fit
+// a tstr is refused whole, never split into commands. Without a console
+// nothing is typed.
+int zu_driver_inputconsol(const char *prompt, char *buffer)
+{
+    if (buffer == nullptr) return 0;
     buffer[0] = 0;
-    if (!consolemode) return;
+    if (!consolemode) return 0;
     fputs(prompt == nullptr ? "" : prompt, stdout);
     fflush(stdout);
-    if (fgets(buffer, ZU_STRSIZE, stdin) == nullptr) {
-        copytstr(buffer, "exit");
-        return;
+    int n = 0, c = 0;
+    bool toolong = false;
+    while ((c = inputbyte()) >= 0 && c != 10) {
+        if (c == 13) continue; // a line end written as CR LF
+        if (n < ZU_STRSIZE - 1)
+            buffer[n++] = (char)c;
+        else
+            toolong = true;
     }
-    buffer[strcspn(buffer, "\r\n")] = 0;
+    buffer[n] = 0;
+    if (c < 0 && n == 0 && !toolong) {
+        copytstr(buffer, "exit");
+        return 0;
+    }
+    if (toolong) {
+        buffer[0] = 0;
+        fprintf(stderr, "Console: a line longer than %d characters was refused; nothing of it ran.\n", ZU_STRSIZE - 1);
+        fflush(stderr);
+        return -1;
+    }
+    return 0;
 }
 
 // --- Time -----------------------------------------------------------------------

@@ -36,10 +36,11 @@ void applicationdidfinishlaunching(void)
 {
     tstr folder;
     zu_platform_getresourcedirectory(folder, sizeof folder);
+    // Another folder's pack must not be played in its place.
     if (chdir(folder) != 0) {
-        tstr text;
-        snprintf(text, sizeof text, "Resource folder not found: %s", folder);
-        zu_driver_printconsol(text);
+        fprintf(stderr, "Resource folder not found: %s\n", folder);
+        fflush(stdout);
+        exit(1);
     }
     tstr documents;
     zu_platform_getdocumentsoption(documents, sizeof documents);

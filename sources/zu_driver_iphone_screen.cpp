@@ -13,6 +13,7 @@
 #include "zu_sys.h"
 #include "../platform/zu_platform.h"
 
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -191,6 +192,14 @@ void zu_driver_startscreen(void)
     setkeytranslation();
 
     ptr_tdriver.window = zu_platform_windowcreate();
+    // Without a display the program still runs, unseen: said once.
+    static bool saidheadless = false;
+    if (ptr_tdriver.window == nullptr && !saidheadless) {
+        saidheadless = true;
+        const char *why = zu_platform_windowerror();
+        fprintf(stderr, "Velkoran Zu: no window could open (%.200s); running headless\n",
+                why != nullptr && *why != 0 ? why : "no display");
+    }
     int w = 0, h = 0;
     zu_platform_getscreenbounds(&w, &h);
     zu_screen_insertmode(w, h, 16, 0, nullptr, nullptr, "iphone");

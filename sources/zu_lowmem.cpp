@@ -1361,6 +1361,8 @@ void zu_lowmem_checkalldebug(const char *file, int line)
 void zu_lowmem_error(const char *message, tlowmemblock *block)
 {
     if (block != nullptr) ZU_UNPOISON(block, sizeof *block); // the report reads it
+    // Whatever ends the report, the program ends in failure.
+    zu_driver_setfatal(message);
     if (ptr_tlowmem.errorcallback != nullptr) {
         ptr_tlowmem.errorcallback(message, block);
         zu_driver_exit();
@@ -1387,7 +1389,8 @@ void zu_lowmem_error(const char *message, tlowmemblock *block)
     zu_winbox_printdirectconsol(text, 0);
     snprintf(text, sizeof text, "Max used: %d", (int)ptr_tlowmem.maxused);
     zu_winbox_printdirectconsol(text, 0);
-    if (!zu_driver_isconsolemode()) {
+    // Only where someone can see the page and click does the report wait.
+    if (!zu_driver_isconsolemode() && zu_driver_isinteractive()) {
         zu_winbox_printdirectconsol("Click to quit program...", 0);
         zu_winbox_directconsol();
     }

@@ -89,22 +89,35 @@ int runscript(const char *name)
         zu_str_append(path, extension);
     }
     zu_twex *c = zu_wextools_loadwex(path);
+    tstr line;
     if (c != nullptr) {
         print("Executing...");
         zu_wex_execute(c, zu_wex_getlabeladress(c, "main"), 0, 0.0f, nullptr);
+        bool runerror = zu_wex_islastrunerror() != 0;
         zu_wex_freelink(c);
         int errors = zu_wextools_getnberrorfound();
-        if (errors == 0) {
+        if (errors == 0 && !runerror) {
             print("Operations done.");
+            zu_wextools_setstatus(0);
             return 1;
         }
-        tstr line;
         snprintf(line, sizeof line, "Errors found:%d", errors);
         print(line);
+        if (runerror)
+            snprintf(line, sizeof line, "%.400s: the script ended by a run-time error", name);
+        else
+            snprintf(line, sizeof line, "%.400s: the script tools counted %d errors", name, errors);
     } else {
         print("Errors found!");
         zu_wex_freelink(nullptr);
+        snprintf(line, sizeof line, "%.400s: the script did not compile or load", name);
     }
+    // The console window shows the reasons; the text console also says
+    // which file failed, on standard error.
+    if (zu_driver_isconsolemode())
+        zu_wextools_fail(line);
+    else
+        zu_wextools_setstatus(1);
     zu_winbox_consol(-1, -1);
     return 1;
 }
@@ -161,6 +174,15 @@ int zu_velkoran_command(const char *commandline)
     if (zu_file_getsize(name) == 0) return 0;
     tstr extension;
     zu_str_getfileextension(extension, name);
+    bool picture = extensionin(extension, pictures), sound = extensionin(extension, sounds);
+    if ((picture || sound || extensionin(extension, texts)) && zu_driver_isconsolemode() &&
+        !zu_driver_isinteractive()) {
+        // Nobody could see the viewer or editor, nor close it.
+        tstr text;
+        snprintf(text, sizeof text, "%.400s: cannot open a viewer or editor in the text console", name);
+        zu_wextools_fail(text);
+        return 1;
+    }
     if (extensionin(extension, texts)) return edittext(name);
     if (extensionin(extension, scripts)) return runscript(name);
     if (zu_str_cmpcase(extension, "prj") == 0) {
@@ -168,7 +190,6 @@ int zu_velkoran_command(const char *commandline)
         zu_sys_setcommandline("");
         return 0;
     }
-    bool picture = extensionin(extension, pictures), sound = extensionin(extension, sounds);
     if (!picture && !sound) return 0; // also the formats of modules not built
     // The full name, taken before its directory becomes current, still
     // names the file afterwards.

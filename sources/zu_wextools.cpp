@@ -480,6 +480,18 @@ void zu_wextools_printvoid(const char *text, void *value)
     print(line);
 }
 
+// A source path as the source tree names it ("sources/zu_bitmap.cpp"), not
+// as the build folder happened to reach it.
+namespace {
+const char *treepath(const char *file)
+{
+    const char *tree = nullptr;
+    for (const char *p = strstr(file, "sources/"); p != nullptr; p = strstr(p + 1, "sources/"))
+        if (p == file || p[-1] == '/') tree = p;
+    return tree != nullptr ? tree : file;
+}
+} // namespace
+
 void zu_wextools_error(const char *file, int line)
 {
     tstr name = "", text;
@@ -490,7 +502,7 @@ void zu_wextools_error(const char *file, int line)
     zu_winbox_printconsol(text);
     snprintf(text, sizeof text, "  Error WEX line:%d", scriptline);
     zu_winbox_printconsol(text);
-    snprintf(text, sizeof text, "  Error C file:\"%.480s\"", file == nullptr ? "" : file);
+    snprintf(text, sizeof text, "  Error C file:\"%.480s\"", file == nullptr ? "" : treepath(file));
     zu_winbox_printconsol(text);
     snprintf(text, sizeof text, "  Error C line:%d", line);
     zu_winbox_printconsol(text);

@@ -95,5 +95,14 @@ void zu_wextools_convertbintowex(const char *source, const char *target, const c
 // console window.
 void zu_wextools_command(const char *commandline);
 // Text-console mode: the banner, then the program's command line opened by
-// extension or run as a command.
+// extension or run as a command ("--help" prints the usage). A name that
+// looks like a file and cannot be opened is said so, never run as Wex.
 void zu_wextools_main(void);
+// Whether the last command or file of the console succeeded: 0, or 1 when
+// it failed (did not compile, ended by a run-time error, could not be
+// opened or was refused). The text console's exit status.
+int zu_wextools_getstatus(void);
+void zu_wextools_setstatus(int status);
+// A failed command or file in one line: on standard error in the text
+// console, in red on the engine console otherwise; the status becomes 1.
+void zu_wextools_fail(const char *text);

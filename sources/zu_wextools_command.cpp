@@ -12,8 +12,12 @@
 #include "zu_wex.h"
 #include "zu_winbox.h"
 
+#include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -47,6 +51,9 @@ const char *const helptext[] = {
 const int LISTWIDTH = 59;
 
 void print(const char *text) { zu_winbox_printconsol(text); }
+
+// Whether the last command or file succeeded: 0, or 1 when it failed.
+int status = 0;
 
 void printlabelled(const char *label, const char *value)
 {
@@ -122,20 +129,67 @@ void mk(const char *name)
 }
 
 // The line as a Wex source of its own: compiled, run from address 0 and
-// freed with its link group.
-void runline(const char *line)
+// freed with its link group. 0, or 1 when it did not compile or its run
+// ended by a run-time error.
+int runline(const char *line)
 {
     tstr name;
     zu_sys_getfiletmp(name);
     zu_filememory_directinstall(name, line, (int)strnlen(line, ZU_STRSIZE - 1));
     zu_twex *c = zu_wextools_compile(name);
     zu_filememory_uninstall(name);
-    if (c == nullptr) return;
+    if (c == nullptr) return 1;
     zu_wex_execute(c, 0, 0, 0.0f, nullptr);
+    int failed = zu_wex_islastrunerror() ? 1 : 0;
     zu_wex_freelink(c);
+    return failed;
 }
 
-// One command; 1 when it was "exit".
+// A first field that is plainly meant as a file: something of that name
+// is there, or it has an extension and only the characters of a path.
+bool namesafile(const char *name)
+{
+    struct stat st;
+    if (name[0] == 0) return false;
+    if (stat(name, &st) == 0) return true;
+    for (const char *p = name; *p != 0; p++)
+        if (!isalnum((unsigned char)*p) && strchr("._/~+-", *p) == nullptr) return false;
+    const char *slash = strrchr(name, '/');
+    const char *base = slash != nullptr ? slash + 1 : name;
+    const char *dot = strrchr(base, '.');
+    if (dot == nullptr || dot == base || dot[1] == 0) return false;
+    for (const char *p = dot + 1; *p != 0; p++)
+        if (!isalnum((unsigned char)*p)) return false;
+    return true;
+}
+
+// Why the opener could not open name, in one line.
+void explainfile(const char *name)
+{
+    tstr line, extension = "";
+    struct stat st;
+    if (stat(name, &st) != 0) {
+        if (errno == ENOENT)
+            snprintf(line, sizeof line, "%.400s: no such file", name);
+        else
+            snprintf(line, sizeof line, "%.400s: cannot be read (%.80s)", name, strerror(errno));
+    } else if (S_ISDIR(st.st_mode)) {
+        snprintf(line, sizeof line, "%.400s: is a folder, not a file", name);
+    } else if (access(name, R_OK) != 0) {
+        snprintf(line, sizeof line, "%.400s: cannot be read (%.80s)", name, strerror(errno));
+    } else if (st.st_size == 0) {
+        snprintf(line, sizeof line, "%.400s: the file is empty", name);
+    } else {
+        zu_str_getfileextension(extension, name);
+        snprintf(line, sizeof line,
+                 "%.300s: .%.40s files are not opened here; scripts (wex, wxx, wxz) are, and with a window "
+                 "pictures, sounds, videos, scenes, levels and texts",
+                 name, extension);
+    }
+    zu_wextools_fail(line);
+}
+
+// One command; 1 when it was "exit". Sets the status.
 int interpret(const char *text)
 {
     tstr line, command = "", first = "", second = "";
@@ -145,6 +199,7 @@ int interpret(const char *text)
     zu_wex_getfield(second, line, 2);
     if (command[0] == 0) return 0;
     if (zu_str_cmpcase(command, "exit") == 0) return 1;
+    status = 0;
     if (zu_str_cmpcase(command, "help") == 0) {
         for (const char *h : helptext)
             print(h);
@@ -155,13 +210,13 @@ int interpret(const char *text)
     } else if (zu_str_cmpcase(command, "pwd") == 0) {
         pwd();
     } else if (zu_str_cmpcase(command, "cd") == 0) {
-        zu_file_setcurrentdirectory(first);
+        status = zu_file_setcurrentdirectory(first) == 0 ? 0 : 1;
     } else if (zu_str_cmpcase(command, "ls") == 0) {
         ls();
     } else if (zu_str_cmpcase(command, "mkdir") == 0) {
-        zu_file_createdirectory(first);
+        status = zu_file_createdirectory(first) == 0 ? 0 : 1;
     } else if (zu_str_cmpcase(command, "rmdir") == 0) {
-        zu_file_deletedirectory(first);
+        status = zu_file_deletedirectory(first) == 0 ? 0 : 1;
     } else if (zu_str_cmpcase(command, "mk") == 0) {
         mk(first);
     } else if (zu_str_cmpcase(command, "rm") == 0) {
@@ -174,9 +229,9 @@ int interpret(const char *text)
         // Quoted, so that a name with blanks stays field 0.
         tstr quoted;
         snprintf(quoted, sizeof quoted, "\"%.500s\"", first);
-        zu_velkoran_command(quoted);
+        if (zu_velkoran_command(quoted) == 0) explainfile(first);
     } else {
-        runline(line);
+        status = runline(line);
     }
     return 0;
 }
@@ -193,9 +248,14 @@ void zu_wextools_command(const char *commandline)
         return;
     }
     tstr input;
-    do
-        zu_driver_inputconsol("> ", input);
-    while (interpret(input) == 0);
+    for (;;) {
+        // A refused line runs nothing and counts as a failed command.
+        if (zu_driver_inputconsol("> ", input) != 0) {
+            status = 1;
+            continue;
+        }
+        if (interpret(input) != 0) break;
+    }
 }
 
 void zu_wextools_main(void)
@@ -207,7 +267,35 @@ void zu_wextools_main(void)
              __DATE__, __TIME__);
     print(line);
     print("");
-    tstr commandline = "";
+    tstr commandline = "", first = "";
     zu_str_copy(commandline, zu_sys_getcommandline());
-    if (zu_velkoran_command(commandline) == 0) zu_wextools_command(commandline);
+    zu_wex_getfield(first, commandline, 0);
+    status = 0;
+    if (strcmp(first, "--help") == 0 || strcmp(first, "-h") == 0) {
+        for (const char *h : helptext)
+            print(h);
+        return;
+    }
+    if (zu_velkoran_command(commandline) != 0) return;
+    // A name the opener could not take is a failed file, not a Wex line.
+    if (namesafile(first))
+        explainfile(first);
+    else
+        zu_wextools_command(commandline);
+}
+
+int zu_wextools_getstatus(void) { return status; }
+
+void zu_wextools_setstatus(int value) { status = value != 0 ? 1 : 0; }
+
+void zu_wextools_fail(const char *text)
+{
+    if (text == nullptr) text = "";
+    status = 1;
+    if (zu_driver_isconsolemode()) {
+        fprintf(stderr, "%s\n", text);
+        fflush(stderr);
+    } else {
+        zu_winbox_printcolorconsol(text, 0xF800);
+    }
 }

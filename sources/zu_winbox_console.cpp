@@ -83,8 +83,9 @@ void zu_winbox_showdirectconsol(void)
 void zu_winbox_directconsol(void)
 {
     zu_winbox_showdirectconsol();
-    // Without a screen nobody can see the page or press a button for it.
-    if (zu_screen_getbuffer() != nullptr) zu_mouse_display();
+    // Without a screen, or with one that no user can reach, nobody can see
+    // the page or press a button for it.
+    if (zu_screen_getbuffer() != nullptr && zu_driver_isinteractive()) zu_mouse_display();
 }
 
 void zu_winbox_showconsol(int x, int y)

@@ -56,7 +56,8 @@ TEST_F(BindTest, NullAddressIsAScriptError)
     EXPECT_EQ(lines[0], "Wex execution error detected:");
     EXPECT_EQ(lines[1], "  Error WEX namespace:\"mygame\"");
     EXPECT_EQ(lines[2], "  Error WEX line:1");
-    EXPECT_EQ(lines[3].substr(0, 17), "  Error C file:\"/");
+    // Named as the source tree names it, whichever folder it was built in.
+    EXPECT_EQ(lines[3].substr(0, 24), "  Error C file:\"sources/");
     zu_wex_free(c);
 }
 

@@ -287,7 +287,7 @@ TEST_F(LowmemDeathTest, DamagedHeaderCaughtInModeTwo)
             p[-52 + 48] ^= 1; // a bit of the stored check value
             zu_lowmem_allocdebug(10, "caller.cpp", 42);
         },
-        testing::ExitedWithCode(0),
+        testing::ExitedWithCode(1),
         "Velkoran Zu memory manager error:\nCrc check failled, file:caller.cpp, line:42\n"
         "Crash address:0x[0-9a-f]{8} Block id:2 File:victim.cpp Line:11");
 }
@@ -300,7 +300,7 @@ TEST_F(LowmemDeathTest, UnknownBlockRelease)
             static char outside[16];
             release(outside + 4);
         },
-        testing::ExitedWithCode(0), "Could not deallocate unknow block: 0x[0-9a-f]{8}\nCrash address:0x00000000");
+        testing::ExitedWithCode(1), "Could not deallocate unknow block: 0x[0-9a-f]{8}\nCrash address:0x00000000");
 }
 
 TEST_F(LowmemDeathTest, ErrorCallbackReplacesReport)
@@ -311,7 +311,7 @@ TEST_F(LowmemDeathTest, ErrorCallbackReplacesReport)
             static char outside[16];
             release(outside);
         },
-        testing::ExitedWithCode(0), "cb<Could not deallocate unknow block: 0x");
+        testing::ExitedWithCode(1), "cb<Could not deallocate unknow block: 0x");
 }
 
 TEST_F(LowmemDeathTest, PrimaryHeapErrors)
@@ -322,7 +322,7 @@ TEST_F(LowmemDeathTest, PrimaryHeapErrors)
             static char notaheap[64];
             zu_lowmem_setprimaryheap(reinterpret_cast<tlowmemheap *>(notaheap));
         },
-        testing::ExitedWithCode(0), "Error found in zu_lowmem_setprimaryheap\\(\\), unknow heap used");
+        testing::ExitedWithCode(1), "Error found in zu_lowmem_setprimaryheap\\(\\), unknow heap used");
 }
 
 TEST_F(LowmemDeathTest, OverrunInsideAHeapIsSeenBySanitizer)
@@ -379,7 +379,7 @@ TEST(HostAddressesDeathTest, PointerAbove4GiBIsFatal)
             stdouttostderr();
             zu_addr32(reinterpret_cast<void *>(0x100000000ull));
         },
-        testing::ExitedWithCode(0), "Address above 4 GiB, file:lowmem_test.cpp");
+        testing::ExitedWithCode(1), "Address above 4 GiB, file:lowmem_test.cpp");
 }
 
 // Headers and heap headers stay poisoned in sanitizer builds: the tests
@@ -664,7 +664,7 @@ TEST_F(LowmemDamageDeathTest, DamageInModeZeroStaysVisible)
             zu_sys_setdebugmode(2);
             zu_lowmem_allocdebug(10, "caller.cpp", 42);
         },
-        testing::ExitedWithCode(0),
+        testing::ExitedWithCode(1),
         "Crc check failled, file:caller.cpp, line:42\nCrash address:0x[0-9a-f]{8} Block id:4");
 }
 

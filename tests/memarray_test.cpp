@@ -49,7 +49,7 @@ TEST_F(MemarrayTest, ReturningMoreCellsThanThePoolHasIsFatal)
             zu_tmemarray *pool = zu_memarray_new(16, 3);
             zu_memarray_dealloc(pool, pool->storage);
         },
-        testing::ExitedWithCode(0), "Error found in zu_memarray_dealloc\\(\\)\\.");
+        testing::ExitedWithCode(1), "Error found in zu_memarray_dealloc\\(\\)\\.");
 }
 
 TEST_F(MemarrayTest, RefusesPoolsNoIntCanSize)

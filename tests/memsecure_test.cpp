@@ -148,7 +148,7 @@ TEST_F(MemsecureDeathTest, StrayReleasesEndTheProgram)
                 stdouttostderr();
                 c();
             },
-            testing::ExitedWithCode(0), "Memsecure: Block not allocated!");
+            testing::ExitedWithCode(1), "Memsecure: Block not allocated!");
     }
 }
 

@@ -4,6 +4,9 @@
 #include "zu_test.h"
 
 #include "../tools/zu_tool.h"
+#include "zu_lowmem.h"
+#include "zu_mouse.h"
+#include "zu_screen.h"
 
 #include <cerrno>
 #include <csignal>
@@ -105,6 +108,29 @@ void closewhilerunning()
 TEST(Quit, ClosingTheWindowTakesTheSamePathAndEndsWith0)
 {
     EXPECT_EXIT(closewhilerunning(), testing::ExitedWithCode(0), STOPPED);
+}
+
+// A fatal report with a window a user can see: it waits for the click,
+// and closing the window instead ends the program in failure without
+// running the quit handler (it would exit 7), since the engine's state can
+// no longer be trusted to come down.
+void fatalwithwindow()
+{
+    dup2(2, 1);
+    zu_driver_setexternplugin(zu_driver_start(nullptr, 0x100000, "zu_tests"));
+    zu_sys_install();
+    zu_mouse_install();
+    zu_winbox_install();
+    zu_screen_setmode(320, 480, 16, -1, "");
+    zu_driver_setquithandler([] { exit(7); });
+    zu_platform_testreachable(1);
+    zu_platform_testclose(3);
+    zu_lowmem_error("boom", nullptr);
+}
+
+TEST(Quit, ClosingTheWindowDuringAFatalReportEndsWith1)
+{
+    EXPECT_EXIT(fatalwithwindow(), testing::ExitedWithCode(1), "Fatal error: boom\n(.|\n)*Click to quit program");
 }
 
 int quitstatus;

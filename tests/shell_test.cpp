@@ -220,13 +220,12 @@ TEST(Application, TakesTheHostOptionsThenRunsTheDelegateAndTheScheduledCalls)
     // The launch returns before anything scheduled runs.
     EXPECT_EQ(events, (std::vector<std::string>{"launched", "first", "second", "nested", "terminate"}));
 
-    // Without the option the resources lie beside the executable; an option
-    // without its value is dropped.
-    args = {"prog", "--screen"};
+    // Without the option the resources lie beside the executable.
+    args = {"prog", "game"};
     argv = {args[0].data(), args[1].data(), nullptr};
     argc = 2;
     EXPECT_EQ(zu_platform_applicationmain(&argc, argv.data(), &delegate), 0);
-    EXPECT_EQ(argc, 1);
+    EXPECT_EQ(argc, 2);
     char exe[PATH_MAX];
     ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
     ASSERT_GT(n, 0);
@@ -265,10 +264,10 @@ TEST(Application, HostProgramRunsTheGameFromItsResourceFolder)
     out.clear();
     ASSERT_EQ(runhost("--resources /", &out), 1) << out;
     EXPECT_NE(out.find("\"velkoranzu_iphone.dsk\" was not found"), std::string::npos) << out;
-    // A folder that does not exist is reported first.
+    // A folder that does not exist fails before any game starts.
     out.clear();
-    runhost("--resources /nonexistent/folder", &out);
-    EXPECT_EQ(out.rfind("Resource folder not found: /nonexistent/folder\n", 0), 0u) << out;
+    EXPECT_EQ(runhost("--resources /nonexistent/folder", &out), 1) << out;
+    EXPECT_EQ(out.find("Starting Brimfold"), std::string::npos) << out;
 }
 
 } // namespace

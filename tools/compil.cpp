@@ -1,13 +1,15 @@
-// The text console: usage compil [filename.wex | command]
+// The text console: usage compil [filename.wex | command | --help]
 // Runs the engine without a screen, its console on standard input and
 // output: the command line is opened by its extension or run as a console
 // command; without one, lines are read after "> " until "exit" or the end
-// of the input.
+// of the input. The exit status says whether the last file or command
+// succeeded (0) or failed (1); a signal ends it with 128 + its number.
 #include "zu_tool.h"
 
 #include "zu_velkoran.h"
 #include "zu_wextools.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -23,13 +25,18 @@ int compil(int argc, char **argv)
         if (!line.empty()) line += ' ';
         line += a.find_first_of(" ,") == std::string::npos ? a : "\"" + a + "\"";
     }
-    if (line.size() > 511) line.resize(511);
+    // Cut short it would run another command than the one given.
+    if (line.size() > 511) {
+        fputs("compil: the command line is longer than 511 characters; nothing of it ran\n", stderr);
+        return 1;
+    }
     zu_sys_setcommandline(line.c_str());
     zu_driver_setconsolemode(1);
     if (zu_velkoran_install(ZU_VELKORAN_EMBEDDEDGAME) == 0) return 1;
     zu_wextools_main();
+    int status = zu_wextools_getstatus();
     zu_velkoran_uninstall();
-    return 0;
+    return status;
 }
 
 } // namespace

@@ -16,7 +16,10 @@
 #include "zu_wextools.h"
 #include "zu_winbox.h"
 
+#include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -52,23 +55,37 @@ int makedemopack(int argc, char **argv)
         fputs("usage: makedemopack <pack> <settings.h> <game folder>\n", stderr);
         return 2;
     }
+    // The pack records names as given: the sources are read from the game
+    // folder and the compiled class is made in a scratch folder, both under
+    // relative names, so that every clone builds the same bytes.
+    std::string packpath = std::filesystem::absolute(argv[1]).string();
+    std::string settings = std::filesystem::absolute(argv[2]).string();
+    std::string scratch = packpath + ".XXXXXX";
+    if (mkdtemp(scratch.data()) == nullptr) {
+        perror(scratch.c_str());
+        return 1;
+    }
+    std::string previous = std::filesystem::current_path().string();
     zu_winbox_install();
     zu_wex_install();
     zu_wextools_install();
-    std::string source = std::string(argv[3]) + "/init.wex";
-    std::string compiled = std::string(argv[1]) + ".init.wxx";
-    std::string scrambled = std::string(argv[1]) + ".init.wxc";
+    const char *compiled = "init.wxx";
+    const char *scrambled = "init.wxc";
     zu_wextools_setflag(0);
-    zu_wextools_includewex(source.c_str());
-    zu_wextools_compilewex(compiled.c_str());
-    int failed = zu_wextools_getnberrorfound() != 0 || zu_file_getsize(compiled.c_str()) <= 0;
+    zu_file_setcurrentdirectory(argv[3]);
+    zu_wextools_includewex("init.wex");
+    zu_file_setcurrentdirectory(scratch.c_str());
+    zu_wextools_compilewex(compiled);
+    int failed = zu_wextools_getnberrorfound() != 0 || zu_file_getsize(compiled) <= 0;
     // Packed at level 2 and scrambled with the loader's key, same key both ways.
-    if (!failed && zu_wextools_packwxc(scrambled.c_str(), compiled.c_str(), ZU_WEX_LOADERKEY, 1) != 0) failed = 1;
-    zu_file_kill(compiled.c_str());
+    if (!failed && zu_wextools_packwxc(scrambled, compiled, ZU_WEX_LOADERKEY, 1) != 0) failed = 1;
+    zu_file_kill(compiled);
     if (failed) {
         printconsole();
-        fprintf(stderr, "makedemopack: %s did not compile\n", source.c_str());
-        zu_file_kill(scrambled.c_str());
+        fprintf(stderr, "makedemopack: %s/init.wex did not compile\n", argv[3]);
+        zu_file_kill(scrambled);
+        zu_file_setcurrentdirectory(previous.c_str());
+        rmdir(scratch.c_str());
         return 1;
     }
     zu_wex_freeall();
@@ -76,10 +93,12 @@ int makedemopack(int argc, char **argv)
     zu_winbox_uninstall();
 
     int size = 0;
-    zu_filevirtual_createopen(argv[1]);
-    int added = zu_filevirtual_createaddfile(scrambled.c_str(), "init.wxc");
+    zu_filevirtual_createopen(packpath.c_str());
+    int added = zu_filevirtual_createaddfile(scrambled, "init.wxc");
     zu_filevirtual_createclose();
-    zu_file_kill(scrambled.c_str());
+    zu_file_kill(scrambled);
+    zu_file_setcurrentdirectory(previous.c_str());
+    rmdir(scratch.c_str());
     if (added < 0) {
         fprintf(stderr, "makedemopack: %s not written\n", argv[1]);
         return 1;
@@ -87,7 +106,7 @@ int makedemopack(int argc, char **argv)
 
     // The checksum of the bytes the game reads from the pack.
     zu_filevirtual_install();
-    zu_tfilevirtual *pack = zu_filevirtual_insert(argv[1], 0);
+    zu_tfilevirtual *pack = zu_filevirtual_insert(packpath.c_str(), 0);
     uint8_t *init = readall("init.wxc", &size);
     zu_filevirtual_delete(pack);
     zu_filevirtual_uninstall();
@@ -98,9 +117,9 @@ int makedemopack(int argc, char **argv)
     uint32_t crc = zu_dsp_getcrc(init, size);
     zu_mem_dealloc(init);
 
-    FILE *out = fopen(argv[2], "w");
+    FILE *out = fopen(settings.c_str(), "w");
     if (out == nullptr) {
-        perror(argv[2]);
+        perror(settings.c_str());
         return 1;
     }
     fprintf(out, "// Made by makedemopack: checksum of init.wxc in the demo pack.\n");

@@ -267,6 +267,13 @@ int makewexheader(int argc, char **argv)
         fputs("usage: makewexheader <output.cpp> <engine headers folder>\n", stderr);
         return 2;
     }
+    // A folder that cannot be listed is said in one line, not thrown.
+    std::error_code error;
+    std::filesystem::directory_iterator listing(argv[2], error);
+    if (error) {
+        fprintf(stderr, "makewexheader: cannot read the headers folder %s: %s\n", argv[2], error.message().c_str());
+        return 1;
+    }
     zu_winbox_install();
     zu_wex_install();
     zu_wextools_install();

@@ -17,9 +17,32 @@ missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
+# Another apt or dpkg run (unattended upgrades, a second setup) may hold the
+# package lock for a while: wait for it rather than fail.
+lockwait=900
+aptget() {
+  local log rc deadline=$((SECONDS + lockwait)) said=0
+  log=$(mktemp)
+  while :; do
+    rc=0
+    $sudo env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=$lockwait "$@" 2>"$log" || rc=$?
+    if [ $rc -eq 0 ] || ! grep -qiE "could not get lock|unable to acquire|is held by process" "$log" ||
+       [ $SECONDS -ge $deadline ]; then
+      cat "$log" >&2
+      rm -f "$log"
+      return $rc
+    fi
+    if [ $said -eq 0 ]; then
+      echo "setup.sh: another apt process holds the package lock; waiting for it (up to $((lockwait / 60)) minutes)" >&2
+      said=1
+    fi
+    sleep 5
+  done
+}
 if [ ${#missing[@]} -gt 0 ]; then
   sudo=""
   [ "$(id -u)" -eq 0 ] || sudo="sudo"
-  $sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}"
+  echo "setup.sh: installing ${missing[*]} (waits for any other apt process to let go of its lock)" >&2
+  aptget update -qq
+  aptget install -y -qq "${missing[@]}"
 fi

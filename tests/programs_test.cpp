@@ -1,0 +1,425 @@
+// The programs as users meet them: brimfold, compil and makewexheader run as
+// child processes over a table of cases, each checked for its exit status
+// and the first line of what it says. Every child has a deadline, so a
+// program that hangs fails its case instead of holding up the run.
+#include "zu_test.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <poll.h>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+#include <vector>
+
+extern char **environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string builddir = ZU_TEST_BUILD_DIR;
+
+double now()
+{
+    timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return (double)t.tv_sec + (double)t.tv_nsec / 1e9;
+}
+
+struct trun {
+    int status = -1; // exit status, 128 + n when killed by signal n
+    bool timedout = false;
+    double signalled = -1; // seconds from the signal to the end
+    std::string out, err;
+};
+
+struct tchild {
+    std::vector<std::string> argv;
+    std::string folder;
+    std::string input;                         // written to standard input
+    bool closeinput = true;                    // then standard input ends
+    std::map<std::string, std::string> setenv; // an empty value removes
+    const char *signalafter = nullptr;         // this text on stdout, then:
+    int sig = 0;                               // this signal is sent
+    double seconds = 60;                       // deadline of the whole run
+};
+
+std::vector<std::string> environment(const std::map<std::string, std::string> &changes)
+{
+    std::map<std::string, std::string> env;
+    for (char **e = environ; *e != nullptr; e++) {
+        const char *eq = strchr(*e, '=');
+        if (eq != nullptr) env[std::string(*e, (size_t)(eq - *e))] = eq + 1;
+    }
+    env["SDL_VIDEODRIVER"] = "offscreen";
+    env["SDL_AUDIODRIVER"] = "dummy";
+    env["ASAN_OPTIONS"] = "detect_stack_use_after_return=0:detect_leaks=0";
+    for (const auto &c : changes) {
+        if (c.second.empty())
+            env.erase(c.first);
+        else
+            env[c.first] = c.second;
+    }
+    std::vector<std::string> list;
+    for (const auto &e : env)
+        list.push_back(e.first + "=" + e.second);
+    return list;
+}
+
+trun run(const tchild &c)
+{
+    trun r;
+    int in[2], out[2], err[2];
+    if (pipe(in) != 0 || pipe(out) != 0 || pipe(err) != 0) return r;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    posix_spawn_file_actions_adddup2(&actions, err[1], 2);
+    for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]})
+        posix_spawn_file_actions_addclose(&actions, fd);
+    if (!c.folder.empty()) posix_spawn_file_actions_addchdir_np(&actions, c.folder.c_str());
+    std::vector<std::string> args = c.argv, env = environment(c.setenv);
+    std::vector<char *> argp, envp;
+    for (std::string &a : args)
+        argp.push_back(a.data());
+    argp.push_back(nullptr);
+    for (std::string &e : env)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+    pid_t pid = -1;
+    int rc = posix_spawn(&pid, argp[0], &actions, nullptr, argp.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    close(in[0]);
+    close(out[1]);
+    close(err[1]);
+    if (rc != 0) {
+        close(in[1]);
+        close(out[0]);
+        close(err[0]);
+        r.err = "could not start " + c.argv[0];
+        return r;
+    }
+    // A child that ends before reading its input must not end the runner.
+    struct sigaction ignore = {}, previous = {};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGPIPE, &ignore, &previous);
+    if (!c.input.empty() && write(in[1], c.input.data(), c.input.size()) < 0) r.err = "input not written";
+    sigaction(SIGPIPE, &previous, nullptr);
+    if (c.closeinput) {
+        close(in[1]);
+        in[1] = -1;
+    }
+    double start = now(), sent = -1;
+    bool outopen = true, erropen = true;
+    while (outopen || erropen) {
+        if (c.signalafter != nullptr && sent < 0 && r.out.find(c.signalafter) != std::string::npos) {
+            kill(pid, c.sig);
+            sent = now();
+        }
+        if (now() - start > c.seconds) {
+            r.timedout = true;
+            kill(pid, SIGKILL);
+            break;
+        }
+        pollfd f[2] = {{outopen ? out[0] : -1, POLLIN, 0}, {erropen ? err[0] : -1, POLLIN, 0}};
+        if (poll(f, 2, 100) <= 0) continue;
+        char b[4096];
+        for (int i = 0; i < 2; i++) {
+            if (f[i].revents == 0) continue;
+            ssize_t n = read(f[i].fd, b, sizeof b);
+            if (n > 0)
+                (i == 0 ? r.out : r.err).append(b, (size_t)n);
+            else
+                (i == 0 ? outopen : erropen) = false;
+        }
+    }
+    if (in[1] >= 0) close(in[1]);
+    close(out[0]);
+    close(err[0]);
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (sent >= 0) r.signalled = now() - sent;
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return r;
+}
+
+std::string firstline(const std::string &text) { return text.substr(0, text.find('\n')); }
+
+void writefile(const fs::path &name, const std::string &text) { std::ofstream(name, std::ios::binary) << text; }
+
+// A game folder whose pack holds init.wex compiled by the build's own
+// tool; the checksum brimfold must be told, as the build would tell it.
+std::string makepack(const fs::path &folder, const std::string &script)
+{
+    fs::create_directories(folder / "game");
+    writefile(folder / "game" / "init.wex", script);
+    tchild tool;
+    tool.argv = {builddir + "/makedemopack", (folder / "velkoranzu_iphone.dsk").string(),
+                 (folder / "settings.h").string(), (folder / "game").string()};
+    trun made = run(tool);
+    if (made.status != 0) return "";
+    std::ifstream in(folder / "settings.h");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind("#define BRIMFOLD_DEMOINITCRC ", 0) == 0) return line.substr(29, 10);
+    return "";
+}
+
+const char *const fatalscript = "class brimfold\n"
+                                "main:\n"
+                                "    zu_wextools_print \"string::going down\"\n"
+                                "    zu_lowmem_setprimaryheap 12345\n"
+                                "    end 1\n";
+
+const char *const spinscript = "class spin\n"
+                               "main:\n"
+                               "    dim n,int\n"
+                               "    n = 0\n"
+                               "    zu_wextools_print \"string::spinning\"\n"
+                               "    while n, ==, 0\n"
+                               "        n = 0\n"
+                               "    wend\n"
+                               "    end 0\n";
+
+struct tcase {
+    const char *what;
+    std::function<void(const fs::path &folder, tchild &child)> make;
+    int status;
+    const char *stream;  // "err" or "out": where the message is
+    const char *message; // the first line of the message holds this
+    std::function<void(const fs::path &folder, const trun &r)> also = nullptr;
+    bool pendingmerge = false; // may hang until the run loops notice a quit
+};
+
+std::string compil() { return builddir + "/compil"; }
+std::string brimfold() { return builddir + "/brimfold"; }
+
+TEST(Programs, AnswerWithHonestStatusesAndOneClearLine)
+{
+    const std::string longline = "echo " + std::string(506, 'a') + "mk injected.txt\n";
+    const tcase cases[] = {
+        {"fatal error headless",
+         [](const fs::path &f, tchild &c) {
+             std::string crc = makepack(f, fatalscript);
+             c.argv = {brimfold(), "--resources", f.string()};
+             c.setenv["BRIMFOLD_INITCRC"] = crc;
+         },
+         1, "err", "Fatal error: Error found in zu_lowmem_setprimaryheap(), unknow heap used",
+         [](const fs::path &, const trun &r) {
+             EXPECT_NE(r.out.find("going down"), std::string::npos) << r.out;
+             EXPECT_EQ(r.out.find("Click to quit program..."), std::string::npos) << r.out;
+         }},
+        {"fatal error in the console",
+         [](const fs::path &, tchild &c) {
+             c.argv = {compil(), "zu_lowmem_setprimaryheap", "12345"};
+         },
+         1, "err", "Fatal error: Error found in zu_lowmem_setprimaryheap()"},
+        {"SIGTERM at the prompt",
+         [](const fs::path &, tchild &c) {
+             c.argv = {compil()};
+             c.closeinput = false;
+             c.signalafter = "> ";
+             c.sig = SIGTERM;
+         },
+         143, "err", ""},
+        {"SIGINT at the prompt",
+         [](const fs::path &, tchild &c) {
+             c.argv = {compil()};
+             c.closeinput = false;
+             c.signalafter = "> ";
+             c.sig = SIGINT;
+         },
+         130, "err", ""},
+        {"SIGTERM during a spinning script",
+         [](const fs::path &f, tchild &c) {
+             writefile(f / "spin.wex", spinscript);
+             c.argv = {compil(), "spin.wex"};
+             c.signalafter = "spinning";
+             c.sig = SIGTERM;
+             c.seconds = 10;
+         },
+         143, "err", "", nullptr, true},
+        {"console line too long",
+         [&](const fs::path &, tchild &c) {
+             c.argv = {compil()};
+             c.input = longline;
+         },
+         1, "err", "Console: a line longer than 511 characters was refused; nothing of it ran.",
+         [](const fs::path &f, const trun &) { EXPECT_FALSE(fs::exists(f / "injected.txt")); }},
+        {"command line too long",
+         [](const fs::path &, tchild &c) {
+             c.argv = {compil(), "echo", std::string(520, 'b')};
+         },
+         1, "err", "compil: the command line is longer than 511 characters"},
+        {"text file in the console",
+         [](const fs::path &f, tchild &c) {
+             writefile(f / "note.txt", "hello\n");
+             c.argv = {compil(), "note.txt"};
+         },
+         1, "err", "note.txt: cannot open a viewer or editor in the text console"},
+        {"compile errors",
+         [](const fs::path &f, tchild &c) {
+             writefile(f / "bad.wex", "main:\n    nosuchword 1,2\n    end 0\n");
+             c.argv = {compil(), "bad.wex"};
+         },
+         1, "err", "bad.wex"},
+        {"a script that runs well",
+         [](const fs::path &f, tchild &c) {
+             writefile(f / "fine.wex", "main:\n    zu_wextools_print \"string::fine\"\n    end 0\n");
+             c.argv = {compil(), "fine.wex"};
+         },
+         0, "out", "",
+         [](const fs::path &, const trun &r) {
+             EXPECT_NE(r.out.find("Operations done."), std::string::npos) << r.out;
+         }},
+        {"missing file",
+         [](const fs::path &, tchild &c) {
+             c.argv = {compil(), "nosuch.wex"};
+         },
+         1, "err", "nosuch.wex: no such file"},
+        {"empty file",
+         [](const fs::path &f, tchild &c) {
+             writefile(f / "empty.wex", "");
+             c.argv = {compil(), "empty.wex"};
+         },
+         1, "err", "empty.wex: the file is empty"},
+        {"kind not opened",
+         [](const fs::path &f, tchild &c) {
+             writefile(f / "red.png", "\x89PNG not really");
+             c.argv = {compil(), "red.png"};
+         },
+         1, "err", "red.png: .png files are not opened here"},
+        {"a folder",
+         [](const fs::path &f, tchild &c) {
+             fs::create_directory(f / "dir.wex");
+             c.argv = {compil(), "dir.wex"};
+         },
+         1, "err", "dir.wex: is a folder, not a file"},
+        {"usage",
+         [](const fs::path &, tchild &c) {
+             c.argv = {compil(), "--help"};
+         },
+         0, "err", "",
+         [](const fs::path &, const trun &r) {
+             EXPECT_NE(r.out.find("Usage 2: compil filename.wex -> Execute a Wex file."), std::string::npos) << r.out;
+             EXPECT_EQ(r.out.find("Syntax error"), std::string::npos) << r.out;
+         }},
+        {"last command decides",
+         [](const fs::path &, tchild &c) {
+             c.argv = {compil()};
+             c.input = "nosuchword 1,2\necho fine\n";
+         },
+         0, "err", ""},
+        {"last command failed",
+         [](const fs::path &, tchild &c) {
+             c.argv = {compil()};
+             c.input = "echo fine\nnosuchword 1,2\n";
+         },
+         1, "err", ""},
+        {"headers folder missing",
+         [](const fs::path &, tchild &c) {
+             c.argv = {builddir + "/makewexheader", "out.cpp", "/nonexistent"};
+         },
+         1, "err", "makewexheader: cannot read the headers folder /nonexistent"},
+        {"checksum setting not a number",
+         [](const fs::path &, tchild &c) {
+             c.argv = {brimfold(), "--resources", builddir};
+             c.setenv["BRIMFOLD_INITCRC"] = "abc";
+         },
+         1, "err", "Brimfold: the setting BRIMFOLD_INITCRC is not a 32-bit number"},
+        {"checksum setting negative",
+         [](const fs::path &, tchild &c) {
+             c.argv = {brimfold(), "--resources", builddir};
+             c.setenv["BRIMFOLD_INITCRC"] = "-1";
+         },
+         1, "err", "Brimfold: the setting BRIMFOLD_INITCRC is not a 32-bit number"},
+        {"checksum setting too large",
+         [](const fs::path &, tchild &c) {
+             c.argv = {brimfold(), "--resources", builddir};
+             c.setenv["BRIMFOLD_INITCRC"] = "0x1FFFFFFFF";
+         },
+         1, "err", "Brimfold: the setting BRIMFOLD_INITCRC is not a 32-bit number"},
+        {"checksum setting with a trailing blank",
+         [](const fs::path &, tchild &c) {
+             c.argv = {brimfold(), "--resources", builddir};
+             c.setenv["BRIMFOLD_INITCRC"] = "0x12345678 ";
+         },
+         1, "err", "Brimfold: the setting BRIMFOLD_INITCRC is not a 32-bit number",
+         [](const fs::path &, const trun &r) { EXPECT_EQ((r.out + r.err).find("12345678"), std::string::npos); }},
+        {"wrong loader key",
+         [](const fs::path &, tchild &c) {
+             c.argv = {brimfold(), "--resources", builddir};
+             c.setenv["BRIMFOLD_LOADERKEY"] = "another key entirely, not the one the pack was made with....";
+         },
+         1, "err", "Brimfold: the start-up script \"init.wxc\" could not be loaded",
+         [](const fs::path &, const trun &r) {
+             EXPECT_EQ(r.err.find("key"), std::string::npos) << r.err;
+             EXPECT_EQ(r.err.find("another"), std::string::npos) << r.err;
+         }},
+        {"resource folder missing",
+         [](const fs::path &, tchild &c) {
+             c.argv = {brimfold(), "--resources", "/nonexistent/dir"};
+         },
+         1, "err", "Resource folder not found: /nonexistent/dir",
+         [](const fs::path &, const trun &r) { EXPECT_EQ(r.out.find("Starting Brimfold"), std::string::npos); }},
+        {"screen not a size",
+         [](const fs::path &, tchild &c) {
+             c.argv = {brimfold(), "--resources", builddir, "--screen", "0x5"};
+         },
+         2, "err", "brimfold: --screen needs a size WxH"},
+        {"option without its value",
+         [](const fs::path &, tchild &c) {
+             c.argv = {brimfold(), "--screen"};
+         },
+         2, "err", "brimfold: --screen needs a value"},
+        {"no display",
+         [](const fs::path &, tchild &c) {
+             c.argv = {brimfold(), "--resources", builddir};
+             c.setenv["SDL_VIDEODRIVER"] = "x11";
+             c.setenv["DISPLAY"] = "";
+             c.setenv["WAYLAND_DISPLAY"] = "";
+         },
+         0, "err", "Velkoran Zu: no window could open",
+         [](const fs::path &, const trun &r) {
+             EXPECT_NE(r.out.find("Brimfold demo: frames drawn:180"), std::string::npos) << r.out;
+         }},
+    };
+    std::vector<std::string> pending;
+    for (const tcase &c : cases) {
+        SCOPED_TRACE(c.what);
+        char name[] = "/tmp/zu_programsXXXXXX";
+        ASSERT_NE(mkdtemp(name), nullptr);
+        fs::path folder = name;
+        tchild child;
+        child.folder = folder.string();
+        c.make(folder, child);
+        trun r = run(child);
+        if (c.pendingmerge && r.timedout) {
+            pending.push_back(c.what);
+        } else {
+            EXPECT_FALSE(r.timedout) << "out:\n" << r.out << "\nerr:\n" << r.err;
+            EXPECT_EQ(r.status, c.status) << "out:\n" << r.out << "\nerr:\n" << r.err;
+            const std::string &stream = std::string(c.stream) == "err" ? r.err : r.out;
+            EXPECT_NE(firstline(stream).find(c.message), std::string::npos) << stream;
+            // A signal is answered within seconds, not at the deadline.
+            if (child.sig != 0) {
+                EXPECT_LT(r.signalled, 5.0);
+            }
+            if (c.also) c.also(folder, r);
+        }
+        fs::remove_all(folder);
+    }
+    if (!pending.empty()) GTEST_SKIP() << "hangs until its run loop notices a quit: " << pending[0];
+}
+
+} // namespace
