@@ -151,9 +151,9 @@ bool zu_wex_runchecked(zu_twexcallresult<decltype(F)> *result, std::index_sequen
 {
     using C = zu_twexcall<decltype(F)>;
     static_assert((check.handles >> C::count) == 0, "the check names an argument the operation does not have");
-    static_assert(((((check.handles >> I) & 1u) == 0 || std::is_pointer_v<std::tuple_element_t<I, typename C::arguments>>) &&
-                   ...),
-                  "the check names an argument that is no handle");
+    static_assert(
+        ((((check.handles >> I) & 1u) == 0 || std::is_pointer_v<std::tuple_element_t<I, typename C::arguments>>)&&...),
+        "the check names an argument that is no handle");
     typename C::store a;
     (std::get<I>(a).read((int)I), ...);
     if (((((check.handles >> I) & 1u) != 0 && zu_wex_isnullarg(std::get<I>(a))) || ...)) {
@@ -173,8 +173,7 @@ template <auto F, zu_twexcheck check, const char *file, int line> int32_t zu_wex
     using C = zu_twexcall<decltype(F)>;
     using R = typename C::result;
     if constexpr (std::is_void_v<R>) {
-        if (!zu_wex_runchecked<F, check, file, line>(nullptr, std::make_index_sequence<C::count>{}))
-            return check.fail;
+        if (!zu_wex_runchecked<F, check, file, line>(nullptr, std::make_index_sequence<C::count>{})) return check.fail;
         return 0;
     } else {
         R r{};
@@ -209,10 +208,10 @@ template <auto F, zu_twexcheck check, const char *file, int line>
 int zu_wex_registercheckedwith(zu_twex *wexclass, const char *name)
 {
     using R = zu_twexcallresult<decltype(F)>;
-    constexpr int kind = check.kind != -1                  ? check.kind
-                         : std::is_floating_point_v<R>     ? ZU_WEX_FLOAT
-                         : std::is_pointer_v<R>            ? ZU_WEX_LONG
-                                                           : ZU_WEX_INT;
+    constexpr int kind = check.kind != -1              ? check.kind
+                         : std::is_floating_point_v<R> ? ZU_WEX_FLOAT
+                         : std::is_pointer_v<R>        ? ZU_WEX_LONG
+                                                       : ZU_WEX_INT;
     zu_wex_recordas<std::remove_pointer_t<decltype(F)>>();
     if constexpr (kind == ZU_WEX_FLOAT)
         return zu_wex_registerfloatfunction(wexclass, name, zu_wex_wrapcheckedfloat<F, check, file, line>);
