@@ -2,12 +2,16 @@
 #include "zu_mem.h"
 
 #include "zu_wex.h"
+#include "zu_wex_bind.h"
 #include "zu_wextools.h"
 
 // Script bindings. Blocks made for a script are recorded under its class
 // name + ".wex" and its current line.
 
 namespace {
+
+// Reports name this file.
+constexpr char memfile[] = __FILE__;
 
 // A negative size from a script is refused as an error, not allocated.
 bool badsize(int size)
@@ -17,101 +21,55 @@ bool badsize(int size)
     return true;
 }
 
+void *zu_gmem_alloc(int size)
+{
+    if (badsize(size)) return nullptr;
+    zu_twexowner o;
+    return zu_mem_allocdebug(size, o.file, o.line);
+}
+
+void zu_gmem_dealloc(void *pointer)
+{
+    zu_twexowner o;
+    zu_mem_deallocdebug(pointer, o.file, o.line);
+}
+
+void *zu_gmem_clearalloc(int size)
+{
+    if (badsize(size)) return nullptr;
+    zu_twexowner o;
+    return zu_mem_clearallocdebug(size, o.file, o.line);
+}
+
+void *zu_gmem_realloc(void *pointer, int size)
+{
+    if (badsize(size)) return nullptr;
+    zu_twexowner o;
+    return zu_mem_reallocdebug(pointer, size, o.file, o.line);
+}
+
+void *zu_gmem_copyalloc(void *pointer, int size)
+{
+    if (badsize(size)) return nullptr;
+    zu_twexowner o;
+    return zu_mem_copyallocdebug(pointer, size, o.file, o.line);
+}
+
 } // namespace
-
-int32_t zu_gmem_ginstall(void)
-{
-    zu_twex *c = static_cast<zu_twex *>(zu_wex_argvoid(0));
-    if (c == nullptr) {
-        zu_wextools_error(__FILE__, __LINE__);
-        return 0;
-    }
-    return zu_mem_ginstall(c);
-}
-
-int32_t zu_gmem_install(void)
-{
-    zu_mem_install();
-    return 0;
-}
-
-int32_t zu_gmem_uninstall(void)
-{
-    zu_mem_uninstall();
-    return 0;
-}
-
-int32_t zu_gmem_usefreelist(void)
-{
-    zu_mem_usefreelist();
-    return 0;
-}
-
-int32_t zu_gmem_nofreelist(void)
-{
-    zu_mem_nofreelist();
-    return 0;
-}
-
-int32_t zu_gmem_isfreelistused(void) { return zu_mem_isfreelistused(); }
-
-int32_t zu_gmem_alloc(void)
-{
-    int size = zu_wex_argint(0);
-    if (badsize(size)) return 0;
-    zu_twexowner o;
-    return zu_wex_returnvoid(zu_mem_allocdebug(size, o.file, o.line));
-}
-
-int32_t zu_gmem_dealloc(void)
-{
-    void *p = zu_wex_argvoid(0);
-    zu_twexowner o;
-    zu_mem_deallocdebug(p, o.file, o.line);
-    return 0;
-}
-
-int32_t zu_gmem_clearalloc(void)
-{
-    int size = zu_wex_argint(0);
-    if (badsize(size)) return 0;
-    zu_twexowner o;
-    return zu_wex_returnvoid(zu_mem_clearallocdebug(size, o.file, o.line));
-}
-
-int32_t zu_gmem_realloc(void)
-{
-    void *p = zu_wex_argvoid(0);
-    int size = zu_wex_argint(1);
-    if (badsize(size)) return 0;
-    zu_twexowner o;
-    return zu_wex_returnvoid(zu_mem_reallocdebug(p, size, o.file, o.line));
-}
-
-int32_t zu_gmem_copyalloc(void)
-{
-    void *p = zu_wex_argvoid(0);
-    int size = zu_wex_argint(1);
-    if (badsize(size)) return 0;
-    zu_twexowner o;
-    return zu_wex_returnvoid(zu_mem_copyallocdebug(p, size, o.file, o.line));
-}
-
-int32_t zu_gmem_getsize(void) { return zu_mem_getsize(zu_wex_argvoid(0)); }
 
 int zu_mem_ginstall(zu_twex *c)
 {
-    zu_wex_registerintfunction(c, "zu_mem_ginstall", zu_gmem_ginstall);
-    zu_wex_registerintfunction(c, "zu_mem_install", zu_gmem_install);
-    zu_wex_registerintfunction(c, "zu_mem_uninstall", zu_gmem_uninstall);
-    zu_wex_registerintfunction(c, "zu_mem_usefreelist", zu_gmem_usefreelist);
-    zu_wex_registerintfunction(c, "zu_mem_nofreelist", zu_gmem_nofreelist);
-    zu_wex_registerintfunction(c, "zu_mem_isfreelistused", zu_gmem_isfreelistused);
-    zu_wex_registervoidfunction(c, "zu_mem_alloc", zu_gmem_alloc);
-    zu_wex_registerintfunction(c, "zu_mem_dealloc", zu_gmem_dealloc);
-    zu_wex_registervoidfunction(c, "zu_mem_clearalloc", zu_gmem_clearalloc);
-    zu_wex_registervoidfunction(c, "zu_mem_realloc", zu_gmem_realloc);
-    zu_wex_registervoidfunction(c, "zu_mem_copyalloc", zu_gmem_copyalloc);
-    zu_wex_registerintfunction(c, "zu_mem_getsize", zu_gmem_getsize);
+    ZU_WEX_BINDCHECKEDAS(c, "zu_mem_ginstall", zu_mem_ginstall, memfile);
+    ZU_WEX_BIND(c, zu_mem_install);
+    ZU_WEX_BIND(c, zu_mem_uninstall);
+    ZU_WEX_BIND(c, zu_mem_usefreelist);
+    ZU_WEX_BIND(c, zu_mem_nofreelist);
+    ZU_WEX_BIND(c, zu_mem_isfreelistused);
+    ZU_WEX_BINDAS(c, "zu_mem_alloc", zu_gmem_alloc);
+    ZU_WEX_BINDAS(c, "zu_mem_dealloc", zu_gmem_dealloc);
+    ZU_WEX_BINDAS(c, "zu_mem_clearalloc", zu_gmem_clearalloc);
+    ZU_WEX_BINDAS(c, "zu_mem_realloc", zu_gmem_realloc);
+    ZU_WEX_BINDAS(c, "zu_mem_copyalloc", zu_gmem_copyalloc);
+    ZU_WEX_BIND(c, zu_mem_getsize);
     return 0;
 }
