@@ -5,6 +5,7 @@
 #include "zu_mem.h"
 #include "zu_sys.h"
 #include "zu_wex.h"
+#include "zu_wex_bind.h"
 #include "zu_wextools.h"
 
 zu_twex *zu_garray_processsor_ptrwex;
@@ -29,29 +30,13 @@ int zu_garray_processsor(void *first, void *second, void *)
 }
 
 // Script bindings. A script keeps a counted array as an int count and an
-// address variable, passed as arguments 0 and 1.
+// address variable, passed as arguments 0 and 1: the operations that change
+// the array take both as out-parameters.
 
 namespace {
 
-// The two variables of the array being changed, and the script's owner
-// names for the blocks it gets.
-struct scriptarray {
-    int32_t nbcell;
-    void *pointer;
-    tstr file;
-    int line;
-    scriptarray()
-    {
-        nbcell = zu_wex_argint(0);
-        pointer = zu_wex_argvoid(1);
-        zu_wex_getscriptowner(file, &line);
-    }
-    void writeback()
-    {
-        zu_wex_setargumentint(0, nbcell);
-        zu_wex_setargumentvoid(1, pointer);
-    }
-};
+// Reports name this file.
+constexpr char arrayfile[] = __FILE__;
 
 // A cell size times a cell count that does not fit an int is a script
 // error, not a wrapped allocation.
@@ -62,223 +47,148 @@ bool overflows(int size, int64_t count)
     return true;
 }
 
-} // namespace
-
-int32_t zu_garray_ginstall(void)
+int zu_garray_create(int *nbcell, void **pointer, int size, int nbblock)
 {
-    zu_twex *c = static_cast<zu_twex *>(zu_wex_argvoid(0));
-    if (c == nullptr) {
-        zu_wextools_error(__FILE__, __LINE__);
-        return 0;
-    }
-    return zu_array_ginstall(c);
-}
-
-int32_t zu_garray_create(void)
-{
-    int size = zu_wex_argint(2), nbblock = zu_wex_argint(3);
     if (size == 0 || nbblock == 0) {
         zu_wextools_error(__FILE__, __LINE__);
         return -1;
     }
     if (overflows(size, nbblock)) return -1;
-    scriptarray a;
-    zu_array_createdebug(&a.nbcell, &a.pointer, size, nbblock, a.file, a.line);
-    a.writeback();
+    zu_twexowner o;
+    zu_array_createdebug(nbcell, pointer, size, nbblock, o.file, o.line);
     return 0;
 }
 
-int32_t zu_garray_aquire(void)
+// The count is only read: the block grows to it.
+void zu_garray_aquire(int nbcell, void **pointer, int size)
 {
-    int size = zu_wex_argint(2);
-    scriptarray a;
-    if (overflows(size, a.nbcell)) return 0;
-    zu_array_aquiredebug(a.nbcell, &a.pointer, size, a.file, a.line);
-    zu_wex_setargumentvoid(1, a.pointer);
-    return 0;
+    if (overflows(size, nbcell)) return;
+    zu_twexowner o;
+    zu_array_aquiredebug(nbcell, pointer, size, o.file, o.line);
 }
 
-int32_t zu_garray_insertblock(void)
+void *zu_garray_insertblock(int *nbcell, void **pointer, int size, int numcell, int nbblock)
 {
-    int size = zu_wex_argint(2), numcell = zu_wex_argint(3), nbblock = zu_wex_argint(4);
-    scriptarray a;
-    if (overflows(size, (int64_t)a.nbcell + nbblock)) return 0;
-    void *p = zu_array_insertblockdebug(&a.nbcell, &a.pointer, size, numcell, nbblock, a.file, a.line);
-    a.writeback();
-    return zu_wex_returnvoid(p);
+    if (overflows(size, (int64_t)*nbcell + nbblock)) return nullptr;
+    zu_twexowner o;
+    return zu_array_insertblockdebug(nbcell, pointer, size, numcell, nbblock, o.file, o.line);
 }
 
-int32_t zu_garray_insertcell(void)
+void *zu_garray_insertcell(int *nbcell, void **pointer, int size, int numcell)
 {
-    int size = zu_wex_argint(2), numcell = zu_wex_argint(3);
-    scriptarray a;
-    if (overflows(size, (int64_t)a.nbcell + 1)) return 0;
-    void *p = zu_array_insertcelldebug(&a.nbcell, &a.pointer, size, numcell, a.file, a.line);
-    a.writeback();
-    return zu_wex_returnvoid(p);
+    if (overflows(size, (int64_t)*nbcell + 1)) return nullptr;
+    zu_twexowner o;
+    return zu_array_insertcelldebug(nbcell, pointer, size, numcell, o.file, o.line);
 }
 
-int32_t zu_garray_insertcellfirst(void)
+void *zu_garray_insertcellfirst(int *nbcell, void **pointer, int size)
 {
-    int size = zu_wex_argint(2);
-    scriptarray a;
-    if (overflows(size, (int64_t)a.nbcell + 1)) return 0;
-    void *p = zu_array_insertcellfirstdebug(&a.nbcell, &a.pointer, size, a.file, a.line);
-    a.writeback();
-    return zu_wex_returnvoid(p);
+    if (overflows(size, (int64_t)*nbcell + 1)) return nullptr;
+    zu_twexowner o;
+    return zu_array_insertcellfirstdebug(nbcell, pointer, size, o.file, o.line);
 }
 
-int32_t zu_garray_insertcellend(void)
+void *zu_garray_insertcellend(int *nbcell, void **pointer, int size)
 {
-    int size = zu_wex_argint(2);
-    scriptarray a;
-    if (overflows(size, (int64_t)a.nbcell + 1)) return 0;
-    void *p = zu_array_insertcellenddebug(&a.nbcell, &a.pointer, size, a.file, a.line);
-    a.writeback();
-    return zu_wex_returnvoid(p);
+    if (overflows(size, (int64_t)*nbcell + 1)) return nullptr;
+    zu_twexowner o;
+    return zu_array_insertcellenddebug(nbcell, pointer, size, o.file, o.line);
 }
 
-int32_t zu_garray_insertarray(void)
+void *zu_garray_insertarray(int *nbcell, void **pointer, int size, int numcell, int nbblock, void *ptrblock)
 {
-    int size = zu_wex_argint(2), numcell = zu_wex_argint(3), nbblock = zu_wex_argint(4);
-    void *ptrblock = zu_wex_argvoid(5);
-    scriptarray a;
-    if (overflows(size, (int64_t)a.nbcell + nbblock)) return 0;
-    void *p = zu_array_insertarraydebug(&a.nbcell, &a.pointer, size, numcell, nbblock, ptrblock, a.file, a.line);
-    a.writeback();
-    return zu_wex_returnvoid(p);
+    if (overflows(size, (int64_t)*nbcell + nbblock)) return nullptr;
+    zu_twexowner o;
+    return zu_array_insertarraydebug(nbcell, pointer, size, numcell, nbblock, ptrblock, o.file, o.line);
 }
 
-int32_t zu_garray_deleteblock(void)
+void zu_garray_deleteblock(int *nbcell, void **pointer, int size, int numcell, int nbblock)
 {
-    int size = zu_wex_argint(2), numcell = zu_wex_argint(3), nbblock = zu_wex_argint(4);
-    scriptarray a;
-    zu_array_deleteblockdebug(&a.nbcell, &a.pointer, size, numcell, nbblock, a.file, a.line);
-    a.writeback();
-    return 0;
+    zu_twexowner o;
+    zu_array_deleteblockdebug(nbcell, pointer, size, numcell, nbblock, o.file, o.line);
 }
 
-int32_t zu_garray_deletecell(void)
+void zu_garray_deletecell(int *nbcell, void **pointer, int size, int numcell)
 {
-    int size = zu_wex_argint(2), numcell = zu_wex_argint(3);
-    scriptarray a;
-    zu_array_deletecelldebug(&a.nbcell, &a.pointer, size, numcell, a.file, a.line);
-    a.writeback();
-    return 0;
+    zu_twexowner o;
+    zu_array_deletecelldebug(nbcell, pointer, size, numcell, o.file, o.line);
 }
 
-int32_t zu_garray_deletecellfirst(void)
+void zu_garray_deletecellfirst(int *nbcell, void **pointer, int size)
 {
-    int size = zu_wex_argint(2);
-    scriptarray a;
-    zu_array_deletecellfirstdebug(&a.nbcell, &a.pointer, size, a.file, a.line);
-    a.writeback();
-    return 0;
+    zu_twexowner o;
+    zu_array_deletecellfirstdebug(nbcell, pointer, size, o.file, o.line);
 }
 
-int32_t zu_garray_deletecellend(void)
+void zu_garray_deletecellend(int *nbcell, void **pointer, int size)
 {
-    int size = zu_wex_argint(2);
-    scriptarray a;
-    zu_array_deletecellenddebug(&a.nbcell, &a.pointer, size, a.file, a.line);
-    a.writeback();
-    return 0;
+    zu_twexowner o;
+    zu_array_deletecellenddebug(nbcell, pointer, size, o.file, o.line);
 }
 
-int32_t zu_garray_copy(void)
+void zu_garray_copy(int *nbcell, void **pointer, int size, int nbblock, void *ptrblock)
 {
-    int size = zu_wex_argint(2), nbblock = zu_wex_argint(3);
-    void *ptrblock = zu_wex_argvoid(4);
-    scriptarray a;
-    if (overflows(size, nbblock)) return 0;
-    zu_array_copydebug(&a.nbcell, &a.pointer, size, nbblock, ptrblock, a.file, a.line);
-    a.writeback();
-    return 0;
+    if (overflows(size, nbblock)) return;
+    zu_twexowner o;
+    zu_array_copydebug(nbcell, pointer, size, nbblock, ptrblock, o.file, o.line);
 }
 
-int32_t zu_garray_free(void)
+void zu_garray_free(int *nbcell, void **pointer)
 {
-    scriptarray a;
-    zu_array_freedebug(&a.nbcell, &a.pointer, a.file, a.line);
-    a.writeback();
-    return 0;
+    zu_twexowner o;
+    zu_array_freedebug(nbcell, pointer, o.file, o.line);
 }
 
-namespace {
-
-void scriptsort(void (*sort)(int, void *, int, zu_tarraysort, void *, void *))
+// A script sort compares with a label of a class (its address in the class).
+void zu_garray_sort(int nbcell, void *pointer, int size, zu_twex *wexclass, int address, void *buffertmp,
+                    void *userpointer)
 {
-    zu_garray_processsor_ptrwex = static_cast<zu_twex *>(zu_wex_argvoid(3));
-    zu_garray_processsor_adress = zu_wex_argint(4);
-    sort(zu_wex_argint(0), zu_wex_argvoid(1), zu_wex_argint(2), zu_garray_processsor, zu_wex_argvoid(5),
-         zu_wex_argvoid(6));
+    zu_garray_processsor_ptrwex = wexclass;
+    zu_garray_processsor_adress = address;
+    zu_array_sort(nbcell, pointer, size, zu_garray_processsor, buffertmp, userpointer);
+}
+
+void zu_garray_bubblesort(int nbcell, void *pointer, int size, zu_twex *wexclass, int address, void *buffertmp,
+                          void *userpointer)
+{
+    zu_garray_processsor_ptrwex = wexclass;
+    zu_garray_processsor_adress = address;
+    zu_array_bubblesort(nbcell, pointer, size, zu_garray_processsor, buffertmp, userpointer);
+}
+
+// The value of a long cell is read as a long.
+void zu_garray_setcelllong(int nbcell, void *pointer, int size, int numcell, int offset, uint32_t value)
+{
+    zu_array_setcelllong(nbcell, pointer, size, numcell, offset, (int32_t)value);
 }
 
 } // namespace
 
-int32_t zu_garray_sort(void)
-{
-    scriptsort(zu_array_sort);
-    return 0;
-}
-
-int32_t zu_garray_bubblesort(void)
-{
-    scriptsort(zu_array_bubblesort);
-    return 0;
-}
-
-int32_t zu_garray_getcell(void)
-{
-    return zu_wex_returnvoid(
-        zu_array_getcell(zu_wex_argint(0), zu_wex_argvoid(1), zu_wex_argint(2), zu_wex_argint(3), zu_wex_argint(4)));
-}
-int32_t zu_garray_getcellfirst(void)
-{
-    return zu_wex_returnvoid(
-        zu_array_getcellfirst(zu_wex_argint(0), zu_wex_argvoid(1), zu_wex_argint(2), zu_wex_argint(3)));
-}
-int32_t zu_garray_getcellend(void)
-{
-    return zu_wex_returnvoid(
-        zu_array_getcellend(zu_wex_argint(0), zu_wex_argvoid(1), zu_wex_argint(2), zu_wex_argint(3)));
-}
-int32_t zu_garray_getcellindex(void)
-{
-    return zu_array_getcellindex(zu_wex_argint(0), zu_wex_argvoid(1), zu_wex_argint(2), zu_wex_argvoid(3));
-}
-
-// The value of a long cell is read as a long; the other typed accessors
-// bind through the generic wrappers.
-int32_t zu_garray_setcelllong(void)
-{
-    zu_array_setcelllong(zu_wex_argint(0), zu_wex_argvoid(1), zu_wex_argint(2), zu_wex_argint(3), zu_wex_argint(4),
-                         zu_wex_arglong(5));
-    return 0;
-}
+// Operations that change the array: its count and address are written back.
+#define ZU_ARRAY_BINDCHANGE(c, name, wrapper) ZU_WEX_BINDCHECKEDAS(c, name, wrapper, arrayfile, .handles = 0)
 
 int zu_array_ginstall(zu_twex *c)
 {
-    zu_wex_registerintfunction(c, "zu_array_ginstall", zu_garray_ginstall);
-    zu_wex_registerintfunction(c, "zu_array_create", zu_garray_create);
-    zu_wex_registerintfunction(c, "zu_array_aquire", zu_garray_aquire);
-    zu_wex_registervoidfunction(c, "zu_array_insertcell", zu_garray_insertcell);
-    zu_wex_registervoidfunction(c, "zu_array_insertcellfirst", zu_garray_insertcellfirst);
-    zu_wex_registervoidfunction(c, "zu_array_insertcellend", zu_garray_insertcellend);
-    zu_wex_registervoidfunction(c, "zu_array_insertblock", zu_garray_insertblock);
-    zu_wex_registervoidfunction(c, "zu_array_insertarray", zu_garray_insertarray);
-    zu_wex_registerintfunction(c, "zu_array_deletecell", zu_garray_deletecell);
-    zu_wex_registerintfunction(c, "zu_array_deletecellfirst", zu_garray_deletecellfirst);
-    zu_wex_registerintfunction(c, "zu_array_deletecellend", zu_garray_deletecellend);
-    zu_wex_registerintfunction(c, "zu_array_deleteblock", zu_garray_deleteblock);
-    zu_wex_registerintfunction(c, "zu_array_copy", zu_garray_copy);
-    zu_wex_registerintfunction(c, "zu_array_free", zu_garray_free);
-    zu_wex_registerintfunction(c, "zu_array_sort", zu_garray_sort);
-    zu_wex_registerintfunction(c, "zu_array_bubblesort", zu_garray_bubblesort);
-    zu_wex_registervoidfunction(c, "zu_array_getcell", zu_garray_getcell);
-    zu_wex_registervoidfunction(c, "zu_array_getcellfirst", zu_garray_getcellfirst);
-    zu_wex_registervoidfunction(c, "zu_array_getcellend", zu_garray_getcellend);
-    zu_wex_registerintfunction(c, "zu_array_getcellindex", zu_garray_getcellindex);
+    ZU_WEX_BINDCHECKEDAS(c, "zu_array_ginstall", zu_array_ginstall, arrayfile);
+    ZU_ARRAY_BINDCHANGE(c, "zu_array_create", zu_garray_create);
+    ZU_ARRAY_BINDCHANGE(c, "zu_array_aquire", zu_garray_aquire);
+    ZU_ARRAY_BINDCHANGE(c, "zu_array_insertcell", zu_garray_insertcell);
+    ZU_ARRAY_BINDCHANGE(c, "zu_array_insertcellfirst", zu_garray_insertcellfirst);
+    ZU_ARRAY_BINDCHANGE(c, "zu_array_insertcellend", zu_garray_insertcellend);
+    ZU_ARRAY_BINDCHANGE(c, "zu_array_insertblock", zu_garray_insertblock);
+    ZU_ARRAY_BINDCHANGE(c, "zu_array_insertarray", zu_garray_insertarray);
+    ZU_ARRAY_BINDCHANGE(c, "zu_array_deletecell", zu_garray_deletecell);
+    ZU_ARRAY_BINDCHANGE(c, "zu_array_deletecellfirst", zu_garray_deletecellfirst);
+    ZU_ARRAY_BINDCHANGE(c, "zu_array_deletecellend", zu_garray_deletecellend);
+    ZU_ARRAY_BINDCHANGE(c, "zu_array_deleteblock", zu_garray_deleteblock);
+    ZU_ARRAY_BINDCHANGE(c, "zu_array_copy", zu_garray_copy);
+    ZU_ARRAY_BINDCHANGE(c, "zu_array_free", zu_garray_free);
+    ZU_WEX_BINDAS(c, "zu_array_sort", zu_garray_sort);
+    ZU_WEX_BINDAS(c, "zu_array_bubblesort", zu_garray_bubblesort);
+    ZU_WEX_BIND(c, zu_array_getcell);
+    ZU_WEX_BIND(c, zu_array_getcellfirst);
+    ZU_WEX_BIND(c, zu_array_getcellend);
+    ZU_WEX_BIND(c, zu_array_getcellindex);
     ZU_WEX_BIND(c, zu_array_getcellint8);
     ZU_WEX_BIND(c, zu_array_getcelluint8);
     ZU_WEX_BIND(c, zu_array_getcellint16);
@@ -301,7 +211,7 @@ int zu_array_ginstall(zu_twex *c)
     ZU_WEX_BIND(c, zu_array_setcellfloat64);
     ZU_WEX_BIND(c, zu_array_setcellint);
     ZU_WEX_BIND(c, zu_array_setcellfloat);
-    zu_wex_registerintfunction(c, "zu_array_setcelllong", zu_garray_setcelllong);
+    ZU_WEX_BINDAS(c, "zu_array_setcelllong", zu_garray_setcelllong);
     ZU_WEX_BIND(c, zu_array_setcellvoid);
     return 0;
 }

@@ -3,6 +3,7 @@
 
 #include "zu_mem.h"
 #include "zu_wex.h"
+#include "zu_wex_bind.h"
 #include "zu_wextools.h"
 
 #include <cstring>
@@ -11,61 +12,42 @@
 
 namespace {
 
-bool nullhandle()
-{
-    void *p = nullptr;
-    zu_wex_getargumentvoid(0, &p);
-    if (p != nullptr) return false;
-    zu_wextools_error(__FILE__, __LINE__);
-    return true;
-}
+// Reports name this file.
+constexpr char fifofile[] = __FILE__;
 
-template <auto F> int32_t checked(void) { return nullhandle() ? 0 : zu_wex_wrap<F>(); }
-template <auto F> float checkedfloat(void) { return nullhandle() ? 0.0f : zu_wex_wrapfloat<F>(); }
-
-int32_t zu_gfifo_new(void)
+zu_tfifo *zu_gfifo_new(int nbcell)
 {
-    int32_t nbcell = 0;
-    zu_wex_getargumentint(0, &nbcell);
     // The ring refuses a count it cannot index or describe.
     zu_tfifo *f = zu_fifo_new(nbcell);
-    if (f == nullptr) {
-        zu_wextools_error(__FILE__, __LINE__);
-        return 0;
-    }
-    return (int32_t)zu_addr32(f);
+    if (f == nullptr) zu_wextools_error(__FILE__, __LINE__);
+    return f;
 }
 
-int32_t zu_gfifo_pushlong(void)
-{
-    if (nullhandle()) return 0;
-    void *f = nullptr;
-    int32_t value = 0;
-    zu_wex_getargumentvoid(0, &f);
-    zu_wex_getargumentlong(1, &value);
-    zu_fifo_pushlong(static_cast<zu_tfifo *>(f), value);
-    return 0;
-}
+// The value is read as a long.
+void zu_gfifo_pushlong(zu_tfifo *f, uint32_t value) { zu_fifo_pushlong(f, (int32_t)value); }
 
 } // namespace
 
+#define ZU_FIFO_BINDCHECKED(c, name, function, ...)                                                                    \
+    ZU_WEX_BINDCHECKEDAS(c, name, function, fifofile __VA_OPT__(, ) __VA_ARGS__)
+
 int zu_fifo_ginstall(zu_twex *c)
 {
-    zu_wex_registerintfunction(c, "zu_fifo_ginstall", checked<zu_fifo_ginstall>);
-    zu_wex_registervoidfunction(c, "zu_fifo_getparentclass", checked<zu_fifo_getparentclass>);
-    zu_wex_registerintfunction(c, "zu_fifo_setparentclass", checked<zu_fifo_setparentclass>);
-    zu_wex_registervoidfunction(c, "zu_fifo_new", zu_gfifo_new);
-    zu_wex_registerintfunction(c, "zu_fifo_free", checked<zu_fifo_free>);
-    zu_wex_registerintfunction(c, "zu_fifo_getnbcell", checked<zu_fifo_getnbcell>);
-    zu_wex_registerintfunction(c, "zu_fifo_getnbfreecell", checked<zu_fifo_getnbfreecell>);
-    zu_wex_registerintfunction(c, "zu_fifo_getnbusedcell", checked<zu_fifo_getnbusedcell>);
-    zu_wex_registerintfunction(c, "zu_fifo_pushint", checked<zu_fifo_pushint>);
-    zu_wex_registerintfunction(c, "zu_fifo_pushfloat", checked<zu_fifo_pushfloat>);
-    zu_wex_registerintfunction(c, "zu_fifo_pushlong", zu_gfifo_pushlong);
-    zu_wex_registerintfunction(c, "zu_fifo_pushvoid", checked<zu_fifo_pushvoid>);
-    zu_wex_registerintfunction(c, "zu_fifo_popint", checked<zu_fifo_popint>);
-    zu_wex_registerfloatfunction(c, "zu_fifo_popfloat", checkedfloat<zu_fifo_popfloat>);
-    zu_wex_registerlongfunction(c, "zu_fifo_poplong", checked<zu_fifo_poplong>);
-    zu_wex_registervoidfunction(c, "zu_fifo_popvoid", checked<zu_fifo_popvoid>);
+    ZU_FIFO_BINDCHECKED(c, "zu_fifo_ginstall", zu_fifo_ginstall);
+    ZU_FIFO_BINDCHECKED(c, "zu_fifo_getparentclass", zu_fifo_getparentclass);
+    ZU_FIFO_BINDCHECKED(c, "zu_fifo_setparentclass", zu_fifo_setparentclass);
+    ZU_WEX_BINDAS(c, "zu_fifo_new", zu_gfifo_new);
+    ZU_FIFO_BINDCHECKED(c, "zu_fifo_free", zu_fifo_free);
+    ZU_FIFO_BINDCHECKED(c, "zu_fifo_getnbcell", zu_fifo_getnbcell);
+    ZU_FIFO_BINDCHECKED(c, "zu_fifo_getnbfreecell", zu_fifo_getnbfreecell);
+    ZU_FIFO_BINDCHECKED(c, "zu_fifo_getnbusedcell", zu_fifo_getnbusedcell);
+    ZU_FIFO_BINDCHECKED(c, "zu_fifo_pushint", zu_fifo_pushint);
+    ZU_FIFO_BINDCHECKED(c, "zu_fifo_pushfloat", zu_fifo_pushfloat);
+    ZU_FIFO_BINDCHECKED(c, "zu_fifo_pushlong", zu_gfifo_pushlong);
+    ZU_FIFO_BINDCHECKED(c, "zu_fifo_pushvoid", zu_fifo_pushvoid);
+    ZU_FIFO_BINDCHECKED(c, "zu_fifo_popint", zu_fifo_popint);
+    ZU_FIFO_BINDCHECKED(c, "zu_fifo_popfloat", zu_fifo_popfloat);
+    ZU_FIFO_BINDCHECKED(c, "zu_fifo_poplong", zu_fifo_poplong, .kind = ZU_WEX_LONG);
+    ZU_FIFO_BINDCHECKED(c, "zu_fifo_popvoid", zu_fifo_popvoid);
     return 0;
 }

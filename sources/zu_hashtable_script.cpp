@@ -3,6 +3,7 @@
 
 #include "zu_mem.h"
 #include "zu_wex.h"
+#include "zu_wex_bind.h"
 #include "zu_wextools.h"
 #include "zu_xarray.h"
 
@@ -10,35 +11,29 @@
 
 namespace {
 
-bool nullhandle()
-{
-    void *p = nullptr;
-    zu_wex_getargumentvoid(0, &p);
-    if (p != nullptr) return false;
-    zu_wextools_error(__FILE__, __LINE__);
-    return true;
-}
-
-template <auto F> int32_t checked(void) { return nullhandle() ? 0 : zu_wex_wrap<F>(); }
+// Reports name this file.
+constexpr char hashtablefile[] = __FILE__;
 
 } // namespace
 
+#define ZU_HASHTABLE_BIND(c, operation) ZU_WEX_BINDCHECKEDAS((c), #operation, operation, hashtablefile)
+
 int zu_hashtable_ginstall(zu_twex *c)
 {
-    zu_wex_registerintfunction(c, "zu_hashtable_ginstall", checked<zu_hashtable_ginstall>);
-    zu_wex_registervoidfunction(c, "zu_hashtable_getparentclass", checked<zu_hashtable_getparentclass>);
-    zu_wex_registerintfunction(c, "zu_hashtable_setparentclass", checked<zu_hashtable_setparentclass>);
+    ZU_HASHTABLE_BIND(c, zu_hashtable_ginstall);
+    ZU_HASHTABLE_BIND(c, zu_hashtable_getparentclass);
+    ZU_HASHTABLE_BIND(c, zu_hashtable_setparentclass);
     ZU_WEX_BIND(c, zu_hashtable_new8);
     ZU_WEX_BIND(c, zu_hashtable_new16);
-    zu_wex_registerintfunction(c, "zu_hashtable_free", checked<zu_hashtable_free>);
-    zu_wex_registerintfunction(c, "zu_hashtable_getnbcell", checked<zu_hashtable_getnbcell>);
-    zu_wex_registerintfunction(c, "zu_hashtable_insertcell", checked<zu_hashtable_insertcell>);
-    zu_wex_registerintfunction(c, "zu_hashtable_deletecell", checked<zu_hashtable_deletecell>);
-    zu_wex_registerintfunction(c, "zu_hashtable_deleteallcell", checked<zu_hashtable_deleteallcell>);
-    zu_wex_registervoidfunction(c, "zu_hashtable_getpointer", checked<zu_hashtable_getpointer>);
-    zu_wex_registerintfunction(c, "zu_hashtable_setpointer", checked<zu_hashtable_setpointer>);
-    zu_wex_registervoidfunction(c, "zu_hashtable_inserthashtable", checked<zu_hashtable_inserthashtable>);
-    zu_wex_registerintfunction(c, "zu_hashtable_deletehashtable", checked<zu_hashtable_deletehashtable>);
-    zu_wex_registervoidfunction(c, "zu_hashtable_gethashtable", checked<zu_hashtable_gethashtable>);
+    ZU_HASHTABLE_BIND(c, zu_hashtable_free);
+    ZU_HASHTABLE_BIND(c, zu_hashtable_getnbcell);
+    ZU_HASHTABLE_BIND(c, zu_hashtable_insertcell);
+    ZU_HASHTABLE_BIND(c, zu_hashtable_deletecell);
+    ZU_HASHTABLE_BIND(c, zu_hashtable_deleteallcell);
+    ZU_HASHTABLE_BIND(c, zu_hashtable_getpointer);
+    ZU_HASHTABLE_BIND(c, zu_hashtable_setpointer);
+    ZU_HASHTABLE_BIND(c, zu_hashtable_inserthashtable);
+    ZU_HASHTABLE_BIND(c, zu_hashtable_deletehashtable);
+    ZU_HASHTABLE_BIND(c, zu_hashtable_gethashtable);
     return 0;
 }

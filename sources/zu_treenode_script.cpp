@@ -3,6 +3,7 @@
 
 #include "zu_mem.h"
 #include "zu_wex.h"
+#include "zu_wex_bind.h"
 #include "zu_wextools.h"
 #include "zu_xarray.h"
 
@@ -10,29 +11,12 @@
 
 namespace {
 
-bool nullhandle()
-{
-    void *p = nullptr;
-    zu_wex_getargumentvoid(0, &p);
-    if (p != nullptr) return false;
-    zu_wextools_error(__FILE__, __LINE__);
-    return true;
-}
-
-template <auto F> int32_t checked(void) { return nullhandle() ? 0 : zu_wex_wrap<F>(); }
-
-template <auto F> int bindchecked(zu_twex *c, const char *name)
-{
-    using R = typename zu_twexresult<decltype(F)>::type;
-    if constexpr (std::is_pointer_v<R>)
-        return zu_wex_registervoidfunction(c, name, checked<F>);
-    else
-        return zu_wex_registerintfunction(c, name, checked<F>);
-}
+// Reports name this file.
+constexpr char treenodefile[] = __FILE__;
 
 } // namespace
 
-#define ZU_TREENODE_BIND(c, operation) bindchecked<operation>((c), #operation)
+#define ZU_TREENODE_BIND(c, operation) ZU_WEX_BINDCHECKEDAS((c), #operation, operation, treenodefile)
 
 int zu_treenode_ginstall(zu_twex *c)
 {
