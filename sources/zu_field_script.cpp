@@ -10,6 +10,7 @@
 #include "zu_sys.h"
 #include "zu_velkoran.h"
 #include "zu_wex.h"
+#include "zu_wex_bind.h"
 #include "zu_wextools.h"
 #include "zu_winbox.h"
 
@@ -20,47 +21,14 @@
 
 namespace {
 
-bool nullhandle()
-{
-    void *p = nullptr;
-    zu_wex_getargumentvoid(0, &p);
-    if (p != nullptr) return false;
-    zu_wextools_error(__FILE__, __LINE__);
-    return true;
-}
-
-template <auto F> int32_t checked(void) { return nullhandle() ? 0 : zu_wex_wrap<F>(); }
-template <auto F> float checkedfloat(void) { return nullhandle() ? 0.0f : zu_wex_wrapfloat<F>(); }
-
-template <auto F> int bindchecked(zu_twex *c, const char *name)
-{
-    using R = typename zu_twexresult<decltype(F)>::type;
-    if constexpr (std::is_floating_point_v<R>)
-        return zu_wex_registerfloatfunction(c, name, checkedfloat<F>);
-    else if constexpr (std::is_pointer_v<R>)
-        return zu_wex_registervoidfunction(c, name, checked<F>);
-    else
-        return zu_wex_registerintfunction(c, name, checked<F>);
-}
-
-// The colour getters write the four components into arguments 2 to 5.
-template <typename K, void (*F)(zu_tfield *, K, int32_t *, int32_t *, int32_t *, int32_t *)> int32_t getcolor(void)
-{
-    if (nullhandle()) return 0;
-    zu_twexarg<zu_tfield *> field;
-    zu_twexarg<K> key;
-    field.read(0);
-    key.read(1);
-    int32_t c[4];
-    F(field.get(), key.get(), &c[0], &c[1], &c[2], &c[3]);
-    for (int i = 0; i < 4; i++)
-        zu_wex_setargumentint(2 + i, c[i]);
-    return 0;
-}
+// Reports name this file.
+constexpr char fieldfile[] = __FILE__;
 
 } // namespace
 
-#define ZU_FIELD_BIND(c, operation) bindchecked<operation>((c), #operation)
+// Checked: a null field. The colour getters write the four components
+// back into arguments 2 to 5.
+#define ZU_FIELD_BIND(c, operation) ZU_WEX_BINDCHECKEDAS((c), #operation, operation, fieldfile)
 
 int zu_field_ginstall(zu_twex *c)
 {
@@ -97,7 +65,7 @@ int zu_field_ginstall(zu_twex *c)
     ZU_FIELD_BIND(c, zu_field_setindexedkeycontrol);
     ZU_FIELD_BIND(c, zu_field_getindexedkeyid);
     ZU_FIELD_BIND(c, zu_field_setindexedkeyid);
-    zu_wex_registerintfunction(c, "zu_field_getindexedkeycolor", getcolor<int, zu_field_getindexedkeycolor>);
+    ZU_FIELD_BIND(c, zu_field_getindexedkeycolor);
     ZU_FIELD_BIND(c, zu_field_setindexedkeycolor);
     ZU_FIELD_BIND(c, zu_field_getindexedkeyfield);
     ZU_FIELD_BIND(c, zu_field_setindexedkeyfield);
@@ -115,7 +83,7 @@ int zu_field_ginstall(zu_twex *c)
     ZU_FIELD_BIND(c, zu_field_setnamedkeycontrol);
     ZU_FIELD_BIND(c, zu_field_getnamedkeyid);
     ZU_FIELD_BIND(c, zu_field_setnamedkeyid);
-    zu_wex_registerintfunction(c, "zu_field_getnamedkeycolor", getcolor<const char *, zu_field_getnamedkeycolor>);
+    ZU_FIELD_BIND(c, zu_field_getnamedkeycolor);
     ZU_FIELD_BIND(c, zu_field_setnamedkeycolor);
     ZU_FIELD_BIND(c, zu_field_getnamedkeyfield);
     ZU_FIELD_BIND(c, zu_field_setnamedkeyfield);
