@@ -199,7 +199,8 @@ struct tscriptcall {
 };
 
 const tscriptcall calls[] = {
-    {"memory", "dim wp,void\ndim n,int\nwp = zu_mem_alloc(64)\nn = zu_mem_getsize(wp)\nzu_mem_dealloc wp\nend n\n", 64,
+    // 64 bytes take a cell of the smallest class: 124 usable.
+    {"memory", "dim wp,void\ndim n,int\nwp = zu_mem_alloc(64)\nn = zu_mem_getsize(wp)\nzu_mem_dealloc wp\nend n\n", 124,
      0.0f, false},
     {"cleared memory",
      "dim wp,void\ndim n,int\nwp = zu_mem_clearalloc(16)\nn = zu_array_getcellint32(4, wp, 4, 3, 0)\n"
