@@ -1,8 +1,8 @@
 // The hardware back end on Mesa's GL ES 1.1 (headless): frames drawn through
 // the back end's shader, begin, vertex and end into the device's RGB565
 // framebuffer and read back. Camera units at depth 100 are 2.4 pixels with
-// the default view (a quarter turn of FOV), and the view's centre is pixel
-// column 160, row 239.
+// the default view (a quarter turn of FOV), and the view's centre is the
+// corner of pixels 159 and 160 across and 239 and 240 down.
 #include "zu_testgles.h"
 
 #include "zu_material3d.h"
@@ -325,10 +325,11 @@ TEST_F(DriverGlesTest, LargePolygonsFlushInsideAndDrawWhole)
     }
 }
 
-// The projection: the view's centre at column 160 (one to the right of
-// the software renderer's) and row 239, the near plane at 15.9, the far
-// plane of the clip window, the viewport on the clip window, and the
-// landscape mode drawn a quarter turn round on the portrait device.
+// The projection: the view's centre at column 160 and row 240 (one to the
+// right of and below the software renderer's pixel 159, 239), the near
+// plane at 15.9, the far plane of the clip window, the viewport exactly on
+// the clip window, its last row and column included, and the landscape
+// mode drawn a quarter turn round on the portrait device.
 TEST_F(DriverGlesTest, ProjectionNearPlaneViewportAndTurnedMode)
 {
     ASSERT_TRUE(startgles());
@@ -346,11 +347,11 @@ TEST_F(DriverGlesTest, ProjectionNearPlaneViewportAndTurnedMode)
     read();
     EXPECT_EQ(at(160, 300), white);
     EXPECT_EQ(at(159, 300), 0);
-    EXPECT_EQ(at(200, 239), white);
-    EXPECT_EQ(at(200, 238), 0);
+    EXPECT_EQ(at(200, 240), white);
+    EXPECT_EQ(at(200, 239), 0);
     // 100 units at depth 100 are 240 pixels: to the screen's edge.
     EXPECT_EQ(at(319, 300), white);
-    EXPECT_EQ(at(200, 478), white);
+    EXPECT_EQ(at(200, 479), white);
 
     const struct {
         float z;
@@ -365,14 +366,13 @@ TEST_F(DriverGlesTest, ProjectionNearPlaneViewportAndTurnedMode)
         EXPECT_EQ(at(161, 240) == white, c.drawn) << "depth " << c.z;
     }
 
-    // A clip window: the viewport covers its columns and, as its top is
-    // taken at screen height - y max, the rows from one above it.
+    // A clip window: the viewport covers its columns and its rows.
     zu_eng3d_setclipping(40, 199, 100, 299, 32767);
     frame(0, 0, 0);
     square(nullptr, 255, ZU_RENDER_FLAT, 100, 10000, 255, 255, 255);
     zu_driver_render3dstop();
     read();
-    EXPECT_EQ(countnot(40, 99, 199, 298, white), 0);
+    EXPECT_EQ(countnot(40, 100, 199, 299, white), 0);
     EXPECT_EQ(countnot(0, 0, 319, 479, 0), 160 * 200);
 
     // Landscape: screen (x, y) is device pixel (319 - y, x).
@@ -387,11 +387,11 @@ TEST_F(DriverGlesTest, ProjectionNearPlaneViewportAndTurnedMode)
     EXPECT_EQ(ptr_tdriver.render3dturned, 1);
     EXPECT_EQ(at(159, 300), white);
     EXPECT_EQ(at(160, 300), 0);
-    EXPECT_EQ(at(100, 239), white);
-    EXPECT_EQ(at(100, 238), 0);
+    EXPECT_EQ(at(100, 240), white);
+    EXPECT_EQ(at(100, 239), 0);
     // The view spans the 320 rows of the landscape screen: 100 units at
     // depth 100 are 160 pixels.
-    EXPECT_EQ(at(0, 398), white);
+    EXPECT_EQ(at(0, 399), white);
     EXPECT_EQ(at(0, 400), 0);
 }
 
