@@ -16,11 +16,21 @@ std::atomic<int> caught{0};   // the first signal caught, 0 for none
 std::atomic<int> closed{0};   // the window was closed
 std::atomic<int> quitting{0}; // the handler is running
 void (*quithandler)(void) = nullptr;
+std::atomic<std::atomic<int> *> quitflag{nullptr};
+
+void raiseflag()
+{
+    std::atomic<int> *flag = quitflag.load();
+    if (flag != nullptr) flag->store(1);
+}
 
 void onsignal(int n)
 {
     int none = 0;
-    if (caught.compare_exchange_strong(none, n)) return;
+    if (caught.compare_exchange_strong(none, n)) {
+        raiseflag();
+        return;
+    }
     // A second signal while the first is being answered ends the process
     // at once, the way the signal itself would have.
     signal(n, SIG_DFL);
@@ -41,7 +51,17 @@ void zu_platform_catchsignals(void)
 
 void zu_platform_setquithandler(void (*handler)(void)) { quithandler = handler; }
 
-void zu_platform_requestquit(void) { closed.store(1); }
+void zu_platform_setquitflag(std::atomic<int> *flag)
+{
+    quitflag.store(flag);
+    if (flag != nullptr && zu_platform_getquitstatus() >= 0) flag->store(1);
+}
+
+void zu_platform_requestquit(void)
+{
+    closed.store(1);
+    raiseflag();
+}
 
 int zu_platform_getquitstatus(void)
 {
