@@ -1,6 +1,7 @@
 // The Wex machine against Lua 5.4 embedded, on the same algorithms written
-// in both languages: recursive fib, nested integer loops, float arithmetic,
-// string building and an insertion sort written in the language. Each
+// in both languages: recursive fib(27), 500 x 500 nested integer loops,
+// 200,000 float steps, string building, an insertion sort and a selection
+// sort of 400 numbers written in the language. Each
 // program is compiled once; a run is one call of it. Both give the same
 // result, checked before timing. Then compile speed: a generated source of
 // n lines through the engine's compiler beside luaL_loadbuffer of the same
@@ -34,7 +35,7 @@ const tprogram programs[] = {
     {"Fib",
      "declarefunction int,fib,int,n\n"
      "dim r,int\n"
-     "r = fib(24)\n"
+     "r = fib(27)\n"
      "end r\n"
      "function fib,n\n"
      "dim a,int\n"
@@ -50,29 +51,29 @@ const tprogram programs[] = {
      "return a\n"
      "endfunction\n",
      "local function fib(n) if n < 2 then return n end return fib(n - 1) + fib(n - 2) end\n"
-     "function run() return fib(24) end\n",
+     "function run() return fib(27) end\n",
      0},
     {"NestedLoops",
      "dim i,int\ndim j,int\ndim s,int\ndim t,int\n"
      "s = 0\n"
-     "for i, 0, ==, 300, 1\n"
-     "for j, 0, ==, 300, 1\n"
+     "for i, 0, ==, 500, 1\n"
+     "for j, 0, ==, 500, 1\n"
      "t = i * j\n"
      "t = t & 7\n"
      "s = s + t\n"
      "next\n"
      "next\n"
      "end s\n",
-     "function run() local s = 0 for i = 0, 299 do for j = 0, 299 do s = s + ((i * j) & 7) end end return s end\n", 0},
+     "function run() local s = 0 for i = 0, 499 do for j = 0, 499 do s = s + ((i * j) & 7) end end return s end\n", 0},
     {"FloatArithmetic",
      "dim i,int\ndim x,float\ndim r,int\n"
      "x = 0.0\n"
-     "for i, 0, ==, 100000, 1\n"
+     "for i, 0, ==, 200000, 1\n"
      "x = x * 0.999 + 1.5\n"
      "next\n"
      "r = x\n"
      "end r\n",
-     "function run() local x = 0.0 for i = 1, 100000 do x = x * 0.999 + 1.5 end return math.floor(x) end\n", 2},
+     "function run() local x = 0.0 for i = 1, 200000 do x = x * 0.999 + 1.5 end return math.floor(x) end\n", 2},
     {"StringBuilding",
      "dim s,string\ndim i,int\ndim k,int\ndim n,int\n"
      "for k, 0, ==, 200, 1\n"
@@ -130,6 +131,57 @@ const tprogram programs[] = {
      "    a[j + 1] = v\n"
      "  end\n"
      "  return a[127]\n"
+     "end\n",
+     0},
+    {"SelectionSort",
+     "dim p,long\ndim i,int\ndim j,int\ndim m,int\ndim v,int\ndim w,int\ndim seed,int\ndim at,int\n"
+     "callcfunction zu_mem_alloc, 1600\n"
+     "p = $a0\n"
+     "seed = 7\n"
+     "for i, 0, ==, 400, 1\n"
+     "seed = seed * 75 + 74\n"
+     "seed = seed % 65537\n"
+     "at = i * 4\n"
+     "pokeint32 p, at, seed\n"
+     "next\n"
+     "for i, 0, ==, 399, 1\n"
+     "m = i\n"
+     "at = i * 4\n"
+     "peekint32 p, at\n"
+     "v = $d0\n"
+     "j = i + 1\n"
+     "while j, <, 400\n"
+     "at = j * 4\n"
+     "peekint32 p, at\n"
+     "w = $d0\n"
+     "if w, <, v\n"
+     "m = j\n"
+     "v = w\n"
+     "endif\n"
+     "j = j + 1\n"
+     "wend\n"
+     "at = i * 4\n"
+     "peekint32 p, at\n"
+     "w = $d0\n"
+     "pokeint32 p, at, v\n"
+     "at = m * 4\n"
+     "pokeint32 p, at, w\n"
+     "next\n"
+     "peekint32 p, 1596\n"
+     "v = $d0\n"
+     "peekint32 p, 0\n"
+     "v = v + $d0\n"
+     "callcfunction zu_mem_dealloc, p\n"
+     "end v\n",
+     "function run()\n"
+     "  local a, seed = {}, 7\n"
+     "  for i = 0, 399 do seed = (seed * 75 + 74) % 65537 a[i] = seed end\n"
+     "  for i = 0, 398 do\n"
+     "    local m, v = i, a[i]\n"
+     "    for j = i + 1, 399 do local w = a[j] if w < v then m = j v = w end end\n"
+     "    a[m] = a[i] a[i] = v\n"
+     "  end\n"
+     "  return a[399] + a[0]\n"
      "end\n",
      0},
 };

@@ -3,6 +3,7 @@
 // sees this interface alone.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -66,6 +67,9 @@ void zu_platform_getdocumentsoption(char *path, size_t size);
 void zu_platform_catchsignals(void);
 // Run once before the process ends for a quit; null for none.
 void zu_platform_setquithandler(void (*handler)(void));
+// A word raised to 1 whenever a quit is asked for (at once when one was
+// already), for loops that pump no events to test cheaply; null for none.
+void zu_platform_setquitflag(std::atomic<int> *flag);
 // The window was closed.
 void zu_platform_requestquit(void);
 // A fatal error is being reported: the process ends in failure whatever

@@ -17,11 +17,21 @@ std::atomic<int> closed{0};   // the window was closed
 std::atomic<int> quitting{0}; // the handler is running
 std::atomic<int> fatal{0};    // a fatal error is being reported
 void (*quithandler)(void) = nullptr;
+std::atomic<std::atomic<int> *> quitflag{nullptr};
+
+void raiseflag()
+{
+    std::atomic<int> *flag = quitflag.load();
+    if (flag != nullptr) flag->store(1);
+}
 
 void onsignal(int n)
 {
     int none = 0;
-    if (caught.compare_exchange_strong(none, n)) return;
+    if (caught.compare_exchange_strong(none, n)) {
+        raiseflag();
+        return;
+    }
     // A second signal while the first is being answered ends the process
     // at once, the way the signal itself would have.
     signal(n, SIG_DFL);
@@ -42,7 +52,17 @@ void zu_platform_catchsignals(void)
 
 void zu_platform_setquithandler(void (*handler)(void)) { quithandler = handler; }
 
-void zu_platform_requestquit(void) { closed.store(1); }
+void zu_platform_setquitflag(std::atomic<int> *flag)
+{
+    quitflag.store(flag);
+    if (flag != nullptr && zu_platform_getquitstatus() >= 0) flag->store(1);
+}
+
+void zu_platform_requestquit(void)
+{
+    closed.store(1);
+    raiseflag();
+}
 
 void zu_platform_setfatal(void) { fatal.store(1); }
 

@@ -8,6 +8,7 @@
 #include "zu_eng3d.h"
 #include "zu_types.h"
 
+#include <atomic>
 #include <cstddef>
 
 struct zu_twex;
@@ -174,6 +175,14 @@ int game_main(int argc, char **argv);
 // status 0 for the window, 128 + the signal number for a signal. Null for
 // none.
 void zu_driver_setquithandler(void (*handler)(void));
+// A quit asked for and not answered yet: one load, for loops that pump no
+// input (the script machine's), which answer it with zu_driver_answerquit.
+// That runs the quit handler and ends the process as the input pump would;
+// it returns only while the handler is running already. The device raises
+// the word (zu_driver_startdriver hands it to the platform layer).
+extern std::atomic<int> zu_driver_quitasked;
+inline int zu_driver_isquitasked(void) { return zu_driver_quitasked.load(std::memory_order_relaxed); }
+void zu_driver_answerquit(void);
 // Ends the process: status 0, or 1 once a fatal error was reported.
 [[noreturn]] void zu_driver_exit(void);
 [[noreturn]] void zu_driver_exception(void);

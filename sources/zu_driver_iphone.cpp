@@ -220,6 +220,7 @@ void stopaudio();
 int zu_driver_startdriver(const char *)
 {
     memset(&ptr_tdriver, 0, sizeof ptr_tdriver);
+    zu_platform_setquitflag(&zu_driver_quitasked);
     // Key translation, window, screen modes, view with its drawing surface,
     // touches and accelerometer. The status bar is hidden on the device:
     // the host shows none.
@@ -255,6 +256,10 @@ void zu_driver_setfatal(const char *message)
 int zu_driver_isinteractive(void) { return zu_platform_windowreachable(); }
 
 void zu_driver_setquithandler(void (*handler)(void)) { zu_platform_setquithandler(handler); }
+
+std::atomic<int> zu_driver_quitasked{0};
+
+void zu_driver_answerquit(void) { zu_platform_quit(); }
 
 void zu_driver_exception(void)
 {

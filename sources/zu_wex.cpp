@@ -77,6 +77,7 @@ void zu_wex_install(void)
 {
     memset(&ptr_twexcontainer, 0, sizeof ptr_twexcontainer);
     memset(&ptr_twexthread, 0, sizeof ptr_twexthread);
+    zu_wex_fastreset();
 }
 
 // Classes are freed by the class store, and the state with the last one.
@@ -335,6 +336,7 @@ void forgetclass(zu_twex *freed)
 // classes left, which the callers do once.
 void releaseclass(zu_twex *c)
 {
+    zu_wex_fastfree(c);
     zu_wex_deletecontainer(c);
     forgetclass(c);
     if (ptr_twexcontainer.compiledclass.get() == c) ptr_twexcontainer.compiledclass.address = 0;
@@ -474,6 +476,7 @@ template <typename K> void renametable(zu_p32<zu_tstringarray> &table, int count
 
 void optimizeclass(zu_twex *c)
 {
+    zu_wex_fastforget();
     // Operand texts: "unreferenced" for all but the string literals, whose
     // characters their values point at.
     zu_tstringarray *old = c->operandtext.get();
@@ -538,6 +541,7 @@ int zu_wex_addinstruction(zu_twex *wexclass, int opcode, int line)
     if (wexclass == nullptr) return -1;
     int n = wexclass->nbinstruction;
     twexinstruction *ins = zu_array_insertp32(wexclass->nbinstruction, wexclass->instruction, n);
+    zu_wex_fastforget();
     ins->id = opcode;
     zu_twexexecfunction exec = opcode >= 0 && opcode < ZU_WEX_NBOPCODE ? ptr_twexcompiler[opcode].exec : nullptr;
     ins->exec = exec == nullptr ? 0 : zu_addr32(reinterpret_cast<void *>(exec));
@@ -565,6 +569,7 @@ int zu_wex_addoperand(zu_twex *wexclass, const char *text, int reference, int in
     op->floatvalue = floatvalue;
     op->pointer = pointer;
     pointstrings(wexclass);
+    zu_wex_fastforget();
     return n;
 }
 
@@ -1083,6 +1088,7 @@ void zu_wex_compilesetreference(zu_twex *wexclass)
         if (exec == nullptr) zu_wex_error("Internal error", "In function zu_wex_compilesetreference(), error #0", 0);
     }
     c->flags |= ZU_WEX_FLAGFINAL | ZU_WEX_FLAGLINKED;
+    zu_wex_fastforget();
 }
 
 void zu_wex_compilestockparam(zu_twex *wexclass)

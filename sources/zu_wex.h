@@ -12,6 +12,8 @@
 
 #include "zu_types.h"
 
+#include <cstring>
+
 struct zu_tstringarray;
 struct zu_txarray;
 struct zu_twbtexteditor;
@@ -453,6 +455,27 @@ uint32_t zu_wex_callnative(uint32_t function);
 // operation bound to operand 0 and delivers its result to $d0, $f0, $a0.
 int zu_wex_callengine(zu_twex *wexclass, int address);
 
+// The NaN rule of the machine's float arithmetic: a result that is not a
+// number because an operand is not one is that operand, quieted (the first
+// operand's when both are), whichever order the compiler gave the host's
+// instruction for a commutative operation. Every path of the machine that
+// adds, subtracts, multiplies or divides floats passes its result here.
+inline float zu_wex_floatresult(float r, float x, float y)
+{
+    if (r == r) [[likely]]
+        return r;
+    uint32_t w;
+    if (x != x)
+        memcpy(&w, &x, 4);
+    else if (y != y)
+        memcpy(&w, &y, 4);
+    else
+        return r;
+    w |= 0x00400000u;
+    memcpy(&r, &w, 4);
+    return r;
+}
+
 // Operand access.
 int32_t zu_wex_execgetparamint(const twexoperand *op);
 float zu_wex_execgetparamfloat(const twexoperand *op);
@@ -592,6 +615,20 @@ int zu_wex_ispluginargument(void);
 // Running labels; the data stack.
 int zu_wex_getlabeladress(zu_twex *wexclass, const char *label);
 int zu_wex_execute(zu_twex *wexclass, int address, int32_t d, float f, void *a);
+// Runs the thread's instruction by its own run function: 0 to go on,
+// non-zero when the run ends (an instruction outside the class, or none to
+// run, is an error).
+int zu_wex_execstep(void);
+// The untraced run loop: from the thread's instruction until the run ends,
+// over steps decoded once per class from its instructions and operands.
+void zu_wex_fastrun(void);
+// The decoded steps of every class are out of date (a link, a binding, a
+// constant or an instruction changed); they are decoded again when the
+// class next runs. Freeing a class drops its steps; installing the language
+// forgets every class's.
+void zu_wex_fastforget(void);
+void zu_wex_fastfree(zu_twex *wexclass);
+void zu_wex_fastreset(void);
 // 1 when the last run that ended was ended by a run-time error (the run
 // itself still returns 0).
 int zu_wex_islastrunerror(void);

@@ -409,6 +409,7 @@ int registerfunction(zu_twex *wexclass, const char *name, uint32_t function, int
     zu_tstringarray *texts = wexclass->operandtext.get();
     int i = zu_stringarray_getstringindex(texts, name);
     if (i < 0) return -1;
+    zu_wex_fastforget();
     for (; i >= 0; i = zu_stringarray_getnextstringindex(texts, i)) {
         twexoperand *op =
             operandat(wexclass, zu_stringarray_getuservalue(texts, i), zu_stringarray_getuserid(texts, i));
@@ -642,7 +643,7 @@ inline void growcall(int entries, const char *warning, zu_twex *c)
     w.sizestackdata = size;
 }
 
-inline int step()
+int step()
 {
     twexinstruction *ins = ptr_twexthread.instruction;
     if (ins == nullptr) return runerror("Error: zu_wex_execute() invalid address");
@@ -712,6 +713,10 @@ void tracedloop()
 {
     twexcontainer &w = ptr_twexcontainer;
     for (;;) {
+        // A quit asked for while the script pumps no input is answered
+        // here, as the input pump would answer it.
+        if (zu_driver_isquitasked()) [[unlikely]]
+            return zu_driver_answerquit();
         if (tracestop() && askdebugger() == zu_wex_traceterminate) return;
         w.nbexecutedinstruction++;
         // The instruction that ended the run is shown once more when the
@@ -747,14 +752,10 @@ int zu_wex_execute(zu_twex *wexclass, int address, int32_t d, float f, void *a)
     r[2].value = zu_addr32(a);
     moveto(address);
     runfailed = false;
-    if (zu_sys_getdebugmode() != 0) {
+    if (zu_sys_getdebugmode() != 0)
         tracedloop();
-    } else {
-        for (;;) {
-            w.nbexecutedinstruction++;
-            if (step() != 0) break;
-        }
-    }
+    else
+        zu_wex_fastrun();
     lastrunfailed = runfailed;
     runfailed = false;
     int line = t.instruction != nullptr ? t.instruction->line : 0;
@@ -793,6 +794,8 @@ int zu_wex_execute(zu_twex *wexclass, int address, int32_t d, float f, void *a)
 }
 
 int zu_wex_islastrunerror(void) { return lastrunfailed ? 1 : 0; }
+
+int zu_wex_execstep(void) { return step(); }
 
 int zu_wex_callengine(zu_twex *wexclass, int address)
 {
@@ -854,9 +857,11 @@ template <typename I, typename F> [[gnu::noinline]] int arithgeneral(I intop, F 
     if (!operands(2)) return 1;
     twexoperand *a = operand(0), *b = operand(1);
     switch (operandtype(a)) {
-    case ZU_WEX_FLOAT:
-        writefloat(a, floatop(readfloat(a), readfloat(b)));
+    case ZU_WEX_FLOAT: {
+        float x = readfloat(a), y = readfloat(b);
+        writefloat(a, zu_wex_floatresult(floatop(x, y), x, y));
         break;
+    }
     case ZU_WEX_LONG:
         writelong(a, (uint32_t)intop((int32_t)readlong(a), (int32_t)readlong(b)));
         break;
@@ -874,9 +879,11 @@ template <typename I, typename F> ZU_WEXHOT int arith(I intop, F floatop)
     twexvariable *v = op != nullptr ? plainvariable(op) : nullptr;
     if (v == nullptr) return arithgeneral(intop, floatop);
     switch (v->type) {
-    case ZU_WEX_FLOAT:
-        v->value = floattoword(floatop(wordtofloat(v->value), readfloat(&op[1])));
+    case ZU_WEX_FLOAT: {
+        float x = wordtofloat(v->value), y = readfloat(&op[1]);
+        v->value = floattoword(zu_wex_floatresult(floatop(x, y), x, y));
         break;
+    }
     case ZU_WEX_LONG:
         v->value = (uint32_t)intop((int32_t)v->value, (int32_t)readlong(&op[1]));
         break;
@@ -1932,6 +1939,7 @@ int modifyconst(zu_twex *c, const char *name, int32_t i, float f, uint32_t p)
     if (c == nullptr || name == nullptr) return -1;
     zu_tstringarray *texts = c->operandtext.get();
     int changed = 0;
+    zu_wex_fastforget();
     for (int e = zu_stringarray_getstringindex(texts, name); e >= 0; e = zu_stringarray_getnextstringindex(texts, e)) {
         twexoperand *op = operandat(c, zu_stringarray_getuservalue(texts, e), zu_stringarray_getuserid(texts, e));
         // A variable's operand keeps its pointer at its value word.

@@ -314,3 +314,37 @@ TEST_F(WexFastPathTest, MissingOperandsAreRefused)
         zu_wex_free(c);
     }
 }
+
+// The float arithmetic's NaN rule, in both loops and on both paths: a NaN
+// operand comes back quieted, the first operand's when both are NaNs,
+// whatever order the host's instruction takes commutative operands in.
+TEST_F(WexFastPathTest, NotANumbersFollowOneRule)
+{
+    const uint32_t first = 0xFFFFFFF9u, second = 0x7FC00000u, signalling = 0x7F800001u;
+    const struct {
+        uint32_t a, b, expected;
+    } cases[] = {{first, second, first}, {second, first, second}, {word(1.5f), first, first},
+                 {first, word(0.0f), first}, {signalling, word(2.0f), 0x7FC00001u}, {word(2.0f), signalling, 0x7FC00001u}};
+    for (int opcode : {ZU_WEX_OPADD, ZU_WEX_OPSUB, ZU_WEX_OPMUL, ZU_WEX_OPDIV}) {
+        ZuWexAsm w("nan");
+        w.op(opcode).reg("$f1").reg("$f2");
+        w.op(opcode).reg("$a5").at(2, 0).reg("$f2");
+        w.op(ZU_WEX_OPEND).num(0);
+        zu_twex *c = w.link();
+        for (int mode : {0, 1})
+            for (const auto &k : cases) {
+                // A division by a zero gives 0, not a NaN.
+                uint32_t expected = opcode == ZU_WEX_OPDIV && k.b == word(0.0f) ? 0 : k.expected;
+                zu_sys_setdebugmode(mode);
+                ptr_twexcontainer.variable[ZU_WEX_REGISTERF(1)].value = k.a;
+                ptr_twexcontainer.variable[ZU_WEX_REGISTERF(2)].value = k.b;
+                zu_wex_setvariablevoid(ZU_WEX_REGISTERA(5), cell);
+                cell[0] = k.a;
+                zu_wex_execute(c, 0, 0, 0.0f, nullptr);
+                zu_sys_setdebugmode(0);
+                EXPECT_EQ(zu_test_register(ZU_WEX_REGISTERF(1)), expected) << opcode << " " << k.a << " " << k.b;
+                EXPECT_EQ(cell[0], expected) << opcode << " " << k.a << " " << k.b;
+            }
+        zu_wex_free(c);
+    }
+}
