@@ -12,10 +12,12 @@
 #include "zu_filememory.h"
 #include "zu_filevirtual.h"
 #include "zu_mem.h"
+#include "zu_octree.h"
 #include "zu_packfile.h"
 #include "zu_wex.h"
 #include "zu_wextools.h"
 
+#include <cmath>
 #include <csignal>
 #include <cstring>
 #include <fstream>
@@ -79,6 +81,30 @@ int recorder(int step, int n)
     return 0;
 }
 
+// Octree items: cubes on a line, each in its own cell so that their
+// addresses fit the octree's links.
+float cubes[64];
+void *cube(float cx, float cy, float cz, float *sx, float *sy, float *sz, float *radius, int *id, void *user, int mode)
+{
+    int n = (int)(intptr_t)user;
+    if (radius == nullptr || *id < 0 || *id >= n) return nullptr;
+    auto at = [](int k) { return (float)(k % 8) * 9.0f - 40.0f; };
+    if (mode == 0) {
+        for (int k = *id; k < n; k++) {
+            float e[3] = {std::fabs(at(k) - cx) + 1, std::fabs(at(k / 8) - cy) + 1, std::fabs(-cz) + 1};
+            if (*sx >= e[0] && *sy >= e[1] && *sz >= e[2]) {
+                *sx = e[0], *sy = e[1], *sz = e[2], *id = k;
+                *radius = std::sqrt(e[0] * e[0] + e[1] * e[1] + e[2] * e[2]);
+                return &cubes[k];
+            }
+        }
+        return nullptr;
+    }
+    *sx = mode == 1 ? at(*id) : 1, *sy = mode == 1 ? at(*id / 8) : 1, *sz = mode == 1 ? 0 : 1;
+    if (mode == 2) *radius = std::sqrt(3.0f);
+    return nullptr;
+}
+
 int failstep = -1, failbytes = 0;
 int failer(int step, int n) { return step == failstep && (step != ZU_FILE_SAFE_WRITTEN || n >= failbytes) ? 1 : 0; }
 
@@ -128,6 +154,7 @@ class SafeWriteTest : public ZuFolderTest {
     zu_tfield *fields[2] = {};
     zu_tbitmap *pictures[2] = {};
     zu_twex *classes[2] = {};
+    zu_toctree *octrees[2] = {};
     void SetUp() override
     {
         ZuFolderTest::SetUp();
@@ -144,6 +171,7 @@ class SafeWriteTest : public ZuFolderTest {
         for (int i = 0; i < 2; i++) {
             zu_field_free(fields[i]);
             zu_bitmap_free(pictures[i]);
+            zu_octree_free(octrees[i]);
         }
         zu_wex_freeall();
         while (ptr_tfileglobal.nbfilememory > 0)
@@ -169,6 +197,7 @@ class SafeWriteTest : public ZuFolderTest {
             pictures[v] = zu_bitmap_create("picture", 64 + 32 * v, 48, 16);
             bytes pixels = pattern(pictures[v]->size, 40 + v);
             memcpy(pictures[v]->picture, pixels.data(), pixels.size());
+            octrees[v] = zu_octree_new(0, 0, 0, 50, 50, 50, 1, cube, (void *)(intptr_t)(20 + 40 * v));
             classes[v] = zu_wex_new(v == 0 ? "first" : "second");
             for (int k = 0; k < 10 + 20 * v; k++) {
                 tstr name;
@@ -211,6 +240,8 @@ class SafeWriteTest : public ZuFolderTest {
              true, errorset},
             {"pictures", "picture.vkp", [this] { zu_bitmap_save(pictures[0], "picture.vkp"); },
              [this] { zu_bitmap_save(pictures[1], "picture.vkp"); }, true, errorset},
+            {"octrees", "tree.otr", [this] { zu_octree_save(octrees[0], "tree.otr"); },
+             [this] { zu_octree_save(octrees[1], "tree.otr"); }, true, errorset},
             {"class files", "game.wxx", [this] { zu_wex_save(classes[0], "game.wxx"); },
              [this] { zu_wex_save(classes[1], "game.wxx"); }, true, errorset},
             {"all classes", "all.wxx", [this] { zu_wex_save(classes[0], "all.wxx"); },

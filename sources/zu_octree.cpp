@@ -1,0 +1,977 @@
+// Velkoran Zu octrees: the record, the build, the OTRE chunk, copy,
+// pruning, pointer repair, the walk and the accessors.
+#include "zu_octree.h"
+
+#include "zu_array.h"
+#include "zu_driver.h"
+#include "zu_file.h"
+#include "zu_filechunck.h"
+#include "zu_mem.h"
+#include "zu_sys.h"
+#include "zu_velkoran.h"
+#include "zu_winbox.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#define ZU_OCTREE_RED 0x8000
+// Below this version a stored node keeps one half size for all three axes.
+#define ZU_OCTREE_THREESIZES 6224
+#define ZU_OCTREE_OLDEST 256
+
+namespace {
+
+float length3(float x, float y, float z) { return zu_driver_sqrt(x * x + y * y + z * z); }
+
+// Cells of a link or node array of a stored record, zeroed; none for 0.
+template <typename T> T *makecells(int32_t &n, zu_p32<T> &p, int count)
+{
+    void *block = nullptr;
+    zu_array_createdebug(&n, &block, (int)sizeof(T), count, __FILE__, __LINE__);
+    p.address = zu_addr32(block);
+    return static_cast<T *>(block);
+}
+
+template <typename T> void copycells(int32_t &n, zu_p32<T> &p, int count, const zu_p32<T> &from)
+{
+    T *cells = makecells(n, p, count);
+    if (cells != nullptr) memcpy(cells, from.get(), sizeof(T) * (size_t)count);
+}
+
+void freenode(toctreenode &node)
+{
+    zu_array_freep32(node.nbchild, node.child);
+    zu_array_freep32(node.nbitem, node.item);
+}
+
+void freearrays(zu_toctree *o)
+{
+    for (int i = 0; i < o->nbnode; i++)
+        freenode(o->node[i]);
+    zu_array_freep32(o->nbnode, o->node);
+    zu_array_freep32(o->nbexclude, o->exclude);
+}
+
+toctreenode *nodeat(zu_toctree *o, int node)
+{
+    if (o == nullptr || node < 0 || node >= o->nbnode) return nullptr;
+    return &o->node[node];
+}
+
+void childpointers(zu_toctree *o)
+{
+    for (int i = 0; i < o->nbnode; i++) {
+        toctreenode &n = o->node[i];
+        for (int k = 0; k < n.nbchild; k++) {
+            toctreelink &l = n.child[k];
+            l.pointer.address = l.number >= 0 && l.number < o->nbnode ? zu_addr32(&o->node[l.number]) : 0;
+        }
+    }
+}
+
+// The build works on nodes of its own and hands them to the record once
+// they are final, so that nothing is moved cell by cell while it grows.
+struct tslink {
+    int32_t number;
+    void *pointer;
+};
+
+struct tsnode {
+    int level;
+    float c[3], h[3], r;
+    std::vector<int> child;
+    std::vector<tslink> item;
+};
+
+struct tbuild {
+    toctreeinsertfn insert;
+    void *user;
+    std::vector<tsnode> nodes;
+};
+
+// The callback in mode 0 over a box: the answer, with box, radius and id
+// as it left them. The values live on this stack frame, which is what the
+// callback is handed.
+void *find(tbuild &b, const float c[3], float box[3], float *radius, int *id)
+{
+    float sx = box[0], sy = box[1], sz = box[2], r = *radius;
+    int k = *id;
+    void *p = b.insert(c[0], c[1], c[2], &sx, &sy, &sz, &r, &k, b.user, zu_octree_callbackparamnode);
+    box[0] = sx, box[1] = sy, box[2] = sz;
+    *radius = r;
+    *id = k;
+    return p;
+}
+
+// Item id's centre (mode 1) or half extents (mode 2), asked over the node.
+void describe(tbuild &b, const tsnode &n, int id, int mode, float out[3])
+{
+    float sx = n.h[0], sy = n.h[1], sz = n.h[2], r = n.r;
+    int k = id;
+    b.insert(n.c[0], n.c[1], n.c[2], &sx, &sy, &sz, &r, &k, b.user, mode);
+    out[0] = sx, out[1] = sy, out[2] = sz;
+}
+
+// Whether item id fits the node's box, and the radius the callback gave.
+void *fits(tbuild &b, const tsnode &n, int id, float *radius)
+{
+    float box[3] = {n.h[0], n.h[1], n.h[2]};
+    *radius = length3(box[0], box[1], box[2]);
+    int k = id;
+    void *p = find(b, n.c, box, radius, &k);
+    return k == id ? p : nullptr;
+}
+
+void rootfill(tbuild &b)
+{
+    tsnode &root = b.nodes[0];
+    float d = length3(root.h[0], root.h[1], root.h[2]);
+    float largest[3] = {0.0f, 0.0f, 0.0f};
+    int id = 0;
+    for (;;) {
+        float box[3] = {root.h[0], root.h[1], root.h[2]};
+        float r = d;
+        int k = id;
+        void *p = find(b, root.c, box, &r, &k);
+        // An answer before the item asked for would make the fill go round
+        // for ever.
+        if (p == nullptr || k < id) break;
+        root.item.push_back({k, p});
+        if (r > root.r) root.r = r < d ? r : d;
+        for (int a = 0; a < 3; a++)
+            if (box[a] > largest[a]) largest[a] = box[a];
+        if (k == INT32_MAX) break;
+        id = k + 1;
+    }
+    for (int a = 0; a < 3; a++)
+        if (root.h[a] > largest[a]) root.h[a] = largest[a];
+}
+
+// The 24 candidate boxes of a node: octants, the centred box, the six
+// face-centred boxes, then slabs across x, y and z.
+int candidates(const tsnode &n, float centre[24][3], float half[24][3])
+{
+    float x = n.c[0], y = n.c[1], z = n.c[2], a = n.h[0], b = n.h[1], c = n.h[2];
+    float ha = a / 2, hb = b / 2, hc = c / 2;
+    int k = 0;
+    auto put = [&](float cx, float cy, float cz, float sx, float sy, float sz) {
+        centre[k][0] = cx, centre[k][1] = cy, centre[k][2] = cz;
+        half[k][0] = sx, half[k][1] = sy, half[k][2] = sz;
+        k++;
+    };
+    for (int i = 0; i < 8; i++)
+        put(i & 4 ? x + ha : x - ha, i & 2 ? y + hb : y - hb, i & 1 ? z + hc : z - hc, ha, hb, hc);
+    put(x, y, z, ha, hb, hc);
+    put(x + ha, y, z, ha, hb, hc);
+    put(x - ha, y, z, ha, hb, hc);
+    put(x, y + hb, z, ha, hb, hc);
+    put(x, y - hb, z, ha, hb, hc);
+    put(x, y, z + hc, ha, hb, hc);
+    put(x, y, z - hc, ha, hb, hc);
+    put(x - ha, y, z, ha, b, c);
+    put(x, y, z, ha, b, c);
+    put(x + ha, y, z, ha, b, c);
+    put(x, y - hb, z, a, hb, c);
+    put(x, y, z, a, hb, c);
+    put(x, y + hb, z, a, hb, c);
+    put(x, y, z - hc, a, b, hc);
+    put(x, y, z, a, b, hc);
+    put(x, y, z + hc, a, b, hc);
+    return k;
+}
+
+// A child's box becomes the union of its items' boxes plus 0.5.
+void shrink(tbuild &b, int child)
+{
+    tsnode &n = b.nodes[(size_t)child];
+    if (n.item.empty()) return;
+    float lo[3], hi[3];
+    bool first = true;
+    for (const tslink &l : n.item) {
+        float c[3], e[3];
+        describe(b, n, l.number, zu_octree_callbackparamposition, c);
+        describe(b, n, l.number, zu_octree_callbackparamsize, e);
+        for (int a = 0; a < 3; a++) {
+            float mn = c[a] - e[a], mx = c[a] + e[a];
+            if (first || mn < lo[a]) lo[a] = mn;
+            if (first || mx > hi[a]) hi[a] = mx;
+        }
+        first = false;
+    }
+    for (int a = 0; a < 3; a++) {
+        n.c[a] = (lo[a] + hi[a]) / 2;
+        n.h[a] = (hi[a] - lo[a]) / 2 + 0.5f;
+    }
+    n.r = length3(n.h[0], n.h[1], n.h[2]);
+}
+
+// Which of children i < j gives item id up: 1 child i, 2 child j, 0 none.
+int decide(tbuild &b, int i, int j, int id)
+{
+    float ri = b.nodes[(size_t)i].r, rj = b.nodes[(size_t)j].r;
+    if (ri > rj) return 1;
+    if (ri < rj) return 2;
+    const tsnode &n = b.nodes[(size_t)j];
+    float box[3] = {n.h[0], n.h[1], n.h[2]};
+    float r = rj;
+    int k = id;
+    find(b, n.c, box, &r, &k);
+    if (rj > r) return 1;
+    if (rj < r) return 2;
+    return 0;
+}
+
+// An item held by several children stays in the one of the smallest
+// sphere. The pair scan restarts whenever the earlier child gives an item
+// up; as every decision concerns one item only and gives the same answer
+// when asked again, the scan is run item by item over the children that
+// hold it, which ends as the whole restarting scan does.
+void deduplicate(tbuild &b, int first, int last)
+{
+    std::vector<std::pair<int, int>> held; // (item, child)
+    for (int c = first; c < last; c++)
+        for (const tslink &l : b.nodes[(size_t)c].item)
+            held.push_back({l.number, c});
+    std::sort(held.begin(), held.end());
+    held.erase(std::unique(held.begin(), held.end()), held.end());
+    std::vector<std::pair<int, int>> drop; // (child, item)
+    std::vector<int> alive;
+    signed char memo[24][24];
+    for (size_t g = 0; g < held.size();) {
+        size_t e = g;
+        alive.clear();
+        while (e < held.size() && held[e].first == held[g].first)
+            alive.push_back(held[e++].second);
+        int id = held[g].first;
+        g = e;
+        if (alive.size() < 2) continue;
+        memset(memo, -1, sizeof memo);
+        for (bool again = true; again;) {
+            again = false;
+            for (size_t x = 0; x < alive.size() && !again; x++)
+                for (size_t y = x + 1; y < alive.size(); y++) {
+                    int i = alive[x], j = alive[y];
+                    signed char &d = memo[i - first][j - first];
+                    if (d < 0) d = (signed char)decide(b, i, j, id);
+                    if (d == 1) {
+                        drop.push_back({i, id});
+                        alive.erase(alive.begin() + (ptrdiff_t)x);
+                        again = true;
+                        break;
+                    }
+                    if (d == 2) {
+                        drop.push_back({j, id});
+                        alive.erase(alive.begin() + (ptrdiff_t)y);
+                        y--;
+                    }
+                }
+        }
+    }
+    std::sort(drop.begin(), drop.end());
+    for (size_t g = 0; g < drop.size();) {
+        int c = drop[g].first;
+        size_t e = g;
+        while (e < drop.size() && drop[e].first == c)
+            e++;
+        std::vector<tslink> &items = b.nodes[(size_t)c].item;
+        auto from = drop.begin() + (ptrdiff_t)g, to = drop.begin() + (ptrdiff_t)e;
+        items.erase(std::remove_if(items.begin(), items.end(),
+                                   [&](const tslink &l) {
+                                       return std::binary_search(from, to, std::make_pair(c, (int)l.number));
+                                   }),
+                    items.end());
+        g = e;
+    }
+}
+
+// Steps of one node's subdivision: candidates, distribution, shrinking,
+// duplicates, shrinking, hand-over, check and pruning of its children.
+void subdivide(tbuild &b, int k)
+{
+    float centre[24][3], half[24][3];
+    int nbcandidate = candidates(b.nodes[(size_t)k], centre, half);
+    int level = b.nodes[(size_t)k].level + 1;
+    int first = (int)b.nodes.size();
+    for (int i = 0; i < nbcandidate; i++) {
+        float box[3] = {half[i][0], half[i][1], half[i][2]};
+        float r = length3(box[0], box[1], box[2]);
+        int id = 0;
+        if (find(b, centre[i], box, &r, &id) == nullptr) continue;
+        tsnode n;
+        n.level = level;
+        memcpy(n.c, centre[i], sizeof n.c);
+        memcpy(n.h, half[i], sizeof n.h);
+        n.r = 0.0f;
+        b.nodes[(size_t)k].child.push_back((int)b.nodes.size());
+        b.nodes.push_back(std::move(n));
+    }
+    int last = (int)b.nodes.size();
+    if (first == last) return;
+
+    for (int c = first; c < last; c++)
+        for (const tslink &l : b.nodes[(size_t)k].item) {
+            float r;
+            void *p = fits(b, b.nodes[(size_t)c], l.number, &r);
+            if (p != nullptr) b.nodes[(size_t)c].item.push_back({l.number, p});
+        }
+    for (int c = first; c < last; c++)
+        shrink(b, c);
+    deduplicate(b, first, last);
+    for (int c = first; c < last; c++)
+        shrink(b, c);
+
+    // A child hardly smaller than the node leaves its items with the node;
+    // the items other children took leave the node.
+    std::vector<int> taken;
+    const tsnode &node = b.nodes[(size_t)k];
+    for (int c = first; c < last; c++) {
+        tsnode &child = b.nodes[(size_t)c];
+        float d = length3(node.h[0] - child.h[0], node.h[1] - child.h[1], node.h[2] - child.h[2]);
+        if (d <= 0.5f) child.item.clear();
+        for (const tslink &l : child.item)
+            taken.push_back(l.number);
+    }
+    std::sort(taken.begin(), taken.end());
+    std::vector<tslink> &items = b.nodes[(size_t)k].item;
+    items.erase(
+        std::remove_if(items.begin(), items.end(),
+                       [&](const tslink &l) { return std::binary_search(taken.begin(), taken.end(), l.number); }),
+        items.end());
+
+    for (int c = first; c < last; c++)
+        for (const tslink &l : b.nodes[(size_t)c].item) {
+            float r;
+            if (fits(b, b.nodes[(size_t)c], l.number, &r) == nullptr)
+                zu_winbox_printconsol("zu_octree_new() error: Float imprecision detected!");
+        }
+
+    // Only the children just made can be empty: the node keeps every item
+    // no child holds, and a child that holds one is not empty. They are the
+    // last nodes, named by this node alone.
+    std::vector<int> renumber((size_t)(last - first), -1);
+    int w = first;
+    for (int c = first; c < last; c++) {
+        if (b.nodes[(size_t)c].item.empty() && b.nodes[(size_t)c].child.empty()) continue;
+        renumber[(size_t)(c - first)] = w;
+        if (w != c) b.nodes[(size_t)w] = std::move(b.nodes[(size_t)c]);
+        w++;
+    }
+    b.nodes.resize((size_t)w);
+    std::vector<int> &children = b.nodes[(size_t)k].child;
+    std::vector<int> kept;
+    for (int c : children) {
+        int to = c >= first && c < last ? renumber[(size_t)(c - first)] : c;
+        if (to >= 0) kept.push_back(to);
+    }
+    children = kept;
+}
+
+// The finished nodes as the record's arrays.
+zu_toctree *record(tbuild &b, int levels)
+{
+    zu_toctree *o = static_cast<zu_toctree *>(zu_mem_clearalloc((int)sizeof(zu_toctree)));
+    o->levels = levels;
+    toctreenode *nodes = makecells(o->nbnode, o->node, (int)b.nodes.size());
+    for (size_t i = 0; i < b.nodes.size(); i++) {
+        const tsnode &s = b.nodes[i];
+        toctreenode &n = nodes[i];
+        n.level = s.level;
+        memcpy(n.centre, s.c, sizeof n.centre);
+        memcpy(n.size, s.h, sizeof n.size);
+        n.radius = s.r;
+        toctreelink *c = makecells(n.nbchild, n.child, (int)s.child.size());
+        for (size_t k = 0; k < s.child.size(); k++)
+            c[k].number = s.child[k];
+        toctreelink *t = makecells(n.nbitem, n.item, (int)s.item.size());
+        for (size_t k = 0; k < s.item.size(); k++) {
+            t[k].number = s.item[k].number;
+            zu_p32set(t[k].pointer, s.item[k].pointer);
+        }
+    }
+    childpointers(o);
+    return o;
+}
+
+// Items that lie in no node, until the callback has no more. A callback
+// that answers an item it gave already would never end the pass.
+void exclusionpass(zu_toctree *o, toctreeinsertfn insert, void *user)
+{
+    std::vector<int> seen;
+    int id = 0;
+    for (;;) {
+        void *p = insert(0.0f, 0.0f, 0.0f, nullptr, nullptr, nullptr, nullptr, &id, user, zu_octree_callbackparamnode);
+        if (p == nullptr) break;
+        auto at = std::lower_bound(seen.begin(), seen.end(), id);
+        if (at != seen.end() && *at == id) break;
+        seen.insert(at, id);
+        toctreelink *l = zu_array_insertp32(o->nbexclude, o->exclude, o->nbexclude);
+        l->number = id;
+        zu_p32set(l->pointer, p);
+    }
+}
+
+void checkduplicates(zu_toctree *o)
+{
+    std::vector<int> all;
+    for (int i = 0; i < o->nbnode; i++)
+        for (int k = 0; k < o->node[i].nbitem; k++)
+            all.push_back(o->node[i].item[k].number);
+    std::sort(all.begin(), all.end());
+    for (size_t i = 1; i < all.size(); i++)
+        if (all[i] == all[i - 1] && (i < 2 || all[i - 1] != all[i - 2]))
+            zu_sys_assert("Internal error, octree redondancies error!", __FILE__, __LINE__);
+}
+
+// Chunk reading ---------------------------------------------------------------
+
+void red(const char *text) { zu_winbox_printcolorconsol(text, ZU_OCTREE_RED); }
+
+// The bytes of a sub-chunk of the open chunk, read whole into a block:
+// null when it is missing or its bytes are not all in the file.
+uint8_t *subchunk(int file, int limit, int fileend, const char *tag, int *size)
+{
+    int at = zu_filechunck_openread(file, limit, tag, 0);
+    if (at < 0) return nullptr;
+    int end = zu_filechunck_getcurrentend(file);
+    int n = end - (at + 8);
+    uint8_t *bytes = nullptr;
+    if (end <= fileend) {
+        bytes = static_cast<uint8_t *>(zu_mem_alloc(n > 0 ? n : 1));
+        zu_file_seek(file, at + 8, 0);
+        if (n > 0 && zu_file_read(file, bytes, n) != n) {
+            zu_mem_dealloc(bytes);
+            bytes = nullptr;
+        }
+    }
+    zu_filechunck_close(file);
+    *size = n;
+    return bytes;
+}
+
+// Little-endian values out of a sub-chunk's bytes; reading past its end
+// marks the reader failed.
+struct treader {
+    const uint8_t *bytes;
+    int size, at;
+    bool ok;
+    int left() const { return size - at; }
+    int32_t int32()
+    {
+        if (left() < 4) {
+            ok = false;
+            return 0;
+        }
+        const uint8_t *p = bytes + at;
+        at += 4;
+        return (int32_t)((uint32_t)p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16 | (uint32_t)p[3] << 24);
+    }
+    float real()
+    {
+        int32_t v = int32();
+        float f;
+        memcpy(&f, &v, 4);
+        return f;
+    }
+    // A count that the bytes left can hold at `each` bytes per cell.
+    bool count(int32_t n, int each) const { return n >= 0 && (int64_t)n * each <= left(); }
+};
+
+bool readvalue(int file, int limit, int fileend, const char *tag, int32_t *value)
+{
+    int size = 0;
+    uint8_t *bytes = subchunk(file, limit, fileend, tag, &size);
+    if (bytes == nullptr) return false;
+    treader r = {bytes, size, 0, true};
+    *value = r.int32();
+    zu_mem_dealloc(bytes);
+    return r.ok;
+}
+
+bool readlinks(treader &r, int32_t &n, zu_p32<toctreelink> &p, int count)
+{
+    if (!r.count(count, 4)) return false;
+    toctreelink *l = makecells(n, p, count);
+    for (int i = 0; i < count; i++)
+        l[i].number = r.int32();
+    return r.ok;
+}
+
+bool readnodes(treader &r, zu_toctree *o, int version)
+{
+    int sizes = version < ZU_OCTREE_THREESIZES ? 1 : 3;
+    int32_t count = r.int32();
+    if (!r.ok || !r.count(count, 4 * (8 + sizes))) return false;
+    toctreenode *nodes = makecells(o->nbnode, o->node, count);
+    for (int i = 0; i < count; i++) {
+        toctreenode &n = nodes[i];
+        n.level = r.int32();
+        for (float &c : n.centre)
+            c = r.real();
+        n.size[0] = r.real();
+        n.size[1] = sizes == 3 ? r.real() : n.size[0];
+        n.size[2] = sizes == 3 ? r.real() : n.size[0];
+        n.radius = r.real();
+        int32_t children = r.int32(), items = r.int32();
+        if (!r.ok || !r.count(children, 4) || !r.count(items, 4) || (int64_t)children + items > r.left() / 4)
+            return false;
+        if (!readlinks(r, n.nbchild, n.child, children) || !readlinks(r, n.nbitem, n.item, items)) return false;
+    }
+    return true;
+}
+
+// A tree as the walk needs it: levels within bounds, the root at level 0,
+// every child after its parent, one level below it and named once.
+bool wellformed(const zu_toctree *o)
+{
+    if (o->levels < 0 || o->levels > ZU_OCTREE_MAXLEVEL) return false;
+    if (o->nbnode > 0 && o->node[0].level != 0) return false;
+    std::vector<uint8_t> named((size_t)o->nbnode, 0);
+    for (int i = 0; i < o->nbnode; i++) {
+        const toctreenode &n = o->node[i];
+        if (n.level < 0 || n.level > o->levels) return false;
+        for (int k = 0; k < n.nbchild; k++) {
+            int c = n.child[k].number;
+            if (c <= i || c >= o->nbnode || o->node[c].level != n.level + 1 || named[(size_t)c]++ != 0) return false;
+        }
+    }
+    return true;
+}
+
+// LEVL, NODE and EXCL of the open OTRE chunk; null, with everything read
+// released, when one is missing or damaged.
+zu_toctree *readbody(int file, int limit, int fileend, int version)
+{
+    zu_toctree *o = static_cast<zu_toctree *>(zu_mem_clearalloc((int)sizeof(zu_toctree)));
+    bool ok = readvalue(file, limit, fileend, "LEVL", &o->levels);
+    int size = 0;
+    uint8_t *bytes = ok ? subchunk(file, limit, fileend, "NODE", &size) : nullptr;
+    if (bytes != nullptr) {
+        treader r = {bytes, size, 0, true};
+        ok = readnodes(r, o, version);
+        zu_mem_dealloc(bytes);
+    } else {
+        ok = false;
+    }
+    bytes = ok ? subchunk(file, limit, fileend, "EXCL", &size) : nullptr;
+    if (bytes != nullptr) {
+        treader r = {bytes, size, 0, true};
+        int32_t count = r.int32();
+        ok = r.ok && readlinks(r, o->nbexclude, o->exclude, count);
+        zu_mem_dealloc(bytes);
+    } else {
+        ok = false;
+    }
+    if (ok && wellformed(o)) return o;
+    zu_octree_free(o);
+    return nullptr;
+}
+
+void writevalue(int file, const char *tag, int32_t value)
+{
+    zu_filechunck_openwrite(file, tag);
+    zu_filechunck_writeint(file, value);
+    zu_filechunck_close(file);
+}
+
+// Pruning ---------------------------------------------------------------------
+
+// Removes every node left with neither children nor items, over and over
+// as the parents of removed nodes empty, renumbering the child links. The
+// same nodes go as when the first empty node is removed one at a time.
+void prune(zu_toctree *o)
+{
+    int n = o->nbnode;
+    std::vector<uint8_t> dead((size_t)n, 0);
+    for (bool changed = true; changed;) {
+        changed = false;
+        for (int i = 0; i < n; i++) {
+            const toctreenode &node = o->node[i];
+            if (dead[(size_t)i] || node.nbitem != 0) continue;
+            bool empty = true;
+            for (int k = 0; k < node.nbchild && empty; k++) {
+                int c = node.child[k].number;
+                empty = c >= 0 && c < n && dead[(size_t)c];
+            }
+            if (empty) dead[(size_t)i] = 1, changed = true;
+        }
+    }
+    std::vector<int> renumber((size_t)n, -1);
+    int w = 0;
+    for (int i = 0; i < n; i++)
+        if (!dead[(size_t)i]) renumber[(size_t)i] = w++;
+    if (w == n) return;
+    for (int i = 0; i < n; i++) {
+        toctreenode &node = o->node[i];
+        if (dead[(size_t)i]) {
+            freenode(node);
+            continue;
+        }
+        for (int k = node.nbchild - 1; k >= 0; k--) {
+            int c = node.child[k].number;
+            if (c < 0 || c >= n) continue;
+            if (dead[(size_t)c])
+                zu_array_deletep32(node.nbchild, node.child, k);
+            else
+                node.child[k].number = renumber[(size_t)c];
+        }
+    }
+    toctreenode *cells = o->node.get();
+    for (int i = 0; i < n; i++)
+        if (!dead[(size_t)i] && renumber[(size_t)i] != i) cells[renumber[(size_t)i]] = cells[i];
+    void *block = cells;
+    if (w == 0) {
+        zu_array_freep32(o->nbnode, o->node);
+        return;
+    }
+    block = zu_mem_realloc(block, w * (int)sizeof(toctreenode));
+    o->node.address = zu_addr32(block);
+    o->nbnode = w;
+}
+
+} // namespace
+
+// Record ----------------------------------------------------------------------
+
+void *zu_octree_getparentclass(zu_toctree *octree) { return octree == nullptr ? nullptr : zu_ptr(octree->parentclass); }
+
+void zu_octree_setparentclass(zu_toctree *octree, void *parentclass, zu_tdeleteparentclass deleteparentclass)
+{
+    if (octree == nullptr) return;
+    octree->parentclass = zu_addr32(parentclass);
+    octree->deleteparentclass = zu_addr32(reinterpret_cast<void *>(deleteparentclass));
+}
+
+// Building --------------------------------------------------------------------
+
+zu_toctree *zu_octree_new(float cx, float cy, float cz, float sx, float sy, float sz, float minsize,
+                          toctreeinsertfn insert, void *user)
+{
+    if (insert == nullptr) return nullptr;
+    float h[3] = {sx + 0.5f, sy + 0.5f, sz + 0.5f};
+    float m = std::max(h[0], std::max(h[1], h[2]));
+    if (minsize > m) return nullptr;
+    // Halving would never get below a minimum size of 0 or less, nor start
+    // from a region without end.
+    if (!(minsize > 0.0f) || !std::isfinite(m)) return nullptr;
+    int levels = 0;
+    while (m >= minsize) {
+        m *= 0.5f;
+        levels++;
+    }
+    if (levels <= 1) return nullptr;
+
+    tbuild b;
+    b.insert = insert;
+    b.user = user;
+    tsnode root;
+    root.level = 0;
+    root.c[0] = cx, root.c[1] = cy, root.c[2] = cz;
+    memcpy(root.h, h, sizeof h);
+    root.r = 0.0f;
+    b.nodes.push_back(std::move(root));
+    rootfill(b);
+    for (int level = 0; level < levels; level++)
+        for (size_t i = 0; i < b.nodes.size(); i++)
+            if (b.nodes[i].level == level) subdivide(b, (int)i);
+    if (b.nodes.size() < 2) return nullptr;
+
+    zu_toctree *o = record(b, levels);
+    b.nodes.clear();
+    exclusionpass(o, insert, user);
+    if (zu_sys_getdebugmode() != 0) checkduplicates(o);
+    return o;
+}
+
+// Chunk -----------------------------------------------------------------------
+
+zu_toctree *zu_octree_load(const char *path)
+{
+    int size = zu_file_getsize(path);
+    if (size <= 0) return nullptr;
+    int file = -1;
+    zu_file_open(path, &file, 1);
+    if (file < 0) return nullptr;
+    zu_toctree *o = zu_octree_loadchunck(file, size, 0);
+    zu_file_close(file);
+    return o;
+}
+
+zu_toctree *zu_octree_loadchunck(int file, int limit, int offset)
+{
+    // Sub-chunks are read whole, so their claimed sizes are held against
+    // the bytes the file really has.
+    int position = zu_file_getpos(file);
+    zu_file_seek(file, 0, 2);
+    int fileend = zu_file_getpos(file);
+    zu_file_seek(file, position, 0);
+    if (zu_filechunck_openread(file, limit, "OTRE", offset) < 0) {
+        red("zu_octree_loadchunck() error: [OTRE] not found!");
+        return nullptr;
+    }
+    int32_t version = 0;
+    zu_toctree *o = nullptr;
+    if (readvalue(file, limit, fileend, "VERS", &version) && version >= ZU_OCTREE_OLDEST)
+        o = readbody(file, limit, fileend, version);
+    zu_filechunck_close(file);
+    return o;
+}
+
+int zu_octree_save(zu_toctree *octree, const char *path)
+{
+    int file = zu_file_safeopen(path);
+    if (file < 0) return -1;
+    zu_octree_savechunck(octree, file);
+    return zu_file_safeclose(file, 1);
+}
+
+int zu_octree_savechunck(zu_toctree *octree, int file)
+{
+    zu_filechunck_openwrite(file, "OTRE");
+    if (octree != nullptr) {
+        writevalue(file, "VERS", zu_velkoran_getversion());
+        writevalue(file, "LEVL", octree->levels);
+        zu_filechunck_openwrite(file, "NODE");
+        zu_filechunck_writeint(file, octree->nbnode);
+        for (int i = 0; i < octree->nbnode; i++) {
+            const toctreenode &n = octree->node[i];
+            zu_filechunck_writeint(file, n.level);
+            for (float c : n.centre)
+                zu_filechunck_writefloat(file, c);
+            for (float s : n.size)
+                zu_filechunck_writefloat(file, s);
+            zu_filechunck_writefloat(file, n.radius);
+            zu_filechunck_writeint(file, n.nbchild);
+            zu_filechunck_writeint(file, n.nbitem);
+            for (int k = 0; k < n.nbchild; k++)
+                zu_filechunck_writeint(file, n.child[k].number);
+            for (int k = 0; k < n.nbitem; k++)
+                zu_filechunck_writeint(file, n.item[k].number);
+        }
+        zu_filechunck_close(file);
+        zu_filechunck_openwrite(file, "EXCL");
+        zu_filechunck_writeint(file, octree->nbexclude);
+        for (int k = 0; k < octree->nbexclude; k++)
+            zu_filechunck_writeint(file, octree->exclude[k].number);
+        zu_filechunck_close(file);
+    }
+    zu_filechunck_close(file);
+    return 0;
+}
+
+// Release, pruning and copy -----------------------------------------------------
+
+void zu_octree_free(zu_toctree *octree)
+{
+    if (octree == nullptr) return;
+    freearrays(octree);
+    if (octree->parentclass != 0) {
+        auto release = reinterpret_cast<zu_tdeleteparentclass>(zu_ptr(octree->deleteparentclass));
+        if (release != nullptr) release(zu_ptr(octree->parentclass));
+    }
+    zu_mem_dealloc(octree);
+}
+
+void zu_octree_deleteall(zu_toctree *octree)
+{
+    if (octree == nullptr) return;
+    freearrays(octree);
+    memset(octree, 0, sizeof *octree);
+}
+
+void zu_octree_optimize(zu_toctree *octree)
+{
+    if (octree != nullptr) prune(octree);
+}
+
+zu_toctree *zu_octree_copy(zu_toctree *octree)
+{
+    if (octree == nullptr) return nullptr;
+    zu_toctree *o = static_cast<zu_toctree *>(zu_mem_clearalloc((int)sizeof(zu_toctree)));
+    o->levels = octree->levels;
+    copycells(o->nbnode, o->node, octree->nbnode, octree->node);
+    for (int i = 0; i < o->nbnode; i++) {
+        toctreenode &n = o->node[i];
+        const toctreenode &from = octree->node[i];
+        copycells(n.nbchild, n.child, from.nbchild, from.child);
+        copycells(n.nbitem, n.item, from.nbitem, from.item);
+    }
+    copycells(o->nbexclude, o->exclude, octree->nbexclude, octree->exclude);
+    return o;
+}
+
+void zu_octree_updatepointer(zu_toctree *octree, toctreepointerfn pointer, void *user)
+{
+    if (octree == nullptr || pointer == nullptr) return;
+    for (int i = 0; i < octree->nbnode; i++)
+        for (int k = 0; k < octree->node[i].nbitem; k++) {
+            toctreelink &l = octree->node[i].item[k];
+            zu_p32set(l.pointer, pointer(l.number, user));
+        }
+    childpointers(octree);
+    for (int k = 0; k < octree->nbexclude; k++) {
+        toctreelink &l = octree->exclude[k];
+        zu_p32set(l.pointer, pointer(l.number, user));
+    }
+}
+
+// Walk --------------------------------------------------------------------------
+// Nodes and links are looked up afresh after every visitor call, which may
+// change the link arrays. Children are reached by number, which pruning
+// keeps right where it leaves the pointers stale. An item without an
+// address (not repaired, or unknown to its owner) is never handed over:
+// to a visitor a null item means a node to judge.
+
+int zu_octree_testnode(toctreetestcb *walk, int node)
+{
+    zu_toctree *o = walk->octree;
+    for (int k = 0; nodeat(o, node) != nullptr && k < o->node[node].nbitem; k++) {
+        const toctreenode &n = o->node[node];
+        void *item = n.item[k].pointer.get();
+        if (item == nullptr) continue;
+        if (walk->visitor(n.centre[0], n.centre[1], n.centre[2], n.size[0], n.size[1], n.size[2], n.radius, item,
+                          walk->user) != 0)
+            return -1;
+    }
+    for (int k = 0; nodeat(o, node) != nullptr && k < o->node[node].nbchild; k++) {
+        int c = o->node[node].child[k].number;
+        if (c <= node || c >= o->nbnode) continue;
+        const toctreenode &child = o->node[c];
+        if (child.flags & ZU_OCTREE_SKIP) continue;
+        int r = walk->visitor(child.centre[0], child.centre[1], child.centre[2], child.size[0], child.size[1],
+                              child.size[2], child.radius, nullptr, walk->user);
+        if (r == 0 && zu_octree_testnode(walk, c) != 0) return -1;
+        if (r == 1 && zu_octree_fasttestnode(walk, c) != 0) return -1;
+    }
+    return 0;
+}
+
+int zu_octree_fasttestnode(toctreetestcb *walk, int node)
+{
+    zu_toctree *o = walk->octree;
+    for (int k = 0; nodeat(o, node) != nullptr && k < o->node[node].nbitem; k++) {
+        const toctreenode &n = o->node[node];
+        void *item = n.item[k].pointer.get();
+        if (item == nullptr) continue;
+        if (walk->visitor(n.centre[0], n.centre[1], n.centre[2], n.size[0], n.size[1], n.size[2], n.radius, item,
+                          walk->user) != 0)
+            return -1;
+    }
+    for (int k = 0; nodeat(o, node) != nullptr && k < o->node[node].nbchild; k++) {
+        int c = o->node[node].child[k].number;
+        if (c <= node || c >= o->nbnode || (o->node[c].flags & ZU_OCTREE_SKIP)) continue;
+        if (zu_octree_fasttestnode(walk, c) != 0) return -1;
+    }
+    return 0;
+}
+
+int zu_octree_test(zu_toctree *octree, toctreetestfn visitor, void *user)
+{
+    if (octree == nullptr || visitor == nullptr || octree->nbnode <= 0) return 0;
+    for (int k = 0; k < octree->nbexclude; k++) {
+        void *item = octree->exclude[k].pointer.get();
+        if (item == nullptr) continue;
+        if (visitor(0.0f, 0.0f, 0.0f, -1.0f, -1.0f, -1.0f, -1.0f, item, user) != 0) return -1;
+    }
+    toctreetestcb walk = {octree, visitor, user};
+    return zu_octree_testnode(&walk, 0);
+}
+
+// Accessors -------------------------------------------------------------------
+
+int zu_octree_getnblevel(zu_toctree *octree) { return octree == nullptr ? 0 : octree->levels; }
+
+int zu_octree_getnbnode(zu_toctree *octree) { return octree == nullptr ? 0 : octree->nbnode; }
+
+int zu_octree_nodegetlevel(zu_toctree *octree, int node)
+{
+    toctreenode *n = nodeat(octree, node);
+    return n == nullptr ? 0 : n->level;
+}
+
+void zu_octree_nodegetpos(zu_toctree *octree, int node, float *x, float *y, float *z)
+{
+    toctreenode *n = nodeat(octree, node);
+    if (n == nullptr) return;
+    if (x != nullptr) *x = n->centre[0];
+    if (y != nullptr) *y = n->centre[1];
+    if (z != nullptr) *z = n->centre[2];
+}
+
+void zu_octree_nodegetsize(zu_toctree *octree, int node, float *x, float *y, float *z)
+{
+    toctreenode *n = nodeat(octree, node);
+    if (x != nullptr) *x = n == nullptr ? 0.0f : n->size[0];
+    if (y != nullptr) *y = n == nullptr ? 0.0f : n->size[1];
+    if (z != nullptr) *z = n == nullptr ? 0.0f : n->size[2];
+}
+
+float zu_octree_nodegetsphere(zu_toctree *octree, int node)
+{
+    toctreenode *n = nodeat(octree, node);
+    return n == nullptr ? 0.0f : n->radius;
+}
+
+int zu_octree_getnbexclude(zu_toctree *octree) { return octree == nullptr ? 0 : octree->nbexclude; }
+
+void zu_octree_insertexclude(zu_toctree *octree, int position)
+{
+    if (octree != nullptr) zu_array_insertp32(octree->nbexclude, octree->exclude, position);
+}
+
+void zu_octree_deleteexclude(zu_toctree *octree, int position)
+{
+    if (octree != nullptr) zu_array_deletep32(octree->nbexclude, octree->exclude, position);
+}
+
+void zu_octree_getexclude(zu_toctree *octree, int index, int *number, void **pointer)
+{
+    if (octree == nullptr || index < 0 || index >= octree->nbexclude) return;
+    if (number != nullptr) *number = octree->exclude[index].number;
+    if (pointer != nullptr) *pointer = octree->exclude[index].pointer.get();
+}
+
+void zu_octree_setexclude(zu_toctree *octree, int index, int number, void *pointer)
+{
+    if (octree == nullptr || index < 0 || index >= octree->nbexclude) return;
+    octree->exclude[index].number = number;
+    zu_p32set(octree->exclude[index].pointer, pointer);
+}
+
+int zu_octree_nodegetnbinclude(zu_toctree *octree, int node)
+{
+    toctreenode *n = nodeat(octree, node);
+    return n == nullptr ? 0 : n->nbitem;
+}
+
+void zu_octree_nodeinsertinclude(zu_toctree *octree, int node, int position)
+{
+    toctreenode *n = nodeat(octree, node);
+    if (n == nullptr) return;
+    zu_array_insertp32(n->nbitem, n->item, position);
+    childpointers(octree);
+}
+
+void zu_octree_nodedeleteinclude(zu_toctree *octree, int node, int position)
+{
+    toctreenode *n = nodeat(octree, node);
+    if (n == nullptr) return;
+    zu_array_deletep32(n->nbitem, n->item, position);
+    childpointers(octree);
+}
+
+void zu_octree_nodegetinclude(zu_toctree *octree, int node, int index, int *number, void **pointer)
+{
+    toctreenode *n = nodeat(octree, node);
+    if (n == nullptr || index < 0 || index >= n->nbitem) return;
+    if (number != nullptr) *number = n->item[index].number;
+    if (pointer != nullptr) *pointer = n->item[index].pointer.get();
+}
+
+void zu_octree_nodesetinclude(zu_toctree *octree, int node, int index, int number, void *pointer)
+{
+    toctreenode *n = nodeat(octree, node);
+    if (n == nullptr || index < 0 || index >= n->nbitem) return;
+    n->item[index].number = number;
+    zu_p32set(n->item[index].pointer, pointer);
+}
