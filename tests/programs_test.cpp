@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <poll.h>
 #include <spawn.h>
@@ -420,6 +421,40 @@ TEST(Programs, AnswerWithHonestStatusesAndOneClearLine)
         fs::remove_all(folder);
     }
     if (!pending.empty()) GTEST_SKIP() << "hangs until its run loop notices a quit: " << pending[0];
+}
+
+std::string readfile(const fs::path &name)
+{
+    std::ifstream in(name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Two clones in folders of different depths build the same pack: no folder
+// of the build machine is recorded in it.
+TEST(Programs, DemoPackIsTheSameBytesInEveryFolder)
+{
+    char name[] = "/tmp/zu_packsXXXXXX";
+    ASSERT_NE(mkdtemp(name), nullptr);
+    const fs::path root = name;
+    std::vector<std::string> packs;
+    for (const fs::path &clone : {root / "one", root / "a" / "longer" / "way" / "two"}) {
+        fs::create_directories(clone / "build");
+        fs::copy(fs::path(ZU_TEST_SOURCE_DIR) / "game", clone / "game");
+        tchild tool;
+        tool.folder = (clone / "build").string();
+        tool.argv = {builddir + "/makedemopack", "velkoranzu_iphone.dsk", "settings.h", (clone / "game").string()};
+        trun made = run(tool);
+        EXPECT_EQ(made.status, 0) << made.err;
+        packs.push_back(readfile(clone / "build" / "velkoranzu_iphone.dsk"));
+        // Nothing is left beside the sources or the pack.
+        EXPECT_EQ(std::distance(fs::directory_iterator(clone / "game"), {}),
+                  std::distance(fs::directory_iterator(fs::path(ZU_TEST_SOURCE_DIR) / "game"), {}));
+        EXPECT_EQ(std::distance(fs::directory_iterator(clone / "build"), {}), 2);
+    }
+    ASSERT_GT(packs[0].size(), 100u);
+    EXPECT_EQ(packs[0], packs[1]);
+    EXPECT_EQ(packs[0].find(root.string()), std::string::npos);
+    fs::remove_all(root);
 }
 
 } // namespace
