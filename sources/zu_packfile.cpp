@@ -151,7 +151,10 @@ void *unpack(uint8_t *src, int method, int packed, int unpacked, const char *fil
     return dst;
 }
 
-void load(const char *name, char *nameout, void **data, int *size, const char *password, const char *file, int line)
+} // namespace
+
+void zu_packfile_loaddebug(const char *name, char *nameout, void **data, int *size, const char *password,
+                           const char *file, int line)
 {
     if (nameout != nullptr) nameout[0] = 0;
     if (data != nullptr) *data = nullptr;
@@ -186,8 +189,6 @@ void load(const char *name, char *nameout, void **data, int *size, const char *p
     *data = result;
     *size = dsiz[1];
 }
-
-} // namespace
 
 void zu_packfile_save(const char *name, const char *storedname, const void *data, int method, int size,
                       const char *password, int cryptmode)
@@ -233,7 +234,7 @@ void zu_packfile_save(const char *name, const char *storedname, const void *data
 
 void zu_packfile_load(const char *name, char *nameout, void **data, int *size, const char *password)
 {
-    load(name, nameout, data, size, password, __FILE__, __LINE__);
+    zu_packfile_loaddebug(name, nameout, data, size, password, __FILE__, __LINE__);
 }
 
 void zu_packfile_getinfo(const char *name, char *nameout, int *method, int *cryptmode, int *size)
@@ -307,7 +308,7 @@ int32_t zu_gpackfile_load(void)
     zu_wex_getargumentvoid(1, &nameout);
     zu_wex_getargumentstring(4, password);
     zu_wex_getscriptowner(file, &line);
-    load(name, static_cast<char *>(nameout), &data, &size, password, file, line);
+    zu_packfile_loaddebug(name, static_cast<char *>(nameout), &data, &size, password, file, line);
     zu_wex_setargumentvoid(2, data);
     zu_wex_setargumentint(3, size);
     return 0;
