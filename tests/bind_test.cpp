@@ -56,7 +56,9 @@ TEST_F(BindTest, NullAddressIsAScriptError)
     EXPECT_EQ(lines[0], "Wex execution error detected:");
     EXPECT_EQ(lines[1], "  Error WEX namespace:\"mygame\"");
     EXPECT_EQ(lines[2], "  Error WEX line:1");
-    EXPECT_EQ(lines[3].substr(0, 17), "  Error C file:\"/");
+    // The binding module's source file (its path as the build gave it).
+    EXPECT_EQ(lines[3].substr(0, 16), "  Error C file:\"");
+    EXPECT_NE(lines[3].find("zu_sys_script.cpp\""), std::string::npos) << lines[3];
     zu_wex_free(c);
 }
 
