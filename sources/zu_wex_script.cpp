@@ -1,6 +1,7 @@
 // Velkoran Zu script language: the language's own operations offered to
 // scripts (class life cycle, class queries, variables, constants, the
-// argument interface, the data stack, the debugger and nested runs).
+// argument interface, the data stack, the debugger and nested runs, the
+// records, the source line readers and the lexer).
 //
 // Wrappers read their arguments by position. Out-parameters are written
 // back after the call with the writer of their type; a null class where an
@@ -468,4 +469,166 @@ void zu_wex_runtimeginstall(zu_twex *c)
     zu_wex_registerintfunction(c, "zu_wex_popvoid", pop<void *, zu_wex_popvoid, zu_wex_setargumentvoid>);
     zu_wex_registerintfunction(c, "zu_wex_displaystatus", noargument<zu_wex_displaystatus>);
     zu_wex_registerintfunction(c, "zu_wex_execute", zu_gwex_execute);
+}
+
+// Script bindings of the records and of the source line readers.
+
+namespace {
+
+// Reports a null buffer or handle given to a reader; the wrapper then
+// returns -1 without reading.
+bool missing(const void *p, int line)
+{
+    if (p != nullptr) return false;
+    zu_wextools_error(__FILE__, line);
+    return true;
+}
+
+int32_t zu_gwex_install(void)
+{
+    zu_wex_install();
+    return 0;
+}
+
+int32_t zu_gwex_uninstall(void)
+{
+    zu_wex_uninstall();
+    return 0;
+}
+
+int32_t zu_gwex_getparentclass(void)
+{
+    zu_twex *c = static_cast<zu_twex *>(zu_wex_argvoid(0));
+    if (missing(c, __LINE__)) return 0;
+    return zu_wex_returnvoid(zu_wex_getparentclass(c));
+}
+
+int32_t zu_gwex_setparentclass(void)
+{
+    zu_twex *c = static_cast<zu_twex *>(zu_wex_argvoid(0));
+    if (missing(c, __LINE__)) return 0;
+    zu_wex_setparentclass(c, zu_wex_argvoid(1), reinterpret_cast<zu_tdeleteparentclass>(zu_wex_argvoid(2)));
+    return 0;
+}
+
+// (file, size, line buffer, rint position)
+template <typename C, int (*F)(int, int, C *, int32_t *)> int32_t filereader(void)
+{
+    C *line = static_cast<C *>(zu_wex_argvoid(2));
+    if (missing(line, __LINE__)) return -1;
+    int32_t position = zu_wex_argint(3);
+    int r = F(zu_wex_argint(0), zu_wex_argint(1), line, &position);
+    zu_wex_setargumentint(3, position);
+    return r;
+}
+
+// (data, size, line buffer, rint position)
+template <typename C, int (*F)(const void *, int, C *, int32_t *)> int32_t memoryreader(void)
+{
+    void *data = zu_wex_argvoid(0);
+    C *line = static_cast<C *>(zu_wex_argvoid(2));
+    if (missing(data, __LINE__) || missing(line, __LINE__)) return -1;
+    int32_t position = zu_wex_argint(3);
+    int r = F(data, zu_wex_argint(1), line, &position);
+    zu_wex_setargumentint(3, position);
+    return r;
+}
+
+int32_t zu_gwex_readwbtexteditorline(void)
+{
+    zu_twbtexteditor *document = static_cast<zu_twbtexteditor *>(zu_wex_argvoid(0));
+    char *line = static_cast<char *>(zu_wex_argvoid(1));
+    if (missing(document, __LINE__) || missing(line, __LINE__)) return -1;
+    int32_t index = zu_wex_argint(2);
+    int r = zu_wex_readwbtexteditorline(document, line, &index);
+    zu_wex_setargumentint(2, index);
+    return r;
+}
+
+int32_t zu_gwex_getfield(void)
+{
+    char *field = static_cast<char *>(zu_wex_argvoid(0));
+    if (missing(field, __LINE__)) return -1;
+    tstr line;
+    zu_wex_getargumentstring(1, line);
+    return zu_wex_getfield(field, line, zu_wex_argint(2));
+}
+
+int32_t zu_gwex_unicodegetfield(void)
+{
+    uint16_t *field = static_cast<uint16_t *>(zu_wex_argvoid(0));
+    const uint16_t *line = static_cast<const uint16_t *>(zu_wex_argvoid(1));
+    if (missing(field, __LINE__) || missing(line, __LINE__)) return -1;
+    return zu_wex_unicodegetfield(field, line, zu_wex_argint(2));
+}
+
+// (class or null for the callback registry, name as written, function): a
+// script binds the function it was handed, called later through the type
+// it was defined with.
+template <int KIND> int32_t zu_gwex_register(void)
+{
+    tstr name;
+    zu_wex_getargumentstringonly(1, name);
+    return zu_wex_registerfunction(static_cast<zu_twex *>(zu_wex_argvoid(0)), name, zu_addr32(zu_wex_argvoid(2)), KIND);
+}
+
+} // namespace
+
+int zu_wex_ginstall(zu_twex *c)
+{
+    zu_wex_registerintfunction(c, "zu_wex_install", zu_gwex_install);
+    zu_wex_registerintfunction(c, "zu_wex_uninstall", zu_gwex_uninstall);
+    zu_wex_registervoidfunction(c, "zu_wex_getparentclass", zu_gwex_getparentclass);
+    zu_wex_registerintfunction(c, "zu_wex_setparentclass", zu_gwex_setparentclass);
+    zu_wex_registerintfunction(c, "zu_wex_readrawline", filereader<char, zu_wex_readrawline>);
+    zu_wex_registerintfunction(c, "zu_wex_unicodereadrawline", filereader<uint16_t, zu_wex_unicodereadrawline>);
+    zu_wex_registerintfunction(c, "zu_wex_readvirtualrawline", memoryreader<char, zu_wex_readvirtualrawline>);
+    zu_wex_registerintfunction(c, "zu_wex_unicodereadvirtualrawline",
+                               memoryreader<uint16_t, zu_wex_unicodereadvirtualrawline>);
+    zu_wex_registerintfunction(c, "zu_wex_readwbtexteditorline", zu_gwex_readwbtexteditorline);
+    zu_wex_registerintfunction(c, "zu_wex_readline", filereader<char, zu_wex_readline>);
+    zu_wex_registerintfunction(c, "zu_wex_unicodereadline", filereader<uint16_t, zu_wex_unicodereadline>);
+    zu_wex_registerintfunction(c, "zu_wex_readvirtualline", memoryreader<char, zu_wex_readvirtualline>);
+    zu_wex_registerintfunction(c, "zu_wex_unicodereadvirtualline",
+                               memoryreader<uint16_t, zu_wex_unicodereadvirtualline>);
+    zu_wex_registerintfunction(c, "zu_wex_getfield", zu_gwex_getfield);
+    zu_wex_registerintfunction(c, "zu_wex_unicodegetfield", zu_gwex_unicodegetfield);
+    zu_wex_registerintfunction(c, "zu_wex_registerintfunction", zu_gwex_register<ZU_WEX_INT>);
+    zu_wex_registerintfunction(c, "zu_wex_registerfloatfunction", zu_gwex_register<ZU_WEX_FLOAT>);
+    zu_wex_registerintfunction(c, "zu_wex_registerlongfunction", zu_gwex_register<ZU_WEX_LONG>);
+    zu_wex_registerintfunction(c, "zu_wex_registervoidfunction", zu_gwex_register<ZU_WEX_LONG>);
+    zu_wex_compileginstall(c);
+    zu_wex_runtimeginstall(c);
+    return 0;
+}
+
+// Script bindings of the lexer.
+
+namespace {
+
+int32_t zu_gwex_lexicalgetsymbol(void)
+{
+    char *symbol = static_cast<char *>(zu_wex_argvoid(0));
+    if (symbol == nullptr) return -1;
+    tstr line;
+    zu_wex_getargumentstring(1, line);
+    return zu_wex_lexicalgetsymbol(symbol, line, zu_wex_argint(2));
+}
+
+int32_t zu_gwex_lexicalgetexpression(void)
+{
+    char *element = static_cast<char *>(zu_wex_argvoid(0));
+    if (element == nullptr) return -1;
+    tstr line;
+    zu_wex_getargumentstring(1, line);
+    return zu_wex_lexicalgetexpression(element, line, zu_wex_argint(2));
+}
+
+} // namespace
+
+int zu_wex_compileginstall(zu_twex *wexclass)
+{
+    zu_wex_registerintfunction(wexclass, "zu_wex_lexicalgetsymbol", zu_gwex_lexicalgetsymbol);
+    zu_wex_registerintfunction(wexclass, "zu_wex_lexicalgetexpression", zu_gwex_lexicalgetexpression);
+    return 0;
 }
