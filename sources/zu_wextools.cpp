@@ -145,6 +145,7 @@ void zu_wextools_ginstall(zu_twex *wexclass)
     ZU_WEX_BIND(c, zu_wextools_install);
     ZU_WEX_BIND(c, zu_wextools_uninstall);
     zu_wex_registerintfunction(c, "zu_wextools_ginstall", zu_gwextools_ginstall);
+    ZU_WEX_BIND(c, zu_wextools_command);
     ZU_WEX_BIND(c, zu_wextools_registerplugincallback);
     zu_wex_registerintfunction(c, "zu_wextools_readline", zu_gwextools_readline);
     zu_wex_registerintfunction(c, "zu_wextools_readwex", zu_gwextools_readwex);
