@@ -263,5 +263,3 @@ void zu_packfile_getinfo(const char *name, char *nameout, int *method, int *cryp
     }
     zu_file_close(r.handle);
 }
-
-// Script bindings.
