@@ -2,35 +2,27 @@
 #include "zu_dsp.h"
 
 #include "zu_wex.h"
-#include "zu_wextools.h"
+#include "zu_wex_bind.h"
 
 // Script bindings.
 
 namespace {
 
-int32_t zu_gdsp_ginstall(void)
-{
-    void *c = nullptr;
-    zu_wex_getargumentvoid(0, &c);
-    if (c == nullptr) {
-        zu_wextools_error(__FILE__, __LINE__);
-        return 0;
-    }
-    return zu_dsp_ginstall(static_cast<zu_twex *>(c));
-}
+// Reports name this file.
+constexpr char dspfile[] = __FILE__;
 
 } // namespace
 
 int zu_dsp_ginstall(zu_twex *c)
 {
-    zu_wex_registerintfunction(c, "zu_dsp_ginstall", zu_gdsp_ginstall);
+    ZU_WEX_BINDCHECKEDAS(c, "zu_dsp_ginstall", zu_dsp_ginstall, dspfile);
     ZU_WEX_BIND(c, zu_dsp_fill);
     ZU_WEX_BIND(c, zu_dsp_fill64);
     ZU_WEX_BIND(c, zu_dsp_move);
     ZU_WEX_BIND(c, zu_dsp_move8);
     ZU_WEX_BIND(c, zu_dsp_move16);
     ZU_WEX_BIND(c, zu_dsp_move32);
-    zu_wex_registerintfunction(c, "zu_dsp_move64", zu_wex_wrap<zu_dsp_move>);
+    ZU_WEX_BINDAS(c, "zu_dsp_move64", zu_dsp_move);
     ZU_WEX_BIND(c, zu_dsp_getcrc);
     ZU_WEX_BIND(c, zu_dsp_flush8to16);
     ZU_WEX_BIND(c, zu_dsp_flushdouble16);
