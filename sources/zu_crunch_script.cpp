@@ -2,6 +2,7 @@
 #include "zu_crunch.h"
 
 #include "zu_wex.h"
+#include "zu_wex_bind.h"
 #include "zu_wextools.h"
 
 // ---------------------------------------------------------------------------
@@ -9,43 +10,8 @@
 
 namespace {
 
-int32_t zu_gcrunch_ginstall(void)
-{
-    void *c = nullptr;
-    zu_wex_getargumentvoid(0, &c);
-    if (c == nullptr) {
-        zu_wextools_error(__FILE__, __LINE__);
-        return 0;
-    }
-    return zu_crunch_ginstall(static_cast<zu_twex *>(c));
-}
-
-int32_t zu_gcrunch_getsize(void)
-{
-    int32_t size = 0;
-    zu_wex_getargumentint(0, &size);
-    return zu_crunch_getsize(size);
-}
-
-int32_t zu_gcrunch_pack(void)
-{
-    void *src = nullptr, *cmp = nullptr, *dst = nullptr;
-    int32_t start = 0, size = 0, method = 0;
-    zu_wex_getargumentvoid(0, &src);
-    zu_wex_getargumentvoid(1, &cmp);
-    zu_wex_getargumentvoid(2, &dst);
-    zu_wex_getargumentint(3, &start);
-    zu_wex_getargumentint(4, &size);
-    zu_wex_getargumentint(5, &method);
-    if (src == nullptr || dst == nullptr) {
-        zu_wextools_error(__FILE__, __LINE__);
-        return 0;
-    }
-    zu_crunch_pack(static_cast<uint8_t *>(src), static_cast<uint8_t *>(cmp), static_cast<uint8_t *>(dst), start, &size,
-                   method);
-    zu_wex_setargumentint(4, size);
-    return 0;
-}
+// Reports name this file.
+constexpr char crunchfile[] = __FILE__;
 
 // The packed size is an optional fifth argument; without it the unpacker
 // reads no further than any packer writes for size bytes.
@@ -59,7 +25,7 @@ int32_t zu_gcrunch_unpack(void)
     zu_wex_getargumentint(3, &method);
     if (zu_wex_getargumentint(4, &packed) != 0) packed = zu_crunch_getsize(size);
     if (src == nullptr || dst == nullptr) {
-        zu_wextools_error(__FILE__, __LINE__);
+        zu_wextools_error(crunchfile, __LINE__);
         return 0;
     }
     uint8_t *s = static_cast<uint8_t *>(src), *d = static_cast<uint8_t *>(dst);
@@ -73,9 +39,14 @@ int32_t zu_gcrunch_unpack(void)
 
 int zu_crunch_ginstall(zu_twex *wexclass)
 {
-    zu_wex_registerintfunction(wexclass, "zu_crunch_ginstall", zu_gcrunch_ginstall);
-    zu_wex_registerintfunction(wexclass, "zu_crunch_getsize", zu_gcrunch_getsize);
-    zu_wex_registerintfunction(wexclass, "zu_crunch_pack", zu_gcrunch_pack);
-    zu_wex_registerintfunction(wexclass, "zu_crunch_unpack", zu_gcrunch_unpack);
+    ZU_WEX_BINDCHECKEDAS(wexclass, "zu_crunch_ginstall", zu_crunch_ginstall, crunchfile);
+    ZU_WEX_BIND(wexclass, zu_crunch_getsize);
+    // A null source or destination is a script error; the packed size is
+    // written back into argument 4.
+    ZU_WEX_BINDCHECKEDAS(wexclass, "zu_crunch_pack", zu_crunch_pack, crunchfile, .handles = 0b101);
+    // Declared with the four arguments scripts give; the cursors are written
+    // back.
+    ZU_WEX_REGISTERDECLARED(wexclass, "zu_crunch_unpack", int(void **, void **, int, int), zu_gcrunch_unpack,
+                            ZU_WEX_INT);
     return 0;
 }

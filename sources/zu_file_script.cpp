@@ -2,138 +2,71 @@
 #include "zu_file.h"
 
 #include "zu_wex.h"
-#include "zu_wextools.h"
+#include "zu_wex_bind.h"
 
 // Script bindings -----------------------------------------------------------
 
 namespace {
 
-int32_t argint(int index)
+// Reports name this file.
+constexpr char filefile[] = __FILE__;
+
+// Long values travel with the long kind's reader and writer.
+int zu_gfile_readlong(int handle, uint32_t *value)
 {
     int32_t v = 0;
-    zu_wex_getargumentint(index, &v);
-    return v;
-}
-
-void *argvoid(int index)
-{
-    void *v = nullptr;
-    zu_wex_getargumentvoid(index, &v);
-    return v;
-}
-
-int32_t zu_gfile_ginstall(void)
-{
-    zu_twex *c = static_cast<zu_twex *>(argvoid(0));
-    if (c == nullptr) {
-        zu_wextools_error(__FILE__, __LINE__);
-        return 0;
-    }
-    return zu_file_ginstall(c);
-}
-
-int32_t zu_gfile_open(void)
-{
-    tstr name;
-    zu_wex_getargumentstring(0, name);
-    int handle = -1;
-    zu_file_open(name, &handle, argint(2));
-    zu_wex_setargumentint(1, handle);
-    return 0;
-}
-
-// Byte transfers report a null buffer and fail with -1.
-template <auto F> int32_t buffered(void)
-{
-    if (argvoid(1) == nullptr) {
-        zu_wextools_error(__FILE__, __LINE__);
-        return -1;
-    }
-    return zu_wex_wrap<F>();
-}
-
-int32_t zu_gfile_asyncread(void)
-{
-    zu_tfileasync *job = static_cast<zu_tfileasync *>(argvoid(0));
-    if (job == nullptr) {
-        zu_wextools_error(__FILE__, __LINE__);
-        return 0;
-    }
-    return zu_file_asyncread(job);
-}
-
-int32_t zu_gfile_asyncstop(void)
-{
-    zu_tfileasync *job = static_cast<zu_tfileasync *>(argvoid(0));
-    if (job == nullptr) {
-        zu_wextools_error(__FILE__, __LINE__);
-        return 0;
-    }
-    zu_file_asyncstop(job);
-    return 0;
-}
-
-int32_t zu_gfile_writelong(void)
-{
-    int32_t v = 0;
-    zu_wex_getargumentlong(1, &v);
-    return zu_file_writelong(argint(0), v);
-}
-
-int32_t zu_gfile_memorycardload(void)
-{
-    tstr name;
-    zu_wex_getargumentstring(0, name);
-    void *data = nullptr;
-    int size = 0;
-    int r = zu_file_memorycardload(name, &data, &size);
-    zu_wex_setargumentvoid(1, data);
-    zu_wex_setargumentint(2, size);
+    int r = zu_file_readlong(handle, &v);
+    *value = (uint32_t)v;
     return r;
 }
 
+int zu_gfile_writelong(int handle, uint32_t value) { return zu_file_writelong(handle, (int32_t)value); }
+
 } // namespace
 
-#define ZU_FILE_BINDREAD(c, op, T, SET) zu_wex_registerintfunction((c), #op, zu_wex_wrapread<T, op, SET>)
+// Typed reads, the open and the memory card write their values back into
+// the script's arguments; a null buffer or job is a script error.
+#define ZU_FILE_BINDCHECKED(c, operation, ...)                                                                         \
+    ZU_WEX_BINDCHECKEDAS((c), #operation, operation, filefile __VA_OPT__(, ) __VA_ARGS__)
 
 int zu_file_ginstall(zu_twex *c)
 {
-    zu_wex_registerintfunction(c, "zu_file_ginstall", zu_gfile_ginstall);
+    ZU_FILE_BINDCHECKED(c, zu_file_ginstall);
     ZU_WEX_BIND(c, zu_file_getcachesize);
     ZU_WEX_BIND(c, zu_file_setcachesize);
-    zu_wex_registerintfunction(c, "zu_file_open", zu_gfile_open);
-    zu_wex_registerintfunction(c, "zu_file_read", buffered<zu_file_read>);
-    zu_wex_registerintfunction(c, "zu_file_readcpu", buffered<zu_file_readcpu>);
+    ZU_FILE_BINDCHECKED(c, zu_file_open, .handles = 0);
+    ZU_FILE_BINDCHECKED(c, zu_file_read, .handles = 0b10, .fail = -1);
+    ZU_FILE_BINDCHECKED(c, zu_file_readcpu, .handles = 0b10, .fail = -1);
     ZU_WEX_BIND(c, zu_file_asyncstart);
-    zu_wex_registerintfunction(c, "zu_file_asyncread", zu_gfile_asyncread);
-    zu_wex_registerintfunction(c, "zu_file_asyncstop", zu_gfile_asyncstop);
-    zu_wex_registerintfunction(c, "zu_file_write", buffered<zu_file_write>);
-    zu_wex_registerintfunction(c, "zu_file_writecpu", buffered<zu_file_writecpu>);
+    ZU_FILE_BINDCHECKED(c, zu_file_asyncread);
+    ZU_FILE_BINDCHECKED(c, zu_file_asyncstop);
+    ZU_FILE_BINDCHECKED(c, zu_file_write, .handles = 0b10, .fail = -1);
+    ZU_FILE_BINDCHECKED(c, zu_file_writecpu, .handles = 0b10, .fail = -1);
     ZU_WEX_BIND(c, zu_file_readdata);
     ZU_WEX_BIND(c, zu_file_writedata);
-    ZU_FILE_BINDREAD(c, zu_file_readint8, int, zu_wex_setargumentint);
+    ZU_FILE_BINDCHECKED(c, zu_file_readint8, .handles = 0);
     ZU_WEX_BIND(c, zu_file_writeint8);
-    ZU_FILE_BINDREAD(c, zu_file_readuint8, int, zu_wex_setargumentint);
-    ZU_FILE_BINDREAD(c, zu_file_readint16, int, zu_wex_setargumentint);
+    ZU_FILE_BINDCHECKED(c, zu_file_readuint8, .handles = 0);
+    ZU_FILE_BINDCHECKED(c, zu_file_readint16, .handles = 0);
     ZU_WEX_BIND(c, zu_file_writeint16);
-    ZU_FILE_BINDREAD(c, zu_file_readuint16, int, zu_wex_setargumentint);
-    ZU_FILE_BINDREAD(c, zu_file_readint32, int, zu_wex_setargumentint);
+    ZU_FILE_BINDCHECKED(c, zu_file_readuint16, .handles = 0);
+    ZU_FILE_BINDCHECKED(c, zu_file_readint32, .handles = 0);
     ZU_WEX_BIND(c, zu_file_writeint32);
-    ZU_FILE_BINDREAD(c, zu_file_readuint32, int, zu_wex_setargumentint);
-    ZU_FILE_BINDREAD(c, zu_file_readint64, int, zu_wex_setargumentint);
+    ZU_FILE_BINDCHECKED(c, zu_file_readuint32, .handles = 0);
+    ZU_FILE_BINDCHECKED(c, zu_file_readint64, .handles = 0);
     ZU_WEX_BIND(c, zu_file_writeint64);
-    ZU_FILE_BINDREAD(c, zu_file_readuint64, int, zu_wex_setargumentint);
-    ZU_FILE_BINDREAD(c, zu_file_readfloat32, float, zu_wex_setargumentfloat);
+    ZU_FILE_BINDCHECKED(c, zu_file_readuint64, .handles = 0);
+    ZU_FILE_BINDCHECKED(c, zu_file_readfloat32, .handles = 0);
     ZU_WEX_BIND(c, zu_file_writefloat32);
-    ZU_FILE_BINDREAD(c, zu_file_readfloat64, float, zu_wex_setargumentfloat);
+    ZU_FILE_BINDCHECKED(c, zu_file_readfloat64, .handles = 0);
     ZU_WEX_BIND(c, zu_file_writefloat64);
-    ZU_FILE_BINDREAD(c, zu_file_readint, int, zu_wex_setargumentint);
+    ZU_FILE_BINDCHECKED(c, zu_file_readint, .handles = 0);
     ZU_WEX_BIND(c, zu_file_writeint);
-    ZU_FILE_BINDREAD(c, zu_file_readfloat, float, zu_wex_setargumentfloat);
+    ZU_FILE_BINDCHECKED(c, zu_file_readfloat, .handles = 0);
     ZU_WEX_BIND(c, zu_file_writefloat);
-    ZU_FILE_BINDREAD(c, zu_file_readlong, int32_t, zu_wex_setargumentlong);
-    zu_wex_registerintfunction(c, "zu_file_writelong", zu_gfile_writelong);
-    zu_wex_registerintfunction(c, "zu_file_readvoid", zu_wex_wrapread<void *, zu_file_readvoid, zu_wex_setargumentvoid>);
+    ZU_WEX_BINDCHECKEDAS(c, "zu_file_readlong", zu_gfile_readlong, filefile, .handles = 0);
+    ZU_WEX_BINDAS(c, "zu_file_writelong", zu_gfile_writelong);
+    ZU_FILE_BINDCHECKED(c, zu_file_readvoid, .handles = 0);
     ZU_WEX_BIND(c, zu_file_writevoid);
     ZU_WEX_BIND(c, zu_file_readstring);
     ZU_WEX_BIND(c, zu_file_writestring);
@@ -169,6 +102,6 @@ int zu_file_ginstall(zu_twex *c)
     ZU_WEX_BIND(c, zu_file_createdirectoryrecursive);
     ZU_WEX_BIND(c, zu_file_deletedirectoryrecursive);
     ZU_WEX_BIND(c, zu_file_memorycardsave);
-    zu_wex_registerintfunction(c, "zu_file_memorycardload", zu_gfile_memorycardload);
+    ZU_FILE_BINDCHECKED(c, zu_file_memorycardload, .handles = 0);
     return 0;
 }

@@ -2,69 +2,42 @@
 #include "zu_filevirtual.h"
 
 #include "zu_wex.h"
-#include "zu_wextools.h"
+#include "zu_wex_bind.h"
 
 // Script bindings -------------------------------------------------------------
 
 namespace {
 
-zu_tfilevirtual *argpack(void) { return static_cast<zu_tfilevirtual *>(zu_wex_argvoid(0)); }
-
-// Operations on a pack report a null one and give 0.
-template <auto F> int32_t checked(void)
-{
-    if (argpack() == nullptr) {
-        zu_wextools_error(__FILE__, __LINE__);
-        return 0;
-    }
-    return zu_wex_wrap<F>();
-}
-
-int32_t zu_gfilevirtual_ginstall(void)
-{
-    zu_twex *c = static_cast<zu_twex *>(zu_wex_argvoid(0));
-    if (c == nullptr) {
-        zu_wextools_error(__FILE__, __LINE__);
-        return 0;
-    }
-    return zu_filevirtual_ginstall(c);
-}
-
-int32_t zu_gfilevirtual_findfile(void)
-{
-    tstr name;
-    zu_wex_getargumentstring(0, name);
-    int index = 0;
-    zu_tfilevirtual *pack = zu_filevirtual_findfile(name, &index);
-    zu_wex_setargumentint(1, index);
-    return zu_wex_returnvoid(pack);
-}
+// Reports name this file.
+constexpr char filevirtualfile[] = __FILE__;
 
 } // namespace
 
-#define ZU_FILEVIRTUAL_BINDPACK(c, op, register) register((c), #op, checked<op>)
+// Operations on a pack report a null one and give 0.
+#define ZU_FILEVIRTUAL_BINDPACK(c, operation) ZU_WEX_BINDCHECKEDAS((c), #operation, operation, filevirtualfile)
 
 int zu_filevirtual_ginstall(zu_twex *c)
 {
-    zu_wex_registerintfunction(c, "zu_filevirtual_ginstall", zu_gfilevirtual_ginstall);
+    ZU_WEX_BINDCHECKEDAS(c, "zu_filevirtual_ginstall", zu_filevirtual_ginstall, filevirtualfile);
     ZU_WEX_BIND(c, zu_filevirtual_install);
     ZU_WEX_BIND(c, zu_filevirtual_uninstall);
-    ZU_FILEVIRTUAL_BINDPACK(c, zu_filevirtual_getparentclass, zu_wex_registervoidfunction);
-    ZU_FILEVIRTUAL_BINDPACK(c, zu_filevirtual_setparentclass, zu_wex_registerintfunction);
+    ZU_FILEVIRTUAL_BINDPACK(c, zu_filevirtual_getparentclass);
+    ZU_FILEVIRTUAL_BINDPACK(c, zu_filevirtual_setparentclass);
     ZU_WEX_BIND(c, zu_filevirtual_insert);
-    ZU_FILEVIRTUAL_BINDPACK(c, zu_filevirtual_delete, zu_wex_registerintfunction);
-    ZU_FILEVIRTUAL_BINDPACK(c, zu_filevirtual_getname, zu_wex_registervoidfunction);
-    ZU_FILEVIRTUAL_BINDPACK(c, zu_filevirtual_gethandle, zu_wex_registerintfunction);
-    ZU_FILEVIRTUAL_BINDPACK(c, zu_filevirtual_sethandle, zu_wex_registerintfunction);
+    ZU_FILEVIRTUAL_BINDPACK(c, zu_filevirtual_delete);
+    ZU_FILEVIRTUAL_BINDPACK(c, zu_filevirtual_getname);
+    ZU_FILEVIRTUAL_BINDPACK(c, zu_filevirtual_gethandle);
+    ZU_FILEVIRTUAL_BINDPACK(c, zu_filevirtual_sethandle);
     ZU_WEX_BIND(c, zu_filevirtual_getnbfilevirtual);
-    ZU_FILEVIRTUAL_BINDPACK(c, zu_filevirtual_getfilename, zu_wex_registervoidfunction);
+    ZU_FILEVIRTUAL_BINDPACK(c, zu_filevirtual_getfilename);
     ZU_WEX_BIND(c, zu_filevirtual_getindexedfilevirtual);
     ZU_WEX_BIND(c, zu_filevirtual_getnamedfilevirtual);
-    ZU_FILEVIRTUAL_BINDPACK(c, zu_filevirtual_getnbfile, zu_wex_registerintfunction);
-    ZU_FILEVIRTUAL_BINDPACK(c, zu_filevirtual_getnamedfile, zu_wex_registerintfunction);
-    ZU_FILEVIRTUAL_BINDPACK(c, zu_filevirtual_getfileoffset, zu_wex_registerintfunction);
-    ZU_FILEVIRTUAL_BINDPACK(c, zu_filevirtual_getfilesize, zu_wex_registerintfunction);
-    zu_wex_registervoidfunction(c, "zu_filevirtual_findfile", zu_gfilevirtual_findfile);
+    ZU_FILEVIRTUAL_BINDPACK(c, zu_filevirtual_getnbfile);
+    ZU_FILEVIRTUAL_BINDPACK(c, zu_filevirtual_getnamedfile);
+    ZU_FILEVIRTUAL_BINDPACK(c, zu_filevirtual_getfileoffset);
+    ZU_FILEVIRTUAL_BINDPACK(c, zu_filevirtual_getfilesize);
+    // The index is written back into argument 1.
+    ZU_WEX_BINDCHECKEDAS(c, "zu_filevirtual_findfile", zu_filevirtual_findfile, filevirtualfile, .handles = 0);
     ZU_WEX_BIND(c, zu_filevirtual_createopen);
     ZU_WEX_BIND(c, zu_filevirtual_createaddfile);
     ZU_WEX_BIND(c, zu_filevirtual_createadddirectory);
