@@ -1,5 +1,5 @@
 // Velkoran Zu driver life cycle: start and stop around the memory manager,
-// the plug-in table, and the leak listing; the driver's script bindings.
+// the plug-in table, and the leak listing.
 #include "zu_driver.h"
 
 #include "zu_lowmem.h"
