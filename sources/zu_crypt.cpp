@@ -3,8 +3,6 @@
 
 #include "zu_dsp.h"
 #include "zu_sys.h"
-#include "zu_wex.h"
-#include "zu_wextools.h"
 
 #include <cstring>
 
@@ -98,28 +96,4 @@ void zu_crypt_generatepublickey(const char *key, char *out, int mode)
         for (int j = 0; j < k; j++) out[j] = publicchar(&h, (uint8_t)key[j]);
         out[k] = 0;
     }
-}
-
-namespace {
-
-int32_t zu_gcrypt_ginstall(void)
-{
-    void *c = nullptr;
-    zu_wex_getargumentvoid(0, &c);
-    if (c == nullptr) {
-        zu_wextools_error(__FILE__, __LINE__);
-        return 0;
-    }
-    return zu_crypt_ginstall(static_cast<zu_twex *>(c));
-}
-
-} // namespace
-
-int zu_crypt_ginstall(zu_twex *c)
-{
-    zu_wex_registerintfunction(c, "zu_crypt_ginstall", zu_gcrypt_ginstall);
-    ZU_WEX_BIND(c, zu_crypt_encrypt);
-    ZU_WEX_BIND(c, zu_crypt_decrypt);
-    ZU_WEX_BIND(c, zu_crypt_generatepublickey);
-    return 0;
 }

@@ -18,5 +18,8 @@ void zu_packfile_save(const char *name, const char *storedname, const void *data
 // size its length; null and 0 when the file is missing, not a packed file or
 // damaged. nameout, when given, is a tstr.
 void zu_packfile_load(const char *name, char *nameout, void **data, int *size, const char *password);
+// The same with the block recorded under the caller's file and line.
+void zu_packfile_loaddebug(const char *name, char *nameout, void **data, int *size, const char *password,
+                           const char *file, int line);
 // Every output may be null; every given one is cleared first.
 void zu_packfile_getinfo(const char *name, char *nameout, int *method, int *cryptmode, int *size);

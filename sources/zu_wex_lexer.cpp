@@ -1192,34 +1192,3 @@ int zu_wex_lexical(zu_twex *wexclass, char *line)
     listfree(&list);
     return r;
 }
-
-// Script bindings of the lexer.
-
-namespace {
-
-int32_t zu_gwex_lexicalgetsymbol(void)
-{
-    char *symbol = static_cast<char *>(zu_wex_argvoid(0));
-    if (symbol == nullptr) return -1;
-    tstr line;
-    zu_wex_getargumentstring(1, line);
-    return zu_wex_lexicalgetsymbol(symbol, line, zu_wex_argint(2));
-}
-
-int32_t zu_gwex_lexicalgetexpression(void)
-{
-    char *element = static_cast<char *>(zu_wex_argvoid(0));
-    if (element == nullptr) return -1;
-    tstr line;
-    zu_wex_getargumentstring(1, line);
-    return zu_wex_lexicalgetexpression(element, line, zu_wex_argint(2));
-}
-
-} // namespace
-
-int zu_wex_compileginstall(zu_twex *wexclass)
-{
-    zu_wex_registerintfunction(wexclass, "zu_wex_lexicalgetsymbol", zu_gwex_lexicalgetsymbol);
-    zu_wex_registerintfunction(wexclass, "zu_wex_lexicalgetexpression", zu_gwex_lexicalgetexpression);
-    return 0;
-}

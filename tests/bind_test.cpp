@@ -56,8 +56,9 @@ TEST_F(BindTest, NullAddressIsAScriptError)
     EXPECT_EQ(lines[0], "Wex execution error detected:");
     EXPECT_EQ(lines[1], "  Error WEX namespace:\"mygame\"");
     EXPECT_EQ(lines[2], "  Error WEX line:1");
-    // Named as the source tree names it, whichever folder it was built in.
-    EXPECT_EQ(lines[3].substr(0, 24), "  Error C file:\"sources/");
+    // Named as the source tree names it, whichever folder it was built in:
+    // the binding module's script file.
+    EXPECT_EQ(lines[3], "  Error C file:\"sources/zu_sys_script.cpp\"");
     zu_wex_free(c);
 }
 

@@ -70,7 +70,7 @@ TEST_F(WexRuntimeTest, NullClassIsReportedAndAnsweredWithZero)
         w.op(ZU_WEX_OPRET);
         ASSERT_EQ(run(w), 0);
         EXPECT_TRUE(reported());
-        EXPECT_TRUE(zu_test_printed("zu_wex_runtime.cpp", 6));
+        EXPECT_TRUE(zu_test_printed("zu_wex_script.cpp", 6));
         EXPECT_EQ(zu_wex_getvariabledresult(), 0);
         EXPECT_EQ(zu_wex_getvariablearesult(), nullptr);
         zu_wex_free(w.c);
