@@ -1091,19 +1091,35 @@ template <auto F> int32_t zu_wex_wrap(void)
 
 template <auto F> float zu_wex_wrapfloat(void) { return (float)zu_wex_invoke(F); }
 
-// The C++ signature of F as its types' names: "result(parameter,...)".
+// The script signature a registration binds, as the C++ types' names
+// "result(parameter,...)": the standard header's declaration is made from
+// it, so every registration hands one to the recorder.
 const char *zu_wex_signaturetext(const std::type_info *const *types, int count);
+template <typename S> struct zu_twexsignature;
+template <typename R, typename... A> struct zu_twexsignature<R(A...)> {
+    static const char *text()
+    {
+        const std::type_info *types[] = {&typeid(R), &typeid(A)...};
+        return zu_wex_signaturetext(types, (int)sizeof...(A) + 1);
+    }
+};
 template <typename R, typename... A> const char *zu_wex_signature(R (*)(A...))
 {
-    const std::type_info *types[] = {&typeid(R), &typeid(A)...};
-    return zu_wex_signaturetext(types, (int)sizeof...(A) + 1);
+    return zu_twexsignature<R(A...)>::text();
+}
+
+// Hands the recorder the signature S (a C++ function type) of the
+// registration that follows.
+template <typename S> void zu_wex_recordas(void)
+{
+    if (zu_wex_recorder != nullptr) zu_wex_recordsignature = zu_twexsignature<S>::text();
 }
 
 // Registers F under name with the result kind its return type implies.
 template <auto F> int zu_wex_registerwrap(zu_twex *wexclass, const char *name)
 {
     using R = typename zu_twexresult<decltype(F)>::type;
-    if (zu_wex_recorder != nullptr) zu_wex_recordsignature = zu_wex_signature(F);
+    zu_wex_recordas<std::remove_pointer_t<decltype(F)>>();
     if constexpr (std::is_floating_point_v<R>)
         return zu_wex_registerfloatfunction(wexclass, name, zu_wex_wrapfloat<F>);
     else if constexpr (std::is_pointer_v<R>)
@@ -1112,9 +1128,39 @@ template <auto F> int zu_wex_registerwrap(zu_twex *wexclass, const char *name)
         return zu_wex_registerintfunction(wexclass, name, zu_wex_wrap<F>);
 }
 
+// The same with the long result kind.
+template <auto F> int zu_wex_registerwraplong(zu_twex *wexclass, const char *name)
+{
+    zu_wex_recordas<std::remove_pointer_t<decltype(F)>>();
+    return zu_wex_registerlongfunction(wexclass, name, zu_wex_wrap<F>);
+}
+
+// A hand wrapper whose arguments no C++ signature can say (a variable
+// count, a kind chosen at run time): registered with the kind given
+// (ZU_WEX_INT, or ZU_WEX_LONG for a long or pointer result) and declared
+// with the signature S, a C++ function type.
+template <typename S> int zu_wex_registerdeclared(zu_twex *wexclass, const char *name, zu_twexfunction function, int kind)
+{
+    zu_wex_recordas<S>();
+    return kind == ZU_WEX_LONG ? zu_wex_registerlongfunction(wexclass, name, function)
+                               : zu_wex_registerintfunction(wexclass, name, function);
+}
+template <typename S> int zu_wex_registerdeclared(zu_twex *wexclass, const char *name, zu_twexfloatfunction function)
+{
+    zu_wex_recordas<S>();
+    return zu_wex_registerfloatfunction(wexclass, name, function);
+}
+
 // Binds an engine operation under its own name.
 #define ZU_WEX_BIND(wexclass, operation) zu_wex_registerwrap<operation>((wexclass), #operation)
 // The same with the long result kind (32-bit values that scripts keep as long).
-#define ZU_WEX_BINDLONG(wexclass, operation)                                                                           \
-    ((zu_wex_recorder != nullptr ? (void)(zu_wex_recordsignature = zu_wex_signature(operation)) : (void)0),            \
-     zu_wex_registerlongfunction((wexclass), #operation, zu_wex_wrap<operation>))
+#define ZU_WEX_BINDLONG(wexclass, operation) zu_wex_registerwraplong<operation>((wexclass), #operation)
+// Binds a typed wrapper under the operation's name: the wrapper's parameters
+// are exactly the script's arguments, read as ZU_WEX_BIND reads them, and
+// its result is the operation's.
+#define ZU_WEX_BINDAS(wexclass, name, wrapper) zu_wex_registerwrap<wrapper>((wexclass), (name))
+#define ZU_WEX_BINDLONGAS(wexclass, name, wrapper) zu_wex_registerwraplong<wrapper>((wexclass), (name))
+// A hand wrapper with its declared signature, e.g.
+// ZU_WEX_REGISTERDECLARED(c, "zu_x_print", int(const char *), zu_gx_print, ZU_WEX_INT).
+#define ZU_WEX_REGISTERDECLARED(wexclass, name, signature, ...)                                                        \
+    zu_wex_registerdeclared<signature>((wexclass), (name), __VA_ARGS__)

@@ -1,12 +1,16 @@
 // Makes the standard script header the programs carry:
-//   makewexheader <output.cpp> <engine headers folder>
+//   makewexheader [--untyped=warn] <output.cpp> [engine headers folder]
 // Runs every module's installer in recording mode: each registration gives
-// its name, its result kind and, for bound operations, its C++ signature.
-// A hand-written wrapper's types come from the engine operation of the same
-// name as the engine headers declare it. The declarations, a typedef per
-// handle type, a classtype per module and the defines scripts need are
-// compiled by the engine's compiler into a precompiled header, packed with
-// method 2 and written as the array zu_wextools_ghz.
+// its name, its result kind and the signature it binds (the C++ types of
+// the bound operation or typed wrapper), from which its declaration is
+// made. A registration without a signature is an error that names it; with
+// --untyped=warn it is only listed, and declared from the engine operation
+// of its name as the engine headers give it. Parameter names come from the
+// engine headers where a prototype of that name has as many parameters,
+// else they are a1, a2... The declarations, a typedef per handle type, a
+// classtype per module and the defines scripts need are compiled by the
+// engine's compiler into a precompiled header, packed with method 2 and
+// written as the array zu_wextools_ghz.
 #include "zu_tool.h"
 
 #include "zu_file.h"
@@ -99,13 +103,23 @@ void parameter(tprototype &p, std::string one)
     p.names.push_back(named ? one.substr(start) : "");
 }
 
-// Every declaration "result zu_name(parameters);" of the engine headers.
-std::map<std::string, tprototype> prototypes(const std::string &folder)
+// Every declaration "result zu_name(parameters);" of the engine headers; a
+// folder that cannot be read gives none and clears ok.
+std::map<std::string, tprototype> prototypes(const std::string &folder, bool *ok)
 {
     std::map<std::string, tprototype> found;
-    for (const auto &entry : std::filesystem::directory_iterator(folder)) {
-        if (entry.path().extension() != ".h") continue;
-        std::ifstream in(entry.path());
+    std::error_code error;
+    std::filesystem::directory_iterator entries(folder, error);
+    if (error) {
+        fprintf(stderr, "makewexheader: %s: %s\n", folder.c_str(), error.message().c_str());
+        *ok = false;
+        return found;
+    }
+    for (; entries != std::filesystem::directory_iterator(); entries.increment(error)) {
+        if (error) break;
+        const std::filesystem::path path = entries->path();
+        if (path.extension() != ".h") continue;
+        std::ifstream in(path);
         std::string all, line;
         while (std::getline(in, line)) {
             size_t comment = line.find("//");
@@ -142,17 +156,27 @@ std::map<std::string, tprototype> prototypes(const std::string &folder)
     return found;
 }
 
-// A bound operation's signature "result(parameter,...)".
+// A registration's signature "result(parameter,...)"; a callback's type
+// keeps the commas of its own parameter list.
 tprototype fromsignature(const std::string &signature)
 {
     tprototype p;
     size_t open = signature.find('(');
     p.result = normal(signature.substr(0, open));
-    std::string parameters = signature.substr(open + 1, signature.size() - open - 2);
-    std::stringstream list(parameters);
     std::string one;
-    while (std::getline(list, one, ','))
-        if (!trim(one).empty()) p.types.push_back(normal(one));
+    int depth = 0;
+    for (size_t i = open + 1; i < signature.size(); i++) {
+        char c = signature[i];
+        if (c == '(' || c == '<') depth++;
+        if ((c == ')' || c == '>') && depth-- == 0) break;
+        if (c == ',' && depth == 0) {
+            p.types.push_back(normal(one));
+            one.clear();
+        } else {
+            one += c;
+        }
+    }
+    if (!trim(one).empty()) p.types.push_back(normal(one));
     return p;
 }
 
@@ -179,6 +203,7 @@ std::string wextype(const std::string &t, bool result)
         if (t == "int*" || t == "int32_t*") return "rint";
         if (t == "float*") return "rfloat";
         if (t == "uint32_t*" || t == "unsigned int*") return "rlong";
+        if (t == "void**") return "rvoid";
     }
     return "void";
 }
@@ -193,7 +218,18 @@ bool runsscripts(const std::string &name)
     return false;
 }
 
-std::string declaration(const tregistration &r, const std::map<std::string, tprototype> &known, int *unknown)
+// The script type of a registration's result: the signature's, unless
+// the kind registered delivers another (the kind is what the engine call
+// puts in the first registers).
+std::string resulttype(const std::string &signatureresult, int kind)
+{
+    std::string t = wextype(signatureresult, true);
+    if (kind == ZU_WEX_FLOAT) return "float";
+    if (kind == ZU_WEX_INT) return t == "int" || t == "nothing" ? t : "int";
+    return t == "int" || t == "nothing" || t == "float" ? "long" : t;
+}
+
+std::string declaration(const tregistration &r, const std::map<std::string, tprototype> &known)
 {
     tprototype p;
     bool typed = !r.signature.empty();
@@ -202,29 +238,26 @@ std::string declaration(const tregistration &r, const std::map<std::string, tpro
         p = fromsignature(r.signature);
     else if (k != known.end())
         p = k->second;
-    else
-        ++*unknown;
     std::string result;
     if (typed || k != known.end())
-        result = wextype(p.result, true);
+        result = resulttype(p.result, r.kind);
     else
         result = r.kind == ZU_WEX_FLOAT ? "float" : r.kind == ZU_WEX_LONG ? "long" : "int";
     std::string head = runsscripts(r.name) ? "declarewexexternfunction " : "declareexternfunction ";
     head += result + "," + r.name;
     if (p.types.empty()) return head + ",nothing";
-    // The parameters' own names, or short ones when the line would not fit
-    // in a source line.
-    for (int named = 1; named >= 0; named--) {
+    // The parameters' own names when a prototype of the name has as many,
+    // or short ones, also when the line would not fit in a source line.
+    bool named = k != known.end() && k->second.names.size() == p.types.size();
+    for (; ; named = false) {
         std::string line = head;
         for (size_t i = 0; i < p.types.size(); i++) {
-            std::string name;
-            if (named && k != known.end() && k->second.names.size() == p.types.size()) name = k->second.names[i];
+            std::string name = named ? k->second.names[i] : "";
             if (name.empty()) name = "a" + std::to_string(i + 1);
             line += "," + wextype(p.types[i], false) + "," + name;
         }
-        if (line.size() < ZU_STRSIZE - 1 || named == 0) return line;
+        if (line.size() < ZU_STRSIZE - 1 || !named) return line;
     }
-    return head;
 }
 
 // The header's own defines: the debugger's answers, and the sizes that
@@ -263,9 +296,20 @@ void printconsole(void)
 
 int makewexheader(int argc, char **argv)
 {
-    if (argc < 3) {
-        fputs("usage: makewexheader <output.cpp> <engine headers folder>\n", stderr);
+    bool warnuntyped = argc > 1 && strcmp(argv[1], "--untyped=warn") == 0;
+    if (warnuntyped) {
+        argc--;
+        argv++;
+    }
+    if (argc < 2 || argc > 3) {
+        fputs("usage: makewexheader [--untyped=warn] <output.cpp> [engine headers folder]\n", stderr);
         return 2;
+    }
+    std::map<std::string, tprototype> known;
+    if (argc == 3) {
+        bool ok = true;
+        known = prototypes(argv[2], &ok);
+        if (!ok) return 1;
     }
     zu_winbox_install();
     zu_wex_install();
@@ -276,11 +320,20 @@ int makewexheader(int argc, char **argv)
     zu_wex_recorder = nullptr;
     zu_wex_free(host);
 
-    std::map<std::string, tprototype> known = prototypes(argv[2]);
-    int unknown = 0;
+    std::vector<std::string> untyped;
+    for (const tregistration &r : registrations)
+        if (r.signature.empty()) untyped.push_back(r.name);
+    if (!untyped.empty()) {
+        fprintf(stderr, "makewexheader: %s: %zu registrations without a signature:", warnuntyped ? "warning" : "error",
+                untyped.size());
+        for (const std::string &name : untyped)
+            fprintf(stderr, " %s", name.c_str());
+        fputs("\n", stderr);
+        if (!warnuntyped) return 1;
+    }
     std::vector<std::string> declarations;
     for (const tregistration &r : registrations)
-        declarations.push_back(declaration(r, known, &unknown));
+        declarations.push_back(declaration(r, known));
     std::vector<std::string> source(std::begin(defines), std::end(defines));
     for (const std::string &h : handles)
         source.push_back("typedef " + h);
@@ -337,8 +390,8 @@ int makewexheader(int argc, char **argv)
         perror(out.c_str());
         return 1;
     }
-    printf("makewexheader: %zu operations (%d typed from their names only), %zu handle types, %zu bytes packed\n",
-           registrations.size(), unknown, handles.size(), packed.size());
+    printf("makewexheader: %zu operations (%zu without a signature), %zu handle types, %zu bytes packed\n",
+           registrations.size(), untyped.size(), handles.size(), packed.size());
     return 0;
 }
 
