@@ -2,47 +2,22 @@
 #include "zu_font.h"
 
 #include "zu_wex.h"
+#include "zu_wex_bind.h"
 #include "zu_wextools.h"
 
-#include <type_traits>
-
-// Script bindings ---------------------------------------------------------
 // Operations that take a font first report a null one and give 0 without
-// running; the target's setter treats its picture the same way.
+// running; the target's setter treats its picture the same way. The result
+// kind follows the return type: records and texts as void, floats as
+// float, all others as int.
 
 namespace {
 
 // Reports name the fonts' own source file.
 constexpr zu_twexsourcefile fontfile(__FILE__, "zu_font.cpp");
 
-bool nullfirst(void)
-{
-    void *p = nullptr;
-    zu_wex_getargumentvoid(0, &p);
-    if (p != nullptr) return false;
-    zu_wextools_error(fontfile.text, __LINE__);
-    return true;
-}
-
-template <auto F> int32_t checked(void) { return nullfirst() ? 0 : zu_wex_wrap<F>(); }
-template <auto F> float checkedfloat(void) { return nullfirst() ? 0.0f : zu_wex_wrapfloat<F>(); }
-
-// The result kind follows the return type: records and texts as void,
-// floats as float, all others as int.
-template <auto F> void bindchecked(zu_twex *c, const char *name)
-{
-    using R = typename zu_twexresult<decltype(F)>::type;
-    if constexpr (std::is_floating_point_v<R>)
-        zu_wex_registerfloatfunction(c, name, checkedfloat<F>);
-    else if constexpr (std::is_pointer_v<R>)
-        zu_wex_registervoidfunction(c, name, checked<F>);
-    else
-        zu_wex_registerintfunction(c, name, checked<F>);
-}
-
 } // namespace
 
-#define ZU_FONT_BINDCHECKED(c, op) bindchecked<op>((c), #op)
+#define ZU_FONT_BINDCHECKED(c, op) ZU_WEX_BINDCHECKEDAS(c, #op, op, fontfile.text)
 
 int zu_font_ginstall(zu_twex *wexclass)
 {

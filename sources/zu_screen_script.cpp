@@ -2,34 +2,13 @@
 #include "zu_screen.h"
 
 #include "zu_wex.h"
+#include "zu_wex_bind.h"
 #include "zu_wextools.h"
-
-// Script operations -----------------------------------------------------------
 
 namespace {
 
 // Reports name the screen's own source file.
 constexpr zu_twexsourcefile screenfile(__FILE__, "zu_screen.cpp");
-
-int32_t zu_gscreen_ginstall(void)
-{
-    zu_twex *c = static_cast<zu_twex *>(zu_wex_argvoid(0));
-    if (c == nullptr) {
-        zu_wextools_error(screenfile.text, __LINE__);
-        return 0;
-    }
-    return zu_screen_ginstall(c);
-}
-
-int32_t zu_gscreen_getpixel(void)
-{
-    int red = 0, green = 0, blue = 0;
-    zu_screen_getpixel(zu_wex_argint(0), zu_wex_argint(1), &red, &green, &blue);
-    zu_wex_setargumentint(2, red);
-    zu_wex_setargumentint(3, green);
-    zu_wex_setargumentint(4, blue);
-    return 0;
-}
 
 } // namespace
 
@@ -66,9 +45,10 @@ int zu_screen_ginstall(zu_twex *wexclass)
     ZU_WEX_BIND(c, zu_screen_setbuffer);
     ZU_WEX_BIND(c, zu_screen_clear);
     ZU_WEX_BIND(c, zu_screen_flush);
-    zu_wex_registerintfunction(c, "zu_screen_getpixel", zu_gscreen_getpixel);
+    // The pixel's red, green and blue go into arguments 2 to 4.
+    ZU_WEX_BINDCHECKEDAS(c, "zu_screen_getpixel", zu_screen_getpixel, screenfile.text, .handles = 0);
     ZU_WEX_BIND(c, zu_screen_capturebitmap);
-    zu_wex_registerintfunction(c, "zu_screen_ginstall", zu_gscreen_ginstall);
+    ZU_WEX_BINDCHECKEDAS(c, "zu_screen_ginstall", zu_screen_ginstall, screenfile.text);
     ZU_WEX_BIND(c, zu_screen_drawpixel);
     ZU_WEX_BIND(c, zu_screen_drawline);
     ZU_WEX_BIND(c, zu_screen_drawbox);
