@@ -3,28 +3,19 @@
 #include "zu_render.h"
 
 #include "zu_wex.h"
-#include "zu_wextools.h"
-
-#define ZU_RENDER_SOURCE "sources/zu_render"
+#include "zu_wex_bind.h"
 
 namespace {
 
-int32_t ginstallwrap(void)
-{
-    zu_twex *c = static_cast<zu_twex *>(zu_wex_argvoid(0));
-    if (c == nullptr) {
-        zu_wextools_error(ZU_RENDER_SOURCE, __LINE__);
-        return 0;
-    }
-    zu_render_ginstall(c);
-    return 0;
-}
+// Reports name this module.
+constexpr char renderfile[] = "sources/zu_render";
 
 } // namespace
 
 int zu_render_ginstall(zu_twex *c)
 {
-    zu_wex_registerintfunction(c, "zu_render_ginstall", ginstallwrap);
+    // A null class is reported; the installer answers 0.
+    ZU_WEX_BINDCHECKEDAS(c, "zu_render_ginstall", zu_render_ginstall, renderfile, .answer = zu_wexanswer_zero);
     ZU_WEX_BIND(c, zu_render_install);
     ZU_WEX_BIND(c, zu_render_uninstall);
     ZU_WEX_BIND(c, zu_render_fastpoint2d);
@@ -59,4 +50,3 @@ int zu_render_immediate_ginstall(zu_twex *c)
     ZU_WEX_BIND(c, zu_render_box);
     return 0;
 }
-
