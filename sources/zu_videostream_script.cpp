@@ -4,15 +4,14 @@
 #include "zu_wex.h"
 #include "zu_wex_bind.h"
 
-// Script bindings ------------------------------------------------------------------------
-
 namespace {
 
 constexpr char videofile[] = "sources/zu_videostream";
 
 } // namespace
 
-#define ZU_VIDEOSTREAM_BIND(c, op) ZU_WEX_BINDCHECKED(c, op, 0, videofile)
+// A null stream or player is reported and gives 0.
+#define ZU_VIDEOSTREAM_BIND(c, op) ZU_WEX_BINDCHECKEDAS(c, #op, op, videofile)
 
 int zu_videostream_ginstall(zu_twex *wexclass)
 {
@@ -69,4 +68,3 @@ int zu_videostream_ginstall(zu_twex *wexclass)
     ZU_VIDEOSTREAM_BIND(c, zu_videostream_freeplayer);
     return 0;
 }
-
