@@ -5,6 +5,7 @@
 #include "zu_driver.h"
 #include "zu_str.h"
 #include "zu_wex.h"
+#include "zu_wex_bind.h"
 #include "zu_wextools.h"
 #include "zu_xarray.h"
 
@@ -17,9 +18,8 @@ constexpr zu_twexsourcefile pluginfile(__FILE__, "zu_plugin.cpp");
 
 // An entry a script hands over: null unless it is one of the registry's,
 // so that a stray value is reported rather than written through.
-tplugincallback *argentry(int index)
+tplugincallback *known(tplugincallback *e)
 {
-    tplugincallback *e = static_cast<tplugincallback *>(zu_wex_argvoid(index));
     if (e == nullptr || ptr_tplugin.callback == nullptr || zu_plugin_callbackgetindex(e) < 0) return nullptr;
     return e;
 }
@@ -31,43 +31,31 @@ bool missing(const void *p, int line)
     return true;
 }
 
-int32_t zu_gplugin_ginstall(void)
+void gcallbackdelete(tplugincallback *entry)
 {
-    zu_twex *c = static_cast<zu_twex *>(zu_wex_argvoid(0));
-    if (missing(c, __LINE__)) return 0;
-    return zu_plugin_ginstall(c);
+    if (!missing(known(entry), __LINE__)) zu_plugin_callbackdelete(entry);
 }
 
-int32_t zu_gplugin_callbackdelete(void)
+void gcallbackremovename(tplugincallback *entry)
 {
-    tplugincallback *e = argentry(0);
-    if (missing(e, __LINE__)) return 0;
-    zu_plugin_callbackdelete(e);
-    return 0;
+    if (!missing(known(entry), __LINE__)) zu_plugin_callbackremovename(entry);
 }
 
-int32_t zu_gplugin_callbackremovename(void)
-{
-    tplugincallback *e = argentry(0);
-    if (missing(e, __LINE__)) return 0;
-    zu_plugin_callbackremovename(e);
-    return 0;
-}
-
-// (index, name buffer, rvoid function)
-int32_t zu_gplugin_callbackgetindexedfunction(void)
+// The name goes into the script's buffer, the function into argument 2.
+tplugincallback *gcallbackgetindexedfunction(int index, char *name, void **function)
 {
     zu_tpluginfunction f = nullptr;
-    tplugincallback *e =
-        zu_plugin_callbackgetindexedfunction(zu_wex_argint(0), static_cast<char *>(zu_wex_argvoid(1)), &f);
-    zu_wex_setargumentvoid(2, reinterpret_cast<void *>(f));
-    return zu_wex_returnvoid(e);
+    tplugincallback *e = zu_plugin_callbackgetindexedfunction(index, name, &f);
+    *function = reinterpret_cast<void *>(f);
+    return e;
 }
 
-// (entry, name as a text of the wrapper's own, rvoid function)
+// (entry, name as a text of the wrapper's own, rvoid function): the
+// function is written back only when the entry is the registry's, which
+// no typed binding can say.
 template <tplugincallback *(*F)(tplugincallback *, char *, zu_tpluginfunction *)> int32_t walk(void)
 {
-    tplugincallback *e = argentry(0);
+    tplugincallback *e = known(static_cast<tplugincallback *>(zu_wex_argvoid(0)));
     if (missing(e, __LINE__)) return 0;
     tstr name;
     zu_wex_getargumentstring(1, name);
@@ -76,29 +64,26 @@ template <tplugincallback *(*F)(tplugincallback *, char *, zu_tpluginfunction *)
     zu_wex_setargumentvoid(2, reinterpret_cast<void *>(f));
     return zu_wex_returnvoid(r);
 }
+typedef tplugincallback *twalk(tplugincallback *entry, const char *name, void **function);
 
-int32_t zu_gplugin_callbackrunintfunction(void)
+int gcallbackrunintfunction(tplugincallback *entry)
 {
-    tplugincallback *e = argentry(0);
-    return missing(e, __LINE__) ? 0 : zu_plugin_callbackrunintfunction(e);
+    return missing(known(entry), __LINE__) ? 0 : zu_plugin_callbackrunintfunction(entry);
 }
 
-float zu_gplugin_callbackrunfloatfunction(void)
+float gcallbackrunfloatfunction(tplugincallback *entry)
 {
-    tplugincallback *e = argentry(0);
-    return missing(e, __LINE__) ? 0.0f : zu_plugin_callbackrunfloatfunction(e);
+    return missing(known(entry), __LINE__) ? 0.0f : zu_plugin_callbackrunfloatfunction(entry);
 }
 
-int32_t zu_gplugin_callbackrunlongfunction(void)
+int32_t gcallbackrunlongfunction(tplugincallback *entry)
 {
-    tplugincallback *e = argentry(0);
-    return missing(e, __LINE__) ? 0 : zu_plugin_callbackrunlongfunction(e);
+    return missing(known(entry), __LINE__) ? 0 : zu_plugin_callbackrunlongfunction(entry);
 }
 
-int32_t zu_gplugin_callbackrunvoidfunction(void)
+void *gcallbackrunvoidfunction(tplugincallback *entry)
 {
-    tplugincallback *e = argentry(0);
-    return missing(e, __LINE__) ? 0 : zu_wex_returnvoid(zu_plugin_callbackrunvoidfunction(e));
+    return missing(known(entry), __LINE__) ? nullptr : zu_plugin_callbackrunvoidfunction(entry);
 }
 
 } // namespace
@@ -106,19 +91,22 @@ int32_t zu_gplugin_callbackrunvoidfunction(void)
 int zu_plugin_ginstall(zu_twex *c)
 {
     ZU_WEX_BIND(c, zu_plugin_callbackgetfloatparameter);
-    zu_wex_registerfloatfunction(c, "zu_plugin_callbackrunfloatfunction", zu_gplugin_callbackrunfloatfunction);
+    ZU_WEX_BINDAS(c, "zu_plugin_callbackrunfloatfunction", gcallbackrunfloatfunction);
     ZU_WEX_BINDLONG(c, zu_plugin_callbackgetlongparameter);
-    zu_wex_registerlongfunction(c, "zu_plugin_callbackrunlongfunction", zu_gplugin_callbackrunlongfunction);
+    ZU_WEX_BINDLONGAS(c, "zu_plugin_callbackrunlongfunction", gcallbackrunlongfunction);
     ZU_WEX_BIND(c, zu_plugin_callbackgetvoidparameter);
     ZU_WEX_BIND(c, zu_plugin_callbackinsert);
-    zu_wex_registervoidfunction(c, "zu_plugin_callbackgetindexedfunction", zu_gplugin_callbackgetindexedfunction);
-    zu_wex_registervoidfunction(c, "zu_plugin_callbackgetlastfunction", walk<zu_plugin_callbackgetlastfunction>);
-    zu_wex_registervoidfunction(c, "zu_plugin_callbackgetnextfunction", walk<zu_plugin_callbackgetnextfunction>);
+    ZU_WEX_BINDCHECKEDAS(c, "zu_plugin_callbackgetindexedfunction", gcallbackgetindexedfunction, pluginfile.text,
+                         .handles = 0);
+    ZU_WEX_REGISTERDECLARED(c, "zu_plugin_callbackgetlastfunction", twalk, walk<zu_plugin_callbackgetlastfunction>,
+                            ZU_WEX_LONG);
+    ZU_WEX_REGISTERDECLARED(c, "zu_plugin_callbackgetnextfunction", twalk, walk<zu_plugin_callbackgetnextfunction>,
+                            ZU_WEX_LONG);
     ZU_WEX_BIND(c, zu_plugin_callbackgetnamedfunction);
     ZU_WEX_BIND(c, zu_plugin_callbackgetname);
-    zu_wex_registervoidfunction(c, "zu_plugin_callbackrunvoidfunction", zu_gplugin_callbackrunvoidfunction);
+    ZU_WEX_BINDAS(c, "zu_plugin_callbackrunvoidfunction", gcallbackrunvoidfunction);
     ZU_WEX_BIND(c, zu_plugin_installlibrary);
-    zu_wex_registerintfunction(c, "zu_plugin_ginstall", zu_gplugin_ginstall);
+    ZU_WEX_BINDCHECKEDAS(c, "zu_plugin_ginstall", zu_plugin_ginstall, pluginfile.text);
     ZU_WEX_BIND(c, zu_plugin_install);
     ZU_WEX_BIND(c, zu_plugin_uninstall);
     ZU_WEX_BIND(c, zu_plugin_callbackgetintparameter);
@@ -126,12 +114,12 @@ int zu_plugin_ginstall(zu_twex *c)
     ZU_WEX_BIND(c, zu_plugin_callbacksetfloatparameter);
     ZU_WEX_BIND(c, zu_plugin_callbacksetlongparameter);
     ZU_WEX_BIND(c, zu_plugin_callbacksetvoidparameter);
-    zu_wex_registerintfunction(c, "zu_plugin_callbackdelete", zu_gplugin_callbackdelete);
-    zu_wex_registerintfunction(c, "zu_plugin_callbackremovename", zu_gplugin_callbackremovename);
+    ZU_WEX_BINDAS(c, "zu_plugin_callbackdelete", gcallbackdelete);
+    ZU_WEX_BINDAS(c, "zu_plugin_callbackremovename", gcallbackremovename);
     ZU_WEX_BIND(c, zu_plugin_callbackfree);
     ZU_WEX_BIND(c, zu_plugin_callbackgetnbfunction);
     ZU_WEX_BIND(c, zu_plugin_callbackgetindex);
-    zu_wex_registerintfunction(c, "zu_plugin_callbackrunintfunction", zu_gplugin_callbackrunintfunction);
+    ZU_WEX_BINDAS(c, "zu_plugin_callbackrunintfunction", gcallbackrunintfunction);
     ZU_WEX_BIND(c, zu_plugin_uninstalllibrary);
 
     // Callbacks that bind their own operations to each class.
@@ -150,4 +138,3 @@ int zu_plugin_ginstall(zu_twex *c)
     }
     return 0;
 }
-

@@ -3,6 +3,7 @@
 #include "zu_velkoran.h"
 
 #include "zu_wex.h"
+#include "zu_wex_bind.h"
 #include "zu_wextools.h"
 
 // Script bindings -----------------------------------------------------------
@@ -12,60 +13,8 @@ namespace {
 // Reports name the kernel's own source file.
 constexpr zu_twexsourcefile kernelfile(__FILE__, "zu_velkoran.cpp");
 
-int32_t zu_gvelkoran_ginstall(void)
-{
-    zu_twex *c = static_cast<zu_twex *>(zu_wex_argvoid(0));
-    if (c == nullptr) {
-        zu_wextools_error(kernelfile.text, __LINE__);
-        return 0;
-    }
-    return zu_velkoran_ginstall(c);
-}
-
-int32_t zu_gvelkoran_insertplugin(void)
-{
-    void *c = nullptr;
-    zu_wex_getargumentvoid(0, &c);
-    if (c == nullptr) {
-        zu_wextools_error(kernelfile.text, __LINE__);
-        return 0;
-    }
-    zu_velkoran_insertplugin(static_cast<zu_twex *>(c));
-    return 0;
-}
-
-int32_t zu_gvelkoran_deleteplugin(void)
-{
-    int32_t index = 0;
-    zu_wex_getargumentint(0, &index);
-    zu_velkoran_deleteplugin(index);
-    return 0;
-}
-
-int32_t zu_gvelkoran_getnbplugin(void) { return zu_velkoran_getnbplugin(); }
-
-int32_t zu_gvelkoran_getindexedplugin(void)
-{
-    int32_t index = 0;
-    zu_wex_getargumentint(0, &index);
-    return (int32_t)zu_addr32(zu_velkoran_getindexedplugin(index));
-}
-
-int32_t zu_gvelkoran_getnamedplugin(void)
-{
-    tstr name;
-    zu_wex_getargumentstring(0, name);
-    return (int32_t)zu_addr32(zu_velkoran_getnamedplugin(name));
-}
-
-int32_t zu_gvelkoran_pluginload(void)
-{
-    zu_velkoran_pluginload();
-    return 0;
-}
-
-int32_t zu_gvelkoran_pluginclose(void) { return zu_velkoran_pluginclose(); }
-
+// (label, int, float and pointer variables that receive $d0, $f0, $a0):
+// written back only when a plug-in ran, which no typed binding can say.
 int32_t zu_gvelkoran_pluginlaunch(void)
 {
     tstr label;
@@ -85,11 +34,13 @@ int32_t zu_gvelkoran_pluginlaunch(void)
     return ran;
 }
 
+typedef int tpluginlaunch(const char *label, int32_t *d, float *f, void **a);
+
 } // namespace
 
 int zu_velkoran_ginstall(zu_twex *wexclass)
 {
-    zu_wex_registerintfunction(wexclass, "zu_velkoran_ginstall", zu_gvelkoran_ginstall);
+    ZU_WEX_BINDCHECKEDAS(wexclass, "zu_velkoran_ginstall", zu_velkoran_ginstall, kernelfile.text);
     ZU_WEX_BIND(wexclass, zu_velkoran_install);
     ZU_WEX_BIND(wexclass, zu_velkoran_uninstall);
     ZU_WEX_BIND(wexclass, zu_velkoran_getname);
@@ -99,14 +50,14 @@ int zu_velkoran_ginstall(zu_twex *wexclass)
     ZU_WEX_BIND(wexclass, zu_velkoran_getfilebuffersize);
     ZU_WEX_BIND(wexclass, zu_velkoran_updateoption);
     ZU_WEX_BIND(wexclass, zu_velkoran_option);
-    zu_wex_registerintfunction(wexclass, "zu_velkoran_insertplugin", zu_gvelkoran_insertplugin);
-    zu_wex_registerintfunction(wexclass, "zu_velkoran_deleteplugin", zu_gvelkoran_deleteplugin);
-    zu_wex_registerintfunction(wexclass, "zu_velkoran_getnbplugin", zu_gvelkoran_getnbplugin);
-    zu_wex_registervoidfunction(wexclass, "zu_velkoran_getindexedplugin", zu_gvelkoran_getindexedplugin);
-    zu_wex_registervoidfunction(wexclass, "zu_velkoran_getnamedplugin", zu_gvelkoran_getnamedplugin);
-    zu_wex_registerintfunction(wexclass, "zu_velkoran_pluginload", zu_gvelkoran_pluginload);
-    zu_wex_registerintfunction(wexclass, "zu_velkoran_pluginclose", zu_gvelkoran_pluginclose);
-    zu_wex_registerintfunction(wexclass, "zu_velkoran_pluginlaunch", zu_gvelkoran_pluginlaunch);
+    ZU_WEX_BINDCHECKEDAS(wexclass, "zu_velkoran_insertplugin", zu_velkoran_insertplugin, kernelfile.text);
+    ZU_WEX_BIND(wexclass, zu_velkoran_deleteplugin);
+    ZU_WEX_BIND(wexclass, zu_velkoran_getnbplugin);
+    ZU_WEX_BIND(wexclass, zu_velkoran_getindexedplugin);
+    ZU_WEX_BIND(wexclass, zu_velkoran_getnamedplugin);
+    ZU_WEX_BIND(wexclass, zu_velkoran_pluginload);
+    ZU_WEX_BIND(wexclass, zu_velkoran_pluginclose);
+    ZU_WEX_REGISTERDECLARED(wexclass, "zu_velkoran_pluginlaunch", tpluginlaunch, zu_gvelkoran_pluginlaunch, ZU_WEX_INT);
     ZU_WEX_BIND(wexclass, zu_velkoran_installeng3d);
     ZU_WEX_BIND(wexclass, zu_velkoran_uninstalleng3d);
     zu_velkoran_toolsginstall(wexclass);
@@ -115,55 +66,19 @@ int zu_velkoran_ginstall(zu_twex *wexclass)
 
 // The kernel tools ----------------------------------------------------------
 
-namespace {
-
-int32_t zu_gvelkoran_command(void)
-{
-    tstr line;
-    zu_wex_getargumentstring(0, line);
-    return zu_velkoran_command(line);
-}
-
-int32_t zu_gvelkoran_loadwex(void) { return zu_wex_returnvoid(zu_velkoran_loadwex()); }
-
-// (label, int, float and pointer variables that receive $d0, $f0, $a0)
-int32_t zu_gvelkoran_runwex(void)
-{
-    tstr label;
-    zu_wex_getargumentstring(0, label);
-    int32_t d = zu_wex_argint(1);
-    float f = zu_wex_argfloat(2);
-    void *a = zu_wex_argvoid(3);
-    zu_velkoran_runwex(label, &d, &f, &a);
-    zu_wex_setargumentint(1, d);
-    zu_wex_setargumentfloat(2, f);
-    zu_wex_setargumentvoid(3, a);
-    return 0;
-}
-
-template <int (*F)(void)> int32_t noresult(void)
-{
-    F();
-    return 0;
-}
-
-int32_t zu_gvelkoran_benchmark(void)
-{
-    zu_velkoran_benchmark();
-    return 0;
-}
-
-} // namespace
+// The dialogs' own results stay with the kernel: scripts get 0.
+#define ZU_VELKORAN_BINDNORESULT(c, op)                                                                                \
+    ZU_WEX_BINDCHECKEDAS(c, #op, op, kernelfile.text, .handles = 0, .answer = zu_wexanswer_zero)
 
 void zu_velkoran_toolsginstall(zu_twex *c)
 {
-    zu_wex_registerintfunction(c, "zu_velkoran_command", zu_gvelkoran_command);
-    zu_wex_registervoidfunction(c, "zu_velkoran_loadwex", zu_gvelkoran_loadwex);
-    zu_wex_registerintfunction(c, "zu_velkoran_runwex", zu_gvelkoran_runwex);
-    zu_wex_registerintfunction(c, "zu_velkoran_extractfilevirtual", noresult<zu_velkoran_extractfilevirtual>);
-    zu_wex_registerintfunction(c, "zu_velkoran_attachfilevirtual", noresult<zu_velkoran_attachfilevirtual>);
-    zu_wex_registerintfunction(c, "zu_velkoran_packfile", noresult<zu_velkoran_packfile>);
-    zu_wex_registerintfunction(c, "zu_velkoran_unpackfile", noresult<zu_velkoran_unpackfile>);
-    zu_wex_registerintfunction(c, "zu_velkoran_benchmark", zu_gvelkoran_benchmark);
+    ZU_WEX_BIND(c, zu_velkoran_command);
+    ZU_WEX_BIND(c, zu_velkoran_loadwex);
+    // $d0, $f0 and $a0 of the run go into arguments 1 to 3.
+    ZU_WEX_BINDCHECKEDAS(c, "zu_velkoran_runwex", zu_velkoran_runwex, kernelfile.text, .handles = 0);
+    ZU_VELKORAN_BINDNORESULT(c, zu_velkoran_extractfilevirtual);
+    ZU_VELKORAN_BINDNORESULT(c, zu_velkoran_attachfilevirtual);
+    ZU_VELKORAN_BINDNORESULT(c, zu_velkoran_packfile);
+    ZU_VELKORAN_BINDNORESULT(c, zu_velkoran_unpackfile);
+    ZU_WEX_BIND(c, zu_velkoran_benchmark);
 }
-
