@@ -4,7 +4,6 @@
 
 #include "zu_mem.h"
 #include "zu_wex.h"
-#include "zu_wextools.h"
 #include "zu_winbox.h"
 
 #include <cstring>
