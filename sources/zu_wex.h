@@ -1139,7 +1139,8 @@ template <auto F> int zu_wex_registerwraplong(zu_twex *wexclass, const char *nam
 // count, a kind chosen at run time): registered with the kind given
 // (ZU_WEX_INT, or ZU_WEX_LONG for a long or pointer result) and declared
 // with the signature S, a C++ function type.
-template <typename S> int zu_wex_registerdeclared(zu_twex *wexclass, const char *name, zu_twexfunction function, int kind)
+template <typename S>
+int zu_wex_registerdeclared(zu_twex *wexclass, const char *name, zu_twexfunction function, int kind)
 {
     zu_wex_recordas<S>();
     return kind == ZU_WEX_LONG ? zu_wex_registerlongfunction(wexclass, name, function)

@@ -100,7 +100,7 @@ template <> struct zu_twexrefarg<void **> {
 enum zu_twexanswer { zu_wexanswer_result, zu_wexanswer_zero };
 
 // What a checked binding checks and answers, e.g.
-// zu_twexcheck{.handles = 0b101, .fail = -1}.
+// zu_twexcheck{.handles = 0b101, .fail = -1} (designators in this order).
 struct zu_twexcheck {
     // Bit i set: argument i is a handle; null is reported and gives fail.
     uint32_t handles = 1;
@@ -111,6 +111,8 @@ struct zu_twexcheck {
     // ZU_WEX_FLOAT, a pointer: the void kind, others ZU_WEX_INT), or
     // ZU_WEX_INT, ZU_WEX_FLOAT, ZU_WEX_LONG.
     int kind = -1;
+    // true: every null handle is reported, not only the first.
+    bool each = false;
 };
 
 template <typename F> struct zu_twexcall;
@@ -151,12 +153,17 @@ bool zu_wex_runchecked(zu_twexcallresult<decltype(F)> *result, std::index_sequen
 {
     using C = zu_twexcall<decltype(F)>;
     static_assert((check.handles >> C::count) == 0, "the check names an argument the operation does not have");
-    static_assert(((((check.handles >> I) & 1u) == 0 || std::is_pointer_v<std::tuple_element_t<I, typename C::arguments>>) &&
-                   ...),
-                  "the check names an argument that is no handle");
+    static_assert(
+        ((((check.handles >> I) & 1u) == 0 || std::is_pointer_v<std::tuple_element_t<I, typename C::arguments>>)&&...),
+        "the check names an argument that is no handle");
     typename C::store a;
     (std::get<I>(a).read((int)I), ...);
-    if (((((check.handles >> I) & 1u) != 0 && zu_wex_isnullarg(std::get<I>(a))) || ...)) {
+    if constexpr (check.each) {
+        int missing = ((((check.handles >> I) & 1u) != 0 && zu_wex_isnullarg(std::get<I>(a)) ? 1 : 0) + ... + 0);
+        for (int i = 0; i < missing; i++)
+            zu_wextools_error(file, line);
+        if (missing > 0) return false;
+    } else if (((((check.handles >> I) & 1u) != 0 && zu_wex_isnullarg(std::get<I>(a))) || ...)) {
         zu_wextools_error(file, line);
         return false;
     }
@@ -173,8 +180,7 @@ template <auto F, zu_twexcheck check, const char *file, int line> int32_t zu_wex
     using C = zu_twexcall<decltype(F)>;
     using R = typename C::result;
     if constexpr (std::is_void_v<R>) {
-        if (!zu_wex_runchecked<F, check, file, line>(nullptr, std::make_index_sequence<C::count>{}))
-            return check.fail;
+        if (!zu_wex_runchecked<F, check, file, line>(nullptr, std::make_index_sequence<C::count>{})) return check.fail;
         return 0;
     } else {
         R r{};
@@ -209,10 +215,10 @@ template <auto F, zu_twexcheck check, const char *file, int line>
 int zu_wex_registercheckedwith(zu_twex *wexclass, const char *name)
 {
     using R = zu_twexcallresult<decltype(F)>;
-    constexpr int kind = check.kind != -1                  ? check.kind
-                         : std::is_floating_point_v<R>     ? ZU_WEX_FLOAT
-                         : std::is_pointer_v<R>            ? ZU_WEX_LONG
-                                                           : ZU_WEX_INT;
+    constexpr int kind = check.kind != -1              ? check.kind
+                         : std::is_floating_point_v<R> ? ZU_WEX_FLOAT
+                         : std::is_pointer_v<R>        ? ZU_WEX_LONG
+                                                       : ZU_WEX_INT;
     zu_wex_recordas<std::remove_pointer_t<decltype(F)>>();
     if constexpr (kind == ZU_WEX_FLOAT)
         return zu_wex_registerfloatfunction(wexclass, name, zu_wex_wrapcheckedfloat<F, check, file, line>);
@@ -243,10 +249,11 @@ template <typename R, typename... A> constexpr uint32_t zu_wex_handlemask(R (*)(
     return mask;
 }
 
-// The same check over the handles among the first `checked` arguments.
+// The same check over the handles among the first `checked` arguments,
+// each null one reported.
 template <auto F, int32_t fail, int checked, zu_twexanswer answer, const char *file>
 int zu_wex_registercheckedargs(zu_twex *wexclass, const char *name)
 {
-    constexpr zu_twexcheck check{zu_wex_handlemask(F, checked), fail, answer};
+    constexpr zu_twexcheck check{zu_wex_handlemask(F, checked), fail, answer, -1, true};
     return zu_wex_registercheckedwith<F, check, file, __LINE__>(wexclass, name);
 }

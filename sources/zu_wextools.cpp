@@ -131,6 +131,7 @@ void zu_wextools_ginstall(zu_twex *wexclass)
     ZU_WEX_BIND(c, zu_wextools_install);
     ZU_WEX_BIND(c, zu_wextools_uninstall);
     ZU_WEX_BIND(c, zu_wextools_ginstall);
+    ZU_WEX_BIND(c, zu_wextools_command);
     ZU_WEX_BIND(c, zu_wextools_registerplugincallback);
     ZU_WEX_BINDCHECKEDAS(c, "zu_wextools_readline", greadline, toolsfile, .handles = 0);
     // The size and the block go into arguments 1 and 2.

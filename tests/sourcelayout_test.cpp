@@ -55,7 +55,8 @@ TEST(SourceLayoutTest, OnlyScriptGlueIncludesTheScriptHeaders)
         int number = 0;
         for (std::string line; std::getline(in, line);) {
             number++;
-            if (std::regex_match(line, include)) offenders += "\n  sources/" + name + ":" + std::to_string(number) + ": " + line;
+            if (std::regex_match(line, include))
+                offenders += "\n  sources/" + name + ":" + std::to_string(number) + ": " + line;
         }
     }
     ASSERT_GT(scanned, 50);

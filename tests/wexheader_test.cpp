@@ -199,19 +199,22 @@ struct tscriptcall {
 };
 
 const tscriptcall calls[] = {
-    {"memory", "dim wp,void\ndim n,int\nwp = zu_mem_alloc(64)\nn = zu_mem_getsize(wp)\nzu_mem_dealloc wp\nend n\n", 64,
+    // 64 bytes take a cell of the smallest class: 124 usable.
+    {"memory", "dim wp,void\ndim n,int\nwp = zu_mem_alloc(64)\nn = zu_mem_getsize(wp)\nzu_mem_dealloc wp\nend n\n", 124,
      0.0f, false},
-    {"cleared memory", "dim wp,void\ndim n,int\nwp = zu_mem_clearalloc(16)\nn = zu_array_getcellint32(4, wp, 4, 3, 0)\n"
-                       "zu_mem_dealloc wp\nend n\n",
+    {"cleared memory",
+     "dim wp,void\ndim n,int\nwp = zu_mem_clearalloc(16)\nn = zu_array_getcellint32(4, wp, 4, 3, 0)\n"
+     "zu_mem_dealloc wp\nend n\n",
      0, 0.0f, false},
-    {"array", "dim nb,int\ndim wp,void\ndim n,int\nzu_array_insertcellend nb, wp, 4\nzu_array_insertcellend nb, wp, 4\n"
-              "zu_array_setcellint32 nb, wp, 4, 1, 0, 77\nn = zu_array_getcellint32(nb, wp, 4, 1, 0)\n"
-              "n = n + nb\nzu_array_free nb, wp\nend n\n",
+    {"array",
+     "dim nb,int\ndim wp,void\ndim n,int\nzu_array_insertcellend nb, wp, 4\nzu_array_insertcellend nb, wp, 4\n"
+     "zu_array_setcellint32 nb, wp, 4, 1, 0, 77\nn = zu_array_getcellint32(nb, wp, 4, 1, 0)\n"
+     "n = n + nb\nzu_array_free nb, wp\nend n\n",
      79, 0.0f, false},
     {"sine", "dim qf,float\nqf = zu_eng3d_getfsin(1024)\nend qf\n", 0, 0.70710677f, true},
     {"cosine", "dim qf,float\nqf = zu_eng3d_getfcos(1024)\nend qf\n", 0, 0.70710677f, true},
-    {"registration", "dim r,int\nr = zu_wex_registerintfunction(0, \"zu_sys_getrandom\", zu_sys_getrandom)\nend r\n", -1,
-     0.0f, false},
+    {"registration", "dim r,int\nr = zu_wex_registerintfunction(0, \"zu_sys_getrandom\", zu_sys_getrandom)\nend r\n",
+     -1, 0.0f, false},
 };
 
 TEST_F(WexStandardHeaderTest, ScriptsCallOperationsWithArguments)

@@ -15,7 +15,10 @@ namespace {
 
 std::vector<std::string> dump;
 
-void record(const char *name, int kind, const char *) { dump.push_back(std::string(name) + " " + std::to_string(kind)); }
+void record(const char *name, int kind, const char *)
+{
+    dump.push_back(std::string(name) + " " + std::to_string(kind));
+}
 
 class WexRegistryTest : public ZuDriverTest {
   protected:

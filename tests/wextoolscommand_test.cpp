@@ -66,6 +66,17 @@ TEST_F(WexCommandTest, CommandsIgnoreCaseAndReadQuotedFields)
     }
 }
 
+// Scripts reach the interpreter through the standard header.
+TEST_F(WexCommandTest, ScriptsRunCommands)
+{
+    std::ofstream("command.wex") << "zu_wextools_command \"string::echo scripted\"\nend 0\n";
+    zu_twex *c = zu_wextools_loadwex("command.wex");
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(zu_wex_execute(c, 0, 0, 0.0f, nullptr), 0);
+    EXPECT_EQ(zu_test_consollines(1)[0], "scripted");
+    zu_wex_freelink(c);
+}
+
 TEST_F(WexCommandTest, HelpListsEveryCommand)
 {
     lines printed = command("help");

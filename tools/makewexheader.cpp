@@ -249,7 +249,7 @@ std::string declaration(const tregistration &r, const std::map<std::string, tpro
     // The parameters' own names when a prototype of the name has as many,
     // or short ones, also when the line would not fit in a source line.
     bool named = k != known.end() && k->second.names.size() == p.types.size();
-    for (; ; named = false) {
+    for (;; named = false) {
         std::string line = head;
         for (size_t i = 0; i < p.types.size(); i++) {
             std::string name = named ? k->second.names[i] : "";
@@ -324,10 +324,18 @@ int makewexheader(int argc, char **argv)
     for (const tregistration &r : registrations)
         if (r.signature.empty()) untyped.push_back(r.name);
     if (!untyped.empty()) {
+        // The error names every one; the warning counts them by module.
+        std::map<std::string, int> bymodule;
+        for (const std::string &name : untyped)
+            bymodule[name.substr(0, name.find('_', 3))]++;
         fprintf(stderr, "makewexheader: %s: %zu registrations without a signature:", warnuntyped ? "warning" : "error",
                 untyped.size());
-        for (const std::string &name : untyped)
-            fprintf(stderr, " %s", name.c_str());
+        if (warnuntyped)
+            for (const auto &[module, n] : bymodule)
+                fprintf(stderr, " %s (%d)", module.c_str(), n);
+        else
+            for (const std::string &name : untyped)
+                fprintf(stderr, " %s", name.c_str());
         fputs("\n", stderr);
         if (!warnuntyped) return 1;
     }
