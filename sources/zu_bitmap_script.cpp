@@ -10,56 +10,6 @@ namespace {
 // Reports name this module.
 constexpr char bitmapfile[] = "sources/zu_bitmap";
 
-// The two-picture operations report each null picture (or palette) on its
-// own, with its own line, and then do nothing.
-bool reported(const void *p, int line)
-{
-    if (p != nullptr) return false;
-    zu_wextools_error(bitmapfile, line);
-    return true;
-}
-
-void gmerge(zu_tbitmap *bitmap, zu_tbitmap *source)
-{
-    bool missing = reported(bitmap, __LINE__);
-    missing |= reported(source, __LINE__);
-    if (!missing) zu_bitmap_merge(bitmap, source);
-}
-
-template <void (*F)(zu_tbitmap *, const void *)> void gallpalette(zu_tbitmap *bitmap, const void *palette)
-{
-    bool missing = reported(bitmap, __LINE__);
-    missing |= reported(palette, __LINE__);
-    if (!missing) F(bitmap, palette);
-}
-
-void gdither(zu_tbitmap *bitmap, zu_tbitmap *origin)
-{
-    bool missing = reported(bitmap, __LINE__);
-    missing |= reported(origin, __LINE__);
-    if (!missing) zu_bitmap_dither(bitmap, origin);
-}
-
-void gdrawbitmapblock(zu_tbitmap *bitmap, int startx, int starty, int blockstartx, int blockstarty, int blocksizex,
-                      int blocksizey, zu_tbitmap *source, int drawtype, int drawalpha, int drawred, int drawgreen,
-                      int drawblue)
-{
-    bool missing = reported(bitmap, __LINE__);
-    missing |= reported(source, __LINE__);
-    if (!missing)
-        zu_bitmap_drawbitmapblock(bitmap, startx, starty, blockstartx, blockstarty, blocksizex, blocksizey, source,
-                                  drawtype, drawalpha, drawred, drawgreen, drawblue);
-}
-
-void gdrawbitmap(zu_tbitmap *bitmap, int startx, int starty, zu_tbitmap *source, int drawtype, int drawalpha,
-                 int drawred, int drawgreen, int drawblue)
-{
-    bool missing = reported(bitmap, __LINE__);
-    missing |= reported(source, __LINE__);
-    if (!missing)
-        zu_bitmap_drawbitmap(bitmap, startx, starty, source, drawtype, drawalpha, drawred, drawgreen, drawblue);
-}
-
 } // namespace
 
 // Pointer results register with the pointer kind, all others as ints; a
@@ -69,6 +19,8 @@ void gdrawbitmap(zu_tbitmap *bitmap, int startx, int starty, zu_tbitmap *source,
     ZU_WEX_BINDCHECKEDAS(c, #op, op, bitmapfile, .handles = zu_wex_handlemask(op, n), __VA_ARGS__)
 // Unchecked: no handle, or the operation takes null itself.
 #define ZU_BITMAP_BIND(c, op) ZU_WEX_BINDCHECKEDAS(c, #op, op, bitmapfile, .handles = 0)
+// The two-picture operations report each null picture (or palette).
+#define ZU_BITMAP_BINDEACH(c, op, n) ZU_BITMAP_BINDFIRST(c, op, n, .fail = 0, .each = true)
 // A null picture (or table) is reported and gives value.
 #define ZU_BITMAP_BINDCHECKED(c, op, value) ZU_BITMAP_BINDFIRST(c, op, 1, .fail = (value))
 
@@ -84,7 +36,7 @@ int zu_bitmap_ginstall(zu_twex *wexclass)
     ZU_BITMAP_BIND(c, zu_bitmap_free);
     ZU_BITMAP_BIND(c, zu_bitmap_create);
     ZU_BITMAP_BINDCHECKED(c, zu_bitmap_copy, 0);
-    ZU_WEX_BINDAS(c, "zu_bitmap_merge", gmerge);
+    ZU_BITMAP_BINDEACH(c, zu_bitmap_merge, 2);
     ZU_BITMAP_BIND(c, zu_bitmap_getquantization);
     ZU_BITMAP_BIND(c, zu_bitmap_setquantization);
     ZU_BITMAP_BINDCHECKED(c, zu_bitmap_crunch, -1);
@@ -105,9 +57,9 @@ int zu_bitmap_ginstall(zu_twex *wexclass)
     ZU_BITMAP_BINDCHECKED(c, zu_bitmap_getpalette, -1);
     ZU_BITMAP_BINDFIRST(c, zu_bitmap_updatepalette, 1, .fail = -1, .answer = zu_wexanswer_zero);
     ZU_BITMAP_BINDCHECKED(c, zu_bitmap_setpalette, 0);
-    ZU_WEX_BINDAS(c, "zu_bitmap_setallpalette", gallpalette<zu_bitmap_setallpalette>);
+    ZU_BITMAP_BINDEACH(c, zu_bitmap_setallpalette, 2);
     ZU_BITMAP_BINDCHECKED(c, zu_bitmap_changepalette, 0);
-    ZU_WEX_BINDAS(c, "zu_bitmap_changeallpalette", gallpalette<zu_bitmap_changeallpalette>);
+    ZU_BITMAP_BINDEACH(c, zu_bitmap_changeallpalette, 2);
     ZU_BITMAP_BINDCHECKED(c, zu_bitmap_isalphapresent, -1);
     ZU_BITMAP_BINDCHECKED(c, zu_bitmap_isalphapresentfast, -1);
     ZU_BITMAP_BINDCHECKED(c, zu_bitmap_getbitpixel, -1);
@@ -167,7 +119,7 @@ int zu_bitmap_ginstall(zu_twex *wexclass)
     ZU_BITMAP_BINDCHECKED(c, zu_bitmap_convertfromdct, 0);
     ZU_BITMAP_BINDCHECKED(c, zu_bitmap_converttozutc, 0);
     ZU_BITMAP_BINDCHECKED(c, zu_bitmap_convertfromzutc, 0);
-    ZU_WEX_BINDAS(c, "zu_bitmap_dither", gdither);
+    ZU_BITMAP_BINDEACH(c, zu_bitmap_dither, 2);
     ZU_BITMAP_BINDCHECKED(c, zu_bitmap_rotateright, 0);
     ZU_BITMAP_BINDCHECKED(c, zu_bitmap_rotateleft, 0);
     ZU_BITMAP_BINDCHECKED(c, zu_bitmap_normaltoheightmap, -1);
@@ -175,8 +127,8 @@ int zu_bitmap_ginstall(zu_twex *wexclass)
     ZU_BITMAP_BINDCHECKED(c, zu_bitmap_smooth, -1);
     ZU_BITMAP_BINDCHECKED(c, zu_bitmap_smoothmore, -1);
     // The drawers report a null target, the first two a null source too.
-    ZU_WEX_BINDAS(c, "zu_bitmap_drawbitmapblock", gdrawbitmapblock);
-    ZU_WEX_BINDAS(c, "zu_bitmap_drawbitmap", gdrawbitmap);
+    ZU_BITMAP_BINDEACH(c, zu_bitmap_drawbitmapblock, 8);
+    ZU_BITMAP_BINDEACH(c, zu_bitmap_drawbitmap, 4);
     ZU_BITMAP_BINDCHECKED(c, zu_bitmap_drawbitmapzoom, 0);
     ZU_BITMAP_BINDCHECKED(c, zu_bitmap_drawbitmaprotozoom, 0);
     ZU_BITMAP_BINDCHECKED(c, zu_bitmap_vflip, 0);
