@@ -5,30 +5,24 @@
 #include "zu_wex_bind.h"
 #include "zu_wextools.h"
 
-#include <tuple>
-#include <type_traits>
-#include <utility>
-
 namespace {
 
 // Reports name this module.
 constexpr char bitmapfile[] = "sources/zu_bitmap";
 
-enum tanswer { answerresult = zu_wexanswer_result, answerzero = zu_wexanswer_zero };
-
-// Pointer results register with the pointer kind, all others as ints; null
-// handles among the first `checked` arguments are reported and give fail.
-template <auto F, int32_t fail, int checked, tanswer answer = answerresult> void bind(zu_twex *c, const char *name)
-{
-    zu_wex_registercheckedargs<F, fail, checked, (zu_twexanswer)answer, bitmapfile>(c, name);
-}
-
 } // namespace
 
+// Pointer results register with the pointer kind, all others as ints; a
+// null among the handles of the first n arguments is reported and gives
+// the failure value.
+#define ZU_BITMAP_BINDFIRST(c, op, n, ...)                                                                             \
+    ZU_WEX_BINDCHECKEDAS(c, #op, op, bitmapfile, .handles = zu_wex_handlemask(op, n), __VA_ARGS__)
 // Unchecked: no handle, or the operation takes null itself.
-#define ZU_BITMAP_BIND(c, op) bind<op, 0, 0>((c), #op)
-// A null picture (or table) is reported and gives fail.
-#define ZU_BITMAP_BINDCHECKED(c, op, fail) bind<op, fail, 1>((c), #op)
+#define ZU_BITMAP_BIND(c, op) ZU_WEX_BINDCHECKEDAS(c, #op, op, bitmapfile, .handles = 0)
+// The two-picture operations report each null picture (or palette).
+#define ZU_BITMAP_BINDEACH(c, op, n) ZU_BITMAP_BINDFIRST(c, op, n, .fail = 0, .each = true)
+// A null picture (or table) is reported and gives value.
+#define ZU_BITMAP_BINDCHECKED(c, op, value) ZU_BITMAP_BINDFIRST(c, op, 1, .fail = (value))
 
 int zu_bitmap_ginstall(zu_twex *wexclass)
 {
@@ -42,7 +36,7 @@ int zu_bitmap_ginstall(zu_twex *wexclass)
     ZU_BITMAP_BIND(c, zu_bitmap_free);
     ZU_BITMAP_BIND(c, zu_bitmap_create);
     ZU_BITMAP_BINDCHECKED(c, zu_bitmap_copy, 0);
-    bind<zu_bitmap_merge, 0, 2>(c, "zu_bitmap_merge");
+    ZU_BITMAP_BINDEACH(c, zu_bitmap_merge, 2);
     ZU_BITMAP_BIND(c, zu_bitmap_getquantization);
     ZU_BITMAP_BIND(c, zu_bitmap_setquantization);
     ZU_BITMAP_BINDCHECKED(c, zu_bitmap_crunch, -1);
@@ -61,11 +55,11 @@ int zu_bitmap_ginstall(zu_twex *wexclass)
     ZU_BITMAP_BINDCHECKED(c, zu_bitmap_getpicture, 0);
     ZU_BITMAP_BINDCHECKED(c, zu_bitmap_getptrpalette, 0);
     ZU_BITMAP_BINDCHECKED(c, zu_bitmap_getpalette, -1);
-    bind<zu_bitmap_updatepalette, -1, 1, answerzero>(c, "zu_bitmap_updatepalette");
+    ZU_BITMAP_BINDFIRST(c, zu_bitmap_updatepalette, 1, .fail = -1, .answer = zu_wexanswer_zero);
     ZU_BITMAP_BINDCHECKED(c, zu_bitmap_setpalette, 0);
-    bind<zu_bitmap_setallpalette, 0, 2>(c, "zu_bitmap_setallpalette");
+    ZU_BITMAP_BINDEACH(c, zu_bitmap_setallpalette, 2);
     ZU_BITMAP_BINDCHECKED(c, zu_bitmap_changepalette, 0);
-    bind<zu_bitmap_changeallpalette, 0, 2>(c, "zu_bitmap_changeallpalette");
+    ZU_BITMAP_BINDEACH(c, zu_bitmap_changeallpalette, 2);
     ZU_BITMAP_BINDCHECKED(c, zu_bitmap_isalphapresent, -1);
     ZU_BITMAP_BINDCHECKED(c, zu_bitmap_isalphapresentfast, -1);
     ZU_BITMAP_BINDCHECKED(c, zu_bitmap_getbitpixel, -1);
@@ -125,7 +119,7 @@ int zu_bitmap_ginstall(zu_twex *wexclass)
     ZU_BITMAP_BINDCHECKED(c, zu_bitmap_convertfromdct, 0);
     ZU_BITMAP_BINDCHECKED(c, zu_bitmap_converttozutc, 0);
     ZU_BITMAP_BINDCHECKED(c, zu_bitmap_convertfromzutc, 0);
-    bind<zu_bitmap_dither, 0, 2>(c, "zu_bitmap_dither");
+    ZU_BITMAP_BINDEACH(c, zu_bitmap_dither, 2);
     ZU_BITMAP_BINDCHECKED(c, zu_bitmap_rotateright, 0);
     ZU_BITMAP_BINDCHECKED(c, zu_bitmap_rotateleft, 0);
     ZU_BITMAP_BINDCHECKED(c, zu_bitmap_normaltoheightmap, -1);
@@ -133,8 +127,8 @@ int zu_bitmap_ginstall(zu_twex *wexclass)
     ZU_BITMAP_BINDCHECKED(c, zu_bitmap_smooth, -1);
     ZU_BITMAP_BINDCHECKED(c, zu_bitmap_smoothmore, -1);
     // The drawers report a null target, the first two a null source too.
-    bind<zu_bitmap_drawbitmapblock, 0, 8>(c, "zu_bitmap_drawbitmapblock");
-    bind<zu_bitmap_drawbitmap, 0, 4>(c, "zu_bitmap_drawbitmap");
+    ZU_BITMAP_BINDEACH(c, zu_bitmap_drawbitmapblock, 8);
+    ZU_BITMAP_BINDEACH(c, zu_bitmap_drawbitmap, 4);
     ZU_BITMAP_BINDCHECKED(c, zu_bitmap_drawbitmapzoom, 0);
     ZU_BITMAP_BINDCHECKED(c, zu_bitmap_drawbitmaprotozoom, 0);
     ZU_BITMAP_BINDCHECKED(c, zu_bitmap_vflip, 0);

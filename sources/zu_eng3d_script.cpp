@@ -1,143 +1,33 @@
-// Velkoran Zu 3D pipeline: script bindings. One generic wrapper per result
-// kind reads the arguments by index (int, float, a handle by its address),
-// passes out-arguments (int or float pointers) as locals that start with
-// the script variable's value and are written back after the call, and
-// reports the null handles named by its check mask.
+// Velkoran Zu 3D pipeline: script bindings. Every operation goes through
+// the one checked binding: handles named by a check mask are reported when
+// null, int and float out-arguments start with the script variable's value
+// and are written back after the call.
 #include "zu_eng3d.h"
 
 #include "zu_wex.h"
-#include "zu_wextools.h"
-
-#include <tuple>
-#include <type_traits>
-#include <utility>
+#include "zu_wex_bind.h"
 
 namespace {
 
-template <typename T> struct scriptarg {
-    static_assert(std::is_pointer_v<T>, "handles are the only other arguments");
-    T value = nullptr;
-    void read(int i)
-    {
-        void *p = nullptr;
-        zu_wex_getargumentvoid(i, &p);
-        value = static_cast<T>(p);
-    }
-    T get() const { return value; }
-    bool isnull() const { return value == nullptr; }
-    void write(int) const {}
-};
-
-template <> struct scriptarg<int> {
-    int32_t value = 0;
-    void read(int i) { zu_wex_getargumentint(i, &value); }
-    int get() const { return value; }
-    bool isnull() const { return false; }
-    void write(int) const {}
-};
-
-template <> struct scriptarg<float> {
-    float value = 0.0f;
-    void read(int i) { zu_wex_getargumentfloat(i, &value); }
-    float get() const { return value; }
-    bool isnull() const { return false; }
-    void write(int) const {}
-};
-
-template <> struct scriptarg<int32_t *> {
-    int32_t value = 0;
-    void read(int i) { zu_wex_getargumentint(i, &value); }
-    int32_t *get() { return &value; }
-    bool isnull() const { return false; }
-    void write(int i) const { zu_wex_setargumentint(i, value); }
-};
-
-template <> struct scriptarg<float *> {
-    float value = 0.0f;
-    void read(int i) { zu_wex_getargumentfloat(i, &value); }
-    float *get() { return &value; }
-    bool isnull() const { return false; }
-    void write(int i) const { zu_wex_setargumentfloat(i, value); }
-};
-
-template <typename F> struct signature;
-template <typename R, typename... A> struct signature<R (*)(A...)> {
-    using result = R;
-    using args = std::tuple<scriptarg<A>...>;
-    static constexpr size_t count = sizeof...(A);
-};
-
-// Runs F with the script's arguments; false (after the script error) when
-// an argument named by CHECK is a null handle.
-template <auto F, unsigned CHECK, typename R, size_t... I> bool run(R *result, std::index_sequence<I...>)
-{
-    typename signature<decltype(F)>::args a;
-    (std::get<I>(a).read((int)I), ...);
-    if (((((CHECK >> I) & 1u) != 0 && std::get<I>(a).isnull()) || ...)) {
-        zu_wextools_error(__FILE__, __LINE__);
-        return false;
-    }
-    if constexpr (std::is_void_v<R>)
-        F(std::get<I>(a).get()...);
-    else
-        *result = F(std::get<I>(a).get()...);
-    (std::get<I>(a).write((int)I), ...);
-    return true;
-}
-
-template <auto F, unsigned CHECK> auto call(bool &ok)
-{
-    using S = signature<decltype(F)>;
-    using R = typename S::result;
-    if constexpr (std::is_void_v<R>) {
-        ok = run<F, CHECK, R>(nullptr, std::make_index_sequence<S::count>{});
-        return 0;
-    } else {
-        R r{};
-        ok = run<F, CHECK, R>(&r, std::make_index_sequence<S::count>{});
-        return r;
-    }
-}
-
-// Int kind: an integer result is returned, any other gives 0.
-template <auto F, unsigned CHECK = 0> int32_t intwrap(void)
-{
-    bool ok;
-    auto r = call<F, CHECK>(ok);
-    if constexpr (std::is_integral_v<decltype(r)>)
-        return ok ? (int32_t)r : 0;
-    else
-        return 0;
-}
-
-template <auto F, unsigned CHECK = 0> float floatwrap(void)
-{
-    bool ok;
-    float r = call<F, CHECK>(ok);
-    return ok ? r : 0.0f;
-}
-
-template <auto F, unsigned CHECK = 0> int32_t voidwrap(void)
-{
-    bool ok;
-    auto r = call<F, CHECK>(ok);
-    return ok ? (int32_t)zu_addr32(r) : 0;
-}
+// Reports name this file.
+constexpr char eng3dfile[] = __FILE__;
 
 // The sampler takes its arrays by address; the out array is no variable.
-int32_t getsplinewrap(void)
+int gspline(int count, const void *frames, const void *values, int n, void *out)
 {
-    return zu_eng3d_getspline(zu_wex_argint(0), static_cast<const int32_t *>(zu_wex_argvoid(1)),
-                              static_cast<const float *>(zu_wex_argvoid(2)), zu_wex_argint(3),
-                              static_cast<float *>(zu_wex_argvoid(4)));
+    return zu_eng3d_getspline(count, static_cast<const int32_t *>(frames), static_cast<const float *>(values), n,
+                              static_cast<float *>(out));
 }
 
 } // namespace
 
 // Check masks: bit i names argument i as a handle that must not be null.
-#define INT(f, check) zu_wex_registerintfunction(c, #f, intwrap<f, check>)
-#define FLOAT(f, check) zu_wex_registerfloatfunction(c, #f, floatwrap<f, check>)
-#define VOID(f) zu_wex_registervoidfunction(c, #f, voidwrap<f>)
+// INT answers an integer result, ZERO 0 whatever the operation returns.
+#define INT(f, check) ZU_WEX_BINDCHECKEDAS(c, #f, f, eng3dfile, .handles = (check), .kind = ZU_WEX_INT)
+#define ZERO(f, check)                                                                                                 \
+    ZU_WEX_BINDCHECKEDAS(c, #f, f, eng3dfile, .handles = (check), .answer = zu_wexanswer_zero, .kind = ZU_WEX_INT)
+#define FLOAT(f, check) ZU_WEX_BINDCHECKEDAS(c, #f, f, eng3dfile, .handles = (check), .kind = ZU_WEX_FLOAT)
+#define VOID(f) ZU_WEX_BINDCHECKEDAS(c, #f, f, eng3dfile, .handles = 0)
 
 int zu_eng3d_ginstall(zu_twex *c)
 {
@@ -199,7 +89,7 @@ int zu_eng3d_ginstall(zu_twex *c)
     // 3x3 matrices, projection and angle helpers.
     VOID(zu_eng3d_newmatrix);
     INT(zu_eng3d_freematrix, 1);
-    INT(zu_eng3d_matrixsetidentity, 1);
+    ZERO(zu_eng3d_matrixsetidentity, 1);
     FLOAT(zu_eng3d_matrixgetcell, 1);
     INT(zu_eng3d_matrixsetcell, 1);
     INT(zu_eng3d_matrixcopy, 3);
@@ -207,9 +97,9 @@ int zu_eng3d_ginstall(zu_twex *c)
     INT(zu_eng3d_rotatexmatrix, 3);
     INT(zu_eng3d_rotateymatrix, 3);
     INT(zu_eng3d_rotatezmatrix, 3);
-    INT(zu_eng3d_angletomatrixxzy, 1);
-    INT(zu_eng3d_angletomatrixyzx, 1);
-    INT(zu_eng3d_angletomatrixzxy, 1);
+    ZERO(zu_eng3d_angletomatrixxzy, 1);
+    ZERO(zu_eng3d_angletomatrixyzx, 1);
+    ZERO(zu_eng3d_angletomatrixzxy, 1);
     INT(zu_eng3d_matrixtoanglexzy, 1);
     INT(zu_eng3d_matrixtoangleyzx, 1);
     INT(zu_eng3d_matrixtoanglezxy, 1);
@@ -223,8 +113,8 @@ int zu_eng3d_ginstall(zu_twex *c)
     INT(zu_eng3d_invertcamera2d, 0);
     INT(zu_eng3d_fitpos, 0);
     INT(zu_eng3d_prepinterpolang, 0);
-    INT(zu_eng3d_transposmatrix, 1);
-    INT(zu_eng3d_invertmatrix, 1);
+    ZERO(zu_eng3d_transposmatrix, 1);
+    ZERO(zu_eng3d_invertmatrix, 1);
 
     // Position-quaternion records.
     VOID(zu_eng3d_quaternnew);
@@ -280,7 +170,7 @@ int zu_eng3d_ginstall(zu_twex *c)
     INT(zu_eng3d_normalizevector, 0);
     FLOAT(zu_eng3d_getgravity, 0);
     INT(zu_eng3d_getrebound, 0);
-    zu_wex_registerintfunction(c, "zu_eng3d_getspline", getsplinewrap);
+    ZU_WEX_BINDAS(c, "zu_eng3d_getspline", gspline);
 
     // Distances and projections.
     FLOAT(zu_eng3d_getdistpoint, 0);
@@ -292,7 +182,7 @@ int zu_eng3d_ginstall(zu_twex *c)
     INT(zu_eng3d_projectpointtocamera2d, 0);
     FLOAT(zu_eng3d_projectpointtosegment, 0);
     FLOAT(zu_eng3d_projectlinetoplane, 0);
-    INT(zu_eng3d_projectpointtoplane, 0);
+    ZERO(zu_eng3d_projectpointtoplane, 0);
     INT(zu_eng3d_projectlinetoline, 0);
     INT(zu_eng3d_projectsegmenttosegment, 0);
     INT(zu_eng3d_getcrossproduct, 0);

@@ -3,8 +3,6 @@
 
 #include "zu_eng3d.h"
 #include "zu_render.h"
-#include "zu_wex.h"
-#include "zu_wextools.h"
 
 namespace {
 
@@ -117,42 +115,5 @@ int zu_fog_displaysphere(zu_teng3dmatrix *matrix, float x, float y, float z, flo
         }
         r -= step;
     }
-    return 0;
-}
-
-namespace {
-
-// The volume forms report a null matrix and draw nothing.
-template <auto F> int32_t gvolume(void)
-{
-    if (zu_wex_argvoid(0) == nullptr) {
-        zu_wextools_error(__FILE__, __LINE__);
-        return 0;
-    }
-    zu_wex_wrap<F>();
-    return 0;
-}
-
-int32_t gginstall(void)
-{
-    void *c = zu_wex_argvoid(0);
-    if (c == nullptr) {
-        zu_wextools_error(__FILE__, __LINE__);
-        return 0;
-    }
-    zu_fog_ginstall(static_cast<zu_twex *>(c));
-    return 0;
-}
-
-} // namespace
-
-int zu_fog_ginstall(zu_twex *c)
-{
-    zu_wex_registerintfunction(c, "zu_fog_ginstall", gginstall);
-    ZU_WEX_BIND(c, zu_fog_display);
-    zu_wex_registerintfunction(c, "zu_fog_displayboxx", gvolume<zu_fog_displayboxx>);
-    zu_wex_registerintfunction(c, "zu_fog_displayboxy", gvolume<zu_fog_displayboxy>);
-    zu_wex_registerintfunction(c, "zu_fog_displayboxz", gvolume<zu_fog_displayboxz>);
-    zu_wex_registerintfunction(c, "zu_fog_displaysphere", gvolume<zu_fog_displaysphere>);
     return 0;
 }

@@ -1,13 +1,11 @@
 // Velkoran Zu fonts: records, the font list, fallback links, metrics, unit
-// conversions, the effect table and the script bindings.
+// conversions and the effect table.
 #include "zu_font.h"
 
 #include "zu_bitmap.h"
 #include "zu_driver.h"
 #include "zu_material3d.h"
 #include "zu_str.h"
-#include "zu_wex.h"
-#include "zu_wextools.h"
 #include "zu_world3d.h"
 #include "zu_xarray.h"
 
@@ -428,111 +426,4 @@ void zu_font_seteffecttablecell(int index, float deltax, int alpha, int red, int
     auto *e = static_cast<tfonteffect *>(zu_xarray_getcell(ptr_tglobalfont.effecttable, index, 0));
     if (e == nullptr) return;
     *e = {deltax, alpha, red, green, blue, italicoffset};
-}
-
-// Script bindings ---------------------------------------------------------
-// Operations that take a font first report a null one and give 0 without
-// running; the target's setter treats its picture the same way.
-
-namespace {
-
-bool nullfirst(void)
-{
-    void *p = nullptr;
-    zu_wex_getargumentvoid(0, &p);
-    if (p != nullptr) return false;
-    zu_wextools_error(__FILE__, __LINE__);
-    return true;
-}
-
-template <auto F> int32_t checked(void) { return nullfirst() ? 0 : zu_wex_wrap<F>(); }
-template <auto F> float checkedfloat(void) { return nullfirst() ? 0.0f : zu_wex_wrapfloat<F>(); }
-
-// The result kind follows the return type: records and texts as void,
-// floats as float, all others as int.
-template <auto F> void bindchecked(zu_twex *c, const char *name)
-{
-    using R = typename zu_twexresult<decltype(F)>::type;
-    if constexpr (std::is_floating_point_v<R>)
-        zu_wex_registerfloatfunction(c, name, checkedfloat<F>);
-    else if constexpr (std::is_pointer_v<R>)
-        zu_wex_registervoidfunction(c, name, checked<F>);
-    else
-        zu_wex_registerintfunction(c, name, checked<F>);
-}
-
-} // namespace
-
-#define ZU_FONT_BINDCHECKED(c, op) bindchecked<op>((c), #op)
-
-int zu_font_ginstall(zu_twex *wexclass)
-{
-    zu_twex *c = wexclass;
-    ZU_WEX_BIND(c, zu_font_install);
-    ZU_WEX_BIND(c, zu_font_uninstall);
-    ZU_FONT_BINDCHECKED(c, zu_font_ginstall);
-    ZU_WEX_BIND(c, zu_font_new);
-    ZU_FONT_BINDCHECKED(c, zu_font_free);
-    ZU_FONT_BINDCHECKED(c, zu_font_getparentclass);
-    ZU_FONT_BINDCHECKED(c, zu_font_setparentclass);
-    ZU_FONT_BINDCHECKED(c, zu_font_linkfont);
-    ZU_FONT_BINDCHECKED(c, zu_font_unlinkfont);
-    ZU_FONT_BINDCHECKED(c, zu_font_getnblinkedfont);
-    ZU_FONT_BINDCHECKED(c, zu_font_getlinkedfont);
-    ZU_WEX_BIND(c, zu_font_getnbfont);
-    ZU_WEX_BIND(c, zu_font_getindexedfont);
-    ZU_WEX_BIND(c, zu_font_getnamedfont);
-    ZU_FONT_BINDCHECKED(c, zu_font_getnextfont);
-    ZU_FONT_BINDCHECKED(c, zu_font_getfontname);
-    ZU_FONT_BINDCHECKED(c, zu_font_setfontname);
-    ZU_FONT_BINDCHECKED(c, zu_font_gettype);
-    ZU_FONT_BINDCHECKED(c, zu_font_getbitmap);
-    ZU_FONT_BINDCHECKED(c, zu_font_setbitmap);
-    ZU_FONT_BINDCHECKED(c, zu_font_getmaterial);
-    ZU_FONT_BINDCHECKED(c, zu_font_getmaterialindex);
-    ZU_FONT_BINDCHECKED(c, zu_font_setmaterial);
-    ZU_FONT_BINDCHECKED(c, zu_font_getstartchar);
-    ZU_FONT_BINDCHECKED(c, zu_font_getnbchar);
-    ZU_FONT_BINDCHECKED(c, zu_font_getnbcharx);
-    ZU_FONT_BINDCHECKED(c, zu_font_getcharsizex);
-    ZU_FONT_BINDCHECKED(c, zu_font_getcharsizey);
-    ZU_FONT_BINDCHECKED(c, zu_font_getscreensizex);
-    ZU_FONT_BINDCHECKED(c, zu_font_getscreensizey);
-    ZU_FONT_BINDCHECKED(c, zu_font_setscreensize);
-    ZU_FONT_BINDCHECKED(c, zu_font_getspacesizex);
-    ZU_FONT_BINDCHECKED(c, zu_font_setspacesizex);
-    ZU_FONT_BINDCHECKED(c, zu_font_getspacesizey);
-    ZU_FONT_BINDCHECKED(c, zu_font_setspacesizey);
-    ZU_FONT_BINDCHECKED(c, zu_font_getseparator);
-    ZU_FONT_BINDCHECKED(c, zu_font_setseparator);
-    ZU_FONT_BINDCHECKED(c, zu_font_getsymbolspacing);
-    ZU_FONT_BINDCHECKED(c, zu_font_setsymbolspacing);
-    ZU_WEX_BIND(c, zu_font_gettarget);
-    ZU_FONT_BINDCHECKED(c, zu_font_settarget);
-    ZU_WEX_BIND(c, zu_font_getdepth);
-    ZU_WEX_BIND(c, zu_font_setdepth);
-    ZU_WEX_BIND(c, zu_font_getitalicoffset);
-    ZU_WEX_BIND(c, zu_font_setitalicoffset);
-    ZU_FONT_BINDCHECKED(c, zu_font_getproportionnalstartx);
-    ZU_FONT_BINDCHECKED(c, zu_font_setproportionnalstartx);
-    ZU_FONT_BINDCHECKED(c, zu_font_getproportionnalsizex);
-    ZU_FONT_BINDCHECKED(c, zu_font_setproportionnalsizex);
-    ZU_FONT_BINDCHECKED(c, zu_font_pixeltoscreenx);
-    ZU_FONT_BINDCHECKED(c, zu_font_pixeltoscreeny);
-    ZU_FONT_BINDCHECKED(c, zu_font_screentopixelx);
-    ZU_FONT_BINDCHECKED(c, zu_font_screentopixely);
-    ZU_WEX_BIND(c, zu_font_seteffecttablesize);
-    ZU_WEX_BIND(c, zu_font_geteffecttablesize);
-    ZU_WEX_BIND(c, zu_font_enableeffecttable);
-    ZU_WEX_BIND(c, zu_font_disableeffecttable);
-    ZU_WEX_BIND(c, zu_font_seteffecttablecell);
-    ZU_FONT_BINDCHECKED(c, zu_font_strprint);
-    ZU_FONT_BINDCHECKED(c, zu_font_strgettextsize);
-    ZU_FONT_BINDCHECKED(c, zu_font_strprintwrap);
-    ZU_FONT_BINDCHECKED(c, zu_font_strgetwrapnbline);
-    ZU_FONT_BINDCHECKED(c, zu_font_unicodeprint);
-    ZU_FONT_BINDCHECKED(c, zu_font_unicodegettextsize);
-    ZU_FONT_BINDCHECKED(c, zu_font_unicodeprintwrap);
-    ZU_FONT_BINDCHECKED(c, zu_font_unicodegetwrapnbline);
-    return 0;
 }

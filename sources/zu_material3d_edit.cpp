@@ -5,13 +5,9 @@
 
 #include "zu_bitmap.h"
 #include "zu_kesta.h"
-#include "zu_wex.h"
-#include "zu_wex_bind.h"
 #include "zu_winbox.h"
 
 namespace {
-
-constexpr char materialfile[] = "sources/zu_material3d";
 
 // The dialog's working values, bound to its controls.
 struct tedit {
@@ -100,10 +96,4 @@ void zu_material3d_edit(zu_tmaterial3d *material)
     }
     writeback(m, e);
     zu_winbox_windowkill(w);
-}
-
-void zu_material3d_edit_ginstall(zu_twex *wexclass)
-{
-    zu_wex_registercheckedargs<zu_material3d_edit, 0, 1, zu_wexanswer_zero, materialfile>(wexclass,
-                                                                                          "zu_material3d_edit");
 }

@@ -1,5 +1,5 @@
 // Velkoran Zu materials: texture variants, the .txc cache files, the memory
-// cache of handed-out variants, and their script bindings.
+// cache of handed-out variants.
 #include "zu_material3d.h"
 
 #include "zu_array.h"
@@ -11,8 +11,6 @@
 #include "zu_str.h"
 #include "zu_sys.h"
 #include "zu_velkoran.h"
-#include "zu_wex.h"
-#include "zu_wextools.h"
 #include "zu_winbox.h"
 
 #include <cstring>
@@ -572,79 +570,4 @@ void zu_material3d_getcachedtextureinfo(zu_tmaterial3d *material, int *alpha, in
     }
     if (alpha != nullptr) *alpha = a;
     if (size != nullptr) *size = s;
-}
-
-// Script bindings -------------------------------------------------------------------
-
-namespace {
-
-int32_t ggeneratetexture(void)
-{
-    zu_tmaterial3d *m = static_cast<zu_tmaterial3d *>(zu_wex_argvoid(0));
-    zu_tbitmap *b = static_cast<zu_tbitmap *>(zu_wex_argvoid(1));
-    int32_t type = 0, size = 0;
-    zu_wex_getargumentint(2, &type);
-    zu_wex_getargumentint(3, &size);
-    if (m == nullptr && b == nullptr) {
-        zu_wextools_error(__FILE__, __LINE__);
-        return 0;
-    }
-    return (int32_t)zu_addr32(zu_material3d_generatetexture(m, b, type, size));
-}
-
-int32_t ggetcachedtextureinfo(void)
-{
-    zu_tmaterial3d *m = static_cast<zu_tmaterial3d *>(zu_wex_argvoid(0));
-    int32_t a = 0, s = 0;
-    zu_wex_getargumentint(1, &a);
-    zu_wex_getargumentint(2, &s);
-    int alpha = a, size = s;
-    zu_material3d_getcachedtextureinfo(m, &alpha, &size);
-    zu_wex_setargumentint(1, alpha);
-    zu_wex_setargumentint(2, size);
-    return 0;
-}
-
-int32_t ggetinfotxc(void)
-{
-    tstr path = "";
-    zu_wex_getargumentstring(0, path);
-    int alpha = 0, size = 0;
-    int found = zu_material3d_getinfotxc(path, &alpha, &size);
-    zu_wex_setargumentint(1, alpha);
-    zu_wex_setargumentint(2, size);
-    return found;
-}
-
-int32_t ggeneratetxc(void)
-{
-    zu_tbitmap *b = static_cast<zu_tbitmap *>(zu_wex_argvoid(0));
-    tstr path = "";
-    zu_wex_getargumentstring(1, path);
-    if (b == nullptr) {
-        zu_wextools_error(__FILE__, __LINE__);
-        return 0;
-    }
-    zu_material3d_generatetxc(b, path);
-    return 0;
-}
-
-} // namespace
-
-void zu_material3d_texture_ginstall(zu_twex *c)
-{
-    zu_wex_registervoidfunction(c, "zu_material3d_generatetexture", ggeneratetexture);
-    zu_wex_registerintfunction(c, "zu_material3d_getcachedtextureinfo", ggetcachedtextureinfo);
-    ZU_WEX_BIND(c, zu_material3d_getcachedtexture);
-    ZU_WEX_BIND(c, zu_material3d_getcachedtexturedirectory);
-    ZU_WEX_BIND(c, zu_material3d_setcachedtexturedirectory);
-    ZU_WEX_BIND(c, zu_material3d_getcachedtexturedirectorymipmap);
-    ZU_WEX_BIND(c, zu_material3d_setcachedtexturedirectorymipmap);
-    ZU_WEX_BIND(c, zu_material3d_getcachedtexturedirectorymask);
-    ZU_WEX_BIND(c, zu_material3d_setcachedtexturedirectorymask);
-    ZU_WEX_BIND(c, zu_material3d_iscachedtexturememory);
-    ZU_WEX_BIND(c, zu_material3d_setcachedtexturememory);
-    zu_wex_registerintfunction(c, "zu_material3d_getinfotxc", ggetinfotxc);
-    ZU_WEX_BIND(c, zu_material3d_loadtxc);
-    zu_wex_registerintfunction(c, "zu_material3d_generatetxc", ggeneratetxc);
 }

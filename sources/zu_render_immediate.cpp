@@ -7,7 +7,6 @@
 #include "zu_eng3d.h"
 #include "zu_material3d.h"
 #include "zu_memarray.h"
-#include "zu_wex.h"
 
 #include <cstring>
 
@@ -304,23 +303,5 @@ int zu_render_box(float x, float y, float z, float hx, float hy, float hz)
             vertex(x + f[c][0] * hx, y + f[c][1] * hy, z + f[c][2] * hz, uv[c][0], uv[c][1]);
         zu_render_end();
     }
-    return 0;
-}
-
-int zu_render_immediate_ginstall(zu_twex *c)
-{
-    ZU_WEX_BIND(c, zu_render_camera);
-    ZU_WEX_BIND(c, zu_render_shader);
-    ZU_WEX_BIND(c, zu_render_begin);
-    ZU_WEX_BIND(c, zu_render_vertex);
-    ZU_WEX_BIND(c, zu_render_mapchannel);
-    ZU_WEX_BIND(c, zu_render_end);
-    ZU_WEX_BIND(c, zu_render_abort);
-    ZU_WEX_BIND(c, zu_render_sprite);
-    ZU_WEX_BIND(c, zu_render_point);
-    ZU_WEX_BIND(c, zu_render_line2d);
-    ZU_WEX_BIND(c, zu_render_line3d);
-    ZU_WEX_BIND(c, zu_render_sphere);
-    ZU_WEX_BIND(c, zu_render_box);
     return 0;
 }

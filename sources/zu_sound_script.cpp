@@ -11,51 +11,20 @@ namespace {
 // Reports name this module.
 constexpr char soundfile[] = "sources/zu_sound";
 
-// Both handles checked.
-template <auto F, int second> int32_t checkedtwo(void)
+// A missing or empty file is reported and gives no sound.
+zu_tsound *gloadwav(const char *name)
 {
-    void *a = nullptr, *b = nullptr;
-    zu_wex_getargumentvoid(0, &a);
-    zu_wex_getargumentvoid(second, &b);
-    if (a == nullptr || b == nullptr) {
-        zu_wextools_error("sources/zu_sound", __LINE__);
-        return 0;
-    }
-    return zu_wex_wrap<F>();
-}
-
-// The frame's two values go into script arguments 2 and 3.
-int32_t getsample(void)
-{
-    void *p = nullptr;
-    int32_t pos = 0;
-    zu_wex_getargumentvoid(0, &p);
-    zu_wex_getargumentint(1, &pos);
-    if (p == nullptr) {
-        zu_wextools_error("sources/zu_sound", __LINE__);
-        return 0;
-    }
-    int left = 0, right = 0;
-    zu_sound_getsample(static_cast<zu_tsound *>(p), pos, &left, &right);
-    zu_wex_setargumentint(2, left);
-    zu_wex_setargumentint(3, right);
-    return 0;
-}
-
-int32_t loadwav(void)
-{
-    tstr name = "";
-    zu_wex_getargumentstring(0, name);
     if (zu_file_getsize(name) == 0) {
-        zu_wextools_error("sources/zu_sound", __LINE__);
-        return 0;
+        zu_wextools_error(soundfile, __LINE__);
+        return nullptr;
     }
-    return (int32_t)zu_addr32(zu_sound_loadwav(name));
+    return zu_sound_loadwav(name);
 }
 
 } // namespace
 
-#define ZU_SOUND_BINDCHECKED(c, operation, fail) ZU_WEX_BINDCHECKED(c, operation, fail, soundfile)
+#define ZU_SOUND_BINDCHECKED(c, operation, value)                                                                      \
+    ZU_WEX_BINDCHECKEDAS(c, #operation, operation, soundfile, .fail = (value))
 
 int zu_sound_ginstall(zu_twex *wexclass)
 {
@@ -65,7 +34,7 @@ int zu_sound_ginstall(zu_twex *wexclass)
     ZU_WEX_BIND(c, zu_sound_load);
     ZU_WEX_BIND(c, zu_sound_loadchunck);
     ZU_WEX_BIND(c, zu_sound_loadall);
-    zu_wex_registervoidfunction(c, "zu_sound_loadwav", loadwav);
+    ZU_WEX_BINDAS(c, "zu_sound_loadwav", gloadwav);
     ZU_WEX_BIND(c, zu_sound_create);
     ZU_SOUND_BINDCHECKED(c, zu_sound_copy, 0);
     ZU_SOUND_BINDCHECKED(c, zu_sound_getname, 0);
@@ -96,15 +65,15 @@ int zu_sound_ginstall(zu_twex *wexclass)
     ZU_SOUND_BINDCHECKED(c, zu_sound_getnbsample, 0);
     ZU_SOUND_BINDCHECKED(c, zu_sound_insertsample, 0);
     ZU_SOUND_BINDCHECKED(c, zu_sound_deletesample, 0);
-    zu_wex_registerintfunction(c, "zu_sound_getsample", getsample);
+    ZU_SOUND_BINDCHECKED(c, zu_sound_getsample, 0); // the frame's two values into arguments 2 and 3
     ZU_SOUND_BINDCHECKED(c, zu_sound_setsample, 0);
     ZU_SOUND_BINDCHECKED(c, zu_sound_clear, 0);
     ZU_SOUND_BINDCHECKED(c, zu_sound_generatesinus, 0);
     ZU_SOUND_BINDCHECKED(c, zu_sound_generatesquare, 0);
     ZU_SOUND_BINDCHECKED(c, zu_sound_copysound, 0);
-    zu_wex_registerintfunction(c, "zu_sound_appendsound", checkedtwo<zu_sound_appendsound, 1>);
+    ZU_WEX_BINDCHECKEDAS(c, "zu_sound_appendsound", zu_sound_appendsound, soundfile, .handles = 0b11);
     ZU_SOUND_BINDCHECKED(c, zu_sound_changevolume, 0);
-    zu_wex_registerintfunction(c, "zu_sound_mixsound", checkedtwo<zu_sound_mixsound, 1>);
+    ZU_WEX_BINDCHECKEDAS(c, "zu_sound_mixsound", zu_sound_mixsound, soundfile, .handles = 0b11);
     ZU_SOUND_BINDCHECKED(c, zu_sound_normalize, 0);
     ZU_SOUND_BINDCHECKED(c, zu_sound_smooth, 0);
     ZU_SOUND_BINDCHECKED(c, zu_sound_smoothmore, 0);

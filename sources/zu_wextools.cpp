@@ -46,6 +46,7 @@
 #include "zu_videostream.h"
 #include "zu_virtualmem.h"
 #include "zu_wex.h"
+#include "zu_wex_bind.h"
 #include "zu_winbox.h"
 #include "zu_xarray.h"
 
@@ -124,36 +125,21 @@ void print(const char *text)
     }
 }
 
-int32_t zu_gwextools_ginstall(void)
-{
-    zu_wextools_ginstall(static_cast<zu_twex *>(zu_wex_argvoid(0)));
-    return 0;
-}
+// Reports name this module (none of its wrappers checks a handle).
+constexpr char toolsfile[] = "sources/zu_wextools";
 
-int32_t zu_gwextools_readline(void)
+// The line is copied into the script's buffer (argument 2); the position
+// is read and written back.
+int greadline(int file, int size, char *text, int *position)
 {
-    char *text = static_cast<char *>(zu_wex_argvoid(2));
-    int position = zu_wex_argint(3);
     tstr line;
-    int r = zu_wextools_readline(zu_wex_argint(0), zu_wex_argint(1), line, &position);
+    int r = zu_wextools_readline(file, size, line, position);
     if (text != nullptr) zu_str_copy(text, line);
-    zu_wex_setargumentint(3, position);
     return r;
 }
 
-int32_t zu_gwextools_readwex(void)
-{
-    tstr name;
-    zu_wex_getargumentstring(0, name);
-    int size = 0;
-    void *block = nullptr;
-    zu_wextools_readwex(name, &size, &block);
-    zu_wex_setargumentint(1, size);
-    zu_wex_setargumentvoid(2, block);
-    return 0;
-}
-
-int32_t zu_gwextools_debugger(void) { return zu_wex_returnvoid(reinterpret_cast<void *>(zu_wextools_debugger)); }
+// The address of the native debugger.
+void *gdebugger(void) { return reinterpret_cast<void *>(zu_wextools_debugger); }
 
 } // namespace
 
@@ -166,11 +152,12 @@ void zu_wextools_ginstall(zu_twex *wexclass)
         if (install != nullptr) install(c);
     ZU_WEX_BIND(c, zu_wextools_install);
     ZU_WEX_BIND(c, zu_wextools_uninstall);
-    zu_wex_registerintfunction(c, "zu_wextools_ginstall", zu_gwextools_ginstall);
+    ZU_WEX_BIND(c, zu_wextools_ginstall);
     ZU_WEX_BIND(c, zu_wextools_command);
     ZU_WEX_BIND(c, zu_wextools_registerplugincallback);
-    zu_wex_registerintfunction(c, "zu_wextools_readline", zu_gwextools_readline);
-    zu_wex_registerintfunction(c, "zu_wextools_readwex", zu_gwextools_readwex);
+    ZU_WEX_BINDCHECKEDAS(c, "zu_wextools_readline", greadline, toolsfile, .handles = 0);
+    // The size and the block go into arguments 1 and 2.
+    ZU_WEX_BINDCHECKEDAS(c, "zu_wextools_readwex", zu_wextools_readwex, toolsfile, .handles = 0);
     ZU_WEX_BIND(c, zu_wextools_setflag);
     ZU_WEX_BIND(c, zu_wextools_getnberrorfound);
     ZU_WEX_BIND(c, zu_wextools_print);
@@ -189,9 +176,9 @@ void zu_wextools_ginstall(zu_twex *wexclass)
     ZU_WEX_BIND(c, zu_wextools_killfile);
     ZU_WEX_BIND(c, zu_wextools_convertbintoc);
     ZU_WEX_BIND(c, zu_wextools_convertbintowex);
-    zu_wex_registervoidfunction(c, "zu_wextools_compile", zu_wex_wrap<zu_wextools_compile>);
-    zu_wex_registervoidfunction(c, "zu_wextools_loadwex", zu_wex_wrap<zu_wextools_loadwex>);
-    zu_wex_registervoidfunction(c, "zu_wextools_debugger", zu_gwextools_debugger);
+    ZU_WEX_BIND(c, zu_wextools_compile);
+    ZU_WEX_BIND(c, zu_wextools_loadwex);
+    ZU_WEX_BINDAS(c, "zu_wextools_debugger", gdebugger);
 }
 
 void zu_wextools_registerplugincallback(void) { zu_wextools_ginstall(zu_ptr<zu_twex>(1)); }

@@ -64,6 +64,20 @@ void zu_wextools_printvoid(const char *text, void *value);
 // Reports a failed engine call made from a script (null handle, buffer or
 // class): five console lines naming the class, script line, file and line.
 void zu_wextools_error(const char *file, int line);
+// The source file the reports of a module's script file name: the
+// directory of `here` (the script file's __FILE__) and the module file's
+// name, so moving wrappers into their own file changes no report.
+template <size_t N, size_t M> struct zu_twexsourcefile {
+    char text[N + M] = {};
+    constexpr zu_twexsourcefile(const char (&here)[N], const char (&name)[M])
+    {
+        size_t dir = 0;
+        for (size_t i = 0; i + 1 < N; i++)
+            if (here[i] == '/') dir = i + 1;
+        for (size_t i = 0; i < dir; i++) text[i] = here[i];
+        for (size_t i = 0; i < M; i++) text[dir + i] = name[i];
+    }
+};
 // The debugger the run loop asks in debug mode before an instruction it
 // stops at: the answer code (zu_wex_tracestepinto ... or an address to run
 // to). It opens the debugger window; in the text console it prints the

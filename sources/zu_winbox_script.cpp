@@ -30,70 +30,25 @@ template <auto F> int bindwriteback(zu_twex *c, const char *name)
     return zu_wex_registercheckedargs<F, 0, 0, zu_wexanswer_result, winboxfile>(c, name);
 }
 
-template <zu_twexfunction F> int bindint(zu_twex *c, const char *name)
+// The console line is copied into the script's buffer (argument 1), its
+// colour written back into argument 2.
+int ggetconsolline(int index, char *text, int *color)
 {
-    return zu_wex_registerintfunction(c, name, F);
-}
-
-int32_t gwindowgetpixel(void)
-{
-    auto *w = static_cast<zu_twbwindow *>(zu_wex_argvoid(0));
-    if (w == nullptr) {
-        zu_wextools_error("sources/zu_winbox", __LINE__);
-        return 0;
-    }
-    int r, g, b;
-    zu_winbox_windowgetpixel(w, zu_wex_argint(1), zu_wex_argint(2), &r, &g, &b);
-    zu_wex_setargumentint(3, r);
-    zu_wex_setargumentint(4, g);
-    zu_wex_setargumentint(5, b);
-    return 0;
-}
-
-template <int (*F)(zu_twbwindow *, int *, int *)> int32_t gwindowtest(void)
-{
-    auto *w = static_cast<zu_twbwindow *>(zu_wex_argvoid(0));
-    if (w == nullptr) {
-        zu_wextools_error("sources/zu_winbox", __LINE__);
-        return 0;
-    }
-    int x = zu_wex_argint(1), y = zu_wex_argint(2);
-    int result = F(w, &x, &y);
-    zu_wex_setargumentint(1, x);
-    zu_wex_setargumentint(2, y);
-    return result;
-}
-
-int32_t ggetconsolline(void)
-{
-    int color = 0;
+    int c = 0;
     char line[ZU_WINBOX_CONSOLWIDTH + 1];
-    int result = zu_winbox_getconsolline(zu_wex_argint(0), line, &color);
-    auto *text = static_cast<char *>(zu_wex_argvoid(1));
+    int result = zu_winbox_getconsolline(index, line, &c);
     if (text != nullptr) zu_str_copy(text, line);
-    zu_wex_setargumentint(2, color);
+    *color = c;
     return result;
 }
 
 // The document goes by reference: the editor may hand back a new record.
-int32_t gtexteditor(void)
+int gtexteditor(const char *title, void **document, int x, int y, int columns, int rows, int mode)
 {
-    tstr title;
-    zu_wex_getargumentstring(0, title);
-    auto *document = static_cast<zu_twbtexteditor *>(zu_wex_argvoid(1));
-    int result = zu_winbox_texteditor(title, &document, zu_wex_argint(2), zu_wex_argint(3), zu_wex_argint(4),
-                                      zu_wex_argint(5), zu_wex_argint(6));
-    zu_wex_setargumentvoid(1, document);
+    auto *d = static_cast<zu_twbtexteditor *>(*document);
+    int result = zu_winbox_texteditor(title, &d, x, y, columns, rows, mode);
+    *document = d;
     return result;
-}
-
-int32_t gtexteditorgetstartupcursor(void)
-{
-    int32_t x = 0, y = 0;
-    zu_winbox_texteditorgetstartupcursor(&x, &y);
-    zu_wex_setargumentint(0, x);
-    zu_wex_setargumentint(1, y);
-    return 0;
 }
 
 #define BIND(operation)                                                                                                \
@@ -123,6 +78,13 @@ int32_t gtexteditorgetstartupcursor(void)
 #define TREE(operation)                                                                                                \
     {                                                                                                                  \
 #operation, zu_wex_registercheckedargs < operation, 0, 1, zu_wexanswer_result, winboxfile>                     \
+    }
+
+// Checked as the shared binding checks (the window first unless the check
+// says otherwise), int and pointer out-arguments written back.
+#define CHECKED(operation, function, ...)                                                                              \
+    {                                                                                                                  \
+#operation, zu_wex_registercheckedwith < function, zu_twexcheck{__VA_ARGS__ }, winboxfile, __LINE__>           \
     }
 
 // The text document operations register with their own module file.
@@ -176,7 +138,7 @@ const registration registrations[] = {
     BIND(zu_winbox_printcolorconsol),
     BIND(zu_winbox_printdirectconsol),
     BIND(zu_winbox_getconsolnbline),
-    {"zu_winbox_getconsolline", bindint<ggetconsolline>},
+    CHECKED(zu_winbox_getconsolline, ggetconsolline, .handles = 0),
     BIND(zu_winbox_consol),
     BIND(zu_winbox_showconsol),
     BIND(zu_winbox_showdirectconsol),
@@ -214,7 +176,7 @@ const registration registrations[] = {
     BIND(zu_winbox_windowcreate),
     BINDW(zu_winbox_windowdisplay),
     BINDW(zu_winbox_windowrefresh),
-    {"zu_winbox_windowgetpixel", bindint<gwindowgetpixel>},
+    CHECKED(zu_winbox_windowgetpixel, zu_winbox_windowgetpixel),
     BINDW(zu_winbox_windowdrawpixel),
     BINDW(zu_winbox_windowdrawline),
     BINDW(zu_winbox_windowdrawbox),
@@ -234,8 +196,8 @@ const registration registrations[] = {
     BINDW(zu_winbox_windowgetuserposx),
     BINDW(zu_winbox_windowgetuserposy),
     // Event loops.
-    {"zu_winbox_windowtest", bindint<gwindowtest<zu_winbox_windowtest>>},
-    {"zu_winbox_windowtestdynamic", bindint<gwindowtest<zu_winbox_windowtestdynamic>>},
+    CHECKED(zu_winbox_windowtest, zu_winbox_windowtest),
+    CHECKED(zu_winbox_windowtestdynamic, zu_winbox_windowtestdynamic),
     // Controls.
     BINDW(zu_winbox_windowcreatetextressource),
     BINDW(zu_winbox_windowcreatecheckboxressource),
@@ -300,10 +262,10 @@ const registration registrations[] = {
     DOC(zu_winbox_texteditorgetnbline),
     DOC(zu_winbox_texteditordeleteallline),
     DOC(zu_winbox_texteditorconverttobuffer),
-    {"zu_winbox_texteditorgetstartupcursor", bindint<gtexteditorgetstartupcursor>},
+    CHECKED(zu_winbox_texteditorgetstartupcursor, zu_winbox_texteditorgetstartupcursor, .handles = 0),
     BIND(zu_winbox_texteditorsetstartupcursor),
     BIND(zu_winbox_texteditorcreatetreeselect),
-    {"zu_winbox_texteditor", bindint<gtexteditor>},
+    CHECKED(zu_winbox_texteditor, gtexteditor, .handles = 0),
     // Tools.
     LATER(zu_winbox_windoweditor),
     BIND(zu_winbox_memoryedit),
@@ -327,4 +289,68 @@ int zu_winbox_ginstall(zu_twex *wexclass)
     for (const registration &r : registrations)
         if (r.bind != nullptr) r.bind(wexclass, r.name);
     return 0;
+}
+
+// Script bindings of text documents.
+
+namespace {
+
+// Line text by reference (the line's own cell), colour and picture back
+// into the script's arguments 1 to 3.
+void ggetline(zu_twbtexteditor *document, void **text, int *color, int *numbitmap, int line)
+{
+    char *t = nullptr;
+    int32_t c = 0, n = 0;
+    zu_winbox_texteditorgetline(document, &t, &c, &n, line);
+    *text = t;
+    *color = c;
+    *numbitmap = n;
+}
+
+void gconverttobuffer(zu_twbtexteditor *document, void **buffer, int *size)
+{
+    void *b = nullptr;
+    int32_t n = 0;
+    zu_winbox_texteditorconverttobuffer(document, &b, &n);
+    *buffer = b;
+    *size = n;
+}
+
+} // namespace
+
+#define ZU_TEXTDOC_BINDCHECKED(c, op) ZU_WEX_BINDCHECKEDAS(c, #op, op, winboxfile)
+
+void zu_winbox_ginstalltextdocument(zu_twex *c)
+{
+    ZU_WEX_BIND(c, zu_winbox_texteditornew);
+    ZU_WEX_BIND(c, zu_winbox_texteditorload);
+    ZU_WEX_BIND(c, zu_winbox_texteditorloadchunck);
+    ZU_TEXTDOC_BINDCHECKED(c, zu_winbox_texteditorsave);
+    ZU_TEXTDOC_BINDCHECKED(c, zu_winbox_texteditorsavechunck);
+    ZU_WEX_BIND(c, zu_winbox_texteditorloadtxt);
+    ZU_TEXTDOC_BINDCHECKED(c, zu_winbox_texteditorsavetxt);
+    ZU_TEXTDOC_BINDCHECKED(c, zu_winbox_texteditorfree);
+    ZU_WEX_BIND(c, zu_winbox_texteditorcreatefrombuffer);
+    ZU_TEXTDOC_BINDCHECKED(c, zu_winbox_texteditorcrunch);
+    ZU_TEXTDOC_BINDCHECKED(c, zu_winbox_texteditorencrypt);
+    ZU_TEXTDOC_BINDCHECKED(c, zu_winbox_texteditordecrypt);
+    ZU_TEXTDOC_BINDCHECKED(c, zu_winbox_texteditorcopy);
+    // Only the first document is checked; a null second one compares unequal.
+    ZU_TEXTDOC_BINDCHECKED(c, zu_winbox_texteditorcmp);
+    ZU_TEXTDOC_BINDCHECKED(c, zu_winbox_texteditorcmpcase);
+    ZU_TEXTDOC_BINDCHECKED(c, zu_winbox_texteditorgetname);
+    ZU_TEXTDOC_BINDCHECKED(c, zu_winbox_texteditorsetname);
+    ZU_TEXTDOC_BINDCHECKED(c, zu_winbox_texteditorinsertline);
+    ZU_TEXTDOC_BINDCHECKED(c, zu_winbox_texteditordeleteline);
+    ZU_TEXTDOC_BINDCHECKED(c, zu_winbox_texteditorinsertblock);
+    ZU_TEXTDOC_BINDCHECKED(c, zu_winbox_texteditordeleteblock);
+    ZU_TEXTDOC_BINDCHECKED(c, zu_winbox_texteditorinsertbitmap);
+    ZU_TEXTDOC_BINDCHECKED(c, zu_winbox_texteditordeletebitmap);
+    ZU_TEXTDOC_BINDCHECKED(c, zu_winbox_texteditorgetnbbitmap);
+    ZU_TEXTDOC_BINDCHECKED(c, zu_winbox_texteditorgetptrbitmap);
+    ZU_WEX_BINDCHECKEDAS(c, "zu_winbox_texteditorgetline", ggetline, winboxfile);
+    ZU_TEXTDOC_BINDCHECKED(c, zu_winbox_texteditorsetline);
+    ZU_TEXTDOC_BINDCHECKED(c, zu_winbox_texteditorgetnbline);
+    ZU_TEXTDOC_BINDCHECKED(c, zu_winbox_texteditordeleteallline);
+    ZU_WEX_BINDCHECKEDAS(c, "zu_winbox_texteditorconverttobuffer", gconverttobuffer, winboxfile);
 }

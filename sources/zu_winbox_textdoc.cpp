@@ -11,9 +11,6 @@
 #include "zu_str.h"
 #include "zu_sys.h"
 #include "zu_velkoran.h"
-#include "zu_wex.h"
-#include "zu_wex_bind.h"
-#include "zu_wextools.h"
 
 #include <climits>
 #include <cstring>
@@ -801,87 +798,4 @@ int zu_winbox_texteditorencrypt(zu_twbtexteditor *document, const char *password
 int zu_winbox_texteditordecrypt(zu_twbtexteditor *document, const char *password)
 {
     return scramble(document, password, false);
-}
-
-// Script bindings of text documents.
-
-namespace {
-
-// Reports name this module.
-constexpr char winboxfile[] = "sources/zu_winbox";
-
-// Line text by reference (the line's own cell), colour and picture back
-// into the script's arguments 1 to 3.
-int32_t getline(void)
-{
-    void *p = nullptr;
-    int32_t line = 0;
-    zu_wex_getargumentvoid(0, &p);
-    if (p == nullptr) {
-        zu_wextools_error(winboxfile, __LINE__);
-        return 0;
-    }
-    zu_wex_getargumentint(4, &line);
-    char *text = nullptr;
-    int32_t color = 0, numbitmap = 0;
-    zu_winbox_texteditorgetline(static_cast<zu_twbtexteditor *>(p), &text, &color, &numbitmap, line);
-    zu_wex_setargumentvoid(1, text);
-    zu_wex_setargumentint(2, color);
-    zu_wex_setargumentint(3, numbitmap);
-    return 0;
-}
-
-int32_t converttobuffer(void)
-{
-    void *p = nullptr;
-    zu_wex_getargumentvoid(0, &p);
-    if (p == nullptr) {
-        zu_wextools_error(winboxfile, __LINE__);
-        return 0;
-    }
-    void *buffer = nullptr;
-    int32_t size = 0;
-    zu_winbox_texteditorconverttobuffer(static_cast<zu_twbtexteditor *>(p), &buffer, &size);
-    zu_wex_setargumentvoid(1, buffer);
-    zu_wex_setargumentint(2, size);
-    return 0;
-}
-
-} // namespace
-
-#define ZU_TEXTDOC_BINDCHECKED(c, op) ZU_WEX_BINDCHECKED(c, op, 0, winboxfile)
-
-void zu_winbox_ginstalltextdocument(zu_twex *c)
-{
-    ZU_WEX_BIND(c, zu_winbox_texteditornew);
-    ZU_WEX_BIND(c, zu_winbox_texteditorload);
-    ZU_WEX_BIND(c, zu_winbox_texteditorloadchunck);
-    ZU_TEXTDOC_BINDCHECKED(c, zu_winbox_texteditorsave);
-    ZU_TEXTDOC_BINDCHECKED(c, zu_winbox_texteditorsavechunck);
-    ZU_WEX_BIND(c, zu_winbox_texteditorloadtxt);
-    ZU_TEXTDOC_BINDCHECKED(c, zu_winbox_texteditorsavetxt);
-    ZU_TEXTDOC_BINDCHECKED(c, zu_winbox_texteditorfree);
-    ZU_WEX_BIND(c, zu_winbox_texteditorcreatefrombuffer);
-    ZU_TEXTDOC_BINDCHECKED(c, zu_winbox_texteditorcrunch);
-    ZU_TEXTDOC_BINDCHECKED(c, zu_winbox_texteditorencrypt);
-    ZU_TEXTDOC_BINDCHECKED(c, zu_winbox_texteditordecrypt);
-    ZU_TEXTDOC_BINDCHECKED(c, zu_winbox_texteditorcopy);
-    // Only the first document is checked; a null second one compares unequal.
-    ZU_TEXTDOC_BINDCHECKED(c, zu_winbox_texteditorcmp);
-    ZU_TEXTDOC_BINDCHECKED(c, zu_winbox_texteditorcmpcase);
-    ZU_TEXTDOC_BINDCHECKED(c, zu_winbox_texteditorgetname);
-    ZU_TEXTDOC_BINDCHECKED(c, zu_winbox_texteditorsetname);
-    ZU_TEXTDOC_BINDCHECKED(c, zu_winbox_texteditorinsertline);
-    ZU_TEXTDOC_BINDCHECKED(c, zu_winbox_texteditordeleteline);
-    ZU_TEXTDOC_BINDCHECKED(c, zu_winbox_texteditorinsertblock);
-    ZU_TEXTDOC_BINDCHECKED(c, zu_winbox_texteditordeleteblock);
-    ZU_TEXTDOC_BINDCHECKED(c, zu_winbox_texteditorinsertbitmap);
-    ZU_TEXTDOC_BINDCHECKED(c, zu_winbox_texteditordeletebitmap);
-    ZU_TEXTDOC_BINDCHECKED(c, zu_winbox_texteditorgetnbbitmap);
-    ZU_TEXTDOC_BINDCHECKED(c, zu_winbox_texteditorgetptrbitmap);
-    zu_wex_registerintfunction(c, "zu_winbox_texteditorgetline", getline);
-    ZU_TEXTDOC_BINDCHECKED(c, zu_winbox_texteditorsetline);
-    ZU_TEXTDOC_BINDCHECKED(c, zu_winbox_texteditorgetnbline);
-    ZU_TEXTDOC_BINDCHECKED(c, zu_winbox_texteditordeleteallline);
-    zu_wex_registerintfunction(c, "zu_winbox_texteditorconverttobuffer", converttobuffer);
 }
