@@ -28,6 +28,9 @@ const texception exceptions[] = {
     {"zu_field.cpp", "option values and text imports are cut with the script language's field splitter"},
     {"zu_winbox_console.cpp", "the console's command line is the script tools' command interpreter"},
     {"zu_winbox_texteditor_commands.cpp", "the script text editor compiles and runs the scripts it edits"},
+    {"zu_winbox_fieldeditor.cpp", "control texts are cut with the script language's field splitter"},
+    {"zu_winbox_fileselect.cpp", "file patterns are cut with the script language's field splitter"},
+    {"zu_winbox_outline.cpp", "the outline cuts script lines with the script language's field splitter"},
 };
 
 bool allowed(const std::string &name)
