@@ -25,6 +25,8 @@ const texception exceptions[] = {
     {"zu_velkoran_tools.cpp", "the kernel installs the script language and runs the start-up and plug-in scripts"},
     {"zu_plugin.cpp", "the native callback registry is part of the script language: it runs callbacks in the "
                       "machine's plug-in argument mode"},
+    {"zu_sys.cpp", "the progress bar runs a script label with its text"},
+    {"zu_profile.cpp", "each frame reads and resets the script machine's executed-instruction count"},
     {"zu_field.cpp", "option values and text imports are cut with the script language's field splitter"},
     {"zu_winbox_console.cpp", "the console's command line is the script tools' command interpreter"},
     {"zu_winbox_texteditor_commands.cpp", "the script text editor compiles and runs the scripts it edits"},
