@@ -578,6 +578,7 @@ TEST_F(FileTest, PackedStringsNeverOverrunTheirBuffer)
     int p = l;
     zu_crunch_pack((const uint8_t *)longtext.c_str(), nullptr, packed.data(), 0, &p, 3);
     std::vector<uint8_t> file = {(uint8_t)(l & 255), (uint8_t)(l >> 8), (uint8_t)(p & 255), (uint8_t)(p >> 8)};
+    file.reserve(file.size() + (size_t)p + 1); // room first: gcc 12 misjudges an insert that grows a 4-byte vector
     file.insert(file.end(), packed.begin(), packed.begin() + p);
     file.push_back('!');
     zu_filememory_directinstall("long", file.data(), (int)file.size());

@@ -57,6 +57,7 @@ void put32(std::vector<uint8_t> &b, int32_t v)
 // A chunk header: tag and size.
 void header(std::vector<uint8_t> &b, const char *tag, int32_t size)
 {
+    b.reserve(b.size() + 8); // room first: gcc 12 misjudges an insert into an empty vector
     b.insert(b.end(), tag, tag + 4);
     put32(b, size);
 }
