@@ -822,7 +822,8 @@ void zu_octree_updatepointer(zu_toctree *octree, toctreepointerfn pointer, void 
 // address (not repaired, or unknown to its owner) is never handed over:
 // to a visitor a null item means a node to judge.
 
-int zu_octree_testnode(toctreetestcb *walk, int node)
+// Hands a node's items to the visitor; -1 when it ended the walk.
+static int visititems(toctreetestcb *walk, int node)
 {
     zu_toctree *o = walk->octree;
     for (int k = 0; nodeat(o, node) != nullptr && k < o->node[node].nbitem; k++) {
@@ -833,6 +834,13 @@ int zu_octree_testnode(toctreetestcb *walk, int node)
                           walk->user) != 0)
             return -1;
     }
+    return 0;
+}
+
+int zu_octree_testnode(toctreetestcb *walk, int node)
+{
+    zu_toctree *o = walk->octree;
+    if (visititems(walk, node) != 0) return -1;
     for (int k = 0; nodeat(o, node) != nullptr && k < o->node[node].nbchild; k++) {
         int c = o->node[node].child[k].number;
         if (c <= node || c >= o->nbnode) continue;
@@ -849,14 +857,7 @@ int zu_octree_testnode(toctreetestcb *walk, int node)
 int zu_octree_fasttestnode(toctreetestcb *walk, int node)
 {
     zu_toctree *o = walk->octree;
-    for (int k = 0; nodeat(o, node) != nullptr && k < o->node[node].nbitem; k++) {
-        const toctreenode &n = o->node[node];
-        void *item = n.item[k].pointer.get();
-        if (item == nullptr) continue;
-        if (walk->visitor(n.centre[0], n.centre[1], n.centre[2], n.size[0], n.size[1], n.size[2], n.radius, item,
-                          walk->user) != 0)
-            return -1;
-    }
+    if (visititems(walk, node) != 0) return -1;
     for (int k = 0; nodeat(o, node) != nullptr && k < o->node[node].nbchild; k++) {
         int c = o->node[node].child[k].number;
         if (c <= node || c >= o->nbnode || (o->node[c].flags & ZU_OCTREE_SKIP)) continue;
