@@ -1161,6 +1161,30 @@ template <typename S> void zu_wex_recordas(void)
     if (zu_wex_recorder != nullptr) zu_wex_recordsignature = zu_twexsignature<S>::text();
 }
 
+// The argument kind of an immediate operand code, as the run functions take it.
+inline int zu_wex_immediatetype(int code)
+{
+    switch (code) {
+    case -2:
+        return ZU_WEX_FLOAT;
+    case -3:
+    case -5:
+    case -6:
+    case -7:
+    case -8:
+    case -9:
+    case -10:
+    case -12:
+    case -13:
+    case -14:
+    case -15:
+    case -16:
+        return ZU_WEX_LONG;
+    default:
+        return ZU_WEX_INT;
+    }
+}
+
 // Registers F under name with the result kind its return type implies.
 template <auto F> int zu_wex_registerwrap(zu_twex *wexclass, const char *name)
 {

@@ -271,30 +271,6 @@ inline void writefloat(const twexoperand *op, float f)
         v->value = floattoword(f);
 }
 
-// The argument kind of an immediate code.
-inline int immediatetype(int code)
-{
-    switch (code) {
-    case -2:
-        return ZU_WEX_FLOAT;
-    case -3:
-    case -5:
-    case -6:
-    case -7:
-    case -8:
-    case -9:
-    case -10:
-    case -12:
-    case -13:
-    case -14:
-    case -15:
-    case -16:
-        return ZU_WEX_LONG;
-    default:
-        return ZU_WEX_INT;
-    }
-}
-
 inline int operandtype(const twexoperand *op)
 {
     switch (op->access) {
@@ -319,7 +295,7 @@ inline int operandtype(const twexoperand *op)
     }
     twexvariable *v = variableof(op);
     if (v != nullptr) return v->type > ZU_WEX_LONG ? ZU_WEX_LONG : v->type;
-    return immediatetype(op->index);
+    return zu_wex_immediatetype(op->index);
 }
 
 void setr0int(int32_t v)
@@ -441,7 +417,7 @@ namespace {
 {
     // The kind of the variable or immediate, whatever cell it reaches.
     twexvariable *v = variableof(op);
-    int type = v != nullptr ? v->type : immediatetype(op->index);
+    int type = v != nullptr ? v->type : zu_wex_immediatetype(op->index);
     switch (type) {
     case ZU_WEX_INT:
         entry->value = (uint32_t)readint(op);

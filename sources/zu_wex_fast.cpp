@@ -190,30 +190,6 @@ twexvariable *variableof(const twexoperand &op)
     return &ptr_twexcontainer.variable[op.index];
 }
 
-// The argument kind of an immediate code, as the general forms take it.
-int immediatetype(int code)
-{
-    switch (code) {
-    case -2:
-        return ZU_WEX_FLOAT;
-    case -3:
-    case -5:
-    case -6:
-    case -7:
-    case -8:
-    case -9:
-    case -10:
-    case -12:
-    case -13:
-    case -14:
-    case -15:
-    case -16:
-        return ZU_WEX_LONG;
-    default:
-        return ZU_WEX_INT;
-    }
-}
-
 // Decoding of one step.
 struct tdecode {
     tstep *s;
@@ -471,7 +447,7 @@ struct tdecoder {
             }
             return true;
         }
-        type = immediatetype(op.index);
+        type = zu_wex_immediatetype(op.index);
         bool convert;
         return d.read(op, type, word, convert);
     }
@@ -601,7 +577,9 @@ struct tdecoder {
             if (ins.nboperand < 1 || ismemory(ins.operand[0])) return false;
             const twexoperand &v = ins.operand[0];
             twexvariable *var = variableof(v);
-            int type = var == nullptr ? immediatetype(v.index) : (uint32_t)var->type <= 2u ? var->type : ZU_WEX_LONG;
+            int type = var == nullptr                ? zu_wex_immediatetype(v.index)
+                       : (uint32_t)var->type <= 2u ? var->type
+                                                   : ZU_WEX_LONG;
             if (!d.direct(v, type, s.a)) return false;
             s.kind = type == ZU_WEX_FLOAT ? K_RETURNF : K_RETURNI;
             return true;

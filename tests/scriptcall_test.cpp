@@ -2,7 +2,7 @@
 // driver, the input state, the files, the compression and the language
 // itself with their arguments: values go in, results and out-arguments
 // come back into the script's variables.
-#include "zu_test.h"
+#include "zu_testwex.h"
 
 #include "zu_wex.h"
 #include "zu_wextools.h"
@@ -11,22 +11,7 @@
 
 namespace {
 
-class ScriptCallTest : public ZuFolderTest {
-  protected:
-    void SetUp() override
-    {
-        ZuFolderTest::SetUp();
-        zu_wex_install();
-        zu_wextools_install();
-    }
-    void TearDown() override
-    {
-        zu_wextools_uninstall();
-        zu_wex_finishprecompilation();
-        zu_wex_freeall();
-        ZuFolderTest::TearDown();
-    }
-};
+class ScriptCallTest : public ZuWexToolsTest {};
 
 struct tcall {
     const char *name;

@@ -2,7 +2,7 @@
 // installers' registrations, it declares every registered operation and
 // nothing else, with the types of their C++ signatures, and scripts call
 // engine operations through it without declaring them.
-#include "zu_test.h"
+#include "zu_testwex.h"
 
 #include "zu_stringarray.h"
 #include "zu_wex.h"
@@ -17,22 +17,7 @@
 
 namespace {
 
-class WexStandardHeaderTest : public ZuFolderTest {
-  protected:
-    void SetUp() override
-    {
-        ZuFolderTest::SetUp();
-        zu_wex_install();
-        zu_wextools_install();
-    }
-    void TearDown() override
-    {
-        zu_wextools_uninstall();
-        zu_wex_finishprecompilation();
-        zu_wex_freeall();
-        ZuFolderTest::TearDown();
-    }
-};
+class WexStandardHeaderTest : public ZuWexToolsTest {};
 
 std::set<std::string> registered;
 

@@ -2,7 +2,7 @@
 // includes expanded (cycles and runaway nesting stop), loading a script by
 // its extension, the include buffer and the build steps, packing and the
 // converters.
-#include "zu_test.h"
+#include "zu_testwex.h"
 
 #include "zu_file.h"
 #include "zu_mem.h"
@@ -19,22 +19,7 @@ namespace {
 
 using lines = std::vector<std::string>;
 
-class WexToolsTest : public ZuFolderTest {
-  protected:
-    void SetUp() override
-    {
-        ZuFolderTest::SetUp();
-        zu_wex_install();
-        zu_wextools_install();
-    }
-    void TearDown() override
-    {
-        zu_wextools_uninstall();
-        zu_wex_finishprecompilation();
-        zu_wex_freeall();
-        ZuFolderTest::TearDown();
-    }
-};
+class WexToolsTest : public ZuWexToolsTest {};
 
 void write(const std::string &name, const std::string &text)
 {

@@ -8,12 +8,31 @@
 #include "zu_array.h"
 #include "zu_mem.h"
 #include "zu_str.h"
+#include "zu_wextools.h"
 #include "zu_stringarray.h"
 #include "zu_xarray.h"
 
 #include <cstring>
 #include <string>
 #include <vector>
+
+// Scripts built and run through the script tools, in a folder of their own.
+class ZuWexToolsTest : public ZuFolderTest {
+  protected:
+    void SetUp() override
+    {
+        ZuFolderTest::SetUp();
+        zu_wex_install();
+        zu_wextools_install();
+    }
+    void TearDown() override
+    {
+        zu_wextools_uninstall();
+        zu_wex_finishprecompilation();
+        zu_wex_freeall();
+        ZuFolderTest::TearDown();
+    }
+};
 
 // The compiler runs with the language installed and every class freed after.
 class ZuWexTest : public ZuDriverTest {
