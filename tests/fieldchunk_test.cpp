@@ -166,7 +166,7 @@ TEST_F(FieldChunkTest, RoundTripWithSubFieldAndDocuments)
     zu_field_free(g);
 
     // Through a named file on disk.
-    std::string path = testing::TempDir() + "zu_fieldchunk_test.fld";
+    std::string path = zu_test_tempfile(".fld");
     zu_field_save(f, path.c_str());
     EXPECT_EQ(zu_file_getsize(path.c_str()), (int)b.size());
     g = zu_field_load(path.c_str());

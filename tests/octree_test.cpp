@@ -726,7 +726,7 @@ TEST_F(OctreeTest, SaveLoadSaveIsByteIdentical)
     EXPECT_EQ(a.found, b.found);
 
     // Through a file, by the safe path.
-    std::string path = std::string(testing::TempDir()) + "zu_octree_test.otr";
+    std::string path = zu_test_tempfile(".otr");
     ASSERT_EQ(zu_octree_save(o, path.c_str()), 0);
     zu_toctree *file = keep(zu_octree_load(path.c_str()));
     ASSERT_NE(file, nullptr);
@@ -1019,7 +1019,7 @@ class OctreeScriptTest : public OctreeTest {
     int32_t result = -99;
     void run(const std::vector<std::string> &lines)
     {
-        std::string path = std::string(testing::TempDir()) + "zu_octree_test.wex";
+        std::string path = zu_test_tempfile(".wex");
         {
             std::ofstream out(path);
             for (const std::string &l : lines)

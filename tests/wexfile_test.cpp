@@ -278,8 +278,8 @@ TEST_F(WexFileTest, ScrambledPackLoadsOnlyWithTheLoadersKey)
     zu_twex *c = sample("packed");
     std::vector<uint8_t> bytes = written([c](int f) { zu_wex_savechunck(c, f); });
     zu_wex_free(c);
-    std::string wxc = testing::TempDir() + "wexfile_test.wxc";
-    std::string wxz = testing::TempDir() + "wexfile_test.wxz";
+    std::string wxc = zu_test_tempfile(".wxc");
+    std::string wxz = zu_test_tempfile(".wxz");
     zu_packfile_save(wxc.c_str(), "packed.wxx", bytes.data(), 2, (int)bytes.size(), ZU_WEX_LOADERKEY, 1);
     zu_packfile_save(wxz.c_str(), "packed.wxx", bytes.data(), 3, (int)bytes.size(), "", 0);
 

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #if defined(ZU_ASAN)
 #include <sanitizer/asan_interface.h>
 #endif
@@ -79,6 +81,18 @@ class ZuFolderTest : public ZuDriverTest {
         ZuDriverTest::TearDown();
     }
 };
+
+// A scratch file name of this test's own: CTest runs tests side by side,
+// and a fixed name in the shared temporary folder lets one test read or
+// remove another's file.
+inline std::string zu_test_tempfile(const std::string &suffix)
+{
+    const testing::TestInfo *info = testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = info == nullptr ? "zu_test" : std::string(info->test_suite_name()) + "." + info->name();
+    for (char &c : name)
+        if (c == '/') c = '_';
+    return testing::TempDir() + name + "." + std::to_string(getpid()) + suffix;
+}
 
 // Tests run the device without a GL drawing surface; this starts the
 // device's screen again with one, at the given screen bounds.
