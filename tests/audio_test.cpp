@@ -457,14 +457,20 @@ TEST(AudioOutput, ScriptPlayAndTicksReachTheOutputThenSilence)
         zu_sound_ginstall(c);
         zu_wex_callengine(c, 0);
         zu_wex_free(c);
-        auto tick = [](int ms) {
-            auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-            while (std::chrono::steady_clock::now() < end) {
+        // Ticks until the audio thread has gone into three more blocks, so
+        // that at least two ticked blocks were heard however loaded the
+        // machine is (a fixed span of ticks is too short under load).
+        auto tick = [](int blocks) {
+            auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            int32_t block = readposition() / 8192;
+            while (blocks > 0 && std::chrono::steady_clock::now() < end) {
                 zu_sound_mixer();
                 std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                int32_t now = readposition() / 8192;
+                if (now != block) block = now, blocks--;
             }
         };
-        tick(300);
+        tick(3);
         // No ticks: whatever was mixed plays once, then silence.
         std::this_thread::sleep_for(std::chrono::milliseconds(1500));
         zu_sound_reset();
