@@ -4,9 +4,10 @@
 // machine can call down into the modules without the modules calling up.
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <string>
 
 namespace {
@@ -35,19 +36,52 @@ const texception exceptions[] = {
     {"zu_winbox_outline.cpp", "the outline cuts script lines with the script language's field splitter"},
 };
 
-bool allowed(const std::string &name)
+// The script machine's and the script tools' own files: the stem, or the
+// stem and an area after an underscore.
+bool isfamily(const std::string &stem, const std::string &family)
 {
-    static const std::regex layer("zu_wex(_[a-z0-9_]+)?\\.(cpp|h)|zu_wextools(_[a-z0-9_]+)?\\.(cpp|h)|"
-                                  "zu_[a-z0-9]+_script\\.cpp");
-    if (std::regex_match(name, layer)) return true;
+    return stem == family || (stem.size() > family.size() + 1 && stem.compare(0, family.size() + 1, family + "_") == 0);
+}
+
+// zu_<module>_script.cpp, the module a plain lowercase word.
+bool isscriptglue(const std::string &stem)
+{
+    const std::string head = "zu_", tail = "_script";
+    if (stem.size() <= head.size() + tail.size() || stem.compare(0, head.size(), head) != 0 ||
+        stem.compare(stem.size() - tail.size(), tail.size(), tail) != 0)
+        return false;
+    for (size_t i = head.size(); i < stem.size() - tail.size(); i++)
+        if (!islower((unsigned char)stem[i]) && !isdigit((unsigned char)stem[i])) return false;
+    return true;
+}
+
+bool allowed(const std::filesystem::path &path)
+{
+    std::string name = path.filename().string(), stem = path.stem().string(), extension = path.extension().string();
+    if (isfamily(stem, "zu_wex") || isfamily(stem, "zu_wextools")) return true;
+    if (extension == ".cpp" && isscriptglue(stem)) return true;
     for (const texception &e : exceptions)
         if (name == e.file) return true;
     return false;
 }
 
+// `#include "zu_wex.h"`, `# include "zu_wextools.h"` or `#include "zu_wex_bind.h"`, spaces allowed
+// around the hash.
+bool includesscriptheader(const std::string &line)
+{
+    size_t at = line.find_first_not_of(" \t");
+    if (at == std::string::npos || line[at] != '#') return false;
+    at = line.find_first_not_of(" \t", at + 1);
+    if (at == std::string::npos || line.compare(at, 7, "include") != 0) return false;
+    at = line.find_first_not_of(" \t", at + 7);
+    if (at == std::string::npos) return false;
+    for (const char *header : {"\"zu_wex.h\"", "\"zu_wextools.h\"", "\"zu_wex_bind.h\""})
+        if (line.compare(at, strlen(header), header) == 0) return true;
+    return false;
+}
+
 TEST(SourceLayoutTest, OnlyScriptGlueIncludesTheScriptHeaders)
 {
-    static const std::regex include("\\s*#\\s*include\\s*\"(zu_wex|zu_wextools|zu_wex_bind)\\.h\".*");
     std::string offenders;
     int scanned = 0;
     for (const auto &entry : std::filesystem::directory_iterator(ZU_TEST_SOURCE_DIR "/sources")) {
@@ -55,12 +89,12 @@ TEST(SourceLayoutTest, OnlyScriptGlueIncludesTheScriptHeaders)
         std::string extension = entry.path().extension().string();
         if (extension != ".cpp" && extension != ".h") continue;
         scanned++;
-        if (allowed(name)) continue;
+        if (allowed(entry.path())) continue;
         std::ifstream in(entry.path());
         int number = 0;
         for (std::string line; std::getline(in, line);) {
             number++;
-            if (std::regex_match(line, include))
+            if (includesscriptheader(line))
                 offenders += "\n  sources/" + name + ":" + std::to_string(number) + ": " + line;
         }
     }
@@ -71,3 +105,31 @@ TEST(SourceLayoutTest, OnlyScriptGlueIncludesTheScriptHeaders)
 }
 
 } // namespace
+
+// The scan itself: which lines and which files it counts, so that a scan
+// that sees nothing cannot pass the test above.
+TEST(SourceLayoutTest, TheScanKnowsIncludesAndFiles)
+{
+    const std::pair<const char *, bool> lines[] = {
+        {"#include \"zu_wex.h\"", true},           {"  #  include   \"zu_wextools.h\"", true},
+        {"#include \"zu_wex_bind.h\" // x", true}, {"#include \"zu_wexheader.h\"", false},
+        {"// #include \"zu_wex.h\"", false},       {"#include <zu_wex.h>", false},
+        {"#include \"zu_mem.h\"", false},          {"#define include \"zu_wex.h\"", false},
+    };
+    for (const auto &[line, expect] : lines)
+        EXPECT_EQ(includesscriptheader(line), expect) << line;
+    const std::pair<const char *, bool> files[] = {
+        {"zu_wex.cpp", true},
+        {"zu_wex_fast.cpp", true},
+        {"zu_wextools_build.cpp", true},
+        {"zu_octree_script.cpp", true},
+        {"zu_octree.cpp", false},
+        {"zu_obj3d_edit.cpp", false},
+        {"zu_obj3d_script.h", false},
+        {"zu_winbox_edit_script.cpp", false},
+        {"zu_wexheader.cpp", false},
+        {"zu_sys.cpp", true},
+    };
+    for (const auto &[file, expect] : files)
+        EXPECT_EQ(allowed(file), expect) << file;
+}
