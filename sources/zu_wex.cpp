@@ -1589,6 +1589,19 @@ int zu_wex_compilecheckinstruction(const char *line, int n)
 
 // The compiler's reader.
 
+namespace {
+
+// Room kept beyond the macro stack's lines: a lowered statement pushes a
+// few lines and pops them again, so the stack grows by half again rather
+// than one line at a time. Room counts only for the block it was made for;
+// the stack emptied is released as before.
+struct {
+    uint32_t block;
+    int room;
+} macroroom;
+
+} // namespace
+
 void zu_wex_compilepushmacroinstruction(const char *line)
 {
     twexcompilerstate &s = ptr_twexcontainer.compiler;
@@ -1602,7 +1615,17 @@ void zu_wex_compilepushmacroinstruction(const char *line)
     char *copy = static_cast<char *>(zu_mem_alloc(n + 1));
     memcpy(copy, line == nullptr ? "" : line, (size_t)n);
     copy[n] = 0;
-    zu_p32set(*zu_array_insertp32(s.nbmacro, s.macro, s.nbmacro), copy);
+    int count = s.nbmacro;
+    if (count <= 0 || !s.macro || s.macro.address != macroroom.block || count >= macroroom.room) {
+        int room = count < 16 ? 16 : count + count / 2;
+        int size = room * (int)sizeof(s.macro[0]);
+        void *block = count <= 0 || !s.macro ? zu_mem_alloc(size) : zu_mem_realloc(s.macro.get(), size);
+        if (count < 0) count = 0;
+        s.macro.address = zu_addr32(block);
+        macroroom = {s.macro.address, room};
+    }
+    zu_p32set(s.macro[count], copy);
+    s.nbmacro = count + 1;
 }
 
 int zu_wex_compilepopmacroinstruction(char *line)
@@ -1612,7 +1635,10 @@ int zu_wex_compilepopmacroinstruction(char *line)
     char *text = s.macro[s.nbmacro - 1].get();
     zu_str_copy(line, text);
     zu_mem_dealloc(text);
-    zu_array_deletep32(s.nbmacro, s.macro, s.nbmacro - 1);
+    if (s.nbmacro > 1 && s.macro.address == macroroom.block)
+        s.nbmacro--;
+    else
+        zu_array_deletep32(s.nbmacro, s.macro, s.nbmacro - 1);
     return 0;
 }
 
@@ -1622,11 +1648,18 @@ namespace {
 // them, which separates two statements: its position, or -1.
 int statementcolon(char *line)
 {
+    int len = (int)strnlen(line, ZU_STRSIZE - 1);
+    // Without a colon, a comment or a tab the line stays as it is.
+    bool plain = true;
+    for (int i = 0; i < len && plain; i++) {
+        char c = line[i];
+        plain = c != ':' && c != ';' && c != '/' && c != 9;
+    }
+    if (plain) return -1;
     tstr out;
     int n = 0, colon = -1;
     uint32_t quote = 0, previous = 0;
     bool comment = false;
-    int len = (int)strnlen(line, ZU_STRSIZE - 1);
     for (int i = 0; i < len; i++) {
         uint32_t c = unitof(line[i]);
         bool outside;
