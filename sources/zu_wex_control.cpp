@@ -279,7 +279,14 @@ int ifthen(zu_twex *c, char *line, int number, const twexkeyword *entry)
     tstr f[3], text;
     fieldsof(c, line, 2, f);
     int n = s.labelcounter;
-    zu_wextext(text).add(jumpofthen(entry->text, 2)).add(' ').add(f[1], 240).add(',').add(f[2], 240).add(",const::label@").add(n);
+    zu_wextext(text)
+        .add(jumpofthen(entry->text, 2))
+        .add(' ')
+        .add(f[1], 240)
+        .add(',')
+        .add(f[2], 240)
+        .add(",const::label@")
+        .add(n);
     push(text);
     void *block = s.ifstack.get();
     twexifentry *e = static_cast<twexifentry *>(
@@ -301,7 +308,14 @@ int elseifthen(zu_twex *c, char *line, int number, const twexkeyword *entry)
     tlines out;
     closebranch(c, out);
     int n = s.labelcounter;
-    zu_wextext(text).add(jumpofthen(entry->text, 6)).add(' ').add(f[1], 240).add(',').add(f[2], 240).add(",const::label@").add(n);
+    zu_wextext(text)
+        .add(jumpofthen(entry->text, 6))
+        .add(' ')
+        .add(f[1], 240)
+        .add(',')
+        .add(f[2], 240)
+        .add(",const::label@")
+        .add(n);
     out.add(text);
     out.push();
     s.ifstack[s.nbif - 1].elselabel = n;

@@ -538,8 +538,8 @@ bool skipelement(const char *line, const tsymbols &s, int &i)
 struct texpression {
     const char *text;
     tsymbols s;
-    int nbelement;   // elements that read whole
-    bool unclosed;   // element nbelement opens a group that is not closed
+    int nbelement; // elements that read whole
+    bool unclosed; // element nbelement opens a group that is not closed
     int16_t first[MAXSYMBOL + 1];
 
     explicit texpression(const char *line) : text(line)
@@ -880,8 +880,7 @@ void listadd(tlinelist l, const char *line)
     int n = list->nbline;
     if (n == 0 || (n >= 8 && (n & (n - 1)) == 0)) {
         int capacity = n == 0 ? 8 : 2 * n;
-        void *block = n == 0 ? zu_mem_alloc(capacity * ZU_STRSIZE)
-                             : zu_mem_realloc(list->line, capacity * ZU_STRSIZE);
+        void *block = n == 0 ? zu_mem_alloc(capacity * ZU_STRSIZE) : zu_mem_realloc(list->line, capacity * ZU_STRSIZE);
         if (block == nullptr) return;
         list->line = static_cast<char(*)[ZU_STRSIZE]>(block);
     }
@@ -1125,8 +1124,8 @@ bool lower(tlowering &l, char *result, const char *expression, int kind)
     tstr symbol;
     e.symbol(symbol, 1);
     l.depth++;
-    bool ok = strcmp(symbol, "{") == 0 ? lowercall(l, result, e, number, kind)
-                                       : lowersequence(l, result, e, number, kind);
+    bool ok =
+        strcmp(symbol, "{") == 0 ? lowercall(l, result, e, number, kind) : lowersequence(l, result, e, number, kind);
     l.depth--;
     return ok;
 }

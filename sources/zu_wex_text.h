@@ -12,7 +12,7 @@
 #include <cstring>
 
 class zu_wextext {
-public:
+  public:
     explicit zu_wextext(char *out) : out_(out) { out_[0] = 0; }
     // At most max characters of text ("%.maxs").
     zu_wextext &add(const char *text, int max = ZU_STRSIZE - 1)
@@ -39,7 +39,7 @@ public:
         return add(digits);
     }
 
-private:
+  private:
     char *out_;
     int size_ = 0;
 };

@@ -99,9 +99,8 @@ TEST(WexFieldTest, RepeatedReadsFollowTheLineAsItIsNow)
 
     // Fields asked out of order, across more lines than are kept at once.
     const char *lines[] = {"a b, c", "d(e, f)", "g 'h i', j", "k l", "m n, o, p", "q"};
-    const char *want[][4] = {
-        {"a", "b", "c", ""}, {"d", "e", "f", ""}, {"g", "h i", "j", ""},
-        {"k", "l", "", ""},  {"m", "n", "o", "p"}, {"q", "", "", ""}};
+    const char *want[][4] = {{"a", "b", "c", ""}, {"d", "e", "f", ""},  {"g", "h i", "j", ""},
+                             {"k", "l", "", ""},  {"m", "n", "o", "p"}, {"q", "", "", ""}};
     for (int round = 0; round < 3; round++)
         for (int n = 3; n >= 0; n--)
             for (int i = 0; i < 6; i++) {
