@@ -272,6 +272,12 @@ int elseifmulti(zu_twex *c, char *line, int number, const twexkeyword *entry, in
     return 1;
 }
 
+// «jump f1,f2,const::label@n»: the test that skips a branch.
+void jumpline(char *text, const char *jump, const tstr *f, int n)
+{
+    zu_wextext(text).add(jump).add(' ').add(f[1], 240).add(',').add(f[2], 240).add(",const::label@").add(n);
+}
+
 int ifthen(zu_twex *c, char *line, int number, const twexkeyword *entry)
 {
     twexcompilerstate &s = state();
@@ -279,14 +285,7 @@ int ifthen(zu_twex *c, char *line, int number, const twexkeyword *entry)
     tstr f[3], text;
     fieldsof(c, line, 2, f);
     int n = s.labelcounter;
-    zu_wextext(text)
-        .add(jumpofthen(entry->text, 2))
-        .add(' ')
-        .add(f[1], 240)
-        .add(',')
-        .add(f[2], 240)
-        .add(",const::label@")
-        .add(n);
+    jumpline(text, jumpofthen(entry->text, 2), f, n);
     push(text);
     void *block = s.ifstack.get();
     twexifentry *e = static_cast<twexifentry *>(
@@ -308,14 +307,7 @@ int elseifthen(zu_twex *c, char *line, int number, const twexkeyword *entry)
     tlines out;
     closebranch(c, out);
     int n = s.labelcounter;
-    zu_wextext(text)
-        .add(jumpofthen(entry->text, 6))
-        .add(' ')
-        .add(f[1], 240)
-        .add(',')
-        .add(f[2], 240)
-        .add(",const::label@")
-        .add(n);
+    jumpline(text, jumpofthen(entry->text, 6), f, n);
     out.add(text);
     out.push();
     s.ifstack[s.nbif - 1].elselabel = n;
