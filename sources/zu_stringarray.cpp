@@ -410,6 +410,14 @@ int zu_stringarray_getstringindex(zu_tstringarray *t, const char *text)
     return findfirst(t, text, zu_str_getcrccase(text));
 }
 
+int zu_stringarray_gethashedstringindex(zu_tstringarray *t, const char *text, uint32_t hash)
+{
+    if (t == nullptr || text == nullptr) return -1;
+    if (count(t) == 0) return -1;
+    if (islist(t) || strnlen(text, ZU_STRSIZE) == ZU_STRSIZE) return zu_stringarray_getstringindex(t, text);
+    return findfirst(t, text, hash);
+}
+
 int zu_stringarray_getnextstringindex(zu_tstringarray *t, int index)
 {
     if (!inrange(t, index)) return -1;

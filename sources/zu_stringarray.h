@@ -56,6 +56,9 @@ void zu_stringarray_free(zu_tstringarray *table);
 int zu_stringarray_getnbstring(zu_tstringarray *table);
 char *zu_stringarray_getstring(zu_tstringarray *table, int index);
 int zu_stringarray_getstringindex(zu_tstringarray *table, const char *text);
+// The same lookup for a text whose zu_str_getcrccase is known already, so
+// that one name looked up in several tables is hashed once.
+int zu_stringarray_gethashedstringindex(zu_tstringarray *table, const char *text, uint32_t hash);
 int zu_stringarray_getnextstringindex(zu_tstringarray *table, int index);
 int zu_stringarray_insertstring(zu_tstringarray *table, const char *text);
 void zu_stringarray_replacestring(zu_tstringarray *table, int index, const char *text);

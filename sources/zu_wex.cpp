@@ -1458,18 +1458,115 @@ int zu_wex_readwbtexteditorline(zu_twbtexteditor *document, char *line, int32_t 
     return 0;
 }
 
-int zu_wex_getfield(char *field, const char *line, int n) { return getfield(field, line, n, true); }
+namespace {
+
+// The fields of the lines split last. The compiler reads the fields of one
+// line again and again (the driver, the lowering's test, the argument count,
+// each operand), so each line is split once, field by field as asked, and
+// later reads copy the stored field. An entry holds a copy of the line's
+// text, so a buffer rewritten in place is a new line. Per thread: scripts
+// may split lines on threads of their own.
+constexpr int FIELDLINES = 4;
+constexpr int FIELDSKEPT = 128;
+
+struct tfieldline {
+    char text[ZU_STRSIZE];
+    int len = -1;        // the line's length; -1 for an unused entry
+    int nbknown = 0;     // fields 0 to nbknown - 1 are stored
+    int used = 0;        // bytes of store taken
+    tfieldcursor cursor; // where the next field to split starts
+    int16_t code[FIELDSKEPT];
+    uint16_t at[FIELDSKEPT];
+    uint16_t size[FIELDSKEPT];
+    char store[2 * ZU_STRSIZE + FIELDSKEPT];
+};
+
+struct tfieldcache {
+    tfieldline line[FIELDLINES];
+    int last = 0; // the entry found last, tried first
+    int next = 0; // the entry to replace
+};
+
+thread_local tfieldcache fieldcache;
+
+tfieldline &fieldlineof(const char *line)
+{
+    int len = (int)strnlen(line, ZU_STRSIZE - 1);
+    tfieldcache &f = fieldcache;
+    for (int k = 0; k < FIELDLINES; k++) {
+        int i = (f.last + k) % FIELDLINES;
+        tfieldline &e = f.line[i];
+        if (e.len == len && memcmp(e.text, line, (size_t)len) == 0) {
+            f.last = i;
+            return e;
+        }
+    }
+    f.last = f.next;
+    tfieldline &e = f.line[f.next];
+    f.next = (f.next + 1) % FIELDLINES;
+    memcpy(e.text, line, (size_t)len);
+    e.text[len] = 0;
+    e.len = len;
+    e.nbknown = 0;
+    e.used = 0;
+    e.cursor = tfieldcursor{};
+    return e;
+}
+
+// Field n of the line through the cache; false when it cannot be kept
+// (the caller then splits the line itself).
+bool cachedfield(tfieldline &e, int n, char *field, int &code)
+{
+    if (n >= FIELDSKEPT) return false;
+    while (e.nbknown <= n) {
+        tstr text;
+        int r = getfield(text, e.text, e.nbknown, true, &e.cursor);
+        int size = (int)strlen(text);
+        if (e.used + size + 1 > (int)sizeof e.store) return false;
+        memcpy(e.store + e.used, text, (size_t)size + 1);
+        e.code[e.nbknown] = (int16_t)r;
+        e.at[e.nbknown] = (uint16_t)e.used;
+        e.size[e.nbknown] = (uint16_t)size;
+        e.used += size + 1;
+        e.nbknown++;
+    }
+    memcpy(field, e.store + e.at[n], (size_t)e.size[n] + 1);
+    code = e.code[n];
+    return true;
+}
+
+int fieldof(tfieldline &e, char *field, const char *line, int n)
+{
+    int code;
+    if (cachedfield(e, n, field, code)) return code;
+    return getfield(field, line, n, true);
+}
+
+int splitfield(char *field, const char *line, int n)
+{
+    if (field == nullptr) return -1;
+    if (line == nullptr || n < 0) {
+        field[0] = 0;
+        return -1;
+    }
+    return fieldof(fieldlineof(line), field, line, n);
+}
+
+} // namespace
+
+int zu_wex_getfield(char *field, const char *line, int n) { return splitfield(field, line, n); }
 
 int zu_wex_unicodegetfield(uint16_t *field, const uint16_t *line, int n) { return getfield(field, line, n, false); }
 
 int zu_wex_compilegetnbparaminstruction(const char *line)
 {
     tstr field;
-    tfieldcursor cursor;
-    if (getfield(field, line, 0, true, &cursor) < 0) return 0;
+    if (line == nullptr) return 0;
+    tfieldline &e = fieldlineof(line);
+    if (fieldof(e, field, line, 0) < 0) return 0;
     int count = 0;
     for (int i = 1; i <= 511; i++) {
-        int code = getfield(field, line, i, true, &cursor);
+        int code = fieldof(e, field, line, i);
         if (code < 0) break;
         if ((code & 0x7f) != (i == 1 ? 32 : 44)) return -1;
         count++;
@@ -1480,16 +1577,30 @@ int zu_wex_compilegetnbparaminstruction(const char *line)
 int zu_wex_compilecheckinstruction(const char *line, int n)
 {
     tstr field;
-    tfieldcursor cursor;
-    if (getfield(field, line, 0, true, &cursor) < 0) return -1;
+    if (line == nullptr) return -1;
+    tfieldline &e = fieldlineof(line);
+    if (fieldof(e, field, line, 0) < 0) return -1;
     for (int i = 1; i <= n; i++) {
-        int code = getfield(field, line, i, true, &cursor);
+        int code = fieldof(e, field, line, i);
         if (code < 0 || (code & 0x7f) != (i == 1 ? 32 : 44)) return -1;
     }
-    return getfield(field, line, n + 1, true, &cursor) < 0 ? 0 : -1;
+    return fieldof(e, field, line, n + 1) < 0 ? 0 : -1;
 }
 
 // The compiler's reader.
+
+namespace {
+
+// Room kept beyond the macro stack's lines: a lowered statement pushes a
+// few lines and pops them again, so the stack grows by half again rather
+// than one line at a time. Room counts only for the block it was made for;
+// the stack emptied is released as before.
+struct {
+    uint32_t block;
+    int room;
+} macroroom;
+
+} // namespace
 
 void zu_wex_compilepushmacroinstruction(const char *line)
 {
@@ -1504,7 +1615,17 @@ void zu_wex_compilepushmacroinstruction(const char *line)
     char *copy = static_cast<char *>(zu_mem_alloc(n + 1));
     memcpy(copy, line == nullptr ? "" : line, (size_t)n);
     copy[n] = 0;
-    zu_p32set(*zu_array_insertp32(s.nbmacro, s.macro, s.nbmacro), copy);
+    int count = s.nbmacro;
+    if (count <= 0 || !s.macro || s.macro.address != macroroom.block || count >= macroroom.room) {
+        int room = count < 16 ? 16 : count + count / 2;
+        int size = room * (int)sizeof(s.macro[0]);
+        void *block = count <= 0 || !s.macro ? zu_mem_alloc(size) : zu_mem_realloc(s.macro.get(), size);
+        if (count < 0) count = 0;
+        s.macro.address = zu_addr32(block);
+        macroroom = {s.macro.address, room};
+    }
+    zu_p32set(s.macro[count], copy);
+    s.nbmacro = count + 1;
 }
 
 int zu_wex_compilepopmacroinstruction(char *line)
@@ -1514,7 +1635,10 @@ int zu_wex_compilepopmacroinstruction(char *line)
     char *text = s.macro[s.nbmacro - 1].get();
     zu_str_copy(line, text);
     zu_mem_dealloc(text);
-    zu_array_deletep32(s.nbmacro, s.macro, s.nbmacro - 1);
+    if (s.nbmacro > 1 && s.macro.address == macroroom.block)
+        s.nbmacro--;
+    else
+        zu_array_deletep32(s.nbmacro, s.macro, s.nbmacro - 1);
     return 0;
 }
 
@@ -1524,11 +1648,18 @@ namespace {
 // them, which separates two statements: its position, or -1.
 int statementcolon(char *line)
 {
+    int len = (int)strnlen(line, ZU_STRSIZE - 1);
+    // Without a colon, a comment or a tab the line stays as it is.
+    bool plain = true;
+    for (int i = 0; i < len && plain; i++) {
+        char c = line[i];
+        plain = c != ':' && c != ';' && c != '/' && c != 9;
+    }
+    if (plain) return -1;
     tstr out;
     int n = 0, colon = -1;
     uint32_t quote = 0, previous = 0;
     bool comment = false;
-    int len = (int)strnlen(line, ZU_STRSIZE - 1);
     for (int i = 0; i < len; i++) {
         uint32_t c = unitof(line[i]);
         bool outside;

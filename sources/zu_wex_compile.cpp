@@ -735,6 +735,9 @@ void opencondition(bool on)
 bool conditional(zu_twex *c, const char *keyword, const char *line)
 {
     twexcompilerstate &s = state();
+    // Every directive here starts with i or e: most lines are told at once.
+    char first = (char)(keyword[0] | 0x20);
+    if (first != 'i' && first != 'e') return false;
     tstr name;
     if (strcasecmp(keyword, "ifdef") == 0) {
         int n = nbfield(line);
@@ -813,6 +816,8 @@ void stringdata(char *out, const char *line)
 bool stringblock(zu_twex *c, const char *keyword, char *line)
 {
     twexcompilerstate &s = state();
+    char first = (char)(keyword[0] | 0x20);
+    if (s.stringblockdepth == 0 && first != 's' && first != 'e') return false;
     tstr text;
     if (strcasecmp(keyword, "stringblock") == 0) {
         if (zu_wex_compilecheckinstruction(line, 1) != 0) {

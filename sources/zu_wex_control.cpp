@@ -4,6 +4,7 @@
 // macro-instruction stack. Label numbers only grow, which lets a closing
 // statement find blocks that were opened inside its own and left open.
 #include "zu_wex.h"
+#include "zu_wex_text.h"
 
 #include "zu_array.h"
 #include "zu_str.h"
@@ -60,10 +61,11 @@ const char *jumpofthen(const char *keyword, int skip)
 
 void push(const char *line) { zu_wex_compilepushmacroinstruction(line); }
 
-void pushf(const char *format, int n)
+// The text followed by the number.
+void pushf(const char *text, int n)
 {
     tstr line;
-    snprintf(line, sizeof line, format, n);
+    zu_wextext(line).add(text).add(n);
     push(line);
 }
 
@@ -75,11 +77,10 @@ struct tlines {
     {
         if (n < 48) zu_str_copy(line[n++], text);
     }
-    void addf(const char *format, int v)
+    // The text followed by the number.
+    void addf(const char *text, int v)
     {
-        tstr text;
-        snprintf(text, sizeof text, format, v);
-        add(text);
+        if (n < 48) zu_wextext(line[n++]).add(text).add(v);
     }
     void push()
     {
@@ -120,7 +121,7 @@ int conditions(const char *line)
 int labelplaced(zu_twex *c, int n)
 {
     tstr name;
-    snprintf(name, sizeof name, "label@%d", n);
+    zu_wextext(name).add("label@").add(n);
     int i = zu_stringarray_getstringindex(c->labelname.get(), name);
     return i >= 0 && i < c->nblabel;
 }
@@ -211,8 +212,8 @@ void closebranch(zu_twex *c, tlines &out)
     twexcompilerstate &s = state();
     const twexifentry &e = s.ifstack[s.nbif - 1];
     if (labelplaced(c, e.elselabel)) return;
-    out.addf("goto const::label@%d", e.endlabel);
-    out.addf("label label@%d", e.elselabel);
+    out.addf("goto const::label@", e.endlabel);
+    out.addf("label label@", e.elselabel);
 }
 
 // The lines of an n-condition test that leave its truth in $d127.
@@ -271,6 +272,12 @@ int elseifmulti(zu_twex *c, char *line, int number, const twexkeyword *entry, in
     return 1;
 }
 
+// «jump f1,f2,const::label@n»: the test that skips a branch.
+void jumpline(char *text, const char *jump, const tstr *f, int n)
+{
+    zu_wextext(text).add(jump).add(' ').add(f[1], 240).add(',').add(f[2], 240).add(",const::label@").add(n);
+}
+
 int ifthen(zu_twex *c, char *line, int number, const twexkeyword *entry)
 {
     twexcompilerstate &s = state();
@@ -278,7 +285,7 @@ int ifthen(zu_twex *c, char *line, int number, const twexkeyword *entry)
     tstr f[3], text;
     fieldsof(c, line, 2, f);
     int n = s.labelcounter;
-    snprintf(text, sizeof text, "%s %.240s,%.240s,const::label@%d", jumpofthen(entry->text, 2), f[1], f[2], n);
+    jumpline(text, jumpofthen(entry->text, 2), f, n);
     push(text);
     void *block = s.ifstack.get();
     twexifentry *e = static_cast<twexifentry *>(
@@ -300,7 +307,7 @@ int elseifthen(zu_twex *c, char *line, int number, const twexkeyword *entry)
     tlines out;
     closebranch(c, out);
     int n = s.labelcounter;
-    snprintf(text, sizeof text, "%s %.240s,%.240s,const::label@%d", jumpofthen(entry->text, 6), f[1], f[2], n);
+    jumpline(text, jumpofthen(entry->text, 6), f, n);
     out.add(text);
     out.push();
     s.ifstack[s.nbif - 1].elselabel = n;
@@ -319,7 +326,7 @@ int condition(zu_twex *c, char *line, int number, const twexkeyword *entry, cons
     if (n == 1) {
         const tcomparator *k = comparatorof(f[2]);
         if (k == nullptr) return error(entry, "invalid comparator.", line, number);
-        snprintf(text, sizeof text, "%s%s_then %.240s,%.240s", prefix, k->then, f[1], f[3]);
+        zu_wextext(text).add(prefix).add(k->then).add("_then ").add(f[1], 240).add(',').add(f[3], 240);
     } else {
         char keyword[16];
         snprintf(keyword, sizeof keyword, "%s%d", prefix, n);
@@ -410,8 +417,8 @@ int zu_wex_compileelse(zu_twex *, char *line, int number, const twexkeyword *ent
     if (s.nbif == 0) return error(entry, "without if", line, number);
     const twexifentry &e = s.ifstack[s.nbif - 1];
     tlines out;
-    out.addf("goto const::label@%d", e.endlabel);
-    out.addf("label label@%d", e.elselabel);
+    out.addf("goto const::label@", e.endlabel);
+    out.addf("label label@", e.elselabel);
     out.push();
     return 1;
 }
@@ -424,8 +431,8 @@ int zu_wex_compileendif(zu_twex *c, char *line, int number, const twexkeyword *e
     twexifentry e = s.ifstack[s.nbif - 1];
     if (!openblocks(entry, "fwd", e.endlabel - 1, line, number)) return 0;
     tlines out;
-    if (!labelplaced(c, e.endlabel)) out.addf("label label@%d", e.endlabel);
-    if (!labelplaced(c, e.elselabel)) out.addf("label label@%d", e.elselabel);
+    if (!labelplaced(c, e.endlabel)) out.addf("label label@", e.endlabel);
+    if (!labelplaced(c, e.elselabel)) out.addf("label label@", e.elselabel);
     out.push();
     void *block = s.ifstack.get();
     zu_array_deletecelldebug(&s.nbif, &block, (int)sizeof(twexifentry), s.nbif - 1, __FILE__, __LINE__);
@@ -466,7 +473,7 @@ int zu_wex_compilecase(zu_twex *c, char *line, int number, const twexkeyword *en
     zu_wex_getfield(value, line, 1);
     zu_wex_compilecheckalldefine(c, value);
     tlines out;
-    out.addf("goto const::label@%d", e->endlabel);
+    out.addf("goto const::label@", e->endlabel);
     out.add("endif");
     snprintf(text, sizeof text, "if($%c127,==,%.480s)", scratch[selectkind(e->type)], value);
     out.add(text);
@@ -483,7 +490,7 @@ int zu_wex_compiledefault(zu_twex *, char *line, int number, const twexkeyword *
     if (e->nbcase == 0) return error(entry, "used without case", line, number);
     e->nbcase = -1;
     tlines out;
-    out.addf("goto const::label@%d", e->endlabel);
+    out.addf("goto const::label@", e->endlabel);
     out.add("endif");
     out.add("if(1,==,1)");
     out.push();
@@ -499,7 +506,7 @@ int zu_wex_compileendselect(zu_twex *, char *line, int number, const twexkeyword
     if (e->nbcase == 0) return error(entry, "used without case", line, number);
     tlines out;
     out.add("endif");
-    out.addf("label label@%d", e->endlabel);
+    out.addf("label label@", e->endlabel);
     out.push();
     zu_txarray *x = s.selectstack.get();
     zu_xarray_deletecellend(x);
@@ -522,14 +529,14 @@ int zu_wex_compilefor(zu_twex *c, char *line, int number, const twexkeyword *ent
     tlines out;
     snprintf(text, sizeof text, "mov %.240s,%.240s", f[1], f[2]);
     out.add(text);
-    out.addf("goto const::label@%d", n + 1);
-    out.addf("label label@%d", n);
+    out.addf("goto const::label@", n + 1);
+    out.addf("label label@", n);
     snprintf(text, sizeof text, "add %.240s,%.240s", f[1], f[5]);
     out.add(text);
-    out.addf("label label@%d", n + 1);
+    out.addf("label label@", n + 1);
     snprintf(text, sizeof text, "if %.160s,%.160s,%.160s", f[1], f[3], f[4]);
     out.add(text);
-    out.addf("goto const::label@%d", n + 2);
+    out.addf("goto const::label@", n + 2);
     out.add("endif");
     out.push();
     pushint(s.nbfor, s.forstack, n);
@@ -545,9 +552,9 @@ int zu_wex_compilenext(zu_twex *, char *line, int number, const twexkeyword *ent
     int n = s.forstack[s.nbfor - 1];
     if (!openblocks(entry, "iwd", n, line, number)) return 0;
     tlines out;
-    out.addf("label label@%d", n + 3);
-    out.addf("goto const::label@%d", n);
-    out.addf("label label@%d", n + 2);
+    out.addf("label label@", n + 3);
+    out.addf("goto const::label@", n);
+    out.addf("label label@", n + 2);
     out.push();
     popint(s.nbfor, s.forstack);
     return 1;
@@ -564,10 +571,10 @@ int zu_wex_compilewhile(zu_twex *c, char *line, int number, const twexkeyword *e
     tlines out;
     // The lowering places the top label of the form with parentheses; the
     // plain form places its own, so that wend has a test to jump back to.
-    if (!labelplaced(c, n)) out.addf("label label@%d", n);
+    if (!labelplaced(c, n)) out.addf("label label@", n);
     out.add(text);
     out.add("else");
-    out.addf("goto const::label@%d", n + 1);
+    out.addf("goto const::label@", n + 1);
     out.add("endif");
     out.push();
     pushint(s.nbwhile, s.whilestack, n);
@@ -583,9 +590,9 @@ int zu_wex_compilewend(zu_twex *, char *line, int number, const twexkeyword *ent
     int n = s.whilestack[s.nbwhile - 1];
     if (!openblocks(entry, "ifd", n, line, number)) return 0;
     tlines out;
-    out.addf("label label@%d", n + 2);
-    out.addf("goto const::label@%d", n);
-    out.addf("label label@%d", n + 1);
+    out.addf("label label@", n + 2);
+    out.addf("goto const::label@", n);
+    out.addf("label label@", n + 1);
     out.push();
     popint(s.nbwhile, s.whilestack);
     return 1;
@@ -596,7 +603,7 @@ int zu_wex_compiledo(zu_twex *, char *line, int number, const twexkeyword *entry
     twexcompilerstate &s = state();
     if (zu_wex_compilecheckinstruction(line, 0) != 0) return error(entry, "invalid argument", line, number);
     int n = s.labelcounter;
-    pushf("label label@%d", n);
+    pushf("label label@", n);
     pushint(s.nbdo, s.dostack, n);
     s.labelcounter += 3;
     return 1;
@@ -613,11 +620,11 @@ int zu_wex_compileloopwhile(zu_twex *c, char *line, int number, const twexkeywor
     tstr text;
     looptest(c, line, k, text);
     tlines out;
-    out.addf("label label@%d", n + 2);
+    out.addf("label label@", n + 2);
     out.add(text);
-    out.addf("goto const::label@%d", n);
+    out.addf("goto const::label@", n);
     out.add("endif");
-    out.addf("label label@%d", n + 1);
+    out.addf("label label@", n + 1);
     out.push();
     popint(s.nbdo, s.dostack);
     return 1;
@@ -653,7 +660,7 @@ int loopjump(char *line, int number, const twexkeyword *entry, int forstep, int 
     char kind;
     int n = innermost(kind);
     if (n < 0) return error(entry, "without 'for', 'while' or 'do' loop", line, number);
-    pushf("goto const::label@%d", n + (kind == 'f' ? forstep : otherstep));
+    pushf("goto const::label@", n + (kind == 'f' ? forstep : otherstep));
     return 1;
 }
 

@@ -5,6 +5,7 @@
 // assignments, calls and control statements written with parentheses into
 // plain instruction lines on the macro-instruction stack.
 #include "zu_wex.h"
+#include "zu_wex_text.h"
 
 #include "zu_array.h"
 #include "zu_mem.h"
@@ -51,21 +52,47 @@ bool isdigitchar(char c) { return c >= '0' && c <= '9'; }
 
 bool isnumbertext(const char *s) { return isdigitchar(s[0]) || (s[0] == '-' && isdigitchar(s[1])); }
 
-bool isnamechar(char c)
+constexpr bool namechar(int c)
 {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || isdigitchar(c) || c == '.' || c == '$' || c == '_' ||
-           c == '@' || c == ':' || c == '"' || c == '\'';
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '$' ||
+           c == '_' || c == '@' || c == ':' || c == '"' || c == '\'';
 }
+
+// Looked up for every character the symbol scanner reads.
+struct tnamechars {
+    bool is[256];
+    constexpr tnamechars() : is()
+    {
+        for (int c = 0; c < 256; c++)
+            is[c] = namechar(c);
+    }
+};
+constexpr tnamechars namechars;
+
+inline bool isnamechar(char c) { return namechars.is[(uint8_t)c]; }
+
+// A name looked up in several tables: hashed at its first lookup in a table
+// that holds anything, and not again.
+struct tname {
+    const char *text;
+    mutable bool hashed = false;
+    mutable uint32_t hash = 0;
+    tname(const char *t) : text(t) {}
+};
 
 // Lookups in empty tables are most of the lookups a line makes (no types,
 // members or class types declared): they answer at once, without hashing.
-int lookup(zu_tstringarray *table, const char *name)
+int lookup(zu_tstringarray *table, const tname &name)
 {
     if (zu_stringarray_getnbstring(table) == 0) return -1;
-    return zu_stringarray_getstringindex(table, name);
+    if (!name.hashed) {
+        name.hash = zu_str_getcrccase(name.text);
+        name.hashed = true;
+    }
+    return zu_stringarray_gethashedstringindex(table, name.text, name.hash);
 }
 
-int find(zu_p32<zu_tstringarray> &table, const char *name) { return lookup(table.get(), name); }
+int find(zu_p32<zu_tstringarray> &table, const tname &name) { return lookup(table.get(), name); }
 
 // The value of define i, a 512-byte cell.
 const char *definevalue(int i)
@@ -76,7 +103,7 @@ const char *definevalue(int i)
     return v == nullptr ? "" : v;
 }
 
-const twexfunction *function(const char *name)
+const twexfunction *function(const tname &name)
 {
     twexcompilerstate &s = state();
     int i = find(s.functionname, name);
@@ -87,6 +114,7 @@ const twexfunction *function(const char *name)
 // A class-type prefix (from classtype) at the start of prefix::rest.
 bool classtypeprefix(char *part)
 {
+    if (zu_stringarray_getnbstring(state().classtypeprefix.get()) == 0) return false;
     const char *sep = strstr(part, "::");
     if (sep == nullptr || sep == part) return false;
     tstr prefix;
@@ -157,7 +185,7 @@ const twexmember *member(int nameindex)
     return static_cast<const twexmember *>(zu_xarray_getcell(members, m, 0));
 }
 
-const twexmember *membernamed(const char *name) { return member(find(state().membername, name)); }
+const twexmember *membernamed(const tname &name) { return member(find(state().membername, name)); }
 
 int typesize(int t)
 {
@@ -179,6 +207,15 @@ int splitparts(const char *name, char *first, char *second)
     copyn(first, name, (int)(dot - name));
     zu_str_copy(second, dot + 1);
     return 2;
+}
+
+// A name that splitparts keeps whole, short enough to be substituted in
+// place: most names, which so need no split and join.
+bool onepart(const char *name)
+{
+    size_t n = strnlen(name, ZU_STRSIZE);
+    if (n == ZU_STRSIZE) return false;
+    return isdigitchar(name[0]) || memchr(name, '.', n) == nullptr || startscase(name, "string::");
 }
 
 void joinparts(char *name, const char *first, const char *second, int parts)
@@ -212,27 +249,28 @@ void substituteall(zu_twex *c, char *part, bool firstpart, int &budget)
 {
     twexcompilerstate &s = state();
     while (budget > 0) {
-        int i = find(s.definename, part);
+        const tname name(part);
+        int i = find(s.definename, name);
         if (i >= 0) {
             budget--;
             zu_str_copy(part, definevalue(i));
             continue;
         }
-        if (function(part) == nullptr && classtypeprefix(part)) {
+        if (function(name) == nullptr && classtypeprefix(part)) {
             budget--;
             continue;
         }
         if (paramtype(part) != 0) return;
-        if (find(s.typesname, part) >= 0) {
+        if (find(s.typesname, name) >= 0) {
             zu_str_copy(part, "void");
             return;
         }
-        if ((i = find(s.typesizename, part)) >= 0) {
+        if ((i = find(s.typesizename, name)) >= 0) {
             snprintf(part, ZU_STRSIZE, "%d", typesize(i));
             return;
         }
         if (firstpart) {
-            const twexmember *m = membernamed(part);
+            const twexmember *m = membernamed(name);
             if (m != nullptr) {
                 snprintf(part, ZU_STRSIZE, "%d", m->offset);
                 return;
@@ -254,14 +292,14 @@ void substituteall(zu_twex *c, char *part, bool firstpart, int &budget)
     }
 }
 
-int labelindex(zu_twex *c, const char *name)
+int labelindex(zu_twex *c, const tname &name)
 {
     if (c == nullptr) return -1;
     int i = lookup(c->labelname.get(), name);
     return i < c->nblabel ? i : -1;
 }
 
-bool istable(zu_twex *c, const char *name)
+bool istable(zu_twex *c, const tname &name)
 {
     if (c == nullptr) return false;
     return lookup(c->tablestringname.get(), name) >= 0 || lookup(c->tablename.get(), name) >= 0 ||
@@ -270,10 +308,11 @@ bool istable(zu_twex *c, const char *name)
 
 // A global variable by the name, else (when asked) by the class's name +
 // "::" + the name: its kind (above 2 gives 2), or -1.
-int globalkind(zu_twex *c, const char *name, bool prefixed)
+int globalkind(zu_twex *c, const tname &nm, bool prefixed)
 {
     twexcontainer &w = ptr_twexcontainer;
-    int v = zu_stringarray_getstringindex(w.variablename.get(), name);
+    const char *name = nm.text;
+    int v = lookup(w.variablename.get(), nm);
     if (v < 0 && prefixed && c != nullptr) {
         // What «%.250s::%.250s» gives, without the formatter: this runs for
         // every name an operand or expression looks up.
@@ -291,12 +330,12 @@ int globalkind(zu_twex *c, const char *name, bool prefixed)
     return k > 2 ? 2 : k;
 }
 
-bool iskeyword(const char *name)
+bool iskeyword(const tname &name)
 {
     twexcompilerstate &s = state();
     if (s.keyword) return find(s.keyword, name) >= 0;
     for (const twexkeyword &k : ptr_twexcompiler)
-        if (zu_str_cmpcase(k.text, name) == 0) return true;
+        if (zu_str_cmpcase(k.text, name.text) == 0) return true;
     return false;
 }
 
@@ -370,19 +409,24 @@ bool nextsymbol(const char *line, int n, int &p, int &start, int &end)
     return true;
 }
 
+// Positions within one 512-byte line fit 16 bits: the table stays small
+// enough to keep one per nested expression on the stack.
 struct tsymbols {
     int n;
-    int start[MAXSYMBOL + 1];
-    int end[MAXSYMBOL + 1];
+    int16_t start[MAXSYMBOL + 1];
+    int16_t end[MAXSYMBOL + 1];
 };
 
 // The symbols of a line, at most MAXSYMBOL.
 void symbolsof(const char *line, tsymbols &out)
 {
-    int n = len(line), p = 0;
+    int n = len(line), p = 0, start = 0, end = 0;
     out.n = 0;
-    while (out.n < MAXSYMBOL && nextsymbol(line, n, p, out.start[out.n], out.end[out.n]))
+    while (out.n < MAXSYMBOL && nextsymbol(line, n, p, start, end)) {
+        out.start[out.n] = (int16_t)start;
+        out.end[out.n] = (int16_t)end;
         out.n++;
+    }
 }
 
 bool symbolis(const char *line, const tsymbols &s, int i, char c)
@@ -461,6 +505,79 @@ int elementof(const char *line, const tsymbols &s, int n, char *out)
     return -1;
 }
 
+// Moves i past the element starting at symbol i, as readelement does,
+// without building its text; false when a group is not closed.
+bool skipelement(const char *line, const tsymbols &s, int &i)
+{
+    char open = line[s.start[i]];
+    bool group = symbolis(line, s, i, '(') || symbolis(line, s, i, '{');
+    bool call = !group && isnamechar(open) && symbolis(line, s, i + 1, '(');
+    if (!group && !call) {
+        i++;
+        return true;
+    }
+    if (call) {
+        open = '(';
+        i++;
+    }
+    char close = open == '(' ? ')' : '}';
+    int depth = 1;
+    for (i++; i < s.n; i++) {
+        if (symbolis(line, s, i, open)) depth++;
+        if (symbolis(line, s, i, close) && --depth == 0) {
+            i++;
+            return true;
+        }
+    }
+    return false;
+}
+
+// An expression split into symbols and elements once, for the lowering,
+// which reads its elements one by one: element n answers as
+// zu_wex_lexicalgetexpression would, the error flag included.
+struct texpression {
+    const char *text;
+    tsymbols s;
+    int nbelement; // elements that read whole
+    bool unclosed; // element nbelement opens a group that is not closed
+    int16_t first[MAXSYMBOL + 1];
+
+    explicit texpression(const char *line) : text(line)
+    {
+        symbolsof(line, s);
+        nbelement = 0;
+        unclosed = false;
+        for (int i = 0; i < s.n;) {
+            first[nbelement] = (int16_t)i;
+            if (!skipelement(line, s, i)) {
+                unclosed = true;
+                break;
+            }
+            nbelement++;
+        }
+    }
+
+    int element(char *out, int n) const
+    {
+        out[0] = 0;
+        if (n < 0) return -1;
+        if (n >= nbelement) {
+            if (unclosed) state().error = 1;
+            return -1;
+        }
+        int i = first[n];
+        readelement(text, s, i, out);
+        return 0;
+    }
+
+    // Symbol n's text.
+    void symbol(char *out, int n) const
+    {
+        out[0] = 0;
+        if (n < s.n) copyn(out, text + s.start[n], s.end[n] - s.start[n]);
+    }
+};
+
 } // namespace
 
 int zu_wex_lexicalgetsymbol(char *symbol, const char *line, int n)
@@ -492,6 +609,12 @@ int zu_wex_lexicalgetexpression(char *element, const char *line, int n)
 int zu_wex_compilecheckdefine(zu_twex *, char *name)
 {
     if (name == nullptr) return 0;
+    if (onepart(name)) {
+        tstr before;
+        zu_str_copy(before, name);
+        substitutedefine(name);
+        return strcmp(before, name) != 0 ? 1 : 0;
+    }
     tstr before, first, second;
     zu_str_copy(before, name);
     int parts = splitparts(name, first, second);
@@ -504,6 +627,13 @@ int zu_wex_compilecheckdefine(zu_twex *, char *name)
 int zu_wex_compilecheckalldefine(zu_twex *wexclass, char *name)
 {
     if (name == nullptr) return 0;
+    if (onepart(name)) {
+        tstr before;
+        zu_str_copy(before, name);
+        int budget = MAXSUBSTITUTION;
+        substituteall(wexclass, name, true, budget);
+        return strcmp(before, name) != 0 ? 1 : 0;
+    }
     tstr before, first, second;
     zu_str_copy(before, name);
     int parts = splitparts(name, first, second);
@@ -674,12 +804,13 @@ int zu_wex_compilecheckreference(zu_twex *wexclass, const char *name, int operan
     const char *dot = strchr(name, '.');
     copyn(base, name, dot != nullptr ? (int)(dot - name) : len(name));
     int code = -1;
-    const twexfunction *f = function(base);
-    if (labelindex(wexclass, base) >= 0) {
+    const tname b(base);
+    const twexfunction *f = function(b);
+    if (labelindex(wexclass, b) >= 0) {
         code = 1;
-    } else if ((f != nullptr && f->callkind >= 1 && f->callkind <= 3) || istable(wexclass, base)) {
+    } else if ((f != nullptr && f->callkind >= 1 && f->callkind <= 3) || istable(wexclass, b)) {
         code = 3;
-    } else if (iskeyword(base)) {
+    } else if (iskeyword(b)) {
         code = 0;
     } else {
         for (int i = 0; i < nblocal() && code < 0; i++) {
@@ -698,18 +829,18 @@ int zu_wex_compilecheckreference(zu_twex *wexclass, const char *name, int operan
         }
         if (code >= 0) {
             // found among the locals
-        } else if (int k = globalkind(wexclass, base, operand == 1); k >= 0) {
+        } else if (int k = globalkind(wexclass, b, operand == 1); k >= 0) {
             code = k + 1;
         } else if (startscase(base, "const::")) {
             code = 0;
-        } else if (operand == 1 && find(s.constantname, base) >= 0) {
-            int k2 = zu_stringarray_getuservalue(s.constantname.get(), find(s.constantname, base));
+        } else if (operand == 1 && find(s.constantname, b) >= 0) {
+            int k2 = zu_stringarray_getuservalue(s.constantname.get(), find(s.constantname, b));
             code = (k2 > 2 ? 2 : k2) + 1;
         } else if (startscase(base, "string::")) {
             return 3;
-        } else if (zu_str_cmpcase(base, "this") == 0 || find(s.typesname, base) >= 0) {
+        } else if (zu_str_cmpcase(base, "this") == 0 || find(s.typesname, b) >= 0) {
             code = 3;
-        } else if (find(s.typesizename, base) >= 0 || membernamed(base) != nullptr) {
+        } else if (find(s.typesizename, b) >= 0 || membernamed(b) != nullptr) {
             code = 1;
         }
     }
@@ -727,19 +858,48 @@ int zu_wex_compilecheckreference(zu_twex *wexclass, const char *name, int operan
 
 namespace {
 
-void listadd(twexstatementlist *list, const char *line)
+// A statement list of the lowering's own keeps spare lines, doubling when
+// full: its capacity is the power of two at or above its count (8 at
+// least), so appends do not copy the whole list each time. A list handed in
+// by a caller is kept exact, as the array operations keep it.
+struct tlinelist {
+    twexstatementlist *list;
+    bool spare;
+};
+
+void listadd(tlinelist l, const char *line)
 {
-    void *block = list->line;
-    void *cell = zu_array_insertblockdebug(&list->nbline, &block, ZU_STRSIZE, list->nbline, 1, __FILE__, __LINE__);
-    list->line = static_cast<char(*)[ZU_STRSIZE]>(block);
-    zu_str_copy(static_cast<char *>(cell), line);
+    twexstatementlist *list = l.list;
+    if (!l.spare) {
+        void *block = list->line;
+        void *cell = zu_array_insertblockdebug(&list->nbline, &block, ZU_STRSIZE, list->nbline, 1, __FILE__, __LINE__);
+        list->line = static_cast<char(*)[ZU_STRSIZE]>(block);
+        zu_str_copy(static_cast<char *>(cell), line);
+        return;
+    }
+    int n = list->nbline;
+    if (n == 0 || (n >= 8 && (n & (n - 1)) == 0)) {
+        int capacity = n == 0 ? 8 : 2 * n;
+        void *block = n == 0 ? zu_mem_alloc(capacity * ZU_STRSIZE) : zu_mem_realloc(list->line, capacity * ZU_STRSIZE);
+        if (block == nullptr) return;
+        list->line = static_cast<char(*)[ZU_STRSIZE]>(block);
+    }
+    zu_str_copy(list->line[n], line);
+    list->nbline = n + 1;
 }
 
-void listdelete(twexstatementlist *list, int i)
+void listdelete(tlinelist l, int i)
 {
-    void *block = list->line;
-    zu_array_deletecelldebug(&list->nbline, &block, ZU_STRSIZE, i, __FILE__, __LINE__);
-    list->line = static_cast<char(*)[ZU_STRSIZE]>(block);
+    twexstatementlist *list = l.list;
+    if (!l.spare) {
+        void *block = list->line;
+        zu_array_deletecelldebug(&list->nbline, &block, ZU_STRSIZE, i, __FILE__, __LINE__);
+        list->line = static_cast<char(*)[ZU_STRSIZE]>(block);
+        return;
+    }
+    if (i < 0 || i >= list->nbline) return;
+    memmove(list->line[i], list->line[i + 1], (size_t)(list->nbline - i - 1) * ZU_STRSIZE);
+    list->nbline--;
 }
 
 void listfree(twexstatementlist *list)
@@ -802,7 +962,7 @@ bool notoperand(const char *e) { return e[0] == 0 || (e[1] == 0 && !isnamechar(e
 
 struct tlowering {
     zu_twex *c;
-    twexstatementlist *list;
+    tlinelist list;
     int depth;
 };
 
@@ -810,16 +970,17 @@ bool lower(tlowering &l, char *result, const char *expression, int kind);
 
 // name{(a),(b)}: the arguments, the call line, pushreg/popreg around a call
 // that runs script code, the result moved out of register 0.
-bool lowercall(tlowering &l, char *result, const char *expression, int number, int kind)
+bool lowercall(tlowering &l, char *result, const texpression &expression, int number, int kind)
 {
     twexcompilerstate &s = state();
     tstr name, inside, arg, value;
-    zu_wex_lexicalgetexpression(name, expression, 0);
-    if (zu_wex_lexicalgetexpression(inside, expression, 1) < 0) return false;
+    expression.element(name, 0);
+    if (expression.element(inside, 1) < 0) return false;
     tstr call;
     zu_str_copy(call, name);
     int n = 0;
-    for (int k = 0; zu_wex_lexicalgetexpression(arg, inside, 2 * k) == 0; k++) {
+    const texpression arguments(inside);
+    for (int k = 0; arguments.element(arg, 2 * k) == 0; k++) {
         if (arg[0] == 0 && k == 0) break; // f() has no argument
         int pk = zu_wex_getfunctionparamtype(l.c, name, k);
         if (!lower(l, value, arg, pk < 0 ? 0 : pk)) return false;
@@ -832,13 +993,13 @@ bool lowercall(tlowering &l, char *result, const char *expression, int number, i
     tstr line;
     if (script)
         for (int r = 1; r < number; r++) {
-            snprintf(line, sizeof line, "pushreg %d", r);
+            zu_wextext(line).add("pushreg ").add(r);
             listadd(l.list, line);
         }
     listadd(l.list, call);
     if (script)
         for (int r = number - 1; r >= 1; r--) {
-            snprintf(line, sizeof line, "popreg %d", r);
+            zu_wextext(line).add("popreg ").add(r);
             listadd(l.list, line);
         }
     int rk = zu_wex_getfunctiontype(l.c, name);
@@ -847,18 +1008,18 @@ bool lowercall(tlowering &l, char *result, const char *expression, int number, i
         return true;
     }
     temporary(result, rk, s.loweringcounter - 1);
-    snprintf(line, sizeof line, "mov %s,$%c0", result, kindletter[rk]);
+    zu_wextext(line).add("mov ").add(result).add(",$").add(kindletter[rk]).add('0');
     listadd(l.list, line);
     return true;
 }
 
-bool lowersequence(tlowering &l, char *result, const char *expression, int number, int kind)
+bool lowersequence(tlowering &l, char *result, const texpression &expression, int number, int kind)
 {
     twexcompilerstate &s = state();
     tstr e1, e2, target, op, element, value, line, t;
-    zu_wex_lexicalgetexpression(target, expression, 0);
-    zu_wex_lexicalgetexpression(e1, expression, 1);
-    zu_wex_lexicalgetexpression(e2, expression, 2);
+    expression.element(target, 0);
+    expression.element(e1, 1);
+    expression.element(e2, 2);
     int from = 0, form = 0; // 0 plain, 1 assignment, 2 compound
     if (strcmp(e1, "=") == 0) {
         form = 1;
@@ -870,13 +1031,13 @@ bool lowersequence(tlowering &l, char *result, const char *expression, int numbe
     }
     int i = from;
     bool minus = false;
-    if (zu_wex_lexicalgetexpression(element, expression, i) < 0) {
+    if (expression.element(element, i) < 0) {
         s.error = 1;
         return false;
     }
     if (strcmp(element, "-") == 0) {
         minus = true;
-        if (zu_wex_lexicalgetexpression(element, expression, ++i) < 0) {
+        if (expression.element(element, ++i) < 0) {
             s.error = 1;
             return false;
         }
@@ -899,31 +1060,31 @@ bool lowersequence(tlowering &l, char *result, const char *expression, int numbe
             kind = 1;
     }
     temporary(t, kind, number);
-    snprintf(line, sizeof line, "mov %s,%s", t, value);
+    zu_wextext(line).add("mov ").add(t).add(',').add(value);
     listadd(l.list, line);
     if (minus) {
-        snprintf(line, sizeof line, "neg %s", t);
+        zu_wextext(line).add("neg ").add(t);
         listadd(l.list, line);
     }
-    for (i++; zu_wex_lexicalgetexpression(element, expression, i) == 0; i += 2) {
+    for (i++; expression.element(element, i) == 0; i += 2) {
         const char *o = operation(element);
         tstr operand;
-        if (o == nullptr || zu_wex_lexicalgetexpression(operand, expression, i + 1) < 0 || notoperand(operand)) {
+        if (o == nullptr || expression.element(operand, i + 1) < 0 || notoperand(operand)) {
             s.error = 1;
             return false;
         }
         if (!lower(l, value, operand, kind)) return false;
-        snprintf(line, sizeof line, "%s %s,%s", o, t, value);
+        zu_wextext(line).add(o).add(' ').add(t).add(',').add(value);
         listadd(l.list, line);
     }
     if (s.error) return false;
     if (form == 1) {
-        snprintf(line, sizeof line, "mov %s,%s", target, t);
+        zu_wextext(line).add("mov ").add(target).add(',').add(t);
         listadd(l.list, line);
     } else if (form == 2) {
         const char *o = operation(op);
         if (o == nullptr) return false;
-        snprintf(line, sizeof line, "%s %s,%s", o, target, t);
+        zu_wextext(line).add(o).add(' ').add(target).add(',').add(t);
         listadd(l.list, line);
     }
     zu_str_copy(result, t);
@@ -938,12 +1099,13 @@ bool lower(tlowering &l, char *result, const char *expression, int kind)
         return false;
     }
     tstr first, second;
-    if (zu_wex_lexicalgetexpression(first, expression, 0) < 0) {
+    const texpression e(expression);
+    if (e.element(first, 0) < 0) {
         if (s.error) return false;
         zu_str_copy(result, expression);
         return true;
     }
-    if (zu_wex_lexicalgetexpression(second, expression, 1) < 0) {
+    if (e.element(second, 1) < 0) {
         if (s.error) return false;
         if (strcmp(first, expression) == 0) {
             zu_str_copy(result, expression);
@@ -960,10 +1122,10 @@ bool lower(tlowering &l, char *result, const char *expression, int kind)
     }
     int number = s.loweringcounter++;
     tstr symbol;
-    zu_wex_lexicalgetsymbol(symbol, expression, 1);
+    e.symbol(symbol, 1);
     l.depth++;
-    bool ok = strcmp(symbol, "{") == 0 ? lowercall(l, result, expression, number, kind)
-                                       : lowersequence(l, result, expression, number, kind);
+    bool ok =
+        strcmp(symbol, "{") == 0 ? lowercall(l, result, e, number, kind) : lowersequence(l, result, e, number, kind);
     l.depth--;
     return ok;
 }
@@ -1001,8 +1163,9 @@ bool fold(const char *op, const char *s, char *out)
     return true;
 }
 
-void peephole(zu_twex *c, twexstatementlist *list)
+void peephole(zu_twex *c, tlinelist l)
 {
+    twexstatementlist *list = l.list;
     tstr f0, t, src, l0, x, l2, line, folded;
     int i = 0;
     while (i < list->nbline - 1) {
@@ -1019,18 +1182,18 @@ void peephole(zu_twex *c, twexstatementlist *list)
         bool has2 = zu_wex_getfield(l2, b, 2) >= 0;
         bool replaced = false;
         if (zu_str_cmpcase(l0, "mov") == 0 && hasx && has2 && zu_str_cmpcase(l2, t) == 0) {
-            snprintf(line, sizeof line, "mov %s,%s", x, src);
+            zu_wextext(line).add("mov ").add(x).add(',').add(src);
             replaced = true;
         } else if (isfieldop(l0)) {
             if (hasx && has2 && zu_str_cmpcase(l2, t) == 0) {
-                snprintf(line, sizeof line, "%s %s,%s", l0, x, src);
+                zu_wextext(line).add(l0).add(' ').add(x).add(',').add(src);
                 replaced = true;
             } else {
                 i++;
                 continue;
             }
         } else if (isnumbertext(src) && hasx && !has2 && zu_str_cmpcase(x, t) == 0 && fold(l0, src, folded)) {
-            snprintf(line, sizeof line, "mov %s,%s", t, folded);
+            zu_wextext(line).add("mov ").add(t).add(',').add(folded);
             replaced = true;
         }
         if (!replaced) {
@@ -1038,7 +1201,7 @@ void peephole(zu_twex *c, twexstatementlist *list)
             continue;
         }
         zu_str_copy(list->line[i], line);
-        listdelete(list, i + 1);
+        listdelete(l, i + 1);
         i = 0;
     }
 }
@@ -1137,7 +1300,7 @@ int zu_wex_lexicalprocess(zu_twex *wexclass, char *result, const char *expressio
 {
     if (result == nullptr || expression == nullptr || list == nullptr) return 0;
     result[0] = 0;
-    tlowering l{wexclass, list, 0};
+    tlowering l{wexclass, {list, false}, 0};
     return lower(l, result, expression, kind) ? 1 : 0;
 }
 
@@ -1165,27 +1328,29 @@ int zu_wex_lexical(zu_twex *wexclass, char *line)
     if (zu_str_cmpcase(keyword, "for") == 0) return lowerfor(line, number);
     if (zu_str_cmpcase(keyword, "case") == 0) return lowercase(wexclass, line, number);
     twexstatementlist list{0, nullptr};
+    const tlinelist own{&list, true};
     tstr text;
     if (startscase(keyword, "elseif") &&
         (keyword[6] == 0 || (keyword[6] >= '2' && keyword[6] <= '8' && keyword[7] == 0)) && s.nbif > 0) {
         const twexifentry &e = s.ifstack[s.nbif - 1];
-        snprintf(text, sizeof text, "label@%d", e.elselabel);
+        zu_wextext(text).add("label@").add(e.elselabel);
         if (labelindex(wexclass, text) < 0) {
-            snprintf(text, sizeof text, "goto const::label@%d", e.endlabel);
-            listadd(&list, text);
-            snprintf(text, sizeof text, "label label@%d", e.elselabel);
-            listadd(&list, text);
+            zu_wextext(text).add("goto const::label@").add(e.endlabel);
+            listadd(own, text);
+            zu_wextext(text).add("label label@").add(e.elselabel);
+            listadd(own, text);
         }
     } else if (zu_str_cmpcase(keyword, "while") == 0) {
-        snprintf(text, sizeof text, "label label@%d", s.labelcounter);
-        listadd(&list, text);
+        zu_wextext(text).add("label label@").add(s.labelcounter);
+        listadd(own, text);
     }
     tstr first, result;
     zu_wex_lexicalgetsymbol(first, line, 0);
     int kind = zu_wex_gettype(wexclass, first);
     s.loweringcounter = 1;
-    zu_wex_lexicalprocess(wexclass, result, line, kind < 0 ? 0 : kind, &list);
-    peephole(wexclass, &list);
+    tlowering l{wexclass, own, 0};
+    lower(l, result, line, kind < 0 ? 0 : kind);
+    peephole(wexclass, own);
     for (int i = list.nbline - 1; i >= 0; i--)
         zu_wex_compilepushmacroinstruction(list.line[i]);
     int r = list.nbline > 0 ? 1 : 0;

@@ -79,6 +79,11 @@ TEST_F(WexLoweringTest, CallsThatRunScriptCodeSaveTheTemporariesAroundThem)
         {"x = y * (2 + myfunc(y, 3))",
          {"mov $d1,y", "mov $d2,2", "pushreg 1", "pushreg 2", "myfunc y,3", "popreg 2", "popreg 1", "add $d2,$d0",
           "mul $d1,$d2", "mov x,$d1"}},
+        // Deeper: more lines than a short statement list holds.
+        {"x = y * (2 + (3 + (5 + myfunc(y, 4))))",
+         {"mov $d1,y", "mov $d2,2", "mov $d3,3", "mov $d4,5", "pushreg 1", "pushreg 2", "pushreg 3", "pushreg 4",
+          "myfunc y,4", "popreg 4", "popreg 3", "popreg 2", "popreg 1", "add $d4,$d0", "add $d3,$d4", "add $d2,$d3",
+          "mul $d1,$d2", "mov x,$d1"}},
         // An engine function that runs scripts is saved around as well.
         {"x = y + runs(1)", {"mov $d1,y", "pushreg 1", "runs 1", "popreg 1", "add $d1,$d2", "mov x,$d1"}},
         // A plain engine function is not.

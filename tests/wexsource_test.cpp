@@ -78,6 +78,51 @@ TEST(WexFieldTest, SplitsFieldsWithTheirSeparatorCodes)
     }
 }
 
+// The splitter keeps the fields of the lines it split last: a buffer
+// rewritten in place, lines taken by turns and lines of more fields than it
+// keeps must still give what the line itself holds.
+TEST(WexFieldTest, RepeatedReadsFollowTheLineAsItIsNow)
+{
+    tstr line, field;
+    zu_str_copy(line, "mov a, b");
+    EXPECT_EQ(zu_wex_getfield(field, line, 2), 44);
+    EXPECT_STREQ(field, "b");
+    zu_str_copy(line, "add c, d");
+    EXPECT_EQ(zu_wex_getfield(field, line, 2), 44);
+    EXPECT_STREQ(field, "d");
+    line[4] = 'x'; // same length, one character changed
+    EXPECT_EQ(zu_wex_getfield(field, line, 1), 32);
+    EXPECT_STREQ(field, "x");
+    EXPECT_EQ(zu_wex_compilecheckinstruction(line, 2), 0);
+    zu_str_copy(line, "add c");
+    EXPECT_EQ(zu_wex_compilecheckinstruction(line, 2), -1);
+
+    // Fields asked out of order, across more lines than are kept at once.
+    const char *lines[] = {"a b, c", "d(e, f)", "g 'h i', j", "k l", "m n, o, p", "q"};
+    const char *want[][4] = {{"a", "b", "c", ""}, {"d", "e", "f", ""},  {"g", "h i", "j", ""},
+                             {"k", "l", "", ""},  {"m", "n", "o", "p"}, {"q", "", "", ""}};
+    for (int round = 0; round < 3; round++)
+        for (int n = 3; n >= 0; n--)
+            for (int i = 0; i < 6; i++) {
+                int k = round == 1 ? 5 - i : i;
+                zu_wex_getfield(field, lines[k], n);
+                EXPECT_STREQ(field, want[k][n]) << lines[k] << " field " << n;
+            }
+
+    // More fields than the splitter keeps for one line (within 511
+    // characters: field i is letter i % 26).
+    std::string many = "f a";
+    for (int i = 1; i < 200; i++)
+        many += std::string(",") + (char)('a' + i % 26);
+    EXPECT_EQ(zu_wex_compilegetnbparaminstruction(many.c_str()), 200);
+    EXPECT_EQ(zu_wex_compilecheckinstruction(many.c_str(), 200), 0);
+    EXPECT_EQ(zu_wex_getfield(field, many.c_str(), 180), 44);
+    EXPECT_STREQ(field, "x");
+    EXPECT_EQ(zu_wex_getfield(field, many.c_str(), 3), 44);
+    EXPECT_STREQ(field, "c");
+    EXPECT_EQ(zu_wex_getfield(field, many.c_str(), 201), -1);
+}
+
 TEST(WexFieldTest, FieldsAreCutAtOneString)
 {
     std::string line = "k \"" + std::string(700, 'q') + "\" z";
