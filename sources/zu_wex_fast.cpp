@@ -1023,6 +1023,25 @@ void zu_wex_fastrun(void)
     uint32_t gen = generation;
     const tstep *base = f->step;
     const tstep *s = base + t.address;
+    // The two stacks as the steps keep them: in the container's fields only
+    // while something else may look at them.
+    twexvariable *sd;
+    int32_t sdn, sds, *cs, csn, css;
+#define LOADSTACKS()                                                                                                   \
+    do {                                                                                                               \
+        sd = w.stackdata.get();                                                                                        \
+        sdn = w.nbstackdata;                                                                                           \
+        sds = w.sizestackdata;                                                                                         \
+        cs = w.stack.get();                                                                                            \
+        csn = w.nbstack;                                                                                               \
+        css = w.sizestack;                                                                                             \
+    } while (0)
+#define SAVESTACKS()                                                                                                   \
+    do {                                                                                                               \
+        w.nbstackdata = sdn;                                                                                           \
+        w.nbstack = csn;                                                                                               \
+    } while (0)
+    LOADSTACKS();
 
     static const void *const table[] = {
 #define ZU_WEX_STEPLABEL(name) &&step_##name,
@@ -1133,7 +1152,9 @@ step_GENERIC:
     executed = 0;
     t.address = (int32_t)(s - base);
     t.instruction = &t.current->instruction[t.address];
+    SAVESTACKS();
     if (zu_wex_execstep() != 0) return;
+    LOADSTACKS();
     if (gen != generation || t.current != f->wexclass || w.variable.get() != f->variable) goto changed;
     s = base + t.address;
     DISPATCH();
@@ -1154,6 +1175,7 @@ quit:
     w.nbexecutedinstruction = (int32_t)((uint32_t)w.nbexecutedinstruction + executed);
     t.address = (int32_t)(s - base);
     t.instruction = &t.current->instruction[t.address];
+    SAVESTACKS();
     zu_driver_answerquit();
     return;
 
@@ -1226,50 +1248,50 @@ step_NOTI:
     STEPCOMPARE(SUB, wrapsub(x, y), x - y)
 
 step_PUSH:
-    if (w.nbstackdata >= w.sizestackdata) goto step_GENERIC;
+    if (sdn >= sds) goto step_GENERIC;
     {
-        twexvariable &e = w.stackdata[w.nbstackdata++];
+        twexvariable &e = sd[sdn++];
         e.type = s->n;
         e.value = *s->a;
     }
     NEXT();
 
 step_PUT:
-    if ((uint32_t)*s->b >= (uint32_t)w.nbstackdata) goto step_GENERIC;
+    if ((uint32_t)*s->b >= (uint32_t)sdn) goto step_GENERIC;
     {
-        twexvariable &e = w.stackdata[w.nbstackdata - 1 - (int32_t)*s->b];
+        twexvariable &e = sd[sdn - 1 - (int32_t)*s->b];
         e.type = s->n;
         e.value = *s->a;
     }
     NEXT();
 
 step_POPI:
-    if (w.nbstackdata <= 0) goto step_GENERIC;
-    storeentry(w.stackdata[--w.nbstackdata], s->a, false);
+    if (sdn <= 0) goto step_GENERIC;
+    storeentry(sd[--sdn], s->a, false);
     NEXT();
 
 step_POPF:
-    if (w.nbstackdata <= 0) goto step_GENERIC;
-    storeentry(w.stackdata[--w.nbstackdata], s->a, true);
+    if (sdn <= 0) goto step_GENERIC;
+    storeentry(sd[--sdn], s->a, true);
     NEXT();
 
 step_POPDROP:
-    if (w.nbstackdata <= 0) goto step_GENERIC;
-    w.nbstackdata--;
+    if (sdn <= 0) goto step_GENERIC;
+    sdn--;
     NEXT();
 
 step_GETI:
-    if ((uint32_t)*s->b >= (uint32_t)w.nbstackdata) goto step_GENERIC;
-    storeentry(w.stackdata[w.nbstackdata - 1 - (int32_t)*s->b], s->a, false);
+    if ((uint32_t)*s->b >= (uint32_t)sdn) goto step_GENERIC;
+    storeentry(sd[sdn - 1 - (int32_t)*s->b], s->a, false);
     NEXT();
 
 step_GETF:
-    if ((uint32_t)*s->b >= (uint32_t)w.nbstackdata) goto step_GENERIC;
-    storeentry(w.stackdata[w.nbstackdata - 1 - (int32_t)*s->b], s->a, true);
+    if ((uint32_t)*s->b >= (uint32_t)sdn) goto step_GENERIC;
+    storeentry(sd[sdn - 1 - (int32_t)*s->b], s->a, true);
     NEXT();
 
 step_GETDROP:
-    if ((uint32_t)*s->b >= (uint32_t)w.nbstackdata) goto step_GENERIC;
+    if ((uint32_t)*s->b >= (uint32_t)sdn) goto step_GENERIC;
     NEXT();
 
 step_SETREGI : {
@@ -1296,41 +1318,41 @@ step_SETREGIMM:
     NEXT();
 
 step_PUSHREG:
-    if (w.nbstackdata + 3 > w.sizestackdata) goto step_GENERIC;
+    if (sdn + 3 > sds) goto step_GENERIC;
     {
-        twexvariable *e = &w.stackdata[w.nbstackdata];
+        twexvariable *e = &sd[sdn];
         e[0].type = ZU_WEX_INT;
         e[0].value = s->a[0];
         e[1].type = ZU_WEX_FLOAT;
         e[1].value = s->a[3];
         e[2].type = ZU_WEX_LONG;
         e[2].value = s->a[6];
-        w.nbstackdata += 3;
+        sdn += 3;
     }
     NEXT();
 
 step_POPREG:
-    if (w.nbstackdata < 3) goto step_GENERIC;
+    if (sdn < 3) goto step_GENERIC;
     {
-        twexvariable *e = &w.stackdata[w.nbstackdata - 3];
+        twexvariable *e = &sd[sdn - 3];
         storeentry(e[2], s->a + 6, false);
         storeentry(e[1], s->a + 3, true);
         storeentry(e[0], s->a, false);
-        w.nbstackdata -= 3;
+        sdn -= 3;
     }
     NEXT();
 
 step_CALL : {
     int n = s->n + 1;
-    if (w.nbstack + 1 > w.sizestack || w.nbstackdata + n >= w.sizestackdata) goto step_GENERIC;
+    if (csn + 1 > css || sdn + n >= sds) goto step_GENERIC;
     const targument *arg = reinterpret_cast<const targument *>(s->a);
-    twexvariable *e = &w.stackdata[w.nbstackdata];
+    twexvariable *e = &sd[sdn];
     for (int k = 0; k < s->n; k++) {
         e[k].type = arg[k].type;
         e[k].value = *arg[k].word;
     }
-    w.nbstackdata += s->n;
-    w.stack[w.nbstack++] = (int32_t)s->slot[0];
+    sdn += s->n;
+    cs[csn++] = (int32_t)s->slot[0];
     executed++;
     s = s->target;
     if (zu_driver_isquitasked()) [[unlikely]]
@@ -1339,11 +1361,11 @@ step_CALL : {
 }
 
 step_RET : {
-    if (w.nbstack == 0) goto ended;
-    int32_t to = w.stack[w.nbstack - 1];
+    if (csn == 0) goto ended;
+    int32_t to = cs[csn - 1];
     if (to == -1) goto ended;
     if ((uint32_t)to >= (uint32_t)f->nbinstruction) goto step_GENERIC;
-    w.nbstack--;
+    csn--;
     executed++;
     s = base + to;
     DISPATCH();
@@ -1424,10 +1446,10 @@ step_POKEN : {
     NEXT();
 
 step_STACKRUN : {
-    int32_t depth = w.nbstackdata;
-    if (depth < (int32_t)s->slot[0] || depth + (int32_t)s->slot[1] > w.sizestackdata) goto step_GENERIC;
+    int32_t depth = sdn;
+    if (depth < (int32_t)s->slot[0] || depth + (int32_t)s->slot[1] > sds) goto step_GENERIC;
     const tstackop *o = reinterpret_cast<const tstackop *>(s->a);
-    twexvariable *stack = w.stackdata.get();
+    twexvariable *stack = sd;
     for (int k = 0; k < s->n; k++, o++) {
         switch (o->kind) {
         case K_PUSH:
@@ -1454,7 +1476,7 @@ step_STACKRUN : {
             break;
         }
     }
-    w.nbstackdata = depth;
+    sdn = depth;
     if (s->ret) {
         executed += s->count;
         s += s->count;
@@ -1464,15 +1486,15 @@ step_STACKRUN : {
     NEXT();
 
 step_PUSHRUN : {
-    int32_t depth = w.nbstackdata;
-    if (depth + s->n > w.sizestackdata) goto step_GENERIC;
+    int32_t depth = sdn;
+    if (depth + s->n > sds) goto step_GENERIC;
     const tstackop *o = reinterpret_cast<const tstackop *>(s->a);
-    twexvariable *e = &w.stackdata[depth];
+    twexvariable *e = &sd[depth];
     for (int k = 0; k < s->n; k++) {
         e[k].type = o[k].type;
         e[k].value = *o[k].word;
     }
-    w.nbstackdata = depth + s->n;
+    sdn = depth + s->n;
     if (s->ret) {
         executed += s->count;
         s += s->count;
@@ -1482,13 +1504,13 @@ step_PUSHRUN : {
     NEXT();
 
 step_POPRUN : {
-    int32_t depth = w.nbstackdata;
+    int32_t depth = sdn;
     if (depth < s->n) goto step_GENERIC;
     const tstackop *o = reinterpret_cast<const tstackop *>(s->a);
-    const twexvariable *e = &w.stackdata[depth - 1];
+    const twexvariable *e = &sd[depth - 1];
     for (int k = 0; k < s->n; k++, e--)
         if (o[k].kind != K_POPDROP) storeentry(*e, o[k].word, o[k].kind == K_POPF);
-    w.nbstackdata = depth - s->n;
+    sdn = depth - s->n;
     if (s->ret) {
         executed += s->count;
         s += s->count;
@@ -1499,10 +1521,10 @@ step_POPRUN : {
 
 step_CALLREG : {
     int n = s->n;
-    if (w.nbstackdata + 3 > w.sizestackdata || w.nbstack + 1 > w.sizestack ||
-        w.nbstackdata + 3 + n + 1 >= w.sizestackdata)
+    if (sdn + 3 > sds || csn + 1 > css ||
+        sdn + 3 + n + 1 >= sds)
         goto step_GENERIC;
-    twexvariable *e = &w.stackdata[w.nbstackdata];
+    twexvariable *e = &sd[sdn];
     e[0].type = ZU_WEX_INT;
     e[0].value = s->a[0];
     e[1].type = ZU_WEX_FLOAT;
@@ -1514,8 +1536,8 @@ step_CALLREG : {
         e[3 + k].type = arg[k].type;
         e[3 + k].value = *arg[k].word;
     }
-    w.nbstackdata += 3 + n;
-    w.stack[w.nbstack++] = (int32_t)s->slot[0];
+    sdn += 3 + n;
+    cs[csn++] = (int32_t)s->slot[0];
     executed += 2;
     s = s->target;
     if (zu_driver_isquitasked()) [[unlikely]]
@@ -1524,13 +1546,13 @@ step_CALLREG : {
 }
 
 step_POPREGMOV:
-    if (w.nbstackdata < 3) goto step_GENERIC;
+    if (sdn < 3) goto step_GENERIC;
     {
-        twexvariable *e = &w.stackdata[w.nbstackdata - 3];
+        twexvariable *e = &sd[sdn - 3];
         storeentry(e[2], s->a + 6, false);
         storeentry(e[1], s->a + 3, true);
         storeentry(e[0], s->a, false);
-        w.nbstackdata -= 3;
+        sdn -= 3;
         uint32_t v = *s->d;
         *s->c = s->n == 0 ? v : s->n == 1 ? (uint32_t)zu_ftoi(wordtofloat(v)) : floattoword((float)(int32_t)v);
     }
@@ -1556,6 +1578,9 @@ ended:
     w.nbexecutedinstruction = (int32_t)((uint32_t)w.nbexecutedinstruction + executed + 1);
     t.address = (int32_t)(s - base);
     t.instruction = &t.current->instruction[t.address];
+    SAVESTACKS();
+#undef LOADSTACKS
+#undef SAVESTACKS
 #undef DISPATCH
 #undef NEXT
 #undef JUMP
