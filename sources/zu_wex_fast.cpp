@@ -151,10 +151,11 @@ struct tstep {
     int32_t spare;
     const tstep *target;
     const tstep *next;
+    const void *handler; // where the run loop runs the kind
     uint32_t *a, *b, *c, *d;
     uint32_t slot[4];
 };
-static_assert(sizeof(tstep) == 80, "steps are packed");
+static_assert(sizeof(tstep) == 88, "steps are packed");
 
 // An argument of a call: pushed as its type and word.
 struct targument {
@@ -182,6 +183,7 @@ constexpr int nbstackrunmax = 8;
 struct tform {
     zu_twex *wexclass;
     uint32_t generation;
+    bool handled; // steps know where the run loop runs them
     int32_t nbinstruction;
     twexinstruction *instruction;
     void *block;
@@ -910,6 +912,7 @@ tform *formof(zu_twex *c)
     for (int k = 0; k < c->nbinstruction; k++)
         d.decode(k);
     d.link();
+    f->handled = false;
     f->generation = generation;
     return f;
 }
@@ -1018,8 +1021,23 @@ void zu_wex_fastrun(void)
     twexcontainer &w = ptr_twexcontainer;
     twexthread &t = ptr_twexthread;
     uint32_t executed = 0;
+    static const void *const table[] = {
+#define ZU_WEX_STEPLABEL(name) &&step_##name,
+        ZU_WEX_STEPS(ZU_WEX_STEPLABEL)
+#undef ZU_WEX_STEPLABEL
+    };
+    // Each step holds where its kind runs, once its form is decoded.
+#define HANDLE()                                                                                                       \
+    do {                                                                                                               \
+        if (!f->handled) {                                                                                             \
+            for (int k = 0; k < f->nbinstruction; k++)                                                                 \
+                f->step[k].handler = table[f->step[k].kind];                                                           \
+            f->handled = true;                                                                                         \
+        }                                                                                                              \
+    } while (0)
     tform *f = formof(t.current);
     if (f == nullptr) return generalloop(0);
+    HANDLE();
     uint32_t gen = generation;
     const tstep *base = f->step;
     const tstep *s = base + t.address;
@@ -1043,13 +1061,7 @@ void zu_wex_fastrun(void)
     } while (0)
     LOADSTACKS();
 
-    static const void *const table[] = {
-#define ZU_WEX_STEPLABEL(name) &&step_##name,
-        ZU_WEX_STEPS(ZU_WEX_STEPLABEL)
-#undef ZU_WEX_STEPLABEL
-    };
-
-#define DISPATCH() goto *table[s->kind]
+#define DISPATCH() goto *s->handler
     // A jump back (a goto skipped on the way on may be one) or a call first
     // answers a quit asked for meanwhile.
 #define NEXT()                                                                                                         \
@@ -1164,6 +1176,7 @@ changed:
     // left for another class: decode again where the thread stands.
     f = formof(t.current);
     if (f == nullptr) return generalloop(0);
+    HANDLE();
     gen = generation;
     base = f->step;
     s = base + t.address;
@@ -1579,6 +1592,7 @@ ended:
     t.address = (int32_t)(s - base);
     t.instruction = &t.current->instruction[t.address];
     SAVESTACKS();
+#undef HANDLE
 #undef LOADSTACKS
 #undef SAVESTACKS
 #undef DISPATCH
