@@ -6,9 +6,14 @@
 // immediates' forms are located, conversions chosen, jump targets
 // resolved. The lowering's common sequences become single steps: a
 // temporary loaded, worked on and stored ("mov $d1,y / add $d1,1 /
-// mov x,$d1"), and an operation followed by a test of its result (a loop's
-// step and test). A step leaves registers, variables, stacks and the
-// executed-instruction counter as its instructions would. Whatever a step
+// mov x,$d1"), an operation followed by a test of its result (a loop's
+// step and test), a function's pushes and gets of its locals and its pops
+// before the ret, a register set saved around a call and restored before
+// the result is moved, a peek and the move of its result. A goto that
+// follows a step or is a jump's target is no step of its own: the step
+// goes straight where it leads. A step leaves registers, variables,
+// stacks and the executed-instruction counter as its instructions would,
+// at every instruction a traced run would stop at. Whatever a step
 // was not decoded for (a memory cell, a full stack, an error, an engine
 // call) runs the instruction's own run function, so messages and edge cases
 // stay those of the general forms. Instruction records are never changed:
@@ -116,7 +121,14 @@ namespace {
     X(PEEKN)                                                                                                           \
     X(POKEW)                                                                                                           \
     X(POKEF)                                                                                                           \
-    X(POKEN)
+    X(POKEN)                                                                                                           \
+    X(STACKRUN)                                                                                                        \
+    X(PUSHRUN)                                                                                                         \
+    X(POPRUN)                                                                                                          \
+    X(CALLREG)                                                                                                         \
+    X(POPREGMOV)                                                                                                       \
+    X(PEEKWMOV)                                                                                                        \
+    X(MOVMOV)
 
 enum : uint16_t {
 #define ZU_WEX_STEPKIND(name) K_##name,
@@ -126,16 +138,24 @@ enum : uint16_t {
 
 // One step, at the index of the instruction it starts at. a to d are the
 // words it reads and writes: variables' value words, or slots of the step
-// holding an immediate's form as the instruction reads it.
+// holding an immediate's form as the instruction reads it. A step that
+// goes on goes to next: the step after its instructions, or, when a goto
+// follows them, straight to where the goto leads; a jump's target likewise
+// skips gotos. The counts say how many instructions each way runs.
 struct tstep {
     uint16_t kind;
-    uint16_t count; // instructions it runs
-    int32_t n;      // kind's own number: arguments, accessor, return address
+    uint16_t count;     // instructions it runs when it jumps (its own, gotos skipped)
+    uint16_t nextcount; // instructions it runs when it goes on to next
+    uint16_t ret;       // a stack run: a ret follows its instructions
+    int32_t n;          // kind's own number: arguments, accessor, return address
+    int32_t spare;
     const tstep *target;
+    const tstep *next;
+    const void *handler; // where the run loop runs the kind
     uint32_t *a, *b, *c, *d;
     uint32_t slot[4];
 };
-static_assert(sizeof(tstep) == 64, "a step is a cache line");
+static_assert(sizeof(tstep) == 88, "steps are packed");
 
 // An argument of a call: pushed as its type and word.
 struct targument {
@@ -144,10 +164,26 @@ struct targument {
     uint32_t slot;
 };
 
+// One instruction of a run of pushes, pops and gets: its step kind (PUSH,
+// POPI, POPF, POPDROP, GETI, GETF, GETDROP), the pushed entry's type or the
+// get's index, and its word.
+struct tstackop {
+    uint32_t *word;
+    int16_t kind;
+    int16_t type;
+    int32_t index;
+    uint32_t slot;
+    int32_t spare;
+};
+
+// Runs hold at most this many instructions, so that decoding stays linear.
+constexpr int nbstackrunmax = 8;
+
 // The steps of a class and what they were decoded from.
 struct tform {
     zu_twex *wexclass;
     uint32_t generation;
+    bool handled; // steps know where the run loop runs them
     int32_t nbinstruction;
     twexinstruction *instruction;
     void *block;
@@ -155,6 +191,9 @@ struct tform {
     targument *argument;
     int32_t nbargument;
     int32_t sizeargument;
+    tstackop *stackop;
+    int32_t nbstackop;
+    int32_t sizestackop;
     twexvariable *variable; // the variable table the words lie in
     int32_t nbvariable;
 };
@@ -549,6 +588,7 @@ struct tdecoder {
         case ZU_WEX_OPCALLFUNCTION: {
             if (ins.nboperand < 1 || !inclass(i + 1) || (s.target = targetof(ins.operand[0])) == nullptr) return false;
             int k = ins.nboperand - 1;
+            if (f->nbargument + k > f->sizeargument) return false;
             targument *args = f->argument + f->nbargument;
             for (int j = 0; j < k; j++) {
                 tdecode one{&s};
@@ -625,11 +665,145 @@ struct tdecoder {
         return true;
     }
 
+    // An instruction's word moved into a slot of another step when it lies
+    // in a slot of the step it was decoded into.
+    static uint32_t *rehome(uint32_t *word, tstep &from, tstep &to, int k)
+    {
+        if (word < from.slot || word >= from.slot + 4) return word;
+        to.slot[k] = *word;
+        return &to.slot[k];
+    }
+
+    // Pushes, pops and gets in a row, and a ret after them: checked for
+    // room and depth once, run as one step.
+    bool stackrun(tstep &s, int i)
+    {
+        int ops = 0, depth = 0, need = 0, room = 0;
+        tstackop *run = f->stackop + f->nbstackop;
+        while (ops < nbstackrunmax && inclass(i + ops + 1)) {
+            twexinstruction &ins = at(i + ops);
+            if (ins.id != ZU_WEX_OPPUSH && ins.id != ZU_WEX_OPPOP && ins.id != ZU_WEX_OPGET) break;
+            // A get's index is an immediate, so that no instruction of the
+            // run can change it.
+            if (ins.id == ZU_WEX_OPGET &&
+                (ins.nboperand < 2 || ismemory(ins.operand[1]) || variableof(ins.operand[1]) != nullptr))
+                break;
+            if (f->nbstackop + ops >= f->sizestackop) break;
+            tstep one{};
+            if (!single(one, i + ops)) break;
+            tstackop &o = run[ops];
+            o = tstackop{};
+            o.kind = (int16_t)one.kind;
+            o.word = one.a;
+            if (o.word != nullptr && o.word >= one.slot && o.word < one.slot + 4) {
+                o.slot = *o.word;
+                o.word = &o.slot;
+            }
+            switch (one.kind) {
+            case K_PUSH:
+                o.type = (int16_t)one.n;
+                depth++;
+                if (depth > room) room = depth;
+                break;
+            case K_POPI:
+            case K_POPF:
+            case K_POPDROP:
+                if (1 - depth > need) need = 1 - depth;
+                depth--;
+                break;
+            default:
+                o.index = (int32_t)*one.b;
+                if (o.index < 0) return false;
+                if (o.index + 1 - depth > need) need = o.index + 1 - depth;
+                break;
+            }
+            ops++;
+        }
+        bool ret = ops > 0 && inclass(i + ops) && runsas(at(i + ops), ZU_WEX_OPRET, 0);
+        if (ops < 2 && !(ops == 1 && ret)) return false;
+        f->nbstackop += ops;
+        bool pushes = true, pops = true;
+        for (int k = 0; k < ops; k++) {
+            pushes = pushes && run[k].kind == K_PUSH;
+            pops = pops && (run[k].kind == K_POPI || run[k].kind == K_POPF || run[k].kind == K_POPDROP);
+        }
+        s.kind = pushes ? K_PUSHRUN : pops ? K_POPRUN : K_STACKRUN;
+        s.count = (uint16_t)ops;
+        s.ret = ret;
+        s.n = ops;
+        s.a = reinterpret_cast<uint32_t *>(run);
+        s.slot[0] = (uint32_t)need;
+        s.slot[1] = (uint32_t)room;
+        return true;
+    }
+
+    // "pushreg n / callfunction L,..." as one step.
+    bool callreg(tstep &s, int i)
+    {
+        if (!inclass(i + 2) || at(i).id != ZU_WEX_OPPUSHREG || at(i + 1).id != ZU_WEX_OPCALLFUNCTION) return false;
+        tstep save{}, call{};
+        if (!single(save, i) || save.kind != K_PUSHREG || !single(call, i + 1) || call.kind != K_CALL) return false;
+        s.kind = K_CALLREG;
+        s.count = 2;
+        s.a = save.a;
+        s.b = call.a;
+        s.n = call.n;
+        s.target = call.target;
+        s.slot[0] = call.slot[0];
+        return true;
+    }
+
+    // "popreg n / mov x,y" as one step.
+    bool popregmov(tstep &s, int i)
+    {
+        if (!inclass(i + 2) || at(i).id != ZU_WEX_OPPOPREG || at(i + 1).id != ZU_WEX_OPMOV) return false;
+        tstep restore{}, mov{};
+        if (!single(restore, i) || restore.kind != K_POPREG || !single(mov, i + 1)) return false;
+        if (mov.kind != K_MOVW && mov.kind != K_MOVIF && mov.kind != K_MOVFI) return false;
+        s.kind = K_POPREGMOV;
+        s.count = 2;
+        s.a = restore.a;
+        s.c = mov.a;
+        s.d = rehome(mov.b, mov, s, 0);
+        s.n = mov.kind == K_MOVW ? 0 : mov.kind == K_MOVIF ? 1 : 2;
+        return true;
+    }
+
+    // "peek p,o / mov x,y" for a peek of a word, and two word moves in a
+    // row, each as one step.
+    bool pair(tstep &s, int i)
+    {
+        if (!inclass(i + 2) || at(i + 1).id != ZU_WEX_OPMOV) return false;
+        if (at(i).id != ZU_WEX_OPMOV && !(at(i).id >= 0x30 && at(i).id <= 0x3d)) return false;
+        tstep first{}, mov{};
+        if (!single(first, i) || !single(mov, i + 1)) return false;
+        if (first.kind == K_MOVW && mov.kind == K_MOVW) {
+            s.kind = K_MOVMOV;
+            s.a = first.a;
+            s.b = rehome(first.b, first, s, 0);
+            s.c = mov.a;
+            s.d = rehome(mov.b, mov, s, 1);
+        } else if (first.kind == K_PEEKW && (mov.kind == K_MOVW || mov.kind == K_MOVIF || mov.kind == K_MOVFI)) {
+            s.kind = K_PEEKWMOV;
+            s.a = rehome(first.a, first, s, 0);
+            s.b = rehome(first.b, first, s, 1);
+            s.c = mov.a;
+            s.d = rehome(mov.b, mov, s, 2);
+            s.n = mov.kind == K_MOVW ? 0 : mov.kind == K_MOVIF ? 1 : 2;
+        } else {
+            return false;
+        }
+        s.count = 2;
+        return true;
+    }
+
     void decode(int i)
     {
         tstep &s = f->step[i];
         s = tstep{};
-        if (movop(s, i) || opmov((s = tstep{}), i) || opcompare((s = tstep{}), i) || arith((s = tstep{}), i)) {
+        if (movop(s, i) || opmov((s = tstep{}), i) || opcompare((s = tstep{}), i) || arith((s = tstep{}), i) ||
+            stackrun((s = tstep{}), i) || callreg((s = tstep{}), i) || popregmov((s = tstep{}), i) ||
+            pair((s = tstep{}), i)) {
             if (inclass(i + s.count)) return;
         }
         s = tstep{};
@@ -637,6 +811,32 @@ struct tdecoder {
         s = tstep{};
         s.kind = K_GENERIC;
         s.count = 1;
+    }
+
+    static bool jumps(const tstep &s) { return s.kind == K_GOTO || (s.kind >= K_EQI && s.kind <= K_SUBLEF); }
+
+    // Where each step goes on, gotos skipped, once every step is decoded.
+    void link()
+    {
+        const int hops = 8;
+        for (int i = 0; i < c->nbinstruction; i++) {
+            tstep &s = f->step[i];
+            s.nextcount = s.count;
+            s.next = inclass(i + s.count) ? &f->step[i + s.count] : nullptr;
+        }
+        for (int i = 0; i < c->nbinstruction; i++) {
+            tstep &s = f->step[i];
+            if (jumps(s) && s.target != nullptr)
+                for (int k = 0; k < hops && s.target->kind == K_GOTO && s.count + s.target->count < 0xFFFF; k++) {
+                    s.count = (uint16_t)(s.count + s.target->count);
+                    s.target = s.target->target;
+                }
+            if (s.kind == K_GOTO || s.kind == K_GENERIC || s.ret || s.next == nullptr) continue;
+            for (int k = 0; k < hops && s.next->kind == K_GOTO && s.nextcount + s.next->count < 0xFFFF; k++) {
+                s.nextcount = (uint16_t)(s.nextcount + s.next->count);
+                s.next = s.next->target;
+            }
+        }
     }
 };
 
@@ -662,10 +862,15 @@ tform *formof(zu_twex *c)
     twexcontainer &w = ptr_twexcontainer;
     if (f != nullptr && f->generation == generation && f->variable == w.variable.get() && f->nbvariable == w.nbvariable)
         return f;
-    int nbargument = 0;
-    for (int k = 0; k < c->nbinstruction; k++)
-        if (c->instruction[k].id == ZU_WEX_OPCALLFUNCTION && c->instruction[k].nboperand > 1)
-            nbargument += c->instruction[k].nboperand - 1;
+    // A call's arguments are decoded for its own step and for a step of
+    // the register save before it; a stack instruction for the runs of up
+    // to nbstackrunmax instructions that hold it.
+    int nbargument = 0, nbstackop = 0;
+    for (int k = 0; k < c->nbinstruction; k++) {
+        const twexinstruction &ins = c->instruction[k];
+        if (ins.id == ZU_WEX_OPCALLFUNCTION && ins.nboperand > 1) nbargument += 2 * (ins.nboperand - 1);
+        if (ins.id == ZU_WEX_OPPUSH || ins.id == ZU_WEX_OPPOP || ins.id == ZU_WEX_OPGET) nbstackop += nbstackrunmax;
+    }
     if (f == nullptr) {
         tform **grown = static_cast<tform **>(realloc(forms, (size_t)(nbform + 1) * sizeof(tform *)));
         f = static_cast<tform *>(calloc(1, sizeof(tform)));
@@ -678,10 +883,12 @@ tform *formof(zu_twex *c)
         forms[nbform++] = f;
         f->wexclass = c;
     }
-    if (f->block == nullptr || f->nbinstruction != c->nbinstruction || f->sizeargument != nbargument) {
+    if (f->block == nullptr || f->nbinstruction != c->nbinstruction || f->sizeargument != nbargument ||
+        f->sizestackop != nbstackop) {
         free(f->block);
         // Steps start on a cache line of their own.
-        size_t size = 64 + (size_t)c->nbinstruction * sizeof(tstep) + (size_t)nbargument * sizeof(targument);
+        size_t size = 64 + (size_t)c->nbinstruction * sizeof(tstep) + (size_t)nbargument * sizeof(targument) +
+                      (size_t)nbstackop * sizeof(tstackop);
         f->block = malloc(size);
         if (f->block == nullptr) {
             f->generation = 0;
@@ -691,9 +898,12 @@ tform *formof(zu_twex *c)
         uintptr_t p = (reinterpret_cast<uintptr_t>(f->block) + 63) & ~(uintptr_t)63;
         f->step = reinterpret_cast<tstep *>(p);
         f->argument = reinterpret_cast<targument *>(f->step + c->nbinstruction);
+        f->stackop = reinterpret_cast<tstackop *>(f->argument + nbargument);
     }
     f->nbinstruction = c->nbinstruction;
     f->sizeargument = nbargument;
+    f->sizestackop = nbstackop;
+    f->nbstackop = 0;
     f->instruction = c->instruction.get();
     f->variable = w.variable.get();
     f->nbvariable = w.nbvariable;
@@ -701,6 +911,8 @@ tform *formof(zu_twex *c)
     tdecoder d{c, f};
     for (int k = 0; k < c->nbinstruction; k++)
         d.decode(k);
+    d.link();
+    f->handled = false;
     f->generation = generation;
     return f;
 }
@@ -809,26 +1021,60 @@ void zu_wex_fastrun(void)
     twexcontainer &w = ptr_twexcontainer;
     twexthread &t = ptr_twexthread;
     uint32_t executed = 0;
-    tform *f = formof(t.current);
-    if (f == nullptr) return generalloop(0);
-    uint32_t gen = generation;
-    const tstep *base = f->step;
-    const tstep *s = base + t.address;
-
     static const void *const table[] = {
 #define ZU_WEX_STEPLABEL(name) &&step_##name,
         ZU_WEX_STEPS(ZU_WEX_STEPLABEL)
 #undef ZU_WEX_STEPLABEL
     };
+    // Each step holds where its kind runs, once its form is decoded.
+#define HANDLE()                                                                                                       \
+    do {                                                                                                               \
+        if (!f->handled) {                                                                                             \
+            for (int k = 0; k < f->nbinstruction; k++)                                                                 \
+                f->step[k].handler = table[f->step[k].kind];                                                           \
+            f->handled = true;                                                                                         \
+        }                                                                                                              \
+    } while (0)
+    tform *f = formof(t.current);
+    if (f == nullptr) return generalloop(0);
+    HANDLE();
+    uint32_t gen = generation;
+    const tstep *base = f->step;
+    const tstep *s = base + t.address;
+    // The two stacks as the steps keep them: in the container's fields only
+    // while something else may look at them.
+    twexvariable *sd;
+    int32_t sdn, sds, *cs, csn, css;
+#define LOADSTACKS()                                                                                                   \
+    do {                                                                                                               \
+        sd = w.stackdata.get();                                                                                        \
+        sdn = w.nbstackdata;                                                                                           \
+        sds = w.sizestackdata;                                                                                         \
+        cs = w.stack.get();                                                                                            \
+        csn = w.nbstack;                                                                                               \
+        css = w.sizestack;                                                                                             \
+    } while (0)
+#define SAVESTACKS()                                                                                                   \
+    do {                                                                                                               \
+        w.nbstackdata = sdn;                                                                                           \
+        w.nbstack = csn;                                                                                               \
+    } while (0)
+    LOADSTACKS();
 
-#define DISPATCH() goto *table[s->kind]
+#define DISPATCH() goto *s->handler
+    // A jump back (a goto skipped on the way on may be one) or a call first
+    // answers a quit asked for meanwhile.
 #define NEXT()                                                                                                         \
     do {                                                                                                               \
-        executed += s->count;                                                                                          \
-        s += s->count;                                                                                                 \
+        executed += s->nextcount;                                                                                      \
+        const tstep *to = s->next;                                                                                     \
+        if (to <= s && zu_driver_isquitasked()) [[unlikely]] {                                                         \
+            s = to;                                                                                                    \
+            goto quit;                                                                                                 \
+        }                                                                                                              \
+        s = to;                                                                                                        \
         DISPATCH();                                                                                                    \
     } while (0)
-    // A jump back or a call first answers a quit asked for meanwhile.
 #define JUMP()                                                                                                         \
     do {                                                                                                               \
         executed += s->count;                                                                                          \
@@ -918,7 +1164,9 @@ step_GENERIC:
     executed = 0;
     t.address = (int32_t)(s - base);
     t.instruction = &t.current->instruction[t.address];
+    SAVESTACKS();
     if (zu_wex_execstep() != 0) return;
+    LOADSTACKS();
     if (gen != generation || t.current != f->wexclass || w.variable.get() != f->variable) goto changed;
     s = base + t.address;
     DISPATCH();
@@ -928,6 +1176,7 @@ changed:
     // left for another class: decode again where the thread stands.
     f = formof(t.current);
     if (f == nullptr) return generalloop(0);
+    HANDLE();
     gen = generation;
     base = f->step;
     s = base + t.address;
@@ -939,6 +1188,7 @@ quit:
     w.nbexecutedinstruction = (int32_t)((uint32_t)w.nbexecutedinstruction + executed);
     t.address = (int32_t)(s - base);
     t.instruction = &t.current->instruction[t.address];
+    SAVESTACKS();
     zu_driver_answerquit();
     return;
 
@@ -1011,50 +1261,50 @@ step_NOTI:
     STEPCOMPARE(SUB, wrapsub(x, y), x - y)
 
 step_PUSH:
-    if (w.nbstackdata >= w.sizestackdata) goto step_GENERIC;
+    if (sdn >= sds) goto step_GENERIC;
     {
-        twexvariable &e = w.stackdata[w.nbstackdata++];
+        twexvariable &e = sd[sdn++];
         e.type = s->n;
         e.value = *s->a;
     }
     NEXT();
 
 step_PUT:
-    if ((uint32_t)*s->b >= (uint32_t)w.nbstackdata) goto step_GENERIC;
+    if ((uint32_t)*s->b >= (uint32_t)sdn) goto step_GENERIC;
     {
-        twexvariable &e = w.stackdata[w.nbstackdata - 1 - (int32_t)*s->b];
+        twexvariable &e = sd[sdn - 1 - (int32_t)*s->b];
         e.type = s->n;
         e.value = *s->a;
     }
     NEXT();
 
 step_POPI:
-    if (w.nbstackdata <= 0) goto step_GENERIC;
-    storeentry(w.stackdata[--w.nbstackdata], s->a, false);
+    if (sdn <= 0) goto step_GENERIC;
+    storeentry(sd[--sdn], s->a, false);
     NEXT();
 
 step_POPF:
-    if (w.nbstackdata <= 0) goto step_GENERIC;
-    storeentry(w.stackdata[--w.nbstackdata], s->a, true);
+    if (sdn <= 0) goto step_GENERIC;
+    storeentry(sd[--sdn], s->a, true);
     NEXT();
 
 step_POPDROP:
-    if (w.nbstackdata <= 0) goto step_GENERIC;
-    w.nbstackdata--;
+    if (sdn <= 0) goto step_GENERIC;
+    sdn--;
     NEXT();
 
 step_GETI:
-    if ((uint32_t)*s->b >= (uint32_t)w.nbstackdata) goto step_GENERIC;
-    storeentry(w.stackdata[w.nbstackdata - 1 - (int32_t)*s->b], s->a, false);
+    if ((uint32_t)*s->b >= (uint32_t)sdn) goto step_GENERIC;
+    storeentry(sd[sdn - 1 - (int32_t)*s->b], s->a, false);
     NEXT();
 
 step_GETF:
-    if ((uint32_t)*s->b >= (uint32_t)w.nbstackdata) goto step_GENERIC;
-    storeentry(w.stackdata[w.nbstackdata - 1 - (int32_t)*s->b], s->a, true);
+    if ((uint32_t)*s->b >= (uint32_t)sdn) goto step_GENERIC;
+    storeentry(sd[sdn - 1 - (int32_t)*s->b], s->a, true);
     NEXT();
 
 step_GETDROP:
-    if ((uint32_t)*s->b >= (uint32_t)w.nbstackdata) goto step_GENERIC;
+    if ((uint32_t)*s->b >= (uint32_t)sdn) goto step_GENERIC;
     NEXT();
 
 step_SETREGI : {
@@ -1081,41 +1331,41 @@ step_SETREGIMM:
     NEXT();
 
 step_PUSHREG:
-    if (w.nbstackdata + 3 > w.sizestackdata) goto step_GENERIC;
+    if (sdn + 3 > sds) goto step_GENERIC;
     {
-        twexvariable *e = &w.stackdata[w.nbstackdata];
+        twexvariable *e = &sd[sdn];
         e[0].type = ZU_WEX_INT;
         e[0].value = s->a[0];
         e[1].type = ZU_WEX_FLOAT;
         e[1].value = s->a[3];
         e[2].type = ZU_WEX_LONG;
         e[2].value = s->a[6];
-        w.nbstackdata += 3;
+        sdn += 3;
     }
     NEXT();
 
 step_POPREG:
-    if (w.nbstackdata < 3) goto step_GENERIC;
+    if (sdn < 3) goto step_GENERIC;
     {
-        twexvariable *e = &w.stackdata[w.nbstackdata - 3];
+        twexvariable *e = &sd[sdn - 3];
         storeentry(e[2], s->a + 6, false);
         storeentry(e[1], s->a + 3, true);
         storeentry(e[0], s->a, false);
-        w.nbstackdata -= 3;
+        sdn -= 3;
     }
     NEXT();
 
 step_CALL : {
     int n = s->n + 1;
-    if (w.nbstack + 1 > w.sizestack || w.nbstackdata + n >= w.sizestackdata) goto step_GENERIC;
+    if (csn + 1 > css || sdn + n >= sds) goto step_GENERIC;
     const targument *arg = reinterpret_cast<const targument *>(s->a);
-    twexvariable *e = &w.stackdata[w.nbstackdata];
+    twexvariable *e = &sd[sdn];
     for (int k = 0; k < s->n; k++) {
         e[k].type = arg[k].type;
         e[k].value = *arg[k].word;
     }
-    w.nbstackdata += s->n;
-    w.stack[w.nbstack++] = (int32_t)s->slot[0];
+    sdn += s->n;
+    cs[csn++] = (int32_t)s->slot[0];
     executed++;
     s = s->target;
     if (zu_driver_isquitasked()) [[unlikely]]
@@ -1124,11 +1374,11 @@ step_CALL : {
 }
 
 step_RET : {
-    if (w.nbstack == 0) goto ended;
-    int32_t to = w.stack[w.nbstack - 1];
+    if (csn == 0) goto ended;
+    int32_t to = cs[csn - 1];
     if (to == -1) goto ended;
     if ((uint32_t)to >= (uint32_t)f->nbinstruction) goto step_GENERIC;
-    w.nbstack--;
+    csn--;
     executed++;
     s = base + to;
     DISPATCH();
@@ -1208,11 +1458,143 @@ step_POKEN : {
 }
     NEXT();
 
+step_STACKRUN : {
+    int32_t depth = sdn;
+    if (depth < (int32_t)s->slot[0] || depth + (int32_t)s->slot[1] > sds) goto step_GENERIC;
+    const tstackop *o = reinterpret_cast<const tstackop *>(s->a);
+    twexvariable *stack = sd;
+    for (int k = 0; k < s->n; k++, o++) {
+        switch (o->kind) {
+        case K_PUSH:
+            stack[depth].type = o->type;
+            stack[depth].value = *o->word;
+            depth++;
+            break;
+        case K_POPI:
+            storeentry(stack[--depth], o->word, false);
+            break;
+        case K_POPF:
+            storeentry(stack[--depth], o->word, true);
+            break;
+        case K_POPDROP:
+            depth--;
+            break;
+        case K_GETI:
+            storeentry(stack[depth - 1 - o->index], o->word, false);
+            break;
+        case K_GETF:
+            storeentry(stack[depth - 1 - o->index], o->word, true);
+            break;
+        default:
+            break;
+        }
+    }
+    sdn = depth;
+    if (s->ret) {
+        executed += s->count;
+        s += s->count;
+        goto step_RET;
+    }
+}
+    NEXT();
+
+step_PUSHRUN : {
+    int32_t depth = sdn;
+    if (depth + s->n > sds) goto step_GENERIC;
+    const tstackop *o = reinterpret_cast<const tstackop *>(s->a);
+    twexvariable *e = &sd[depth];
+    for (int k = 0; k < s->n; k++) {
+        e[k].type = o[k].type;
+        e[k].value = *o[k].word;
+    }
+    sdn = depth + s->n;
+    if (s->ret) {
+        executed += s->count;
+        s += s->count;
+        goto step_RET;
+    }
+}
+    NEXT();
+
+step_POPRUN : {
+    int32_t depth = sdn;
+    if (depth < s->n) goto step_GENERIC;
+    const tstackop *o = reinterpret_cast<const tstackop *>(s->a);
+    const twexvariable *e = &sd[depth - 1];
+    for (int k = 0; k < s->n; k++, e--)
+        if (o[k].kind != K_POPDROP) storeentry(*e, o[k].word, o[k].kind == K_POPF);
+    sdn = depth - s->n;
+    if (s->ret) {
+        executed += s->count;
+        s += s->count;
+        goto step_RET;
+    }
+}
+    NEXT();
+
+step_CALLREG : {
+    int n = s->n;
+    if (sdn + 3 > sds || csn + 1 > css ||
+        sdn + 3 + n + 1 >= sds)
+        goto step_GENERIC;
+    twexvariable *e = &sd[sdn];
+    e[0].type = ZU_WEX_INT;
+    e[0].value = s->a[0];
+    e[1].type = ZU_WEX_FLOAT;
+    e[1].value = s->a[3];
+    e[2].type = ZU_WEX_LONG;
+    e[2].value = s->a[6];
+    const targument *arg = reinterpret_cast<const targument *>(s->b);
+    for (int k = 0; k < n; k++) {
+        e[3 + k].type = arg[k].type;
+        e[3 + k].value = *arg[k].word;
+    }
+    sdn += 3 + n;
+    cs[csn++] = (int32_t)s->slot[0];
+    executed += 2;
+    s = s->target;
+    if (zu_driver_isquitasked()) [[unlikely]]
+        goto quit;
+    DISPATCH();
+}
+
+step_POPREGMOV:
+    if (sdn < 3) goto step_GENERIC;
+    {
+        twexvariable *e = &sd[sdn - 3];
+        storeentry(e[2], s->a + 6, false);
+        storeentry(e[1], s->a + 3, true);
+        storeentry(e[0], s->a, false);
+        sdn -= 3;
+        uint32_t v = *s->d;
+        *s->c = s->n == 0 ? v : s->n == 1 ? (uint32_t)zu_ftoi(wordtofloat(v)) : floattoword((float)(int32_t)v);
+    }
+    NEXT();
+
+step_PEEKWMOV : {
+    const uint8_t *p = cell(s);
+    int32_t v = 0;
+    if (p != nullptr) memcpy(&v, p, 4);
+    setr0int(f->variable, v);
+    uint32_t x = *s->d;
+    *s->c = s->n == 0 ? x : s->n == 1 ? (uint32_t)zu_ftoi(wordtofloat(x)) : floattoword((float)(int32_t)x);
+}
+    NEXT();
+
+step_MOVMOV:
+    *s->a = *s->b;
+    *s->c = *s->d;
+    NEXT();
+
 ended:
     // A ret with no return address: the run ends here.
     w.nbexecutedinstruction = (int32_t)((uint32_t)w.nbexecutedinstruction + executed + 1);
     t.address = (int32_t)(s - base);
     t.instruction = &t.current->instruction[t.address];
+    SAVESTACKS();
+#undef HANDLE
+#undef LOADSTACKS
+#undef SAVESTACKS
 #undef DISPATCH
 #undef NEXT
 #undef JUMP

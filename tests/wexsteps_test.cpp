@@ -95,8 +95,9 @@ class WexStepsTest : public ZuDriverTest {
     uint32_t *cell = nullptr;
 
     // Registers of sets 1 to 4 and the cell take words from the table of
-    // values; $a5 points at the cell; the data stack holds three entries.
-    void preset(const std::vector<uint32_t> &words)
+    // values; $a5 points at the cell; the data stack holds three entries,
+    // or more up to the depth given.
+    void preset(const std::vector<uint32_t> &words, int depth = 0)
     {
         twexvariable *r = ptr_twexcontainer.variable.get();
         for (int i = 3; i < 15; i++)
@@ -109,6 +110,8 @@ class WexStepsTest : public ZuDriverTest {
         zu_wex_pushint((int32_t)words[1 % words.size()]);
         zu_wex_pushfloat(1.5f);
         zu_wex_pushlong((int32_t)words[2 % words.size()]);
+        while (ptr_twexcontainer.nbstackdata < depth)
+            zu_wex_pushint(ptr_twexcontainer.nbstackdata);
         zu_wex_resetnbexecutedinstruction();
         ptr_twexcontainer.tracemode = 0;
     }
@@ -134,9 +137,13 @@ class WexStepsTest : public ZuDriverTest {
     }
 
     // The class run from address with debug mode 0 (the steps) and 1 with
-    // the debugger off (every instruction by its run function).
-    void agree(zu_twex *c, int address, const std::vector<uint32_t> &words, const std::string &what)
+    // the debugger off (every instruction by its run function). A full data
+    // stack has room for two entries as the untraced run starts.
+    void agree(zu_twex *c, int address, const std::vector<uint32_t> &words, const std::string &what,
+               bool full = false)
     {
+        zu_wexcontainer_allocstackdata(16);
+        int depth = full ? ptr_twexcontainer.sizestackdata - 2 : 0;
         tstate run[2];
         // Both runs start from every variable as it was.
         std::vector<uint32_t> before;
@@ -145,7 +152,7 @@ class WexStepsTest : public ZuDriverTest {
         for (int mode = 0; mode < 2; mode++) {
             for (int i = 0; i < ptr_twexcontainer.nbvariable; i++)
                 ptr_twexcontainer.variable[i].value = before[(size_t)i];
-            preset(words);
+            preset(words, depth);
             zu_sys_setdebugmode(mode);
             int result = zu_wex_execute(c, address, 0, 0.0f, nullptr);
             zu_sys_setdebugmode(0);
@@ -404,6 +411,136 @@ TEST_F(WexStepsTest, CallsAndStacksAgree)
     zu_twex *d = bad.link();
     agree(d, 0, {1, 2, 3}, "pops past the stack");
     zu_wex_free(d);
+}
+
+// Runs of pushes, pops and gets (with the ret after them), a register set
+// saved around a call and restored before a move, and gotos that the
+// untraced loop skips: each entered at every instruction, from a shallow
+// and from a fuller data stack, leaves the state of its instructions.
+TEST_F(WexStepsTest, RunsAndSkippedGotosLeaveTheStateOfTheirInstructions)
+{
+    struct tprogram {
+        const char *what;
+        void (*build)(ZuWexAsm &w);
+    };
+    const tprogram programs[] = {
+        {"push, get and pop run, then ret",
+         [](ZuWexAsm &w) {
+             w.op(ZU_WEX_OPPUSH).reg("$d1");
+             w.op(ZU_WEX_OPGET).reg("$f2").num(1);
+             w.op(ZU_WEX_OPPUSH).real(-2.5f);
+             w.op(ZU_WEX_OPPUSH).reg("$a5").at(1, 0);
+             w.op(ZU_WEX_OPGET).reg("$d2").num(0);
+             w.op(ZU_WEX_OPGET).num(7).num(2);
+             w.op(ZU_WEX_OPPOP).reg("$a1");
+             w.op(ZU_WEX_OPPOP).reg("$f1");
+             w.op(ZU_WEX_OPPOP).num(0);
+             w.op(ZU_WEX_OPPOP).reg("$d1");
+             w.op(ZU_WEX_OPPOP).reg("$d2");
+             w.op(ZU_WEX_OPPOP).reg("$a2");
+             w.op(ZU_WEX_OPRET);
+         }},
+        {"gets past the depth and pops past the bottom",
+         [](ZuWexAsm &w) {
+             w.op(ZU_WEX_OPGET).reg("$d1").num(3);
+             w.op(ZU_WEX_OPPOP).reg("$d2");
+             w.op(ZU_WEX_OPGET).reg("$f1").num(1);
+             w.op(ZU_WEX_OPGET).reg("$d1").num(-1);
+             w.op(ZU_WEX_OPPOP).reg("$d2");
+             w.op(ZU_WEX_OPPOP).reg("$d2");
+             w.op(ZU_WEX_OPPOP).reg("$d2");
+             w.op(ZU_WEX_OPEND).reg("$d2");
+         }},
+        {"pushes past the capacity",
+         [](ZuWexAsm &w) {
+             for (int k = 0; k < 3; k++) {
+                 w.op(ZU_WEX_OPPUSH).reg("$d1");
+                 w.op(ZU_WEX_OPPUSH).reg("$f1");
+                 w.op(ZU_WEX_OPPUSH).reg("$a1");
+                 w.op(ZU_WEX_OPPUSH).num(7);
+                 w.op(ZU_WEX_OPPUSH).real(-2.5f);
+                 w.op(ZU_WEX_OPMOV).reg("$d1").num(k);
+             }
+             w.op(ZU_WEX_OPEND).num(0);
+         }},
+        {"register sets saved around calls, restored before moves",
+         [](ZuWexAsm &w) {
+             w.op(ZU_WEX_OPPUSHREG).num(1);                                         // 0
+             w.op(ZU_WEX_OPCALLFUNCTION).to("f", 14).reg("$d2").real(1.5f);         // 1
+             w.op(ZU_WEX_OPPOPREG).num(1);                                          // 2
+             w.op(ZU_WEX_OPMOV).reg("$f3").reg("$d0");                              // 3
+             w.op(ZU_WEX_OPPUSHREG).num(2);                                         // 4
+             w.op(ZU_WEX_OPCALLFUNCTION).to("f", 14).reg("$f1").reg("$a1").num(3);  // 5
+             w.op(ZU_WEX_OPPOPREG).num(2);                                          // 6
+             w.op(ZU_WEX_OPMOV).reg("$d3").reg("$f0");                              // 7
+             w.op(ZU_WEX_OPPUSHREG).num(3);                                         // 8
+             w.op(ZU_WEX_OPCALLFUNCTION).to("f", 14);                               // 9
+             w.op(ZU_WEX_OPPOPREG).num(3);                                          // 10
+             w.op(ZU_WEX_OPMOV).reg("$a4").real(-2.5f);                             // 11
+             w.op(ZU_WEX_OPPOPREG).num(1);                                          // 12
+             w.op(ZU_WEX_OPEND).reg("$d3");                                         // 13
+             w.label("f").op(ZU_WEX_OPPOP).reg("$f1");                              // 14
+             w.op(ZU_WEX_OPSETREG).num(0).reg("$f1");                               // 15
+             w.op(ZU_WEX_OPGOTO).to("out", 18);                                     // 16
+             w.op(ZU_WEX_OPMOV).reg("$d4").num(9);                                  // 17
+             w.label("out").op(ZU_WEX_OPPOP).reg("$d1");                            // 18
+             w.op(ZU_WEX_OPRET);                                                    // 19
+         }},
+        {"peeks and moves in pairs",
+         [](ZuWexAsm &w) {
+             w.op(0x34).reg("$a5").num(0);
+             w.op(ZU_WEX_OPMOV).reg("$d3").reg("$d0");
+             w.op(0x3a).reg("$a5").num(4);
+             w.op(ZU_WEX_OPMOV).reg("$f3").reg("$d0");
+             w.op(0x3c).num(0).reg("$d4");
+             w.op(ZU_WEX_OPMOV).reg("$d4").reg("$f0");
+             w.op(0x35).reg("$a5").num(8);
+             w.op(ZU_WEX_OPMOV).reg("$a1").real(-2.5f);
+             w.op(ZU_WEX_OPMOV).reg("$d1").reg("$d2");
+             w.op(ZU_WEX_OPMOV).reg("$d2").reg("$d1");
+             w.op(ZU_WEX_OPMOV).reg("$f1").real(-2.5f);
+             w.op(ZU_WEX_OPMOV).reg("$a2").reg("$a5").at(1, 0);
+             w.op(ZU_WEX_OPMOV).reg("$f2").reg("$f1");
+             w.op(ZU_WEX_OPMOV).reg("$a5").num(7);
+             w.op(ZU_WEX_OPEND).reg("$d3");
+         }},
+        {"gotos after steps and at jump targets, in chains",
+         [](ZuWexAsm &w) {
+             w.op(ZU_WEX_OPIFLOW).reg("$d1").reg("$d2").to("a", 3);  // 0
+             w.op(ZU_WEX_OPGOTO).to("b", 4);                         // 1
+             w.op(ZU_WEX_OPMOV).reg("$d4").num(1);                   // 2
+             w.label("a").op(ZU_WEX_OPGOTO).to("c", 7);              // 3
+             w.label("b").op(ZU_WEX_OPSETREG).num(3).reg("$f1");     // 4
+             w.op(ZU_WEX_OPGOTO).to("a", 3);                         // 5
+             w.op(ZU_WEX_OPMOV).reg("$d4").num(2);                   // 6
+             w.label("c").op(ZU_WEX_OPMOV).reg("$d1").reg("$f2");    // 7
+             w.op(ZU_WEX_OPADD).reg("$d1").num(1);                   // 8
+             w.op(ZU_WEX_OPMOV).reg("$d3").reg("$d1");               // 9
+             w.op(ZU_WEX_OPGOTO).to("d", 12);                        // 10
+             w.op(ZU_WEX_OPMOV).reg("$d4").num(3);                   // 11
+             w.label("d").op(ZU_WEX_OPSUB).reg("$d2").num(1);        // 12
+             w.op(ZU_WEX_OPIFGREAT).reg("$d2").num(0).to("d", 12);   // 13
+             w.op(ZU_WEX_OPGOTO).to("e", 15);                        // 14
+             w.label("e").op(ZU_WEX_OPEND).reg("$d3");               // 15
+         }},
+    };
+    // $d2 (word 6) counts a loop down: it takes a small word.
+    const std::vector<std::vector<uint32_t>> counted = {
+        {0, 7, (uint32_t)-1, (uint32_t)INT_MIN, word(2.75f), word(-3e9f), 5, 0},
+        {word(notanumber), (uint32_t)INT_MIN, word(3e38f), (uint32_t)-1, 0x7FC01234u, word(-0.0f), 2, 3},
+        {(uint32_t)-7, word(1e-40f), 2, word(0.5f), 0xFFC00000u, 31, (uint32_t)-3, (uint32_t)INT_MIN},
+    };
+    for (const tprogram &p : programs) {
+        ZuWexAsm w("run");
+        p.build(w);
+        zu_twex *c = w.link();
+        for (int address = 0; address < c->nbinstruction; address++)
+            for (const auto &values : counted) {
+                agree(c, address, values, p.what);
+                agree(c, address, values, std::string(p.what) + ", stack nearly full", true);
+            }
+        zu_wex_free(c);
+    }
 }
 
 // The class's end: falling off it, and jumps outside it, are reported as
