@@ -5,7 +5,10 @@
 // box; all three report the faces whose boxes it touches, and a run whose
 // counts differ fails. Selectivity: the share of faces a query touches
 // on average, 0.1%, 1% and 10%, the query size found by the scan before
-// timing. Counters: per_query (seconds) for the three side by side, and
+// timing. Counters: per_query (seconds) for the three side by side; per
+// query, before timing, the octree's visitor calls judging nodes (judged)
+// and handling items (handled), the items found, and the volumes Bullet
+// tests (tested), so that the work of the two walks compares; and
 // the build time of the octree (the engine's face callback contract: a
 // linear search from the number asked for) and of the Bullet tree (leaves
 // inserted, then its top-down optimisation).
@@ -154,6 +157,7 @@ void *insertbox(float cx, float cy, float cz, float *sx, float *sy, float *sz, f
 struct tquery {
     float lo[3], hi[3];
     int count;
+    int judged = 0, handled = 0; // visitor calls for nodes and for items
 };
 
 inline bool overlaps(const tquery &q, const float lo[3], const float hi[3])
@@ -175,6 +179,14 @@ int visit(float cx, float cy, float cz, float sx, float sy, float sz, float, voi
     const tbox *b = static_cast<const tbox *>(item);
     if (overlaps(*q, b->lo, b->hi)) q->count++;
     return 0;
+}
+
+// The same visitor, counting its calls: run once before timing.
+int countingvisit(float cx, float cy, float cz, float sx, float sy, float sz, float radius, void *item, void *user)
+{
+    tquery *q = static_cast<tquery *>(user);
+    (item == nullptr ? q->judged : q->handled)++;
+    return visit(cx, cy, cz, sx, sy, sz, radius, item, user);
 }
 
 int scan(const std::vector<tbox> &boxes, tquery &q)
@@ -229,6 +241,15 @@ struct tcollide : btDbvt::ICollide {
     void Process(const btDbvtNode *) override { count++; }
 };
 
+// The volumes Bullet's box query tests: the same descent as collideTV,
+// counted.
+int dbvttested(const btDbvtNode *node, const btDbvtVolume &volume)
+{
+    if (node == nullptr) return 0;
+    if (!Intersect(node->volume, volume) || node->isleaf()) return 1;
+    return 1 + dbvttested(node->childs[0], volume) + dbvttested(node->childs[1], volume);
+}
+
 void makedbvt(btDbvt &tree, const std::vector<tbox> &boxes)
 {
     for (size_t i = 0; i < boxes.size(); i++) {
@@ -277,14 +298,16 @@ void octree_query(benchmark::State &state)
         state.SkipWithError("no octree");
         return;
     }
+    double judged = 0, handled = 0, found = 0;
     for (tquery q : f.q) {
         int expected = q.count;
         q.count = 0;
-        zu_octree_test(o, visit, &q);
+        zu_octree_test(o, countingvisit, &q);
         if (q.count != expected) {
             state.SkipWithError("octree and scan differ");
             break;
         }
+        judged += q.judged, handled += q.handled, found += q.count;
     }
     for (auto _ : state)
         for (tquery q : f.q) {
@@ -293,6 +316,10 @@ void octree_query(benchmark::State &state)
             benchmark::DoNotOptimize(q.count);
         }
     state.counters["nodes"] = o->nbnode;
+    // Per query: nodes judged, items handed over, items found.
+    state.counters["judged"] = judged / (double)f.q.size();
+    state.counters["handled"] = handled / (double)f.q.size();
+    state.counters["found"] = found / (double)f.q.size();
     state.counters["faces"] = t.n;
     perquery(state);
     zu_octree_free(o);
@@ -313,16 +340,20 @@ void dbvt_query(benchmark::State &state)
     tfixture f = fixture(state);
     btDbvt tree;
     makedbvt(tree, f.s->boxes);
+    double tested = 0;
     for (const tquery &q : f.q) {
         tcollide c;
-        tree.collideTV(tree.m_root,
-                       btDbvtVolume::FromMM(btVector3(q.lo[0], q.lo[1], q.lo[2]), btVector3(q.hi[0], q.hi[1], q.hi[2])),
-                       c);
+        btDbvtVolume volume =
+            btDbvtVolume::FromMM(btVector3(q.lo[0], q.lo[1], q.lo[2]), btVector3(q.hi[0], q.hi[1], q.hi[2]));
+        tree.collideTV(tree.m_root, volume, c);
         if (c.count != q.count) {
             state.SkipWithError("Bullet and scan differ");
             break;
         }
+        tested += dbvttested(tree.m_root, volume);
     }
+    // Per query: volumes tested, nodes and leaves.
+    state.counters["tested"] = tested / (double)f.q.size();
     for (auto _ : state)
         for (const tquery &q : f.q) {
             tcollide c;
