@@ -373,6 +373,9 @@ int zu_obj3d_weld(zu_tobj3d *object)
         changes += dropsmallfaces(object);
         if (changes == 0) break;
     }
+    // With no point left there is nothing to rebuild the normals from: they
+    // go, so that the normal count stays that of the points.
+    if (object->nbnormal > 0 && object->nbpoint == 0) zu_obj3d_deletenormpts(object);
     if (object->nbnormal > 0) zu_obj3d_makenormpts(object);
     zu_obj3d_makepointer(object, object->scene.get());
     zu_obj3d_makesphere(object);

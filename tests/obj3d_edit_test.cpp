@@ -363,78 +363,6 @@ TEST_F(Obj3dEditTest, WeldAppliesTheCornerRules)
     }
 }
 
-// The weld's outcome from its description, over plain arrays: each used
-// point is merged into the first earlier point that stays and lies closer
-// than the size; faces lose repeated neighbours until none is left, and
-// faces under 3 corners go, then points no face uses.
-struct toracle {
-    std::vector<std::vector<std::array<float, 3>>> faces;
-    std::vector<std::vector<int>> tags;
-    int points = 0;
-};
-
-toracle weldoracle(const std::vector<std::array<float, 3>> &p,
-                   const std::vector<std::vector<std::array<int, 2>>> &faces, float w)
-{
-    int n = (int)p.size();
-    std::vector<int> used((size_t)n, 0), rep((size_t)n, -1);
-    for (auto &f : faces)
-        for (auto &c : f)
-            used[(size_t)c[0]] = 1;
-    auto d2 = [&](int a, int b) {
-        float dx = p[(size_t)a][0] - p[(size_t)b][0], dy = p[(size_t)a][1] - p[(size_t)b][1],
-              dz = p[(size_t)a][2] - p[(size_t)b][2];
-        return dx * dx + dy * dy + dz * dz;
-    };
-    for (int i = 0; i < n; i++) {
-        if (!used[(size_t)i] || rep[(size_t)i] >= 0) continue;
-        rep[(size_t)i] = i;
-        for (int k = i + 1; k < n; k++)
-            if (used[(size_t)k] && rep[(size_t)k] < 0 && d2(i, k) < w * w) rep[(size_t)k] = i;
-    }
-    toracle o;
-    std::vector<int> kept((size_t)n, 0);
-    for (auto &f : faces) {
-        std::vector<std::array<int, 2>> c;
-        for (auto &x : f)
-            c.push_back({rep[(size_t)x[0]], x[1]});
-        for (bool changed = true; changed && c.size() >= 2;) {
-            changed = false;
-            for (size_t k = 0; k + 1 < c.size(); k++)
-                if (c[k][0] == c[k + 1][0]) {
-                    c.erase(c.begin() + (long)k + 1);
-                    changed = true;
-                    break;
-                }
-            if (c.size() >= 2 && c.front()[0] == c.back()[0]) c.pop_back(), changed = true;
-        }
-        if (c.size() < 3) continue;
-        std::vector<std::array<float, 3>> pos;
-        std::vector<int> tag;
-        for (auto &x : c)
-            pos.push_back(p[(size_t)x[0]]), tag.push_back(x[1]), kept[(size_t)x[0]] = 1;
-        o.faces.push_back(pos);
-        o.tags.push_back(tag);
-    }
-    for (int i = 0; i < n; i++)
-        o.points += kept[(size_t)i];
-    return o;
-}
-
-// What must hold after any weld: no face under 3 corners, no two points
-// closer than the size, all pairs compared.
-void checkwelded(zu_tobj3d *o, float w)
-{
-    for (int f = 0; f < o->nbface; f++)
-        ASSERT_GE(o->face[f].nbpoint, 3);
-    for (int i = 0; i < o->nbpoint; i++)
-        for (int k = i + 1; k < o->nbpoint; k++) {
-            float dx = o->point[3 * i] - o->point[3 * k], dy = o->point[3 * i + 1] - o->point[3 * k + 1],
-                  dz = o->point[3 * i + 2] - o->point[3 * k + 2];
-            ASSERT_GE(dx * dx + dy * dy + dz * dz, w * w) << "points " << i << " and " << k;
-        }
-}
-
 TEST_F(Obj3dEditTest, WeldMatchesTheAllPairsOracle)
 {
     for (unsigned seed = 1; seed <= 20; seed++) {
@@ -467,13 +395,7 @@ TEST_F(Obj3dEditTest, WeldMatchesTheAllPairsOracle)
         checkwelded(o, w);
         EXPECT_EQ(o->nbpoint, want.points);
         EXPECT_EQ(facepositions(o), want.faces);
-        std::vector<std::vector<int>> tags;
-        for (int f = 0; f < o->nbface; f++) {
-            tags.emplace_back();
-            for (int c = 0; c < o->face[f].nbpoint; c++)
-                tags.back().push_back((int)o->pointface[o->face[f].firstpoint + c].u[0]);
-        }
-        EXPECT_EQ(tags, want.tags);
+        EXPECT_EQ(facetags(o), want.tags);
         if (HasFailure()) return;
     }
 }

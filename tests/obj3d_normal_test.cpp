@@ -29,7 +29,8 @@ tobj3dpointface &corner(zu_tobj3d *o, int face, int c) { return o->pointface[o->
 
 void setcolor(zu_tobj3d *o, int face, int c, std::array<int, 4> color)
 {
-    for (int b = 0; b < 4; b++) corner(o, face, c).color[b] = (uint8_t)color[(size_t)b];
+    for (int b = 0; b < 4; b++)
+        corner(o, face, c).color[b] = (uint8_t)color[(size_t)b];
 }
 
 std::array<int, 4> cornercolor(zu_tobj3d *o, int face, int c)
@@ -60,7 +61,8 @@ TEST_F(Obj3dNormalTest, FlatQuadGivesEveryPointItsPlanesNormal)
     // and a point no face uses.
     zu_tobj3d *o = newobject(4.0f, 5.0f, 6.0f);
     const float q[5][3] = {{0, 0, 0}, {2, 0, 2}, {2, 3, 2}, {0, 5, 0}, {7, 7, 7}};
-    for (auto &p : q) zu_obj3d_insertpoint(o, p[0], p[1], p[2]);
+    for (auto &p : q)
+        zu_obj3d_insertpoint(o, p[0], p[1], p[2]);
     addface(o, {0, 1, 2, 3});
     // One morph frame: the quad laid flat in z = 0; the unused point stays.
     setmorph(o, {{{0, 0, 0}, {2, 0, 0}, {2, 3, 0}, {0, 5, 0}, {7, 7, 7}}});
@@ -92,7 +94,8 @@ TEST_F(Obj3dNormalTest, FlatQuadGivesEveryPointItsPlanesNormal)
 zu_tobj3d *cube(ZuObj3dTest &t)
 {
     zu_tobj3d *o = t.newobject(0.0f, 0.0f, 0.0f);
-    for (int i = 0; i < 8; i++) zu_obj3d_insertpoint(o, (float)(i & 1), (float)(i >> 1 & 1), (float)(i >> 2 & 1));
+    for (int i = 0; i < 8; i++)
+        zu_obj3d_insertpoint(o, (float)(i & 1), (float)(i >> 1 & 1), (float)(i >> 2 & 1));
     addface(o, {0, 1, 3, 2}); // z = 0, normal +z
     addface(o, {0, 2, 6, 4}); // x = 0, normal +x
     addface(o, {0, 4, 5, 1}); // y = 0, normal +y
@@ -141,7 +144,8 @@ TEST_F(Obj3dNormalTest, CubeCornerIsItsFacesNormalFlatAndTheAverageSmooth)
 TEST_F(Obj3dNormalTest, DegenerateFaceFallsBackDownwards)
 {
     zu_tobj3d *o = newobject(0.0f, 0.0f, 0.0f);
-    for (int i = 0; i < 3; i++) zu_obj3d_insertpoint(o, (float)i, 0.0f, 0.0f);
+    for (int i = 0; i < 3; i++)
+        zu_obj3d_insertpoint(o, (float)i, 0.0f, 0.0f);
     zu_obj3d_insertface(o, 0, 1, 2);
     tvec c = cornernormal(o, 0, 0);
     EXPECT_EQ(c.y, -0.9999f);
@@ -217,7 +221,8 @@ TEST_F(Obj3dNormalTest, SmoothLightWithinOneObjectAndOutsideTheScene)
     zu_obj3d_smoothlight(scene, &copy);
     EXPECT_EQ(cornercolor(o, 0, 0), (std::array<int, 4>{0, 30, 0, 3}));
     zu_obj3d_smoothlight(scene, o);
-    for (int f = 0; f < 3; f++) EXPECT_EQ(cornercolor(o, f, 0), (std::array<int, 4>{0, 60, 0, 4})) << f;
+    for (int f = 0; f < 3; f++)
+        EXPECT_EQ(cornercolor(o, f, 0), (std::array<int, 4>{0, 60, 0, 4})) << f;
     zu_obj3d_smoothlight(nullptr, o);
     zu_obj3d_smoothlight(scene, nullptr);
 }
