@@ -142,7 +142,20 @@ int installrecord(zu_twex *c)
 
 int installediting(zu_twex *c)
 {
-    (void)c;
+    ZU_OBJ3D_BIND(c, zu_obj3d_weld);
+    // A null second object is the operation's to ignore.
+    ZU_OBJ3D_BIND(c, zu_obj3d_snapobj3d);
+    ZU_OBJ3D_BIND(c, zu_obj3d_scale);
+    // The pivot moves take a null object without a report.
+    ZU_OBJ3D_BIND(c, zu_obj3d_changepivot, .handles = 0);
+    ZU_OBJ3D_BIND(c, zu_obj3d_centerpivot, .handles = 0);
+    ZU_OBJ3D_BIND(c, zu_obj3d_centerpivoty, .handles = 0);
+    ZU_OBJ3D_BIND(c, zu_obj3d_calculatebox);
+    ZU_OBJ3D_BIND(c, zu_obj3d_insertpoint);
+    ZU_OBJ3D_BIND(c, zu_obj3d_deletepoint);
+    ZU_OBJ3D_BIND(c, zu_obj3d_insertface);
+    ZU_OBJ3D_BIND(c, zu_obj3d_deleteface);
+    ZU_OBJ3D_BIND(c, zu_obj3d_deletefacepoint);
     return 0;
 }
 
@@ -150,7 +163,10 @@ int installediting(zu_twex *c)
 
 int installnormals(zu_twex *c)
 {
-    (void)c;
+    ZU_OBJ3D_BIND(c, zu_obj3d_getnormalfacepoint);
+    ZU_OBJ3D_BIND(c, zu_obj3d_getnormalface);
+    // Scene and object are reported each on its own.
+    ZU_OBJ3D_BIND(c, zu_obj3d_smoothlight, .handles = 0b11, .each = true);
     return 0;
 }
 
