@@ -110,4 +110,85 @@ TEST_F(Obj3dScriptTest, NullObjectsAreReported)
     EXPECT_EQ(o->scene.get(), scene);
 }
 
+// A cube of side 10 with its corners repeated on every side (24 points,
+// two triangles a side) built, welded and read back by a compiled class.
+class Obj3dWeldScriptTest : public ZuWexToolsTest {};
+
+TEST_F(Obj3dWeldScriptTest, ACompiledClassBuildsWeldsAndReadsAMesh)
+{
+    zu_tscn3d *scene = zu_scn3d_new();
+    zu_scn3d_insertobj3d(scene, "cube", 100, 0, 0);
+    zu_tobj3d *o = zu_scn3d_getindexedobj3d(scene, 0);
+    float welding = ptr_teng3d.weldingsize;
+    ptr_teng3d.weldingsize = 0.5f;
+
+    const int sides[6][4][3] = {
+        {{10, 10, 10}, {0, 10, 10}, {0, 0, 10}, {10, 0, 10}}, {{10, 10, 0}, {10, 0, 0}, {0, 0, 0}, {0, 10, 0}},
+        {{10, 10, 10}, {10, 10, 0}, {0, 10, 0}, {0, 10, 10}}, {{10, 0, 10}, {0, 0, 10}, {0, 0, 0}, {10, 0, 0}},
+        {{10, 10, 10}, {10, 0, 10}, {10, 0, 0}, {10, 10, 0}}, {{0, 10, 10}, {0, 10, 0}, {0, 0, 0}, {0, 0, 10}},
+    };
+    std::ostringstream src;
+    src << "dim o,void\ndim buf,void\ndim i,int\ndim k,int\ndim n,int\n"
+           "dim x,float\ndim y,float\ndim z,float\no = $a0\n";
+    for (const auto &side : sides)
+        for (const auto &p : side)
+            src << "zu_obj3d_insertpoint o, " << p[0] << ".0, " << p[1] << ".0, " << p[2] << ".0\n";
+    for (int s = 0; s < 6; s++)
+        src << "zu_obj3d_insertface o, " << 4 * s << ", " << 4 * s + 1 << ", " << 4 * s + 2 << "\n"
+            << "zu_obj3d_insertface o, " << 4 * s << ", " << 4 * s + 2 << ", " << 4 * s + 3 << "\n";
+    // Points as floats from offset 0, then the point and face counts.
+    src << "zu_obj3d_weld o\n"
+           "n = zu_obj3d_getnbpoint(o)\n"
+           "buf = zu_mem_clearalloc(296)\n"
+           "for i, 0, ==, n, 1\n"
+           "zu_obj3d_getpointsrc3d o, i, x, y, z\n"
+           "k = i * 12\nzu_sys_setfloat buf, k, x\n"
+           "k = k + 4\nzu_sys_setfloat buf, k, y\n"
+           "k = k + 4\nzu_sys_setfloat buf, k, z\n"
+           "next\n"
+           "zu_sys_setint buf, 288, n\n"
+           "n = zu_obj3d_getnbface(o)\n"
+           "zu_sys_setint buf, 292, n\n"
+           "end buf\n";
+    std::ofstream("weld.wex") << src.str();
+    zu_twex *c = zu_wextools_loadwex("weld.wex");
+    ASSERT_NE(c, nullptr) << "does not compile:\n" << src.str();
+    EXPECT_EQ(zu_wex_execute(c, 0, 0, 0.0f, o), 0);
+    const uint8_t *buf = static_cast<const uint8_t *>(zu_wex_getvariablearesult());
+    ASSERT_NE(buf, nullptr);
+    int32_t points = 0, faces = 0;
+    memcpy(&points, buf + 288, 4);
+    memcpy(&faces, buf + 292, 4);
+    EXPECT_EQ(points, 8);
+    EXPECT_EQ(faces, 12);
+    std::set<std::tuple<float, float, float>> seen, corners;
+    for (int i = 0; i < points && i < 24; i++) {
+        float p[3];
+        memcpy(p, buf + 12 * i, 12);
+        seen.insert({p[0], p[1], p[2]});
+    }
+    for (float x : {0.0f, 10.0f})
+        for (float y : {0.0f, 10.0f})
+            for (float z : {0.0f, 10.0f})
+                corners.insert({x, y, z});
+    EXPECT_EQ(seen, corners);
+    // Every triangle still spans three distinct cube corners.
+    o = zu_scn3d_getindexedobj3d(scene, 0);
+    for (int f = 0; f < zu_obj3d_getnbface(o); f++) {
+        std::set<std::tuple<float, float, float>> at;
+        for (int k = 0; k < 3; k++) {
+            float x, y, z;
+            zu_obj3d_getpointface(o, f, k, &x, &y, &z);
+            at.insert({x - 100, y, z});
+        }
+        EXPECT_EQ(at.size(), 3u) << f;
+        for (const auto &p : at)
+            EXPECT_TRUE(corners.count(p)) << f;
+    }
+    zu_mem_dealloc(const_cast<uint8_t *>(buf));
+    zu_wex_freelink(c);
+    ptr_teng3d.weldingsize = welding;
+    zu_scn3d_free(scene);
+}
+
 } // namespace
