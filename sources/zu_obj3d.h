@@ -136,6 +136,8 @@ struct zu_tobj3d {
     zu_toctree octree;           // indexes faces; empty until built
 };
 static_assert(offsetof(zu_tobj3d, name) == 0, "an object's address is its name");
+// Scripts and the scene walk the array by cell: every field is 32 bits wide.
+static_assert(sizeof(zu_tobj3d) == 392, "object record is 98 words");
 
 int zu_obj3d_ginstall(zu_twex *wexclass);
 

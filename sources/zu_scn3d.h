@@ -34,6 +34,7 @@ struct zu_tscn3d {
     zu_p32<zu_tobj3d> obj3d; // inline cells; addresses change on resize
 };
 static_assert(offsetof(zu_tscn3d, name) == 0, "a scene's address is its name");
+static_assert(sizeof(zu_tscn3d) == 560, "name and twelve words so far");
 
 // Cell index of the scene's material array; an index past the set falls
 // back to 0, and null when the scene has no material.
