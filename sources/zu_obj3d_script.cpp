@@ -172,9 +172,27 @@ int installnormals(zu_twex *c)
 
 // Key and morph tracks ---------------------------------------------------------------
 
+// Keys are addresses of 28-byte records; a null source or key is passed
+// on and the operation ignores it.
 int installtracks(zu_twex *c)
 {
-    (void)c;
+    ZU_OBJ3D_BIND(c, zu_obj3d_insertquaternanim);
+    ZU_OBJ3D_BIND(c, zu_obj3d_setindexedquaternanim);
+    ZU_OBJ3D_BIND(c, zu_obj3d_getindexedquaternanim);
+    ZU_OBJ3D_BIND(c, zu_obj3d_deletequaternanim);
+    ZU_OBJ3D_BIND(c, zu_obj3d_freequaternanim);
+    ZU_OBJ3D_BIND(c, zu_obj3d_getnbquaternanim);
+    ZU_OBJ3D_BIND(c, zu_obj3d_insertmorphanim);
+    // Refused, as for a null source.
+    ZU_OBJ3D_BIND(c, zu_obj3d_insertmorphanimobj3d, .fail = -1);
+    ZU_OBJ3D_BIND(c, zu_obj3d_setindexedmorphanim);
+    ZU_OBJ3D_BIND(c, zu_obj3d_getindexedmorphanim);
+    ZU_OBJ3D_BIND(c, zu_obj3d_deletemorphanim);
+    ZU_OBJ3D_BIND(c, zu_obj3d_freemorphanim);
+    ZU_OBJ3D_BIND(c, zu_obj3d_getnbmorphanim);
+    ZU_OBJ3D_BIND(c, zu_obj3d_insertanim);
+    ZU_OBJ3D_BIND(c, zu_obj3d_deleteanim);
+    ZU_OBJ3D_BIND(c, zu_obj3d_freeanim);
     return 0;
 }
 
@@ -182,7 +200,10 @@ int installtracks(zu_twex *c)
 
 int installgenerators(zu_twex *c)
 {
-    (void)c;
+    ZU_OBJ3D_BIND(c, zu_obj3d_facemap);
+    ZU_OBJ3D_BIND(c, zu_obj3d_cubemap);
+    ZU_OBJ3D_BIND(c, zu_obj3d_spheremap);
+    ZU_OBJ3D_BIND(c, zu_obj3d_sortface);
     return 0;
 }
 
@@ -190,7 +211,8 @@ int installgenerators(zu_twex *c)
 
 int installinside(zu_twex *c)
 {
-    (void)c;
+    ZU_OBJ3D_BIND(c, zu_obj3d_testcol3dinsidesrc);
+    ZU_OBJ3D_BIND(c, zu_obj3d_testcol3dinsidedst);
     return 0;
 }
 
