@@ -15,6 +15,7 @@
 struct zu_twex;
 struct zu_tmaterial3d;
 struct zu_tmemarray;
+struct zu_tobj3d;
 
 // Flags word (teng3dflags).
 #define ZU_ENG3D_CLIPVALID 0x1
@@ -423,6 +424,8 @@ int zu_eng3d_projectlinetoline(float ax, float ay, float az, float *bx, float *b
                                float ez, float *fx, float *fy, float *fz);
 int zu_eng3d_projectsegmenttosegment(float ax, float ay, float az, float *bx, float *by, float *bz, float ex, float ey,
                                      float ez, float *fx, float *fy, float *fz);
+int zu_eng3d_projectlinetoface(float ax, float ay, float az, float bx, float by, float bz, float *x, float *y, float *z,
+                               zu_tobj3d *object, int unused);
 
 // Point-array kernels: each runs one job in index order.
 void zu_eng3d_rotatepts2d(zu_tdrivertransform *job);

@@ -292,10 +292,10 @@ namespace {
 bool corner(const zu_tobj3d *o, const tobj3dface *f, int c, teng3dclipvertex &v)
 {
     int64_t at = (int64_t)f->firstpoint + c;
-    if (at < 0 || at >= o->nbpointface || o->pointface == nullptr) return false;
+    if (at < 0 || at >= o->nbpointface || !o->pointface) return false;
     const tobj3dpointface &pf = o->pointface[at];
     if (pf.point < 0 || pf.point >= o->nbpoint) return false;
-    const float *proj = o->projectedpoints + 3 * pf.point, *cam = o->camerapoints + 3 * pf.point;
+    const float *proj = o->projectedpoints.get() + 3 * pf.point, *cam = o->camerapoints.get() + 3 * pf.point;
     v.sx = proj[0], v.sy = proj[1], v.z = proj[2];
     v.cx = cam[0], v.cy = cam[1];
     v.red = pf.dynamiccolor[1], v.green = pf.dynamiccolor[2], v.blue = pf.dynamiccolor[3];
@@ -318,7 +318,7 @@ void queueface(zu_tobj3d *o, const tobj3dface *src, teng3dpoint *first, int n)
     f->firstpoint = first;
     for (int k = ch - 1; k >= 0; k--) {
         f->rendermode[k] = src->rendermode[k] < ZU_RENDER_NBMODE ? src->rendermode[k] : 0;
-        zu_tmaterial3d *m = zu_scn3d_getmaterialcell(o->scene, src->material[k]);
+        zu_tmaterial3d *m = zu_scn3d_getmaterialcell(o->scene.get(), src->material[k]);
         f->material[k] = m;
         if (m != nullptr && m->animationtype != 0 && (ch == 1 || k != ch - 1))
             zu_eng3d_updatematerialanim(f, m, o->counter, k);
@@ -345,7 +345,7 @@ void drawfast(zu_tobj3d *o, const tobj3dface *f, bool cameraspace)
     zu_profile_beginelementtime(8);
     int mode = f->rendermode[0] < ZU_RENDER_NBMODE ? f->rendermode[0] : 0;
     const uint8_t *col = f->color[0];
-    e.backend.shader(zu_scn3d_getmaterialcell(o->scene, f->material[0]), col[0], mode, f->flags & 1);
+    e.backend.shader(zu_scn3d_getmaterialcell(o->scene.get(), f->material[0]), col[0], mode, f->flags & 1);
     e.backend.begin(n);
     for (int c = 0; c < n; c++) {
         teng3dclipvertex v{};
@@ -354,7 +354,7 @@ void drawfast(zu_tobj3d *o, const tobj3dface *f, bool cameraspace)
         if (!channelcolour(mode))
             r = v.red * col[1] / 256.0f, g = v.green * col[2] / 256.0f, b = v.blue * col[3] / 256.0f;
         if (cameraspace) {
-            const float *cam = o->camerapoints + 3 * o->pointface[f->firstpoint + c].point;
+            const float *cam = o->camerapoints.get() + 3 * o->pointface[f->firstpoint + c].point;
             e.backend.vertex(cam[0], cam[1], cam[2], r, g, b, v.u[0], v.v[0]);
         } else {
             float k = 65536.0f / v.z;
@@ -369,7 +369,7 @@ void drawfast(zu_tobj3d *o, const tobj3dface *f, bool cameraspace)
 bool cornersvalid(const zu_tobj3d *o, const tobj3dface *f)
 {
     int64_t first = f->firstpoint;
-    if (o->pointface == nullptr || first < 0 || first + f->nbpoint > o->nbpointface) return false;
+    if (!o->pointface || first < 0 || first + f->nbpoint > o->nbpointface) return false;
     for (int c = 0; c < f->nbpoint; c++) {
         int p = o->pointface[first + c].point;
         if (p < 0 || p >= o->nbpoint) return false;
@@ -429,7 +429,7 @@ void zu_eng3d_render4dnoclip(zu_tobj3d *o, tobj3dface *f)
         corner(o, f, c, v);
         teng3dpoint *q = static_cast<teng3dpoint *>(zu_memarray_alloc(e.pointpool));
         if (q == nullptr) break;
-        const float *cam = o->camerapoints + 3 * o->pointface[f->firstpoint + c].point;
+        const float *cam = o->camerapoints.get() + 3 * o->pointface[f->firstpoint + c].point;
         q->x = cam[0], q->y = cam[1], q->z = cam[2];
         q->red = v.red, q->green = v.green, q->blue = v.blue;
         for (int k = 0; k < ZU_ENG3D_NBCHANNEL; k++)

@@ -3,6 +3,7 @@
 #include "zu_eng3d.h"
 
 #include "zu_driver.h"
+#include "zu_obj3d.h"
 
 namespace {
 
@@ -221,6 +222,66 @@ int zu_eng3d_projectsegmenttosegment(float ax, float ay, float az, float *bx, fl
     choose(t, s, ia, ib);
     if (ia != 1) put(bx, by, bz, ia == 0 ? a : add(a, scale(u, t)));
     if (ib != 1) put(fx, fy, fz, ib == 0 ? e : add(e, scale(v, s)));
+    return 0;
+}
+
+// The first face, in face order, that the segment a-b passes through: its
+// side (1 along the winding, 2 against it). The out point keeps its value
+// on a hit; otherwise it takes the last plane crossing, or a.
+int zu_eng3d_projectlinetoface(float ax, float ay, float az, float bx, float by, float bz, float *x, float *y, float *z,
+                               zu_tobj3d *object, int unused)
+{
+    (void)unused;
+    if (x == nullptr || y == nullptr || z == nullptr || object == nullptr) return 0;
+    vec a = {ax, ay, az}, b = {bx, by, bz}, d = sub(b, a), h = a;
+    vec pivot = {object->pos[0], object->pos[1], object->pos[2]};
+    float w2 = ptr_teng3d.weldingsize * ptr_teng3d.weldingsize;
+    for (int i = 0; i < object->nbface; i++) {
+        const tobj3dface &face = object->face[i];
+        int n = face.nbpoint;
+        // Faces cut below three corners, or whose numbers point outside
+        // the object (they come from files), are passed over.
+        if (n < 3 || face.firstpoint < 0 || (int64_t)face.firstpoint + n > object->nbpointface) continue;
+        const tobj3dpointface *corner = object->pointface.get() + face.firstpoint;
+        bool valid = true;
+        for (int k = 0; k < n && valid; k++)
+            valid = corner[k].point >= 0 && corner[k].point < object->nbpoint;
+        if (!valid) continue;
+        auto at = [&](int k) {
+            const float *p = object->point.get() + 3 * corner[k].point;
+            return add(pivot, {p[0], p[1], p[2]});
+        };
+        vec p0 = at(0), p1 = at(1), p2 = at(2);
+        vec normal = cross(sub(p1, p0), sub(p2, p1));
+        float l = length(normal);
+        if (l != 0.0f) normal = scale(normal, 1.0f / l);
+        float nd = dot(normal, d);
+        if (nd == 0.0f) continue;
+        float t = -dot(normal, sub(a, p0)) / nd;
+        if (t < 0.0f || t > 1.0f) continue;
+        h = add(a, scale(d, t));
+        vec bh = sub(b, h);
+        if (dot(bh, bh) < w2) continue;
+        bool near = false;
+        for (int k = 0; k < n && !near; k++) {
+            vec bc = sub(b, at(k));
+            near = dot(bc, bc) < w2;
+        }
+        if (near) continue;
+        int sides = 0;
+        vec ha = sub(h, a);
+        for (int k = 0; k < n; k++) {
+            vec c = at(k), next = at(k + 1 < n ? k + 1 : 0);
+            vec m = cross(sub(c, a), sub(next, c));
+            float ml = length(m);
+            if (ml != 0.0f) m = scale(m, 1.0f / ml);
+            float e = dot(m, ha);
+            if (e > 0.0f) sides |= 1;
+            if (e < 0.0f) sides |= 2;
+        }
+        if (sides == 1 || sides == 2) return sides;
+    }
+    put(x, y, z, h);
     return 0;
 }
 

@@ -229,5 +229,8 @@ int zu_eng3d_ginstall(zu_twex *c)
     INT(zu_eng3d_setcol3dpos, 0);
     INT(zu_eng3d_getcol3dnorm, 0);
     INT(zu_eng3d_setcol3dnorm, 0);
+
+    // The segment through an object's faces came last, with mesh objects.
+    INT(zu_eng3d_projectlinetoface, 1u << 9);
     return 0;
 }

@@ -29,6 +29,7 @@
 #include "zu_memsecure.h"
 #include "zu_mouse.h"
 #include "zu_network.h"
+#include "zu_obj3d.h"
 #include "zu_octree.h"
 #include "zu_packfile.h"
 #include "zu_plugin.h"
@@ -109,11 +110,12 @@ const tginstall installers[] = {
     zu_filevirtual_ginstall, zu_network_ginstall,    zu_videostream_ginstall, zu_animatedsprite_ginstall,
     zu_wex_ginstall,         zu_joystick_ginstall,   zu_keyboard_ginstall,    zu_field_ginstall,
     zu_list_ginstall,        zu_material3d_ginstall, zu_lowmem_ginstall,      zu_mem_ginstall,
-    zu_memarray_ginstall,    zu_memsecure_ginstall,  zu_mouse_ginstall,       zu_octree_ginstall, zu_packfile_ginstall,
-    zu_screen_ginstall,      zu_fog_ginstall,        zu_sound_ginstall,       zu_soundmixer_ginstall,
-    zu_str_ginstall,         zu_unicode_ginstall,    zu_sys_ginstall,         zu_profile_ginstall,
-    zu_render_ginstall,      zu_virtualmem_ginstall, zu_font_ginstall,        zu_winbox_ginstall,
-    zu_xarray_ginstall,      zu_hashtable_ginstall,  zu_treenode_ginstall,    zu_plugin_ginstall,
+    zu_memarray_ginstall,    zu_memsecure_ginstall,  zu_mouse_ginstall,       zu_obj3d_ginstall,
+    zu_octree_ginstall,      zu_packfile_ginstall,   zu_screen_ginstall,      zu_fog_ginstall,
+    zu_sound_ginstall,       zu_soundmixer_ginstall, zu_str_ginstall,         zu_unicode_ginstall,
+    zu_sys_ginstall,         zu_profile_ginstall,    zu_render_ginstall,      zu_virtualmem_ginstall,
+    zu_font_ginstall,        zu_winbox_ginstall,     zu_xarray_ginstall,      zu_hashtable_ginstall,
+    zu_treenode_ginstall,    zu_plugin_ginstall,
 };
 
 void print(const char *text)

@@ -5,6 +5,7 @@
 #include "zu_testrecorder.h"
 
 #include "zu_material3d.h"
+#include "zu_mem.h"
 #include "zu_obj3d.h"
 #include "zu_scn3d.h"
 
@@ -24,9 +25,26 @@ struct Mesh {
     std::vector<float> cam, proj, pts;
     std::vector<tobj3dpointface> corners;
     tobj3dface face{};
-    zu_tobj3d obj{};
-    zu_tscn3d scene{};
-    std::vector<zu_tmaterial3d> materials = std::vector<zu_tmaterial3d>(2);
+    // Object and scene keep 32-bit address words, so they and all they
+    // point at live in engine memory.
+    zu_tobj3d &obj = *static_cast<zu_tobj3d *>(zu_mem_clearalloc((int)sizeof(zu_tobj3d)));
+    zu_tscn3d &scene = *static_cast<zu_tscn3d *>(zu_mem_clearalloc((int)sizeof(zu_tscn3d)));
+    zu_tmaterial3d *materials = static_cast<zu_tmaterial3d *>(zu_mem_clearalloc(2 * (int)sizeof(zu_tmaterial3d)));
+
+    template <typename T> static zu_p32<T> low(const std::vector<T> &v)
+    {
+        zu_p32<T> p{};
+        zu_p32set(p, static_cast<T *>(zu_mem_copyalloc(v.data(), (int)(v.size() * sizeof(T)))));
+        return p;
+    }
+
+    Mesh(const Mesh &) = delete;
+    ~Mesh()
+    {
+        for (void *p : {(void *)obj.point.get(), (void *)obj.camerapoints.get(), (void *)obj.projectedpoints.get(),
+                        (void *)obj.pointface.get(), (void *)materials, (void *)&obj, (void *)&scene})
+            zu_mem_dealloc(p);
+    }
 
     Mesh(const std::vector<Corner> &cs, int objflags, int faceflags = 1, int key = 10)
     {
@@ -50,15 +68,15 @@ struct Mesh {
         face.color[0][0] = 128;
         face.key = key;
         scene.nbmaterial = 2;
-        scene.material = materials.data();
+        zu_p32set(scene.material, materials);
         obj.flags = objflags;
-        obj.scene = &scene;
+        zu_p32set(obj.scene, &scene);
         obj.nbpoint = (int)cs.size();
-        obj.point = pts.data();
-        obj.camerapoints = cam.data();
-        obj.projectedpoints = proj.data();
+        obj.point = low(pts);
+        obj.camerapoints = low(cam);
+        obj.projectedpoints = low(proj);
         obj.nbpointface = (int)corners.size();
-        obj.pointface = corners.data();
+        obj.pointface = low(corners);
     }
 };
 

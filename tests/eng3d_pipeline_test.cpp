@@ -463,14 +463,14 @@ const char *const intops =
     "getboxvisibilitymin checkboxvisibility checkspheretosphereintersection checkboxtoboxintersection "
     "checkspheretoboxintersection getcol3dtype setcol3dtype getcol3dactor setcol3dactor getcol3deventbox "
     "setcol3deventbox getcol3dsector setcol3dsector getcol3dobj3d setcol3dobj3d getcol3dface setcol3dface "
-    "getcol3dpos setcol3dpos getcol3dnorm setcol3dnorm";
+    "getcol3dpos setcol3dpos getcol3dnorm setcol3dnorm projectlinetoface";
 
 TEST_F(Eng3dPipelineTest, EveryOperationIsBoundWithItsKind)
 {
     const struct {
         const char *names;
         int kind, count;
-    } groups[] = {{floatops, ZU_WEX_FLOAT, 27}, {pointerops, ZU_WEX_LONG, 3}, {intops, ZU_WEX_INT, 148}};
+    } groups[] = {{floatops, ZU_WEX_FLOAT, 27}, {pointerops, ZU_WEX_LONG, 3}, {intops, ZU_WEX_INT, 149}};
     zu_twex *c = zu_wex_new("game");
     std::vector<std::pair<std::string, int>> expected;
     for (const auto &g : groups) {

@@ -6,10 +6,12 @@ packages=(build-essential cmake pkg-config ccache libsdl2-dev libgles-dev libegl
           libgl1-mesa-dri libegl-mesa0 libgtest-dev zlib1g-dev sox)
 # Outside code and tools the picture tests check against.
 packages+=(libjpeg62-turbo-dev libsquish-dev imagemagick)
+# Real meshes the mesh object tests read through Assimp.
+packages+=(libassimp-dev assimp-testmodels)
 for what in "$@"; do
   case "$what" in
     bench) packages+=(libbenchmark-dev liblz4-dev libimagequant-dev libeigen3-dev liblua5.4-dev libsndfile1-dev
-                  libturbojpeg0-dev libgif-dev libsdl2-image-dev libbullet-dev libassimp-dev assimp-testmodels) ;;
+                  libturbojpeg0-dev libgif-dev libsdl2-image-dev libbullet-dev) ;;
     *) echo "setup.sh: unknown set '$what' (known: bench)" >&2; exit 2 ;;
   esac
 done
