@@ -6,6 +6,7 @@
 #include "zu_test.h"
 
 #include "zu_array.h"
+#include "zu_material3d.h"
 #include "zu_mem.h"
 #include "zu_obj3d.h"
 #include "zu_octree.h"
@@ -478,7 +479,8 @@ TEST_F(Obj3dTest, SceneLooksObjectsUpByIndexAndAddress)
 }
 
 // Appending may move the array: every object's script owner is let go
-// first, each once; freeing calls the remaining owners and the scene's.
+// first, each once; freeing calls the remaining owners: materials',
+// objects' and the scene's.
 TEST_F(Obj3dTest, ScriptOwnersAreReleasedWhenTheArrayMayMove)
 {
     static int owners[3];
@@ -492,13 +494,15 @@ TEST_F(Obj3dTest, ScriptOwnersAreReleasedWhenTheArrayMayMove)
     EXPECT_EQ(zu_obj3d_getparentclass(obj(0)), nullptr);
 
     zu_obj3d_setparentclass(obj(2), &owners[2], release);
+    zu_tmaterial3d *m = zu_array_insertp32(scene->nbmaterial, scene->material, 0);
+    memset(m, 0, sizeof(*m));
+    zu_material3d_setparentclass(m, &owners[1], release);
     scene->parentclass = zu_addr32(&owners[0]);
     scene->deleteparentclass = zu_addr32(reinterpret_cast<void *>(release));
     zu_scn3d_free(scene);
     scene = nullptr;
-    EXPECT_EQ(released, 4);
-    EXPECT_EQ(releasedowners.back(), &owners[0]) << "the scene's own owner last";
-    EXPECT_EQ(releasedowners[2], &owners[2]);
+    // Materials, then objects, then the scene itself.
+    EXPECT_EQ(releasedowners, (std::vector<void *>{&owners[0], &owners[1], &owners[1], &owners[2], &owners[0]}));
 }
 
 } // namespace
