@@ -382,6 +382,8 @@ TEST_F(Obj3dEditTest, WeldMatchesTheAllPairsOracle)
         int np = 60 + (int)(seed * 7);
         for (int i = 0; i < np; i++) {
             std::array<float, 3> q = {(float)grid(rng) * 0.6f, (float)grid(rng) * 0.6f, (float)(grid(rng) % 3)};
+            // Every third mesh is flat, lying in a plane of x.
+            if (seed % 3 == 0) q[0] = 4.0f;
             if (i > 0 && grid(rng) < 4) q = s.point[(size_t)std::uniform_int_distribution<int>(0, i - 1)(rng)];
             zu_obj3d_insertpoint(o, q[0], q[1], q[2]);
             s.point.push_back(q);
