@@ -131,7 +131,8 @@ void compactframes(int32_t &count, zu_p32<float> &field, int n, const std::vecto
 
 // Weld, second step: every point closer than the welding size to an
 // earlier point that stays is merged into that point. The points are
-// swept in order of x (a pair closer than the size is closer in x too),
+// swept in order along one axis (a pair closer than the size is closer
+// along it too),
 // and everything that goes is removed in one pass: the outcome is that of
 // merging each later point into the first point that stays.
 int mergeclose(zu_tobj3d *o, float w)
@@ -139,12 +140,24 @@ int mergeclose(zu_tobj3d *o, float w)
     int n = o->nbpoint;
     float w2 = w * w;
     if (n < 2 || !(w2 > 0.0f)) return 0;
+    // The sweep runs along the axis of widest spread, so that a flat mesh
+    // is not swept across its thin side.
+    float lo[3] = {INFINITY, INFINITY, INFINITY}, hi[3] = {-INFINITY, -INFINITY, -INFINITY};
+    for (int i = 0; i < n; i++)
+        for (int a = 0; a < 3; a++) {
+            float v = pointat(o, i)[a];
+            if (v < lo[a]) lo[a] = v;
+            if (v > hi[a]) hi[a] = v;
+        }
+    int ax = 0;
+    for (int a = 1; a < 3; a++)
+        if (hi[a] - lo[a] > hi[ax] - lo[ax]) ax = a;
     std::vector<int> order;
     order.reserve((size_t)n);
     for (int i = 0; i < n; i++)
-        if (!std::isnan(pointat(o, i)[0])) order.push_back(i);
+        if (!std::isnan(pointat(o, i)[ax])) order.push_back(i);
     std::sort(order.begin(), order.end(), [&](int a, int b) {
-        float xa = pointat(o, a)[0], xb = pointat(o, b)[0];
+        float xa = pointat(o, a)[ax], xb = pointat(o, b)[ax];
         return xa < xb || (xa == xb && a < b);
     });
     std::vector<int> slot((size_t)n, -1), target((size_t)n, -1);
@@ -162,12 +175,12 @@ int mergeclose(zu_tobj3d *o, float w)
         };
         for (size_t s = (size_t)slot[(size_t)i] + 1; s < order.size(); s++) {
             int k = order[s];
-            if (!(pointat(o, k)[0] - pi[0] < w)) break;
+            if (!(pointat(o, k)[ax] - pi[ax] < w)) break;
             visit(k);
         }
         for (size_t s = (size_t)slot[(size_t)i]; s-- > 0;) {
             int k = order[s];
-            if (!(pi[0] - pointat(o, k)[0] < w)) break;
+            if (!(pi[ax] - pointat(o, k)[ax] < w)) break;
             visit(k);
         }
     }

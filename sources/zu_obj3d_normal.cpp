@@ -267,7 +267,8 @@ int zu_obj3d_smoothlight(zu_tscn3d *scene, zu_tobj3d *object)
     if ((object->flags & smoothmask) == 0) return 0;
     float w = ptr_teng3d.weldingsize, w2 = w * w;
     // Every corner of the objects whose spheres overlap this one's, in
-    // order of x: a corner closer than the welding size is closer in x.
+    // order along one axis: a corner closer than the welding size is
+    // closer along it too.
     std::vector<tcorner> all;
     float ca[3];
     for (int i = 0; i < 3; i++)
@@ -285,7 +286,7 @@ int zu_obj3d_smoothlight(zu_tscn3d *scene, zu_tobj3d *object)
             if (c == nullptr) continue;
             for (int m = 0; m < f->nbpoint; m++) {
                 int p = c[m].point;
-                if (p < 0 || p >= o->nbpoint || std::isnan(o->point[3 * p + 0] + o->pos[0])) continue;
+                if (p < 0 || p >= o->nbpoint) continue;
                 tcorner t;
                 t.p[0] = o->point[3 * p + 0] + o->pos[0];
                 t.p[1] = o->point[3 * p + 1] + o->pos[1];
@@ -295,7 +296,18 @@ int zu_obj3d_smoothlight(zu_tscn3d *scene, zu_tobj3d *object)
             }
         }
     }
-    std::sort(all.begin(), all.end(), [](const tcorner &u, const tcorner &v) { return u.p[0] < v.p[0]; });
+    // Sorted along the axis of widest spread.
+    float lo[3] = {INFINITY, INFINITY, INFINITY}, hi[3] = {-INFINITY, -INFINITY, -INFINITY};
+    for (const tcorner &t : all)
+        for (int i = 0; i < 3; i++) {
+            if (t.p[i] < lo[i]) lo[i] = t.p[i];
+            if (t.p[i] > hi[i]) hi[i] = t.p[i];
+        }
+    int ax = 0;
+    for (int i = 1; i < 3; i++)
+        if (hi[i] - lo[i] > hi[ax] - lo[ax]) ax = i;
+    all.erase(std::remove_if(all.begin(), all.end(), [&](const tcorner &t) { return std::isnan(t.p[ax]); }), all.end());
+    std::sort(all.begin(), all.end(), [&](const tcorner &u, const tcorner &v) { return u.p[ax] < v.p[ax]; });
     auto cornerof = [&](const tcorner &t) {
         zu_tobj3d *o = zu_scn3d_getindexedobj3d(scene, t.object);
         return &o->pointface[o->face[t.face].firstpoint + t.corner];
@@ -327,12 +339,12 @@ int zu_obj3d_smoothlight(zu_tscn3d *scene, zu_tobj3d *object)
                 sr += m->color[1], sg += m->color[2], sb += m->color[3], count++;
             };
             // Both ways from P's place in the order, while the difference
-            // in x stays below the size.
+            // along the axis stays below the size.
             auto at =
-                std::lower_bound(all.begin(), all.end(), P[0], [](const tcorner &u, float x) { return u.p[0] < x; });
-            for (auto it = at; it != all.end() && it->p[0] - P[0] < w; ++it)
+                std::lower_bound(all.begin(), all.end(), P[ax], [&](const tcorner &u, float x) { return u.p[ax] < x; });
+            for (auto it = at; it != all.end() && it->p[ax] - P[ax] < w; ++it)
                 visit(*it);
-            for (auto it = at; it != all.begin() && P[0] - (it - 1)->p[0] < w; --it)
+            for (auto it = at; it != all.begin() && P[ax] - (it - 1)->p[ax] < w; --it)
                 visit(*(it - 1));
             if (first != nullptr) {
                 tobj3dpointface *m = cornerof(*first);

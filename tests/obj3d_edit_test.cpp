@@ -6,8 +6,12 @@
 #include "zu_test.h"
 #include "zu_testobj3d.h"
 
+#include "zu_wextools.h"
+
 #include <array>
+#include <fstream>
 #include <random>
+#include <string>
 
 namespace {
 
@@ -378,6 +382,8 @@ TEST_F(Obj3dEditTest, WeldMatchesTheAllPairsOracle)
         int np = 60 + (int)(seed * 7);
         for (int i = 0; i < np; i++) {
             std::array<float, 3> q = {(float)grid(rng) * 0.6f, (float)grid(rng) * 0.6f, (float)(grid(rng) % 3)};
+            // Every third mesh is flat, lying in a plane of x.
+            if (seed % 3 == 0) q[0] = 4.0f;
             if (i > 0 && grid(rng) < 4) q = s.point[(size_t)std::uniform_int_distribution<int>(0, i - 1)(rng)];
             zu_obj3d_insertpoint(o, q[0], q[1], q[2]);
             s.point.push_back(q);
@@ -525,6 +531,74 @@ TEST_F(Obj3dEditTest, MakeSphereOfTheHalfExtentsOneTwoTwo)
     EXPECT_FLOAT_EQ(o->size[0], 1.5f);
     EXPECT_FLOAT_EQ(o->size[1], 2.5f);
     EXPECT_FLOAT_EQ(o->size[2], 2.5f);
+}
+
+// The bindings: out-arguments of the box come back into the script's
+// variables; a null object is reported, except by the pivot moves, and
+// smoothlight reports a null scene and a null object each.
+class Obj3dEditScriptTest : public ZuObj3dTest {
+  protected:
+    void SetUp() override
+    {
+        ZuObj3dTest::SetUp();
+        zu_wex_install();
+        zu_wextools_install();
+    }
+    void TearDown() override
+    {
+        zu_wextools_uninstall();
+        zu_wex_finishprecompilation();
+        zu_wex_freeall();
+        ZuObj3dTest::TearDown();
+    }
+    int32_t run(const std::vector<std::string> &lines)
+    {
+        std::string path = zu_test_tempfile(".wex");
+        {
+            std::ofstream out(path);
+            for (const std::string &l : lines)
+                out << l << "\n";
+        }
+        zu_twex *c = zu_wextools_loadwex(path.c_str());
+        remove(path.c_str());
+        EXPECT_NE(c, nullptr);
+        if (c == nullptr) return -99;
+        EXPECT_EQ(zu_wex_execute(c, 0, 0, 0.0f, nullptr), 0);
+        int32_t result = zu_wex_getvariabledresult();
+        zu_wex_freelink(c);
+        return result;
+    }
+};
+
+TEST_F(Obj3dEditScriptTest, ScriptWeldsAndReadsTheBoxBack)
+{
+    ptr_teng3d.weldingsize = 0.5f;
+    zu_tobj3d *o = sidedcube(*this, 1.0f, 2.0f, 3.0f);
+    std::string address = std::to_string(zu_addr32(o));
+    int32_t n =
+        run({"dim o,long", "dim n,int", "dim x0,float", "dim x1,float", "dim y0,float", "dim y1,float", "dim z0,float",
+             "dim z1,float", "o = " + address, "zu_obj3d_weld o", "zu_obj3d_calculatebox o, x0, x1, y0, y1, z0, z1",
+             "zu_wextools_printfloat \"string::x0\", x0", "zu_wextools_printfloat \"string::z1\", z1",
+             "n = zu_obj3d_getnbface(o) * 100 + zu_obj3d_getnbpoint(o)", "end n"});
+    EXPECT_EQ(n, 608);
+    std::vector<std::string> printed = zu_test_consollines(2);
+    zu_wextools_printfloat("x0", 1.0f);
+    zu_wextools_printfloat("z1", 13.0f);
+    EXPECT_EQ(printed, zu_test_consollines(2));
+}
+
+TEST_F(Obj3dEditScriptTest, NullObjectsAreReportedButByThePivotMoves)
+{
+    zu_winbox_printconsol("-");
+    run({"dim n,int", "zu_obj3d_changepivot 0, 1.0, 2.0, 3.0", "zu_obj3d_centerpivot 0", "zu_obj3d_centerpivoty 0",
+         "n = 1", "end n"});
+    EXPECT_EQ(zu_test_consollines(1)[0], "-");
+    run({"dim n,int", "zu_obj3d_smoothlight 0, 0", "n = 1", "end n"});
+    std::vector<std::string> lines = zu_test_consollines(40);
+    int reports = 0;
+    for (const std::string &l : lines)
+        reports += l == "Wex execution error detected:";
+    EXPECT_EQ(reports, 2);
 }
 
 } // namespace

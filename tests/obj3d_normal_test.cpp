@@ -5,6 +5,8 @@
 #include "zu_testobj3d.h"
 
 #include <cmath>
+#include <random>
+#include <string>
 
 namespace {
 
@@ -225,6 +227,98 @@ TEST_F(Obj3dNormalTest, SmoothLightWithinOneObjectAndOutsideTheScene)
         EXPECT_EQ(cornercolor(o, f, 0), (std::array<int, 4>{0, 60, 0, 4})) << f;
     zu_obj3d_smoothlight(nullptr, o);
     zu_obj3d_smoothlight(scene, nullptr);
+}
+
+// Smoothing over seeded scenes against the description's loops run on a
+// copy of the colours: for each corner every corner of every overlapping
+// object is looked at in scene order.
+TEST_F(Obj3dNormalTest, SmoothLightMatchesTheSceneOrderLoops)
+{
+    for (unsigned seed = 1; seed <= 10; seed++) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        std::mt19937 rng(seed);
+        auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); };
+        ptr_teng3d.weldingsize = 0.6f;
+        int nobj = 2 + pick(3);
+        for (int k = 0; k < nobj; k++) {
+            zu_tobj3d *o = newobject((float)pick(3), 0.0f, (float)pick(2));
+            for (int i = 0; i < 30; i++)
+                zu_obj3d_insertpoint(o, 0.5f * (float)pick(6) - o->pos[0], 0.5f * (float)pick(6),
+                                     0.5f * (float)pick(3) - o->pos[2]);
+            for (int f = 0; f < 25; f++) {
+                std::vector<int> c;
+                for (int n = 3 + pick(2); n > 0; n--)
+                    c.push_back(pick(30));
+                addface(o, c);
+                o->face[f].smoothgroup = (uint16_t)(1 + pick(3));
+                for (int j = 0; j < o->face[f].nbpoint; j++)
+                    setcolor(o, f, j, {pick(256), pick(256), pick(256), pick(256)});
+            }
+            zu_obj3d_makesphere(o);
+            o->flags = pick(4) == 0 ? ZU_OBJ3D_LOD : ZU_OBJ3D_SMOOTHLIGHT;
+        }
+        // The colours, object by object, corner by corner in face order.
+        std::vector<std::vector<std::array<int, 4>>> want((size_t)nobj);
+        auto index = [&](int k, int l, int m) { return (size_t)(object(k)->face[l].firstpoint + m); };
+        for (int k = 0; k < nobj; k++)
+            for (int c = 0; c < object(k)->nbpointface; c++) {
+                const uint8_t *b = object(k)->pointface[c].color;
+                want[(size_t)k].push_back({b[0], b[1], b[2], b[3]});
+            }
+        auto scenepos = [&](int k, int l, int m, float *p) {
+            zu_tobj3d *o = object(k);
+            int q = o->pointface[o->face[l].firstpoint + m].point;
+            for (int a = 0; a < 3; a++)
+                p[a] = o->point[3 * q + a] + o->pos[a];
+        };
+        float w2 = 0.6f * 0.6f;
+        for (int a = 0; a < nobj; a++) {
+            zu_tobj3d *oa = object(a);
+            if ((oa->flags & ZU_OBJ3D_SMOOTHMASK) == 0) continue;
+            for (int i = 0; i < oa->nbface; i++)
+                for (int j = 0; j < oa->face[i].nbpoint; j++) {
+                    std::array<int, 4> &cj = want[(size_t)a][index(a, i, j)];
+                    float P[3];
+                    scenepos(a, i, j, P);
+                    unsigned sr = (unsigned)cj[1], sg = (unsigned)cj[2], sb = (unsigned)cj[3], f = 1;
+                    bool copied = false;
+                    for (int k = 0; k < nobj && !copied; k++) {
+                        zu_tobj3d *ok = object(k);
+                        float d[3], r = oa->sphere + ok->sphere;
+                        for (int x = 0; x < 3; x++)
+                            d[x] = ok->pos[x] + ok->spherepos[x] - oa->pos[x] - oa->spherepos[x];
+                        if (!(d[0] * d[0] + d[1] * d[1] + d[2] * d[2] < r * r)) continue;
+                        for (int l = 0; l < ok->nbface && !copied; l++)
+                            for (int m = 0; m < ok->face[l].nbpoint && !copied; m++) {
+                                if (k == a && l == i && m == j) continue;
+                                if ((ok->face[l].smoothgroup & oa->face[i].smoothgroup) == 0) continue;
+                                float Q[3];
+                                scenepos(k, l, m, Q);
+                                float dx = Q[0] - P[0], dy = Q[1] - P[1], dz = Q[2] - P[2];
+                                if (!(dx * dx + dy * dy + dz * dz < w2)) continue;
+                                const std::array<int, 4> &cm = want[(size_t)k][index(k, l, m)];
+                                if (k < a || (k == a && (l < i || (l == i && m < j)))) {
+                                    cj = cm;
+                                    copied = true;
+                                } else {
+                                    sr += (unsigned)cm[1], sg += (unsigned)cm[2], sb += (unsigned)cm[3], f++;
+                                }
+                            }
+                    }
+                    if (!copied) cj = {cj[0], (int)(sr / f), (int)(sg / f), (int)(sb / f)};
+                }
+        }
+        for (int k = 0; k < nobj; k++)
+            zu_obj3d_smoothlight(scene, object(k));
+        for (int k = 0; k < nobj; k++)
+            for (int c = 0; c < object(k)->nbpointface; c++) {
+                const uint8_t *b = object(k)->pointface[c].color;
+                ASSERT_EQ((std::array<int, 4>{b[0], b[1], b[2], b[3]}), want[(size_t)k][(size_t)c])
+                    << "object " << k << " corner " << c;
+            }
+        freescene();
+        makescene();
+    }
 }
 
 } // namespace
