@@ -8,6 +8,8 @@
 #include "zu_mem.h"
 #include "zu_octree.h"
 
+#include <initializer_list>
+
 namespace {
 
 struct vec {
@@ -101,7 +103,8 @@ int inside(const zu_tobj3d *o, const float *points, vec offset, vec sphere, vec 
     float radius = o->sphere;
     if (zu_eng3d_getdistpointsegment(sphere.x, sphere.y, sphere.z, s.x, s.y, s.z, e.x, e.y, e.z) > radius) return 0;
     bool end = true, start = true, between = true;
-    float parts = (float)samples + 1.0f;
+    // Samples lie at k / (n + 1) of the way, k = 1 .. n.
+    float parts = samples >= 1 ? (float)samples + 1.0f : 1.0f;
     vec step = {(e.x - s.x) / parts, (e.y - s.y) / parts, (e.z - s.z) / parts};
     for (int i = 0; i < o->nbface; i++) {
         const tobj3dpointface *c = cornersof(o, o->face[i]);
@@ -113,11 +116,13 @@ int inside(const zu_tobj3d *o, const float *points, vec offset, vec sphere, vec 
         vec p0 = at(0), n = facenormal(p0, at(1), at(2));
         if (dot(n, sub(e, p0)) > 0.0f) end = false;
         if (samples != -1 && dot(n, sub(s, p0)) > 0.0f) start = false;
-        // Once a sample lies outside, the others no longer count.
-        for (int k = 1; k <= samples && between; k++) {
-            vec x = {s.x + (float)k * step.x, s.y + (float)k * step.y, s.z + (float)k * step.z};
-            if (dot(n, sub(x, p0)) > 0.0f) between = false;
-        }
+        // The distance to the plane runs linearly along the samples, so the
+        // first and the last decide: a huge count costs no more than two.
+        for (int k : {1, samples})
+            if (samples >= 1 && between) {
+                vec x = {s.x + (float)k * step.x, s.y + (float)k * step.y, s.z + (float)k * step.z};
+                if (dot(n, sub(x, p0)) > 0.0f) between = false;
+            }
     }
     if (samples == -1) return end;
     if (samples < 1) return end || start;

@@ -314,6 +314,10 @@ TEST_F(Obj3dMapTest, InsideTestsOnTheWorkedCube)
         {{-3, 0, 0}, {5, 0, 0}, 1, 1},       // midpoint x = 1 lies on a face: behind counts
         {{-3, 0, 0}, {5, 0, 0}, 3, 0},       // x = -1, 1, 3: the last is out
         {{-1.5f, 0, 0}, {1.5f, 0, 0}, 3, 1}, // x = -0.75, 0, 0.75
+        // A count a script may hand in, answered without stepping through
+        // it: the first sample lies next to the start, outside.
+        {{-1.5f, 0, 0}, {1.5f, 0, 0}, 2147483647, 0},
+        {{-1, 0, 0}, {1, 0, 0}, 2147483647, 1},
         {{5, 5, 5}, {6, 6, 6}, 0, 0},        // beyond the sphere
         {{0.5f, 0, 0}, {0.5f, 0, 0}, -1, 1}, // a point
     };
