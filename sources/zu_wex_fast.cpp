@@ -617,7 +617,7 @@ struct tdecoder {
             if (ins.nboperand < 1 || ismemory(ins.operand[0])) return false;
             const twexoperand &v = ins.operand[0];
             twexvariable *var = variableof(v);
-            int type = var == nullptr                ? zu_wex_immediatetype(v.index)
+            int type = var == nullptr              ? zu_wex_immediatetype(v.index)
                        : (uint32_t)var->type <= 2u ? var->type
                                                    : ZU_WEX_LONG;
             if (!d.direct(v, type, s.a)) return false;
@@ -976,6 +976,25 @@ inline void storeentry(const twexvariable &e, uint32_t *word, bool isfloat)
     }
 }
 
+// The register set (int, float and long register 0, each three words
+// apart) as three data-stack entries, and back.
+inline void pushregisters(twexvariable *e, const uint32_t *r)
+{
+    e[0].type = ZU_WEX_INT;
+    e[0].value = r[0];
+    e[1].type = ZU_WEX_FLOAT;
+    e[1].value = r[3];
+    e[2].type = ZU_WEX_LONG;
+    e[2].value = r[6];
+}
+
+inline void popregisters(const twexvariable *e, uint32_t *r)
+{
+    storeentry(e[2], r + 6, false);
+    storeentry(e[1], r + 3, true);
+    storeentry(e[0], r, false);
+}
+
 inline uint8_t *cell(const tstep *s)
 {
     uint32_t base = *s->a;
@@ -1061,7 +1080,7 @@ void zu_wex_fastrun(void)
     } while (0)
     LOADSTACKS();
 
-#define DISPATCH() goto *s->handler
+#define DISPATCH() goto * s->handler
     // A jump back (a goto skipped on the way on may be one) or a call first
     // answers a quit asked for meanwhile.
 #define NEXT()                                                                                                         \
@@ -1333,13 +1352,7 @@ step_SETREGIMM:
 step_PUSHREG:
     if (sdn + 3 > sds) goto step_GENERIC;
     {
-        twexvariable *e = &sd[sdn];
-        e[0].type = ZU_WEX_INT;
-        e[0].value = s->a[0];
-        e[1].type = ZU_WEX_FLOAT;
-        e[1].value = s->a[3];
-        e[2].type = ZU_WEX_LONG;
-        e[2].value = s->a[6];
+        pushregisters(&sd[sdn], s->a);
         sdn += 3;
     }
     NEXT();
@@ -1347,10 +1360,7 @@ step_PUSHREG:
 step_POPREG:
     if (sdn < 3) goto step_GENERIC;
     {
-        twexvariable *e = &sd[sdn - 3];
-        storeentry(e[2], s->a + 6, false);
-        storeentry(e[1], s->a + 3, true);
-        storeentry(e[0], s->a, false);
+        popregisters(&sd[sdn - 3], s->a);
         sdn -= 3;
     }
     NEXT();
@@ -1534,16 +1544,9 @@ step_POPRUN : {
 
 step_CALLREG : {
     int n = s->n;
-    if (sdn + 3 > sds || csn + 1 > css ||
-        sdn + 3 + n + 1 >= sds)
-        goto step_GENERIC;
+    if (sdn + 3 > sds || csn + 1 > css || sdn + 3 + n + 1 >= sds) goto step_GENERIC;
     twexvariable *e = &sd[sdn];
-    e[0].type = ZU_WEX_INT;
-    e[0].value = s->a[0];
-    e[1].type = ZU_WEX_FLOAT;
-    e[1].value = s->a[3];
-    e[2].type = ZU_WEX_LONG;
-    e[2].value = s->a[6];
+    pushregisters(e, s->a);
     const targument *arg = reinterpret_cast<const targument *>(s->b);
     for (int k = 0; k < n; k++) {
         e[3 + k].type = arg[k].type;
@@ -1561,10 +1564,7 @@ step_CALLREG : {
 step_POPREGMOV:
     if (sdn < 3) goto step_GENERIC;
     {
-        twexvariable *e = &sd[sdn - 3];
-        storeentry(e[2], s->a + 6, false);
-        storeentry(e[1], s->a + 3, true);
-        storeentry(e[0], s->a, false);
+        popregisters(&sd[sdn - 3], s->a);
         sdn -= 3;
         uint32_t v = *s->d;
         *s->c = s->n == 0 ? v : s->n == 1 ? (uint32_t)zu_ftoi(wordtofloat(v)) : floattoword((float)(int32_t)v);

@@ -5,6 +5,7 @@
 // octree dropped by every edit.
 #include "zu_test.h"
 #include "zu_testobj3d.h"
+#include "zu_testwex.h"
 
 #include "zu_wextools.h"
 
@@ -551,23 +552,7 @@ class Obj3dEditScriptTest : public ZuObj3dTest {
         zu_wex_freeall();
         ZuObj3dTest::TearDown();
     }
-    int32_t run(const std::vector<std::string> &lines)
-    {
-        std::string path = zu_test_tempfile(".wex");
-        {
-            std::ofstream out(path);
-            for (const std::string &l : lines)
-                out << l << "\n";
-        }
-        zu_twex *c = zu_wextools_loadwex(path.c_str());
-        remove(path.c_str());
-        EXPECT_NE(c, nullptr);
-        if (c == nullptr) return -99;
-        EXPECT_EQ(zu_wex_execute(c, 0, 0, 0.0f, nullptr), 0);
-        int32_t result = zu_wex_getvariabledresult();
-        zu_wex_freelink(c);
-        return result;
-    }
+    int32_t run(const std::vector<std::string> &lines) { return zu_testrunwexfile(lines); }
 };
 
 TEST_F(Obj3dEditScriptTest, ScriptWeldsAndReadsTheBoxBack)

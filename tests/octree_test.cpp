@@ -4,6 +4,7 @@
 // damaged chunks; copy, pruning, pointer repair and the accessors.
 #include "zu_test.h"
 #include "zu_testchunk.h"
+#include "zu_testwex.h"
 
 #include "zu_file.h"
 #include "zu_filechunck.h"
@@ -1017,21 +1018,7 @@ class OctreeScriptTest : public OctreeTest {
     // The class of the lines, compiled from a file and run from its start;
     // the int it ends with.
     int32_t result = -99;
-    void run(const std::vector<std::string> &lines)
-    {
-        std::string path = zu_test_tempfile(".wex");
-        {
-            std::ofstream out(path);
-            for (const std::string &l : lines)
-                out << l << "\n";
-        }
-        zu_twex *c = zu_wextools_loadwex(path.c_str());
-        remove(path.c_str());
-        ASSERT_NE(c, nullptr);
-        EXPECT_EQ(zu_wex_execute(c, 0, 0, 0.0f, nullptr), 0);
-        result = zu_wex_getvariabledresult();
-        zu_wex_freelink(c);
-    }
+    void run(const std::vector<std::string> &lines) { result = zu_testrunwexfile(lines); }
 };
 
 TEST_F(OctreeScriptTest, ScriptBuildsAndWalksWithRegistryCallbacks)

@@ -13,6 +13,7 @@
 #include "zu_xarray.h"
 
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,27 @@ class ZuWexToolsTest : public ZuFolderTest {
         ZuFolderTest::TearDown();
     }
 };
+
+// The lines compiled from a file through the script tools (and so with
+// the standard header) and run from the class's start: the int the script
+// ends with, or -99 when it does not compile.
+inline int32_t zu_testrunwexfile(const std::vector<std::string> &lines)
+{
+    std::string path = zu_test_tempfile(".wex");
+    {
+        std::ofstream out(path);
+        for (const std::string &l : lines)
+            out << l << "\n";
+    }
+    zu_twex *c = zu_wextools_loadwex(path.c_str());
+    remove(path.c_str());
+    EXPECT_NE(c, nullptr);
+    if (c == nullptr) return -99;
+    EXPECT_EQ(zu_wex_execute(c, 0, 0, 0.0f, nullptr), 0);
+    int32_t result = zu_wex_getvariabledresult();
+    zu_wex_freelink(c);
+    return result;
+}
 
 // The compiler runs with the language installed and every class freed after.
 class ZuWexTest : public ZuDriverTest {
