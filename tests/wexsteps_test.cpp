@@ -105,8 +105,7 @@ class WexStepsTest : public ZuDriverTest {
         r[ZU_WEX_REGISTERA(5)].value = zu_addr32(cell);
         for (int i = 0; i < 4; i++)
             cell[i] = words[(size_t)(i + 5) % words.size()];
-        zu_wexcontainer_allocstackdata(16);
-        ptr_twexcontainer.nbstackdata = 0;
+        resetdatastack();
         zu_wex_pushint((int32_t)words[1 % words.size()]);
         zu_wex_pushfloat(1.5f);
         zu_wex_pushlong((int32_t)words[2 % words.size()]);
@@ -114,6 +113,19 @@ class WexStepsTest : public ZuDriverTest {
             zu_wex_pushint(ptr_twexcontainer.nbstackdata);
         zu_wex_resetnbexecutedinstruction();
         ptr_twexcontainer.tracemode = 0;
+    }
+
+    // The data stack back at its first capacity: a run that pushed past it
+    // grew it, and each later "nearly full" run would fill the larger
+    // stack, so the stacks of a table of runs would grow without bound.
+    void resetdatastack()
+    {
+        twexcontainer &w = ptr_twexcontainer;
+        w.nbstackdata = 0;
+        zu_mem_dealloc(w.stackdata.get());
+        zu_p32set(w.stackdata, static_cast<twexvariable *>(nullptr));
+        w.sizestackdata = 0;
+        zu_wexcontainer_allocstackdata(ZU_WEX_STACKSIZE);
     }
 
     tstate capture(int result)
@@ -139,10 +151,9 @@ class WexStepsTest : public ZuDriverTest {
     // The class run from address with debug mode 0 (the steps) and 1 with
     // the debugger off (every instruction by its run function). A full data
     // stack has room for two entries as the untraced run starts.
-    void agree(zu_twex *c, int address, const std::vector<uint32_t> &words, const std::string &what,
-               bool full = false)
+    void agree(zu_twex *c, int address, const std::vector<uint32_t> &words, const std::string &what, bool full = false)
     {
-        zu_wexcontainer_allocstackdata(16);
+        resetdatastack();
         int depth = full ? ptr_twexcontainer.sizestackdata - 2 : 0;
         tstate run[2];
         // Both runs start from every variable as it was.
@@ -465,26 +476,26 @@ TEST_F(WexStepsTest, RunsAndSkippedGotosLeaveTheStateOfTheirInstructions)
          }},
         {"register sets saved around calls, restored before moves",
          [](ZuWexAsm &w) {
-             w.op(ZU_WEX_OPPUSHREG).num(1);                                         // 0
-             w.op(ZU_WEX_OPCALLFUNCTION).to("f", 14).reg("$d2").real(1.5f);         // 1
-             w.op(ZU_WEX_OPPOPREG).num(1);                                          // 2
-             w.op(ZU_WEX_OPMOV).reg("$f3").reg("$d0");                              // 3
-             w.op(ZU_WEX_OPPUSHREG).num(2);                                         // 4
-             w.op(ZU_WEX_OPCALLFUNCTION).to("f", 14).reg("$f1").reg("$a1").num(3);  // 5
-             w.op(ZU_WEX_OPPOPREG).num(2);                                          // 6
-             w.op(ZU_WEX_OPMOV).reg("$d3").reg("$f0");                              // 7
-             w.op(ZU_WEX_OPPUSHREG).num(3);                                         // 8
-             w.op(ZU_WEX_OPCALLFUNCTION).to("f", 14);                               // 9
-             w.op(ZU_WEX_OPPOPREG).num(3);                                          // 10
-             w.op(ZU_WEX_OPMOV).reg("$a4").real(-2.5f);                             // 11
-             w.op(ZU_WEX_OPPOPREG).num(1);                                          // 12
-             w.op(ZU_WEX_OPEND).reg("$d3");                                         // 13
-             w.label("f").op(ZU_WEX_OPPOP).reg("$f1");                              // 14
-             w.op(ZU_WEX_OPSETREG).num(0).reg("$f1");                               // 15
-             w.op(ZU_WEX_OPGOTO).to("out", 18);                                     // 16
-             w.op(ZU_WEX_OPMOV).reg("$d4").num(9);                                  // 17
-             w.label("out").op(ZU_WEX_OPPOP).reg("$d1");                            // 18
-             w.op(ZU_WEX_OPRET);                                                    // 19
+             w.op(ZU_WEX_OPPUSHREG).num(1);                                        // 0
+             w.op(ZU_WEX_OPCALLFUNCTION).to("f", 14).reg("$d2").real(1.5f);        // 1
+             w.op(ZU_WEX_OPPOPREG).num(1);                                         // 2
+             w.op(ZU_WEX_OPMOV).reg("$f3").reg("$d0");                             // 3
+             w.op(ZU_WEX_OPPUSHREG).num(2);                                        // 4
+             w.op(ZU_WEX_OPCALLFUNCTION).to("f", 14).reg("$f1").reg("$a1").num(3); // 5
+             w.op(ZU_WEX_OPPOPREG).num(2);                                         // 6
+             w.op(ZU_WEX_OPMOV).reg("$d3").reg("$f0");                             // 7
+             w.op(ZU_WEX_OPPUSHREG).num(3);                                        // 8
+             w.op(ZU_WEX_OPCALLFUNCTION).to("f", 14);                              // 9
+             w.op(ZU_WEX_OPPOPREG).num(3);                                         // 10
+             w.op(ZU_WEX_OPMOV).reg("$a4").real(-2.5f);                            // 11
+             w.op(ZU_WEX_OPPOPREG).num(1);                                         // 12
+             w.op(ZU_WEX_OPEND).reg("$d3");                                        // 13
+             w.label("f").op(ZU_WEX_OPPOP).reg("$f1");                             // 14
+             w.op(ZU_WEX_OPSETREG).num(0).reg("$f1");                              // 15
+             w.op(ZU_WEX_OPGOTO).to("out", 18);                                    // 16
+             w.op(ZU_WEX_OPMOV).reg("$d4").num(9);                                 // 17
+             w.label("out").op(ZU_WEX_OPPOP).reg("$d1");                           // 18
+             w.op(ZU_WEX_OPRET);                                                   // 19
          }},
         {"peeks and moves in pairs",
          [](ZuWexAsm &w) {
@@ -506,22 +517,22 @@ TEST_F(WexStepsTest, RunsAndSkippedGotosLeaveTheStateOfTheirInstructions)
          }},
         {"gotos after steps and at jump targets, in chains",
          [](ZuWexAsm &w) {
-             w.op(ZU_WEX_OPIFLOW).reg("$d1").reg("$d2").to("a", 3);  // 0
-             w.op(ZU_WEX_OPGOTO).to("b", 4);                         // 1
-             w.op(ZU_WEX_OPMOV).reg("$d4").num(1);                   // 2
-             w.label("a").op(ZU_WEX_OPGOTO).to("c", 7);              // 3
-             w.label("b").op(ZU_WEX_OPSETREG).num(3).reg("$f1");     // 4
-             w.op(ZU_WEX_OPGOTO).to("a", 3);                         // 5
-             w.op(ZU_WEX_OPMOV).reg("$d4").num(2);                   // 6
-             w.label("c").op(ZU_WEX_OPMOV).reg("$d1").reg("$f2");    // 7
-             w.op(ZU_WEX_OPADD).reg("$d1").num(1);                   // 8
-             w.op(ZU_WEX_OPMOV).reg("$d3").reg("$d1");               // 9
-             w.op(ZU_WEX_OPGOTO).to("d", 12);                        // 10
-             w.op(ZU_WEX_OPMOV).reg("$d4").num(3);                   // 11
-             w.label("d").op(ZU_WEX_OPSUB).reg("$d2").num(1);        // 12
-             w.op(ZU_WEX_OPIFGREAT).reg("$d2").num(0).to("d", 12);   // 13
-             w.op(ZU_WEX_OPGOTO).to("e", 15);                        // 14
-             w.label("e").op(ZU_WEX_OPEND).reg("$d3");               // 15
+             w.op(ZU_WEX_OPIFLOW).reg("$d1").reg("$d2").to("a", 3); // 0
+             w.op(ZU_WEX_OPGOTO).to("b", 4);                        // 1
+             w.op(ZU_WEX_OPMOV).reg("$d4").num(1);                  // 2
+             w.label("a").op(ZU_WEX_OPGOTO).to("c", 7);             // 3
+             w.label("b").op(ZU_WEX_OPSETREG).num(3).reg("$f1");    // 4
+             w.op(ZU_WEX_OPGOTO).to("a", 3);                        // 5
+             w.op(ZU_WEX_OPMOV).reg("$d4").num(2);                  // 6
+             w.label("c").op(ZU_WEX_OPMOV).reg("$d1").reg("$f2");   // 7
+             w.op(ZU_WEX_OPADD).reg("$d1").num(1);                  // 8
+             w.op(ZU_WEX_OPMOV).reg("$d3").reg("$d1");              // 9
+             w.op(ZU_WEX_OPGOTO).to("d", 12);                       // 10
+             w.op(ZU_WEX_OPMOV).reg("$d4").num(3);                  // 11
+             w.label("d").op(ZU_WEX_OPSUB).reg("$d2").num(1);       // 12
+             w.op(ZU_WEX_OPIFGREAT).reg("$d2").num(0).to("d", 12);  // 13
+             w.op(ZU_WEX_OPGOTO).to("e", 15);                       // 14
+             w.label("e").op(ZU_WEX_OPEND).reg("$d3");              // 15
          }},
     };
     // $d2 (word 6) counts a loop down: it takes a small word.
