@@ -59,7 +59,52 @@ std::vector<std::array<double, 3>> fanaverage(zu_tobj3d *o)
     return sum;
 }
 
-TEST_F(Obj3dAssimpTest, RealMeshesWeldToTheOracleAndGetTheirNormals)
+// After a planar map, each face's coordinates follow its corners one texel
+// per scene unit on the plane facing its normal: between two corners of a
+// face, u and v differ as the two scene coordinates of the face's axis
+// pair do, give or take the one unit a corner across a cell border is
+// pulled back. After a box map every coordinate lies in 0..255.
+void checkfacemaps(zu_tobj3d *o)
+{
+    auto position = [o](const tobj3dpointface &c, int a) { return (double)o->point[3 * c.point + a] + o->pos[a]; };
+    ASSERT_EQ(zu_obj3d_facemap(o, -1), 0);
+    for (int f = 0; f < o->nbface; f++) {
+        const tobj3dface &face = o->face[f];
+        const tobj3dpointface *c = &o->pointface[face.firstpoint];
+        double n[3], e1[3], e2[3];
+        for (int a = 0; a < 3; a++)
+            e1[a] = position(c[1], a) - position(c[0], a), e2[a] = position(c[2], a) - position(c[1], a);
+        n[0] = std::fabs(e1[1] * e2[2] - e1[2] * e2[1]);
+        n[1] = std::fabs(e1[2] * e2[0] - e1[0] * e2[2]);
+        n[2] = std::fabs(e1[0] * e2[1] - e1[1] * e2[0]);
+        // The pair by dominant axis: x gives (z, y), y gives (x, z), z gives (x, y).
+        int ua = 0, va = 1;
+        if (n[0] >= n[1] && n[0] >= n[2])
+            ua = 2, va = 1;
+        else if (n[1] >= n[2])
+            ua = 0, va = 2;
+        for (int k = 1; k < face.nbpoint; k++)
+            for (int ch = 0; ch < 4; ch++) {
+                ASSERT_TRUE(std::isfinite(c[k].u[ch]) && std::isfinite(c[k].v[ch])) << "face " << f;
+                EXPECT_EQ(c[k].u[ch], c[k].u[0]);
+                EXPECT_EQ(c[k].v[ch], c[k].v[0]);
+                double du = c[k].u[ch] - c[0].u[ch], dv = c[k].v[ch] - c[0].v[ch];
+                EXPECT_NEAR(du, position(c[k], ua) - position(c[0], ua), 2.01) << "face " << f << " corner " << k;
+                EXPECT_NEAR(dv, position(c[k], va) - position(c[0], va), 2.01) << "face " << f << " corner " << k;
+            }
+    }
+    // The box map scales by 255 / extent in float: the far side may land a
+    // rounding step past 255.
+    ASSERT_EQ(zu_obj3d_cubemap(o, 1), 0);
+    for (int i = 0; i < o->nbpointface; i++) {
+        EXPECT_GE(o->pointface[i].u[1], 0.0f);
+        EXPECT_LE(o->pointface[i].u[1], 255.001f);
+        EXPECT_GE(o->pointface[i].v[1], 0.0f);
+        EXPECT_LE(o->pointface[i].v[1], 255.001f);
+    }
+}
+
+TEST_F(Obj3dAssimpTest, RealMeshesWeldToTheOracleAndGetTheirNormalsAndFaceMaps)
 {
     // Relative welding sizes: exact duplicates only, one that also joins
     // nearby points and so collapses small faces, and one that collapses
@@ -135,6 +180,7 @@ TEST_F(Obj3dAssimpTest, RealMeshesWeldToTheOracleAndGetTheirNormals)
             EXPECT_GT(compared, o->nbpoint / 2);
             // The sphere was made again around what is left.
             EXPECT_GT(o->sphere, 0.0f);
+            checkfacemaps(o);
         }
         freescene();
         makescene();
