@@ -1083,10 +1083,10 @@ void zu_wex_fastrun(void)
 #define DISPATCH() goto * s->handler
     // A jump back (a goto skipped on the way on may be one) or a call first
     // answers a quit asked for meanwhile.
-#define NEXT()                                                                                                         \
+#define MOVETO(countfield, stepfield)                                                                                  \
     do {                                                                                                               \
-        executed += s->nextcount;                                                                                      \
-        const tstep *to = s->next;                                                                                     \
+        executed += s->countfield;                                                                                     \
+        const tstep *to = s->stepfield;                                                                                \
         if (to <= s && zu_driver_isquitasked()) [[unlikely]] {                                                         \
             s = to;                                                                                                    \
             goto quit;                                                                                                 \
@@ -1094,17 +1094,8 @@ void zu_wex_fastrun(void)
         s = to;                                                                                                        \
         DISPATCH();                                                                                                    \
     } while (0)
-#define JUMP()                                                                                                         \
-    do {                                                                                                               \
-        executed += s->count;                                                                                          \
-        const tstep *to = s->target;                                                                                   \
-        if (to <= s && zu_driver_isquitasked()) [[unlikely]] {                                                         \
-            s = to;                                                                                                    \
-            goto quit;                                                                                                 \
-        }                                                                                                              \
-        s = to;                                                                                                        \
-        DISPATCH();                                                                                                    \
-    } while (0)
+#define NEXT() MOVETO(nextcount, next)
+#define JUMP() MOVETO(count, target)
 #define ARITHI(name, expression)                                                                                       \
     step_##name:                                                                                                       \
     {                                                                                                                  \
@@ -1598,6 +1589,7 @@ ended:
 #undef DISPATCH
 #undef NEXT
 #undef JUMP
+#undef MOVETO
 #undef ARITHI
 #undef ARITHF
 #undef ARITHIF
