@@ -537,21 +537,8 @@ TEST_F(Obj3dEditTest, MakeSphereOfTheHalfExtentsOneTwoTwo)
 // The bindings: out-arguments of the box come back into the script's
 // variables; a null object is reported, except by the pivot moves, and
 // smoothlight reports a null scene and a null object each.
-class Obj3dEditScriptTest : public ZuObj3dTest {
+class Obj3dEditScriptTest : public ZuWithWexTools<ZuObj3dTest> {
   protected:
-    void SetUp() override
-    {
-        ZuObj3dTest::SetUp();
-        zu_wex_install();
-        zu_wextools_install();
-    }
-    void TearDown() override
-    {
-        zu_wextools_uninstall();
-        zu_wex_finishprecompilation();
-        zu_wex_freeall();
-        ZuObj3dTest::TearDown();
-    }
     int32_t run(const std::vector<std::string> &lines) { return zu_testrunwexfile(lines); }
 };
 

@@ -994,26 +994,16 @@ int32_t pointernative(void)
     return (int32_t)zu_addr32(pointerbox(zu_plugin_callbackgetintparameter(0), scriptitems));
 }
 
-class OctreeScriptTest : public OctreeTest {
+class OctreeScriptTest : public ZuWithWexTools<OctreeTest> {
   protected:
-    std::string previous;
     void SetUp() override
     {
-        OctreeTest::SetUp();
-        zu_wex_install();
-        zu_wextools_install();
+        ZuWithWexTools::SetUp();
         zu_plugin_callbackinsert("test_octreeinsert", reinterpret_cast<zu_tpluginfunction>(insertnative));
         zu_plugin_callbackinsert("test_octreevisit", reinterpret_cast<zu_tpluginfunction>(visitnative));
         zu_plugin_callbackinsert("test_octreepointer", reinterpret_cast<zu_tpluginfunction>(pointernative));
         scriptfound.clear();
         scriptinserts = 0;
-    }
-    void TearDown() override
-    {
-        zu_wextools_uninstall();
-        zu_wex_finishprecompilation();
-        zu_wex_freeall();
-        OctreeTest::TearDown();
     }
     // The class of the lines, compiled from a file and run from its start;
     // the int it ends with.

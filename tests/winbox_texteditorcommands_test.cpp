@@ -454,21 +454,8 @@ TEST_P(WinboxEditorCommandsTest, GotoFunctionAndGetTreeMoveOrTypeAtTheCursor)
     EXPECT_EQ(a.e.nbkeyqueue, before);
 }
 
-class WinboxEditorScriptTest : public WinboxEditorCommandsTest {
+class WinboxEditorScriptTest : public ZuWithWexTools<WinboxEditorCommandsTest> {
   protected:
-    void SetUp() override
-    {
-        WinboxEditorCommandsTest::SetUp();
-        zu_wex_install();
-        zu_wextools_install();
-    }
-    void TearDown() override
-    {
-        zu_wextools_uninstall();
-        zu_wex_finishprecompilation();
-        zu_wex_freeall();
-        WinboxEditorCommandsTest::TearDown();
-    }
     // The console window the commands show, closed by its Close button
     // once the last line is printed: the build and the script pump input
     // before the console opens.

@@ -17,12 +17,13 @@
 #include <string>
 #include <vector>
 
-// Scripts built and run through the script tools, in a folder of their own.
-class ZuWexToolsTest : public ZuFolderTest {
+// A fixture with the script tools installed over another fixture's
+// set-up: tests that drive a module's bindings from scripts.
+template <class Base> class ZuWithWexTools : public Base {
   protected:
     void SetUp() override
     {
-        ZuFolderTest::SetUp();
+        Base::SetUp();
         zu_wex_install();
         zu_wextools_install();
     }
@@ -31,9 +32,12 @@ class ZuWexToolsTest : public ZuFolderTest {
         zu_wextools_uninstall();
         zu_wex_finishprecompilation();
         zu_wex_freeall();
-        ZuFolderTest::TearDown();
+        Base::TearDown();
     }
 };
+
+// Scripts built and run through the script tools, in a folder of their own.
+using ZuWexToolsTest = ZuWithWexTools<ZuFolderTest>;
 
 // The lines compiled from a file through the script tools (and so with
 // the standard header) and run from the class's start: the int the script
@@ -72,6 +76,7 @@ class ZuWexTest : public ZuDriverTest {
     }
 };
 
+// A new document holding the lines.
 inline zu_twbtexteditor *zu_testdocument(const std::vector<std::string> &lines)
 {
     zu_twbtexteditor *d = zu_winbox_texteditornew();

@@ -9,6 +9,7 @@
 #pragma once
 
 #include "zu_test.h"
+#include "zu_testwex.h"
 
 #include "zu_bitmap.h"
 #include "zu_driver.h"
@@ -56,15 +57,7 @@ inline uint32_t zu_testscreenchecksum(int x, int y, int w, int h)
     return sum;
 }
 
-// A new document holding the lines, and the lines of a document.
-inline zu_twbtexteditor *zu_testdocument(const std::vector<std::string> &lines)
-{
-    zu_twbtexteditor *d = zu_winbox_texteditornew();
-    for (const std::string &l : lines)
-        zu_winbox_texteditorinsertline(d, l.c_str(), -1, -1, -1);
-    return d;
-}
-
+// The lines of a document (zu_testwex.h makes a document of lines).
 inline std::vector<std::string> zu_testlines(zu_twbtexteditor *d)
 {
     std::vector<std::string> lines;
