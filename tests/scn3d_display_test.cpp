@@ -796,4 +796,58 @@ TEST_F(ZuSceneDisplayTest, ColourResetCopiesBakedColoursOfChangedObjects)
     }
 }
 
+// Every track read with its product past 2^32, through the wrap of the
+// counter, with a sphere cut by the far plane: keys stay inside the depth
+// range, and the sanitizers see no overflow or stray read.
+TEST_F(ZuSceneDisplayTest, AnimationAcrossTheCounterWrapAndObjectsAtTheFarPlane)
+{
+    zu_tmaterial3d *cells = zu_array_insertp32(scene->nbmaterial, scene->material, 0, 2);
+    const char *names[2] = {"fire", "fire0"};
+    for (int k = 0; k < 2; k++) {
+        zu_p32set(cells[k].bitmap, zu_bitmap_create(names[k], 8, 8, 16));
+        cells[k].animationtype = 4;
+        cells[k].animationspeed = 65535;
+    }
+    sphere(100, 16, 8, {0, 0, -1000});
+    zu_tobj3d *keyed = mesh({{-10, -10, 0}, {10, -10, 0}, {10, 10, 0}, {-10, 10, 0}}, {{0, 1, 2, 3}});
+    for (int k = 0; k < 3; k++) {
+        zu_teng3dquatern key = {{(float)(10 * k), 0, (float)(-200 - 50 * k), 0, 0, 0, 1}};
+        zu_obj3d_insertquaternanim(keyed, k, &key);
+    }
+    zu_tobj3d *morphing = mesh({{-10, -10, 0}, {10, -10, 0}, {10, 10, 0}}, {{0, 1, 2}}, {0, 0, -150});
+    zu_testobj3d::setmorph(morphing, {{{-10, -10, 0}, {10, -10, 0}, {10, 10, 0}},
+                                      {{-20, -10, 0}, {20, -10, 0}, {20, 20, 0}},
+                                      {{-5, -5, 0}, {5, -5, 0}, {5, 5, 0}}});
+    for (int i = 0; i < zu_scn3d_getnbobj3d(scene); i++) {
+        zu_tobj3d *o = zu_scn3d_getindexedobj3d(scene, i);
+        o->face[0].flags |= zu_obj3dface_flagtwosided;
+        zu_obj3d_makenormpts(o);
+        o->flags |= ZU_OBJ3D_ENVLIGHT | ZU_OBJ3D_ENVMAP | ZU_OBJ3D_REFMAP | ZU_OBJ3D_ABSMAP;
+    }
+    for (int k = 0; k < 3; k++) {
+        tcameraanim *c = zu_array_insertp32(scene->nbcameraanim, scene->cameraanim, scene->nbcameraanim);
+        *c = {{(float)k, 0, (float)-k}, {0, (float)(8 * k), 0}, 0};
+    }
+    zu_scn3d_setcameraspeed(scene, 0x7fffffff);
+    zu_scn3d_setquaternspeed(scene, 65536 * 3 + 5);
+    zu_scn3d_setmorphspeed(scene, -65536);
+    ready();
+    zu_scn3d_setcount(scene, -3);
+    int shown = 0, atfar = 0;
+    for (int frame = 0; frame < 6; frame++) {
+        for (const temitted &e : display()) {
+            // A face that only touches the far plane keeps its key, and the
+            // emitter shows nothing of it.
+            if (e.polygons == 0) continue;
+            EXPECT_GE(e.key, 1);
+            EXPECT_LE(e.key, ptr_teng3d.zfar - 1);
+            shown++;
+            atfar += e.key == ptr_teng3d.zfar - 1;
+        }
+        zu_scn3d_addcount(scene, 1);
+    }
+    EXPECT_GT(shown, 0);
+    EXPECT_GT(atfar, 0) << "faces cut by the far plane take the farthest key";
+}
+
 } // namespace
