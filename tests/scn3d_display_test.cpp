@@ -20,6 +20,7 @@
 #include <map>
 #include <random>
 #include <set>
+#include <string>
 #include <tuple>
 
 namespace {
@@ -62,6 +63,56 @@ void wraprender3d(zu_tobj3d *o, tobj3dface *f) { logemit(CLIPPED, o, f, realrend
 void wraprender3dnoclip(zu_tobj3d *o, tobj3dface *f) { logemit(NOCLIP, o, f, realrender3dnoclip); }
 void wraprender4d(zu_tobj3d *o, tobj3dface *f) { logemit(CAMERA, o, f, realrender4d); }
 void wraprender4dnoclip(zu_tobj3d *o, tobj3dface *f) { logemit(CAMERANOCLIP, o, f, realrender4dnoclip); }
+
+// The hardware geometry entry points: with geometry on, the loads answer
+// a handle of their own and every call is logged; otherwise they go to the
+// driver.
+struct tgeomcall {
+    const char *what;
+    const void *argument;
+};
+static bool geomon = false;
+static std::vector<tgeomcall> geomlog;
+alignas(8) static char staticbatch[64], dynamicbatch[64];
+
+#define ZU_DRIVERGEOM(name, len, arg) "_Z" #len #name arg
+zu_tgeom *realloadstatic(zu_tscn3d *) __asm__("__real_" ZU_DRIVERGEOM(zu_driver_render3dloadstaticgeom, 32,
+                                                                      "P9zu_tscn3d"));
+zu_tgeom *realloaddynamic(zu_tscn3d *) __asm__("__real_" ZU_DRIVERGEOM(zu_driver_render3dloaddynamicgeom, 33,
+                                                                       "P9zu_tscn3d"));
+void realunloadstatic(zu_tgeom *) __asm__("__real_" ZU_DRIVERGEOM(zu_driver_render3dunloadstaticgeom, 34,
+                                                                  "P8zu_tgeom"));
+void realunloaddynamic(zu_tgeom *) __asm__("__real_" ZU_DRIVERGEOM(zu_driver_render3dunloaddynamicgeom, 35,
+                                                                   "P8zu_tgeom"));
+void realdrawstatic(zu_tgeom *) __asm__("__real_" ZU_DRIVERGEOM(zu_driver_render3ddrawstaticgeom, 32, "P8zu_tgeom"));
+void realdrawdynamic(zu_tgeom *) __asm__("__real_" ZU_DRIVERGEOM(zu_driver_render3ddrawdynamicgeom, 33, "P8zu_tgeom"));
+zu_tgeom *wraploadstatic(zu_tscn3d *) __asm__("__wrap_" ZU_DRIVERGEOM(zu_driver_render3dloadstaticgeom, 32,
+                                                                      "P9zu_tscn3d"));
+zu_tgeom *wraploaddynamic(zu_tscn3d *) __asm__("__wrap_" ZU_DRIVERGEOM(zu_driver_render3dloaddynamicgeom, 33,
+                                                                       "P9zu_tscn3d"));
+void wrapunloadstatic(zu_tgeom *) __asm__("__wrap_" ZU_DRIVERGEOM(zu_driver_render3dunloadstaticgeom, 34,
+                                                                  "P8zu_tgeom"));
+void wrapunloaddynamic(zu_tgeom *) __asm__("__wrap_" ZU_DRIVERGEOM(zu_driver_render3dunloaddynamicgeom, 35,
+                                                                   "P8zu_tgeom"));
+void wrapdrawstatic(zu_tgeom *) __asm__("__wrap_" ZU_DRIVERGEOM(zu_driver_render3ddrawstaticgeom, 32, "P8zu_tgeom"));
+void wrapdrawdynamic(zu_tgeom *) __asm__("__wrap_" ZU_DRIVERGEOM(zu_driver_render3ddrawdynamicgeom, 33, "P8zu_tgeom"));
+
+zu_tgeom *wraploadstatic(zu_tscn3d *s)
+{
+    if (!geomon) return realloadstatic(s);
+    geomlog.push_back({"loadstatic", s});
+    return reinterpret_cast<zu_tgeom *>(staticbatch);
+}
+zu_tgeom *wraploaddynamic(zu_tscn3d *s)
+{
+    if (!geomon) return realloaddynamic(s);
+    geomlog.push_back({"loaddynamic", s});
+    return reinterpret_cast<zu_tgeom *>(dynamicbatch);
+}
+void wrapunloadstatic(zu_tgeom *g) { geomon ? geomlog.push_back({"unloadstatic", g}) : realunloadstatic(g); }
+void wrapunloaddynamic(zu_tgeom *g) { geomon ? geomlog.push_back({"unloaddynamic", g}) : realunloaddynamic(g); }
+void wrapdrawstatic(zu_tgeom *g) { geomon ? geomlog.push_back({"drawstatic", g}) : realdrawstatic(g); }
+void wrapdrawdynamic(zu_tgeom *g) { geomon ? geomlog.push_back({"drawdynamic", g}) : realdrawdynamic(g); }
 
 namespace {
 
@@ -848,6 +899,93 @@ TEST_F(ZuSceneDisplayTest, AnimationAcrossTheCounterWrapAndObjectsAtTheFarPlane)
     }
     EXPECT_GT(shown, 0);
     EXPECT_GT(atfar, 0) << "faces cut by the far plane take the farthest key";
+}
+
+// The back end takes the objects it can hold at install, draws them after
+// the others each frame and gives them back at uninstall; wireframe and
+// the scene's own flags keep geometry from it.
+TEST_F(ZuSceneDisplayTest, HardwareGeometryGoesToTheBackEndAndBack)
+{
+    struct tcase {
+        const char *name;
+        int pipeline, sceneflags;
+        bool wantstatic, wantdynamic;
+    } cases[] = {
+        {"both", ZU_ENG3D_HARDWARESTATICGEOM | ZU_ENG3D_HARDWAREDYNAMICGEOM, 0, true, true},
+        {"wireframe", ZU_ENG3D_HARDWARESTATICGEOM | ZU_ENG3D_HARDWAREDYNAMICGEOM | ZU_ENG3D_WIREFRAME, 0, false, false},
+        {"static only", ZU_ENG3D_HARDWARESTATICGEOM, 0, true, false},
+        {"scene without static", ZU_ENG3D_HARDWARESTATICGEOM | ZU_ENG3D_HARDWAREDYNAMICGEOM, ZU_SCN3D_NOSTATICGEOM,
+         false, true},
+        {"scene without dynamic", ZU_ENG3D_HARDWARESTATICGEOM | ZU_ENG3D_HARDWAREDYNAMICGEOM, ZU_SCN3D_NODYNAMICGEOM,
+         true, false},
+    };
+    struct tgeomguard {
+        tgeomguard() { geomon = true; }
+        ~tgeomguard() { geomon = false; }
+    } guard;
+    for (const tcase &c : cases) {
+        SCOPED_TRACE(c.name);
+        zu_scn3d_free(scene);
+        scene = zu_scn3d_new();
+        sphere(40, 12, 6, {-60, 0, -300});                                           // static
+        sphere(40, 12, 6, {60, 0, -300});                                            // dynamic: a sprite
+        sphere(40, 12, 6, {0, 60, -300})->face[0].flags |= zu_obj3dface_flagblended; // faces
+        zu_scn3d_getindexedobj3d(scene, 1)->flags |= ZU_OBJ3D_SPRITE;
+        zu_scn3d_setflag(scene, c.sceneflags);
+        ptr_teng3d.flags = (ptr_teng3d.flags & ~0x602) | c.pipeline;
+        geomlog.clear();
+        ready();
+        std::vector<std::string> calls;
+        for (const tgeomcall &g : geomlog) {
+            calls.push_back(g.what);
+            EXPECT_EQ(g.argument, scene);
+        }
+        std::vector<std::string> loads;
+        if (c.wantstatic) loads.push_back("loadstatic");
+        if (c.wantdynamic) loads.push_back("loaddynamic");
+        EXPECT_EQ(calls, loads);
+        zu_tobj3d *held[2] = {zu_scn3d_getindexedobj3d(scene, 0), zu_scn3d_getindexedobj3d(scene, 1)};
+        EXPECT_EQ((held[0]->flags & ZU_OBJ3D_STATICGEOM) != 0, c.wantstatic);
+        EXPECT_EQ((held[1]->flags & ZU_OBJ3D_DYNAMICGEOM) != 0, c.wantdynamic);
+        EXPECT_EQ(zu_scn3d_getstaticgeomhandle(scene), c.wantstatic ? (zu_tgeom *)staticbatch : nullptr);
+        EXPECT_EQ(zu_scn3d_getdynamicgeomhandle(scene), c.wantdynamic ? (zu_tgeom *)dynamicbatch : nullptr);
+
+        // What the back end holds is drawn by it, the rest face by face.
+        bool back[3];
+        for (int i = 0; i < 3; i++)
+            back[i] = (zu_scn3d_getindexedobj3d(scene, i)->flags & (ZU_OBJ3D_STATICGEOM | ZU_OBJ3D_DYNAMICGEOM)) != 0;
+        EXPECT_FALSE(back[2]);
+        setcamera(scene, makecamera(0, 0, 0, 0, 0, 0));
+        geomlog.clear();
+        std::set<zu_tobj3d *> faced;
+        for (const temitted &e : display())
+            faced.insert(e.object);
+        for (int i = 0; i < 3; i++) {
+            zu_tobj3d *o = zu_scn3d_getindexedobj3d(scene, i);
+            EXPECT_EQ(faced.count(o), back[i] ? 0u : 1u) << "object " << i;
+            EXPECT_TRUE(o->flags & ZU_OBJ3D_DISPLAY) << "object " << i;
+        }
+        std::vector<std::pair<std::string, const void *>> draws, wantdraws;
+        for (const tgeomcall &g : geomlog)
+            draws.push_back({g.what, g.argument});
+        if (c.wantstatic) wantdraws.push_back({"drawstatic", staticbatch});
+        if (c.wantdynamic) wantdraws.push_back({"drawdynamic", dynamicbatch});
+        EXPECT_EQ(draws, wantdraws);
+
+        geomlog.clear();
+        zu_scn3d_uninstall(scene);
+        std::vector<std::pair<std::string, const void *>> unloads, wantunloads;
+        for (const tgeomcall &g : geomlog)
+            unloads.push_back({g.what, g.argument});
+        if (c.wantstatic) wantunloads.push_back({"unloadstatic", staticbatch});
+        if (c.wantdynamic) wantunloads.push_back({"unloaddynamic", dynamicbatch});
+        EXPECT_EQ(unloads, wantunloads);
+        EXPECT_EQ(zu_scn3d_getstaticgeomhandle(scene), nullptr);
+        EXPECT_EQ(zu_scn3d_getdynamicgeomhandle(scene), nullptr);
+        for (int i = 0; i < 3; i++)
+            EXPECT_FALSE(zu_scn3d_getindexedobj3d(scene, i)->flags &
+                         (ZU_OBJ3D_STATICGEOM | ZU_OBJ3D_DYNAMICGEOM | ZU_OBJ3D_FASTGEOM));
+    }
 }
 
 } // namespace
