@@ -949,6 +949,17 @@ TEST_F(ZuSceneDisplayTest, HardwareGeometryGoesToTheBackEndAndBack)
         EXPECT_EQ((held[1]->flags & ZU_OBJ3D_DYNAMICGEOM) != 0, c.wantdynamic);
         EXPECT_EQ(zu_scn3d_getstaticgeomhandle(scene), c.wantstatic ? (zu_tgeom *)staticbatch : nullptr);
         EXPECT_EQ(zu_scn3d_getdynamicgeomhandle(scene), c.wantdynamic ? (zu_tgeom *)dynamicbatch : nullptr);
+        // Installed again: what the first install uploaded is given back first.
+        geomlog.clear();
+        zu_scn3d_install(scene);
+        std::vector<std::pair<std::string, const void *>> again, wantagain;
+        for (const tgeomcall &g : geomlog)
+            again.push_back({g.what, g.argument});
+        if (c.wantstatic)
+            wantagain.push_back({"unloadstatic", staticbatch}), wantagain.push_back({"loadstatic", scene});
+        if (c.wantdynamic)
+            wantagain.push_back({"unloaddynamic", dynamicbatch}), wantagain.push_back({"loaddynamic", scene});
+        EXPECT_EQ(again, wantagain);
 
         // What the back end holds is drawn by it, the rest face by face.
         bool back[3];
