@@ -374,11 +374,15 @@ int zu_scn3d_install(zu_tscn3d *scene)
     zu_scn3d_checkgeom(scene);
     const int flags = ptr_teng3d.flags;
     const bool wire = (flags & ZU_ENG3D_WIREFRAME) != 0;
+    // A repeated install first gives back what the last one uploaded, which
+    // would otherwise stay with the back end for good.
+    if (scene->staticgeom) zu_driver_render3dunloadstaticgeom(scene->staticgeom.get());
     zu_tgeom *geom = nullptr;
     if ((flags & ZU_ENG3D_HARDWARESTATICGEOM) && !wire && !(scene->flag & ZU_SCN3D_NOSTATICGEOM))
         geom = zu_driver_render3dloadstaticgeom(scene);
     zu_p32set(scene->staticgeom, geom);
     if (geom == nullptr) clearbits(scene, ZU_OBJ3D_STATICGEOM);
+    if (scene->dynamicgeom) zu_driver_render3dunloaddynamicgeom(scene->dynamicgeom.get());
     geom = nullptr;
     if ((flags & ZU_ENG3D_HARDWAREDYNAMICGEOM) && !wire && !(scene->flag & ZU_SCN3D_NODYNAMICGEOM))
         geom = zu_driver_render3dloaddynamicgeom(scene);
