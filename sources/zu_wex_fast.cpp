@@ -1377,30 +1377,32 @@ step_POPREG:
     }
     NEXT();
 
-    // A call: its arguments pushed, its return address, then the label's
-    // step; a function's entry there runs without a dispatch.
-#define CALL(entered)                                                                                                  \
+    // A call: the register set saved first when it is a pushreg's (saves 3),
+    // its arguments pushed, its return address, then the label's step; a
+    // function's entry there runs without a dispatch.
+#define CALL(saves, arguments, entered)                                                                                \
     {                                                                                                                  \
-        int n = s->n + 1;                                                                                              \
-        if (csn + 1 > css || sdn + n >= sds) goto step_GENERIC;                                                        \
-        const targument *arg = reinterpret_cast<const targument *>(s->a);                                              \
+        int n = s->n;                                                                                                  \
+        if (csn + 1 > css || sdn + (saves) + n + 1 >= sds) goto step_GENERIC;                                          \
         twexvariable *e = &sd[sdn];                                                                                    \
-        for (int k = 0; k < s->n; k++) {                                                                               \
-            e[k].type = arg[k].type;                                                                                   \
-            e[k].value = *arg[k].word;                                                                                 \
+        if (saves) pushregisters(e, s->a);                                                                             \
+        const targument *arg = reinterpret_cast<const targument *>(arguments);                                         \
+        for (int k = 0; k < n; k++) {                                                                                  \
+            e[(saves) + k].type = arg[k].type;                                                                         \
+            e[(saves) + k].value = *arg[k].word;                                                                       \
         }                                                                                                              \
-        sdn += s->n;                                                                                                   \
+        sdn += (saves) + n;                                                                                            \
         cs[csn++] = (int32_t)s->slot[0];                                                                               \
-        executed++;                                                                                                    \
+        executed += (saves) ? 2 : 1;                                                                                   \
         s = s->target;                                                                                                 \
         if (zu_driver_isquitasked()) [[unlikely]]                                                                      \
             goto quit;                                                                                                 \
         entered;                                                                                                       \
     }
 step_CALL:
-    CALL(DISPATCH())
+    CALL(0, s->a, DISPATCH())
 step_CALLENTER:
-    CALL(goto step_ENTER)
+    CALL(0, s->a, goto step_ENTER)
 
 step_ENTER : {
     // Pushes, then gets, then pushes: the registers the function takes for
@@ -1598,29 +1600,10 @@ step_POPRUN : {
 }
     NEXT();
 
-#define CALLREG(entered)                                                                                               \
-    {                                                                                                                  \
-        int n = s->n;                                                                                                  \
-        if (csn + 1 > css || sdn + 3 + n + 1 >= sds) goto step_GENERIC;                                                \
-        twexvariable *e = &sd[sdn];                                                                                    \
-        pushregisters(e, s->a);                                                                                        \
-        const targument *arg = reinterpret_cast<const targument *>(s->b);                                              \
-        for (int k = 0; k < n; k++) {                                                                                  \
-            e[3 + k].type = arg[k].type;                                                                               \
-            e[3 + k].value = *arg[k].word;                                                                             \
-        }                                                                                                              \
-        sdn += 3 + n;                                                                                                  \
-        cs[csn++] = (int32_t)s->slot[0];                                                                               \
-        executed += 2;                                                                                                 \
-        s = s->target;                                                                                                 \
-        if (zu_driver_isquitasked()) [[unlikely]]                                                                      \
-            goto quit;                                                                                                 \
-        entered;                                                                                                       \
-    }
 step_CALLREG:
-    CALLREG(DISPATCH())
+    CALL(3, s->b, DISPATCH())
 step_CALLREGENTER:
-    CALLREG(goto step_ENTER)
+    CALL(3, s->b, goto step_ENTER)
 
 step_POPREGMOV:
     if (sdn < 3) goto step_GENERIC;
@@ -1670,5 +1653,4 @@ ended:
 #undef STEPCOMPAREF
 #undef STEPCOMPARE
 #undef CALL
-#undef CALLREG
 }
