@@ -89,13 +89,13 @@ void run(benchmark::State &state, bool clip)
         s.faces.push_back(f);
     }
     s.obj.flags = clip ? ZU_OBJ3D_CLIPZ : 0;
-    s.obj.scene = &s.scene;
+    zu_p32set(s.obj.scene, &s.scene);
     s.obj.nbpoint = (int)s.pts.size() / 3;
-    s.obj.point = s.pts.data();
-    s.obj.camerapoints = s.cam.data();
-    s.obj.projectedpoints = s.proj.data();
+    zu_p32set(s.obj.point, s.pts.data());
+    zu_p32set(s.obj.camerapoints, s.cam.data());
+    zu_p32set(s.obj.projectedpoints, s.proj.data());
     s.obj.nbpointface = (int)s.corners.size();
-    s.obj.pointface = s.corners.data();
+    zu_p32set(s.obj.pointface, s.corners.data());
     auto t0 = std::chrono::steady_clock::now();
     for (auto _ : state) {
         zu_eng3d_begin3d();

@@ -15,6 +15,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <unordered_map>
 #include <strings.h>
 
 twexcontainer ptr_twexcontainer;
@@ -909,21 +911,32 @@ bool ownname(zu_twex *c, twexoperand &op, const char *text)
 }
 
 // A global variable named with the class's prefix, else bare.
-bool variablename(zu_twex *c, twexoperand &op, const char *text)
+// The variable each operand text named, for one link of one class: neither
+// the variable table nor the class's name changes meanwhile, and most
+// operands repeat a few names.
+using tvariablecache = std::unordered_map<std::string, int>;
+
+bool variablename(zu_twex *c, twexoperand &op, const char *text, tvariablecache &cache)
 {
     twexcontainer &w = ptr_twexcontainer;
-    // «%s::%s» cut at the buffer's end, without the formatter: this runs
-    // for every operand at every link.
-    tstr name;
-    size_t n = strnlen(c->name, sizeof name - 1);
-    memcpy(name, c->name, n);
-    for (const char *p = "::"; *p != 0 && n < sizeof name - 1; p++)
-        name[n++] = *p;
-    size_t rest = strnlen(text, sizeof name - 1 - n);
-    memcpy(name + n, text, rest);
-    name[n + rest] = 0;
-    int v = findname(w.variablename, name, w.nbvariable);
-    if (v < 0) v = findname(w.variablename, text, w.nbvariable);
+    int v;
+    auto known = cache.find(text);
+    if (known != cache.end()) {
+        v = known->second;
+    } else {
+        // «%s::%s» cut at the buffer's end, without the formatter.
+        tstr name;
+        size_t n = strnlen(c->name, sizeof name - 1);
+        memcpy(name, c->name, n);
+        for (const char *p = "::"; *p != 0 && n < sizeof name - 1; p++)
+            name[n++] = *p;
+        size_t rest = strnlen(text, sizeof name - 1 - n);
+        memcpy(name + n, text, rest);
+        name[n + rest] = 0;
+        v = findname(w.variablename, name, w.nbvariable);
+        if (v < 0) v = findname(w.variablename, text, w.nbvariable);
+        cache.emplace(text, v);
+    }
     if (v < 0) return false;
     twexvariable &var = w.variable[v];
     if (var.type > ZU_WEX_LONG) var.type = ZU_WEX_LONG;
@@ -1031,7 +1044,7 @@ bool callwexoperand(zu_twex *c, twexinstruction &ins, int j, const char *text)
     return true;
 }
 
-void linkoperand(zu_twex *c, twexinstruction &ins, int j)
+void linkoperand(zu_twex *c, twexinstruction &ins, int j, tvariablecache &cache)
 {
     twexoperand &op = ins.operand[j];
     const char *text = zu_stringarray_getstring(c->operandtext.get(), op.text);
@@ -1068,7 +1081,7 @@ void linkoperand(zu_twex *c, twexinstruction &ins, int j)
     } else if (op.index == ZU_WEX_IMMLABEL) {
         op.pointer = instructionaddress(c, op.intvalue);
     }
-    if (variablename(c, op, text)) return;
+    if (variablename(c, op, text, cache)) return;
     if (op.index < 0) othername(c, op, text);
 }
 
@@ -1078,10 +1091,11 @@ void zu_wex_compilesetreference(zu_twex *wexclass)
 {
     if (wexclass == nullptr) return;
     zu_twex *c = wexclass;
+    tvariablecache cache;
     for (int i = 0; i < c->nbinstruction; i++) {
         twexinstruction &ins = c->instruction[i];
         for (int j = 0; j < ins.nboperand; j++)
-            linkoperand(c, ins, j);
+            linkoperand(c, ins, j, cache);
         zu_twexexecfunction exec = ins.id >= 0 && ins.id < ZU_WEX_NBOPCODE ? ptr_twexcompiler[ins.id].exec : nullptr;
         ins.exec = exec == nullptr ? 0 : zu_addr32(reinterpret_cast<void *>(exec));
         if (exec == nullptr) zu_wex_error("Internal error", "In function zu_wex_compilesetreference(), error #0", 0);

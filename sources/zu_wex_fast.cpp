@@ -126,6 +126,9 @@ namespace {
     X(PUSHRUN)                                                                                                         \
     X(POPRUN)                                                                                                          \
     X(CALLREG)                                                                                                         \
+    X(CALLENTER)                                                                                                       \
+    X(CALLREGENTER)                                                                                                    \
+    X(ENTER)                                                                                                           \
     X(POPREGMOV)                                                                                                       \
     X(PEEKWMOV)                                                                                                        \
     X(MOVMOV)
@@ -699,6 +702,9 @@ struct tdecoder {
                 o.slot = *o.word;
                 o.word = &o.slot;
             }
+            // A pop of nothing stores into the run's own slot, so that a run
+            // of pops stores every entry alike.
+            if (one.kind == K_POPDROP) o.word = &o.slot;
             switch (one.kind) {
             case K_PUSH:
                 o.type = (int16_t)one.n;
@@ -727,7 +733,24 @@ struct tdecoder {
             pushes = pushes && run[k].kind == K_PUSH;
             pops = pops && (run[k].kind == K_POPI || run[k].kind == K_POPF || run[k].kind == K_POPDROP);
         }
-        s.kind = pushes ? K_PUSHRUN : pops ? K_POPRUN : K_STACKRUN;
+        // A function's entry: the saves of its registers, the reads of its
+        // arguments, the saves of its locals' registers.
+        int saves = 0, gets = 0;
+        while (saves < ops && run[saves].kind == K_PUSH)
+            saves++;
+        while (saves + gets < ops && (run[saves + gets].kind == K_GETI || run[saves + gets].kind == K_GETF))
+            gets++;
+        int locals = 0;
+        while (saves + gets + locals < ops && run[saves + gets + locals].kind == K_PUSH)
+            locals++;
+        bool enter = !ret && gets > 0 && saves + gets + locals == ops;
+        s.kind = pushes ? K_PUSHRUN : pops ? K_POPRUN : enter ? K_ENTER : K_STACKRUN;
+        s.slot[2] = (uint32_t)saves;
+        s.slot[3] = (uint32_t)gets;
+        // Whether every entry it takes is stored into an int or long word.
+        s.spare = 1;
+        for (int k = 0; k < ops; k++)
+            if (run[k].kind == K_POPF || run[k].kind == K_GETF) s.spare = 0;
         s.count = (uint16_t)ops;
         s.ret = ret;
         s.n = ops;
@@ -831,6 +854,9 @@ struct tdecoder {
                     s.count = (uint16_t)(s.count + s.target->count);
                     s.target = s.target->target;
                 }
+            // A call whose label starts with a function's entry runs it at once.
+            if (s.kind == K_CALL && s.target->kind == K_ENTER) s.kind = K_CALLENTER;
+            if (s.kind == K_CALLREG && s.target->kind == K_ENTER) s.kind = K_CALLREGENTER;
             if (s.kind == K_GOTO || s.kind == K_GENERIC || s.ret || s.next == nullptr) continue;
             for (int k = 0; k < hops && s.next->kind == K_GOTO && s.nextcount + s.next->count < 0xFFFF; k++) {
                 s.nextcount = (uint16_t)(s.nextcount + s.next->count);
@@ -963,17 +989,12 @@ inline void setr0float(twexvariable *r, float v)
 // kind, converted between int and float, nothing from an entry of no kind.
 inline void storeentry(const twexvariable &e, uint32_t *word, bool isfloat)
 {
-    switch (e.type) {
-    case ZU_WEX_INT:
-    case ZU_WEX_LONG:
+    static_assert(ZU_WEX_INT == 0 && ZU_WEX_FLOAT == 1 && ZU_WEX_LONG == 2, "int and long differ in one bit");
+    uint32_t type = (uint32_t)e.type;
+    if ((type & ~2u) == 0) [[likely]]
         *word = isfloat ? floattoword((float)(int32_t)e.value) : e.value;
-        break;
-    case ZU_WEX_FLOAT:
+    else if (type == ZU_WEX_FLOAT)
         *word = isfloat ? e.value : (uint32_t)zu_ftoi(wordtofloat(e.value));
-        break;
-    default:
-        break;
-    }
 }
 
 // The register set (int, float and long register 0, each three words
@@ -1356,29 +1377,71 @@ step_POPREG:
     }
     NEXT();
 
-step_CALL : {
-    int n = s->n + 1;
-    if (csn + 1 > css || sdn + n >= sds) goto step_GENERIC;
-    const targument *arg = reinterpret_cast<const targument *>(s->a);
-    twexvariable *e = &sd[sdn];
-    for (int k = 0; k < s->n; k++) {
-        e[k].type = arg[k].type;
-        e[k].value = *arg[k].word;
+    // A call: the register set saved first when it is a pushreg's (saves 3),
+    // its arguments pushed, its return address, then the label's step; a
+    // function's entry there runs without a dispatch.
+#define CALL(saves, arguments, entered)                                                                                \
+    {                                                                                                                  \
+        int n = s->n;                                                                                                  \
+        if (csn + 1 > css || sdn + (saves) + n + 1 >= sds) goto step_GENERIC;                                          \
+        twexvariable *e = &sd[sdn];                                                                                    \
+        if (saves) pushregisters(e, s->a);                                                                             \
+        const targument *arg = reinterpret_cast<const targument *>(arguments);                                         \
+        for (int k = 0; k < n; k++) {                                                                                  \
+            e[(saves) + k].type = arg[k].type;                                                                         \
+            e[(saves) + k].value = *arg[k].word;                                                                       \
+        }                                                                                                              \
+        sdn += (saves) + n;                                                                                            \
+        cs[csn++] = (int32_t)s->slot[0];                                                                               \
+        executed += (saves) ? 2 : 1;                                                                                   \
+        s = s->target;                                                                                                 \
+        if (zu_driver_isquitasked()) [[unlikely]]                                                                      \
+            goto quit;                                                                                                 \
+        entered;                                                                                                       \
     }
-    sdn += s->n;
-    cs[csn++] = (int32_t)s->slot[0];
-    executed++;
-    s = s->target;
-    if (zu_driver_isquitasked()) [[unlikely]]
-        goto quit;
-    DISPATCH();
+step_CALL:
+    CALL(0, s->a, DISPATCH())
+step_CALLENTER:
+    CALL(0, s->a, goto step_ENTER)
+
+step_ENTER : {
+    // Pushes, then gets, then pushes: the registers the function takes for
+    // its arguments saved, the arguments read, its locals' registers saved.
+    int32_t depth = sdn;
+    if (depth < (int32_t)s->slot[0] || depth + (int32_t)s->slot[1] > sds) goto step_GENERIC;
+    const tstackop *o = reinterpret_cast<const tstackop *>(s->a);
+    int saves = (int)s->slot[2], gets = (int)s->slot[3], locals = s->n - saves - gets;
+    twexvariable *e = sd + depth;
+    for (int k = 0; k < saves; k++) {
+        e[k].type = o[k].type;
+        e[k].value = *o[k].word;
+    }
+    depth += saves;
+    o += saves;
+    if (s->spare)
+        for (int k = 0; k < gets; k++)
+            storeentry(sd[depth - 1 - o[k].index], o[k].word, false);
+    else
+        for (int k = 0; k < gets; k++)
+            storeentry(sd[depth - 1 - o[k].index], o[k].word, o[k].kind == K_GETF);
+    o += gets;
+    e = sd + depth;
+    for (int k = 0; k < locals; k++) {
+        e[k].type = o[k].type;
+        e[k].value = *o[k].word;
+    }
+    sdn = depth + locals;
 }
+    NEXT();
 
 step_RET : {
     if (csn == 0) goto ended;
     int32_t to = cs[csn - 1];
-    if (to == -1) goto ended;
-    if ((uint32_t)to >= (uint32_t)f->nbinstruction) goto step_GENERIC;
+    // The run's marker (-1) and an address outside the class, in one test.
+    if ((uint32_t)to >= (uint32_t)f->nbinstruction) [[unlikely]] {
+        if (to == -1) goto ended;
+        goto step_GENERIC;
+    }
     csn--;
     executed++;
     s = base + to;
@@ -1522,8 +1585,12 @@ step_POPRUN : {
     if (depth < s->n) goto step_GENERIC;
     const tstackop *o = reinterpret_cast<const tstackop *>(s->a);
     const twexvariable *e = &sd[depth - 1];
-    for (int k = 0; k < s->n; k++, e--)
-        if (o[k].kind != K_POPDROP) storeentry(*e, o[k].word, o[k].kind == K_POPF);
+    if (s->spare)
+        for (int k = 0; k < s->n; k++, e--)
+            storeentry(*e, o[k].word, false);
+    else
+        for (int k = 0; k < s->n; k++, e--)
+            storeentry(*e, o[k].word, o[k].kind == K_POPF);
     sdn = depth - s->n;
     if (s->ret) {
         executed += s->count;
@@ -1533,24 +1600,10 @@ step_POPRUN : {
 }
     NEXT();
 
-step_CALLREG : {
-    int n = s->n;
-    if (sdn + 3 > sds || csn + 1 > css || sdn + 3 + n + 1 >= sds) goto step_GENERIC;
-    twexvariable *e = &sd[sdn];
-    pushregisters(e, s->a);
-    const targument *arg = reinterpret_cast<const targument *>(s->b);
-    for (int k = 0; k < n; k++) {
-        e[3 + k].type = arg[k].type;
-        e[3 + k].value = *arg[k].word;
-    }
-    sdn += 3 + n;
-    cs[csn++] = (int32_t)s->slot[0];
-    executed += 2;
-    s = s->target;
-    if (zu_driver_isquitasked()) [[unlikely]]
-        goto quit;
-    DISPATCH();
-}
+step_CALLREG:
+    CALL(3, s->b, DISPATCH())
+step_CALLREGENTER:
+    CALL(3, s->b, goto step_ENTER)
 
 step_POPREGMOV:
     if (sdn < 3) goto step_GENERIC;
@@ -1599,4 +1652,5 @@ ended:
 #undef STEPCOMPAREI
 #undef STEPCOMPAREF
 #undef STEPCOMPARE
+#undef CALL
 }

@@ -554,6 +554,162 @@ TEST_F(WexStepsTest, RunsAndSkippedGotosLeaveTheStateOfTheirInstructions)
     }
 }
 
+// Functions as the compiler lays them out: the entry saves the registers
+// it takes, reads its arguments and saves its locals' registers; the exit
+// pops them and the arguments and returns. Recursion, many arguments of
+// every kind, results of every kind, a recursion deep enough that both
+// stacks grow, and an entry reading past the stack: each entered at every
+// instruction (the deep one from its start), from a shallow and from a
+// nearly full data stack.
+TEST_F(WexStepsTest, FunctionEntriesAndReturnsLeaveTheStateOfTheirInstructions)
+{
+    struct tprogram {
+        const char *what;
+        bool everywhere;
+        void (*build)(ZuWexAsm &w);
+    };
+    const tprogram programs[] = {
+        {"recursion with locals", true,
+         [](ZuWexAsm &w) {
+             w.op(ZU_WEX_OPPUSHREG).num(1);                              // 0
+             w.op(ZU_WEX_OPCALLFUNCTION).to("fib", 5).num(9);            // 1
+             w.op(ZU_WEX_OPPOPREG).num(1);                               // 2
+             w.op(ZU_WEX_OPMOV).reg("$d3").reg("$d0");                   // 3
+             w.op(ZU_WEX_OPEND).reg("$d3");                              // 4
+             w.label("fib").op(ZU_WEX_OPPUSH).reg("$d64");               // 5
+             w.op(ZU_WEX_OPGET).reg("$d64").num(1);                      // 6
+             w.op(ZU_WEX_OPPUSH).reg("$d65");                            // 7
+             w.op(ZU_WEX_OPPUSH).reg("$d66");                            // 8
+             w.op(ZU_WEX_OPIFLOW).reg("$d64").num(2).to("base", 11);     // 9
+             w.op(ZU_WEX_OPIFLOWEQU).reg("$d64").num(10).to("body", 13); // 10
+             w.label("base").op(ZU_WEX_OPSETREG).num(0).reg("$d64");     // 11
+             w.op(ZU_WEX_OPGOTO).to("exit", 31);                         // 12
+             w.label("body").op(ZU_WEX_OPMOV).reg("$d1").reg("$d64");    // 13
+             w.op(ZU_WEX_OPSUB).reg("$d1").num(1);                       // 14
+             w.op(ZU_WEX_OPMOV).reg("$d65").reg("$d1");                  // 15
+             w.op(ZU_WEX_OPPUSHREG).num(1);                              // 16
+             w.op(ZU_WEX_OPCALLFUNCTION).to("fib", 5).reg("$d65");       // 17
+             w.op(ZU_WEX_OPPOPREG).num(1);                               // 18
+             w.op(ZU_WEX_OPMOV).reg("$d65").reg("$d0");                  // 19
+             w.op(ZU_WEX_OPMOV).reg("$d1").reg("$d64");                  // 20
+             w.op(ZU_WEX_OPSUB).reg("$d1").num(2);                       // 21
+             w.op(ZU_WEX_OPMOV).reg("$d66").reg("$d1");                  // 22
+             w.op(ZU_WEX_OPPUSHREG).num(1);                              // 23
+             w.op(ZU_WEX_OPCALLFUNCTION).to("fib", 5).reg("$d66");       // 24
+             w.op(ZU_WEX_OPPOPREG).num(1);                               // 25
+             w.op(ZU_WEX_OPMOV).reg("$d66").reg("$d0");                  // 26
+             w.op(ZU_WEX_OPADD).reg("$d65").reg("$d66");                 // 27
+             w.op(ZU_WEX_OPSETREG).num(0).reg("$d65");                   // 28
+             w.op(ZU_WEX_OPGOTO).to("exit", 31);                         // 29
+             w.op(ZU_WEX_OPMOV).reg("$d4").num(1);                       // 30
+             w.label("exit").op(ZU_WEX_OPPOP).reg("$d66");               // 31
+             w.op(ZU_WEX_OPPOP).reg("$d65");                             // 32
+             w.op(ZU_WEX_OPPOP).reg("$d64");                             // 33
+             w.op(ZU_WEX_OPPOP).num(0);                                  // 34
+             w.op(ZU_WEX_OPRET);                                         // 35
+         }},
+        {"many arguments, float reads, results of each kind", true,
+         [](ZuWexAsm &w) {
+             w.op(ZU_WEX_OPPUSHREG).num(2); // 0
+             w.op(ZU_WEX_OPCALLFUNCTION)
+                 .to("g", 10)
+                 .num(7)
+                 .real(-2.5f)
+                 .reg("$f1")
+                 .reg("$a1")
+                 .reg("$d1")
+                 .imm("x", ZU_WEX_IMMINT, 2, 2.9f, 5);                               // 1
+             w.op(ZU_WEX_OPPOPREG).num(2);                                           // 2
+             w.op(ZU_WEX_OPMOV).reg("$f3").reg("$f0");                               // 3
+             w.op(ZU_WEX_OPMOV).reg("$d3").reg("$d0");                               // 4
+             w.op(ZU_WEX_OPCALLFUNCTION).to("h", 32).reg("$a1").num(-1);             // 5
+             w.op(ZU_WEX_OPMOV).reg("$a3").reg("$a0");                               // 6
+             w.op(ZU_WEX_OPCALLFUNCTION).to("h", 32).reg("$f2").real(3e38f);         // 7
+             w.op(ZU_WEX_OPMOV).reg("$d4").reg("$f0");                               // 8
+             w.op(ZU_WEX_OPEND).reg("$d3");                                          // 9
+             w.label("g").op(ZU_WEX_OPPUSH).reg("$d64");                             // 10
+             w.op(ZU_WEX_OPPUSH).reg("$f64");                                        // 11
+             w.op(ZU_WEX_OPPUSH).reg("$a64");                                        // 12
+             w.op(ZU_WEX_OPGET).reg("$f64").num(8);                                  // 13
+             w.op(ZU_WEX_OPGET).reg("$d64").num(7);                                  // 14
+             w.op(ZU_WEX_OPGET).reg("$a64").num(5);                                  // 15
+             w.op(ZU_WEX_OPPUSH).reg("$d65");                                        // 16
+             w.op(ZU_WEX_OPPUSH).reg("$f65");                                        // 17
+             w.op(ZU_WEX_OPADD).reg("$f64").reg("$d64");                             // 18
+             w.op(ZU_WEX_OPSETREG).num(0).reg("$f64");                               // 19
+             w.op(ZU_WEX_OPPOP).reg("$f65");                                         // 20
+             w.op(ZU_WEX_OPPOP).reg("$d65");                                         // 21
+             w.op(ZU_WEX_OPPOP).reg("$a64");                                         // 22
+             w.op(ZU_WEX_OPPOP).reg("$f64");                                         // 23
+             w.op(ZU_WEX_OPPOP).reg("$d64");                                         // 24
+             w.op(ZU_WEX_OPPOP).num(0);                                              // 25
+             w.op(ZU_WEX_OPPOP).num(0);                                              // 26
+             w.op(ZU_WEX_OPPOP).num(0);                                              // 27
+             w.op(ZU_WEX_OPPOP).num(0);                                              // 28
+             w.op(ZU_WEX_OPPOP).num(0);                                              // 29
+             w.op(ZU_WEX_OPPOP).reg("$f66");                                         // 30: a float argument
+             w.op(ZU_WEX_OPRET);                                                     // 31
+             w.label("h").op(ZU_WEX_OPPUSH).reg("$a64");                             // 32
+             w.op(ZU_WEX_OPGET).reg("$a64").num(2);                                  // 33
+             w.op(ZU_WEX_OPGET).reg("$f65").num(1);                                  // 34
+             w.op(ZU_WEX_OPIFEQU).reg("$a64").num(-1).to("long", 40);                // 35
+             w.op(ZU_WEX_OPPOP).reg("$a64");                                         // 36
+             w.op(ZU_WEX_OPPOP).num(0);                                              // 37
+             w.op(ZU_WEX_OPPOP).num(0);                                              // 38
+             w.op(ZU_WEX_OPRETURN).reg("$f65");                                      // 39
+             w.label("long").op(ZU_WEX_OPPOP).reg("$a64");                           // 40
+             w.op(ZU_WEX_OPPOP).num(0);                                              // 41
+             w.op(ZU_WEX_OPPOP).reg("$d66");                                         // 42
+             w.op(ZU_WEX_OPRETURN).imm("y", ZU_WEX_IMMLONG, -4, -4.0f, 0x80000000u); // 43
+         }},
+        {"recursion past both stacks' first capacity", false,
+         [](ZuWexAsm &w) {
+             w.op(ZU_WEX_OPCALLFUNCTION).to("r", 3).num(300);           // 0
+             w.op(ZU_WEX_OPMOV).reg("$d3").reg("$d0");                  // 1
+             w.op(ZU_WEX_OPEND).reg("$d3");                             // 2
+             w.label("r").op(ZU_WEX_OPPUSH).reg("$d64");                // 3
+             w.op(ZU_WEX_OPGET).reg("$d64").num(1);                     // 4
+             w.op(ZU_WEX_OPPUSH).reg("$f64");                           // 5
+             w.op(ZU_WEX_OPIFLOWEQU).reg("$d64").num(0).to("base", 11); // 6
+             w.op(ZU_WEX_OPMOV).reg("$d1").reg("$d64");                 // 7
+             w.op(ZU_WEX_OPSUB).reg("$d1").num(1);                      // 8
+             w.op(ZU_WEX_OPCALLFUNCTION).to("r", 3).reg("$d1");         // 9
+             w.op(ZU_WEX_OPGOTO).to("exit", 12);                        // 10
+             w.label("base").op(ZU_WEX_OPSETREG).num(0).reg("$d64");    // 11
+             w.label("exit").op(ZU_WEX_OPPOP).reg("$f64");              // 12
+             w.op(ZU_WEX_OPPOP).reg("$d64");                            // 13
+             w.op(ZU_WEX_OPPOP).num(0);                                 // 14
+             w.op(ZU_WEX_OPRET);                                        // 15
+         }},
+        {"an entry reading past the stack", true,
+         [](ZuWexAsm &w) {
+             w.op(ZU_WEX_OPCALLFUNCTION).to("f", 2);     // 0
+             w.op(ZU_WEX_OPEND).reg("$d3");              // 1
+             w.label("f").op(ZU_WEX_OPPUSH).reg("$d64"); // 2
+             w.op(ZU_WEX_OPGET).reg("$d64").num(5);      // 3
+             w.op(ZU_WEX_OPPUSH).reg("$d65");            // 4
+             w.op(ZU_WEX_OPPOP).reg("$d65");             // 5
+             w.op(ZU_WEX_OPPOP).reg("$d64");             // 6
+             w.op(ZU_WEX_OPRET);                         // 7
+         }},
+    };
+    const std::vector<std::vector<uint32_t>> values = {
+        {0, 7, (uint32_t)-1, (uint32_t)INT_MIN, word(2.75f), word(-3e9f), 5, 0},
+        {word(notanumber), (uint32_t)INT_MIN, word(3e38f), (uint32_t)-1, 0x7FC01234u, word(-0.0f), 2, 3},
+    };
+    for (const tprogram &p : programs) {
+        ZuWexAsm w("function");
+        p.build(w);
+        zu_twex *c = w.link();
+        for (int address = 0; address < (p.everywhere ? c->nbinstruction : 1); address++)
+            for (const auto &v : values) {
+                agree(c, address, v, p.what);
+                agree(c, address, v, std::string(p.what) + ", stack nearly full", true);
+            }
+        zu_wex_free(c);
+    }
+}
+
 // The class's end: falling off it, and jumps outside it, are reported as
 // the general forms report them.
 TEST_F(WexStepsTest, MovesOutsideTheClassAreRefused)
