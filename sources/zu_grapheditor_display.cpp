@@ -23,8 +23,9 @@ void line(float x1, float y1, float x2, float y2, int red, int green, int blue)
 void text(const char *source, int x, int y, int color)
 {
     char cut[TEXTCUT + 1];
-    strncpy(cut, source, TEXTCUT);
-    cut[TEXTCUT] = 0;
+    size_t n = strnlen(source, TEXTCUT);
+    memcpy(cut, source, n);
+    cut[n] = 0;
     zu_winbox_printfont(cut, x, y, 0, color);
 }
 
