@@ -220,3 +220,14 @@ zu_tgrapheditor *zu_grapheditor_allocate(void);
 bool zu_grapheditor_validtarget(zu_tgrapheditor *graph, int target);
 // The picture at index, or null when the index names none.
 zu_tbitmap *zu_grapheditor_picture(zu_tgrapheditor *graph, int index);
+// The editor's property windows.
+void zu_grapheditor_graphproperty(zu_tgrapheditor *graph);
+void zu_grapheditor_refproperty(zu_tgrapheditor *graph, zu_tgrapheditorref *ref);
+void zu_grapheditor_nodeproperty(zu_tgrapheditor *graph, zu_tgrapheditornode *node);
+void zu_grapheditor_linkproperty(zu_tgrapheditor *graph, zu_tgrapheditorlink *link);
+void zu_grapheditor_eventproperty(zu_tgrapheditor *graph, zu_tgrapheditorevent *event);
+// Choices offered through the selection dialog: the index chosen, or -1.
+int zu_grapheditor_selectbitmap(zu_tgrapheditor *graph, const char *title);
+int zu_grapheditor_selectref(zu_tgrapheditor *graph);
+int zu_grapheditor_selectnode(zu_tgrapheditor *graph);
+int zu_grapheditor_selectlink(zu_tgrapheditornode *node);
