@@ -147,6 +147,7 @@ tband rubberband(const teditor &e)
         zu_mouse_displaydynamic();
         if (leftpressed()) break;
     }
+    zu_mouse_setleftbutton(2);
     int x = zu_mouse_getposx(), y = zu_mouse_getposy();
     return {std::min(e.px, x), std::min(e.py, y), std::max(e.px, x), std::max(e.py, y)};
 }
@@ -159,6 +160,7 @@ template <typename M> void follow(const teditor &e, M moveby)
         pass(e);
         if (leftpressed()) break;
     }
+    zu_mouse_setleftbutton(2);
 }
 
 // Nodes by index: handles move whenever the list grows.
@@ -238,14 +240,20 @@ int eventat(const teditor &e)
 // turns the corner.
 void sizeevent(const teditor &e, int index)
 {
-    for (;;) {
-        zu_tgrapheditorevent *ev = zu_grapheditor_getindexedevent(e.graph, index);
+    zu_tgrapheditorevent *ev = zu_grapheditor_getindexedevent(e.graph, index);
+    // The press that ends it is where the corner goes, as a touch moves
+    // the pointer only there.
+    auto follow = [ev] {
         ev->sizex = zu_mouse_getposx() - ev->posx;
         ev->sizey = zu_mouse_getposy() - STRIP - ev->posy;
+    };
+    for (;;) {
+        follow();
         pass(e);
         if (leftpressed()) break;
     }
-    zu_tgrapheditorevent *ev = zu_grapheditor_getindexedevent(e.graph, index);
+    follow();
+    zu_mouse_setleftbutton(2);
     if (ev->sizex < 0) {
         ev->posx += ev->sizex;
         ev->sizex = -ev->sizex;
@@ -278,6 +286,7 @@ void linknode(const teditor &e, int source)
         zu_mouse_displaydynamic();
         if (leftpressed()) break;
     }
+    zu_mouse_setleftbutton(2);
     int target = nodeat(e, zu_mouse_getposx(), zu_mouse_getposy(), source);
     if (target < 0) return;
     zu_tgrapheditornode *s = node(e, source);
@@ -397,7 +406,6 @@ void popupcommand(teditor &e, int row)
         zu_tgrapheditorevent *ev = zu_grapheditor_getindexedevent(g, index);
         ev->posx = zu_mouse_getposx();
         ev->posy = zu_mouse_getposy() - STRIP;
-        zu_mouse_setleftbutton(2);
         sizeevent(e, index);
         break;
     }
