@@ -599,6 +599,12 @@ zu_tgrapheditor *zu_grapheditor_launch(zu_tgrapheditor *graph)
     tstr outer;
     zu_str_copy(outer, ptr_tglobalgrapheditor.filename);
     ptr_tglobalgrapheditor.filename[0] = 0;
+    // The editor takes the whole screen; whoever opened it gets theirs back.
+    std::vector<uint8_t> under;
+    if (zu_screen_getbuffer() != nullptr && zu_screen_getsize() > 0) {
+        const uint8_t *screen = static_cast<const uint8_t *>(zu_screen_getbuffer());
+        under.assign(screen, screen + zu_screen_getsize());
+    }
     teditor e{graph, menubar(), popupmenu(), 0, 0};
     for (;;) {
         zu_grapheditor_display(e.graph);
@@ -620,6 +626,8 @@ zu_tgrapheditor *zu_grapheditor_launch(zu_tgrapheditor *graph)
     }
     zu_winbox_freemenu(e.bar);
     zu_winbox_freemenu(e.popup);
+    if (!under.empty() && zu_screen_getbuffer() != nullptr && zu_screen_getsize() == (int)under.size())
+        memcpy(zu_screen_getbuffer(), under.data(), under.size());
     zu_str_copy(ptr_tglobalgrapheditor.filename, outer);
     return e.graph;
 }

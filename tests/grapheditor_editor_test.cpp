@@ -88,11 +88,25 @@ class GraphEditorTest : public ZuWinboxTest {
         answer("0");
         menu(0, 7);
     }
+    // The screen as the editor showed it before leaving (it puts back what
+    // was under it when it ends).
+    std::vector<uint16_t> shown;
+    uint16_t pixel(int x, int y) const { return shown.empty() ? 0 : shown[(size_t)y * width + x]; }
     void run()
     {
+        // Long enough for the editor to be back waiting in its main loop.
+        idle(100);
+        step([this] {
+            const uint16_t *screen = static_cast<const uint16_t *>(zu_screen_getbuffer());
+            shown.assign(screen, screen + (size_t)width * height);
+        });
         exit();
+        const uint16_t *screen = static_cast<const uint16_t *>(zu_screen_getbuffer());
+        std::vector<uint16_t> before(screen, screen + (size_t)width * height);
         g = zu_grapheditor_launch(g);
         EXPECT_FALSE(starved());
+        EXPECT_TRUE(std::vector<uint16_t>(screen, screen + (size_t)width * height) == before)
+            << "the screen under the editor is put back";
     }
 
     // A centred property window of sx by sy units: its origin, the point of
@@ -134,8 +148,8 @@ TEST_P(GraphEditorSizes, DragMovesTheNodeAndSnapsIt)
         release(114, 110);
         run();
         EXPECT_EQ(pos(node(0)), c.at) << c.tiny;
-        EXPECT_EQ(zu_testscreenpixel(c.at[0] + 1, c.at[1] + 13), RED) << c.tiny;
-        EXPECT_EQ(zu_testscreenpixel(100, 112), WHITE) << c.tiny;
+        EXPECT_EQ(pixel(c.at[0], c.at[1] + 12), RED) << c.tiny;
+        EXPECT_EQ(pixel(100, 112), WHITE) << c.tiny;
     }
 }
 
@@ -154,7 +168,7 @@ TEST_P(GraphEditorSizes, PanMovesEveryNodeAndLeavesEvents)
     int32_t x = 0, y = 0;
     zu_grapheditor_eventgetpos(zu_grapheditor_getindexedevent(g, 0), &x, &y);
     EXPECT_EQ(std::vector<int>({x, y}), std::vector<int>({40, 300}));
-    EXPECT_EQ(zu_testscreenpixel(24 + 2, 80 + 12 + 2), RED);
+    EXPECT_EQ(pixel(24 + 2, 80 + 12 + 2), RED);
 }
 
 TEST_P(GraphEditorSizes, CreateNodeAtThePointerOpensItsWindow)
@@ -165,8 +179,8 @@ TEST_P(GraphEditorSizes, CreateNodeAtThePointerOpensItsWindow)
     ASSERT_EQ(zu_grapheditor_getnbnode(g), 1);
     EXPECT_EQ(pos(node(0)), std::vector<int>({104, 40}));
     // A new node is black with a white type strip.
-    EXPECT_EQ(zu_testscreenpixel(104 + 2, 40 + 12 + 2), 0x0000);
-    EXPECT_EQ(zu_testscreenpixel(104 + 2, 40 + 12 + 30), WHITE);
+    EXPECT_EQ(pixel(104 + 2, 40 + 12 + 2), 0x0000);
+    EXPECT_EQ(pixel(104 + 2, 40 + 12 + 30), WHITE);
 }
 
 // A link drawn from a node: onto another node it is made and its window
@@ -190,14 +204,14 @@ TEST_P(GraphEditorSizes, LinkAndUnlinkThroughThePopUp)
         if (c.links > 0) {
             EXPECT_EQ(zu_grapheditor_linkgettargetnode(zu_grapheditor_nodegetindexedlink(node(0), 0)), 1);
             // The line between the box centres, in the new link's colour.
-            EXPECT_EQ(zu_testscreenpixel(100 + 64 + 150, 100 + 16 + 12 + 100), 0x0400);
+            EXPECT_EQ(pixel(100 + 64 + 150, 100 + 16 + 12 + 100), 0x0400);
         }
     }
     answer("0");
     popup(110, 120, 12);
     run();
     EXPECT_EQ(zu_grapheditor_nodegetnblink(node(0)), 0);
-    EXPECT_EQ(zu_testscreenpixel(100 + 64 + 150, 100 + 16 + 12 + 100), WHITE);
+    EXPECT_EQ(pixel(100 + 64 + 150, 100 + 16 + 12 + 100), WHITE);
 }
 
 // Three nodes in a row, the third only partly inside the band, and a
@@ -217,8 +231,8 @@ TEST_P(GraphEditorSizes, RubberBandDeletesWhatLiesInsideAndRenumbersLinks)
     EXPECT_STREQ(zu_grapheditor_nodegetname(node(0)), "n2");
     ASSERT_EQ(zu_grapheditor_nodegetnblink(node(1)), 1);
     EXPECT_EQ(zu_grapheditor_linkgettargetnode(zu_grapheditor_nodegetindexedlink(node(1), 0)), 0);
-    EXPECT_EQ(zu_testscreenpixel(101, 113), WHITE);
-    EXPECT_EQ(zu_testscreenpixel(501, 113), RED);
+    EXPECT_EQ(pixel(101, 113), WHITE);
+    EXPECT_EQ(pixel(501, 113), RED);
 }
 
 // Two linked nodes copied through the band: the copies come without links
@@ -242,7 +256,7 @@ TEST_P(GraphEditorSizes, RubberBandCopiesWithoutLinks)
     EXPECT_EQ(pos(node(3)), std::vector<int>({144, 136}));
     EXPECT_EQ(zu_grapheditor_nodegetnblink(node(2)) + zu_grapheditor_nodegetnblink(node(3)), 0);
     EXPECT_EQ(zu_grapheditor_nodegetnblink(node(0)), 1);
-    EXPECT_EQ(zu_testscreenpixel(344 + 2, 136 + 12 + 2), 0x001F);
+    EXPECT_EQ(pixel(344 + 2, 136 + 12 + 2), 0x001F);
 }
 
 // An event drawn up and to the left of its corner ends with a positive size
@@ -266,7 +280,7 @@ TEST_P(GraphEditorSizes, CreateEventDraggedBackwardsTurnsItsCorner)
     zu_grapheditor_eventgetsize(e, &w, &h);
     EXPECT_EQ(std::vector<int>({x, y, w, h}), std::vector<int>({300, 188, 100, 100}));
     // The green outline's top edge, and the event's own colour inside.
-    EXPECT_EQ(zu_testscreenpixel(350, 200), 0x0400);
+    EXPECT_EQ(pixel(350, 200), 0x0400);
 }
 
 // The link window opens when the pop-up is 10 pixels from the arrow tip,
@@ -374,7 +388,8 @@ TEST_P(GraphEditorSizes, SaveLoadAndBackupFromTheFileMenu)
     run();
     ASSERT_EQ(zu_grapheditor_getnbnode(g), 1);
     EXPECT_STREQ(zu_grapheditor_nodegetname(node(0)), "kept");
-    EXPECT_EQ(zu_testscreenpixel(41, 53), RED);
+    EXPECT_EQ(pos(node(0)), std::vector<int>({40, 40}));
+    EXPECT_EQ(pixel(150, 60), RED);
 }
 
 // The editor opened from a node's field keeps its own file: after it, the
@@ -498,8 +513,8 @@ TEST_P(GraphEditorSizes, GraphAndReferenceWindowsThroughTheirButtons)
     run();
     EXPECT_EQ(zu_grapheditor_getbackgroundbitmap(g), 0);
     EXPECT_EQ(zu_grapheditor_istinynode(g), 1);
-    EXPECT_EQ(zu_testscreenpixel(20, 40), 0x0000) << "the black background picture";
-    EXPECT_EQ(zu_testscreenpixel(40, 40), WHITE);
+    EXPECT_EQ(pixel(20, 40), 0x0000) << "the black background picture";
+    EXPECT_EQ(pixel(40, 40), WHITE);
     ASSERT_EQ(zu_grapheditor_getnbref(g), 2);
     zu_tgrapheditorref *copy = zu_grapheditor_getindexedref(g, 1);
     EXPECT_STREQ(zu_grapheditor_refgettype(copy), "room");
