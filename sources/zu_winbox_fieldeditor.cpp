@@ -5,6 +5,7 @@
 
 #include "zu_bitmap.h"
 #include "zu_field.h"
+#include "zu_grapheditor.h"
 #include "zu_file.h"
 #include "zu_mem.h"
 #include "zu_mouse.h"
@@ -290,6 +291,21 @@ void textedition(tfieldeditor &e)
     zu_winbox_texteditorfree(document);
 }
 
+// The graph editor hands back the graph to keep (the one given may be
+// gone); a graph of no node, picture or reference is none.
+void editgraph(tfieldeditor &e)
+{
+    zu_tgrapheditor *graph = zu_field_getgrapheditor(e.field);
+    zu_field_setgrapheditor(e.field, nullptr);
+    graph = zu_grapheditor_launch(graph != nullptr ? graph : zu_grapheditor_new());
+    if (zu_grapheditor_getnbnode(graph) == 0 && zu_grapheditor_getnbbitmap(graph) == 0 &&
+        zu_grapheditor_getnbref(graph) == 0) {
+        zu_grapheditor_free(graph);
+        graph = nullptr;
+    }
+    zu_field_setgrapheditor(e.field, graph);
+}
+
 void edittext(tfieldeditor &e)
 {
     zu_twbtexteditor *document = zu_field_gettexteditor(e.field);
@@ -384,7 +400,7 @@ void buttons(tfieldeditor &e)
     } else if (hit(e, "Edit text")) {
         edittext(e);
     } else if (hit(e, "Edit graph")) {
-        // The graph editor is not built yet: the field's graph stays as it is.
+        editgraph(e);
     } else if (hit(e, "Tree selection")) {
         treeselection(e);
     }

@@ -146,7 +146,7 @@ TEST_F(FieldTest, OwnedRecordsGoWithTheField)
     zu_field_setindexedkeyfield(m, 0, i);
     zu_field_setnamedkeyfield(f, "nested", m);
     zu_field_settexteditor(f, zu_winbox_texteditornew());
-    zu_field_setgrapheditor(f, static_cast<zu_tgrapheditor *>(zu_mem_clearalloc(sizeof(zu_tgrapheditor))));
+    zu_field_setgrapheditor(f, zu_grapheditor_new());
     EXPECT_EQ(zu_field_getparentclass(f), outer);
     EXPECT_EQ(zu_field_getnamedkeyfield(f, "nested"), m);
 

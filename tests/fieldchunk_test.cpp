@@ -128,7 +128,7 @@ TEST_F(FieldChunkTest, RoundTripWithSubFieldAndDocuments)
     zu_winbox_texteditorinsertline(doc, "first line", 0x07E0, -1, -1);
     zu_winbox_texteditorinsertline(doc, "second line", -1, -1, -1);
     zu_field_settexteditor(f, doc);
-    zu_field_setgrapheditor(f, static_cast<zu_tgrapheditor *>(zu_mem_clearalloc(sizeof(zu_tgrapheditor))));
+    zu_field_setgrapheditor(f, zu_grapheditor_new());
 
     bytes b = save(f);
     zu_tfield *g = load(b);

@@ -13,6 +13,7 @@
 #include "zu_filevirtual.h"
 #include "zu_mem.h"
 #include "zu_octree.h"
+#include "zu_grapheditor.h"
 #include "zu_packfile.h"
 #include "zu_wex.h"
 #include "zu_wextools.h"
@@ -155,6 +156,7 @@ class SafeWriteTest : public ZuFolderTest {
     zu_tbitmap *pictures[2] = {};
     zu_twex *classes[2] = {};
     zu_toctree *octrees[2] = {};
+    zu_tgrapheditor *graphs[2] = {};
     void SetUp() override
     {
         ZuFolderTest::SetUp();
@@ -172,6 +174,7 @@ class SafeWriteTest : public ZuFolderTest {
             zu_field_free(fields[i]);
             zu_bitmap_free(pictures[i]);
             zu_octree_free(octrees[i]);
+            zu_grapheditor_free(graphs[i]);
         }
         zu_wex_freeall();
         while (ptr_tfileglobal.nbfilememory > 0)
@@ -198,6 +201,12 @@ class SafeWriteTest : public ZuFolderTest {
             bytes pixels = pattern(pictures[v]->size, 40 + v);
             memcpy(pictures[v]->picture, pixels.data(), pixels.size());
             octrees[v] = zu_octree_new(0, 0, 0, 50, 50, 50, 1, cube, (void *)(intptr_t)(20 + 40 * v));
+            graphs[v] = zu_grapheditor_new();
+            for (int n = 0; n < 6 + 8 * v; n++) {
+                zu_grapheditor_insertnode(graphs[v]);
+                zu_grapheditor_nodesetpos(zu_grapheditor_getindexednode(graphs[v], n), n * 8, v);
+                if (n > 0) zu_grapheditor_nodeinsertlink(graphs[v], zu_grapheditor_getindexednode(graphs[v], n), n - 1);
+            }
             classes[v] = zu_wex_new(v == 0 ? "first" : "second");
             for (int k = 0; k < 10 + 20 * v; k++) {
                 tstr name;
@@ -242,6 +251,12 @@ class SafeWriteTest : public ZuFolderTest {
              [this] { zu_bitmap_save(pictures[1], "picture.vkp"); }, true, errorset},
             {"octrees", "tree.otr", [this] { zu_octree_save(octrees[0], "tree.otr"); },
              [this] { zu_octree_save(octrees[1], "tree.otr"); }, true, errorset},
+            {"graphs", "map.grp", [this] { zu_grapheditor_save(graphs[0], "map.grp"); },
+             [this] { zu_grapheditor_save(graphs[1], "map.grp"); }, true,
+             [] {
+                 std::vector<std::string> l = zu_test_consollines(2);
+                 return (l[0] + l[1]).find("zu_grapheditor_save() error: map.grp not written") != std::string::npos;
+             }},
             {"class files", "game.wxx", [this] { zu_wex_save(classes[0], "game.wxx"); },
              [this] { zu_wex_save(classes[1], "game.wxx"); }, true, errorset},
             {"all classes", "all.wxx", [this] { zu_wex_save(classes[0], "all.wxx"); },

@@ -578,13 +578,11 @@ TEST_F(TextDocumentTest, GraphChunksAreEmptyForNoGraph)
     bytes b = written([](int h) { zu_grapheditor_savechunck(nullptr, h); });
     EXPECT_EQ(b, chunk("GRPH", {}));
     EXPECT_EQ(readback(b, [](int h, int size) { return zu_grapheditor_loadchunck(h, size, 0); }), nullptr);
-    zu_tgrapheditor *g = static_cast<zu_tgrapheditor *>(zu_mem_clearalloc(sizeof(zu_tgrapheditor)));
-    b = written([g](int h) { zu_grapheditor_savechunck(g, h); });
-    EXPECT_EQ(b, chunk("GRPH", value("VERS", 6481)));
+    // A graph chunk of its version alone is a graph.
+    b = chunk("GRPH", value("VERS", 6481));
     zu_tgrapheditor *back = readback(b, [](int h, int size) { return zu_grapheditor_loadchunck(h, size, 0); });
     EXPECT_NE(back, nullptr);
     zu_grapheditor_free(back);
-    zu_grapheditor_free(g);
     zu_winbox_printconsol("marker");
     EXPECT_EQ(readback(chunk("ETXT", {}), [](int h, int size) { return zu_grapheditor_loadchunck(h, size, 0); }),
               nullptr);

@@ -487,10 +487,18 @@ TEST_P(FieldEditorTest, TextButtonsKeepWhatTheTextCannotHold)
     button("Edit text");
     idle(4);
     closetexteditor();
+    // The graph editor opens full screen; File > Exit leaves it, and the
+    // empty graph it hands back is not kept.
     button("Edit graph");
+    idle(4);
+    answer("0");
+    int fy2 = zu_winbox_getfontsizey(2);
+    click(17 + 5, 6);
+    click(17 + 20, 18 + 10 + 6 * fy2 + fy2 / 2);
     quit();
     run(field);
     expectrich(field);
+    EXPECT_EQ(zu_field_getgrapheditor(field), nullptr);
     EXPECT_EQ(zu_field_gettexteditor(field), text);
 
     // An empty document is not kept.

@@ -1,6 +1,6 @@
 // Reads arbitrary bytes as a GRPH graph chunk, alone and inside a field
-// chunk as fields carry graphs. A graph that loads can be copied, saved and
-// read back.
+// chunk as fields carry graphs. A graph that loads names only nodes and
+// pictures it has, and can be copied, saved and read back.
 // Input: the bytes themselves.
 #include "zu_fuzzsamples.h"
 
@@ -28,6 +28,29 @@ zu_fuzz_bytes graphchunk(zu_tgrapheditor *g)
     return zu_testchunk::written([&](int h) { zu_grapheditor_savechunck(g, h); });
 }
 
+bool picture(zu_tgrapheditor *g, int index) { return index >= -1 && index < zu_grapheditor_getnbbitmap(g); }
+
+// Every index a loaded graph holds names something of it.
+void checkindices(zu_tgrapheditor *g)
+{
+    bool ok = picture(g, zu_grapheditor_getbackgroundbitmap(g));
+    for (int i = 0; i < zu_grapheditor_getnbref(g); i++)
+        ok = ok && picture(g, zu_grapheditor_refgetbitmap(zu_grapheditor_getindexedref(g, i)));
+    for (int i = 0; i < zu_grapheditor_getnbevent(g); i++)
+        ok = ok && picture(g, zu_grapheditor_eventgetbitmap(zu_grapheditor_getindexedevent(g, i)));
+    for (int i = 0; i < zu_grapheditor_getnbnode(g); i++) {
+        zu_tgrapheditornode *n = zu_grapheditor_getindexednode(g, i);
+        ok = ok && picture(g, zu_grapheditor_nodegetbitmap(n));
+        for (int l = 0; l < zu_grapheditor_nodegetnblink(n); l++) {
+            int t = zu_grapheditor_linkgettargetnode(zu_grapheditor_nodegetindexedlink(n, l));
+            ok = ok && t >= 0 && t < zu_grapheditor_getnbnode(g);
+        }
+        if (zu_grapheditor_getnbnode(g) > 1) zu_grapheditor_nodeisparent(g, n, zu_grapheditor_getindexednode(g, 0));
+    }
+    zu_grapheditor_updatereference(g);
+    if (!ok) abort();
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
@@ -41,6 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (size > (1 << 20)) return 0;
     zu_tgrapheditor *g = load(data, (int)size);
     if (g != nullptr) {
+        checkindices(g);
         zu_tgrapheditor *copy = zu_grapheditor_copy(g);
         zu_fuzz_bytes saved = graphchunk(copy);
         zu_tgrapheditor *back = load(saved.data(), (int)saved.size());
@@ -67,11 +91,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     return 0;
 }
 
-// A graph and a null graph, as the graph's writer writes them.
+// A rich graph, a new one, tiny nodes without pictures, and a null graph,
+// as the graph's writer writes them.
 void zu_fuzz_seeds(const char *folder)
 {
     zu_tgrapheditor *g = zu_fuzz_samplegraph();
     zu_fuzz_writeseed(folder, "graph", graphchunk(g));
+    zu_grapheditor_freebitmap(g);
+    zu_grapheditor_settinynode(g, 1);
+    zu_fuzz_writeseed(folder, "tiny", graphchunk(g));
+    zu_grapheditor_free(g);
+    g = zu_grapheditor_new();
+    zu_fuzz_writeseed(folder, "new", graphchunk(g));
     zu_grapheditor_free(g);
     zu_fuzz_writeseed(folder, "null", graphchunk(nullptr));
 }

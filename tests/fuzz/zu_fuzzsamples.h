@@ -4,6 +4,7 @@
 
 #include "zu_fuzz.h"
 
+#include "zu_bitmap.h"
 #include "zu_field.h"
 #include "zu_filechunck.h"
 #include "zu_grapheditor.h"
@@ -52,11 +53,57 @@ inline zu_fuzz_bytes zu_fuzz_documentchunk(zu_twbtexteditor *d)
     return zu_testchunk::written([&](int h) { zu_winbox_texteditorsavechunck(d, h); });
 }
 
-// A graph as a field carries it; the graph model has no operation of its
-// own that makes one yet, so the record is made as its reader makes it.
+// A graph with every kind of record: references, nodes with links, two
+// pictures (one the background), events, and fields on each; one field
+// left null.
 inline zu_tgrapheditor *zu_fuzz_samplegraph(void)
 {
-    return static_cast<zu_tgrapheditor *>(zu_mem_clearalloc((int)sizeof(zu_tgrapheditor)));
+    zu_tgrapheditor *g = zu_grapheditor_new();
+    zu_grapheditor_setname(g, "quest map");
+    zu_grapheditor_setbackgroundcolor(g, 255, 30, 60, 90);
+    for (int i = 0; i < 2; i++) {
+        zu_tbitmap *b = zu_bitmap_create(i == 0 ? "door" : "ground", 8 + 8 * i, 8, 16);
+        for (int p = 0; p < b->size; p++)
+            b->picture[p] = (uint8_t)(p * 7 + i);
+        zu_grapheditor_insertbitmap(g, b);
+    }
+    zu_grapheditor_setbackgroundbitmap(g, 1);
+    zu_grapheditor_insertref(g);
+    zu_tgrapheditorref *r = zu_grapheditor_getindexedref(g, 0);
+    zu_grapheditor_refsettype(r, "room");
+    zu_grapheditor_refsetcolor(r, 255, 200, 100, 50);
+    zu_grapheditor_refsetbitmap(g, r, 0);
+    zu_field_insertkey(zu_grapheditor_refgetfield(r), "size", "4", "int1limit(0,9)");
+    const char *names[] = {"hall", "cellar", "tower"};
+    for (int i = 0; i < 3; i++) {
+        zu_grapheditor_insertnode(g);
+        zu_tgrapheditornode *n = zu_grapheditor_getindexednode(g, i);
+        zu_grapheditor_nodesetname(n, names[i]);
+        zu_grapheditor_nodesettype(n, i == 2 ? "spire" : "room");
+        zu_grapheditor_nodesetpos(n, 40 * i, 200 - 64 * i);
+        zu_grapheditor_nodesetcolor(n, 255, 10 * i, 20, 30);
+        zu_field_insertkey(zu_grapheditor_nodegetfield(n), "lit", "1", "bool");
+    }
+    zu_grapheditor_nodesetbitmap(g, zu_grapheditor_getindexednode(g, 2), 1);
+    zu_grapheditor_nodeinsertlink(g, zu_grapheditor_getindexednode(g, 0), 1);
+    zu_grapheditor_nodeinsertlink(g, zu_grapheditor_getindexednode(g, 0), 2);
+    zu_grapheditor_nodeinsertlink(g, zu_grapheditor_getindexednode(g, 2), 0);
+    zu_tgrapheditorlink *l = zu_grapheditor_nodegetindexedlink(zu_grapheditor_getindexednode(g, 0), 1);
+    zu_grapheditor_linksetname(l, "stairs");
+    zu_grapheditor_linksettype(l, "room");
+    zu_field_free(zu_grapheditor_linkgetfield(l));
+    zu_grapheditor_linksetfield(l, nullptr);
+    for (int i = 0; i < 2; i++) {
+        zu_grapheditor_insertevent(g);
+        zu_tgrapheditorevent *e = zu_grapheditor_getindexedevent(g, i);
+        zu_grapheditor_eventsetname(e, i == 0 ? "trap" : "treasure");
+        zu_grapheditor_eventsetpos(e, 300 + 20 * i, -16);
+        zu_grapheditor_eventsetsize(e, 48, 24 + i);
+        zu_grapheditor_eventsetbitmap(g, e, i - 1);
+        zu_field_insertkey(zu_grapheditor_eventgetfield(e), "damage", "12", "int1");
+    }
+    zu_grapheditor_updatereference(g);
+    return g;
 }
 
 // Keys of every kind of control, a sub-field, a text document and a graph.
