@@ -53,13 +53,6 @@ bool match(const zu_tgeomvertex &a, const zu_tgeomvertex &b, float weld)
            std::fabs(a.u - b.u) < weld && std::fabs(a.v - b.v) < weld;
 }
 
-// Where the material's cell of the scene lies; null past its materials.
-zu_tmaterial3d *scenematerial(zu_tscn3d *scene, int index)
-{
-    if (index < 0 || index >= scene->nbmaterial) return nullptr;
-    return scene->material.get() + index;
-}
-
 zu_tgeomvertex corner(const tbuild &b, int face, int k, int flag, const int colour[4])
 {
     zu_tgeomvertex v = {};
@@ -236,7 +229,7 @@ void start(tbuild &b, int render, int material, int level)
     l.cell = zu_tgeomfacelist{};
     l.cell.render = b.wire ? ZU_RENDER_WIRE : render;
     l.cell.nummaterial = material;
-    l.cell.material = scenematerial(b.scene, material);
+    l.cell.material = zu_scn3d_getindexedmaterial3d(b.scene, material);
     l.cell.alpha = (float)level;
     l.render = l.cell.render, l.material = material, l.level = level;
     b.open = true;

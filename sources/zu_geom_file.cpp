@@ -220,12 +220,6 @@ float *pointof(zu_tgeommesh *mesh, zu_tgeomvertex *vertex, float *points)
     return points + 3 * (int64_t)p;
 }
 
-zu_tmaterial3d *scenematerial(zu_tscn3d *scene, int index)
-{
-    if (index < 0 || index >= scene->nbmaterial) return nullptr;
-    return scene->material.get() + index;
-}
-
 } // namespace
 
 // Record ----------------------------------------------------------------------
@@ -374,7 +368,7 @@ int zu_geom_updatescn3d(zu_tgeom *geom, zu_tscn3d *scene)
         int lists = zu_xarray_getnbcell(m->facelist);
         for (int k = 0; k < lists; k++) {
             zu_tgeomfacelist *l = cell<zu_tgeomfacelist>(m->facelist, k);
-            l->material = scenematerial(scene, l->nummaterial);
+            l->material = zu_scn3d_getindexedmaterial3d(scene, l->nummaterial);
             if (l->material == nullptr) return 0;
         }
     }

@@ -9,7 +9,8 @@
 // (editing, weld, pivots, bounds), zu_obj3d_normal.cpp (normals, smoothed
 // corner colours), zu_obj3d_track.cpp (key and morph tracks),
 // zu_obj3d_map.cpp (texture-coordinate generators, face sort, inside
-// tests), zu_obj3d_script.cpp (script bindings).
+// tests), zu_obj3d_pipeline.cpp (the per-frame view test, morph, point
+// jobs and vertex effects), zu_obj3d_script.cpp (script bindings).
 #pragma once
 
 #include "zu_eng3d.h"
@@ -308,6 +309,32 @@ int zu_obj3d_facemap(zu_tobj3d *object, int channel);
 int zu_obj3d_cubemap(zu_tobj3d *object, int channel);
 int zu_obj3d_spheremap(zu_tobj3d *object, int channel);
 int zu_obj3d_sortface(zu_tobj3d *object);
+
+// Per-frame pipeline: each takes the object after its matrices and camera
+// position were updated for the frame ----------------------------------------
+
+// View test of the bounding sphere: 0 may be visible, -1 culled; sets the
+// clip bits 0x800, 0x1000 and 0x2000.
+int zu_obj3d_checksphere(zu_tscn3d *scene, zu_tobj3d *object);
+// Camera and projected points; sprites are moved without turning.
+int zu_obj3d_rotatepts2d(zu_tobj3d *object);
+int zu_obj3d_rotateblendpts2d(zu_tobj3d *object, float blend);
+// Camera points only.
+int zu_obj3d_rotatepts3d(zu_tobj3d *object);
+int zu_obj3d_rotateblendpts3d(zu_tobj3d *object, float blend);
+// Camera normals; sprites copy them unchanged.
+int zu_obj3d_rotatenormpts(zu_tobj3d *object);
+int zu_obj3d_rotateblendnormpts(zu_tobj3d *object, float blend);
+// The current morph pose into the points and normals.
+int zu_obj3d_morph(zu_tscn3d *scene, zu_tobj3d *object);
+// Vertex effects; the four that read normals do nothing for an object
+// without one normal per point.
+int zu_obj3d_envlight(zu_tscn3d *scene, zu_tobj3d *object);
+int zu_obj3d_envmap(zu_tscn3d *scene, zu_tobj3d *object);
+int zu_obj3d_refmap(zu_tscn3d *scene, zu_tobj3d *object);
+int zu_obj3d_absmap(zu_tscn3d *scene, zu_tobj3d *object);
+// Steps texture-animated face materials once per animation frame crossed.
+int zu_obj3d_animtexture(zu_tscn3d *scene, zu_tobj3d *object);
 
 // Point-inside tests: 1 inside, 0 not --------------------------------------------
 

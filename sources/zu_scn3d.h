@@ -1,22 +1,44 @@
 // Velkoran Zu scenes: a named set of mesh objects held inline in one
-// array, the materials their faces use, a hierarchy of objects, animation
-// and a camera. So far the record up to the object array, its creation and
-// release, object lookup and appending, and the face-octree pointer
-// callback; the rest of the record and its operations come with the
-// scene modules.
+// array, the materials their faces use, a hierarchy of objects, key-frame
+// animation for objects and camera, a camera, a placement rotation and the
+// handles of the geometry the hardware renderer keeps for it.
+//
+// Sources: zu_scn3d.cpp (record, accessors, clock, camera, status),
+// zu_scn3d_transform.cpp (placement, transforms, blends, display of a
+// transformed scene), zu_scn3d_display.cpp (install, per-frame display,
+// portal display), zu_scn3d_script.cpp (script bindings).
 #pragma once
 
+#include "zu_eng3d.h"
 #include "zu_types.h"
 
+#include <cstddef>
+
+struct zu_twex;
 struct zu_tmaterial3d;
 struct zu_tobj3d;
 struct zu_tfield;
+struct zu_tgeom;
+struct zu_tworld3d;
 
 // Flag bits.
-#define ZU_SCN3D_PLACEMENT 0x1
-#define ZU_SCN3D_WORLDMATERIAL 0x2
+#define ZU_SCN3D_PLACEMENT 0x1     // matrix2 turns every object; no face octree
+#define ZU_SCN3D_WORLDMATERIAL 0x2 // materials belong to a world
 #define ZU_SCN3D_NOSTATICGEOM 0x4
 #define ZU_SCN3D_NODYNAMICGEOM 0x8
+
+// Blend flags of the blended transforms.
+#define ZU_SCN3D_BLENDCAMERA 0x1
+#define ZU_SCN3D_BLENDKEY 0x2
+#define ZU_SCN3D_BLENDPOINTS 0x4
+
+// One camera key: the layout of a position-angle quaternion record.
+struct tcameraanim {
+    float pos[3];
+    float angle[3]; // 8192 per turn
+    int32_t spare;
+};
+static_assert(sizeof(tcameraanim) == 28, "camera key is seven words");
 
 struct zu_tscn3d {
     tstr name; // the record's address is its name
@@ -29,25 +51,97 @@ struct zu_tscn3d {
     int32_t quaternspeed;
     int32_t morphspeed;
     int32_t nbmaterial;
-    zu_p32<zu_tmaterial3d> material; // inline cells
+    zu_p32<zu_tmaterial3d> material; // inline 44-byte cells
     int32_t nbobj3d;
     zu_p32<zu_tobj3d> obj3d; // inline cells; addresses change on resize
+    int32_t nbroot;
+    zu_p32<int32_t> root; // indices of the objects without parent
+    int32_t nbcameraanim;
+    zu_p32<tcameraanim> cameraanim;
+    int32_t previouscount; // count at the last display
+    int32_t count;         // animation counter
+    float camera[3];
+    zu_teng3dmatrix matrix1; // camera: rows are the camera axes
+    zu_teng3dmatrix matrix2; // placement, with flag 1
+    float envlightcolor[3];  // red, green, blue 0..255
+    zu_p32<zu_tgeom> geom;   // owned; the back end's load takes it over
+    zu_p32<zu_tgeom> staticgeom;
+    zu_p32<zu_tgeom> dynamicgeom;
 };
 static_assert(offsetof(zu_tscn3d, name) == 0, "a scene's address is its name");
-static_assert(sizeof(zu_tscn3d) == 560, "name and twelve words so far");
+static_assert(offsetof(zu_tscn3d, nbroot) == 560, "the first fields keep their places");
+static_assert(sizeof(zu_tscn3d) == 692, "scene record is the name and 45 words");
 
-// Cell index of the scene's material array; an index past the set falls
-// back to 0, and null when the scene has no material.
-zu_tmaterial3d *zu_scn3d_getmaterialcell(zu_tscn3d *scene, int index);
+// The display walk state handed to the octree visitors.
+struct tscn3ddisplaycb {
+    zu_tscn3d *scene;
+    zu_tobj3d *object;
+    zu_tworld3d *world; // portal display only
+    int32_t sector;     // portal display only
+    int32_t clip;       // subset of 0x800 | 0x1000 for the faces visited now
+};
+
+int zu_scn3d_ginstall(zu_twex *wexclass);
+
+// Record, accessors, clock, camera ---------------------------------------------
 
 // A zero-filled scene.
 zu_tscn3d *zu_scn3d_new(void);
-// Releases the materials, the objects with everything they own, the
-// settings and the record, calling each script owner's release callback.
-void zu_scn3d_free(zu_tscn3d *scene);
+// Releases everything the scene owns, calling each script owner's release
+// callback (materials, objects, then the scene's own).
+int zu_scn3d_free(zu_tscn3d *scene);
+void *zu_scn3d_getparentclass(zu_tscn3d *scene);
+int zu_scn3d_setparentclass(zu_tscn3d *scene, void *parentclass, zu_tdeleteparentclass deleteparentclass);
 int zu_scn3d_getnbobj3d(zu_tscn3d *scene);
 // Null for an index outside the objects.
 zu_tobj3d *zu_scn3d_getindexedobj3d(zu_tscn3d *scene, int index);
+int zu_scn3d_getnbmaterial3d(zu_tscn3d *scene);
+// Null for an index outside the materials.
+zu_tmaterial3d *zu_scn3d_getindexedmaterial3d(zu_tscn3d *scene, int index);
+char *zu_scn3d_getname(zu_tscn3d *scene);
+int zu_scn3d_setname(zu_tscn3d *scene, const char *name);
+int zu_scn3d_getflag(zu_tscn3d *scene);
+int zu_scn3d_setflag(zu_tscn3d *scene, int flag);
+zu_tfield *zu_scn3d_getfield(zu_tscn3d *scene);
+// Stores the tree without freeing the old one.
+int zu_scn3d_setfield(zu_tscn3d *scene, zu_tfield *field);
+zu_teng3dmatrix *zu_scn3d_getmatrix1(zu_tscn3d *scene);
+zu_teng3dmatrix *zu_scn3d_getmatrix2(zu_tscn3d *scene);
+int zu_scn3d_getcameraspeed(zu_tscn3d *scene);
+int zu_scn3d_setcameraspeed(zu_tscn3d *scene, int speed);
+int zu_scn3d_getquaternspeed(zu_tscn3d *scene);
+int zu_scn3d_setquaternspeed(zu_tscn3d *scene, int speed);
+int zu_scn3d_getmorphspeed(zu_tscn3d *scene);
+int zu_scn3d_setmorphspeed(zu_tscn3d *scene, int speed);
+int zu_scn3d_getcount(zu_tscn3d *scene);
+int zu_scn3d_setcount(zu_tscn3d *scene, int count);
+int zu_scn3d_addcount(zu_tscn3d *scene, int delta);
+// Key numbers of the three tracks: (count x speed) >> 16, unsigned.
+int zu_scn3d_getcameracount(zu_tscn3d *scene);
+int zu_scn3d_getquaterncount(zu_tscn3d *scene);
+int zu_scn3d_getmorphcount(zu_tscn3d *scene);
+int zu_scn3d_getcamera(zu_tscn3d *scene, float *x, float *y, float *z);
+// Position, angles masked to 0..8191; matrix1 by the camera rule.
+int zu_scn3d_setcamera(zu_tscn3d *scene, float x, float y, float z, int ax, int ay, int az);
+zu_tgeom *zu_scn3d_getgeom(zu_tscn3d *scene);
+int zu_scn3d_setgeom(zu_tscn3d *scene, zu_tgeom *geom);
+zu_tgeom *zu_scn3d_getstaticgeomhandle(zu_tscn3d *scene);
+int zu_scn3d_setstaticgeomhandle(zu_tscn3d *scene, zu_tgeom *handle);
+zu_tgeom *zu_scn3d_getdynamicgeomhandle(zu_tscn3d *scene);
+int zu_scn3d_setdynamicgeomhandle(zu_tscn3d *scene, zu_tgeom *handle);
+int zu_scn3d_printstatus(zu_tscn3d *scene);
+
+// The clock of a track of n >= 1 keys at speed s: keys k and next, blend
+// fraction t in 256ths; the product count x s wraps as unsigned.
+int zu_scn3d_getkeyframe(int count, int speed, int n, int *k, int *next, float *t);
+// Camera matrix of three angles (masked to 0..8191).
+int zu_scn3d_cameramatrix(zu_teng3dmatrix *m, int ax, int ay, int az);
+// With camera keys: the camera position and matrix1 at the scene's count.
+int zu_scn3d_animatecamera(zu_tscn3d *scene);
+
+// Cell index of the scene's material array for face emission; an index
+// past the set falls back to 0, and null when the scene has no material.
+zu_tmaterial3d *zu_scn3d_getmaterialcell(zu_tscn3d *scene, int index);
 // Appends a named object at x, y, z as a root; releases the script owners
 // of every object of the scene first, since the array may move.
 int zu_scn3d_insertobj3d(zu_tscn3d *scene, const char *name, float x, float y, float z);
@@ -56,3 +150,44 @@ int zu_scn3d_getobj3dindex(zu_tscn3d *scene, zu_tobj3d *object);
 // The face octree's pointer callback: face number -> its address in the
 // object's face array; null for a number outside it.
 void *zu_scn3d_updateoctreecallback(int number, void *object);
+
+// Install and per-frame display -------------------------------------------------
+
+// Classifies the objects for hardware geometry; the number of objects.
+int zu_scn3d_checkgeom(zu_tscn3d *scene);
+int zu_scn3d_install(zu_tscn3d *scene);
+int zu_scn3d_uninstall(zu_tscn3d *scene);
+// Dynamic vertex colours back to the baked ones where lights changed them.
+int zu_scn3d_resetlightuv(zu_tscn3d *scene);
+int zu_scn3d_display(zu_tscn3d *scene);
+int zu_scn3d_displayobj3d(zu_tscn3d *scene, zu_tobj3d *object);
+// Octree visitor: item null judges a node (-1 skip, 0 descend, 1 take all);
+// an item is a face to emit (returns 0). state is a tscn3ddisplaycb.
+int zu_scn3d_displaycbk(float x, float y, float z, float sx, float sy, float sz, float radius, void *face, void *state);
+int zu_scn3d_portaldisplay(zu_tscn3d *scene, float x, float y, float z, float radius, zu_tworld3d *world, int sector);
+int zu_scn3d_portaldisplayobj3d(zu_tscn3d *scene, zu_tobj3d *object, zu_tworld3d *world, int sector);
+int zu_scn3d_portaldisplaycbk(float x, float y, float z, float sx, float sy, float sz, float radius, void *face,
+                              void *state);
+int zu_scn3d_portaldisplayobj3dcbk(float x, float y, float z, float sx, float sy, float sz, float radius, void *object,
+                                   void *state);
+
+// Transforms and animation blending -----------------------------------------------
+
+// Places one object: position and rotation from its keys or its pivot,
+// the placement matrix with flag 1, the camera.
+int zu_scn3d_updateobj3dmatrix(zu_tscn3d *scene, zu_tobj3d *object);
+int zu_scn3d_updatematrix(zu_tscn3d *scene);
+int zu_scn3d_transform2dobj3d(zu_tscn3d *scene, zu_tobj3d *object);
+int zu_scn3d_transform2d(zu_tscn3d *scene);
+// Mixes the state at count other (f = 0) with the state at the scene's
+// count (f = 1); flags are ZU_SCN3D_BLEND*.
+int zu_scn3d_blend2dobj3d(zu_tscn3d *scene, zu_tobj3d *object, int other, float f, int flags);
+int zu_scn3d_blend2d(zu_tscn3d *scene, int other, float f, int flags);
+// Scene space around the camera position, without the camera rotation.
+int zu_scn3d_transform3dobj3d(zu_tscn3d *scene, zu_tobj3d *object);
+int zu_scn3d_transform3d(zu_tscn3d *scene);
+int zu_scn3d_blend3dobj3d(zu_tscn3d *scene, zu_tobj3d *object, int other, float f, int flags);
+int zu_scn3d_blend3d(zu_tscn3d *scene, int other, float f, int flags);
+// Emits the faces of objects transformed beforehand.
+int zu_scn3d_displaytransformobj3d(zu_tscn3d *scene, zu_tobj3d *object);
+int zu_scn3d_displaytransform(zu_tscn3d *scene);
