@@ -12,7 +12,10 @@
 #include "zu_filememory.h"
 #include "zu_filevirtual.h"
 #include "zu_mem.h"
+#include "zu_geom.h"
+#include "zu_obj3d.h"
 #include "zu_octree.h"
+#include "zu_scn3d.h"
 #include "zu_packfile.h"
 #include "zu_wex.h"
 #include "zu_wextools.h"
@@ -155,6 +158,8 @@ class SafeWriteTest : public ZuFolderTest {
     zu_tbitmap *pictures[2] = {};
     zu_twex *classes[2] = {};
     zu_toctree *octrees[2] = {};
+    zu_tscn3d *scenes[2] = {};
+    zu_tgeom *geoms[2] = {};
     void SetUp() override
     {
         ZuFolderTest::SetUp();
@@ -172,6 +177,8 @@ class SafeWriteTest : public ZuFolderTest {
             zu_field_free(fields[i]);
             zu_bitmap_free(pictures[i]);
             zu_octree_free(octrees[i]);
+            zu_geom_free(geoms[i]);
+            zu_scn3d_free(scenes[i]);
         }
         zu_wex_freeall();
         while (ptr_tfileglobal.nbfilememory > 0)
@@ -198,6 +205,15 @@ class SafeWriteTest : public ZuFolderTest {
             bytes pixels = pattern(pictures[v]->size, 40 + v);
             memcpy(pictures[v]->picture, pixels.data(), pixels.size());
             octrees[v] = zu_octree_new(0, 0, 0, 50, 50, 50, 1, cube, (void *)(intptr_t)(20 + 40 * v));
+            scenes[v] = zu_scn3d_new();
+            zu_scn3d_insertobj3d(scenes[v], "strip", 0, 0, 0);
+            zu_tobj3d *o = zu_scn3d_getindexedobj3d(scenes[v], 0);
+            for (int k = 0; k < 30 + 50 * v; k++) {
+                zu_obj3d_insertpoint(o, (float)k, (float)(k % 2), 0);
+                if (k >= 2) zu_obj3d_insertface(o, k - 2, k - 1, k);
+            }
+            zu_obj3d_setstaticgeom(o);
+            geoms[v] = zu_geom_new(scenes[v], 1);
             classes[v] = zu_wex_new(v == 0 ? "first" : "second");
             for (int k = 0; k < 10 + 20 * v; k++) {
                 tstr name;
@@ -242,6 +258,8 @@ class SafeWriteTest : public ZuFolderTest {
              [this] { zu_bitmap_save(pictures[1], "picture.vkp"); }, true, errorset},
             {"octrees", "tree.otr", [this] { zu_octree_save(octrees[0], "tree.otr"); },
              [this] { zu_octree_save(octrees[1], "tree.otr"); }, true, errorset},
+            {"geometry", "scene.geo", [this] { zu_geom_save(geoms[0], "scene.geo"); },
+             [this] { zu_geom_save(geoms[1], "scene.geo"); }, true, errorset},
             {"class files", "game.wxx", [this] { zu_wex_save(classes[0], "game.wxx"); },
              [this] { zu_wex_save(classes[1], "game.wxx"); }, true, errorset},
             {"all classes", "all.wxx", [this] { zu_wex_save(classes[0], "all.wxx"); },
@@ -582,10 +600,8 @@ TEST_F(SafeWriteTest, LinksAreSavedThrough)
     struct {
         const char *link, *to, *file; // the link, what it holds, the file saved
     } cases[] = {
-        {"plain.bin", "real/a.bin", "real/a.bin"},
-        {"links/up.bin", "../real/b.bin", "real/b.bin"},
-        {"links/chain.bin", "up.bin", "real/b.bin"},
-        {"links/absolute.bin", nullptr, "real/c.bin"},
+        {"plain.bin", "real/a.bin", "real/a.bin"},        {"links/up.bin", "../real/b.bin", "real/b.bin"},
+        {"links/chain.bin", "up.bin", "real/b.bin"},      {"links/absolute.bin", nullptr, "real/c.bin"},
         {"dangling.bin", "real/new.bin", "real/new.bin"},
     };
     writefile("real/a.bin", pattern(10, 1));
