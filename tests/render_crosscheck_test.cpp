@@ -23,16 +23,20 @@
 //   interior pixel shows the same layer in both.
 // No vertex is nearer than 16 units: the GL near plane cuts at 15.9.
 #include "zu_test.h"
+#include "zu_testobj3d.h"
 
 #include "zu_bitmap.h"
 #include "zu_eng3d.h"
 #include "zu_material3d.h"
 #include "zu_mem.h"
+#include "zu_obj3d.h"
 #include "zu_render.h"
+#include "zu_scn3d.h"
 #include "zu_screen.h"
 #include "../platform/zu_platform.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -241,23 +245,42 @@ class RenderCrossCheckTest : public ZuDriverTest {
     std::vector<uint8_t> edges(const tframe &frame, int screenmode)
     {
         zu_screen_setmode(0, 0, 0, screenmode, "");
-        int w = zu_screen_getsizex(), h = zu_screen_getsizey();
         zu_eng3d_install(0, 2000);
         float cx = ptr_teng3d.centrex, cy = ptr_teng3d.centrey, g = ptr_teng3d.genericfov;
         zu_eng3d_uninstall();
+        std::vector<std::vector<std::array<float, 2>>> outlines;
+        for (const tpolygon &p : frame.polygons) {
+            outlines.emplace_back();
+            for (const tvertex &v : p.v)
+                outlines.back().push_back({cx + v.x / (v.z * g), cy + v.y / (v.z * g)});
+        }
+        return edgemask(outlines, screenmode);
+    }
+
+    // Pixels within two pixels of an outline's edge or the border.
+    std::vector<uint8_t> edgemask(const std::vector<std::vector<std::array<float, 2>>> &outlines, int screenmode)
+    {
+        zu_screen_setmode(0, 0, 0, screenmode, "");
+        int w = zu_screen_getsizex(), h = zu_screen_getsizey();
         std::vector<uint8_t> near((size_t)w * h, 0);
         for (int y = 0; y < h; y++)
             for (int x = 0; x < w; x++)
                 if (x < 2 || y < 2 || x >= w - 2 || y >= h - 2) near[(size_t)y * w + x] = 1;
-        for (const tpolygon &p : frame.polygons) {
-            size_t n = p.v.size();
+        for (const auto &o : outlines) {
+            size_t n = o.size();
             for (size_t i = 0; i < n; i++) {
-                const tvertex &a = p.v[i], &b = p.v[(i + 1) % n];
-                float ax = cx + a.x / (a.z * g), ay = cy + a.y / (a.z * g);
-                float bx = cx + b.x / (b.z * g), by = cy + b.y / (b.z * g);
+                float ax = o[i][0], ay = o[i][1], bx = o[(i + 1) % n][0], by = o[(i + 1) % n][1];
                 float dx = bx - ax, dy = by - ay, len2 = dx * dx + dy * dy;
-                for (int y = 0; y < h; y++)
-                    for (int x = 0; x < w; x++) {
+                // The edge's box, kept on the screen before it is made integer.
+                auto span = [](float a, float b, int last, int &lo, int &hi) {
+                    lo = (int)std::clamp(std::min(a, b) - 3.0f, 0.0f, (float)last);
+                    hi = (int)std::clamp(std::max(a, b) + 3.0f, 0.0f, (float)last);
+                };
+                int x0, x1, y0, y1;
+                span(ax, bx, w - 1, x0, x1);
+                span(ay, by, h - 1, y0, y1);
+                for (int y = y0; y <= y1; y++)
+                    for (int x = x0; x <= x1; x++) {
                         float px = x + 0.5f - ax, py = y + 0.5f - ay;
                         float t = len2 > 0 ? (px * dx + py * dy) / len2 : 0;
                         t = t < 0 ? 0 : t > 1 ? 1 : t;
@@ -267,6 +290,63 @@ class RenderCrossCheckTest : public ZuDriverTest {
             }
         }
         return near;
+    }
+
+    // A frame of the scene at its count by one renderer, and the outlines
+    // of the faces it showed (software only: both place the same points).
+    tpicture drawscene(zu_tscn3d *scene, bool hardware, int screenmode,
+                       std::vector<std::vector<std::array<float, 2>>> *outlines)
+    {
+        zu_screen_setmode(0, 0, 0, screenmode, "");
+        int w = zu_screen_getsizex(), h = zu_screen_getsizey();
+        zu_eng3d_install(hardware ? ZU_ENG3D_HARDWARE : 0, 2000);
+        zu_eng3d_setclipping(0, w - 1, 0, h - 1, 4000);
+        zu_eng3d_setbackgroundcolor(0, 0, 0);
+        zu_scn3d_install(scene);
+        if (!hardware)
+            for (int i = 0; i < w * h; i++)
+                ptr_teng3d.screenbuffer[i] = 0;
+        zu_eng3d_clearscreen();
+        zu_eng3d_begin3d();
+        zu_scn3d_display(scene);
+        zu_eng3d_end3d();
+        if (outlines != nullptr)
+            for (int i = 0; i < zu_scn3d_getnbobj3d(scene); i++) {
+                zu_tobj3d *o = zu_scn3d_getindexedobj3d(scene, i);
+                if (!(o->flags & ZU_OBJ3D_DISPLAY)) continue;
+                for (int f = 0; f < o->nbface; f++) {
+                    outlines->emplace_back();
+                    for (int c = 0; c < o->face[f].nbpoint; c++) {
+                        const float *p = o->projectedpoints.get() + 3 * o->pointface[o->face[f].firstpoint + c].point;
+                        outlines->back().push_back({p[0], p[1]});
+                    }
+                }
+            }
+        tpicture out = readback(hardware, screenmode, w, h);
+        zu_scn3d_uninstall(scene);
+        zu_eng3d_uninstall();
+        return out;
+    }
+
+    tpicture readback(bool hardware, int screenmode, int w, int h)
+    {
+        tpicture out;
+        out.width = w, out.height = h;
+        out.pixels.resize((size_t)w * h);
+        if (!hardware) {
+            std::copy(ptr_teng3d.screenbuffer, ptr_teng3d.screenbuffer + (size_t)w * h, out.pixels.begin());
+            return out;
+        }
+        std::vector<uint8_t> rgba(320 * 480 * 4);
+        int bw = 0, bh = 0;
+        EXPECT_EQ(zu_platform_testreadrenderbuffer(rgba.data(), (int)rgba.size(), &bw, &bh), 0);
+        for (int y = 0; y < h; y++)
+            for (int x = 0; x < w; x++) {
+                size_t at = screenmode == 0 ? (size_t)y * bw + x : (size_t)x * bw + (bw - 1 - y);
+                const uint8_t *p = &rgba[at * 4];
+                out.pixels[(size_t)y * w + x] = (uint16_t)(((p[0] >> 3) << 11) | ((p[1] >> 2) << 5) | (p[2] >> 3));
+            }
+        return out;
     }
 
     zu_tmaterial3d *cells = nullptr;
@@ -347,6 +427,153 @@ TEST_F(RenderCrossCheckTest, ClipWindowIsCoveredToItsLastRowAndColumn)
                 EXPECT_EQ(missing, 0);
                 EXPECT_EQ(outside, 0);
             }
+    }
+}
+
+// The layer colour of the layered scene nearest to a pixel.
+int scenelayer(uint16_t p)
+{
+    const int colour[4][3] = {{250, 30, 30}, {30, 30, 250}, {30, 250, 30}, {250, 250, 30}};
+    int best = -1, bestd = 1 << 30;
+    for (int i = 0; i < 4; i++) {
+        int d = std::abs(channel(p, 0) - colour[i][0]) + std::abs(channel(p, 1) - colour[i][1]) +
+                std::abs(channel(p, 2) - colour[i][2]);
+        if (d < bestd) best = i, bestd = d;
+    }
+    return best;
+}
+
+// A scene for both renderers: flat, gouraud, textured, blended, morphing
+// and key-animated objects in front of a camera moved by keys. Every point
+// stays deeper than 16 units along the whole path.
+struct tscenebuild {
+    zu_tscn3d *scene;
+    int object = -1;
+
+    // A quad of half size h about the pivot, facing the camera.
+    zu_tobj3d *quad(float x, float y, float z, float h, int mode, std::array<int, 4> colour)
+    {
+        zu_scn3d_insertobj3d(scene, "quad", x, y, z);
+        object = zu_scn3d_getnbobj3d(scene) - 1;
+        zu_tobj3d *o = zu_scn3d_getindexedobj3d(scene, object);
+        const float corner[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
+        for (auto &c : corner)
+            zu_obj3d_insertpoint(o, c[0] * h, c[1] * h, 0);
+        zu_obj3d_insertface(o, 0, 1, 2);
+        tobj3dpointface *p = zu_array_insertp32(o->nbpointface, o->pointface, o->nbpointface);
+        p->point = 3;
+        o->face[0].nbpoint = 4;
+        o->face[0].flags = zu_obj3dface_flagtwosided | (zu_render_flag[mode] & 2 ? zu_obj3dface_flagblended : 0);
+        o->face[0].rendermode[0] = (uint8_t)mode;
+        for (int k = 0; k < 4; k++)
+            o->face[0].color[0][k] = (uint8_t)colour[(size_t)k];
+        for (int c = 0; c < 4; c++) {
+            tobj3dpointface &pf = o->pointface[o->face[0].firstpoint + c];
+            const uint8_t shade[4][3] = {{250, 60, 60}, {60, 250, 60}, {60, 60, 250}, {200, 200, 80}};
+            pf.color[0] = 255;
+            for (int k = 0; k < 3; k++)
+                pf.color[k + 1] = shade[c][k];
+            pf.u[0] = corner[c][0] > 0 ? 255.0f : 0.0f;
+            pf.v[0] = corner[c][1] > 0 ? 255.0f : 0.0f;
+        }
+        o->sphere = h * 1.5f;
+        for (int a = 0; a < 3; a++)
+            o->size[a] = h + 0.5f;
+        return o;
+    }
+};
+
+zu_tscn3d *crosscheckscene(zu_tbitmap *texture, bool layers)
+{
+    zu_tscn3d *scene = zu_scn3d_new();
+    zu_tmaterial3d *m = zu_array_insertp32(scene->nbmaterial, scene->material, 0);
+    zu_material3d_setbitmap(m, texture);
+    zu_material3d_setdynamic(m, 1);
+    zu_material3d_setmipmap(m, 0);
+    zu_material3d_setfiltering(m, 0);
+    tscenebuild b{scene};
+    if (layers) {
+        // Opaque layers of distinct flat colours, out of depth order.
+        b.quad(-10, -10, -220, 40, ZU_RENDER_FLAT, {255, 250, 30, 30});
+        b.quad(25, 25, -300, 70, ZU_RENDER_FLAT, {255, 30, 30, 250});
+        b.quad(-30, 0, -180, 20, ZU_RENDER_FLAT, {255, 30, 250, 30});
+        b.quad(0, -30, -260, 50, ZU_RENDER_FLAT, {255, 250, 250, 30});
+    } else {
+        b.quad(-60, -70, -260, 45, ZU_RENDER_FLAT, {255, 200, 60, 40});
+        b.quad(60, -60, -280, 45, ZU_RENDER_GOUR, {255, 255, 255, 255});
+        b.quad(0, 60, -300, 60, ZU_RENDER_MAP, {255, 255, 255, 255});
+        b.quad(-20, 10, -200, 40, ZU_RENDER_FLATTRANS, {128, 250, 200, 0});
+        // Morphing: a gouraud quad whose second frame is twice as wide.
+        zu_tobj3d *o = b.quad(70, 70, -320, 30, ZU_RENDER_GOUR, {255, 255, 255, 255});
+        std::vector<std::vector<std::array<float, 3>>> frames(2);
+        for (int i = 0; i < 4; i++) {
+            const float *p = o->point.get() + 3 * i;
+            frames[0].push_back({p[0], p[1], p[2]});
+            frames[1].push_back({p[0] * 2, p[1], p[2]});
+        }
+        zu_testobj3d::setmorph(o, frames);
+        o->sphere = 100;
+        // Key-animated: a textured quad travelling and turning.
+        o = b.quad(0, 0, 0, 35, ZU_RENDER_GOURMAP, {255, 255, 255, 255});
+        for (int k = 0; k < 3; k++) {
+            double a = 0.3 * k;
+            zu_teng3dquatern key = {{(float)(-80 + 60 * k), (float)(-20 * k), (float)(-240 - 20 * k), 0,
+                                     (float)std::sin(a / 2), 0, (float)std::cos(a / 2)}};
+            zu_obj3d_insertquaternanim(o, k, &key);
+        }
+    }
+    // Camera keys: a slow pan and turn.
+    for (int k = 0; k < 3; k++) {
+        tcameraanim *c = zu_array_insertp32(scene->nbcameraanim, scene->cameraanim, scene->nbcameraanim);
+        *c = {{(float)(10 * k), (float)(-5 * k), (float)(15 * k)}, {0, (float)(40 * k), (float)(20 * k)}, 0};
+    }
+    zu_scn3d_setcameraspeed(scene, 65536 / 64);
+    zu_scn3d_setquaternspeed(scene, 65536 / 64);
+    zu_scn3d_setmorphspeed(scene, 65536 / 64);
+    for (int i = 0; i < zu_scn3d_getnbobj3d(scene); i++)
+        zu_obj3d_makepointer(zu_scn3d_getindexedobj3d(scene, i), scene);
+    return scene;
+}
+
+TEST_F(RenderCrossCheckTest, SceneAlongACameraPathAgrees)
+{
+    for (bool layers : {false, true}) {
+        zu_tscn3d *scene = crosscheckscene(smoothtexture(), layers);
+        for (int count : {0, 50, 100, 150}) {
+            zu_scn3d_setcount(scene, count);
+            for (int screenmode = 0; screenmode < 2; screenmode++) {
+                SCOPED_TRACE(std::string(layers ? "layers" : "scene") + " at " + std::to_string(count) +
+                             (screenmode ? " rotated" : " portrait"));
+                std::vector<std::vector<std::array<float, 2>>> outlines;
+                tpicture soft = drawscene(scene, false, screenmode, &outlines);
+                tpicture gl = drawscene(scene, true, screenmode, nullptr);
+                std::vector<uint8_t> near = edgemask(outlines, screenmode);
+                int covered = 0, coverage = 0, interior = 0, order = 0;
+                double diff[3] = {0, 0, 0};
+                for (size_t i = 0; i < soft.pixels.size(); i++) {
+                    uint16_t s = soft.pixels[i], g = gl.pixels[i];
+                    covered += s != 0;
+                    if (near[i]) continue;
+                    if ((s != 0) != (g != 0)) {
+                        coverage++;
+                        continue;
+                    }
+                    if (s == 0) continue;
+                    interior++;
+                    for (int c = 0; c < 3; c++)
+                        diff[c] += std::abs(channel(s, c) - channel(g, c));
+                    if (layers) order += scenelayer(s) != scenelayer(g);
+                }
+                ASSERT_GT(covered, 2000);
+                ASSERT_GT(interior, covered / 2);
+                EXPECT_EQ(coverage, 0);
+                EXPECT_LE(diff[0] / interior, 12.0) << "red";
+                EXPECT_LE(diff[1] / interior, 6.0) << "green";
+                EXPECT_LE(diff[2] / interior, 12.0) << "blue";
+                EXPECT_EQ(order, 0);
+            }
+        }
+        zu_scn3d_free(scene);
     }
 }
 
