@@ -5,6 +5,7 @@
 // nothing; meshes naming what their object lacks stay on the face path.
 #include "zu_testchunk.h"
 #include "zu_testgles.h"
+#include "zu_testmesh.h"
 #include "zu_testobj3d.h"
 
 #include "zu_geom.h"
@@ -200,6 +201,59 @@ TEST_F(GeomGlesTest, StaticAndDynamicDrawTheFacePathsPicture)
         zu_scn3d_free(scene);
         scene = zu_scn3d_new();
         zu_array_insertp32(scene->nbmaterial, scene->material, 0);
+        zu_eng3d_uninstall();
+    }
+}
+
+// Through the scene's install and display: static geometry, dynamic
+// geometry and the face path draw the same picture, and a static object lit
+// in a frame is drawn through the face path in that frame.
+TEST_F(GeomGlesTest, SceneDisplayedThroughGeometryEqualsTheFacePath)
+{
+    const struct {
+        const char *what;
+        int pipeline, scene;
+        bool lit;
+    } cases[] = {
+        {"faces", 0, 0, false},
+        {"static", ZU_ENG3D_HARDWARESTATICGEOM, 0, false},
+        {"dynamic", ZU_ENG3D_HARDWAREDYNAMICGEOM, ZU_SCN3D_NOSTATICGEOM, false},
+        {"static, one object lit", ZU_ENG3D_HARDWARESTATICGEOM, 0, true},
+    };
+    std::vector<uint16_t> faces;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(startgles(0, ZU_ENG3D_HARDWARE | c.pipeline));
+        zu_scn3d_free(scene);
+        scene = zu_scn3d_new();
+        zu_array_insertp32(scene->nbmaterial, scene->material, 0);
+        // The camera at the origin with no turn looks down -z.
+        sphere(-40, -300, 700);
+        sphere(70, -420, 1900);
+        for (int i = 0; i < 2; i++)
+            zu_testmesh_sphere(object(i));
+        zu_scn3d_setflag(scene, c.scene);
+        zu_scn3d_setcamera(scene, 0, 0, 0, 0, 0, 0);
+        zu_scn3d_install(scene);
+        if (c.pipeline & ZU_ENG3D_HARDWARESTATICGEOM) {
+            EXPECT_NE(zu_scn3d_getstaticgeomhandle(scene), nullptr);
+        }
+        if (c.pipeline & ZU_ENG3D_HARDWAREDYNAMICGEOM) {
+            EXPECT_NE(zu_scn3d_getdynamicgeomhandle(scene), nullptr);
+        }
+        // Lights of the frame write the dynamic colours (unchanged here).
+        if (c.lit) object(0)->flags |= ZU_OBJ3D_DYNAMICLIGHTSET;
+        zu_eng3d_setbackgroundcolor(0, 0, 0);
+        zu_driver_render3dclearscreen();
+        zu_eng3d_begin3d();
+        zu_scn3d_display(scene);
+        zu_eng3d_end3d();
+        std::vector<uint16_t> p = zu_test_readrgb565();
+        if (faces.empty())
+            faces = p;
+        else
+            expectsame(faces, p);
+        zu_scn3d_uninstall(scene);
         zu_eng3d_uninstall();
     }
 }
