@@ -11,6 +11,8 @@
 #include "zu_lowmem.h"
 #include "zu_material3d.h"
 #include "zu_sys.h"
+#include "zu_wex.h"
+#include "zu_wextools.h"
 #include "zu_winbox.h"
 #include "zu_xarray.h"
 
@@ -817,6 +819,69 @@ TEST_F(GeomTest, NullRecordsAnswerNothing)
     zu_geom_meshfreevertex(nullptr);
     zu_geom_setparentclass(nullptr, nullptr, nullptr);
     EXPECT_EQ(zu_geom_getparentclass(nullptr), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+// Scripts: the vertex getters write into float variables; a null batch,
+// mesh, face list, vertex or scene is reported with this module's file and
+// gives 0.
+class GeomScriptTest : public ZuScriptCallTest {
+  protected:
+    void run(const char *operation, std::initializer_list<zu_testarg> args)
+    {
+        zu_testrun("geometry", operation, args, zu_wextools_ginstall);
+    }
+    float freg(int n)
+    {
+        uint32_t w = zu_testregistervalue(3 * n + 1);
+        float f;
+        memcpy(&f, &w, 4);
+        return f;
+    }
+};
+
+TEST_F(GeomScriptTest, OutArgumentsAndNullHandles)
+{
+    zu_tscn3d *scene = zu_scn3d_new();
+    zu_array_insertp32(scene->nbmaterial, scene->material, 0);
+    zu_scn3d_insertobj3d(scene, "object", 0, 0, 0);
+    zu_tobj3d *o = zu_scn3d_getindexedobj3d(scene, 0);
+    for (const auto &p : square)
+        zu_obj3d_insertpoint(o, p[0], p[1], p[2]);
+    addface(o, {0, 1, 2});
+    zu_obj3d_setfacecolor(o, 0, 0, 96, 10, 20, 30);
+    zu_obj3d_setstaticgeom(o);
+    zu_tgeom *g = zu_geom_new(scene, 1);
+    zu_tgeomfacelist *l = zu_geom_meshgetindexedfacelist(zu_geom_getindexedmesh(g, 0), 0);
+    run("zu_geom_vertexgetpos", {zu_testpointer(zu_geom_facelistgetindexedtriangle(l, 2)), zu_testregister('f', 4),
+                                 zu_testregister('f', 5), zu_testregister('f', 6)});
+    EXPECT_EQ(std::vector<float>({freg(4), freg(5), freg(6)}), std::vector<float>({10, 10, 0}));
+    run("zu_geom_vertexgetcolor", {zu_testpointer(zu_geom_facelistgetindexedtriangle(l, 0)), zu_testregister('f', 4),
+                                   zu_testregister('f', 5), zu_testregister('f', 6)});
+    EXPECT_EQ(std::vector<float>({freg(4), freg(5), freg(6)}), std::vector<float>({10, 20, 30}));
+    run("zu_geom_facelistgetalpha", {zu_testpointer(l)});
+    EXPECT_EQ(zu_wex_getvariablefresult(), 96.0f);
+    run("zu_geom_getindexedmesh", {zu_testpointer(g), zu_testint(0)});
+    EXPECT_EQ(zu_wex_getvariablearesult(), (void *)zu_geom_getindexedmesh(g, 0));
+    run("zu_geom_meshgetnbtriangle", {zu_testpointer(zu_geom_getindexedmesh(g, 0))});
+    EXPECT_EQ(zu_wex_getvariabledresult(), 1);
+
+    for (const char *operation : {"zu_geom_new", "zu_geom_save", "zu_geom_updatescn3d", "zu_geom_meshgetnbface",
+                                  "zu_geom_facelistgetalpha", "zu_geom_facelistsetstripid", "zu_geom_vertexgetpos",
+                                  "zu_geom_vertexgetpospointer", "zu_geom_getnextfacelist"}) {
+        zu_winbox_printconsol("-");
+        run(operation, {zu_testpointer(nullptr), zu_testint(3)});
+        EXPECT_EQ(zu_wex_getvariabledresult(), 0) << operation;
+        auto lines = zu_test_consollines(6);
+        EXPECT_EQ(lines[0], "-") << operation;
+        EXPECT_EQ(lines[1], "Wex execution error detected:") << operation;
+        EXPECT_EQ(lines[4], "  Error C file:\"sources/zu_geom\"") << operation;
+    }
+    zu_geom_free(g);
+    zu_scn3d_free(scene);
 }
 
 } // namespace
