@@ -587,11 +587,14 @@ void objectmodelview(zu_tobj3d *o)
     glLoadMatrixf(m);
 }
 
-void pointarrays(const tdriververtex *v)
+// The arrays at base: client memory, or with base 0 the bound buffer's
+// offsets.
+void pointarrays(uintptr_t base)
 {
-    glVertexPointer(3, GL_FLOAT, sizeof(tdriververtex), &v->x);
-    glColorPointer(4, GL_FLOAT, sizeof(tdriververtex), &v->red);
-    glTexCoordPointer(2, GL_FLOAT, sizeof(tdriververtex), &v->u);
+    auto at = [base](size_t offset) { return reinterpret_cast<const void *>(base + offset); };
+    glVertexPointer(3, GL_FLOAT, sizeof(tdriververtex), at(offsetof(tdriververtex, x)));
+    glColorPointer(4, GL_FLOAT, sizeof(tdriververtex), at(offsetof(tdriververtex, red)));
+    glTexCoordPointer(2, GL_FLOAT, sizeof(tdriververtex), at(offsetof(tdriververtex, u)));
 }
 
 void drawbuffer(tdrivergeombuffer *b, int kind)
@@ -600,10 +603,10 @@ void drawbuffer(tdrivergeombuffer *b, int kind)
     GLenum primitive = kind == STRIPS ? GL_TRIANGLE_STRIP : GL_TRIANGLES;
     if (b->vertex == nullptr) {
         glBindBuffer(GL_ARRAY_BUFFER, b->buffer);
-        pointarrays(nullptr);
+        pointarrays(0);
     } else {
         glBindBuffer(GL_ARRAY_BUFFER, 0);
-        pointarrays(b->vertex);
+        pointarrays(reinterpret_cast<uintptr_t>(b->vertex));
     }
     glDrawArrays(primitive, 0, b->count);
 }
