@@ -79,6 +79,22 @@ struct tdrivertexture {
 };
 static_assert(sizeof(tdrivertexture) == 12, "texture record is three words");
 
+// The device side of one primitive kind (triangles, fans or strips) of a
+// face list of hardware geometry. Static geometry keeps only the buffer's
+// name and count; dynamic geometry keeps its vertices and, per vertex, where
+// it refreshes them from in the object: transformed position, face colour
+// and corner colour (level, red, green, blue bytes), corner u (v lies four
+// floats further).
+struct tdrivergeombuffer {
+    uint32_t buffer;
+    int32_t count;
+    tdriververtex *vertex;
+    float **position;
+    uint8_t **facecolor;
+    uint8_t **color;
+    float **coordmap;
+};
+
 // The driver's whole state, zero-filled by the device start. Fields shared
 // with the audio thread (sound enabled, ring read position) are read and
 // written through std::atomic_ref.

@@ -1,18 +1,25 @@
 // Velkoran Zu device driver: the hardware back end of the 3D pipeline on
 // OpenGL ES 1.1. Frame start and stop, the shader with its per-mode state,
 // polygons turned into fans and outlines in one shared vertex batch, the
-// clear. Textures and capture live in zu_driver_iphone_texture.cpp; the
-// hardware geometry entry points wait for scenes and draw nothing yet.
+// clear; hardware geometry uploaded into vertex buffers (static) or kept
+// as client arrays refreshed from the objects (dynamic). Textures and
+// capture live in zu_driver_iphone_texture.cpp.
 #include "zu_driver.h"
 
 #include "zu_eng3d.h"
+#include "zu_geom.h"
 #include "zu_material3d.h"
 #include "zu_mem.h"
+#include "zu_obj3d.h"
+#include "zu_profile.h"
+#include "zu_scn3d.h"
 #include "zu_screen.h"
+#include "zu_xarray.h"
 
 #include <GLES/gl.h>
 
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -369,10 +376,349 @@ int zu_driver_render3dreadcolor(uint8_t *rgba, int width, int height)
 void zu_driver_render3dsetstaticcamera(float, float, float, int, int, int) {}
 void zu_driver_render3daddstaticlight(float, float, float, float, int, int, int) {}
 
-// Hardware geometry: scenes are not built yet, so there is none to draw.
-zu_tgeom *zu_driver_render3dloadstaticgeom(zu_tscn3d *) { return nullptr; }
-void zu_driver_render3dunloadstaticgeom(zu_tgeom *) {}
-void zu_driver_render3ddrawstaticgeom(zu_tgeom *) {}
-zu_tgeom *zu_driver_render3dloaddynamicgeom(zu_tscn3d *) { return nullptr; }
-void zu_driver_render3dunloaddynamicgeom(zu_tgeom *) {}
-void zu_driver_render3ddrawdynamicgeom(zu_tgeom *) {}
+// Hardware geometry ----------------------------------------------------------------
+
+namespace {
+
+enum { TRIANGLES, FANS, STRIPS };
+
+// The device's vertex of a geometry vertex.
+tdriververtex devicevertex(const zu_tgeomvertex *v, float alpha)
+{
+    const float k = 1.0f / 256.0f;
+    return {v->x, v->y, v->z, v->r * k, v->g * k, v->b * k, alpha * k, v->u * k, v->v * k};
+}
+
+zu_txarray *sourcearray(zu_tgeomfacelist *l, int kind)
+{
+    return kind == TRIANGLES ? l->triangle : kind == FANS ? l->fan : l->strip;
+}
+
+// The vertices of one kind as the device draws them, by index into the
+// source array: triangles as they are, fans about their first vertex, and
+// all strips as one strip joined by repeated vertices that keep every
+// strip's first triangle on an even place.
+std::vector<int> expansion(zu_tgeomfacelist *l, int kind)
+{
+    zu_txarray *x = sourcearray(l, kind);
+    int n = zu_xarray_getnbcell(x);
+    auto flag = [x](int i) { return static_cast<zu_tgeomvertex *>(zu_xarray_getcell(x, i, 0))->flag; };
+    std::vector<int> out;
+    for (int s = 0; s < n;) {
+        int e = s + 1;
+        while (e < n && flag(e) == 1)
+            e++;
+        if (kind == TRIANGLES) {
+            for (int i = s; i < e; i++)
+                out.push_back(i);
+        } else if (kind == FANS) {
+            for (int k = s + 2; k < e; k++)
+                out.insert(out.end(), {s, k - 1, k});
+        } else {
+            if (!out.empty()) {
+                out.push_back(out.back());
+                out.push_back(s);
+                if (out.size() % 2 == 1) out.push_back(s);
+            }
+            for (int i = s; i < e; i++)
+                out.push_back(i);
+        }
+        s = e;
+    }
+    return out;
+}
+
+void setbuffer(zu_tgeomfacelist *l, int kind, tdrivergeombuffer *b)
+{
+    if (kind == TRIANGLES)
+        zu_geom_facelistsettrianglepointer(l, b);
+    else if (kind == FANS)
+        zu_geom_facelistsetfanpointer(l, b);
+    else
+        zu_geom_facelistsetstrippointer(l, b);
+}
+
+tdrivergeombuffer *getbuffer(zu_tgeomfacelist *l, int kind)
+{
+    void *p = kind == TRIANGLES ? zu_geom_facelistgettrianglepointer(l)
+              : kind == FANS    ? zu_geom_facelistgetfanpointer(l)
+                                : zu_geom_facelistgetstrippointer(l);
+    return static_cast<tdrivergeombuffer *>(p);
+}
+
+template <typename T> T *cells(int n) { return static_cast<T *>(zu_mem_clearalloc(n * (int)sizeof(T))); }
+
+// One kind of one face list made into device vertices: into a vertex
+// buffer for static drawing, or kept with the sources of every vertex.
+void uploadkind(zu_tgeommesh *mesh, zu_tgeomfacelist *l, int kind, bool dynamic)
+{
+    std::vector<int> order = expansion(l, kind);
+    if (order.empty()) return;
+    zu_txarray *x = sourcearray(l, kind);
+    int n = (int)order.size();
+    auto *b = cells<tdrivergeombuffer>(1);
+    b->count = n;
+    b->vertex = cells<tdriververtex>(n);
+    if (dynamic) {
+        b->position = cells<float *>(n);
+        b->facecolor = cells<uint8_t *>(n);
+        b->color = cells<uint8_t *>(n);
+        b->coordmap = cells<float *>(n);
+    }
+    for (int i = 0; i < n; i++) {
+        auto *v = static_cast<zu_tgeomvertex *>(zu_xarray_getcell(x, order[(size_t)i], 0));
+        b->vertex[i] = devicevertex(v, l->alpha);
+        if (!dynamic) continue;
+        b->position[i] = zu_geom_vertexgetcamerapointer(mesh, v);
+        b->facecolor[i] = zu_geom_vertexgetfacecolorpointer(mesh, v) + 4 * v->channel;
+        b->color[i] = zu_geom_vertexgetcolorpointer(mesh, v);
+        b->coordmap[i] = zu_geom_vertexgetcoordmappointer(mesh, v) + v->channel;
+    }
+    if (!dynamic) {
+        if (live()) {
+            glGenBuffers(1, &b->buffer);
+            glBindBuffer(GL_ARRAY_BUFFER, b->buffer);
+            glBufferData(GL_ARRAY_BUFFER, (GLsizeiptr)n * (GLsizeiptr)sizeof(tdriververtex), b->vertex, GL_STATIC_DRAW);
+        }
+        zu_mem_dealloc(b->vertex);
+        b->vertex = nullptr;
+    }
+    setbuffer(l, kind, b);
+}
+
+void freebuffer(tdrivergeombuffer *b)
+{
+    if (b == nullptr) return;
+    if (b->buffer != 0 && live()) glDeleteBuffers(1, &b->buffer);
+    void *arrays[5] = {b->vertex, b->position, b->facecolor, b->color, b->coordmap};
+    for (void *a : arrays)
+        if (a != nullptr) zu_mem_dealloc(a);
+    zu_mem_dealloc(b);
+}
+
+// The scene's batches bound to it, or new ones, with the marked objects'
+// meshes made into device vertices and their sources freed. An object whose
+// mesh names faces, corners or points it does not have, or that has no
+// mesh, loses its mark and keeps the face path.
+zu_tgeom *loadgeom(zu_tscn3d *scene, bool dynamic)
+{
+    if (scene == nullptr) return nullptr;
+    zu_tgeom *geom = zu_scn3d_getgeom(scene);
+    if (geom != nullptr)
+        zu_geom_updatescn3d(geom, scene);
+    else
+        geom = zu_geom_new(scene, ZU_GEOM_TRIANGLEFAN);
+    if (geom == nullptr) return nullptr;
+    auto marked = [dynamic](zu_tobj3d *o) {
+        return o != nullptr && (dynamic ? zu_obj3d_isdynamicgeom(o) : zu_obj3d_isstaticgeom(o)) != 0;
+    };
+    std::vector<uint8_t> uploaded((size_t)zu_scn3d_getnbobj3d(scene), 0);
+    for (int i = 0; i < zu_geom_getnbmesh(geom); i++) {
+        zu_tgeommesh *m = zu_geom_getindexedmesh(geom, i);
+        zu_tobj3d *o = zu_geom_meshgetobj3d(m);
+        int at = zu_geom_meshgetnumobj3d(m);
+        if (!marked(o) || at < 0 || at >= (int)uploaded.size() || uploaded[(size_t)at] || !zu_geom_meshisvalid(m) ||
+            (dynamic && o->camerapoints.get() == nullptr))
+            continue;
+        for (int k = 0; k < zu_geom_meshgetnbfacelist(m); k++)
+            for (int kind = TRIANGLES; kind <= STRIPS; kind++)
+                uploadkind(m, zu_geom_meshgetindexedfacelist(m, k), kind, dynamic);
+        zu_geom_meshfreevertex(m);
+        uploaded[(size_t)at] = 1;
+    }
+    for (int i = 0; i < (int)uploaded.size(); i++) {
+        zu_tobj3d *o = zu_scn3d_getindexedobj3d(scene, i);
+        if (marked(o) && !uploaded[(size_t)i]) {
+            if (dynamic)
+                zu_obj3d_unsetdynamicgeom(o);
+            else
+                zu_obj3d_unsetstaticgeom(o);
+        }
+    }
+    if (live()) glBindBuffer(GL_ARRAY_BUFFER, 0);
+    zu_scn3d_setgeom(scene, nullptr);
+    return geom;
+}
+
+void unloadgeom(zu_tgeom *geom)
+{
+    for (int i = 0; i < zu_geom_getnbmesh(geom); i++) {
+        zu_tgeommesh *m = zu_geom_getindexedmesh(geom, i);
+        for (int k = 0; k < zu_geom_meshgetnbfacelist(m); k++) {
+            zu_tgeomfacelist *l = zu_geom_meshgetindexedfacelist(m, k);
+            for (int kind = TRIANGLES; kind <= STRIPS; kind++) {
+                freebuffer(getbuffer(l, kind));
+                setbuffer(l, kind, nullptr);
+            }
+        }
+    }
+    zu_geom_free(geom);
+}
+
+// The frame's model-view: identity, or the quarter turn.
+void framemodelview()
+{
+    float m[16] = {};
+    if (!ptr_tdriver.render3dturned) {
+        m[0] = m[5] = 1.0f;
+    } else {
+        m[1] = 1.0f;
+        m[4] = -1.0f;
+    }
+    m[10] = m[15] = 1.0f;
+    glMatrixMode(GL_MODELVIEW);
+    glLoadMatrixf(m);
+}
+
+// The object's rotation and camera-space pivot as the model-view.
+void objectmodelview(zu_tobj3d *o)
+{
+    const float *r = o->matrix.cell;
+    float m[16] = {r[0], r[3], r[6], 0, r[1],         r[4],         r[7],         0,
+                   r[2], r[5], r[8], 0, o->posdst[0], o->posdst[1], o->posdst[2], 1};
+    if (ptr_tdriver.render3dturned) {
+        for (int c = 0; c < 4; c++) {
+            float x = m[c * 4], y = m[c * 4 + 1];
+            m[c * 4] = -y;
+            m[c * 4 + 1] = x;
+        }
+    }
+    glMatrixMode(GL_MODELVIEW);
+    glLoadMatrixf(m);
+}
+
+// The arrays at base: client memory, or with base 0 the bound buffer's
+// offsets.
+void pointarrays(uintptr_t base)
+{
+    auto at = [base](size_t offset) { return reinterpret_cast<const void *>(base + offset); };
+    glVertexPointer(3, GL_FLOAT, sizeof(tdriververtex), at(offsetof(tdriververtex, x)));
+    glColorPointer(4, GL_FLOAT, sizeof(tdriververtex), at(offsetof(tdriververtex, red)));
+    glTexCoordPointer(2, GL_FLOAT, sizeof(tdriververtex), at(offsetof(tdriververtex, u)));
+}
+
+void drawbuffer(tdrivergeombuffer *b, int kind)
+{
+    if (b == nullptr || b->count == 0) return;
+    GLenum primitive = kind == STRIPS ? GL_TRIANGLE_STRIP : GL_TRIANGLES;
+    if (b->vertex == nullptr) {
+        glBindBuffer(GL_ARRAY_BUFFER, b->buffer);
+        pointarrays(0);
+    } else {
+        glBindBuffer(GL_ARRAY_BUFFER, 0);
+        pointarrays(reinterpret_cast<uintptr_t>(b->vertex));
+    }
+    glDrawArrays(primitive, 0, b->count);
+}
+
+void startgeom()
+{
+    zu_driver_render3dflushbatch();
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glEnableClientState(GL_COLOR_ARRAY);
+    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    glFrontFace(GL_CCW);
+    glCullFace(GL_BACK);
+    glEnable(GL_CULL_FACE);
+}
+
+void endgeom()
+{
+    framemodelview();
+    if (ptr_tdriver.render3dbatch != nullptr) bindbatch();
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glDisable(GL_CULL_FACE);
+}
+
+inline bool hasflag(zu_tobj3d *o, uint32_t flag) { return (o->flags & flag) != 0; }
+
+// Modes 0..6 and 12..18 take the channel's colour, the others the corners'.
+inline bool vertexcolours(int mode)
+{
+    return !((mode >= ZU_RENDER_NULL && mode <= ZU_RENDER_FLATMUL) ||
+             (mode >= ZU_RENDER_MAP && mode <= ZU_RENDER_MAPALPHA));
+}
+
+void refresh(tdrivergeombuffer *b, zu_tobj3d *o, int mode)
+{
+    bool colours = vertexcolours(mode) && hasflag(o, ZU_OBJ3D_DYNAMICLIGHTSET | ZU_OBJ3D_RESETDYNAMICLIGHTSET);
+    bool coordinates = hasflag(o, ZU_OBJ3D_DYNAMICUVSET);
+    const float k = 1.0f / (255.0f * 255.0f);
+    for (int i = 0; i < b->count; i++) {
+        tdriververtex &v = b->vertex[i];
+        const float *p = b->position[i];
+        v.x = p[0], v.y = p[1], v.z = p[2];
+        if (colours) {
+            const uint8_t *f = b->facecolor[i], *c = b->color[i];
+            v.red = (float)(f[1] * c[1]) * k;
+            v.green = (float)(f[2] * c[2]) * k;
+            v.blue = (float)(f[3] * c[3]) * k;
+        }
+        if (coordinates) {
+            v.u = b->coordmap[i][0] / 256.0f;
+            v.v = b->coordmap[i][4] / 256.0f;
+        }
+    }
+}
+
+} // namespace
+
+zu_tgeom *zu_driver_render3dloadstaticgeom(zu_tscn3d *scene) { return loadgeom(scene, false); }
+void zu_driver_render3dunloadstaticgeom(zu_tgeom *geom) { unloadgeom(geom); }
+zu_tgeom *zu_driver_render3dloaddynamicgeom(zu_tscn3d *scene) { return loadgeom(scene, true); }
+void zu_driver_render3dunloaddynamicgeom(zu_tgeom *geom) { unloadgeom(geom); }
+
+void zu_driver_render3ddrawstaticgeom(zu_tgeom *geom)
+{
+    if (geom == nullptr) return;
+    bool device = live();
+    if (device) startgeom();
+    for (int i = 0; i < zu_geom_getnbmesh(geom); i++) {
+        zu_tgeommesh *m = zu_geom_getindexedmesh(geom, i);
+        zu_tobj3d *o = zu_geom_meshgetobj3d(m);
+        if (o == nullptr || !hasflag(o, ZU_OBJ3D_STATICGEOM) || hasflag(o, ZU_OBJ3D_HIDE) ||
+            hasflag(o, ZU_OBJ3D_DYNAMICLIGHTSET) || !hasflag(o, ZU_OBJ3D_DISPLAY))
+            continue;
+        zu_profile_addelementcount(3, zu_geom_meshgetnbface(m));
+        zu_profile_addelementcount(4, zu_geom_meshgetnbtriangle(m));
+        if (device) objectmodelview(o);
+        for (int k = 0; k < zu_geom_meshgetnbfacelist(m); k++) {
+            zu_tgeomfacelist *l = zu_geom_meshgetindexedfacelist(m, k);
+            zu_geom_facelistshader(l);
+            if (!device) continue;
+            for (int kind = TRIANGLES; kind <= STRIPS; kind++)
+                drawbuffer(getbuffer(l, kind), kind);
+        }
+    }
+    if (device) endgeom();
+}
+
+void zu_driver_render3ddrawdynamicgeom(zu_tgeom *geom)
+{
+    if (geom == nullptr) return;
+    bool device = live();
+    if (device) {
+        startgeom();
+        framemodelview();
+    }
+    for (int i = 0; i < zu_geom_getnbmesh(geom); i++) {
+        zu_tgeommesh *m = zu_geom_getindexedmesh(geom, i);
+        zu_tobj3d *o = zu_geom_meshgetobj3d(m);
+        if (o == nullptr || !hasflag(o, ZU_OBJ3D_DYNAMICGEOM) || hasflag(o, ZU_OBJ3D_HIDE) ||
+            !hasflag(o, ZU_OBJ3D_DISPLAY))
+            continue;
+        zu_profile_addelementcount(3, zu_geom_meshgetnbface(m));
+        zu_profile_addelementcount(4, zu_geom_meshgetnbtriangle(m));
+        for (int k = 0; k < zu_geom_meshgetnbfacelist(m); k++) {
+            zu_tgeomfacelist *l = zu_geom_meshgetindexedfacelist(m, k);
+            zu_geom_facelistshader(l);
+            for (int kind = TRIANGLES; kind <= STRIPS; kind++) {
+                tdrivergeombuffer *b = getbuffer(l, kind);
+                if (b == nullptr || b->vertex == nullptr) continue;
+                refresh(b, o, l->render);
+                if (device) drawbuffer(b, kind);
+            }
+        }
+    }
+    if (device) endgeom();
+}

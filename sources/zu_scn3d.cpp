@@ -6,6 +6,7 @@
 #include "zu_bitmap.h"
 #include "zu_driver.h"
 #include "zu_field.h"
+#include "zu_geom.h"
 #include "zu_material3d.h"
 #include "zu_mem.h"
 #include "zu_obj3d.h"
@@ -103,8 +104,7 @@ int zu_scn3d_free(zu_tscn3d *scene)
     zu_array_freep32(scene->nbcameraanim, scene->cameraanim);
     if (scene->field) zu_field_free(scene->field.get());
     scene->field.address = 0;
-    // The hardware geometry batches have no module of their own in this
-    // build, so nothing can have made one to release here.
+    if (scene->geom) zu_geom_free(scene->geom.get());
     scene->geom.address = 0;
     releaseowner(scene->parentclass, scene->deleteparentclass);
     zu_mem_dealloc(scene);

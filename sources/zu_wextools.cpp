@@ -18,6 +18,7 @@
 #include "zu_filevirtual.h"
 #include "zu_fog.h"
 #include "zu_font.h"
+#include "zu_geom.h"
 #include "zu_grapheditor.h"
 #include "zu_hashtable.h"
 #include "zu_joystick.h"
@@ -114,10 +115,10 @@ const tginstall installers[] = {
     zu_list_ginstall,        zu_grapheditor_ginstall, zu_material3d_ginstall, zu_lowmem_ginstall, zu_mem_ginstall,
     zu_memarray_ginstall,    zu_memsecure_ginstall,  zu_mouse_ginstall,       zu_obj3d_ginstall,
     zu_octree_ginstall,      zu_packfile_ginstall,   zu_screen_ginstall,      zu_fog_ginstall,
-    zu_sound_ginstall,       zu_soundmixer_ginstall, zu_scn3d_ginstall,       zu_str_ginstall,
-    zu_unicode_ginstall,     zu_sys_ginstall,        zu_profile_ginstall,     zu_render_ginstall,
-    zu_virtualmem_ginstall,  zu_font_ginstall,       zu_winbox_ginstall,      zu_xarray_ginstall,
-    zu_hashtable_ginstall,   zu_treenode_ginstall,   zu_plugin_ginstall,
+    zu_sound_ginstall,       zu_soundmixer_ginstall, zu_scn3d_ginstall,       zu_geom_ginstall,
+    zu_str_ginstall,         zu_unicode_ginstall,    zu_sys_ginstall,         zu_profile_ginstall,
+    zu_render_ginstall,      zu_virtualmem_ginstall, zu_font_ginstall,        zu_winbox_ginstall,
+    zu_xarray_ginstall,      zu_hashtable_ginstall,  zu_treenode_ginstall,    zu_plugin_ginstall,
 };
 
 void print(const char *text)

@@ -12,8 +12,11 @@
 #include "zu_filememory.h"
 #include "zu_filevirtual.h"
 #include "zu_mem.h"
+#include "zu_geom.h"
+#include "zu_obj3d.h"
 #include "zu_octree.h"
 #include "zu_grapheditor.h"
+#include "zu_scn3d.h"
 #include "zu_packfile.h"
 #include "zu_wex.h"
 #include "zu_wextools.h"
@@ -157,6 +160,8 @@ class SafeWriteTest : public ZuFolderTest {
     zu_twex *classes[2] = {};
     zu_toctree *octrees[2] = {};
     zu_tgrapheditor *graphs[2] = {};
+    zu_tscn3d *scenes[2] = {};
+    zu_tgeom *geoms[2] = {};
     void SetUp() override
     {
         ZuFolderTest::SetUp();
@@ -175,6 +180,8 @@ class SafeWriteTest : public ZuFolderTest {
             zu_bitmap_free(pictures[i]);
             zu_octree_free(octrees[i]);
             zu_grapheditor_free(graphs[i]);
+            zu_geom_free(geoms[i]);
+            zu_scn3d_free(scenes[i]);
         }
         zu_wex_freeall();
         while (ptr_tfileglobal.nbfilememory > 0)
@@ -207,6 +214,15 @@ class SafeWriteTest : public ZuFolderTest {
                 zu_grapheditor_nodesetpos(zu_grapheditor_getindexednode(graphs[v], n), n * 8, v);
                 if (n > 0) zu_grapheditor_nodeinsertlink(graphs[v], zu_grapheditor_getindexednode(graphs[v], n), n - 1);
             }
+            scenes[v] = zu_scn3d_new();
+            zu_scn3d_insertobj3d(scenes[v], "strip", 0, 0, 0);
+            zu_tobj3d *o = zu_scn3d_getindexedobj3d(scenes[v], 0);
+            for (int k = 0; k < 30 + 50 * v; k++) {
+                zu_obj3d_insertpoint(o, (float)k, (float)(k % 2), 0);
+                if (k >= 2) zu_obj3d_insertface(o, k - 2, k - 1, k);
+            }
+            zu_obj3d_setstaticgeom(o);
+            geoms[v] = zu_geom_new(scenes[v], 1);
             classes[v] = zu_wex_new(v == 0 ? "first" : "second");
             for (int k = 0; k < 10 + 20 * v; k++) {
                 tstr name;
@@ -257,6 +273,8 @@ class SafeWriteTest : public ZuFolderTest {
                  std::vector<std::string> l = zu_test_consollines(2);
                  return (l[0] + l[1]).find("zu_grapheditor_save() error: map.grp not written") != std::string::npos;
              }},
+            {"geometry", "scene.geo", [this] { zu_geom_save(geoms[0], "scene.geo"); },
+             [this] { zu_geom_save(geoms[1], "scene.geo"); }, true, errorset},
             {"class files", "game.wxx", [this] { zu_wex_save(classes[0], "game.wxx"); },
              [this] { zu_wex_save(classes[1], "game.wxx"); }, true, errorset},
             {"all classes", "all.wxx", [this] { zu_wex_save(classes[0], "all.wxx"); },
@@ -597,10 +615,8 @@ TEST_F(SafeWriteTest, LinksAreSavedThrough)
     struct {
         const char *link, *to, *file; // the link, what it holds, the file saved
     } cases[] = {
-        {"plain.bin", "real/a.bin", "real/a.bin"},
-        {"links/up.bin", "../real/b.bin", "real/b.bin"},
-        {"links/chain.bin", "up.bin", "real/b.bin"},
-        {"links/absolute.bin", nullptr, "real/c.bin"},
+        {"plain.bin", "real/a.bin", "real/a.bin"},        {"links/up.bin", "../real/b.bin", "real/b.bin"},
+        {"links/chain.bin", "up.bin", "real/b.bin"},      {"links/absolute.bin", nullptr, "real/c.bin"},
         {"dangling.bin", "real/new.bin", "real/new.bin"},
     };
     writefile("real/a.bin", pattern(10, 1));
