@@ -13,6 +13,7 @@
 #include "../platform/zu_platform.h"
 #include "zu_driver.h"
 #include "zu_eng3d.h"
+#include "zu_mem.h"
 #include "zu_obj3d.h"
 #include "zu_scn3d.h"
 #include "zu_screen.h"
@@ -50,8 +51,12 @@ struct emitscene {
     std::vector<tobj3dpointface> corners;
     std::vector<tobj3dface> faces;
     zu_tobj3d obj{};
-    zu_tscn3d scene{};
 };
+
+template <typename T> T *lowcopy(const std::vector<T> &v)
+{
+    return static_cast<T *>(zu_mem_copyalloc(v.data(), (int)(v.size() * sizeof(T))));
+}
 
 double mesananoseconds = 0;
 
@@ -89,13 +94,16 @@ void run(benchmark::State &state, bool clip)
         s.faces.push_back(f);
     }
     s.obj.flags = clip ? ZU_OBJ3D_CLIPZ : 0;
-    s.obj.scene = &s.scene;
+    // The object keeps 32-bit address words: its arrays come from the
+    // engine's heaps, which lie below 4 GiB.
+    zu_tscn3d *scene = zu_scn3d_new();
+    zu_p32set(s.obj.scene, scene);
     s.obj.nbpoint = (int)s.pts.size() / 3;
-    s.obj.point = s.pts.data();
-    s.obj.camerapoints = s.cam.data();
-    s.obj.projectedpoints = s.proj.data();
+    zu_p32set(s.obj.point, lowcopy(s.pts));
+    zu_p32set(s.obj.camerapoints, lowcopy(s.cam));
+    zu_p32set(s.obj.projectedpoints, lowcopy(s.proj));
     s.obj.nbpointface = (int)s.corners.size();
-    s.obj.pointface = s.corners.data();
+    zu_p32set(s.obj.pointface, lowcopy(s.corners));
     auto t0 = std::chrono::steady_clock::now();
     for (auto _ : state) {
         zu_eng3d_begin3d();
@@ -107,6 +115,10 @@ void run(benchmark::State &state, bool clip)
     double perface = ns / ((double)state.iterations() * nbtriangle);
     state.counters["faces_per_s"] = 1e9 / perface;
     if (mesananoseconds > 0) state.counters["ratio_to_mesa"] = perface / mesananoseconds;
+    for (void *block : {(void *)s.obj.point.get(), (void *)s.obj.camerapoints.get(),
+                        (void *)s.obj.projectedpoints.get(), (void *)s.obj.pointface.get()})
+        zu_mem_dealloc(block);
+    zu_scn3d_free(scene);
     zu_eng3d_uninstall();
     zu_driver_stop(table);
 }
