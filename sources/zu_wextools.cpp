@@ -35,6 +35,7 @@
 #include "zu_plugin.h"
 #include "zu_profile.h"
 #include "zu_render.h"
+#include "zu_scn3d.h"
 #include "zu_screen.h"
 #include "zu_sound.h"
 #include "zu_soundmixer.h"
@@ -101,7 +102,7 @@ void addsources(const std::vector<tsegment> &segments)
 typedef int (*tginstall)(zu_twex *);
 
 // Every module's installer, in binding order. Modules without script
-// operations yet (the game objects, the 3D scenes and the others) join in
+// operations yet (the game objects, the worlds and the others) join in
 // their places as they gain them.
 const tginstall installers[] = {
     zu_velkoran_ginstall,    zu_array_ginstall,      zu_bitmap_ginstall,      zu_crunch_ginstall,
@@ -112,10 +113,10 @@ const tginstall installers[] = {
     zu_list_ginstall,        zu_material3d_ginstall, zu_lowmem_ginstall,      zu_mem_ginstall,
     zu_memarray_ginstall,    zu_memsecure_ginstall,  zu_mouse_ginstall,       zu_obj3d_ginstall,
     zu_octree_ginstall,      zu_packfile_ginstall,   zu_screen_ginstall,      zu_fog_ginstall,
-    zu_sound_ginstall,       zu_soundmixer_ginstall, zu_str_ginstall,         zu_unicode_ginstall,
-    zu_sys_ginstall,         zu_profile_ginstall,    zu_render_ginstall,      zu_virtualmem_ginstall,
-    zu_font_ginstall,        zu_winbox_ginstall,     zu_xarray_ginstall,      zu_hashtable_ginstall,
-    zu_treenode_ginstall,    zu_plugin_ginstall,
+    zu_sound_ginstall,       zu_soundmixer_ginstall, zu_scn3d_ginstall,       zu_str_ginstall,
+    zu_unicode_ginstall,     zu_sys_ginstall,        zu_profile_ginstall,     zu_render_ginstall,
+    zu_virtualmem_ginstall,  zu_font_ginstall,       zu_winbox_ginstall,      zu_xarray_ginstall,
+    zu_hashtable_ginstall,   zu_treenode_ginstall,   zu_plugin_ginstall,
 };
 
 void print(const char *text)

@@ -1,11 +1,14 @@
-// Velkoran Zu worlds: the record's name and its shared material list.
+// Velkoran Zu worlds: the record's name, its shared material list, its
+// sectors and the stand-ins of its visibility tests.
 #include "zu_world3d.h"
 
 #include "zu_array.h"
 #include "zu_bitmap.h"
 #include "zu_material3d.h"
 #include "zu_mem.h"
+#include "zu_scn3d.h"
 #include "zu_str.h"
+#include "zu_xarray.h"
 
 #include <cstring>
 
@@ -37,6 +40,16 @@ zu_tworld3d *zu_world3d_new(const char *name)
 void zu_world3d_free(zu_tworld3d *world)
 {
     if (world == nullptr) return;
+    for (int i = 0; i < world->nbsector; i++) {
+        zu_tworld3dsector &s = world->sector[i];
+        zu_octree_deleteall(&s.octree);
+        zu_world3d_freescn3d(world, s.scene.get());
+        s.scene.address = 0;
+        zu_array_freep32(s.nbportal, s.portal);
+        if (s.occluder) zu_xarray_free(s.occluder.get());
+        s.occluder.address = 0;
+    }
+    zu_array_freep32(world->nbsector, world->sector);
     for (int i = 0; i < world->nbmaterial3d; i++) {
         zu_tmaterial3d &m = world->material3d[i];
         zu_bitmap_free(m.bitmap.get());
@@ -47,6 +60,14 @@ void zu_world3d_free(zu_tworld3d *world)
     zu_array_freedebug(&world->nbmaterial3d, &block, __FILE__, __LINE__);
     release(world->parentclass, world->deleteparentclass);
     zu_mem_dealloc(world);
+}
+
+void zu_world3d_freescn3d(zu_tworld3d *world, zu_tscn3d *scene)
+{
+    if (world == nullptr || scene == nullptr) return;
+    for (int i = 0; i < zu_scn3d_getnbmaterial3d(scene); i++)
+        zu_scn3d_getindexedmaterial3d(scene, i)->bitmap.address = 0;
+    zu_scn3d_free(scene);
 }
 
 char *zu_world3d_getname(zu_tworld3d *world) { return world == nullptr ? nullptr : world->name; }
@@ -101,4 +122,24 @@ int zu_world3d_getmaterial3dindex(zu_tworld3d *world, zu_tmaterial3d *material)
     for (int i = 0; i < world->nbmaterial3d; i++)
         if (&world->material3d[i] == material) return i;
     return 0;
+}
+
+int zu_world3d_getnbsector(zu_tworld3d *world) { return world == nullptr ? 0 : world->nbsector; }
+
+zu_tworld3dsector *zu_world3d_getindexedsector(zu_tworld3d *world, int index)
+{
+    if (world == nullptr || index < 0 || index >= world->nbsector) return nullptr;
+    return &world->sector[index];
+}
+
+int zu_world3d_issphereboxvisible(zu_tworld3d *, int, float, float, float, float, float, float, float) { return 2; }
+
+int zu_world3d_issphereboxsectorvisible(zu_tworld3d *, int, float, float, float, float, float, float, float)
+{
+    return 2;
+}
+
+int zu_world3d_issphereboxoccludervisible(zu_tworld3d *, int, float, float, float, float, float, float, float)
+{
+    return 2;
 }

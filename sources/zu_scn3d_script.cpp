@@ -1,0 +1,89 @@
+// Velkoran Zu scenes: script bindings, one section and one installer per
+// area. A null scene is reported as a script error with this module's file
+// and the binding's line and gives 0; out-arguments are written back into
+// the script's variables.
+#include "zu_scn3d.h"
+
+#include "zu_wex.h"
+#include "zu_wex_bind.h"
+#include "zu_wextools.h"
+
+namespace {
+
+// Reports name this module.
+constexpr char scn3dfile[] = "sources/zu_scn3d";
+
+// The scene (argument 0) is checked unless the check says otherwise.
+#define ZU_SCN3D_BIND(c, operation, ...)                                                                               \
+    ZU_WEX_BINDCHECKEDAS(c, #operation, operation, scn3dfile __VA_OPT__(, ) __VA_ARGS__)
+
+// Record and accessors ----------------------------------------------------------------
+
+int installrecord(zu_twex *c)
+{
+    ZU_SCN3D_BIND(c, zu_scn3d_ginstall);
+    ZU_SCN3D_BIND(c, zu_scn3d_getparentclass);
+    ZU_SCN3D_BIND(c, zu_scn3d_setparentclass);
+    ZU_WEX_BIND(c, zu_scn3d_new);
+    ZU_SCN3D_BIND(c, zu_scn3d_free);
+    ZU_SCN3D_BIND(c, zu_scn3d_getnbobj3d);
+    ZU_SCN3D_BIND(c, zu_scn3d_getindexedobj3d);
+    ZU_SCN3D_BIND(c, zu_scn3d_getnbmaterial3d);
+    ZU_SCN3D_BIND(c, zu_scn3d_getindexedmaterial3d);
+    ZU_SCN3D_BIND(c, zu_scn3d_getname);
+    ZU_SCN3D_BIND(c, zu_scn3d_setname);
+    ZU_SCN3D_BIND(c, zu_scn3d_getflag);
+    ZU_SCN3D_BIND(c, zu_scn3d_setflag);
+    ZU_SCN3D_BIND(c, zu_scn3d_getfield);
+    ZU_SCN3D_BIND(c, zu_scn3d_setfield);
+    ZU_SCN3D_BIND(c, zu_scn3d_getmatrix1);
+    ZU_SCN3D_BIND(c, zu_scn3d_getmatrix2);
+    ZU_SCN3D_BIND(c, zu_scn3d_getcameraspeed);
+    ZU_SCN3D_BIND(c, zu_scn3d_setcameraspeed);
+    ZU_SCN3D_BIND(c, zu_scn3d_getquaternspeed);
+    ZU_SCN3D_BIND(c, zu_scn3d_setquaternspeed);
+    ZU_SCN3D_BIND(c, zu_scn3d_getmorphspeed);
+    ZU_SCN3D_BIND(c, zu_scn3d_setmorphspeed);
+    ZU_SCN3D_BIND(c, zu_scn3d_getcount);
+    ZU_SCN3D_BIND(c, zu_scn3d_setcount);
+    ZU_SCN3D_BIND(c, zu_scn3d_addcount);
+    ZU_SCN3D_BIND(c, zu_scn3d_getcameracount);
+    ZU_SCN3D_BIND(c, zu_scn3d_getquaterncount);
+    ZU_SCN3D_BIND(c, zu_scn3d_getmorphcount);
+    ZU_SCN3D_BIND(c, zu_scn3d_getcamera);
+    ZU_SCN3D_BIND(c, zu_scn3d_setcamera);
+    ZU_SCN3D_BIND(c, zu_scn3d_getgeom);
+    ZU_SCN3D_BIND(c, zu_scn3d_setgeom);
+    ZU_SCN3D_BIND(c, zu_scn3d_getstaticgeomhandle);
+    ZU_SCN3D_BIND(c, zu_scn3d_setstaticgeomhandle);
+    ZU_SCN3D_BIND(c, zu_scn3d_getdynamicgeomhandle);
+    ZU_SCN3D_BIND(c, zu_scn3d_setdynamicgeomhandle);
+    ZU_SCN3D_BIND(c, zu_scn3d_printstatus);
+    return 0;
+}
+
+// Install and display ----------------------------------------------------------------------
+
+int installdisplay(zu_twex *c)
+{
+    (void)c;
+    return 0;
+}
+
+// Transforms and blending -------------------------------------------------------------------
+
+int installtransform(zu_twex *c)
+{
+    (void)c;
+    return 0;
+}
+
+} // namespace
+
+int zu_scn3d_ginstall(zu_twex *wexclass)
+{
+    installrecord(wexclass);
+    installdisplay(wexclass);
+    installtransform(wexclass);
+    return 0;
+}
