@@ -74,7 +74,12 @@ int installdisplay(zu_twex *c)
 
 int installtransform(zu_twex *c)
 {
-    (void)c;
+    ZU_SCN3D_BIND(c, zu_scn3d_updatematrix);
+    ZU_SCN3D_BIND(c, zu_scn3d_transform2d);
+    ZU_SCN3D_BIND(c, zu_scn3d_blend2d);
+    ZU_SCN3D_BIND(c, zu_scn3d_transform3d);
+    ZU_SCN3D_BIND(c, zu_scn3d_blend3d);
+    ZU_SCN3D_BIND(c, zu_scn3d_displaytransform);
     return 0;
 }
 
