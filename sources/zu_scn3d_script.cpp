@@ -66,7 +66,10 @@ int installrecord(zu_twex *c)
 
 int installdisplay(zu_twex *c)
 {
-    (void)c;
+    ZU_SCN3D_BIND(c, zu_scn3d_checkgeom);
+    ZU_SCN3D_BIND(c, zu_scn3d_install);
+    ZU_SCN3D_BIND(c, zu_scn3d_uninstall);
+    ZU_SCN3D_BIND(c, zu_scn3d_display);
     return 0;
 }
 
