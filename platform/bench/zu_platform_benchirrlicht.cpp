@@ -1,6 +1,7 @@
 // For benchmarks: Irrlicht's software renderers on its console device,
 // which needs no display, drawing the benchmark's meshes as mesh scene
-// nodes culled by the scene manager. A frame clears colour and depth and
+// nodes culled by the scene manager against the view frustum (its default
+// box test misjudges a camera whose view is given as a whole matrix). A frame clears colour and depth and
 // draws every node; it does not present (the console device would print
 // the picture as text), as the engine's frame is timed without its present.
 #include "../zu_platform.h"
@@ -128,6 +129,7 @@ void *zu_platform_benchirrbegin(int burnings, int width, int height, const float
     for (int reversed = 0; reversed < 2; reversed++) {
         scene::SMesh *mesh = makemesh(probe, white, corners, 1, 3, reversed != 0);
         scene::IMeshSceneNode *node = b->smgr->addMeshSceneNode(mesh);
+        node->setAutomaticCulling(scene::EAC_FRUSTUM_BOX);
         mesh->drop();
         frame(b, probeview);
         drawn[reversed] = drawnpixels(b);
