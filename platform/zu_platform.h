@@ -322,6 +322,35 @@ void zu_platform_benchglyphend(void *bench);
 void *zu_platform_benchglbegin(const float *xyz, int nbtriangle, float fovy, float aspect);
 void zu_platform_benchglframe(void *bench);
 void zu_platform_benchglend(void *bench);
+// For benchmarks: Mesa's vertex, clip and cull stage drawing objects whose
+// object-space triangles (nbvertex vertices of 3 floats) lie in one vertex
+// buffer, with the engine's projection (screen centre, size of a pixel at
+// depth 1, near plane 1) into a 1 x 1 scissor box. A frame takes, per
+// object, its first vertex and vertex count (ranges) and its column-major
+// model-view matrix into GL's eye space (16 floats); it draws them all and
+// waits. begin sets LP_NUM_THREADS=1 (heeded when it opens the process's
+// first display) and answers null without a GL context.
+void *zu_platform_benchglscenebegin(const float *xyz, int nbvertex, int width, int height, float centrex,
+                                    float centrey, float pixelsize, float zfar);
+void zu_platform_benchglsceneframe(void *bench, const int *ranges, const float *modelview, int nbobject);
+void zu_platform_benchglsceneend(void *bench);
+// For benchmarks (platform/bench): Irrlicht's software renderer (burnings 0)
+// or Burning's Video (1) on its console device at width x height, with a
+// projection matrix in Irrlicht's layout. probe is a triangle (9 floats)
+// that faces the engine's camera under probeview: begin finds from it which
+// way round Irrlicht keeps the faces the engine keeps, and answers null when
+// it cannot tell or has no device. Objects are meshes of points (3 floats),
+// point colours (red, green, blue bytes) and triangles (3 point indices) at
+// a position; a frame sets the view (16 floats, Irrlicht's layout), clears
+// colour and depth and draws every object the scene manager keeps, without
+// presenting. drawn counts the last frame's pixels that are not black.
+void *zu_platform_benchirrbegin(int burnings, int width, int height, const float *projection,
+                                const float *probeview, const float *probe);
+void zu_platform_benchirrobject(void *bench, float x, float y, float z, const float *xyz, const uint8_t *rgb,
+                                int nbpoint, const int *triangles, int nbtriangle);
+void zu_platform_benchirrframe(void *bench, const float *view);
+int zu_platform_benchirrdrawn(void *bench);
+void zu_platform_benchirrend(void *bench);
 // For benchmarks (platform/bench, linked into the benchmark program only):
 // SDL's reader of a picture file in memory, kind 0 BMP (SDL_LoadBMP), 1 TGA
 // (SDL2_image); the pixel count of what it read, or -1.

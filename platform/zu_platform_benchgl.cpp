@@ -7,6 +7,7 @@
 
 #include <GLES/gl.h>
 
+#include <cstdlib>
 #include <vector>
 
 namespace {
@@ -62,6 +63,83 @@ void zu_platform_benchglend(void *bench)
     auto *b = static_cast<tbenchgl *>(bench);
     if (b == nullptr) return;
     if (b->gl != nullptr) SDL_GL_DeleteContext(b->gl);
+    if (b->window != nullptr) SDL_DestroyWindow(b->window);
+    delete b;
+}
+
+// Scenes: object-space triangles in one vertex buffer, each object a range
+// drawn under a model-view matrix of its own, back faces culled, depth
+// tested, into a 1 x 1 scissor box.
+namespace {
+
+struct tbenchglscene {
+    SDL_Window *window;
+    SDL_GLContext gl;
+    GLuint buffer;
+};
+
+} // namespace
+
+void *zu_platform_benchglscenebegin(const float *xyz, int nbvertex, int width, int height, float centrex, float centrey,
+                                    float pixelsize, float zfar)
+{
+    // llvmpipe reads its thread count when the process's first display opens.
+    setenv("LP_NUM_THREADS", "1", 1);
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return nullptr;
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 1);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 1);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    auto *b = new tbenchglscene{};
+    b->window = SDL_CreateWindow("bench", 0, 0, width, height, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+    if (b->window != nullptr) b->gl = SDL_GL_CreateContext(b->window);
+    if (b->gl == nullptr) {
+        zu_platform_benchglsceneend(b);
+        return nullptr;
+    }
+    SDL_GL_MakeCurrent(b->window, b->gl);
+    glGenBuffers(1, &b->buffer);
+    glBindBuffer(GL_ARRAY_BUFFER, b->buffer);
+    glBufferData(GL_ARRAY_BUFFER, (GLsizeiptr)nbvertex * 12, xyz, GL_STATIC_DRAW);
+    glViewport(0, 0, width, height);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    // The engine's projection: x' = centre + x / (z pixelsize), near plane 1.
+    float n = 1.0f;
+    glFrustumf(-centrex * pixelsize * n, ((float)width - centrex) * pixelsize * n,
+               -((float)height - centrey) * pixelsize * n, centrey * pixelsize * n, n, zfar);
+    glMatrixMode(GL_MODELVIEW);
+    glEnable(GL_DEPTH_TEST);
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_BACK);
+    glFrontFace(GL_CCW);
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(0, 0, 1, 1);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glVertexPointer(3, GL_FLOAT, 0, nullptr);
+    return b;
+}
+
+void zu_platform_benchglsceneframe(void *bench, const int *ranges, const float *modelview, int nbobject)
+{
+    (void)bench;
+    glClear(GL_DEPTH_BUFFER_BIT);
+    for (int i = 0; i < nbobject; i++) {
+        if (ranges[2 * i + 1] <= 0) continue;
+        glLoadMatrixf(modelview + 16 * i);
+        glDrawArrays(GL_TRIANGLES, ranges[2 * i], ranges[2 * i + 1]);
+    }
+    glFinish();
+}
+
+void zu_platform_benchglsceneend(void *bench)
+{
+    auto *b = static_cast<tbenchglscene *>(bench);
+    if (b == nullptr) return;
+    if (b->gl != nullptr) {
+        if (b->buffer != 0) glDeleteBuffers(1, &b->buffer);
+        SDL_GL_DeleteContext(b->gl);
+    }
     if (b->window != nullptr) SDL_DestroyWindow(b->window);
     delete b;
 }

@@ -11,7 +11,7 @@ packages+=(libassimp-dev assimp-testmodels)
 for what in "$@"; do
   case "$what" in
     bench) packages+=(libbenchmark-dev liblz4-dev libimagequant-dev libeigen3-dev liblua5.4-dev libsndfile1-dev
-                  libturbojpeg0-dev libgif-dev libsdl2-image-dev libbullet-dev) ;;
+                  libturbojpeg0-dev libgif-dev libsdl2-image-dev libbullet-dev libirrlicht-dev) ;;
     *) echo "setup.sh: unknown set '$what' (known: bench)" >&2; exit 2 ;;
   esac
 done
