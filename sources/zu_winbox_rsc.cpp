@@ -270,7 +270,8 @@ struct tgenerator {
     // A field pasted as code, or a comment and the neutral value in its place.
     std::string code(const char *what, const char *text, const char *neutral)
     {
-        if (iscode(text)) return text;
+        // Wex takes a variable's address with addressof.
+        if (iscode(text)) return wex && text[0] == '&' ? "addressof(" + std::string(text + 1) + ")" : text;
         warnings++;
         tstr line;
         zu_str_copy(line, "Window editor: ");
@@ -322,20 +323,24 @@ struct tgenerator {
             line("  dim " + p + ",zu_twbwindow:useclass " + p + ",zu_winbox");
             if (menu) line("  dim " + m + ",zu_twinboxmenu");
             line("  dim " + b + ",zu_tbitmap");
-            line("  dim x");
+            line("  dim x,int"); // the compiler wants every variable typed
             line("  dim y,int");
             line("");
-            line("  " + b + "=zu_winbox::windowcreatebitmap(" + w + "," + sizes + "," + m +
-                 ",zu_winbox::getcolor1(),zu_winbox::getcolor2(),zu_winbox::getcolor3())");
-            line("  " + p + "=zu_winbox::windowcreate(" + w + "," + b + "," + m + "," + f + ",-1,-1)");
+            // Calls by their full names: the compiler does not type the
+            // result of a zu_module::name call inside an expression.
+            line("  " + b + "=zu_winbox_windowcreatebitmap(" + w + "," + sizes + "," + m +
+                 ",zu_winbox_getcolor1(),zu_winbox_getcolor2(),zu_winbox_getcolor3())");
+            line("  " + p + "=zu_winbox_windowcreate(" + w + "," + b + "," + m + "," + f + ",-1,-1)");
             line("");
         }
         for (int i = 0; i < d->nbresource; i++) {
             const twbeditorresource &r = d->resources[i];
             if (!knowntype(r.type)) continue;
             const ttype &t = types[r.type];
-            std::string s = wex ? "  " + p + "->" + std::string(t.creator + 10) + "("
-                                : "  " + std::string(t.creator) + "(" + p + ",";
+            // Scripts reach the drop list creator only under its double-r name.
+            std::string creator = wex && r.type == zu_wbressource_droplist ? "windowcreatedroplistrressource"
+                                                                           : std::string(t.creator + 10);
+            std::string s = wex ? "  " + p + "->" + creator + "(" : "  " + std::string(t.creator) + "(" + p + ",";
             s += quoted(r.field[NAME]) + "," + quoted(r.field[TEXT]);
             for (int a = 0; a < t.nbarg; a++) {
                 int k = t.args[a];
@@ -364,7 +369,7 @@ struct tgenerator {
             line("  zu_winbox_windowkill(" + p + ");");
             line("");
         } else {
-            for (const char *l : {"  x=-1", "  y=-1", "  do", "    zu_keyboard::inkey()"})
+            for (const char *l : {"  x=-1", "  y=-1", "  do", "    zu_keyboard_inkey()"})
                 line(l);
             for (int i = 0; i < d->nbresource; i++) {
                 line("    if(" + p + "->windowtestressource(" + quoted(d->resources[i].field[NAME]) + "),!=,0)");

@@ -4,7 +4,13 @@
 // drawn on the preview.
 #include "zu_testwinbox.h"
 
+#include "zu_mem.h"
+#include "zu_screen.h"
 #include "zu_str.h"
+#include "zu_wex.h"
+#include "zu_wextools.h"
+
+#include <fstream>
 
 #include <functional>
 #include <string>
@@ -359,6 +365,108 @@ TEST_P(WinboxWindowEditorTest, ExitAskedCancelThenOk)
     check([this] { EXPECT_EQ(std::string(current()->design.file), rsc); });
     exit();
     run();
+}
+
+// The screen of a rectangle, some rectangles in it left out.
+struct trect {
+    int x, y, w, h;
+};
+std::vector<uint16_t> outside(int x, int y, int w, int h, const std::vector<trect> &out)
+{
+    std::vector<uint16_t> p;
+    for (int j = y; j < y + h; j++)
+        for (int i = x; i < x + w; i++) {
+            bool covered = false;
+            for (const trect &k : out)
+                covered = covered || (i >= k.x && i < k.x + k.w && j >= k.y && j < k.y + k.h);
+            p.push_back(covered ? 0 : zu_testscreenpixel(i, j));
+        }
+    return p;
+}
+
+// The generated Wex, compiled by the engine's compiler and run, builds the
+// window the editor previews.
+TEST_P(WinboxWindowEditorTest, GeneratedWexBuildsThePreviewedWindow)
+{
+    auto *e = static_cast<twbeditorstate *>(zu_mem_clearalloc((int)sizeof(twbeditorstate)));
+    twbeditor &d = e->design;
+    zu_winbox_windoweditornew(&d);
+    zu_str_copy(d.windowname, "Designed \"one\"");
+    zu_str_copy(d.ptrwindowname, "win");
+    zu_str_copy(d.bitmapname, "pic");
+    d.flag = zu_wbwindow_flaglockposx;
+    d.sizey = 150;
+    const int shown[] = {0, 1, 3, 5, 6, 7, 8, 9, 11, 12, 13, 17, 19, 20, 21, 22};
+    int n = 0;
+    for (int t : shown) {
+        twbeditorresource *r = zu_winbox_windoweditoraddressource(&d, nullptr);
+        r->type = t;
+        r->posx = 4 + (n % 3) * 80;
+        r->posy = 4 + (n / 3) * 24;
+        zu_str_copy(r->field[zu_wbeditor_name], ("c" + std::to_string(t)).c_str());
+        zu_str_copy(r->field[zu_wbeditor_text], t == 0 ? "Say \"hi\"" : "");
+        n++;
+    }
+    zu_winbox_windoweditornormalize(&d);
+    for (int i = 0; i < d.nbresource; i++) {
+        twbeditorresource &r = d.resources[i];
+        if (r.type == zu_wbressource_hscroller) zu_str_copy(r.field[zu_wbeditor_comp], "10");
+        if (r.type == zu_wbressource_custombutton) zu_str_copy(r.field[zu_wbeditor_long], "3");
+        if (r.type >= 9 && r.type <= 12) zu_str_copy(r.field[zu_wbeditor_sizey], "16");
+    }
+
+    // The preview, on a cleared screen.
+    zu_screen_clear();
+    zu_winbox_windoweditordisplay(e);
+    zu_twbwindow *w = e->window;
+    ASSERT_NE(w, nullptr);
+    int wx = w->posx, wy = w->posy, ww = w->sizex + 2 * w->headsizex, wh = w->sizey + w->headsizey + 8;
+    // Left out: the handles, and the drop list, which the preview shows
+    // without a list and the script with an empty one.
+    std::vector<trect> handles;
+    for (int i = 0; i < d.nbresource; i++) {
+        const char *name = d.resources[i].field[zu_wbeditor_name];
+        int x = zu_winbox_windowgetrealposxressource(w, name), y = zu_winbox_windowgetrealposyressource(w, name);
+        if (d.resources[i].type == zu_wbressource_droplist)
+            handles.push_back(
+                {x, y, zu_winbox_windowgetsizexressource(w, name), zu_winbox_windowgetsizeyressource(w, name)});
+        else
+            handles.push_back({x, y, 8, 8});
+    }
+    std::vector<uint16_t> preview = outside(wx, wy, ww, wh, handles);
+    zu_winbox_windowkill(e->window);
+    e->window = nullptr;
+    zu_screen_clear();
+
+    // The script: the variables the generated code names, then the code.
+    int32_t size = 0;
+    char *code = zu_winbox_windoweditorgenerate(&d, ZU_WBEDITOR_WEX, &size);
+    std::string source = "dim value,int\ndim alphavalue,int\ndim redvalue,int\ndim greenvalue,int\n"
+                         "dim bluevalue,int\ndim valuemin,int\ndim valuemax,int\ndim inertia,int\n"
+                         "dim name,string\ndim listname,string\nvaluemax=256\n" +
+                         std::string(code, (size_t)size) + "end 0\n";
+    zu_mem_dealloc(code);
+    std::string file = zu_test_tempfile(".wex");
+    std::ofstream(file) << source;
+    zu_twex *c = zu_wextools_loadwex(file.c_str());
+    std::remove(file.c_str());
+    ASSERT_NE(c, nullptr) << "does not compile:\n" << source;
+
+    std::vector<uint16_t> built;
+    idle(2);
+    step([&] { built = outside(wx, wy, ww, wh, handles); });
+    // The window's close box, where the preview had it.
+    click(wx + ww - 3, wy + 3);
+    EXPECT_EQ(zu_wex_execute(c, 0, 0, 0.0f, nullptr), 0);
+    zu_wex_freelink(c);
+    EXPECT_FALSE(starved());
+    ASSERT_EQ(built.size(), preview.size());
+    size_t differ = 0;
+    for (size_t i = 0; i < built.size(); i++)
+        differ += built[i] != preview[i];
+    EXPECT_EQ(differ, 0u) << zu_testdumpscreen("wex");
+    zu_winbox_windoweditorfree(&d);
+    zu_mem_dealloc(e);
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, WinboxWindowEditorTest, ::testing::Values(zu_testscreensize{1024, 768}),

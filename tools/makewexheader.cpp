@@ -356,6 +356,9 @@ int makewexheader(int argc, char **argv)
                 break;
             }
     }
+    // The toolkit's operations take the window first: scripts call them on
+    // a window variable (the window editor's generated code does).
+    if (handles.count("zu_twbwindow") != 0) source.push_back("classtype zu_winbox,zu_twbwindow");
     source.insert(source.end(), declarations.begin(), declarations.end());
 
     zu_twbtexteditor *document = zu_winbox_texteditornew();
