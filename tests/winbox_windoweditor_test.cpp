@@ -465,6 +465,22 @@ TEST_P(WinboxWindowEditorTest, GeneratedWexBuildsThePreviewedWindow)
     for (size_t i = 0; i < built.size(); i++)
         differ += built[i] != preview[i];
     EXPECT_EQ(differ, 0u) << zu_testdumpscreen("wex");
+
+    // Hostile fields: the section still compiles, with them as comments.
+    zu_str_copy(d.resources[1].field[zu_wbeditor_long], "value)\nend 1 ;");
+    zu_str_copy(d.resources[2].field[zu_wbeditor_sizex], "1:end 2");
+    zu_str_copy(d.resources[0].field[zu_wbeditor_name], "a\"),!=,0)");
+    zu_str_copy(d.bitmapname, "pic*/x");
+    code = zu_winbox_windoweditorgenerate(&d, ZU_WBEDITOR_WEX, &size);
+    std::string hostile = source.substr(0, source.find("  dim win")) + std::string(code, (size_t)size) + "end 0\n";
+    zu_mem_dealloc(code);
+    EXPECT_EQ(hostile.find("\nend 1"), std::string::npos);
+    EXPECT_NE(hostile.find("/* long: value)?end 1 ? */0"), std::string::npos) << hostile;
+    std::ofstream(file) << hostile;
+    zu_twex *h = zu_wextools_loadwex(file.c_str());
+    std::remove(file.c_str());
+    EXPECT_NE(h, nullptr) << "does not compile:\n" << hostile;
+    zu_wex_freelink(h);
     zu_winbox_windoweditorfree(&d);
     zu_mem_dealloc(e);
 }
