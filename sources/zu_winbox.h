@@ -27,6 +27,7 @@ struct zu_twbtexteditor;
 #define zu_winbox_flagfontshadowed 0x8
 #define zu_winbox_flagfontencrusted 0x10
 
+#define zu_wbwindow_flagnone 0
 #define zu_wbwindow_flagnoheader 0x1
 #define zu_wbwindow_flaglockposx 0x2
 #define zu_wbwindow_flaglockposy 0x4
@@ -590,3 +591,114 @@ const char *zu_winbox_getregistration(int index, int *built);
 // declarations; null leaves them out) followed by the project's section;
 // the caller frees it with zu_winbox_closetreeselect.
 zu_twinboxtreeselect *zu_winbox_texteditorcreatetreeselect(zu_twbtexteditor *document);
+
+// Window editor ----------------------------------------------------------------
+
+// The int of generated C code.
+typedef int zu_int;
+
+// The text fields of a designed control, in the order the resource file
+// and the property dialog give them.
+enum {
+    zu_wbeditor_name = 0,
+    zu_wbeditor_text,
+    zu_wbeditor_bitmap,
+    zu_wbeditor_sizex,
+    zu_wbeditor_sizey,
+    zu_wbeditor_min,
+    zu_wbeditor_max,
+    zu_wbeditor_ptrmin,
+    zu_wbeditor_ptrmax,
+    zu_wbeditor_mask,
+    zu_wbeditor_comp,
+    zu_wbeditor_long,
+    zu_wbeditor_char,
+    zu_wbeditor_inertia,
+    zu_wbeditor_alpha,
+    zu_wbeditor_red,
+    zu_wbeditor_green,
+    zu_wbeditor_blue,
+    zu_wbeditor_shortcut,
+    zu_wbeditor_nbfield
+};
+#define ZU_WBEDITOR_NBTYPE 23
+
+// One designed control: a type 0 to 22 (others come only from files), its
+// place in 2-pixel units and its fields as text, pasted into generated code.
+struct twbeditorresource {
+    int32_t type;
+    int32_t posx;
+    int32_t posy;
+    tstr field[zu_wbeditor_nbfield];
+};
+
+// A designed window: its client size in 2-pixel units, flags, names and
+// controls in creation order (cells owned, resized one at a time).
+struct twbeditor {
+    int32_t sizex;
+    int32_t sizey;
+    int32_t flag;
+    tstr windowname;
+    tstr ptrwindowname;
+    tstr menuname;
+    tstr bitmapname;
+    int32_t nbresource;
+    twbeditorresource *resources;
+    tstr file; // the file last loaded or saved
+};
+
+// The running editor: the design, its menus, the preview window rebuilt by
+// every display and the variables the preview controls are bound to.
+struct twbeditorstate {
+    twbeditor design;
+    zu_twinboxmenu *menu;         // File and Plugin
+    zu_twinboxmenu *resourcemenu; // the pop-up
+    zu_twbwindow *window;         // the preview, null before the first display
+    tstr textvalue;
+    int32_t value, alpha, red, green, blue;
+    int32_t scrollmin, scrollmax, scrollcursor, scrollinertia;
+    int32_t clickx, clicky; // where the pop-up was opened
+    zu_twbwindow *dialog;   // a property dialog while it is open
+};
+
+// The editor: one modal call that returns when Exit is confirmed.
+void zu_winbox_windoweditor(void);
+// The editor running now (the innermost), or null.
+twbeditorstate *zu_winbox_windoweditorcurrent(void);
+
+// Design records. New frees the controls and sets a new design (256 x 128,
+// flag 0, no names, no file); free releases the controls only.
+void zu_winbox_windoweditornew(twbeditor *design);
+void zu_winbox_windoweditorfree(twbeditor *design);
+// Appends a zeroed control (or a copy of one): its cell, null on failure.
+twbeditorresource *zu_winbox_windoweditoraddressource(twbeditor *design, const twbeditorresource *copy);
+void zu_winbox_windoweditordeleteressource(twbeditor *design, int index);
+// The name of a control type, "" outside 0 to 22.
+const char *zu_winbox_windoweditortypename(int type);
+// Fills the empty fields a type keeps and empties those it does not.
+void zu_winbox_windoweditornormalize(twbeditor *design);
+
+// Resource files. Save writes the design and its generated C and Wex code
+// through the safe-write path: 0 written, -1 (with a red console line and
+// a request) with the old file kept. Read loads the design section of a
+// file: 0 when read to its last control, -1 when it stopped early or
+// refused the file. Load asks for the file first.
+int zu_winbox_windoweditorsave(const twbeditor *design, const char *path);
+int zu_winbox_windoweditorread(twbeditor *design, const char *path);
+void zu_winbox_windoweditorload(twbeditor *design);
+// The generated code of a design: language 0 C, 1 Wex. A new block of
+// *size bytes with a zero after them, freed with zu_mem_dealloc. Fields
+// that must be code but are not a plain name, &name, a->b or an integer
+// become comments (with a console warning) and a neutral value.
+#define ZU_WBEDITOR_C 0
+#define ZU_WBEDITOR_WEX 1
+char *zu_winbox_windoweditorgenerate(const twbeditor *design, int language, int32_t *size);
+
+// Canvas: rebuilds and draws the preview with its handles (no flush); the
+// control whose handle is under a screen point (the top-most), or -1.
+void zu_winbox_windoweditordisplay(twbeditorstate *editor);
+int zu_winbox_windoweditorhit(twbeditorstate *editor, int x, int y);
+// The pointer commands and the control property dialog.
+void zu_winbox_windoweditordrag(twbeditorstate *editor);
+void zu_winbox_windoweditorresource(twbeditorstate *editor, int code);
+void zu_winbox_windoweditorproperty(twbeditorstate *editor, int index, char *typetext);

@@ -51,6 +51,13 @@ int gtexteditor(const char *title, void **document, int x, int y, int columns, i
     return result;
 }
 
+// The editor is a modal tool: the script gets 0 when the user left it.
+int gwindoweditor(void)
+{
+    zu_winbox_windoweditor();
+    return 0;
+}
+
 #define BIND(operation)                                                                                                \
     {                                                                                                                  \
 #operation, zu_wex_registerwrap < operation>                                                                   \
@@ -59,11 +66,6 @@ int gtexteditor(const char *title, void **document, int x, int y, int columns, i
     {                                                                                                                  \
 #operation, bindchecked < operation, 0>                                                                        \
     }
-#define LATER(operation)                                                                                               \
-    {                                                                                                                  \
-#operation, nullptr                                                                                            \
-    }
-
 #define DOC(operation)                                                                                                 \
     {                                                                                                                  \
 #operation, bydocuments                                                                                        \
@@ -267,7 +269,7 @@ const registration registrations[] = {
     BIND(zu_winbox_texteditorcreatetreeselect),
     CHECKED(zu_winbox_texteditor, gtexteditor, .handles = 0),
     // Tools.
-    LATER(zu_winbox_windoweditor),
+    {"zu_winbox_windoweditor", zu_wex_registerwrap<gwindoweditor>},
     BIND(zu_winbox_memoryedit),
 };
 

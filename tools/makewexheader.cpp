@@ -260,14 +260,17 @@ std::string declaration(const tregistration &r, const std::map<std::string, tpro
     }
 }
 
-// The header's own defines: the debugger's answers, and the sizes that
-// differ from the compiler's built-in ones (which the pass adds itself and
-// the header then carries too).
+// The header's own defines: the debugger's answers, the window flags, and
+// the sizes that differ from the compiler's built-in ones (which the pass
+// adds itself and the header then carries too).
 const char *const defines[] = {
     "define zu_wex_tracestepinto,0",   "define zu_wex_tracestepover,-1", "define zu_wex_tracedisable,-2",
     "define zu_wex_traceterminate,-3", "undefine sizeof::int64",         "define sizeof::int64,8",
     "undefine sizeof::uint64",         "define sizeof::uint64,8",        "undefine sizeof::long",
     "define sizeof::long,8",           "undefine sizeof::void",          "define sizeof::void,8",
+    // The window flags, as the window editor's generated code names them.
+    "define zu_wbwindow_flagnone,0",   "define zu_wbwindow_flagnoheader,1", "define zu_wbwindow_flaglockposx,2",
+    "define zu_wbwindow_flaglockposy,4",
 };
 
 std::vector<uint8_t> readall(const char *name)
@@ -353,6 +356,9 @@ int makewexheader(int argc, char **argv)
                 break;
             }
     }
+    // The toolkit's operations take the window first: scripts call them on
+    // a window variable (the window editor's generated code does).
+    if (handles.count("zu_twbwindow") != 0) source.push_back("classtype zu_winbox,zu_twbwindow");
     source.insert(source.end(), declarations.begin(), declarations.end());
 
     zu_twbtexteditor *document = zu_winbox_texteditornew();
