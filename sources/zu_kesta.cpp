@@ -258,5 +258,3 @@ void zu_kesta_displaywindow(void)
             zu_screen_drawbox(x, y, 8, 8, 255, r, g, bl, zu_bitmap_drawflat, 255, 255, 255, 255);
     }
 }
-
-zu_tbitmap *zu_kesta_main(zu_tbitmap *picture) { return picture; }

@@ -137,9 +137,9 @@ void zu_kesta_colorscopyblock(void);
 void zu_kesta_colorsreduce(void);
 void zu_kesta_colorsorganize(void);
 
-// Runs the picture editor on the picture until the user leaves it; the
-// edited picture. Until the editor window exists it hands the picture back
-// as it came.
+// Runs the picture editor on the picture (a new screen-size 24-bit picture
+// for null) until the user quits it; the picture it ends with, which may be
+// another record than the one given: the caller takes it as its own.
 zu_tbitmap *zu_kesta_main(zu_tbitmap *picture);
 
 // Registers the editor's script operations on a class.

@@ -132,6 +132,7 @@ TEST_F(KestaScriptTest, ScriptsReadAndSetTheEditorState)
     // The editor's entry hands the picture back.
     run("zu_kesta_main", {zu_testpointer(picture)});
     EXPECT_EQ(zu_wex_getvariablearesult(), picture);
+    zu_bitmap_free(picture);
 }
 
 TEST_F(KestaScriptTest, NullPicturesAreReported)
