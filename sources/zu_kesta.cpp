@@ -77,8 +77,15 @@ void zu_kesta_pickpalette(int slot)
     ptr_tkesta.currentpalette = slot;
 }
 
-int zu_kesta_getmousex(void) { return (zu_mouse_getposx() + ptr_tkesta.shiftx) >> (ptr_tkesta.zoom & 31); }
-int zu_kesta_getmousey(void) { return (zu_mouse_getposy() + ptr_tkesta.shifty) >> (ptr_tkesta.zoom & 31); }
+namespace {
+
+// The zoom as the shift it is; a value outside 0..3 shows unzoomed.
+int zoomshift() { return ptr_tkesta.zoom >= 0 && ptr_tkesta.zoom <= 3 ? ptr_tkesta.zoom : 0; }
+
+} // namespace
+
+int zu_kesta_getmousex(void) { return (zu_mouse_getposx() + ptr_tkesta.shiftx) >> zoomshift(); }
+int zu_kesta_getmousey(void) { return (zu_mouse_getposy() + ptr_tkesta.shifty) >> zoomshift(); }
 
 void zu_kesta_recordundo(void)
 {
@@ -100,9 +107,6 @@ void zu_kesta_undo(void)
 // Display -------------------------------------------------------------------
 
 namespace {
-
-// The zoom as the shift it is; a value outside 0..3 shows unzoomed.
-int zoomshift() { return ptr_tkesta.zoom >= 0 && ptr_tkesta.zoom <= 3 ? ptr_tkesta.zoom : 0; }
 
 // Bytes of one pixel of a plain picture.
 int pixelbytes(int bitpixel) { return bitpixel <= 8 ? 1 : bitpixel <= 16 ? 2 : bitpixel <= 24 ? 3 : 4; }

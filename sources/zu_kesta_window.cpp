@@ -33,8 +33,17 @@ void load()
     zu_kesta_setbitmap(b);
 }
 
-void save() { zu_kesta_save(ptr_tkesta.bitmap), zu_bitmap_crunch(ptr_tkesta.bitmap, 0); }
-void saveas() { zu_kesta_saveas(ptr_tkesta.bitmap), zu_bitmap_crunch(ptr_tkesta.bitmap, 0); }
+void save()
+{
+    zu_kesta_save(ptr_tkesta.bitmap);
+    zu_bitmap_crunch(ptr_tkesta.bitmap, 0);
+}
+
+void saveas()
+{
+    zu_kesta_saveas(ptr_tkesta.bitmap);
+    zu_bitmap_crunch(ptr_tkesta.bitmap, 0);
+}
 
 void loadbrush()
 {
