@@ -450,13 +450,9 @@ void popupcommand(teditor &e, int row)
 
 // Menu-bar commands ----------------------------------------------------------------
 
-// A picture chosen from the disk, or null.
-zu_tbitmap *loadpicture(void)
-{
-    tstr name = "";
-    zu_winbox_fileselect("Load bitmap", "vkp,bmp,tga,pcx,gif,dds", name, -1, -1);
-    return name[0] == 0 ? nullptr : zu_bitmap_load(name);
-}
+// A picture chosen from the disk through the picture editor's loader
+// (every picture kind it and its plug-ins read), or null.
+zu_tbitmap *loadpicture(void) { return zu_kesta_load(); }
 
 void newref(teditor &e, zu_tgrapheditorref *from)
 {

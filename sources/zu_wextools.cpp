@@ -22,6 +22,7 @@
 #include "zu_grapheditor.h"
 #include "zu_hashtable.h"
 #include "zu_joystick.h"
+#include "zu_kesta.h"
 #include "zu_keyboard.h"
 #include "zu_list.h"
 #include "zu_lowmem.h"
@@ -112,7 +113,8 @@ const tginstall installers[] = {
     zu_fifo_ginstall,        zu_file_ginstall,       zu_filechunck_ginstall,  zu_filememory_ginstall,
     zu_filevirtual_ginstall, zu_network_ginstall,    zu_videostream_ginstall, zu_animatedsprite_ginstall,
     zu_wex_ginstall,         zu_joystick_ginstall,   zu_keyboard_ginstall,    zu_field_ginstall,
-    zu_list_ginstall,        zu_grapheditor_ginstall, zu_material3d_ginstall, zu_lowmem_ginstall, zu_mem_ginstall,
+    zu_list_ginstall,        zu_kesta_ginstall,      zu_grapheditor_ginstall, zu_material3d_ginstall, zu_lowmem_ginstall,
+    zu_mem_ginstall,
     zu_memarray_ginstall,    zu_memsecure_ginstall,  zu_mouse_ginstall,       zu_obj3d_ginstall,
     zu_octree_ginstall,      zu_packfile_ginstall,   zu_screen_ginstall,      zu_fog_ginstall,
     zu_sound_ginstall,       zu_soundmixer_ginstall, zu_scn3d_ginstall,       zu_geom_ginstall,

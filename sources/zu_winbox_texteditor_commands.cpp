@@ -5,6 +5,7 @@
 #include "zu_bitmap.h"
 #include "zu_file.h"
 #include "zu_filememory.h"
+#include "zu_kesta.h"
 #include "zu_mem.h"
 #include "zu_str.h"
 #include "zu_sys.h"
@@ -238,6 +239,30 @@ void deletebitmap(ttexteditorstate *editor)
     zu_bitmap_free(picture);
 }
 
+// The chosen picture of the document, -1 for none.
+int choosebitmap(zu_twbtexteditor *document)
+{
+    for (int i = 0; i < zu_winbox_texteditorgetnbbitmap(document); i++)
+        zu_winbox_addselect(0, zu_winbox_texteditorgetptrbitmap(document, i)->name, 0);
+    return zu_winbox_select("Select bitmap", nullptr, nullptr, -1, -1, 1);
+}
+
+void insertbitmap(ttexteditorstate *editor)
+{
+    zu_tbitmap *picture = zu_kesta_load();
+    if (picture != nullptr && zu_winbox_texteditorinsertbitmap(editor->document, picture) < 0) zu_bitmap_free(picture);
+}
+
+// The picture editor works on a copy; what it hands back replaces the
+// picture of that name.
+void editbitmap(ttexteditorstate *editor)
+{
+    zu_tbitmap *picture = zu_winbox_texteditorgetptrbitmap(editor->document, choosebitmap(editor->document));
+    if (picture == nullptr) return;
+    zu_tbitmap *edited = zu_kesta_main(zu_bitmap_copy(picture));
+    if (edited != nullptr && zu_winbox_texteditorinsertbitmap(editor->document, edited) < 0) zu_bitmap_free(edited);
+}
+
 void gotofunction(ttexteditorstate *editor)
 {
     std::vector<int> lines;
@@ -390,9 +415,9 @@ int zu_winbox_texteditorcommand(ttexteditorstate *editor, int key)
         {"File", "Exit", 0, true, fileexit},
         // Insert and Edit open the picture editor, which this toolkit does
         // not have: they take the menu pick and do nothing.
-        {"Bitmap", "Insert", 0, false, [](ttexteditorstate *) {}},
+        {"Bitmap", "Insert", 0, false, insertbitmap},
         {"Bitmap", "Delete", 0, false, deletebitmap},
-        {"Bitmap", "Edit", 0, false, [](ttexteditorstate *) {}},
+        {"Bitmap", "Edit", 0, false, editbitmap},
         {"Wex", "Goto function", 0, false, gotofunction},
         {"Wex", "Get tree", 0, false, gettree},
         {"Wex", "Compile F10", 137, false, [](ttexteditorstate *e) { wexbuild(e, COMPILE); }},

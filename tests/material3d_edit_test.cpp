@@ -3,6 +3,7 @@
 // box, the animation choice shown on opening, and the screen put back.
 #include "zu_testwinbox.h"
 
+#include "zu_kesta.h"
 #include "zu_material3d.h"
 
 #include <string>
@@ -171,6 +172,19 @@ TEST_P(Material3dEditTest, EditTextureHandsTheTextureToThePictureEditorAndStaysO
     ASSERT_EQ(zu_material3d_getbitmap(m), texture);
     set(0, 0, 0, 0, 0);
     act("Edit texture");
+    // The picture editor opens; its Quit button with Ok hands the texture back.
+    step([] { zu_winbox_pushanswer("0"); });
+    for (int phase : {ZU_PLATFORM_TOUCHBEGAN, ZU_PLATFORM_TOUCHENDED})
+        step([phase] {
+            zu_twbwindow *w = ptr_tkesta.window;
+            if (w == nullptr) {
+                ADD_FAILURE() << "the picture editor is not open";
+                return;
+            }
+            zu_platform_testmouse(phase, zu_winbox_windowgetrealposxressource(w, "Quit") + 4,
+                                  zu_winbox_windowgetrealposyressource(w, "Quit") + 4);
+            zu_testinput::get().held = phase == ZU_PLATFORM_TOUCHBEGAN;
+        });
     act("Mipmap");
     act("Close");
     zu_material3d_edit(m);

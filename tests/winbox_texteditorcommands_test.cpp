@@ -5,6 +5,7 @@
 #include "zu_testwinbox.h"
 
 #include "zu_file.h"
+#include "zu_kesta.h"
 #include "zu_mem.h"
 #include "zu_str.h"
 #include "zu_sys.h"
@@ -413,10 +414,46 @@ TEST_P(WinboxEditorCommandsTest, DeletingAPictureRenumbersTheLines)
     zu_winbox_pushanswer("-1");
     a.menu("Bitmap", "Delete");
     EXPECT_EQ(zu_winbox_texteditorgetnbbitmap(d), 1);
-    // Insert and Edit need the picture editor: they change nothing.
+
+    // Insert loads through the picture editor's dialog; a cancelled choice
+    // adds nothing.
+    zu_winbox_pushanswer("");
     EXPECT_EQ(a.menu("Bitmap", "Insert"), 1);
-    EXPECT_EQ(a.menu("Bitmap", "Edit"), 1);
     EXPECT_EQ(zu_winbox_texteditorgetnbbitmap(d), 1);
+    zu_tbitmap *third = zu_bitmap_create("third", 3, 3, 24);
+    zu_bitmap_savetga(third, "third.tga");
+    zu_bitmap_free(third);
+    zu_winbox_pushanswer("third.tga");
+    a.menu("Bitmap", "Insert");
+    ASSERT_EQ(zu_winbox_texteditorgetnbbitmap(d), 2);
+    EXPECT_STREQ(zu_winbox_texteditorgetptrbitmap(d, 1)->name, "third");
+
+    // Edit hands a copy to the picture editor, whose picture takes the
+    // place of the one of its name; a cancelled choice does nothing.
+    zu_tbitmap *before = zu_winbox_texteditorgetptrbitmap(d, 0);
+    zu_winbox_pushanswer("-1");
+    EXPECT_EQ(a.menu("Bitmap", "Edit"), 1);
+    EXPECT_EQ(zu_winbox_texteditorgetptrbitmap(d, 0), before);
+    // The picture editor's window needs a screen at least 640 wide.
+    if (width < 640) return;
+    zu_winbox_pushanswer("0");
+    step([] { zu_winbox_pushanswer("0"); });
+    for (int phase : {ZU_PLATFORM_TOUCHBEGAN, ZU_PLATFORM_TOUCHENDED})
+        step([phase] {
+            zu_twbwindow *w = ptr_tkesta.window;
+            if (w == nullptr) {
+                ADD_FAILURE() << "the picture editor is not open";
+                return;
+            }
+            zu_platform_testmouse(phase, zu_winbox_windowgetrealposxressource(w, "Quit") + 4,
+                                  zu_winbox_windowgetrealposyressource(w, "Quit") + 4);
+            zu_testinput::get().held = phase == ZU_PLATFORM_TOUCHBEGAN;
+        });
+    a.menu("Bitmap", "Edit");
+    EXPECT_FALSE(starved());
+    ASSERT_EQ(zu_winbox_texteditorgetnbbitmap(d), 2);
+    EXPECT_NE(zu_winbox_texteditorgetptrbitmap(d, 0), before);
+    EXPECT_STREQ(zu_winbox_texteditorgetptrbitmap(d, 0)->name, "second");
 }
 
 TEST_P(WinboxEditorCommandsTest, GotoFunctionAndGetTreeMoveOrTypeAtTheCursor)
