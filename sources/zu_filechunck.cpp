@@ -318,3 +318,25 @@ int zu_filechunck_readstring(int handle, char *destination)
 }
 
 int zu_filechunck_writestring(int handle, const char *text) { return zu_filechunck_write(handle, text, ZU_STRSIZE); }
+
+uint8_t *zu_filechunck_readwhole(int handle, int limit, int fileend, const char *tag, int *size, bool *found)
+{
+    int at = zu_filechunck_openread(handle, limit, tag, 0);
+    if (found != nullptr) *found = at >= 0;
+    if (at < 0) return nullptr;
+    int end = zu_filechunck_getcurrentend(handle);
+    int n = end - (at + 8);
+    uint8_t *bytes = nullptr;
+    if (end <= fileend && n >= 0) {
+        bytes = static_cast<uint8_t *>(zu_mem_alloc(n > 0 ? n : 1));
+        zu_file_seek(handle, at + 8, 0);
+        if (n > 0 && zu_file_read(handle, bytes, n) != n) {
+            zu_mem_dealloc(bytes);
+            bytes = nullptr;
+        }
+    }
+    zu_filechunck_close(handle);
+    *size = n;
+    return bytes;
+}
+

@@ -6,6 +6,9 @@
 
 #include "zu_types.h"
 
+#include <cstdint>
+#include <cstring>
+
 struct zu_twex;
 
 #define ZU_FILECHUNCK_READ 1
@@ -71,3 +74,37 @@ int zu_filechunck_readvoid(int handle, void **value);
 int zu_filechunck_writevoid(int handle, void *value);
 int zu_filechunck_readstring(int handle, char *destination);
 int zu_filechunck_writestring(int handle, const char *text);
+
+// The bytes of a child chunk of the open chunk, read whole into a block the
+// caller deallocates: null when it is missing (found false) or its bytes are
+// not all within fileend. size gets the chunk's data size.
+uint8_t *zu_filechunck_readwhole(int handle, int limit, int fileend, const char *tag, int *size,
+                                 bool *found = nullptr);
+
+// Little-endian values out of a chunk's bytes read whole; reading past the
+// end marks the reader failed instead of overrunning.
+struct zu_tchunkreader {
+    const uint8_t *bytes;
+    int size, at;
+    bool ok;
+    int left() const { return size - at; }
+    int32_t int32()
+    {
+        if (left() < 4) {
+            ok = false;
+            return 0;
+        }
+        const uint8_t *p = bytes + at;
+        at += 4;
+        return (int32_t)((uint32_t)p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16 | (uint32_t)p[3] << 24);
+    }
+    float real()
+    {
+        int32_t v = int32();
+        float f;
+        memcpy(&f, &v, 4);
+        return f;
+    }
+    // A count the bytes left can hold at `each` bytes per record.
+    bool count(int32_t n, int each) const { return n >= 0 && (int64_t)n * each <= left(); }
+};

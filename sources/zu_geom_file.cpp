@@ -31,59 +31,7 @@ const int VERTEXBYTES = 52;
 
 template <typename T> T *cell(zu_txarray *x, int i) { return static_cast<T *>(zu_xarray_getcell(x, i, 0)); }
 
-// The bytes of a sub-chunk of the open chunk, read whole: null when it is
-// missing (found false) or its bytes are not all in the file.
-uint8_t *subchunk(int file, int limit, int fileend, const char *tag, int *size, bool *found = nullptr)
-{
-    int at = zu_filechunck_openread(file, limit, tag, 0);
-    if (found != nullptr) *found = at >= 0;
-    if (at < 0) return nullptr;
-    int end = zu_filechunck_getcurrentend(file);
-    int n = end - (at + 8);
-    uint8_t *bytes = nullptr;
-    if (end <= fileend && n >= 0) {
-        bytes = static_cast<uint8_t *>(zu_mem_alloc(n > 0 ? n : 1));
-        zu_file_seek(file, at + 8, 0);
-        if (n > 0 && zu_file_read(file, bytes, n) != n) {
-            zu_mem_dealloc(bytes);
-            bytes = nullptr;
-        }
-    }
-    zu_filechunck_close(file);
-    *size = n;
-    return bytes;
-}
-
-// Little-endian values out of a sub-chunk's bytes; reading past its end
-// marks the reader failed.
-struct treader {
-    const uint8_t *bytes;
-    int size, at;
-    bool ok;
-    int left() const { return size - at; }
-    int32_t int32()
-    {
-        if (left() < 4) {
-            ok = false;
-            return 0;
-        }
-        const uint8_t *p = bytes + at;
-        at += 4;
-        return (int32_t)((uint32_t)p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16 | (uint32_t)p[3] << 24);
-    }
-    float real()
-    {
-        int32_t v = int32();
-        float f;
-        memcpy(&f, &v, 4);
-        return f;
-    }
-    // A count the bytes left can hold at `each` bytes per record.
-    bool count(int32_t n, int each) const { return n >= 0 && (int64_t)n * each <= left(); }
-};
-
-// A vertex array: its count, then its vertices; null for none.
-bool readvertices(treader &r, zu_txarray **to)
+bool readvertices(zu_tchunkreader &r, zu_txarray **to)
 {
     int32_t n = r.int32();
     if (!r.ok || !r.count(n, VERTEXBYTES)) return false;
@@ -107,7 +55,7 @@ bool readvertices(treader &r, zu_txarray **to)
 // The MESH body into zeroed batches; false on the first count that the
 // bytes left cannot hold. What was made stays in the batches for the
 // caller to free.
-bool readmeshes(treader &r, zu_tgeom *geom)
+bool readmeshes(zu_tchunkreader &r, zu_tgeom *geom)
 {
     int32_t meshes = r.int32();
     if (!r.ok || !r.count(meshes, MESHBYTES)) return false;
@@ -260,9 +208,9 @@ zu_tgeom *zu_geom_loadchunck(int file, int limit, int offset)
         return nullptr;
     }
     int size = 0;
-    uint8_t *bytes = subchunk(file, limit, fileend, "VERS", &size);
+    uint8_t *bytes = zu_filechunck_readwhole(file, limit, fileend, "VERS", &size);
     if (bytes != nullptr) zu_mem_dealloc(bytes);
-    bytes = subchunk(file, limit, fileend, "PACK", &size);
+    bytes = zu_filechunck_readwhole(file, limit, fileend, "PACK", &size);
     if (bytes == nullptr) {
         zu_filechunck_close(file);
         return nullptr;
@@ -270,10 +218,10 @@ zu_tgeom *zu_geom_loadchunck(int file, int limit, int offset)
     zu_mem_dealloc(bytes);
     auto *geom = static_cast<zu_tgeom *>(zu_mem_clearalloc((int)sizeof(zu_tgeom)));
     bool found = false;
-    bytes = subchunk(file, limit, fileend, "MESH", &size, &found);
+    bytes = zu_filechunck_readwhole(file, limit, fileend, "MESH", &size, &found);
     bool ok = !found;
     if (bytes != nullptr) {
-        treader r = {bytes, size, 0, true};
+        zu_tchunkreader r = {bytes, size, 0, true};
         ok = readmeshes(r, geom);
         zu_mem_dealloc(bytes);
     }

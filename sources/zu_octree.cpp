@@ -427,68 +427,18 @@ void checkduplicates(zu_toctree *o)
 
 void red(const char *text) { zu_winbox_printcolorconsol(text, ZU_OCTREE_RED); }
 
-// The bytes of a sub-chunk of the open chunk, read whole into a block:
-// null when it is missing or its bytes are not all in the file.
-uint8_t *subchunk(int file, int limit, int fileend, const char *tag, int *size)
-{
-    int at = zu_filechunck_openread(file, limit, tag, 0);
-    if (at < 0) return nullptr;
-    int end = zu_filechunck_getcurrentend(file);
-    int n = end - (at + 8);
-    uint8_t *bytes = nullptr;
-    if (end <= fileend) {
-        bytes = static_cast<uint8_t *>(zu_mem_alloc(n > 0 ? n : 1));
-        zu_file_seek(file, at + 8, 0);
-        if (n > 0 && zu_file_read(file, bytes, n) != n) {
-            zu_mem_dealloc(bytes);
-            bytes = nullptr;
-        }
-    }
-    zu_filechunck_close(file);
-    *size = n;
-    return bytes;
-}
-
-// Little-endian values out of a sub-chunk's bytes; reading past its end
-// marks the reader failed.
-struct treader {
-    const uint8_t *bytes;
-    int size, at;
-    bool ok;
-    int left() const { return size - at; }
-    int32_t int32()
-    {
-        if (left() < 4) {
-            ok = false;
-            return 0;
-        }
-        const uint8_t *p = bytes + at;
-        at += 4;
-        return (int32_t)((uint32_t)p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16 | (uint32_t)p[3] << 24);
-    }
-    float real()
-    {
-        int32_t v = int32();
-        float f;
-        memcpy(&f, &v, 4);
-        return f;
-    }
-    // A count that the bytes left can hold at `each` bytes per cell.
-    bool count(int32_t n, int each) const { return n >= 0 && (int64_t)n * each <= left(); }
-};
-
 bool readvalue(int file, int limit, int fileend, const char *tag, int32_t *value)
 {
     int size = 0;
-    uint8_t *bytes = subchunk(file, limit, fileend, tag, &size);
+    uint8_t *bytes = zu_filechunck_readwhole(file, limit, fileend, tag, &size);
     if (bytes == nullptr) return false;
-    treader r = {bytes, size, 0, true};
+    zu_tchunkreader r = {bytes, size, 0, true};
     *value = r.int32();
     zu_mem_dealloc(bytes);
     return r.ok;
 }
 
-bool readlinks(treader &r, int32_t &n, zu_p32<toctreelink> &p, int count)
+bool readlinks(zu_tchunkreader &r, int32_t &n, zu_p32<toctreelink> &p, int count)
 {
     if (!r.count(count, 4)) return false;
     toctreelink *l = makecells(n, p, count);
@@ -497,7 +447,7 @@ bool readlinks(treader &r, int32_t &n, zu_p32<toctreelink> &p, int count)
     return r.ok;
 }
 
-bool readnodes(treader &r, zu_toctree *o, int version)
+bool readnodes(zu_tchunkreader &r, zu_toctree *o, int version)
 {
     int sizes = version < ZU_OCTREE_THREESIZES ? 1 : 3;
     int32_t count = r.int32();
@@ -545,17 +495,17 @@ zu_toctree *readbody(int file, int limit, int fileend, int version)
     zu_toctree *o = static_cast<zu_toctree *>(zu_mem_clearalloc((int)sizeof(zu_toctree)));
     bool ok = readvalue(file, limit, fileend, "LEVL", &o->levels);
     int size = 0;
-    uint8_t *bytes = ok ? subchunk(file, limit, fileend, "NODE", &size) : nullptr;
+    uint8_t *bytes = ok ? zu_filechunck_readwhole(file, limit, fileend, "NODE", &size) : nullptr;
     if (bytes != nullptr) {
-        treader r = {bytes, size, 0, true};
+        zu_tchunkreader r = {bytes, size, 0, true};
         ok = readnodes(r, o, version);
         zu_mem_dealloc(bytes);
     } else {
         ok = false;
     }
-    bytes = ok ? subchunk(file, limit, fileend, "EXCL", &size) : nullptr;
+    bytes = ok ? zu_filechunck_readwhole(file, limit, fileend, "EXCL", &size) : nullptr;
     if (bytes != nullptr) {
-        treader r = {bytes, size, 0, true};
+        zu_tchunkreader r = {bytes, size, 0, true};
         int32_t count = r.int32();
         ok = r.ok && readlinks(r, o->nbexclude, o->exclude, count);
         zu_mem_dealloc(bytes);
