@@ -834,13 +834,6 @@ class GeomScriptTest : public ZuScriptCallTest {
     {
         zu_testrun("geometry", operation, args, zu_wextools_ginstall);
     }
-    float freg(int n)
-    {
-        uint32_t w = zu_testregistervalue(3 * n + 1);
-        float f;
-        memcpy(&f, &w, 4);
-        return f;
-    }
 };
 
 TEST_F(GeomScriptTest, OutArgumentsAndNullHandles)

@@ -46,13 +46,6 @@ class Obj3dScriptTest : public ZuScriptCallTest {
         zu_testrun("meshes", operation, args, zu_wextools_ginstall);
     }
     int reg(int n) { return (int32_t)zu_testregistervalue(3 * n); }
-    float freg(int n)
-    {
-        uint32_t w = zu_testregistervalue(3 * n + 1);
-        float f;
-        memcpy(&f, &w, 4);
-        return f;
-    }
 };
 
 TEST_F(Obj3dScriptTest, OutArgumentsComeBackIntoTheScriptsVariables)

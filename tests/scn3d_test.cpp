@@ -299,13 +299,6 @@ class Scn3dScriptTest : public ZuScriptCallTest {
     {
         zu_testrun("scenes", operation, args, zu_wextools_ginstall);
     }
-    float freg(int n)
-    {
-        uint32_t w = zu_testregistervalue(3 * n + 1);
-        float f;
-        memcpy(&f, &w, 4);
-        return f;
-    }
 };
 
 TEST_F(Scn3dScriptTest, CameraOutArgumentsAndNullScenes)

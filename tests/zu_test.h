@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -188,6 +189,14 @@ class ZuScriptCallTest : public ZuDriverTest {
     {
         zu_wex_free(keep);
         ZuDriverTest::TearDown();
+    }
+    // The float a call left in the script's result register n.
+    float freg(int n)
+    {
+        uint32_t w = zu_testregistervalue(3 * n + 1);
+        float f;
+        memcpy(&f, &w, 4);
+        return f;
     }
 };
 
