@@ -191,3 +191,27 @@ int zu_scn3d_blend3d(zu_tscn3d *scene, int other, float f, int flags);
 // Emits the faces of objects transformed beforehand.
 int zu_scn3d_displaytransformobj3d(zu_tscn3d *scene, zu_tobj3d *object);
 int zu_scn3d_displaytransform(zu_tscn3d *scene);
+
+// Hierarchy, links, deletion, copies of objects, sorting, face octree -----------------
+
+
+// Objects, faces, scene box and sphere, primitives, material lookups ------------------
+
+
+// Scene copy, merge, check, materials and animation tracks ----------------------------
+
+
+// Scene file (SCEN chunk, .scn and .anm files) ----------------------------------------
+
+
+// Scene lighting ----------------------------------------------------------------------
+
+
+// Mesh tools: normals, weld, polygons, triangles, scale, reduction, explode -----------
+
+
+// Collision tests ---------------------------------------------------------------------
+
+
+// Light bakes: shadowed point lights and radiosity ------------------------------------
+

@@ -86,6 +86,70 @@ int installtransform(zu_twex *c)
     return 0;
 }
 
+// Hierarchy and face octree -----------------------------------------------------------
+
+int installhierarchy(zu_twex *c)
+{
+    (void)c;
+    return 0;
+}
+
+// Objects and primitives --------------------------------------------------------------
+
+int installobjects(zu_twex *c)
+{
+    (void)c;
+    return 0;
+}
+
+// Copy, merge, check and animation tracks ---------------------------------------------
+
+int installcopy(zu_twex *c)
+{
+    (void)c;
+    return 0;
+}
+
+// Scene file --------------------------------------------------------------------------
+
+int installfile(zu_twex *c)
+{
+    (void)c;
+    return 0;
+}
+
+// Lighting ----------------------------------------------------------------------------
+
+int installlighting(zu_twex *c)
+{
+    (void)c;
+    return 0;
+}
+
+// Mesh tools --------------------------------------------------------------------------
+
+int installtools(zu_twex *c)
+{
+    (void)c;
+    return 0;
+}
+
+// Collision tests ---------------------------------------------------------------------
+
+int installcollision(zu_twex *c)
+{
+    (void)c;
+    return 0;
+}
+
+// Light bakes -------------------------------------------------------------------------
+
+int installbake(zu_twex *c)
+{
+    (void)c;
+    return 0;
+}
+
 } // namespace
 
 int zu_scn3d_ginstall(zu_twex *wexclass)
@@ -93,5 +157,13 @@ int zu_scn3d_ginstall(zu_twex *wexclass)
     installrecord(wexclass);
     installdisplay(wexclass);
     installtransform(wexclass);
+    installhierarchy(wexclass);
+    installobjects(wexclass);
+    installcopy(wexclass);
+    installfile(wexclass);
+    installlighting(wexclass);
+    installtools(wexclass);
+    installcollision(wexclass);
+    installbake(wexclass);
     return 0;
 }
