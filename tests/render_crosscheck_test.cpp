@@ -38,6 +38,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -353,6 +354,38 @@ class RenderCrossCheckTest : public ZuDriverTest {
 };
 
 // The index of the layer colour nearest to a pixel.
+// The two renderers agree away from polygon edges (near marks those pixels):
+// the same pixels covered, colours within a few levels on average, and,
+// given layer, the same polygon in front everywhere.
+void expectagree(const tpicture &soft, const tpicture &gl, const std::vector<uint8_t> &near,
+                 const std::function<int(uint16_t)> &layer)
+{
+    ASSERT_EQ(soft.pixels.size(), gl.pixels.size());
+    int covered = 0, coverage = 0, interior = 0, order = 0;
+    double diff[3] = {0, 0, 0};
+    for (size_t i = 0; i < soft.pixels.size(); i++) {
+        uint16_t s = soft.pixels[i], g = gl.pixels[i];
+        covered += s != 0;
+        if (near[i]) continue;
+        if ((s != 0) != (g != 0)) {
+            coverage++;
+            continue;
+        }
+        if (s == 0) continue;
+        interior++;
+        for (int c = 0; c < 3; c++)
+            diff[c] += std::abs(channel(s, c) - channel(g, c));
+        if (layer) order += layer(s) != layer(g);
+    }
+    ASSERT_GT(covered, 2000);
+    ASSERT_GT(interior, covered / 2);
+    EXPECT_EQ(coverage, 0);
+    EXPECT_LE(diff[0] / interior, 12.0) << "red";
+    EXPECT_LE(diff[1] / interior, 6.0) << "green";
+    EXPECT_LE(diff[2] / interior, 12.0) << "blue";
+    EXPECT_EQ(order, 0);
+}
+
 int layerof(const tframe &frame, uint16_t p)
 {
     int best = -1, bestd = 1 << 30;
@@ -371,32 +404,10 @@ TEST_F(RenderCrossCheckTest, SoftwareAndGlesFramesAgree)
             SCOPED_TRACE(std::string(frame.name) + (screenmode ? " rotated" : " portrait"));
             tpicture soft = draw(frame, false, screenmode);
             tpicture gl = draw(frame, true, screenmode);
-            std::vector<uint8_t> near = edges(frame, screenmode);
-            ASSERT_EQ(soft.pixels.size(), gl.pixels.size());
-            int covered = 0, coverage = 0, interior = 0, order = 0;
-            double diff[3] = {0, 0, 0};
-            for (size_t i = 0; i < soft.pixels.size(); i++) {
-                uint16_t s = soft.pixels[i], g = gl.pixels[i];
-                covered += s != 0;
-                if (near[i]) continue;
-                if ((s != 0) != (g != 0)) {
-                    coverage++;
-                    continue;
-                }
-                if (s == 0) continue;
-                interior++;
-                for (int c = 0; c < 3; c++)
-                    diff[c] += std::abs(channel(s, c) - channel(g, c));
-                if (frame.layers) order += layerof(frame, s) != layerof(frame, g);
-            }
-            ASSERT_GT(covered, 2000);
             ASSERT_GT(std::count_if(gl.pixels.begin(), gl.pixels.end(), [](uint16_t p) { return p != 0; }), 2000);
-            ASSERT_GT(interior, covered / 2);
-            EXPECT_EQ(coverage, 0);
-            EXPECT_LE(diff[0] / interior, 12.0) << "red";
-            EXPECT_LE(diff[1] / interior, 6.0) << "green";
-            EXPECT_LE(diff[2] / interior, 12.0) << "blue";
-            EXPECT_EQ(order, 0);
+            expectagree(soft, gl, edges(frame, screenmode),
+                        frame.layers ? std::function<int(uint16_t)>([&](uint16_t p) { return layerof(frame, p); })
+                                     : nullptr);
         }
 }
 
@@ -547,30 +558,8 @@ TEST_F(RenderCrossCheckTest, SceneAlongACameraPathAgrees)
                 std::vector<std::vector<std::array<float, 2>>> outlines;
                 tpicture soft = drawscene(scene, false, screenmode, &outlines);
                 tpicture gl = drawscene(scene, true, screenmode, nullptr);
-                std::vector<uint8_t> near = edgemask(outlines, screenmode);
-                int covered = 0, coverage = 0, interior = 0, order = 0;
-                double diff[3] = {0, 0, 0};
-                for (size_t i = 0; i < soft.pixels.size(); i++) {
-                    uint16_t s = soft.pixels[i], g = gl.pixels[i];
-                    covered += s != 0;
-                    if (near[i]) continue;
-                    if ((s != 0) != (g != 0)) {
-                        coverage++;
-                        continue;
-                    }
-                    if (s == 0) continue;
-                    interior++;
-                    for (int c = 0; c < 3; c++)
-                        diff[c] += std::abs(channel(s, c) - channel(g, c));
-                    if (layers) order += scenelayer(s) != scenelayer(g);
-                }
-                ASSERT_GT(covered, 2000);
-                ASSERT_GT(interior, covered / 2);
-                EXPECT_EQ(coverage, 0);
-                EXPECT_LE(diff[0] / interior, 12.0) << "red";
-                EXPECT_LE(diff[1] / interior, 6.0) << "green";
-                EXPECT_LE(diff[2] / interior, 12.0) << "blue";
-                EXPECT_EQ(order, 0);
+                expectagree(soft, gl, edgemask(outlines, screenmode),
+                            layers ? std::function<int(uint16_t)>(scenelayer) : nullptr);
             }
         }
         zu_scn3d_free(scene);
