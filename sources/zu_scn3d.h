@@ -263,9 +263,59 @@ int zu_scn3d_getmaterial3dindex(zu_tscn3d *scene, zu_tmaterial3d *material);
 
 // Scene copy, merge, check, materials and animation tracks ----------------------------
 
+struct zu_tbitmap;
+
+// A deep copy sharing nothing with the source: own pictures, arrays, trees
+// and octrees; renderer handles and geometry are left for install to make.
+zu_tscn3d *zu_scn3d_copy(zu_tscn3d *scene);
+// Appends deep copies of the other scene's objects, roots and camera keys;
+// materials are matched by picture name, case ignored. A scene merged with
+// itself is left as it is.
+int zu_scn3d_mergescn3d(zu_tscn3d *scene, zu_tscn3d *new_tscn3d);
+// The scene takes the picture in every case; the index of the material that
+// holds it (one of the same picture name is reused), 0 for a null picture.
+int zu_scn3d_insertmaterial3d(zu_tscn3d *scene, zu_tbitmap *ptr_tbitmap, int destructivecrunch);
+// Drops empty objects, gives a scene without materials the "Nullpicture",
+// clamps face channels and materials, settles normals, spheres and the
+// frame count.
+zu_tscn3d *zu_scn3d_check(zu_tscn3d *scene);
+zu_tscn3d *zu_scn3d_updatenbmaxanim(zu_tscn3d *scene);
+int zu_scn3d_getnbmaxanim(zu_tscn3d *scene);
+int zu_scn3d_insertanim(zu_tscn3d *scene, int numframe, zu_tscn3d *new_tscn3d);
+int zu_scn3d_deleteanim(zu_tscn3d *scene, int numframe, int nbframe);
+// Halves the frames: 1 when done, 0 for two frames or fewer.
+int zu_scn3d_optimizeanim(zu_tscn3d *scene);
+int zu_scn3d_freeanim(zu_tscn3d *scene);
+int zu_scn3d_getnbcameraanim(zu_tscn3d *scene);
+int zu_scn3d_insertcameraanimarray(zu_tscn3d *scene, int numframe, int nb_teng3dquatern,
+                                   zu_teng3dquatern *ptr_teng3dquatern);
+int zu_scn3d_insertcameraanim(zu_tscn3d *scene, int numframe, zu_tscn3d *new_tscn3d);
+int zu_scn3d_insertcameraanimangle(zu_tscn3d *scene, int numframe, float posx, float posy, float posz, int angx,
+                                   int angy, int angz);
+int zu_scn3d_getcameraanimangle(zu_tscn3d *scene, int numframe, float *posx, float *posy, float *posz, int *angx,
+                                int *angy, int *angz);
+// Position 0 is refused.
+int zu_scn3d_deletecameraanim(zu_tscn3d *scene, int numframe, int nbframe);
+int zu_scn3d_freecameraanim(zu_tscn3d *scene);
+// count := (frame << 16) / speed, unsigned; 0 for speed 0.
+int zu_scn3d_setcameracount(zu_tscn3d *scene, int numframe);
+int zu_scn3d_setquaterncount(zu_tscn3d *scene, int numframe);
+int zu_scn3d_setmorphcount(zu_tscn3d *scene, int numframe);
 
 // Scene file (SCEN chunk, .scn and .anm files) ----------------------------------------
 
+// Runs zu_scn3d_check, then writes the SCEN chunk (a null scene gives an
+// empty one).
+int zu_scn3d_savechunck(zu_tscn3d *scene, int file);
+// Through the file layer's safe save: 0 saved, -1 the old file kept.
+int zu_scn3d_save(zu_tscn3d *scene, const char *path);
+// The SCEN chunk among the chunks from offset on, within limit; null for a
+// missing, obsolete or damaged scene (reported on the console).
+zu_tscn3d *zu_scn3d_loadchunck(int file, int limit, int offset);
+zu_tscn3d *zu_scn3d_load(const char *path);
+// A copy whose objects keep their animation on a four-point stub mesh,
+// saved like zu_scn3d_save.
+int zu_scn3d_exportanim(zu_tscn3d *scene, const char *path);
 
 // Scene lighting ----------------------------------------------------------------------
 

@@ -141,7 +141,27 @@ int installobjects(zu_twex *c)
 
 int installcopy(zu_twex *c)
 {
-    (void)c;
+    ZU_SCN3D_BIND(c, zu_scn3d_copy);
+    ZU_SCN3D_BIND(c, zu_scn3d_mergescn3d);
+    // The picture is checked too: a script that hands none made a mistake.
+    ZU_SCN3D_BIND(c, zu_scn3d_insertmaterial3d, .handles = 0b11);
+    ZU_SCN3D_BIND(c, zu_scn3d_check, .kind = ZU_WEX_INT);
+    ZU_SCN3D_BIND(c, zu_scn3d_updatenbmaxanim, .kind = ZU_WEX_INT);
+    ZU_SCN3D_BIND(c, zu_scn3d_getnbmaxanim);
+    ZU_SCN3D_BIND(c, zu_scn3d_optimizeanim);
+    ZU_SCN3D_BIND(c, zu_scn3d_insertanim);
+    ZU_SCN3D_BIND(c, zu_scn3d_deleteanim);
+    ZU_SCN3D_BIND(c, zu_scn3d_freeanim);
+    ZU_SCN3D_BIND(c, zu_scn3d_getnbcameraanim);
+    ZU_SCN3D_BIND(c, zu_scn3d_insertcameraanimarray);
+    ZU_SCN3D_BIND(c, zu_scn3d_insertcameraanim);
+    ZU_SCN3D_BIND(c, zu_scn3d_insertcameraanimangle);
+    ZU_SCN3D_BIND(c, zu_scn3d_getcameraanimangle);
+    ZU_SCN3D_BIND(c, zu_scn3d_deletecameraanim);
+    ZU_SCN3D_BIND(c, zu_scn3d_freecameraanim);
+    ZU_SCN3D_BIND(c, zu_scn3d_setcameracount);
+    ZU_SCN3D_BIND(c, zu_scn3d_setquaterncount);
+    ZU_SCN3D_BIND(c, zu_scn3d_setmorphcount);
     return 0;
 }
 
@@ -149,7 +169,12 @@ int installcopy(zu_twex *c)
 
 int installfile(zu_twex *c)
 {
-    (void)c;
+    ZU_SCN3D_BIND(c, zu_scn3d_savechunck);
+    ZU_SCN3D_BIND(c, zu_scn3d_save);
+    // The readers take a file handle and a path: nothing to check.
+    ZU_WEX_BIND(c, zu_scn3d_loadchunck);
+    ZU_WEX_BIND(c, zu_scn3d_load);
+    ZU_SCN3D_BIND(c, zu_scn3d_exportanim);
     return 0;
 }
 
