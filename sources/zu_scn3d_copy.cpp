@@ -335,8 +335,11 @@ zu_tscn3d *zu_scn3d_check(zu_tscn3d *scene)
             if (o->nbnormal <= 0 || o->nbnormal != o->nbpoint ||
                 (int64_t)o->nbnormal * o->nbmorph != o->nbmorphnormal)
                 zu_obj3d_makenormpts(o);
-        } else if (o->nbnormal > 0) {
+        } else {
+            // Normals exist exactly when a flag asks for them: none are built
+            // here, and morph normals left without normals go too.
             zu_obj3d_deletenormpts(o);
+            zu_array_freep32(o->nbmorphnormal, o->morphnormal);
         }
         zu_obj3d_makesphere(o);
         if (o->nbquatern > 0 || o->nbmorph > 0) zu_octree_deleteall(&o->octree);
