@@ -23,6 +23,26 @@ void releaseowner(zu_taddr &parentclass, zu_taddr &deleteparentclass)
     deleteparentclass = 0;
 }
 
+// The immediate polygon's mode for world-space faces.
+constexpr int polygon3d = 1;
+
+// One corner of a primitive's face in the immediate polygon.
+void corner(float x, float y, float z, float u, float v)
+{
+    zu_render_vertex(x, y, z, 255.0f, 255.0f, 255.0f);
+    zu_render_mapchannel(u, v);
+}
+
+struct tprimitiveshade {
+    int material, rendermode, level, red, green, blue;
+};
+
+void appendface(zu_tscn3d *scene, int object, const tprimitiveshade &s)
+{
+    zu_render_abort();
+    zu_scn3d_insertobj3dsimpleface(scene, object, 3, 1, s.material, s.level, s.red, s.green, s.blue, s.rendermode, 0);
+}
+
 } // namespace
 
 int zu_scn3d_insertobj3d(zu_tscn3d *scene, const char *name, float x, float y, float z)
@@ -85,6 +105,72 @@ int zu_scn3d_calculatesphere(zu_tscn3d *scene, float *x, float *y, float *z, flo
     if (z != nullptr) *z = (lo[2] + hi[2]) / 2.0f;
     // The driver's root gives 0 for a sum that is not positive.
     if (radius != nullptr) *radius = zu_driver_sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]) / 2.0f;
+    return 0;
+}
+
+int zu_scn3d_createbox(zu_tscn3d *scene, const char *name, float x, float y, float z, float sx, float sy, float sz,
+                       int material, int rendermode, int level, int red, int green, int blue)
+{
+    if (scene == nullptr) return 0;
+    int object = zu_scn3d_insertobj3d(scene, name, x, y, z);
+    zu_render_shader(0, material, level, red, green, blue, rendermode);
+    const tprimitiveshade shade = {material, rendermode, level, red, green, blue};
+    const float X = sx, Y = sy, Z = sz;
+    const float quads[6][4][3] = {
+        {{X, Y, Z}, {-X, Y, Z}, {-X, -Y, Z}, {X, -Y, Z}}, {{X, Y, -Z}, {X, -Y, -Z}, {-X, -Y, -Z}, {-X, Y, -Z}},
+        {{X, Y, Z}, {X, Y, -Z}, {-X, Y, -Z}, {-X, Y, Z}}, {{X, -Y, Z}, {-X, -Y, Z}, {-X, -Y, -Z}, {X, -Y, -Z}},
+        {{X, Y, Z}, {X, -Y, Z}, {X, -Y, -Z}, {X, Y, -Z}}, {{-X, Y, Z}, {-X, Y, -Z}, {-X, -Y, -Z}, {-X, -Y, Z}},
+    };
+    const float uv[4][2] = {{0, 0}, {256, 0}, {256, 256}, {0, 256}};
+    for (const auto &q : quads) {
+        zu_render_begin(polygon3d);
+        for (int k = 0; k < 4; k++)
+            corner(q[k][0], q[k][1], q[k][2], uv[k][0], uv[k][1]);
+        appendface(scene, object, shade);
+    }
+    zu_tobj3d *o = zu_scn3d_getindexedobj3d(scene, object);
+    zu_obj3d_weld(o);
+    zu_obj3d_facemap(o, -1);
+    zu_scn3d_purgematerial3d(scene);
+    zu_scn3d_check(scene);
+    return 0;
+}
+
+int zu_scn3d_createsphere(zu_tscn3d *scene, const char *name, float x, float y, float z, float radius, int slices,
+                          int material, int rendermode, int level, int red, int green, int blue)
+{
+    if (scene == nullptr) return 0;
+    int object = zu_scn3d_insertobj3d(scene, name, x, y, z);
+    zu_render_shader(0, material, level, red, green, blue, rendermode);
+    const tprimitiveshade shade = {material, rendermode, level, red, green, blue};
+    const int n = slices < 3 ? 3 : slices;
+    const float r = radius;
+    // Point and mapping of longitude s, latitude v.
+    auto put = [n, r](int s, int v) {
+        int l = zu_ftoi((float)s / (float)n * 8192.0f) & 8191;
+        int t = zu_ftoi((float)v / (float)n * 4096.0f) & 8191;
+        float cl = zu_eng3d_fcos[l], sl = zu_eng3d_fsin[l], ct = zu_eng3d_fcos[t], st = zu_eng3d_fsin[t];
+        corner(r * cl * st, r * ct, r * sl * st, 256.0f * cl * st, 256.0f * sl * st);
+    };
+    for (int v = 1; v < n; v++)
+        for (int s = 0; s < n; s++) {
+            zu_render_begin(polygon3d);
+            put(s, v);
+            put(s - 1, v);
+            put(s - 1, v - 1);
+            if (v > 1) put(s, v - 1);
+            appendface(scene, object, shade);
+        }
+    for (int s = 0; s < n; s++) {
+        zu_render_begin(polygon3d);
+        put(s, n - 1);
+        put(s + 1, n - 1);
+        put(s + 1, n);
+        appendface(scene, object, shade);
+    }
+    zu_obj3d_spheremap(zu_scn3d_getindexedobj3d(scene, object), -1);
+    zu_scn3d_purgematerial3d(scene);
+    zu_scn3d_check(scene);
     return 0;
 }
 

@@ -130,6 +130,8 @@ int installobjects(zu_twex *c)
     ZU_WEX_BIND(c, zu_scn3d_insertobj3dsimpleface);
     ZU_SCN3D_BIND(c, zu_scn3d_calculatesphere);
     ZU_SCN3D_BIND(c, zu_scn3d_calculatebox);
+    ZU_SCN3D_BIND(c, zu_scn3d_createbox);
+    ZU_SCN3D_BIND(c, zu_scn3d_createsphere);
     ZU_SCN3D_BIND(c, zu_scn3d_deletematerial3d);
     ZU_WEX_BINDAS(c, "zu_scn3d_replacematerial3d", replacematerial3dscript);
     ZU_SCN3D_BIND(c, zu_scn3d_getnamedmaterial3d);

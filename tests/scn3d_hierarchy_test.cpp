@@ -661,6 +661,98 @@ TEST_F(Scn3dHierarchyTest, SceneBoxHoldsTheOriginAndSkipsHiddenObjects)
     EXPECT_EQ(r, 0.0f);
 }
 
+// Corner positions of a face in object space.
+std::vector<std::array<float, 3>> corners(zu_tobj3d *o, int f) { return zu_testobj3d::facepositions(o)[(size_t)f]; }
+
+TEST_F(Scn3dHierarchyTest, BoxesWeldToEightPointsAndSixQuads)
+{
+    ptr_teng3d.weldingsize = 0.01f;
+    const float half[2][3] = {{1, 1, 1}, {2, 3, 4}};
+    for (const auto &h : half) {
+        freescene();
+        makescene();
+        zu_scn3d_createbox(scene, "box", 10, 20, 30, h[0], h[1], h[2], 0, 2, 200, 10, 20, 30);
+        ASSERT_EQ(scene->nbobj3d, 1);
+        zu_tobj3d *o = object(0);
+        EXPECT_STREQ(o->name, "box");
+        EXPECT_EQ(std::vector<float>(o->pos, o->pos + 3), (std::vector<float>{10, 20, 30}));
+        ASSERT_EQ(o->nbpoint, 8);
+        ASSERT_EQ(o->nbface, 6);
+        std::vector<std::array<float, 3>> points;
+        for (int p = 0; p < 8; p++)
+            points.push_back({o->point[3 * p], o->point[3 * p + 1], o->point[3 * p + 2]});
+        std::sort(points.begin(), points.end());
+        std::vector<std::array<float, 3>> expected;
+        for (float x : {-h[0], h[0]})
+            for (float y : {-h[1], h[1]})
+                for (float z : {-h[2], h[2]})
+                    expected.push_back({x, y, z});
+        EXPECT_EQ(points, expected);
+        // Each face is one whole side: four corners sharing one coordinate.
+        std::vector<std::pair<int, float>> sides;
+        for (int f = 0; f < 6; f++) {
+            const tobj3dface &face = o->face[f];
+            ASSERT_EQ(face.nbpoint, 4);
+            EXPECT_EQ(face.nbchannel, 1);
+            EXPECT_EQ(face.effectchannel, 3);
+            EXPECT_EQ(face.smoothgroup, 1);
+            EXPECT_EQ(face.rendermode[0], 2);
+            EXPECT_EQ(std::vector<int>(face.color[0], face.color[0] + 4), (std::vector<int>{200, 10, 20, 30}));
+            auto c = corners(o, f);
+            for (int a = 0; a < 3; a++)
+                if (c[0][a] == c[1][a] && c[0][a] == c[2][a] && c[0][a] == c[3][a]) sides.push_back({a, c[0][a]});
+        }
+        std::sort(sides.begin(), sides.end());
+        EXPECT_EQ(sides, (std::vector<std::pair<int, float>>{
+                             {0, -h[0]}, {0, h[0]}, {1, -h[1]}, {1, h[1]}, {2, -h[2]}, {2, h[2]}}));
+        EXPECT_EQ(scene->nbmaterial, 1) << "the check gives the scene its default material";
+    }
+    EXPECT_EQ(zu_scn3d_createbox(nullptr, "box", 0, 0, 0, 1, 1, 1, 0, 2, 255, 255, 255, 255), 0);
+}
+
+TEST_F(Scn3dHierarchyTest, SpheresHaveTriangleCapsAndAtLeastThreeSlices)
+{
+    const struct {
+        int slices, faces;
+    } cases[] = {{2, 9}, {3, 9}, {-5, 9}, {8, 64}};
+    std::vector<std::vector<std::array<float, 3>>> three;
+    for (const auto &c : cases) {
+        freescene();
+        makescene();
+        zu_scn3d_createsphere(scene, "ball", 1, 2, 3, 10, c.slices, 0, 2, 255, 255, 255, 255);
+        ASSERT_EQ(scene->nbobj3d, 1);
+        zu_tobj3d *o = object(0);
+        ASSERT_EQ(o->nbface, c.faces) << c.slices;
+        int top = 0, bottom = 0, quads = 0;
+        auto faces = zu_testobj3d::facepositions(o);
+        for (const auto &f : faces) {
+            for (const auto &p : f)
+                EXPECT_NEAR(std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]), 10.0f, 1e-3) << c.slices;
+            bool hastop = false, hasbottom = false;
+            for (const auto &p : f) {
+                hastop |= std::fabs(p[1] - 10) < 1e-4f;
+                hasbottom |= std::fabs(p[1] + 10) < 1e-4f;
+            }
+            if (f.size() == 3 && hastop) top++;
+            if (f.size() == 3 && hasbottom) bottom++;
+            if (f.size() == 4) quads++;
+        }
+        int n = c.faces == 9 ? 3 : 8;
+        EXPECT_EQ(top, n) << c.slices;
+        EXPECT_EQ(bottom, n) << c.slices;
+        EXPECT_EQ(quads, n * n - 2 * n) << c.slices;
+        if (c.slices == 3) three = faces;
+        if (c.slices == 2) {
+            auto two = faces;
+            freescene();
+            makescene();
+            zu_scn3d_createsphere(scene, "ball", 1, 2, 3, 10, 3, 0, 2, 255, 255, 255, 255);
+            EXPECT_EQ(zu_testobj3d::facepositions(object(0)), two) << "slices 2 builds as 3";
+        }
+    }
+    EXPECT_EQ(zu_scn3d_createsphere(nullptr, "ball", 0, 0, 0, 1, 3, 0, 2, 255, 255, 255, 255), 0);
+}
+
 // A parent moving by (10, 0, 0) with no turn, a parent turned a quarter
 // about z; the grandchild is folded through its already folded parent.
 TEST_F(Scn3dHierarchyTest, KeysFoldDownTheHierarchy)
