@@ -176,25 +176,6 @@ void foldkeys(zu_tscn3d *scene, int parent, int depth)
     }
 }
 
-// Largest distance of the face's corners from the centre per axis, in
-// scene space.
-void faceextent(zu_tobj3d *o, int face, float cx, float cy, float cz, float *e)
-{
-    const tobj3dface &f = o->face[face];
-    e[0] = e[1] = e[2] = 0.0f;
-    const float c[3] = {cx, cy, cz};
-    for (int k = 0; k < f.nbpoint; k++) {
-        int corner = f.firstpoint + k;
-        if (corner < 0 || corner >= o->nbpointface) continue;
-        int p = o->pointface[corner].point;
-        if (p < 0 || p >= o->nbpoint) continue;
-        for (int a = 0; a < 3; a++) {
-            float d = fabsf(o->point[3 * p + a] + o->pos[a] - c[a]);
-            if (d > e[a]) e[a] = d;
-        }
-    }
-}
-
 // Scene-space box of the face's corners; false without a usable corner.
 bool facebox(zu_tobj3d *o, int face, float *lo, float *hi)
 {
@@ -216,6 +197,17 @@ bool facebox(zu_tobj3d *o, int face, float *lo, float *hi)
         for (int a = 0; a < 3; a++)
             lo[a] = hi[a] = o->pos[a];
     return any;
+}
+
+// Largest distance of the face's corners from the centre per axis, in
+// scene space: the box's far side on each axis.
+void faceextent(zu_tobj3d *o, int face, float cx, float cy, float cz, float *e)
+{
+    float lo[3], hi[3];
+    const float c[3] = {cx, cy, cz};
+    facebox(o, face, lo, hi);
+    for (int a = 0; a < 3; a++)
+        e[a] = fmaxf(fabsf(lo[a] - c[a]), fabsf(hi[a] - c[a]));
 }
 
 // One generator on all four channels of every object.

@@ -531,7 +531,10 @@ TEST_F(Scn3dHierarchyTest, DeletingReplacingAndFindingMaterials)
     zu_obj3d_insertface(object(o), 0, 1, 2);
     for (int f = 0; f < 3; f++)
         object(o)->face[f].material[0] = f;
+    zu_material3d_setparentclass(&scene->material[2], scene, countrelease);
+    released = 0;
     zu_scn3d_deletematerial3d(scene, 0);
+    EXPECT_EQ(released, 1) << "entries move: their script owners let go";
     EXPECT_EQ(materialnames(scene), (std::vector<std::string>{"pic1", "pic2"}));
     std::vector<int> got;
     for (int f = 0; f < 3; f++)
