@@ -275,6 +275,8 @@ class SafeWriteTest : public ZuFolderTest {
              }},
             {"geometry", "scene.geo", [this] { zu_geom_save(geoms[0], "scene.geo"); },
              [this] { zu_geom_save(geoms[1], "scene.geo"); }, true, errorset},
+            {"scenes", "world.scn", [this] { zu_scn3d_save(scenes[0], "world.scn"); },
+             [this] { zu_scn3d_save(scenes[1], "world.scn"); }, true, errorset},
             {"class files", "game.wxx", [this] { zu_wex_save(classes[0], "game.wxx"); },
              [this] { zu_wex_save(classes[1], "game.wxx"); }, true, errorset},
             {"all classes", "all.wxx", [this] { zu_wex_save(classes[0], "all.wxx"); },

@@ -2,7 +2,9 @@
 // face by face through its corners to its points (every index the reader
 // let through must lie inside its arrays), its hierarchy is followed from
 // the roots, and it is copied, checked and saved again.
-// Input: the bytes of the file.
+// Input: the bytes of the file. Seeds come from the engine's writer, which
+// writes only today's layout; regressions/scn3d/ keeps scenes in older
+// layouts (4096 to 6146), laid down by the file tests' fixture writer.
 #include "zu_fuzz.h"
 
 #include "zu_array.h"
