@@ -212,6 +212,60 @@ int zu_scn3d_displaytransform(zu_tscn3d *scene);
 
 // Collision tests ---------------------------------------------------------------------
 
+struct zu_toctree;
+
+// The query state the collision visitors read, filled by each query.
+struct tscn3dcol3dcb {
+    zu_tscn3d *scene;
+    zu_tobj3d *object; // whose faces are being visited
+    int32_t mask;
+    float x, y, z; // cylinder: start; sphere: current centre
+    float radius;
+    float *endx, *endy, *endz; // cylinder: end point; sphere: output centre
+    int32_t *obj3d;
+    int32_t *face;
+    float *normx, *normy, *normz;
+    int32_t hit;
+    int32_t nbprimitive; // triangles tested, for the profiler
+    int32_t nbfailed;    // triangles without a hit
+};
+extern tscn3dcol3dcb ptr_tscn3dcol3dcb;
+
+// Moving cylinder from x0, y0, z0 to *x1, *y1, *z1; 1 on a hit, the end
+// point then pulled back by the radius from the nearest contact. Object -1
+// tests every object, an index that object and its one face *face.
+int zu_scn3d_testcol3dcylindersrc(zu_tscn3d *scene, int mask, float x0, float y0, float z0, float radius, float *x1,
+                                  float *y1, float *z1, int *obj3d, int *face, float *nx, float *ny, float *nz);
+int zu_scn3d_testcol3dcylinderdst(zu_tscn3d *scene, int mask, float x0, float y0, float z0, float radius, float *x1,
+                                  float *y1, float *z1, int *obj3d, int *face, float *nx, float *ny, float *nz);
+// Sphere pushed out of the faces it overlaps; the corrected centre goes to
+// *ox, *oy, *oz, which always start as x, y, z.
+int zu_scn3d_testcol3dspheresrc(zu_tscn3d *scene, int mask, float x, float y, float z, float radius, float *ox,
+                                float *oy, float *oz, int *obj3d, int *face, float *nx, float *ny, float *nz);
+int zu_scn3d_testcol3dspheredst(zu_tscn3d *scene, int mask, float x, float y, float z, float radius, float *ox,
+                                float *oy, float *oz, int *obj3d, int *face, float *nx, float *ny, float *nz);
+// The src tests through a sector's object octree.
+int zu_scn3d_portaltestcol3dcylindersrc(zu_tscn3d *scene, zu_toctree *octree, int mask, float x0, float y0, float z0,
+                                        float radius, float *x1, float *y1, float *z1, int *obj3d, int *face,
+                                        float *nx, float *ny, float *nz);
+int zu_scn3d_portaltestcol3dspheresrc(zu_tscn3d *scene, zu_toctree *octree, int mask, float x, float y, float z,
+                                      float radius, float *ox, float *oy, float *oz, int *obj3d, int *face, float *nx,
+                                      float *ny, float *nz);
+// Octree visitors over the query state: faces of its object (also called
+// with one face outside any octree) and objects of a sector.
+int zu_scn3d_testcol3dcylindersrccbk(float x, float y, float z, float sx, float sy, float sz, float radius, void *face,
+                                     void *user);
+int zu_scn3d_testcol3dspheresrccbk(float x, float y, float z, float sx, float sy, float sz, float radius, void *face,
+                                   void *user);
+int zu_scn3d_portaltestcol3dcylindersrccbk(float x, float y, float z, float sx, float sy, float sz, float radius,
+                                           void *obj3d, void *user);
+int zu_scn3d_portaltestcol3dspheresrccbk(float x, float y, float z, float sx, float sy, float sz, float radius,
+                                         void *obj3d, void *user);
+
 
 // Light bakes: shadowed point lights and radiosity ------------------------------------
+
+// A point light baked into the corner colours, corners hidden from the
+// light by a face left unlit; always 0.
+int zu_scn3d_addomniraytrace(zu_tscn3d *scene, int red, int green, int blue, float x, float y, float z, float radius);
 

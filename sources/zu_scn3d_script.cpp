@@ -138,7 +138,10 @@ int installtools(zu_twex *c)
 
 int installcollision(zu_twex *c)
 {
-    (void)c;
+    ZU_SCN3D_BIND(c, zu_scn3d_testcol3dcylindersrc);
+    ZU_SCN3D_BIND(c, zu_scn3d_testcol3dcylinderdst);
+    ZU_SCN3D_BIND(c, zu_scn3d_testcol3dspheresrc);
+    ZU_SCN3D_BIND(c, zu_scn3d_testcol3dspheredst);
     return 0;
 }
 
@@ -146,7 +149,7 @@ int installcollision(zu_twex *c)
 
 int installbake(zu_twex *c)
 {
-    (void)c;
+    ZU_SCN3D_BIND(c, zu_scn3d_addomniraytrace);
     return 0;
 }
 
