@@ -8,6 +8,8 @@
 #include "zu_obj3d.h"
 #include "zu_winbox.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 
 namespace {
@@ -54,7 +56,9 @@ bool goodcorner(const zu_tobj3d *o, int c)
 }
 
 // Whether a face lies between the light and p: the nearest crossing of the
-// ray counts unless it is p's own surface, within the welding size.
+// ray counts unless it is p's own surface, within the welding size. The
+// ray always meets p's own faces at p, give or take rounding: a welding
+// size of 0 (or one under the rounding) must not let them hide p.
 bool shadowed(zu_tscn3d *scene, vec light, vec p)
 {
     float x = p.x, y = p.y, z = p.z, nx = 0.0f, ny = 0.0f, nz = 0.0f;
@@ -62,7 +66,10 @@ bool shadowed(zu_tscn3d *scene, vec light, vec p)
     if (!zu_scn3d_testcol3dcylinderdst(scene, 0, light.x, light.y, light.z, 0.0f, &x, &y, &z, &object, &face, &nx, &ny,
                                        &nz))
         return false;
-    return !(length(sub({x, y, z}, p)) < ptr_teng3d.weldingsize);
+    auto magnitude = [](vec v) { return std::max({std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)}); };
+    float rounding = 1e-4f * (1.0f + magnitude(light) + magnitude(p));
+    float tolerance = std::max(ptr_teng3d.weldingsize, rounding);
+    return !(length(sub({x, y, z}, p)) < tolerance);
 }
 
 // The share of the light that reaches corner j at p: the face's facing,
