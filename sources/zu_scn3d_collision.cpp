@@ -12,6 +12,7 @@
 #include "zu_profile.h"
 
 #include <cstdint>
+#include <utility>
 
 tscn3dcol3dcb ptr_tscn3dcol3dcb;
 
@@ -133,8 +134,13 @@ bool cylindertriangle(tscn3dcol3dcb &q, vec a, vec b, vec c, bool first, bool tw
     vec n = cross(sub(b, a), sub(c, b));
     // Only a masked query sees one-sided faces from their front alone.
     if (q.mask != 0 && !twosided && !(dot(n, sa) > 0.0f)) return false;
-    n = normalised(n);
     vec se = sub(e, s);
+    // Most triangles lie wholly before or beyond the movement: the crossing
+    // parameter needs no unit normal to tell, and the square root is spent
+    // on the few left (their parameter then taken with the unit normal).
+    float du = dot(n, se), tu = -dot(n, sa) / du;
+    if (du != 0.0f && !(tu >= -0.001f && tu <= 1.001f)) return false;
+    n = normalised(n);
     float d = dot(n, se);
     if (d == 0.0f) return false;
     float t = -dot(n, sa) / d;
@@ -174,19 +180,37 @@ void cylinderface(tscn3dcol3dcb &q, const zu_tobj3d *o, int index, const tpoints
     }
 }
 
-// Whether a node may hold something the movement reaches: within reach of
-// the segment, and not with both ends beyond one side of the box grown by
-// margin.
+// Whether a node may hold something the movement reaches: the segment
+// meets the box grown by margin, and passes within reach of its centre.
+// The box is met or missed by clipping the segment to each axis's slab, a
+// little wider for rounding; that also covers both ends lying beyond one
+// side, and rejects the long slanted movements that pass a flat node's
+// bounding sphere without touching its box.
 bool cylindernode(const tscn3dcol3dcb &q, vec c, vec h, float reach, float margin)
 {
-    vec s = {q.x, q.y, q.z}, e = endpoint(q);
-    if (distsegment(c, s, e) >= reach) return false;
-    const float sa[3] = {s.x, s.y, s.z}, ea[3] = {e.x, e.y, e.z}, ca[3] = {c.x, c.y, c.z}, ha[3] = {h.x, h.y, h.z};
+    const float sa[3] = {q.x, q.y, q.z}, ea[3] = {*q.endx, *q.endy, *q.endz};
+    const float ca[3] = {c.x, c.y, c.z}, ha[3] = {h.x, h.y, h.z};
+    float low[3], high[3];
     for (int k = 0; k < 3; k++) {
-        float high = ca[k] + ha[k] + margin, low = ca[k] - ha[k] - margin;
-        if ((sa[k] > high && ea[k] > high) || (sa[k] < low && ea[k] < low)) return false;
+        float slack = margin + 1e-4f * (ha[k] + (ca[k] < 0.0f ? -ca[k] : ca[k])) + 1e-4f;
+        high[k] = ca[k] + ha[k] + slack, low[k] = ca[k] - ha[k] - slack;
+        if ((sa[k] > high[k] && ea[k] > high[k]) || (sa[k] < low[k] && ea[k] < low[k])) return false;
     }
-    return true;
+    float t0 = 0.0f, t1 = 1.0f;
+    for (int k = 0; k < 3; k++) {
+        float d = ea[k] - sa[k];
+        if (d == 0.0f) continue;
+        float inverse = 1.0f / d, ta = (low[k] - sa[k]) * inverse, tb = (high[k] - sa[k]) * inverse;
+        if (ta > tb) std::swap(ta, tb);
+        t0 = ta > t0 ? ta : t0, t1 = tb < t1 ? tb : t1;
+        if (t0 > t1) return false;
+    }
+    // The distance from the centre to the segment, squared.
+    vec s = {sa[0], sa[1], sa[2]}, se = {ea[0] - sa[0], ea[1] - sa[1], ea[2] - sa[2]}, w = sub(c, s);
+    float dd = dot(se, se), t = 0.5f;
+    if (dd != 0.0f) t = dot(w, se) / dd, t = t < 0.0f ? 0.0f : t > 1.0f ? 1.0f : t;
+    vec off = sub(w, scale(se, t));
+    return dot(off, off) < reach * reach;
 }
 
 // Sphere -------------------------------------------------------------------------------
