@@ -206,6 +206,58 @@ int zu_scn3d_displaytransform(zu_tscn3d *scene);
 
 // Scene lighting ----------------------------------------------------------------------
 
+struct zu_toctree;
+
+// The query of the static lights, filled before each octree walk and read
+// by its visitors.
+struct tscn3daddomnicb {
+    zu_tscn3d *scene;
+    float camera[3]; // scene space
+    zu_teng3dmatrix *matrix;
+    int32_t red, green, blue;
+    float light[3]; // scene space
+    float radius;
+    int32_t lit; // 1 once some object was lit
+};
+extern tscn3daddomnicb ptr_tscn3daddomnicb;
+
+// Zeros for a null scene.
+int zu_scn3d_getenvlightcolor(zu_tscn3d *scene, float *red, float *green, float *blue);
+// Each colour clamped to 0..255.
+int zu_scn3d_setenvlightcolor(zu_tscn3d *scene, float red, float green, float blue);
+// Bakes: they change the baked corner colours.
+int zu_scn3d_clearlight(zu_tscn3d *scene);
+int zu_scn3d_addambient(zu_tscn3d *scene, int red, int green, int blue);
+int zu_scn3d_mulambient(zu_tscn3d *scene, float red, float green, float blue);
+// A point light on the camera points of the last transform; 1 when its
+// sphere reached some object.
+int zu_scn3d_addomni(zu_tscn3d *scene, int red, int green, int blue, float x, float y, float z, float radius);
+int zu_scn3d_smoothlight(zu_tscn3d *scene);
+// Per-frame lights: they change the dynamic corner colours, which the
+// display puts back to the baked ones; positions in camera space.
+int zu_scn3d_addambientdst(zu_tscn3d *scene, int red, int green, int blue);
+// Factors in 256ths of the baked colour.
+int zu_scn3d_mulambientdst(zu_tscn3d *scene, int red, int green, int blue);
+int zu_scn3d_addomnidst(zu_tscn3d *scene, int red, int green, int blue, float x, float y, float z, float radius);
+// Direction and strength taken once, at the reference point px, py, pz.
+int zu_scn3d_addparallelomnidst(zu_tscn3d *scene, float px, float py, float pz, int red, int green, int blue, float x,
+                                float y, float z, float radius);
+// Static lights of a sector: the objects found through its object octree
+// (every object without one), positions in scene space; 1 when some
+// object was lit.
+int zu_scn3d_addambientstatic(zu_tscn3d *scene, zu_toctree *octree, float camx, float camy, float camz,
+                              zu_teng3dmatrix *matrix, int red, int green, int blue, float x, float y, float z,
+                              float radius);
+int zu_scn3d_addomnistatic(zu_tscn3d *scene, zu_toctree *octree, float camx, float camy, float camz,
+                           zu_teng3dmatrix *matrix, int red, int green, int blue, float x, float y, float z,
+                           float radius);
+// Their octree visitors: a null item judges a node (-1 skip, 0 descend);
+// an object item is lit when it is in view and in reach.
+int zu_scn3d_addambientstaticcbk(float x, float y, float z, float sx, float sy, float sz, float radius, void *item,
+                                 void *user);
+int zu_scn3d_addomnistaticcbk(float x, float y, float z, float sx, float sy, float sz, float radius, void *item,
+                              void *user);
+
 
 // Mesh tools: normals, weld, polygons, triangles, scale, reduction, explode -----------
 

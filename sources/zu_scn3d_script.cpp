@@ -122,7 +122,19 @@ int installfile(zu_twex *c)
 
 int installlighting(zu_twex *c)
 {
-    (void)c;
+    ZU_SCN3D_BIND(c, zu_scn3d_getenvlightcolor);
+    ZU_SCN3D_BIND(c, zu_scn3d_setenvlightcolor);
+    ZU_SCN3D_BIND(c, zu_scn3d_clearlight);
+    ZU_SCN3D_BIND(c, zu_scn3d_addambient);
+    ZU_SCN3D_BIND(c, zu_scn3d_addambientdst);
+    ZU_SCN3D_BIND(c, zu_scn3d_mulambient);
+    ZU_SCN3D_BIND(c, zu_scn3d_mulambientdst);
+    ZU_SCN3D_BIND(c, zu_scn3d_addomni);
+    ZU_SCN3D_BIND(c, zu_scn3d_addomnistatic);
+    ZU_SCN3D_BIND(c, zu_scn3d_addomnidst);
+    ZU_SCN3D_BIND(c, zu_scn3d_addparallelomnidst);
+    ZU_SCN3D_BIND(c, zu_scn3d_addambientstatic);
+    ZU_SCN3D_BIND(c, zu_scn3d_smoothlight);
     return 0;
 }
 
