@@ -320,4 +320,7 @@ int zu_scn3d_portaltestcol3dspheresrccbk(float x, float y, float z, float sx, fl
 // A point light baked into the corner colours, corners hidden from the
 // light by a face left unlit; always 0.
 int zu_scn3d_addomniraytrace(zu_tscn3d *scene, int red, int green, int blue, float x, float y, float z, float radius);
+// Passes in which every lit triangle re-emits its colour as a small point
+// light, halving the attenuation each pass; then smooths; always 0.
+int zu_scn3d_addradiosity(zu_tscn3d *scene, int iterations, float radius, float attenuation, int raytrace);
 

@@ -162,6 +162,7 @@ int installcollision(zu_twex *c)
 int installbake(zu_twex *c)
 {
     ZU_SCN3D_BIND(c, zu_scn3d_addomniraytrace);
+    ZU_SCN3D_BIND(c, zu_scn3d_addradiosity);
     return 0;
 }
 

@@ -104,13 +104,14 @@ class ZuBakeTest : public ZuObj3dTest {
 
 // Every corner the light reaches gets what the plain omni gives it; every
 // corner a face hides from the light keeps its colour.
-TEST_F(ZuBakeTest, WallShadesTheCornersBehindIt)
+TEST_F(ZuBakeTest, ShadowedOmniMatchesThePlainOneWhereUnobstructed)
 {
     ptr_teng3d.weldingsize = 0.25f;
     both(room);
     const float light[3] = {0, 10, 0};
     zu_scn3d_addomniraytrace(scene, 200, 150, 100, light[0], light[1], light[2], 60);
-    auto lit = colours(scene);
+    zu_scn3d_addomni(twin, 200, 150, 100, light[0], light[1], light[2], 60);
+    auto lit = colours(scene), plain = colours(twin);
     // Which corners some face hides, by an independent ray test.
     std::vector<bool> hidden;
     std::vector<std::array<dvec, 3>> triangles;
@@ -138,6 +139,7 @@ TEST_F(ZuBakeTest, WallShadesTheCornersBehindIt)
             EXPECT_EQ(lit[j], (std::array<int, 3>{10, 20, 30})) << "corner " << j;
         } else {
             bright += lit[j] != std::array<int, 3>{10, 20, 30};
+            EXPECT_EQ(lit[j], plain[j]) << "corner " << j;
         }
     }
     EXPECT_GT(dark, 10);
@@ -194,6 +196,55 @@ TEST_F(ZuBakeTest, ArgumentRules)
     EXPECT_NE(colours(scene), before);
 }
 
+// Radiosity with no pass only smooths the baked colours.
+TEST_F(ZuBakeTest, RadiosityWithoutPassesOnlySmooths)
+{
+    ptr_teng3d.weldingsize = 0.5f;
+    both(room);
+    for (zu_tscn3d *s : {scene, twin})
+        for (int i = 0; i < zu_scn3d_getnbobj3d(s); i++) {
+            zu_tobj3d *o = zu_scn3d_getindexedobj3d(s, i);
+            zu_obj3d_setsmoothlight(o);
+            for (int j = 0; j < o->nbpointface; j++)
+                o->pointface[j].color[1] = (uint8_t)(j * 37), o->pointface[j].color[2] = (uint8_t)(j * 11);
+        }
+    auto before = colours(scene);
+    zu_scn3d_addradiosity(scene, 0, 10, 0.5f, 1);
+    zu_scn3d_smoothlight(twin);
+    EXPECT_EQ(colours(scene), colours(twin));
+    EXPECT_NE(colours(scene), before) << "the smoothing changed nothing: the test shows nothing";
+}
+
+// Black triangles emit nothing, over several passes, traced or not.
+// Lit triangles light the floor, and their rays leave their own surface
+// unhindered: with nothing between, a traced pass bakes what an untraced
+// one does.
+TEST_F(ZuBakeTest, OnlyLitTrianglesEmit)
+{
+    ptr_teng3d.weldingsize = 0.0f;
+    both(room);
+    for (zu_tscn3d *s : {scene, twin})
+        zu_scn3d_clearlight(s);
+    zu_scn3d_addradiosity(scene, 3, 10, 1.0f, 1);
+    zu_scn3d_addradiosity(twin, 3, 10, 1.0f, 0);
+    for (auto &c : colours(scene))
+        EXPECT_EQ(c, (std::array<int, 3>{0, 0, 0}));
+    EXPECT_EQ(colours(scene), colours(twin));
+    for (zu_tscn3d *s : {scene, twin}) {
+        zu_tobj3d *wall = zu_scn3d_getindexedobj3d(s, 1);
+        for (int j = 0; j < wall->nbpointface; j++)
+            wall->pointface[j].color[1] = 200;
+    }
+    zu_scn3d_addradiosity(scene, 1, 2, 1.0f, 1);
+    zu_scn3d_addradiosity(twin, 1, 2, 1.0f, 0);
+    EXPECT_EQ(colours(scene), colours(twin));
+    zu_tobj3d *floor = object(0);
+    int lit = 0;
+    for (int j = 0; j < floor->nbpointface; j++)
+        lit += floor->pointface[j].color[1] > 0;
+    EXPECT_GT(lit, 8);
+}
+
 // Scripts: both bakes answer 0 and bake; a null scene is a script error.
 class ZuBakeScriptTest : public ZuScriptCallTest {};
 
@@ -214,7 +265,11 @@ TEST_F(ZuBakeScriptTest, BakesAndNullScene)
                zu_wextools_ginstall);
     EXPECT_EQ(zu_wex_getvariabledresult(), 0);
     EXPECT_GT(o->pointface[0].color[1], 0);
-    for (const char *operation : {"zu_scn3d_addomniraytrace"}) {
+    zu_testrun("bake", "zu_scn3d_addradiosity",
+               {zu_testpointer(scene), zu_testint(1), zu_testfloat(1), zu_testfloat(0.5f), zu_testint(0)},
+               zu_wextools_ginstall);
+    EXPECT_EQ(zu_wex_getvariabledresult(), 0);
+    for (const char *operation : {"zu_scn3d_addomniraytrace", "zu_scn3d_addradiosity"}) {
         zu_winbox_printconsol("-");
         zu_testrun("bake", operation, {zu_testpointer(nullptr), zu_testint(1)}, zu_wextools_ginstall);
         EXPECT_EQ(zu_wex_getvariabledresult(), 0) << operation;
