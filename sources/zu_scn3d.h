@@ -319,12 +319,121 @@ int zu_scn3d_exportanim(zu_tscn3d *scene, const char *path);
 
 // Scene lighting ----------------------------------------------------------------------
 
+struct zu_toctree;
+
+// The query of the static lights, filled before each octree walk and read
+// by its visitors.
+struct tscn3daddomnicb {
+    zu_tscn3d *scene;
+    float camera[3]; // scene space
+    zu_teng3dmatrix *matrix;
+    int32_t red, green, blue;
+    float light[3]; // scene space
+    float radius;
+    int32_t lit; // 1 once some object was lit
+};
+extern tscn3daddomnicb ptr_tscn3daddomnicb;
+
+// Zeros for a null scene.
+int zu_scn3d_getenvlightcolor(zu_tscn3d *scene, float *red, float *green, float *blue);
+// Each colour clamped to 0..255.
+int zu_scn3d_setenvlightcolor(zu_tscn3d *scene, float red, float green, float blue);
+// Bakes: they change the baked corner colours.
+int zu_scn3d_clearlight(zu_tscn3d *scene);
+int zu_scn3d_addambient(zu_tscn3d *scene, int red, int green, int blue);
+int zu_scn3d_mulambient(zu_tscn3d *scene, float red, float green, float blue);
+// A point light on the camera points of the last transform; 1 when its
+// sphere reached some object.
+int zu_scn3d_addomni(zu_tscn3d *scene, int red, int green, int blue, float x, float y, float z, float radius);
+int zu_scn3d_smoothlight(zu_tscn3d *scene);
+// Per-frame lights: they change the dynamic corner colours, which the
+// display puts back to the baked ones; positions in camera space.
+int zu_scn3d_addambientdst(zu_tscn3d *scene, int red, int green, int blue);
+// Factors in 256ths of the baked colour.
+int zu_scn3d_mulambientdst(zu_tscn3d *scene, int red, int green, int blue);
+int zu_scn3d_addomnidst(zu_tscn3d *scene, int red, int green, int blue, float x, float y, float z, float radius);
+// Direction and strength taken once, at the reference point px, py, pz.
+int zu_scn3d_addparallelomnidst(zu_tscn3d *scene, float px, float py, float pz, int red, int green, int blue, float x,
+                                float y, float z, float radius);
+// Static lights of a sector: the objects found through its object octree
+// (every object without one), positions in scene space; 1 when some
+// object was lit.
+int zu_scn3d_addambientstatic(zu_tscn3d *scene, zu_toctree *octree, float camx, float camy, float camz,
+                              zu_teng3dmatrix *matrix, int red, int green, int blue, float x, float y, float z,
+                              float radius);
+int zu_scn3d_addomnistatic(zu_tscn3d *scene, zu_toctree *octree, float camx, float camy, float camz,
+                           zu_teng3dmatrix *matrix, int red, int green, int blue, float x, float y, float z,
+                           float radius);
+// Their octree visitors: a null item judges a node (-1 skip, 0 descend);
+// an object item is lit when it is in view and in reach.
+int zu_scn3d_addambientstaticcbk(float x, float y, float z, float sx, float sy, float sz, float radius, void *item,
+                                 void *user);
+int zu_scn3d_addomnistaticcbk(float x, float y, float z, float sx, float sy, float sz, float radius, void *item,
+                              void *user);
+
 
 // Mesh tools: normals, weld, polygons, triangles, scale, reduction, explode -----------
 
 
 // Collision tests ---------------------------------------------------------------------
 
+struct zu_toctree;
+
+// The query state the collision visitors read, filled by each query.
+struct tscn3dcol3dcb {
+    zu_tscn3d *scene;
+    zu_tobj3d *object; // whose faces are being visited
+    int32_t mask;
+    float x, y, z; // cylinder: start; sphere: current centre
+    float radius;
+    float *endx, *endy, *endz; // cylinder: end point; sphere: output centre
+    int32_t *obj3d;
+    int32_t *face;
+    float *normx, *normy, *normz;
+    int32_t hit;
+    int32_t nbprimitive; // triangles tested, for the profiler
+    int32_t nbfailed;    // triangles without a hit
+};
+extern tscn3dcol3dcb ptr_tscn3dcol3dcb;
+
+// Moving cylinder from x0, y0, z0 to *x1, *y1, *z1; 1 on a hit, the end
+// point then pulled back by the radius from the nearest contact. Object -1
+// tests every object, an index that object and its one face *face.
+int zu_scn3d_testcol3dcylindersrc(zu_tscn3d *scene, int mask, float x0, float y0, float z0, float radius, float *x1,
+                                  float *y1, float *z1, int *obj3d, int *face, float *nx, float *ny, float *nz);
+int zu_scn3d_testcol3dcylinderdst(zu_tscn3d *scene, int mask, float x0, float y0, float z0, float radius, float *x1,
+                                  float *y1, float *z1, int *obj3d, int *face, float *nx, float *ny, float *nz);
+// Sphere pushed out of the faces it overlaps; the corrected centre goes to
+// *ox, *oy, *oz, which always start as x, y, z.
+int zu_scn3d_testcol3dspheresrc(zu_tscn3d *scene, int mask, float x, float y, float z, float radius, float *ox,
+                                float *oy, float *oz, int *obj3d, int *face, float *nx, float *ny, float *nz);
+int zu_scn3d_testcol3dspheredst(zu_tscn3d *scene, int mask, float x, float y, float z, float radius, float *ox,
+                                float *oy, float *oz, int *obj3d, int *face, float *nx, float *ny, float *nz);
+// The src tests through a sector's object octree.
+int zu_scn3d_portaltestcol3dcylindersrc(zu_tscn3d *scene, zu_toctree *octree, int mask, float x0, float y0, float z0,
+                                        float radius, float *x1, float *y1, float *z1, int *obj3d, int *face,
+                                        float *nx, float *ny, float *nz);
+int zu_scn3d_portaltestcol3dspheresrc(zu_tscn3d *scene, zu_toctree *octree, int mask, float x, float y, float z,
+                                      float radius, float *ox, float *oy, float *oz, int *obj3d, int *face, float *nx,
+                                      float *ny, float *nz);
+// Octree visitors over the query state: faces of its object (also called
+// with one face outside any octree) and objects of a sector.
+int zu_scn3d_testcol3dcylindersrccbk(float x, float y, float z, float sx, float sy, float sz, float radius, void *face,
+                                     void *user);
+int zu_scn3d_testcol3dspheresrccbk(float x, float y, float z, float sx, float sy, float sz, float radius, void *face,
+                                   void *user);
+int zu_scn3d_portaltestcol3dcylindersrccbk(float x, float y, float z, float sx, float sy, float sz, float radius,
+                                           void *obj3d, void *user);
+int zu_scn3d_portaltestcol3dspheresrccbk(float x, float y, float z, float sx, float sy, float sz, float radius,
+                                         void *obj3d, void *user);
+
 
 // Light bakes: shadowed point lights and radiosity ------------------------------------
+
+// A point light baked into the corner colours, corners hidden from the
+// light by a face left unlit; always 0.
+int zu_scn3d_addomniraytrace(zu_tscn3d *scene, int red, int green, int blue, float x, float y, float z, float radius);
+// Passes in which every lit triangle re-emits its colour as a small point
+// light, halving the attenuation each pass; then smooths; always 0.
+int zu_scn3d_addradiosity(zu_tscn3d *scene, int iterations, float radius, float attenuation, int raytrace);
 

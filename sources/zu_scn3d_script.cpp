@@ -184,7 +184,19 @@ int installfile(zu_twex *c)
 
 int installlighting(zu_twex *c)
 {
-    (void)c;
+    ZU_SCN3D_BIND(c, zu_scn3d_getenvlightcolor);
+    ZU_SCN3D_BIND(c, zu_scn3d_setenvlightcolor);
+    ZU_SCN3D_BIND(c, zu_scn3d_clearlight);
+    ZU_SCN3D_BIND(c, zu_scn3d_addambient);
+    ZU_SCN3D_BIND(c, zu_scn3d_addambientdst);
+    ZU_SCN3D_BIND(c, zu_scn3d_mulambient);
+    ZU_SCN3D_BIND(c, zu_scn3d_mulambientdst);
+    ZU_SCN3D_BIND(c, zu_scn3d_addomni);
+    ZU_SCN3D_BIND(c, zu_scn3d_addomnistatic);
+    ZU_SCN3D_BIND(c, zu_scn3d_addomnidst);
+    ZU_SCN3D_BIND(c, zu_scn3d_addparallelomnidst);
+    ZU_SCN3D_BIND(c, zu_scn3d_addambientstatic);
+    ZU_SCN3D_BIND(c, zu_scn3d_smoothlight);
     return 0;
 }
 
@@ -200,7 +212,10 @@ int installtools(zu_twex *c)
 
 int installcollision(zu_twex *c)
 {
-    (void)c;
+    ZU_SCN3D_BIND(c, zu_scn3d_testcol3dcylindersrc);
+    ZU_SCN3D_BIND(c, zu_scn3d_testcol3dcylinderdst);
+    ZU_SCN3D_BIND(c, zu_scn3d_testcol3dspheresrc);
+    ZU_SCN3D_BIND(c, zu_scn3d_testcol3dspheredst);
     return 0;
 }
 
@@ -208,7 +223,8 @@ int installcollision(zu_twex *c)
 
 int installbake(zu_twex *c)
 {
-    (void)c;
+    ZU_SCN3D_BIND(c, zu_scn3d_addomniraytrace);
+    ZU_SCN3D_BIND(c, zu_scn3d_addradiosity);
     return 0;
 }
 

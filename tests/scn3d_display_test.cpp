@@ -118,49 +118,6 @@ namespace {
 
 using tvec = std::array<double, 3>;
 
-// The face octree of an object, built as scenes build theirs: faces by
-// their scene-space boxes.
-void *faceinsert(float cx, float cy, float cz, float *sx, float *sy, float *sz, float *radius, int *id, void *user,
-                 int mode)
-{
-    auto *o = static_cast<zu_tobj3d *>(user);
-    if (radius == nullptr) return nullptr;
-    auto box = [&](int f, float lo[3], float hi[3]) {
-        for (int c = 0; c < o->face[f].nbpoint; c++) {
-            const float *p = o->point.get() + 3 * o->pointface[o->face[f].firstpoint + c].point;
-            for (int a = 0; a < 3; a++) {
-                float v = p[a] + o->pos[a];
-                if (c == 0 || v < lo[a]) lo[a] = v;
-                if (c == 0 || v > hi[a]) hi[a] = v;
-            }
-        }
-    };
-    float lo[3], hi[3];
-    if (mode == zu_octree_callbackparamnode) {
-        const float c[3] = {cx, cy, cz};
-        for (int f = *id; f < o->nbface; f++) {
-            box(f, lo, hi);
-            float e[3];
-            for (int a = 0; a < 3; a++)
-                e[a] = std::max(std::fabs(lo[a] - c[a]), std::fabs(hi[a] - c[a]));
-            if (*sx >= e[0] && *sy >= e[1] && *sz >= e[2]) {
-                *sx = e[0], *sy = e[1], *sz = e[2];
-                *id = f;
-                *radius = std::sqrt(e[0] * e[0] + e[1] * e[1] + e[2] * e[2]);
-                return &o->face[f];
-            }
-        }
-        return nullptr;
-    }
-    if (*id < 0 || *id >= o->nbface) return nullptr;
-    box(*id, lo, hi);
-    float *s[3] = {sx, sy, sz};
-    for (int a = 0; a < 3; a++)
-        *s[a] = mode == zu_octree_callbackparamposition ? (lo[a] + hi[a]) * 0.5f : (hi[a] - lo[a]) * 0.5f;
-    if (mode == zu_octree_callbackparamsize) *radius = std::sqrt(*sx * *sx + *sy * *sy + *sz * *sz);
-    return &o->face[*id];
-}
-
 // One frame of the scene: the emitters' log, the polygons in
 // zu_test_polygons.
 std::vector<temitted> displayframe(zu_tscn3d *scene)
@@ -250,17 +207,7 @@ class ZuSceneDisplayTest : public ZuRecorderTest {
         }
         return mesh(p, f);
     }
-    void buildoctree(zu_tobj3d *o)
-    {
-        zu_octree_deleteall(&o->octree);
-        zu_toctree *t =
-            zu_octree_new(o->pos[0] + o->spherepos[0], o->pos[1] + o->spherepos[1], o->pos[2] + o->spherepos[2],
-                          o->size[0], o->size[1], o->size[2], 1.0f, faceinsert, o);
-        ASSERT_NE(t, nullptr);
-        o->octree = *t;
-        zu_mem_dealloc(t);
-        zu_obj3d_makepointer(o, scene);
-    }
+    void buildoctree(zu_tobj3d *o) { ASSERT_TRUE(zu_testobj3d::buildfaceoctree(o, scene)); }
     // Work buffers and back pointers once every object is in place.
     void ready()
     {

@@ -12,7 +12,9 @@
 #include "zu_octree.h"
 #include "zu_scn3d.h"
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <vector>
 
 class ZuObj3dTest : public ZuDriverTest {
@@ -89,6 +91,63 @@ inline void giveoctree(zu_tobj3d *o)
     zu_p32set(o->octree.node, static_cast<toctreenode *>(zu_mem_clearalloc((int)sizeof(toctreenode))));
     o->octree.nbnode = 1;
     o->octree.levels = 2;
+}
+
+// The face octree of an object, built as scenes build theirs: faces by
+// their scene-space boxes.
+inline void *faceinsert(float cx, float cy, float cz, float *sx, float *sy, float *sz, float *radius, int *id,
+                        void *user, int mode)
+{
+    auto *o = static_cast<zu_tobj3d *>(user);
+    if (radius == nullptr) return nullptr;
+    auto box = [&](int f, float lo[3], float hi[3]) {
+        for (int c = 0; c < o->face[f].nbpoint; c++) {
+            const float *p = o->point.get() + 3 * o->pointface[o->face[f].firstpoint + c].point;
+            for (int a = 0; a < 3; a++) {
+                float v = p[a] + o->pos[a];
+                if (c == 0 || v < lo[a]) lo[a] = v;
+                if (c == 0 || v > hi[a]) hi[a] = v;
+            }
+        }
+    };
+    float lo[3], hi[3];
+    if (mode == zu_octree_callbackparamnode) {
+        const float c[3] = {cx, cy, cz};
+        for (int f = *id; f < o->nbface; f++) {
+            box(f, lo, hi);
+            float e[3];
+            for (int a = 0; a < 3; a++)
+                e[a] = std::max(std::fabs(lo[a] - c[a]), std::fabs(hi[a] - c[a]));
+            if (*sx >= e[0] && *sy >= e[1] && *sz >= e[2]) {
+                *sx = e[0], *sy = e[1], *sz = e[2];
+                *id = f;
+                *radius = std::sqrt(e[0] * e[0] + e[1] * e[1] + e[2] * e[2]);
+                return &o->face[f];
+            }
+        }
+        return nullptr;
+    }
+    if (*id < 0 || *id >= o->nbface) return nullptr;
+    box(*id, lo, hi);
+    float *s[3] = {sx, sy, sz};
+    for (int a = 0; a < 3; a++)
+        *s[a] = mode == zu_octree_callbackparamposition ? (lo[a] + hi[a]) * 0.5f : (hi[a] - lo[a]) * 0.5f;
+    if (mode == zu_octree_callbackparamsize) *radius = std::sqrt(*sx * *sx + *sy * *sy + *sz * *sz);
+    return &o->face[*id];
+}
+
+// Builds the object's face octree over its box (bounding sphere made
+// first) in place of any; false when the build gives none.
+inline bool buildfaceoctree(zu_tobj3d *o, zu_tscn3d *scene, float minsize = 1.0f)
+{
+    zu_octree_deleteall(&o->octree);
+    zu_toctree *t = zu_octree_new(o->pos[0] + o->spherepos[0], o->pos[1] + o->spherepos[1], o->pos[2] + o->spherepos[2],
+                                  o->size[0], o->size[1], o->size[2], minsize, faceinsert, o);
+    if (t == nullptr) return false;
+    o->octree = *t;
+    zu_mem_dealloc(t);
+    zu_obj3d_makepointer(o, scene);
+    return true;
 }
 
 // Object-space positions of every face's corners, face by face.
