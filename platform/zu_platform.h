@@ -212,8 +212,10 @@ void zu_platform_testkey(int usage, int down);
 // a window point, as the mouse does; turns the wheel by steps.
 void zu_platform_testbutton(int button, int down, int x, int y);
 void zu_platform_testwheel(int steps);
-// Called after every turn of the event loop with whether it handled
-// something (null: none): lets a test see a wait that gets no input.
+// Called after every turn of the event loop with what it handled (null:
+// none): 1 an event, 2 only an accelerometer sample (which the clock brings
+// whatever anyone does), 0 nothing. Lets a test see a wait that gets no
+// input.
 void zu_platform_testturnhook(void (*hook)(int handled));
 void zu_platform_testtext(const char *text);
 // Forces the device's tilt (in g) while enabled.
