@@ -217,18 +217,18 @@ void BM_GeomFrameAgainstBuffers(benchmark::State &state)
     zu_tscn3d *s = makescene(b, where);
     if (pipeline == DYNAMIC) zu_scn3d_setflag(s, ZU_SCN3D_NOSTATICGEOM);
     zu_scn3d_setcamera(s, 0, 0, 0, 0, 0, 0);
-    double t0 = wall();
+    double t0 = wall(), c0 = processcpu();
     zu_scn3d_install(s);
-    double install = wall() - t0;
+    double install = wall() - t0, installcpu = processcpu() - c0;
 
     std::vector<std::vector<zu_tplatformbenchglvertex>> buffers = makebuffers(b, where);
     const zu_tplatformbenchglvertex *vertices[2] = {buffers[0].data(), buffers[1].data()};
     int counts[2] = {(int)buffers[0].size(), (int)buffers[1].size()};
     double triangles = (double)(counts[0] + counts[1]) / 3;
-    t0 = wall();
+    t0 = wall(), c0 = processcpu();
     void *gl = zu_platform_benchglbuffersbegin(vertices, counts, 2);
     zu_platform_testfinish();
-    double upload = wall() - t0;
+    double upload = wall() - t0, uploadcpu = processcpu() - c0;
     if (gl == nullptr) {
         state.SkipWithError("the vertex buffers do not fit");
         zu_scn3d_uninstall(s);
@@ -254,6 +254,15 @@ void BM_GeomFrameAgainstBuffers(benchmark::State &state)
     zu_driver_render3dstart();
     zu_platform_benchglbuffersframe(gl, modelview);
     double programcover = covered();
+    // llvmpipe compiles its code for each new state on first use: a few
+    // frames of both first, outside the figures.
+    for (int i = 0; i < 3; i++) {
+        clear();
+        engineframe(s);
+        clear();
+        zu_driver_render3dstart();
+        zu_platform_benchglbuffersframe(gl, modelview);
+    }
 
     double enginewall = 0, enginecpu = 0, programwall = 0, programcpu = 0;
     for (auto _ : state) {
@@ -278,7 +287,9 @@ void BM_GeomFrameAgainstBuffers(benchmark::State &state)
     state.counters["ratio_wall"] = programwall > 0 ? enginewall / programwall : 0;
     state.counters["ratio_cpu"] = programcpu > 0 ? enginecpu / programcpu : 0;
     state.counters["build_ns_per_tri"] = install * 1e6 / triangles;
+    state.counters["build_cpu_ns_per_tri"] = installcpu * 1e6 / triangles;
     state.counters["program_build_ns_per_tri"] = upload * 1e6 / triangles;
+    state.counters["program_build_cpu_ns_per_tri"] = uploadcpu * 1e6 / triangles;
     state.counters["engine_covered"] = enginecover;
     state.counters["program_covered"] = programcover;
     state.SetLabel(std::string(pipelinenames[pipeline]) + ", " + std::to_string((int)triangles) + " triangles");
