@@ -212,8 +212,10 @@ void zu_platform_testkey(int usage, int down);
 // a window point, as the mouse does; turns the wheel by steps.
 void zu_platform_testbutton(int button, int down, int x, int y);
 void zu_platform_testwheel(int steps);
-// Called after every turn of the event loop with whether it handled
-// something (null: none): lets a test see a wait that gets no input.
+// Called after every turn of the event loop with what it handled (null:
+// none): 1 an event, 2 only an accelerometer sample (which the clock brings
+// whatever anyone does), 0 nothing. Lets a test see a wait that gets no
+// input.
 void zu_platform_testturnhook(void (*hook)(int handled));
 void zu_platform_testtext(const char *text);
 // Forces the device's tilt (in g) while enabled.
@@ -315,6 +317,24 @@ void zu_platform_benchglyphframe(void *bench, const int *rects, int count, int a
 // Fills rectangles (x, y, w, h each) of the screen with one colour.
 void zu_platform_benchglyphfill(void *bench, const int *rects, int count, int red, int green, int blue);
 void zu_platform_benchglyphend(void *bench);
+// For benchmarks: SDL's software renderer drawing shapes into an RGB565
+// screen over the caller's pixels: lines from x, y to x2, y2 (opaque),
+// boxes at x, y of x2 by y2 (blended below alpha 255), and glyphs, the x2
+// by y2 cell at sx, sy of an ARGB8888 atlas (0xAARRGGBB words) put at x, y,
+// modulated by red, green, blue and blended by the atlas's alpha. begin
+// answers null when SDL cannot make the renderer; frame draws the list
+// once and waits for it.
+enum { ZU_PLATFORM_BENCHLINE = 0, ZU_PLATFORM_BENCHBOX = 1, ZU_PLATFORM_BENCHGLYPH = 2 };
+struct zu_tplatformbenchshape {
+    int32_t kind;
+    uint8_t alpha, red, green, blue;
+    float x, y, x2, y2;
+    int32_t sx, sy;
+};
+void *zu_platform_benchrenderbegin(void *screen, int width, int height, const uint32_t *atlas, int atlaswidth,
+                                   int atlasheight);
+void zu_platform_benchrenderframe(void *bench, const zu_tplatformbenchshape *shapes, int count);
+void zu_platform_benchrenderend(void *bench);
 // For benchmarks: Mesa's OpenGL ES vertex and clip stage drawing the given
 // camera-space triangles (9 floats each) through a frustum of half height
 // fovy at depth 1, into a 1 x 1 scissor box. begin answers null without a
@@ -334,6 +354,20 @@ void *zu_platform_benchglscenebegin(const float *xyz, int nbvertex, int width, i
                                     float centrey, float pixelsize, float zfar);
 void zu_platform_benchglsceneframe(void *bench, const int *ranges, const float *modelview, int nbobject);
 void zu_platform_benchglsceneend(void *bench);
+// For benchmarks, on the current context with its projection, viewport and
+// depth state as they are: triangles in one static vertex buffer per
+// material (world-space positions and RGBA bytes), drawn smooth-shaded
+// under one model-view matrix (16 floats, column-major) with back faces
+// culled (counter-clockwise in front), untextured. frame draws every
+// buffer once, waits, and leaves culling off and the array buffer unbound.
+struct zu_tplatformbenchglvertex {
+    float x, y, z;
+    uint8_t rgba[4];
+};
+void *zu_platform_benchglbuffersbegin(const zu_tplatformbenchglvertex *const *vertices, const int *counts,
+                                      int nbbuffer);
+void zu_platform_benchglbuffersframe(void *bench, const float *modelview);
+void zu_platform_benchglbuffersend(void *bench);
 // For benchmarks (platform/bench): Irrlicht's software renderer (burnings 0)
 // or Burning's Video (1) on its console device at width x height, with a
 // projection matrix in Irrlicht's layout. probe is a triangle (9 floats)

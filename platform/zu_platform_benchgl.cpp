@@ -7,6 +7,7 @@
 
 #include <GLES/gl.h>
 
+#include <cstddef>
 #include <cstdlib>
 #include <vector>
 
@@ -141,5 +142,70 @@ void zu_platform_benchglsceneend(void *bench)
         SDL_GL_DeleteContext(b->gl);
     }
     if (b->window != nullptr) SDL_DestroyWindow(b->window);
+    delete b;
+}
+
+// Buffers per material: the least a program does to draw a static scene.
+namespace {
+
+struct tbenchglbuffers {
+    std::vector<GLuint> buffers;
+    std::vector<int> counts;
+};
+
+} // namespace
+
+void *zu_platform_benchglbuffersbegin(const zu_tplatformbenchglvertex *const *vertices, const int *counts, int nbbuffer)
+{
+    auto *b = new tbenchglbuffers{};
+    b->buffers.assign((size_t)nbbuffer, 0);
+    b->counts.assign(counts, counts + nbbuffer);
+    glGenBuffers(nbbuffer, b->buffers.data());
+    for (int i = 0; i < nbbuffer; i++) {
+        glBindBuffer(GL_ARRAY_BUFFER, b->buffers[(size_t)i]);
+        glBufferData(GL_ARRAY_BUFFER, (GLsizeiptr)counts[i] * (GLsizeiptr)sizeof(zu_tplatformbenchglvertex),
+                     vertices[i], GL_STATIC_DRAW);
+    }
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    if (glGetError() != GL_NO_ERROR) {
+        zu_platform_benchglbuffersend(b);
+        return nullptr;
+    }
+    return b;
+}
+
+void zu_platform_benchglbuffersframe(void *bench, const float *modelview)
+{
+    auto *b = static_cast<tbenchglbuffers *>(bench);
+    if (b == nullptr) return;
+    glMatrixMode(GL_MODELVIEW);
+    glLoadMatrixf(modelview);
+    glEnable(GL_CULL_FACE);
+    glFrontFace(GL_CCW);
+    glCullFace(GL_BACK);
+    glDisable(GL_TEXTURE_2D);
+    glDisable(GL_BLEND);
+    glShadeModel(GL_SMOOTH);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glEnableClientState(GL_COLOR_ARRAY);
+    glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+    const GLsizei stride = sizeof(zu_tplatformbenchglvertex);
+    for (size_t i = 0; i < b->buffers.size(); i++) {
+        glBindBuffer(GL_ARRAY_BUFFER, b->buffers[i]);
+        glVertexPointer(3, GL_FLOAT, stride, nullptr);
+        glColorPointer(4, GL_UNSIGNED_BYTE, stride,
+                       reinterpret_cast<const void *>(offsetof(zu_tplatformbenchglvertex, rgba)));
+        glDrawArrays(GL_TRIANGLES, 0, b->counts[i]);
+    }
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glDisable(GL_CULL_FACE);
+    glFinish();
+}
+
+void zu_platform_benchglbuffersend(void *bench)
+{
+    auto *b = static_cast<tbenchglbuffers *>(bench);
+    if (b == nullptr) return;
+    if (!b->buffers.empty()) glDeleteBuffers((GLsizei)b->buffers.size(), b->buffers.data());
     delete b;
 }

@@ -1018,6 +1018,8 @@ namespace {
 
 int closeturns = 0; // the test's window close, turns of the loop from now
 
+// 1 when the turn handled an event, 2 when only a clock-driven sample, 0
+// when nothing.
 int turnloop(double seconds)
 {
     if (videousers > 0) SDL_PumpEvents();
@@ -1028,9 +1030,10 @@ int turnloop(double seconds)
             handleevent(e);
             handled = true;
         }
+        bool sampled = false;
         while (samplebecamedue())
-            handled = true;
-        return handled ? 1 : 0;
+            sampled = true;
+        return handled ? 1 : sampled ? 2 : 0;
     }
     if (deliverpendingtouches()) return 1;
     int64_t deadline = nowus() + (int64_t)(seconds * 1e6);
@@ -1039,7 +1042,7 @@ int turnloop(double seconds)
             handleevent(e);
             return 1;
         }
-        if (samplebecamedue()) return 1;
+        if (samplebecamedue()) return 2;
         int64_t now = nowus();
         // A manual clock does not move by waiting.
         if (manualclock || now >= deadline) return 0;
@@ -1067,7 +1070,7 @@ int zu_platform_runloop(double seconds)
     // A quit is answered here, on the engine's main thread between two
     // events, where the engine can be taken down in order.
     zu_platform_quit();
-    return handled;
+    return handled != 0 ? 1 : 0;
 }
 
 int zu_platform_getcharacter(void)

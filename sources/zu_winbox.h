@@ -394,6 +394,13 @@ void zu_winbox_uninstallprogress(zu_twbwindow *ptr_twbwindow);
 void zu_winbox_pushanswer(const char *answer);
 void zu_winbox_clearanswer(void);
 int zu_winbox_getnbanswer(void);
+// No answer will come any more and nobody is at the screen (a test whose
+// injected input ran out): while set, an empty queue answers every dialog
+// as cancelled, except a request, which answers Ok so that the editors that
+// ask before leaving do leave; an open request ends Ok at its next pass, and
+// a window's event loop reads input once and reports its window closed.
+void zu_winbox_setnoanswer(int flag);
+int zu_winbox_getnoanswer(void);
 // Takes the oldest queued answer into answer (size bytes with its zero): 1,
 // or 0 when none is queued.
 int zu_winbox_takeanswer(char *answer, int size);

@@ -20,10 +20,19 @@
 namespace {
 
 std::deque<std::string> answers;
+bool noanswer = false;
 
-// The oldest queued answer; false when none is left.
+// Nothing is queued and nothing will come: the dialog gives up at once.
+bool givenup() { return answers.empty() && noanswer; }
+
+// The oldest queued answer, or an empty one (a cancel) when no answer will
+// come; false when none is left.
 bool nextanswer(std::string &answer)
 {
+    if (givenup()) {
+        answer.clear();
+        return true;
+    }
     if (answers.empty()) return false;
     answer = answers.front();
     answers.pop_front();
@@ -178,6 +187,8 @@ zu_twbwindow *systemwindow(tsystemfigures &f, char *version, char *machine, char
 void zu_winbox_pushanswer(const char *answer) { answers.emplace_back(answer == nullptr ? "" : answer); }
 void zu_winbox_clearanswer(void) { answers.clear(); }
 int zu_winbox_getnbanswer(void) { return (int)answers.size(); }
+void zu_winbox_setnoanswer(int flag) { noanswer = flag != 0; }
+int zu_winbox_getnoanswer(void) { return noanswer ? 1 : 0; }
 
 int zu_winbox_takeanswer(char *answer, int size)
 {
@@ -195,6 +206,9 @@ int zu_winbox_takeanswer(char *answer, int size)
 
 int zu_winbox_request(const char *text, int posx, int posy)
 {
+    // With nobody left to answer, Ok lets the editors that ask before
+    // leaving end.
+    if (givenup()) return 0;
     std::string answer;
     if (nextanswer(answer)) return answer == "0" ? 0 : -1;
     if (zu_driver_isconsolemode()) {
@@ -225,9 +239,14 @@ int zu_winbox_request(const char *text, int posx, int posy)
             zu_winbox_printconsol("Cancel.");
             break;
         }
-        // Closing the window does not answer; a toolkit gone meanwhile does.
+        // Closing the window does not answer; a toolkit gone meanwhile does,
+        // and so does the end of all answers.
         wait(w);
         if (!zu_winbox_isinstalled()) break;
+        if (noanswer) {
+            result = 0;
+            break;
+        }
     }
     zu_winbox_windowkill(w);
     return result;
@@ -308,7 +327,7 @@ void zu_winbox_floatmodify(const char *title, float *value, float min, float max
 
 void zu_winbox_stringmodify(const char *title, char *text, int posx, int posy)
 {
-    if (text == nullptr) return;
+    if (text == nullptr || givenup()) return;
     std::string answer;
     if (nextanswer(answer)) {
         snprintf(text, sizeof(tstr), "%s", answer.c_str());
@@ -320,7 +339,7 @@ void zu_winbox_stringmodify(const char *title, char *text, int posx, int posy)
 // Passwords hold at most 64 characters when answered from the queue.
 void zu_winbox_passwordmodify(const char *title, char *text, int posx, int posy)
 {
-    if (text == nullptr) return;
+    if (text == nullptr || givenup()) return;
     std::string answer;
     if (nextanswer(answer)) {
         answer.resize(answer.size() < 64 ? answer.size() : 64);

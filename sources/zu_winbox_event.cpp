@@ -4,6 +4,7 @@
 #include "zu_winbox.h"
 
 #include "zu_bitmap.h"
+#include "zu_driver.h"
 #include "zu_mouse.h"
 #include "zu_screen.h"
 #include "zu_str.h"
@@ -166,6 +167,12 @@ void action(zu_twbwindow *w, zu_twbressource *r, bool dynamic)
 int windowtest(zu_twbwindow *w, int *x, int *y, bool dynamic)
 {
     if (!zu_winbox_isinstalled() || w == nullptr) return -1;
+    // Nobody is left to use the window: it reads as closed, after one read
+    // of input so that a loop that takes no notice still turns the device's.
+    if (zu_winbox_getnoanswer()) {
+        zu_driver_readinput();
+        return -1;
+    }
     int b = w->headsizex, h = w->headsizey, cw = w->sizex;
     int W = width(ptr_twinbox.winbutton), H = height(ptr_twinbox.winbutton);
     bool header = (w->flag & zu_wbwindow_flagnoheader) == 0;
@@ -195,7 +202,9 @@ int windowtest(zu_twbwindow *w, int *x, int *y, bool dynamic)
             do
                 zu_mouse_display();
             while (!(zu_mouse_getleftbutton() == 1 ||
-                     (zu_mouse_getrightbutton() == 1 && inclient(w, zu_mouse_getposx(), zu_mouse_getposy()))));
+                     (zu_mouse_getrightbutton() == 1 && inclient(w, zu_mouse_getposx(), zu_mouse_getposy()))) &&
+                   !zu_winbox_getnoanswer());
+            if (zu_winbox_getnoanswer()) return -1;
             px = zu_mouse_getposx();
             py = zu_mouse_getposy();
         }

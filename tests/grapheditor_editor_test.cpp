@@ -441,8 +441,6 @@ TEST_P(GraphEditorSizes, NestedEditGraphSavesEachGraphToItsOwnFile)
 // showed it still does.
 TEST_P(GraphEditorSizes, BitmapEditKeepsThePictureInItsPlace)
 {
-    GTEST_SKIP() << "driving the picture editor from inside the graph editor's menu does not reach its Quit "
-                    "button yet, and the harness cannot answer its quit question, so the run would hang";
     zu_grapheditor_insertbitmap(g, zu_bitmap_create("first", 8, 8, 16));
     zu_grapheditor_insertbitmap(g, zu_bitmap_create("second", 8, 8, 16));
     addnode("user", 40, 40);
@@ -450,8 +448,10 @@ TEST_P(GraphEditorSizes, BitmapEditKeepsThePictureInItsPlace)
     zu_tbitmap *old = zu_grapheditor_getindexedbitmap(g, 0);
     answer("0");
     menu(2, 3);
-    // The picture editor opens on it; its Quit button with Ok hands it back.
+    // The picture editor opens on it; its Quit button with Ok hands it back,
+    // and the list offered again is cancelled.
     answer("0");
+    answer("");
     for (int phase : {ZU_PLATFORM_TOUCHBEGAN, ZU_PLATFORM_TOUCHENDED})
         step([phase] {
             zu_twbwindow *w = ptr_tkesta.window;

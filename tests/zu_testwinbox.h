@@ -3,9 +3,11 @@
 // platform's manual clock, and a queue of injected input (presses of the
 // three buttons, the wheel, keys, typed text, "click control X") handed to
 // the device one step per input pump. A blocking wait that runs out of
-// injected input fails the test, dumps the screen and is then freed by
-// escape input (release, press in the far corner, Esc), so a test never
-// hangs. Dialog and editor tests reuse it.
+// injected input fails the test, dumps the screen and is then freed: the
+// toolkit is told that no answer will come (dialogs answer at once, a
+// question Ok, windows read as closed) and escape input goes on (release,
+// press in the far corner, Esc), so a test never hangs. Dialog and editor
+// tests reuse it.
 #pragma once
 
 #include "zu_test.h"
@@ -117,15 +119,18 @@ struct zu_testinput {
     // with two of them, so a few hundred mean that a wait got nothing.
     static constexpr int STARVED = 400;
 
+    // handled: 1 an event, 2 only an accelerometer sample. Samples come with
+    // the clock whatever the test does, so they end a quiet spell (a pump
+    // goes on after them) but are no input to a starved wait.
     static void turn(int handled)
     {
         zu_testinput &in = get();
-        if (handled) {
+        if (handled == 1) {
             in.quiet = 0;
             in.starved = 0;
             return;
         }
-        in.quiet++;
+        in.quiet = handled == 0 ? in.quiet + 1 : 0;
         if (!in.steps.empty()) {
             if (in.quiet < 2) return;
             std::function<void()> step = std::move(in.steps.front());
@@ -139,6 +144,9 @@ struct zu_testinput {
         if (!in.failed) {
             in.failed = true;
             ADD_FAILURE() << "a blocking wait ran out of injected input; screen: " << zu_testdumpscreen("starved");
+            // From now on dialogs answer at once (a question Ok) and windows
+            // read as closed, so that the editors and dialogs waiting end.
+            zu_winbox_setnoanswer(1);
         }
         if (++in.escapes > 64) {
             fprintf(stderr, "toolkit test harness: the wait does not end on escape input\n");
@@ -168,6 +176,7 @@ struct zu_testinput {
         steps.clear();
         quiet = starved = escapes = 0;
         failed = held = false;
+        zu_winbox_setnoanswer(0);
     }
 };
 
