@@ -338,39 +338,3 @@ int zu_scn3d_printstatus(zu_tscn3d *scene)
     statusnumber("Total vertexs:", points);
     return 0;
 }
-
-// Objects -----------------------------------------------------------------------------------
-
-int zu_scn3d_insertobj3d(zu_tscn3d *scene, const char *name, float x, float y, float z)
-{
-    if (scene == nullptr) return 0;
-    int at = scene->nbobj3d;
-    zu_tobj3d *o = zu_array_insertp32(scene->nbobj3d, scene->obj3d, at);
-    memset(o, 0, sizeof(*o));
-    zu_obj3d_setname(o, name == nullptr ? "" : name);
-    o->pos[0] = x, o->pos[1] = y, o->pos[2] = z;
-    // The array may have moved: script objects holding old addresses let go.
-    for (int i = 0; i < scene->nbobj3d; i++)
-        releaseowner(scene->obj3d[i].parentclass, scene->obj3d[i].deleteparentclass);
-    o = &scene->obj3d[at];
-    zu_obj3d_makepointer(o, scene);
-    o->parent = -1;
-    *zu_array_insertp32(scene->nbroot, scene->root, scene->nbroot) = at;
-    return 0;
-}
-
-int zu_scn3d_getobj3dindex(zu_tscn3d *scene, zu_tobj3d *object)
-{
-    if (scene == nullptr || object == nullptr) return 0;
-    for (int i = 0; i < scene->nbobj3d; i++)
-        if (&scene->obj3d[i] == object) return i;
-    return 0;
-}
-
-void *zu_scn3d_updateoctreecallback(int number, void *object)
-{
-    zu_tobj3d *o = static_cast<zu_tobj3d *>(object);
-    // Face numbers come from files: one outside the array has no face.
-    if (o == nullptr || !o->face || number < 0 || number >= o->nbface) return nullptr;
-    return &o->face[number];
-}

@@ -142,8 +142,9 @@ int zu_scn3d_animatecamera(zu_tscn3d *scene);
 // Cell index of the scene's material array for face emission; an index
 // past the set falls back to 0, and null when the scene has no material.
 zu_tmaterial3d *zu_scn3d_getmaterialcell(zu_tscn3d *scene, int index);
-// Appends a named object at x, y, z as a root; releases the script owners
-// of every object of the scene first, since the array may move.
+// Appends a named object at x, y, z as a root and gives its index; releases
+// the script owners of every object of the scene first, since the array may
+// move.
 int zu_scn3d_insertobj3d(zu_tscn3d *scene, const char *name, float x, float y, float z);
 // Index of the object at that address; 0 when none.
 int zu_scn3d_getobj3dindex(zu_tscn3d *scene, zu_tobj3d *object);
@@ -194,15 +195,127 @@ int zu_scn3d_displaytransform(zu_tscn3d *scene);
 
 // Hierarchy, links, deletion, copies of objects, sorting, face octree -----------------
 
+// Queries: out-of-range indices give the documented fallbacks (0 or -1).
+int zu_scn3d_getnbparentobj3d(zu_tscn3d *scene);
+int zu_scn3d_getindexedparentobj3d(zu_tscn3d *scene, int n);
+int zu_scn3d_getobj3dparent(zu_tscn3d *scene, int numobj3d);
+// Index -1 counts and reads the roots.
+int zu_scn3d_getobj3dnbchild(zu_tscn3d *scene, int numobj3d);
+int zu_scn3d_getobj3dchild(zu_tscn3d *scene, int numobj3d, int n);
+// 1 when numparentobj3d is any ancestor of numchildobj3d.
+int zu_scn3d_isparentobj3d(zu_tscn3d *scene, int numchildobj3d, int numparentobj3d);
+// First object of that name, case ignored.
+zu_tobj3d *zu_scn3d_getnamedobj3d(zu_tscn3d *scene, const char *obj3dname);
+// Parent -1 makes a root; a link that would make a cycle is refused.
+int zu_scn3d_linkobj3d(zu_tscn3d *scene, int numchildobj3d, int numparentobj3d);
+int zu_scn3d_unlinkobj3d(zu_tscn3d *scene, int numobj3d);
+// Children go to the object's parent; higher indices shift down by one.
+int zu_scn3d_deleteobj3d(zu_tscn3d *scene, int numobj);
+// Folds parents' key motion into their children's keys.
+int zu_scn3d_unhierarchyquatern(zu_tscn3d *scene);
+// Appends a deep copy, a sibling of the source.
+int zu_scn3d_copyobj3d(zu_tscn3d *scene, int numobj3d);
+// By channel-0 material and render mode of the first face.
+int zu_scn3d_sortobj3d(zu_tscn3d *scene);
+int zu_scn3d_sortobj3dcb(void *a, void *b, void *scene);
+// Removes materials no face slot refers to (texture animations stay).
+int zu_scn3d_purgematerial3d(zu_tscn3d *scene);
+// Appends the immediate polygon (3 to 256 vertices) as a face.
+int zu_scn3d_insertobj3dface(zu_tscn3d *scene, int numobj3d, int nbchannel, int effectchannel, int smoothinggroup,
+                             const int *nummat, const int *alpha, const int *red, const int *green, const int *blue,
+                             const int *render, int twoside);
+int zu_scn3d_facemap(zu_tscn3d *scene);
+int zu_scn3d_cubemap(zu_tscn3d *scene);
+int zu_scn3d_spheremap(zu_tscn3d *scene);
+// Sorts the objects, then builds every still object's face octree.
+int zu_scn3d_insertoctree(zu_tscn3d *scene);
+int zu_scn3d_deleteoctree(zu_tscn3d *scene);
+// The face octree's insert callback (positions in scene space).
+void *zu_scn3d_insertoctreecallback(float cx, float cy, float cz, float *sx, float *sy, float *sz, float *radius,
+                                    int *id, void *object, int mode);
+
 
 // Objects, faces, scene box and sphere, primitives, material lookups ------------------
+
+struct zu_tbitmap;
+
+// A one-channel face from the immediate polygon.
+int zu_scn3d_insertobj3dsimpleface(zu_tscn3d *scene, int numobj3d, int effectchannel, int smoothinggroup,
+                                   int material, int level, int red, int green, int blue, int rendermode,
+                                   int twoside);
+// Box of the visible objects' points, always holding the origin.
+int zu_scn3d_calculatebox(zu_tscn3d *scene, float *minx, float *maxx, float *miny, float *maxy, float *minz,
+                          float *maxz);
+int zu_scn3d_calculatesphere(zu_tscn3d *scene, float *x, float *y, float *z, float *radius);
+// sx, sy, sz are half extents.
+int zu_scn3d_createbox(zu_tscn3d *scene, const char *name, float x, float y, float z, float sx, float sy, float sz,
+                       int material, int rendermode, int level, int red, int green, int blue);
+// At least 3 slices; slices x slices faces.
+int zu_scn3d_createsphere(zu_tscn3d *scene, const char *name, float x, float y, float z, float radius, int slices,
+                          int material, int rendermode, int level, int red, int green, int blue);
+// Face materials at or above index move down one (never below 0).
+int zu_scn3d_deletematerial3d(zu_tscn3d *scene, int index);
+// The scene takes the picture; on a bad argument it is freed.
+int zu_scn3d_replacematerial3d(zu_tscn3d *scene, zu_tbitmap *picture, int index);
+zu_tmaterial3d *zu_scn3d_getnamedmaterial3d(zu_tscn3d *scene, const char *name);
+int zu_scn3d_getmaterial3dindex(zu_tscn3d *scene, zu_tmaterial3d *material);
 
 
 // Scene copy, merge, check, materials and animation tracks ----------------------------
 
+struct zu_tbitmap;
+
+// A deep copy sharing nothing with the source: own pictures, arrays, trees
+// and octrees; renderer handles and geometry are left for install to make.
+zu_tscn3d *zu_scn3d_copy(zu_tscn3d *scene);
+// Appends deep copies of the other scene's objects, roots and camera keys;
+// materials are matched by picture name, case ignored. A scene merged with
+// itself is left as it is.
+int zu_scn3d_mergescn3d(zu_tscn3d *scene, zu_tscn3d *new_tscn3d);
+// The scene takes the picture in every case; the index of the material that
+// holds it (one of the same picture name is reused), 0 for a null picture.
+int zu_scn3d_insertmaterial3d(zu_tscn3d *scene, zu_tbitmap *ptr_tbitmap, int destructivecrunch);
+// Drops empty objects, gives a scene without materials the "Nullpicture",
+// clamps face channels and materials, settles normals, spheres and the
+// frame count.
+zu_tscn3d *zu_scn3d_check(zu_tscn3d *scene);
+zu_tscn3d *zu_scn3d_updatenbmaxanim(zu_tscn3d *scene);
+int zu_scn3d_getnbmaxanim(zu_tscn3d *scene);
+int zu_scn3d_insertanim(zu_tscn3d *scene, int numframe, zu_tscn3d *new_tscn3d);
+int zu_scn3d_deleteanim(zu_tscn3d *scene, int numframe, int nbframe);
+// Halves the frames: 1 when done, 0 for two frames or fewer.
+int zu_scn3d_optimizeanim(zu_tscn3d *scene);
+int zu_scn3d_freeanim(zu_tscn3d *scene);
+int zu_scn3d_getnbcameraanim(zu_tscn3d *scene);
+int zu_scn3d_insertcameraanimarray(zu_tscn3d *scene, int numframe, int nb_teng3dquatern,
+                                   zu_teng3dquatern *ptr_teng3dquatern);
+int zu_scn3d_insertcameraanim(zu_tscn3d *scene, int numframe, zu_tscn3d *new_tscn3d);
+int zu_scn3d_insertcameraanimangle(zu_tscn3d *scene, int numframe, float posx, float posy, float posz, int angx,
+                                   int angy, int angz);
+int zu_scn3d_getcameraanimangle(zu_tscn3d *scene, int numframe, float *posx, float *posy, float *posz, int *angx,
+                                int *angy, int *angz);
+// Position 0 is refused.
+int zu_scn3d_deletecameraanim(zu_tscn3d *scene, int numframe, int nbframe);
+int zu_scn3d_freecameraanim(zu_tscn3d *scene);
+// count := (frame << 16) / speed, unsigned; 0 for speed 0.
+int zu_scn3d_setcameracount(zu_tscn3d *scene, int numframe);
+int zu_scn3d_setquaterncount(zu_tscn3d *scene, int numframe);
+int zu_scn3d_setmorphcount(zu_tscn3d *scene, int numframe);
 
 // Scene file (SCEN chunk, .scn and .anm files) ----------------------------------------
 
+// Runs zu_scn3d_check, then writes the SCEN chunk (a null scene gives an
+// empty one).
+int zu_scn3d_savechunck(zu_tscn3d *scene, int file);
+// Through the file layer's safe save: 0 saved, -1 the old file kept.
+int zu_scn3d_save(zu_tscn3d *scene, const char *path);
+// The SCEN chunk among the chunks from offset on, within limit; null for a
+// missing, obsolete or damaged scene (reported on the console).
+zu_tscn3d *zu_scn3d_loadchunck(int file, int limit, int offset);
+zu_tscn3d *zu_scn3d_load(const char *path);
+// A copy whose objects keep their animation on a four-point stub mesh,
+// saved like zu_scn3d_save.
+int zu_scn3d_exportanim(zu_tscn3d *scene, const char *path);
 
 // Scene lighting ----------------------------------------------------------------------
 
@@ -260,6 +373,31 @@ int zu_scn3d_addomnistaticcbk(float x, float y, float z, float sx, float sy, flo
 
 
 // Mesh tools: normals, weld, polygons, triangles, scale, reduction, explode -----------
+
+// Normals rebuilt for objects with a flag of ZU_OBJ3D_NORMALMASK, dropped
+// for the others.
+int zu_scn3d_rebuildnormal(zu_tscn3d *scene);
+// Clamps every face channel's material slot into the set and demotes
+// blended texture modes the level or the picture's alpha cannot show;
+// prints and returns the number of channels changed.
+int zu_scn3d_cleanupfacematerial(zu_tscn3d *scene);
+// Snaps every pair of objects, welds each and deletes the objects left
+// without faces or points; the scene.
+zu_tscn3d *zu_scn3d_weld(zu_tscn3d *scene);
+// Merges neighbouring compatible faces into polygons (fulloptimization 1:
+// across every edge of nearly coplanar faces), then welds; the scene.
+zu_tscn3d *zu_scn3d_ngonify(zu_tscn3d *scene, int fulloptimization);
+// Every face becomes a fan of triangles from its first corner, then the
+// scene is welded; the scene.
+zu_tscn3d *zu_scn3d_trianglify(zu_tscn3d *scene);
+int zu_scn3d_scale(zu_tscn3d *scene, float zoom);
+// Removes faces until at most nbface remain or none can go.
+int zu_scn3d_optimizeface(zu_tscn3d *scene, int nbface);
+// 1 when every edge of the face is shared by another face of its object.
+int zu_scn3d_optimizefaceisfaceoptimizable(zu_tscn3d *scene, int numobj3d, int numface);
+// Splits off objects of faces whose centres lie within radius of each
+// other, named after the object with "_exploded" and a number; the scene.
+zu_tscn3d *zu_scn3d_explodeobj3d(zu_tscn3d *scene, int index, float radius);
 
 
 // Collision tests ---------------------------------------------------------------------

@@ -90,15 +90,52 @@ int installtransform(zu_twex *c)
 
 int installhierarchy(zu_twex *c)
 {
-    (void)c;
+    ZU_SCN3D_BIND(c, zu_scn3d_deleteobj3d);
+    ZU_SCN3D_BIND(c, zu_scn3d_insertobj3dface);
+    ZU_WEX_BIND(c, zu_scn3d_purgematerial3d);
+    ZU_SCN3D_BIND(c, zu_scn3d_sortobj3d);
+    ZU_WEX_BIND(c, zu_scn3d_getnbparentobj3d);
+    ZU_WEX_BIND(c, zu_scn3d_getindexedparentobj3d);
+    ZU_SCN3D_BIND(c, zu_scn3d_getnamedobj3d);
+    ZU_SCN3D_BIND(c, zu_scn3d_getobj3dindex, .handles = 0b11);
+    ZU_SCN3D_BIND(c, zu_scn3d_getobj3dparent);
+    ZU_SCN3D_BIND(c, zu_scn3d_getobj3dnbchild);
+    ZU_SCN3D_BIND(c, zu_scn3d_getobj3dchild);
+    ZU_SCN3D_BIND(c, zu_scn3d_isparentobj3d);
+    ZU_SCN3D_BIND(c, zu_scn3d_linkobj3d);
+    ZU_SCN3D_BIND(c, zu_scn3d_unlinkobj3d);
+    ZU_SCN3D_BIND(c, zu_scn3d_unhierarchyquatern);
+    ZU_SCN3D_BIND(c, zu_scn3d_copyobj3d);
+    ZU_SCN3D_BIND(c, zu_scn3d_insertoctree);
+    ZU_SCN3D_BIND(c, zu_scn3d_deleteoctree);
+    ZU_SCN3D_BIND(c, zu_scn3d_facemap);
+    ZU_SCN3D_BIND(c, zu_scn3d_cubemap);
+    ZU_SCN3D_BIND(c, zu_scn3d_spheremap);
     return 0;
 }
 
 // Objects and primitives --------------------------------------------------------------
 
+// The scene takes the picture even from a script that forgot the scene:
+// report it, and let the operation free the picture.
+int replacematerial3dscript(zu_tscn3d *scene, zu_tbitmap *picture, int index)
+{
+    if (scene == nullptr) zu_wextools_error(scn3dfile, __LINE__);
+    return zu_scn3d_replacematerial3d(scene, picture, index);
+}
+
 int installobjects(zu_twex *c)
 {
-    (void)c;
+    ZU_SCN3D_BIND(c, zu_scn3d_insertobj3d);
+    ZU_WEX_BIND(c, zu_scn3d_insertobj3dsimpleface);
+    ZU_SCN3D_BIND(c, zu_scn3d_calculatesphere);
+    ZU_SCN3D_BIND(c, zu_scn3d_calculatebox);
+    ZU_SCN3D_BIND(c, zu_scn3d_createbox);
+    ZU_SCN3D_BIND(c, zu_scn3d_createsphere);
+    ZU_SCN3D_BIND(c, zu_scn3d_deletematerial3d);
+    ZU_WEX_BINDAS(c, "zu_scn3d_replacematerial3d", replacematerial3dscript);
+    ZU_SCN3D_BIND(c, zu_scn3d_getnamedmaterial3d);
+    ZU_SCN3D_BIND(c, zu_scn3d_getmaterial3dindex, .handles = 0b11);
     return 0;
 }
 
@@ -106,7 +143,27 @@ int installobjects(zu_twex *c)
 
 int installcopy(zu_twex *c)
 {
-    (void)c;
+    ZU_SCN3D_BIND(c, zu_scn3d_copy);
+    ZU_SCN3D_BIND(c, zu_scn3d_mergescn3d);
+    // The picture is checked too: a script that hands none made a mistake.
+    ZU_SCN3D_BIND(c, zu_scn3d_insertmaterial3d, .handles = 0b11);
+    ZU_SCN3D_BIND(c, zu_scn3d_check, .kind = ZU_WEX_INT);
+    ZU_SCN3D_BIND(c, zu_scn3d_updatenbmaxanim, .kind = ZU_WEX_INT);
+    ZU_SCN3D_BIND(c, zu_scn3d_getnbmaxanim);
+    ZU_SCN3D_BIND(c, zu_scn3d_optimizeanim);
+    ZU_SCN3D_BIND(c, zu_scn3d_insertanim);
+    ZU_SCN3D_BIND(c, zu_scn3d_deleteanim);
+    ZU_SCN3D_BIND(c, zu_scn3d_freeanim);
+    ZU_SCN3D_BIND(c, zu_scn3d_getnbcameraanim);
+    ZU_SCN3D_BIND(c, zu_scn3d_insertcameraanimarray);
+    ZU_SCN3D_BIND(c, zu_scn3d_insertcameraanim);
+    ZU_SCN3D_BIND(c, zu_scn3d_insertcameraanimangle);
+    ZU_SCN3D_BIND(c, zu_scn3d_getcameraanimangle);
+    ZU_SCN3D_BIND(c, zu_scn3d_deletecameraanim);
+    ZU_SCN3D_BIND(c, zu_scn3d_freecameraanim);
+    ZU_SCN3D_BIND(c, zu_scn3d_setcameracount);
+    ZU_SCN3D_BIND(c, zu_scn3d_setquaterncount);
+    ZU_SCN3D_BIND(c, zu_scn3d_setmorphcount);
     return 0;
 }
 
@@ -114,7 +171,12 @@ int installcopy(zu_twex *c)
 
 int installfile(zu_twex *c)
 {
-    (void)c;
+    ZU_SCN3D_BIND(c, zu_scn3d_savechunck);
+    ZU_SCN3D_BIND(c, zu_scn3d_save);
+    // The readers take a file handle and a path: nothing to check.
+    ZU_WEX_BIND(c, zu_scn3d_loadchunck);
+    ZU_WEX_BIND(c, zu_scn3d_load);
+    ZU_SCN3D_BIND(c, zu_scn3d_exportanim);
     return 0;
 }
 
@@ -140,9 +202,19 @@ int installlighting(zu_twex *c)
 
 // Mesh tools --------------------------------------------------------------------------
 
+// The passes that give the scene back are registered with the int kind.
+#define ZU_SCN3D_BINDINT(c, operation) ZU_SCN3D_BIND(c, operation, .kind = ZU_WEX_INT)
+
 int installtools(zu_twex *c)
 {
-    (void)c;
+    ZU_SCN3D_BIND(c, zu_scn3d_rebuildnormal);
+    ZU_SCN3D_BIND(c, zu_scn3d_cleanupfacematerial);
+    ZU_SCN3D_BINDINT(c, zu_scn3d_weld);
+    ZU_SCN3D_BINDINT(c, zu_scn3d_ngonify);
+    ZU_SCN3D_BINDINT(c, zu_scn3d_trianglify);
+    ZU_SCN3D_BIND(c, zu_scn3d_scale);
+    ZU_SCN3D_BIND(c, zu_scn3d_optimizeface);
+    ZU_SCN3D_BINDINT(c, zu_scn3d_explodeobj3d);
     return 0;
 }
 
