@@ -368,6 +368,16 @@ void *zu_platform_benchglbuffersbegin(const zu_tplatformbenchglvertex *const *ve
                                       int nbbuffer);
 void zu_platform_benchglbuffersframe(void *bench, const float *modelview);
 void zu_platform_benchglbuffersend(void *bench);
+// For benchmarks: Mesa's fixed-function vertex lighting (one positional
+// light of the given diffuse colour, 0..1 per channel, with linear
+// attenuation 1 / radius) of nbvertex camera-space points with normals,
+// drawn as points into a 1 x 1 scissor box. begin sets LP_NUM_THREADS=1
+// and answers null without a GL context; frame lights and draws them all
+// once and waits.
+void *zu_platform_benchgllightbegin(const float *xyz, const float *normals, int nbvertex, const float *light,
+                                    float radius, const float *colour);
+void zu_platform_benchgllightframe(void *bench);
+void zu_platform_benchgllightend(void *bench);
 // For benchmarks (platform/bench): Irrlicht's software renderer (burnings 0)
 // or Burning's Video (1) on its console device at width x height, with a
 // projection matrix in Irrlicht's layout. probe is a triangle (9 floats)

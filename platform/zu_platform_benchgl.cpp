@@ -209,3 +209,85 @@ void zu_platform_benchglbuffersend(void *bench)
     if (!b->buffers.empty()) glDeleteBuffers((GLsizei)b->buffers.size(), b->buffers.data());
     delete b;
 }
+
+// Vertex lighting: fixed-function lighting of one positional light with
+// linear attenuation on points with normals, drawn as points into a 1 x 1
+// scissor box, so that the work is the per-vertex lighting of the vertex
+// stage and almost nothing is rasterised.
+namespace {
+
+struct tbenchgllight {
+    SDL_Window *window;
+    SDL_GLContext gl;
+    GLuint buffer[2];
+    int nbvertex;
+};
+
+} // namespace
+
+void *zu_platform_benchgllightbegin(const float *xyz, const float *normals, int nbvertex, const float *light,
+                                    float radius, const float *colour)
+{
+    setenv("LP_NUM_THREADS", "1", 1);
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return nullptr;
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 1);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 1);
+    auto *b = new tbenchgllight{};
+    b->window = SDL_CreateWindow("bench", 0, 0, 320, 480, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+    if (b->window != nullptr) b->gl = SDL_GL_CreateContext(b->window);
+    if (b->gl == nullptr) {
+        zu_platform_benchgllightend(b);
+        return nullptr;
+    }
+    SDL_GL_MakeCurrent(b->window, b->gl);
+    b->nbvertex = nbvertex;
+    glGenBuffers(2, b->buffer);
+    glBindBuffer(GL_ARRAY_BUFFER, b->buffer[0]);
+    glBufferData(GL_ARRAY_BUFFER, (GLsizeiptr)nbvertex * 12, xyz, GL_STATIC_DRAW);
+    glVertexPointer(3, GL_FLOAT, 0, nullptr);
+    glBindBuffer(GL_ARRAY_BUFFER, b->buffer[1]);
+    glBufferData(GL_ARRAY_BUFFER, (GLsizeiptr)nbvertex * 12, normals, GL_STATIC_DRAW);
+    glNormalPointer(GL_FLOAT, 0, nullptr);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glEnableClientState(GL_NORMAL_ARRAY);
+    glViewport(0, 0, 320, 480);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glFrustumf(-1.0f, 1.0f, -1.5f, 1.5f, 1.0f, 100000.0f);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glEnable(GL_LIGHTING);
+    glEnable(GL_LIGHT0);
+    const float position[4] = {light[0], light[1], light[2], 1.0f};
+    const float diffuse[4] = {colour[0], colour[1], colour[2], 1.0f}, black[4] = {0, 0, 0, 1};
+    glLightfv(GL_LIGHT0, GL_POSITION, position);
+    glLightfv(GL_LIGHT0, GL_DIFFUSE, diffuse);
+    glLightfv(GL_LIGHT0, GL_AMBIENT, black);
+    glLightfv(GL_LIGHT0, GL_SPECULAR, black);
+    glLightf(GL_LIGHT0, GL_CONSTANT_ATTENUATION, 1.0f);
+    glLightf(GL_LIGHT0, GL_LINEAR_ATTENUATION, radius > 0.0f ? 1.0f / radius : 0.0f);
+    glLightModelfv(GL_LIGHT_MODEL_AMBIENT, black);
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(0, 0, 1, 1);
+    return b;
+}
+
+void zu_platform_benchgllightframe(void *bench)
+{
+    auto *b = static_cast<tbenchgllight *>(bench);
+    glDrawArrays(GL_POINTS, 0, b->nbvertex);
+    glFinish();
+}
+
+void zu_platform_benchgllightend(void *bench)
+{
+    auto *b = static_cast<tbenchgllight *>(bench);
+    if (b == nullptr) return;
+    if (b->gl != nullptr) {
+        if (b->buffer[0] != 0) glDeleteBuffers(2, b->buffer);
+        SDL_GL_DeleteContext(b->gl);
+    }
+    if (b->window != nullptr) SDL_DestroyWindow(b->window);
+    delete b;
+}

@@ -374,6 +374,31 @@ int zu_scn3d_addomnistaticcbk(float x, float y, float z, float sx, float sy, flo
 
 // Mesh tools: normals, weld, polygons, triangles, scale, reduction, explode -----------
 
+// Normals rebuilt for objects with a flag of ZU_OBJ3D_NORMALMASK, dropped
+// for the others.
+int zu_scn3d_rebuildnormal(zu_tscn3d *scene);
+// Clamps every face channel's material slot into the set and demotes
+// blended texture modes the level or the picture's alpha cannot show;
+// prints and returns the number of channels changed.
+int zu_scn3d_cleanupfacematerial(zu_tscn3d *scene);
+// Snaps every pair of objects, welds each and deletes the objects left
+// without faces or points; the scene.
+zu_tscn3d *zu_scn3d_weld(zu_tscn3d *scene);
+// Merges neighbouring compatible faces into polygons (fulloptimization 1:
+// across every edge of nearly coplanar faces), then welds; the scene.
+zu_tscn3d *zu_scn3d_ngonify(zu_tscn3d *scene, int fulloptimization);
+// Every face becomes a fan of triangles from its first corner, then the
+// scene is welded; the scene.
+zu_tscn3d *zu_scn3d_trianglify(zu_tscn3d *scene);
+int zu_scn3d_scale(zu_tscn3d *scene, float zoom);
+// Removes faces until at most nbface remain or none can go.
+int zu_scn3d_optimizeface(zu_tscn3d *scene, int nbface);
+// 1 when every edge of the face is shared by another face of its object.
+int zu_scn3d_optimizefaceisfaceoptimizable(zu_tscn3d *scene, int numobj3d, int numface);
+// Splits off objects of faces whose centres lie within radius of each
+// other, named after the object with "_exploded" and a number; the scene.
+zu_tscn3d *zu_scn3d_explodeobj3d(zu_tscn3d *scene, int index, float radius);
+
 
 // Collision tests ---------------------------------------------------------------------
 

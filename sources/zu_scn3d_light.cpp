@@ -228,6 +228,14 @@ void bakeomni(zu_tobj3d &o, const int *colour, const float *light, float radius,
     }
 }
 
+// What a per-frame light adds at one point; kept between calls so that a
+// frame allocates nothing (the lights run on the main thread only).
+struct tpointlight {
+    bool on;
+    int add[3];
+};
+std::vector<tpointlight> pointlights;
+
 // The static lights: fill the query, walk the octree (or every object).
 int staticlight(zu_tscn3d *scene, zu_toctree *octree, float camx, float camy, float camz, zu_teng3dmatrix *matrix,
                 int red, int green, int blue, float x, float y, float z, float radius, toctreetestfn visitor)
@@ -432,12 +440,23 @@ int zu_scn3d_addomnidst(zu_tscn3d *scene, int red, int green, int blue, float x,
         o.flags |= ZU_OBJ3D_DYNAMICLIGHTSET;
         result = 1;
         tview v = cameraview(o);
+        // A point's light is the same for each corner on it: worked out
+        // once per point, then added per corner.
+        std::vector<tpointlight> &lit = pointlights;
+        lit.resize((size_t)v.nbpoint);
+        for (int p = 0; p < v.nbpoint; p++) {
+            float f;
+            lit[(size_t)p].on = pointfactor(o, v, p, v.points + 3 * p, light, radius, &f);
+            if (!lit[(size_t)p].on) continue;
+            for (int a = 0; a < 3; a++)
+                lit[(size_t)p].add[a] = zu_ftoi(colour[a] * f);
+        }
         for (int k = 0; k < o.nbpointface; k++) {
             tobj3dpointface &c = o.pointface[k];
             int p = c.point;
-            float f;
-            if (p < 0 || p >= v.nbpoint || !pointfactor(o, v, p, v.points + 3 * p, light, radius, &f)) continue;
-            addcolour(c.dynamiccolor, zu_ftoi(colour[0] * f), zu_ftoi(colour[1] * f), zu_ftoi(colour[2] * f));
+            if (p < 0 || p >= v.nbpoint || !lit[(size_t)p].on) continue;
+            const int *add = lit[(size_t)p].add;
+            addcolour(c.dynamiccolor, add[0], add[1], add[2]);
         }
     }
     return result;

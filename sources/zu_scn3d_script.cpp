@@ -202,9 +202,19 @@ int installlighting(zu_twex *c)
 
 // Mesh tools --------------------------------------------------------------------------
 
+// The passes that give the scene back are registered with the int kind.
+#define ZU_SCN3D_BINDINT(c, operation) ZU_SCN3D_BIND(c, operation, .kind = ZU_WEX_INT)
+
 int installtools(zu_twex *c)
 {
-    (void)c;
+    ZU_SCN3D_BIND(c, zu_scn3d_rebuildnormal);
+    ZU_SCN3D_BIND(c, zu_scn3d_cleanupfacematerial);
+    ZU_SCN3D_BINDINT(c, zu_scn3d_weld);
+    ZU_SCN3D_BINDINT(c, zu_scn3d_ngonify);
+    ZU_SCN3D_BINDINT(c, zu_scn3d_trianglify);
+    ZU_SCN3D_BIND(c, zu_scn3d_scale);
+    ZU_SCN3D_BIND(c, zu_scn3d_optimizeface);
+    ZU_SCN3D_BINDINT(c, zu_scn3d_explodeobj3d);
     return 0;
 }
 

@@ -14,8 +14,10 @@
 #include "zu_keyboard.h"
 #include "zu_mem.h"
 #include "zu_mouse.h"
+#include "zu_obj3d.h"
 #include "zu_packfile.h"
 #include "zu_profile.h"
+#include "zu_scn3d.h"
 #include "zu_screen.h"
 #include "zu_sound.h"
 #include "zu_str.h"
@@ -325,17 +327,31 @@ int zu_velkoran_unpackfile(void)
 
 namespace {
 
-// The test scene: until scenes exist the pipeline draws an empty frame and
-// the scene has no triangle. Displays the scene n times.
-int scenetriangles() { return 0; }
-void displayscene(int) {}
+// The test scene: one sphere of 50 slices, welded, sphere-mapped and merged
+// into polygons; its triangle count goes into *triangles.
+zu_tscn3d *benchmarkscene(int *triangles)
+{
+    zu_tscn3d *scene = zu_scn3d_new();
+    zu_scn3d_createsphere(scene, "Sphere", 0.0f, 0.0f, 0.0f, 256.0f, 50, 0, 12, 255, 255, 255, 255);
+    zu_scn3d_check(scene);
+    zu_scn3d_weld(scene);
+    zu_obj3d_spheremap(zu_scn3d_getindexedobj3d(scene, 0), 0);
+    zu_scn3d_ngonify(scene, 1);
+    zu_scn3d_check(scene);
+    int t = 0;
+    for (int i = 0; i < zu_scn3d_getnbobj3d(scene); i++)
+        t += zu_obj3d_getnbtriangle(zu_scn3d_getindexedobj3d(scene, i));
+    *triangles = t;
+    return scene;
+}
 
 // One frame drawn with the scene n times; the triangles per second it shows.
-float benchmarkframe(int triangles, int n)
+float benchmarkframe(zu_tscn3d *scene, int triangles, int n)
 {
     zu_eng3d_clearscreen();
     zu_eng3d_begin3d();
-    displayscene(n);
+    for (int i = 0; i < n; i++)
+        zu_scn3d_display(scene);
     zu_eng3d_end3d();
     zu_eng3d_flush();
     int fps = zu_profile_getnamedelement("Fps");
@@ -344,15 +360,17 @@ float benchmarkframe(int triangles, int n)
 }
 
 // One pass; 1 when escape ended it.
-int benchmarkpass(int flags, const char *label, int triangles, zu_twbtexteditor *document)
+int benchmarkpass(int flags, const char *label, zu_tscn3d *scene, int triangles, zu_twbtexteditor *document)
 {
     zu_eng3d_install(flags, 4096);
+    zu_scn3d_install(scene);
+    zu_scn3d_setcamera(scene, 0.0f, 0.0f, 1024.0f, 0, 0, 0);
     float best = 0.0f;
     int aborted = 0;
     for (int n = 1;;) {
         zu_keyboard_inkey();
         for (int frame = 0; frame < 2; frame++) {
-            float r = benchmarkframe(triangles, n);
+            float r = benchmarkframe(scene, triangles, n);
             if (r > best) best = r;
         }
         if (zu_sys_gettimer() > 999) break;
@@ -364,6 +382,7 @@ int benchmarkpass(int flags, const char *label, int triangles, zu_twbtexteditor 
             break;
         }
     }
+    zu_scn3d_uninstall(scene);
     zu_eng3d_uninstall();
     int result = zu_ftoi(best);
     tstr line, number;
@@ -410,7 +429,8 @@ void zu_velkoran_benchmark(void)
 
     zu_screen_setmode(640, 480, 16, -1, "");
     zu_profile_enable();
-    int triangles = scenetriangles();
+    int triangles = 0;
+    zu_tscn3d *scene = benchmarkscene(&triangles);
     static const struct {
         int flags;
         const char *label;
@@ -420,7 +440,8 @@ void zu_velkoran_benchmark(void)
     };
     int aborted = 0;
     for (const auto &pass : passes)
-        aborted |= benchmarkpass(pass.flags, pass.label, triangles, document);
+        aborted |= benchmarkpass(pass.flags, pass.label, scene, triangles, document);
+    zu_scn3d_free(scene);
     if (!aborted && zu_winbox_request("Do you want to edit and save result?", -1, -1) == 0)
         zu_winbox_texteditor("Benchmark", &document, -1, -1, 0, 0, 0);
     zu_winbox_texteditorfree(document);

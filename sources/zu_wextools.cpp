@@ -40,6 +40,7 @@
 #include "zu_render.h"
 #include "zu_scn3d.h"
 #include "zu_screen.h"
+#include "zu_shadow3d.h"
 #include "zu_sound.h"
 #include "zu_soundmixer.h"
 #include "zu_str.h"
@@ -116,7 +117,7 @@ const tginstall installers[] = {
     zu_list_ginstall,        zu_kesta_ginstall,      zu_grapheditor_ginstall, zu_material3d_ginstall, zu_lowmem_ginstall,
     zu_mem_ginstall,
     zu_memarray_ginstall,    zu_memsecure_ginstall,  zu_mouse_ginstall,       zu_obj3d_ginstall,
-    zu_octree_ginstall,      zu_packfile_ginstall,   zu_screen_ginstall,      zu_fog_ginstall,
+    zu_octree_ginstall,      zu_packfile_ginstall,   zu_screen_ginstall,      zu_fog_ginstall,        zu_shadow3d_ginstall,
     zu_sound_ginstall,       zu_soundmixer_ginstall, zu_scn3d_ginstall,       zu_geom_ginstall,
     zu_str_ginstall,         zu_unicode_ginstall,    zu_sys_ginstall,         zu_profile_ginstall,
     zu_render_ginstall,      zu_virtualmem_ginstall, zu_font_ginstall,        zu_winbox_ginstall,

@@ -33,6 +33,7 @@
 #include "zu_render.h"
 #include "zu_scn3d.h"
 #include "zu_screen.h"
+#include "zu_shadow3d.h"
 #include "../platform/zu_platform.h"
 
 #include <algorithm>
@@ -564,6 +565,108 @@ TEST_F(RenderCrossCheckTest, SceneAlongACameraPathAgrees)
         }
         zu_scn3d_free(scene);
     }
+}
+
+// A cube's shadow on a wall, cast through the shadow projection into both
+// renderers: a translucent dark polygon per face facing the light over an
+// opaque wall. The cube itself is hidden, so only its shadow is drawn.
+TEST_F(RenderCrossCheckTest, ShadowOnAWallAgrees)
+{
+    const float light[3] = {-40, -50, 20}, centre[3] = {0, 0, 150}, h = 30, wallz = 300, lift = 1;
+    zu_tscn3d *scene = zu_scn3d_new();
+    zu_scn3d_insertobj3d(scene, "cube", centre[0], centre[1], centre[2]);
+    zu_tobj3d *cube = zu_scn3d_getindexedobj3d(scene, 0);
+    for (int k = 0; k < 8; k++)
+        zu_obj3d_insertpoint(cube, (k & 1) ? h : -h, (k & 2) ? h : -h, (k & 4) ? h : -h);
+    // Each face's fan turns outward.
+    for (auto f : std::vector<std::vector<int>>{
+             {1, 3, 7, 5}, {0, 4, 6, 2}, {2, 6, 7, 3}, {0, 1, 5, 4}, {4, 5, 7, 6}, {0, 2, 3, 1}})
+        zu_testobj3d::addface(cube, f);
+    zu_obj3d_makesphere(cube);
+    zu_obj3d_makepointer(cube, scene);
+    zu_obj3d_hide(cube);
+    tshadow3d saved = ptr_tshadow3d;
+    zu_shadow3d_setcolor(140, 10, 10, 40);
+    zu_shadow3d_setrender(ZU_RENDER_FLATTRANS);
+    zu_shadow3d_setmaterial(0);
+    zu_shadow3d_setprecision(lift);
+
+    // The wall and, for the edge mask, every face's shadow worked out
+    // apart from the projection.
+    tframe wall = {"shadow", {flat(ZU_RENDER_FLAT, 255, 200, 190, 120, square(0, 0, wallz, 160))}, false};
+    tframe outlines = wall;
+    for (int f = 0; f < cube->nbface; f++) {
+        std::vector<tvertex> v;
+        for (int c = 0; c < cube->face[f].nbpoint; c++) {
+            const float *p = &cube->point[3 * cube->pointface[cube->face[f].firstpoint + c].point];
+            double t = (wallz - light[2]) / (centre[2] + p[2] - light[2]);
+            tvertex q;
+            q.x = (float)(light[0] + t * (centre[0] + p[0] - light[0]));
+            q.y = (float)(light[1] + t * (centre[1] + p[1] - light[1]));
+            q.z = wallz - lift;
+            v.push_back(q);
+        }
+        outlines.polygons.push_back(flat(ZU_RENDER_FLAT, 255, 0, 0, 0, v));
+    }
+    auto shadowed = [&](int screenmode, bool hardware) {
+        zu_screen_setmode(0, 0, 0, screenmode, "");
+        int w = zu_screen_getsizex(), hgt = zu_screen_getsizey();
+        zu_eng3d_install(hardware ? ZU_ENG3D_HARDWARE : 0, 2000);
+        zu_eng3d_setclipping(0, w - 1, 0, hgt - 1, 4000);
+        zu_eng3d_setbackgroundcolor(0, 0, 0);
+        zu_material3d_render3dloadmaterial(1, cells);
+        if (!hardware)
+            for (int i = 0; i < w * hgt; i++)
+                ptr_teng3d.screenbuffer[i] = 0;
+        zu_eng3d_clearscreen();
+        zu_teng3dmatrix identity;
+        zu_eng3d_matrixsetidentity(&identity);
+        zu_eng3d_begin3d();
+        zu_render_camera(0, 0, 0, &identity);
+        const tpolygon &p = wall.polygons[0];
+        zu_render_shader(0, 0, p.alpha, p.r, p.g, p.b, p.mode);
+        zu_render_begin(2);
+        for (const tvertex &v : p.v)
+            zu_render_vertex(v.x, v.y, v.z, v.r, v.g, v.b);
+        zu_render_end();
+        zu_shadow3d_projectsrc(0, 0, 0, &identity, 0, scene, 0, 0, wallz, 0, 0, -1, light[0], light[1], light[2], 1000);
+        zu_eng3d_end3d();
+        tpicture out = readback(hardware, screenmode, w, hgt);
+        zu_material3d_render3dunloadmaterial(1, cells);
+        zu_eng3d_uninstall();
+        return out;
+    };
+    for (int screenmode = 0; screenmode < 2; screenmode++) {
+        SCOPED_TRACE(screenmode ? "rotated" : "portrait");
+        tpicture soft = shadowed(screenmode, false), gl = shadowed(screenmode, true);
+        std::vector<uint8_t> near = edges(outlines, screenmode);
+        int coverage = 0, interior = 0, dark[2] = {0, 0};
+        double diff[3] = {0, 0, 0};
+        for (size_t i = 0; i < soft.pixels.size(); i++) {
+            uint16_t s = soft.pixels[i], g = gl.pixels[i];
+            if (near[i]) continue;
+            if ((s != 0) != (g != 0)) {
+                coverage++;
+                continue;
+            }
+            if (s == 0) continue;
+            interior++;
+            dark[0] += channel(s, 0) < 150;
+            dark[1] += channel(g, 0) < 150;
+            for (int c = 0; c < 3; c++)
+                diff[c] += std::abs(channel(s, c) - channel(g, c));
+        }
+        ASSERT_GT(interior, 10000);
+        // The shadow covers a good part of the wall in both.
+        EXPECT_GT(dark[0], 2000);
+        EXPECT_NEAR(dark[0], dark[1], dark[0] / 20);
+        EXPECT_EQ(coverage, 0);
+        EXPECT_LE(diff[0] / interior, 12.0) << "red";
+        EXPECT_LE(diff[1] / interior, 6.0) << "green";
+        EXPECT_LE(diff[2] / interior, 12.0) << "blue";
+    }
+    ptr_tshadow3d = saved;
+    zu_scn3d_free(scene);
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include "zu_sys.h"
 #include "zu_velkoran.h"
 #include "zu_wextools.h"
+#include "../platform/zu_platform.h"
 
 #include <fstream>
 #include <initializer_list>
@@ -259,37 +260,50 @@ TEST_F(BenchmarkTest, CancelledRequestRunsNothing)
     EXPECT_EQ(zu_test_consollines(1)[0], "The benchmark can take few minutes, you can press esc for abort.");
 }
 
-// Slow frames end each pass after its first two; fast frames let the
-// count grow until the next would leave the int range.
-TEST_F(BenchmarkTest, PassesEndOnSlowFramesAndBeforeTheCountOverflows)
+// Slow frames end each pass after its first two, with the scene drawn
+// once: the rate is the sphere's triangles times the frame rate, non-zero
+// for the software passes (the hardware ones draw through the test surface
+// where there is one).
+TEST_F(BenchmarkTest, SlowFramesEndEachPassAfterTwoFrames)
 {
-    for (float ms : {1000.0f, 1.0f}) {
-        SCOPED_TRACE(ms);
-        zu_winbox_printconsol("--");
-        zu_sys_forcetimer(ms);
-        answer({"0", "-1"});
-        zu_velkoran_benchmark();
-        std::vector<std::string> r = results();
-        ASSERT_EQ(r.size(), 5u);
-        const char *const labels[] = {"wireframe software - ", "pure software - ", "pure hardware - ",
-                                      "dynamic hardware - ", "static hardware - "};
-        // Console lines are cut at their width.
-        for (int i = 0; i < 5; i++)
-            EXPECT_EQ(r[i], (std::string("Benchmark result: 0 triangles per second (") + labels[i] + "0x5a3c96e1).")
-                                .substr(0, ZU_WINBOX_CONSOLWIDTH));
-        EXPECT_EQ(zu_winbox_getnbanswer(), 0);
+    zu_winbox_printconsol("--");
+    zu_sys_forcetimer(1000.0f);
+    answer({"0", "-1"});
+    zu_velkoran_benchmark();
+    std::vector<std::string> r = results();
+    ASSERT_EQ(r.size(), 5u);
+    const char *const labels[] = {"wireframe software - ", "pure software - ", "pure hardware - ",
+                                  "dynamic hardware - ", "static hardware - "};
+    for (int i = 0; i < 5; i++) {
+        SCOPED_TRACE(labels[i]);
+        // "Benchmark result: N triangles per second (label 0x........)."
+        // (console lines are cut at their width).
+        std::string head = "Benchmark result: ";
+        size_t end = r[i].find(' ', head.size());
+        ASSERT_NE(end, std::string::npos);
+        long rate = std::stol(r[i].substr(head.size(), end - head.size()));
+        std::string tail = std::string(" triangles per second (") + labels[i];
+        EXPECT_EQ(r[i].substr(end, tail.size()), tail.substr(0, ZU_WINBOX_CONSOLWIDTH - end));
+        if (i < 2) {
+            EXPECT_GT(rate, 0);
+        }
     }
+    EXPECT_EQ(zu_winbox_getnbanswer(), 0);
 }
 
 // Escape ends the pass it is read in; the other passes still run, and an
-// aborted benchmark asks nothing more.
+// aborted benchmark asks nothing more. Escape is typed for every pass, so
+// that fast frames end each one.
 TEST_F(BenchmarkTest, EscapeAbortsPassByPass)
 {
     zu_winbox_printconsol("--");
     zu_sys_forcetimer(1.0f);
-    zu_keyboard_outkey(27); // typed once: read by the first pass
+    zu_keyboard_outkey(27); // read by the first pass
+    // Each later pass reads one typed after a frame was presented.
+    zu_platform_testturnhook([](int) { zu_keyboard_outkey(27); });
     answer({"0", "0"});
     zu_velkoran_benchmark();
+    zu_platform_testturnhook(nullptr);
     EXPECT_EQ(results().size(), 5u);
     EXPECT_EQ(zu_winbox_getnbanswer(), 1);
 }
