@@ -7,6 +7,7 @@
 // them.
 #include "zu_testwinbox.h"
 
+#include "zu_dsp.h"
 #include "zu_file.h"
 #include "zu_kesta.h"
 #include "zu_sound.h"
@@ -234,7 +235,7 @@ void difference(const std::vector<uint16_t> &a, const std::vector<uint16_t> &b, 
 // A numbered sequence of ImageMagick pictures beside a sox WAV track
 // becomes, through the dialog's Input, Output and Generate, an engine
 // video with every frame, the track's rate and pictures within the
-// codec's loss; the Media viewer then plays it to its last frame.
+// codec's loss; the Media viewer then plays it, zoomed, to its last frame.
 TEST_P(KestaVideoTest, SequenceWithSoxTrackBecomesAnEngineVideo)
 {
     if (!havetools()) GTEST_SKIP() << "ImageMagick or sox is not installed";
@@ -265,6 +266,7 @@ TEST_P(KestaVideoTest, SequenceWithSoxTrackBecomesAnEngineVideo)
     EXPECT_EQ(zu_videostream_getsizey(s), 24);
     EXPECT_EQ(zu_videostream_getsoundfrequency(s), 11025);
     EXPECT_EQ(zu_videostream_getsoundstereo(s), 0);
+    std::vector<uint16_t> zoomed((size_t)width * height); // the last frame on the screen
     for (int i = 0; i < n; i++) {
         ASSERT_EQ(zu_videostream_read(s), i);
         zu_tbitmap *b = zu_videostream_getbitmap(s);
@@ -274,17 +276,33 @@ TEST_P(KestaVideoTest, SequenceWithSoxTrackBecomesAnEngineVideo)
         int largest = 0;
         double mean = 0;
         difference(frame, source, &largest, &mean);
-        EXPECT_LE(largest, 24) << "frame " << i;
-        EXPECT_LE(mean, 3.0) << "frame " << i;
+        // Quantization 1: about one RGB565 step here and there.
+        EXPECT_LE(largest, 16) << "frame " << i;
+        EXPECT_LE(mean, 1.5) << "frame " << i;
         int loud = 0, left = 0, right = 0;
         for (int k = 0; k < 11025 / 15; k++) {
             zu_sound_getsample(zu_videostream_getsound(s), k, &left, &right);
             loud = std::max(loud, std::abs(left));
         }
         EXPECT_GT(loud, 10000) << "frame " << i;
+        if (i == n - 1) zu_dsp_boxzoom16(p, 40, 24, zoomed.data(), width, height);
     }
     zu_videostream_close(s);
     zu_videostream_free(s);
+
+    // Played zoomed in the Media viewer, on to the last frame.
+    zu_screen_clear();
+    clickdialog("View as video");
+    clickdialog("Zoomed");
+    zu_winbox_pushanswer("movie.vid");
+    clickdialog("Select");
+    clickdialog("View");
+    until(cornershows(zoomed[2 * (size_t)width + 2]), "the video's last frame");
+    idle(4);
+    clickdialog("Cancel");
+    zu_kesta_viewpict();
+    EXPECT_FALSE(starved());
+    EXPECT_EQ(zu_testscreenpixel(2, 2), zoomed[2 * (size_t)width + 2]);
 }
 
 // Escape typed during the conversion stops it; the frames written so far
