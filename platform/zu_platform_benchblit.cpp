@@ -1,6 +1,7 @@
 // For benchmarks: SDL's software blitter copying a picture onto an RGB565
 // screen, the yardstick the engine's own screen drawers are measured by.
 #include "zu_platform.h"
+#include "zu_platform_benchblit.h"
 
 #include <SDL.h>
 
@@ -67,6 +68,14 @@ void zu_platform_benchblitrect(void *bench, int sx, int sy, int width, int heigh
     if (b == nullptr) return;
     SDL_Rect src = {sx, sy, width, height}, dst = {dx, dy, width, height};
     SDL_BlitSurface(b->src, &src, b->dst, &dst);
+}
+
+int zu_platform_benchblitstretch(void *bench, int sx, int sy, int sw, int sh, int dx, int dy, int dw, int dh)
+{
+    auto *b = static_cast<tbenchblit *>(bench);
+    if (b == nullptr) return -1;
+    SDL_Rect src = {sx, sy, sw, sh}, dst = {dx, dy, dw, dh};
+    return SDL_SoftStretch(b->src, &src, b->dst, &dst) == 0 ? 0 : -1;
 }
 
 void zu_platform_benchblitend(void *bench)

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstring>
 #include <utility>
+#include <vector>
 
 tkesta ptr_tkesta;
 
@@ -111,23 +112,19 @@ namespace {
 // Bytes of one pixel of a plain picture.
 int pixelbytes(int bitpixel) { return bitpixel <= 8 ? 1 : bitpixel <= 16 ? 2 : bitpixel <= 24 ? 3 : 4; }
 
-// Colour channels whose switch is off become 0; alpha alone shows as grey.
-void filterchannels(zu_tbitmap *b, int mask)
+// The screen colour of a 32-bit pixel whose channels pass the mask:
+// colour channels switched off become 0; alpha alone shows as grey.
+uint16_t screencolor(const int c[4], int mask)
 {
-    size_t n = (size_t)b->sizex * (size_t)b->sizey;
-    bool grey = mask == zu_globalbitmap_flagdrawalpha;
-    for (size_t i = 0; i < n; i++) {
-        int c[4];
-        zu_bitmap_loadpixel(b, i, c);
-        if (grey)
-            c[1] = c[2] = c[3] = c[0];
-        else {
-            if ((mask & zu_globalbitmap_flagdrawred) == 0) c[1] = 0;
-            if ((mask & zu_globalbitmap_flagdrawgreen) == 0) c[2] = 0;
-            if ((mask & zu_globalbitmap_flagdrawblue) == 0) c[3] = 0;
-        }
-        zu_bitmap_storepixel(b, i, c[0], c[1], c[2], c[3]);
+    int r = c[1], g = c[2], b = c[3];
+    if (mask == zu_globalbitmap_flagdrawalpha)
+        r = g = b = c[0];
+    else {
+        if ((mask & zu_globalbitmap_flagdrawred) == 0) r = 0;
+        if ((mask & zu_globalbitmap_flagdrawgreen) == 0) g = 0;
+        if ((mask & zu_globalbitmap_flagdrawblue) == 0) b = 0;
     }
+    return (uint16_t)(((r & 0xF8) << 8) | ((g & 0xFC) << 3) | ((b & 0xFF) >> 3));
 }
 
 } // namespace
@@ -140,12 +137,16 @@ void zu_kesta_drawzoomed(zu_tbitmap *picture, int zoom, int64_t x, int64_t y, in
         zu_screen_drawbitmap((int)x, (int)y, picture, zu_bitmap_drawflat, 255, 255, 255, 255);
         return;
     }
-    // Only the part that reaches the screen is copied and scaled: the
-    // screen shows the zoomed pixel (sx - x) of the whole, which is the
-    // picture's pixel (sx - x) >> zoom.
+    auto *screen = static_cast<uint16_t *>(zu_screen_getbuffer());
+    int64_t screenx = zu_screen_getsizex(), screeny = zu_screen_getsizey();
+    if (screen == nullptr || zoom < 0 || zoom > 3) return;
+    // Only the part that reaches the screen is read: screen point sx shows
+    // the zoomed pixel (sx - x) of the whole, which is the picture's pixel
+    // (sx - x) >> zoom. Each picture row of that part becomes one screen
+    // row, widened; the rows that show the same picture row are copies.
     int64_t width = (int64_t)picture->sizex << zoom, height = (int64_t)picture->sizey << zoom;
-    int64_t vx0 = std::max<int64_t>(x, 0), vx1 = std::min<int64_t>(x + width, zu_screen_getsizex());
-    int64_t vy0 = std::max<int64_t>(y, 0), vy1 = std::min<int64_t>(y + height, zu_screen_getsizey());
+    int64_t vx0 = std::max<int64_t>(x, 0), vx1 = std::min<int64_t>(x + width, screenx);
+    int64_t vy0 = std::max<int64_t>(y, 0), vy1 = std::min<int64_t>(y + height, screeny);
     if (vx0 >= vx1 || vy0 >= vy1) return;
     int sx0 = (int)((vx0 - x) >> zoom), sx1 = (int)((vx1 - 1 - x) >> zoom);
     int sy0 = (int)((vy0 - y) >> zoom), sy1 = (int)((vy1 - 1 - y) >> zoom);
@@ -158,10 +159,32 @@ void zu_kesta_drawzoomed(zu_tbitmap *picture, int zoom, int64_t x, int64_t y, in
                     picture->picture + ((size_t)(sy0 + j) * picture->sizex + sx0) * bytes, (size_t)w * bytes);
     std::memcpy(part->palette, picture->palette, sizeof(tpalette));
     zu_bitmap_convert(part, 32);
-    if (mask != 15) filterchannels(part, mask);
-    if (zoom != 0) zu_bitmap_changesize(part, w << zoom, h << zoom);
-    zu_screen_drawbitmap((int)(x + ((int64_t)sx0 << zoom)), (int)(y + ((int64_t)sy0 << zoom)), part, zu_bitmap_drawflat,
-                         255, 255, 255, 255);
+    std::vector<uint16_t> colors((size_t)w);
+    int span = (int)(vx1 - vx0), phase = (int)((vx0 - x) & ((1 << zoom) - 1));
+    int last = -1;
+    for (int64_t sy = vy0; sy < vy1; sy++) {
+        uint16_t *row = screen + sy * screenx + vx0;
+        int j = (int)((sy - y) >> zoom) - sy0;
+        if (j == last) {
+            std::memcpy(row, row - screenx, (size_t)span * 2);
+            continue;
+        }
+        last = j;
+        for (int i = 0; i < w; i++) {
+            int c[4];
+            zu_bitmap_loadpixel(part, (size_t)j * w + i, c);
+            colors[(size_t)i] = screencolor(c, mask);
+        }
+        // The first picture pixel may be cut by the screen's edge.
+        int n = 0, i = 0, left = (1 << zoom) - phase;
+        while (n < span) {
+            int run = std::min(left, span - n);
+            std::fill(row + n, row + n + run, colors[(size_t)i]);
+            n += run;
+            i++;
+            left = 1 << zoom;
+        }
+    }
     zu_bitmap_free(part);
 }
 

@@ -1,7 +1,8 @@
 // Velkoran Zu picture editor "Kesta Paint": the editor state, its one-level
 // undo, the full-screen display and window refresh, new pictures, resizing,
 // loading and saving, the palette slot history, the brush operations, the
-// mouse-driven drawing tools, the filters and the palette tools. Every
+// mouse-driven drawing tools, the filters and the palette tools, the
+// picture and video viewers and the video maker. Every
 // operation works on the one editor state, so scripts can drive it without
 // the main loop.
 #pragma once
@@ -44,6 +45,7 @@ struct tkesta {
     tstr drawtypename;
     int32_t precision;      // colour tolerance of the fills
     int32_t shiftx, shifty; // scroll in screen pixels of the zoomed picture
+    zu_twbwindow *dialog;   // the media viewer's or video maker's window while open
 };
 extern tkesta ptr_tkesta;
 
@@ -136,6 +138,15 @@ void zu_kesta_colorsadjust(void);
 void zu_kesta_colorscopyblock(void);
 void zu_kesta_colorsreduce(void);
 void zu_kesta_colorsorganize(void);
+
+// Viewers and the video maker. Each is modal and frees what it made
+// before it returns 0. viewvideo plays the file full screen (posx and posy
+// unused) with the player flags given and drawing on; the others open the
+// "Media viewer", "Create video" and a file dialog for the video report.
+int zu_kesta_viewvideo(const char *filename, const char *soundname, int posx, int posy, int flag);
+int zu_kesta_viewpict(void);
+int zu_kesta_createvideo(void);
+int zu_kesta_printvideoinfo(void);
 
 // Runs the picture editor on the picture (a new screen-size 24-bit picture
 // for null) until the user quits it; the picture it ends with, which may be

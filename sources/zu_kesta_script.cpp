@@ -46,6 +46,7 @@ int zu_kesta_ginstall(zu_twex *wexclass)
     ZU_KESTA_BINDCHECKED(c, zu_kesta_saveas);
     ZU_KESTA_BIND(c, zu_kesta_shiftview);
     ZU_KESTA_BIND(c, zu_kesta_shiftpicture);
+    ZU_KESTA_BIND(c, zu_kesta_viewpict);
     ZU_KESTA_BIND(c, zu_kesta_drawpoint);
     ZU_KESTA_BIND(c, zu_kesta_drawline);
     ZU_KESTA_BIND(c, zu_kesta_drawsquare);
@@ -85,5 +86,8 @@ int zu_kesta_ginstall(zu_twex *wexclass)
     ZU_KESTA_BIND(c, zu_kesta_filterreplacecolor);
     ZU_KESTA_BIND(c, zu_kesta_filterrgbtoalpha);
     ZU_KESTA_BIND(c, zu_kesta_filteralphatorgb);
+    ZU_KESTA_BIND(c, zu_kesta_createvideo);
+    ZU_KESTA_BIND(c, zu_kesta_viewvideo);
+    ZU_KESTA_BIND(c, zu_kesta_printvideoinfo);
     return 0;
 }

@@ -91,9 +91,9 @@ void pluginclose() { zu_velkoran_pluginclose(); }
 bool leaving = false;
 void quitentry() { leaving = quit(); }
 
-// The viewers and the video maker join the menu with their own module
-// file; until then their entries do nothing.
-void notyet() {}
+void viewpict() { zu_kesta_viewpict(); }
+void createvideo() { zu_kesta_createvideo(); }
+void printvideoinfo() { zu_kesta_printvideoinfo(); }
 
 struct taction {
     const char *title;
@@ -115,7 +115,7 @@ const taction actions[] = {
     {"File", "Save brush", "Save brush", savebrush},
     {"File", nullptr, nullptr, nullptr},
     {"File", "Option", "Option", zu_velkoran_option},
-    {"File", "View file", "View", notyet},
+    {"File", "View file", "View", viewpict},
     {"File", "Shift view", "Shift view", zu_kesta_shiftview},
     {"File", "Shift picture", "Shift picture", zu_kesta_shiftpicture},
     {"File", "Undo", "Undo", zu_kesta_undo},
@@ -162,8 +162,8 @@ const taction actions[] = {
     {"Filter", "Alpha to rgb", nullptr, zu_kesta_filteralphatorgb},
     {"Filter", "Height to norm", nullptr, heighttonormal},
     {"Filter", "Norm to height", nullptr, normaltoheight},
-    {"Video", "Make video", "Make video", notyet},
-    {"Video", "Video info", "Video info", notyet},
+    {"Video", "Make video", "Make video", createvideo},
+    {"Video", "Video info", "Video info", printvideoinfo},
     {"Plugin", "Load", nullptr, zu_velkoran_pluginload},
     {"Plugin", "Close", nullptr, pluginclose},
     {"Plugin", "Launch", nullptr, launchplugin},

@@ -10,6 +10,7 @@
 #include "zu_driver.h"
 #include "zu_eng3d.h"
 #include "zu_file.h"
+#include "zu_kesta.h"
 #include "zu_filevirtual.h"
 #include "zu_keyboard.h"
 #include "zu_mem.h"
@@ -177,7 +178,8 @@ int zu_velkoran_command(const char *commandline)
     tstr extension;
     zu_str_getfileextension(extension, name);
     bool picture = extensionin(extension, pictures), sound = extensionin(extension, sounds);
-    if ((picture || sound || extensionin(extension, texts)) && zu_driver_isconsolemode() &&
+    bool video = zu_str_cmpcase(extension, "vid") == 0;
+    if ((picture || sound || video || extensionin(extension, texts)) && zu_driver_isconsolemode() &&
         !zu_driver_isinteractive()) {
         // Nobody could see the viewer or editor, nor close it.
         tstr text;
@@ -192,7 +194,7 @@ int zu_velkoran_command(const char *commandline)
         zu_sys_setcommandline("");
         return 0;
     }
-    if (!picture && !sound) return 0; // also the formats of modules not built
+    if (!picture && !sound && !video) return 0; // also the formats of modules not built
     // The full name, taken before its directory becomes current, still
     // names the file afterwards.
     tstr full, directory;
@@ -205,6 +207,10 @@ int zu_velkoran_command(const char *commandline)
     }
     zu_str_getfiledirectory(directory, full);
     if (directory[0] != 0) zu_file_setcurrentdirectory(directory);
+    if (video) {
+        zu_kesta_viewvideo(full, "", -1, -1, 5);
+        return 1;
+    }
     return picture ? viewpicture(full) : editsound(full);
 }
 

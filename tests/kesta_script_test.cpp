@@ -61,6 +61,7 @@ TEST_F(KestaScriptTest, OperationsAreRegisteredOnceInOrder)
                                                "zu_kesta_saveas",
                                                "zu_kesta_shiftview",
                                                "zu_kesta_shiftpicture",
+                                               "zu_kesta_viewpict",
                                                "zu_kesta_drawpoint",
                                                "zu_kesta_drawline",
                                                "zu_kesta_drawsquare",
@@ -99,7 +100,10 @@ TEST_F(KestaScriptTest, OperationsAreRegisteredOnceInOrder)
                                                "zu_kesta_filteraddcolor",
                                                "zu_kesta_filterreplacecolor",
                                                "zu_kesta_filterrgbtoalpha",
-                                               "zu_kesta_filteralphatorgb"};
+                                               "zu_kesta_filteralphatorgb",
+                                               "zu_kesta_createvideo",
+                                               "zu_kesta_viewvideo",
+                                               "zu_kesta_printvideoinfo"};
     zu_kesta_ginstall(nullptr);
     std::vector<std::string> names;
     char name[ZU_STRSIZE];
