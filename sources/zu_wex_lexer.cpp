@@ -978,17 +978,22 @@ bool lowercall(tlowering &l, char *result, const texpression &expression, int nu
     if (expression.element(inside, 1) < 0) return false;
     tstr call;
     zu_str_copy(call, name);
+    // The function the call line will reach: a define or a prefix::operation
+    // spelling names it only once substituted, and its kinds are asked of it.
+    tstr callee;
+    zu_str_copy(callee, name);
+    zu_wex_compilecheckdefine(l.c, callee);
     int n = 0;
     const texpression arguments(inside);
     for (int k = 0; arguments.element(arg, 2 * k) == 0; k++) {
         if (arg[0] == 0 && k == 0) break; // f() has no argument
-        int pk = zu_wex_getfunctionparamtype(l.c, name, k);
+        int pk = zu_wex_getfunctionparamtype(l.c, callee, k);
         if (!lower(l, value, arg, pk < 0 ? 0 : pk)) return false;
         append(call, n++ == 0 ? " " : ",");
         append(call, value);
         if (s.error) return false;
     }
-    int callkind = zu_wex_getfunctioncalltype(l.c, name);
+    int callkind = zu_wex_getfunctioncalltype(l.c, callee);
     bool script = callkind == 0 || callkind == 1 || callkind == 3;
     tstr line;
     if (script)
@@ -1002,7 +1007,7 @@ bool lowercall(tlowering &l, char *result, const texpression &expression, int nu
             zu_wextext(line).add("popreg ").add(r);
             listadd(l.list, line);
         }
-    int rk = zu_wex_getfunctiontype(l.c, name);
+    int rk = zu_wex_getfunctiontype(l.c, callee);
     if (rk < 0) {
         temporary(result, kind, number);
         return true;
