@@ -860,11 +860,18 @@ namespace {
 
 // A statement list of the lowering's own keeps spare lines, doubling when
 // full: its capacity is the power of two at or above its count (8 at
-// least), so appends do not copy the whole list each time. A list handed in
-// by a caller is kept exact, as the array operations keep it.
+// least), so appends do not copy the whole list each time. Its first
+// OWNLINES lines live in the caller's frame: most statements lower to a few
+// lines, and a heap block per statement (filled on allocation and release
+// in debug mode) cost more than lowering it. A list handed in by a caller
+// is kept exact, as the array operations keep it.
+constexpr int OWNLINES = 8;
+using townlines = char[OWNLINES][ZU_STRSIZE];
+
 struct tlinelist {
     twexstatementlist *list;
     bool spare;
+    townlines *local = nullptr;
 };
 
 void listadd(tlinelist l, const char *line)
@@ -878,9 +885,17 @@ void listadd(tlinelist l, const char *line)
         return;
     }
     int n = list->nbline;
-    if (n == 0 || (n >= 8 && (n & (n - 1)) == 0)) {
-        int capacity = n == 0 ? 8 : 2 * n;
-        void *block = n == 0 ? zu_mem_alloc(capacity * ZU_STRSIZE) : zu_mem_realloc(list->line, capacity * ZU_STRSIZE);
+    if (n == 0 && l.local != nullptr) {
+        list->line = *l.local;
+    } else if (n == 0 || (n >= OWNLINES && (n & (n - 1)) == 0)) {
+        int capacity = n == 0 ? OWNLINES : 2 * n;
+        void *block;
+        if (n > 0 && l.local != nullptr && list->line == *l.local) {
+            block = zu_mem_alloc(capacity * ZU_STRSIZE);
+            if (block != nullptr) memcpy(block, list->line, (size_t)n * ZU_STRSIZE);
+        } else {
+            block = n == 0 ? zu_mem_alloc(capacity * ZU_STRSIZE) : zu_mem_realloc(list->line, capacity * ZU_STRSIZE);
+        }
         if (block == nullptr) return;
         list->line = static_cast<char(*)[ZU_STRSIZE]>(block);
     }
@@ -902,10 +917,15 @@ void listdelete(tlinelist l, int i)
     list->nbline--;
 }
 
-void listfree(twexstatementlist *list)
+// Releases an own list's lines unless they are still the frame's.
+void listfree(tlinelist l)
 {
-    void *block = list->line;
-    zu_array_freedebug(&list->nbline, &block, __FILE__, __LINE__);
+    twexstatementlist *list = l.list;
+    if (l.local == nullptr || list->line != *l.local) {
+        void *block = list->line;
+        zu_array_freedebug(&list->nbline, &block, __FILE__, __LINE__);
+    }
+    list->nbline = 0;
     list->line = nullptr;
 }
 
@@ -1333,7 +1353,8 @@ int zu_wex_lexical(zu_twex *wexclass, char *line)
     if (zu_str_cmpcase(keyword, "for") == 0) return lowerfor(line, number);
     if (zu_str_cmpcase(keyword, "case") == 0) return lowercase(wexclass, line, number);
     twexstatementlist list{0, nullptr};
-    const tlinelist own{&list, true};
+    townlines local;
+    const tlinelist own{&list, true, &local};
     tstr text;
     if (startscase(keyword, "elseif") &&
         (keyword[6] == 0 || (keyword[6] >= '2' && keyword[6] <= '8' && keyword[7] == 0)) && s.nbif > 0) {
@@ -1359,6 +1380,6 @@ int zu_wex_lexical(zu_twex *wexclass, char *line)
     for (int i = list.nbline - 1; i >= 0; i--)
         zu_wex_compilepushmacroinstruction(list.line[i]);
     int r = list.nbline > 0 ? 1 : 0;
-    listfree(&list);
+    listfree(own);
     return r;
 }
