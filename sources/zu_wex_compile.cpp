@@ -879,6 +879,32 @@ bool declaresnothing(int k)
     return k >= 0 && k < ZU_WEX_NBKEYWORD && table[k];
 }
 
+// The keyword entry of a field 0, or -1. A pass looks up the same few
+// keywords on every line: the answers are kept by text, for the keyword
+// list they were found in (made anew by every pass).
+int keywordindex(const char *keyword)
+{
+    struct tkept {
+        uint32_t list;
+        int index;
+        char text[24];
+    };
+    static tkept kept[256];
+    zu_tstringarray *list = state().keyword.get();
+    uint32_t h = 2166136261u;
+    size_t n = 0;
+    for (; keyword[n] != 0 && n < sizeof kept[0].text; n++)
+        h = (h ^ (uint8_t)keyword[n]) * 16777619u;
+    if (n >= sizeof kept[0].text || list == nullptr) return zu_stringarray_getstringindex(list, keyword);
+    tkept &e = kept[(h ^ (h >> 16)) & 255];
+    uint32_t at = state().keyword.address;
+    if (e.list == at && strcmp(e.text, keyword) == 0) return e.index;
+    e.list = at;
+    e.index = zu_stringarray_getstringindex(list, keyword);
+    memcpy(e.text, keyword, n + 1);
+    return e.index;
+}
+
 // One line of the pass: conditional directives, skipped parts, string
 // blocks, then lowered, else compiled by its keyword, else as a call of a
 // declared function.
@@ -896,7 +922,7 @@ void processline(zu_twex *c, char *line)
     if (s.error) zu_wex_error("Error: Lexical expression error found", line, s.linecounter);
     // The first error ends the pass: a flagged line is not compiled further.
     if (lowered != 0 || s.error) return;
-    int k = zu_stringarray_getstringindex(s.keyword.get(), keyword);
+    int k = keywordindex(keyword);
     int ok;
     if (k >= 0 && k < ZU_WEX_NBKEYWORD) {
         ok = ptr_twexcompiler[k].compile(c, line, s.linecounter, &ptr_twexcompiler[k]);

@@ -441,7 +441,8 @@ struct treference {
 struct tanswers {
     uint32_t generation = 1;
     tstamp stamp{};
-    tsubstitution substitution[ANSWERSLOTS];
+    tsubstitution substitution[ANSWERSLOTS]; // full substitutions
+    tsubstitution definition[ANSWERSLOTS];   // define substitutions
     treference reference[ANSWERSLOTS];
 };
 
@@ -716,14 +717,30 @@ int zu_wex_lexicalgetexpression(char *element, const char *line, int n)
     return elementof(line, s, n, element);
 }
 
-int zu_wex_compilecheckdefine(zu_twex *, char *name)
+int zu_wex_compilecheckdefine(zu_twex *wexclass, char *name)
 {
     if (name == nullptr) return 0;
     if (onepart(name)) {
+        tanswers &a = currentanswers(wexclass);
+        uint32_t slot = 0;
+        int n = answerkey(name, 0, slot);
+        tsubstitution &e = a.definition[slot];
+        if (n >= 0 && samekey(e, a.generation, name, n)) {
+            if (!e.changed) return 0;
+            memcpy(name, e.result, strlen(e.result) + 1);
+            return 1;
+        }
         tstr before;
         zu_str_copy(before, name);
         substitutedefine(name);
-        return strcmp(before, name) != 0 ? 1 : 0;
+        int changed = strcmp(before, name) != 0 ? 1 : 0;
+        size_t size = strnlen(name, ANSWERTEXT);
+        if (n >= 0 && size < (size_t)ANSWERTEXT) {
+            setkey(e, a.generation, before, n);
+            e.changed = changed != 0;
+            memcpy(e.result, name, size + 1);
+        }
+        return changed;
     }
     tstr before, first, second;
     zu_str_copy(before, name);
