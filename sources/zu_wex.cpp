@@ -1297,6 +1297,17 @@ template <typename C> int getfield(C *field, const C *line, int n, bool hash, tf
     }
     int k = 0;
     uint32_t quote = 0;
+    // A field read to its end leaves the cursor on the next one, so that
+    // reading the fields in order scans each once. Skipping ends a quoted
+    // field at its closing quote where reading goes on: the cursor then
+    // stays where skipping would start, as before.
+    bool quoted = false;
+    auto advance = [&](bool opens) {
+        if (cursor == nullptr || quoted) return;
+        cursor->i = n + 1;
+        cursor->p = p;
+        cursor->callform = callform || opens;
+    };
     for (;;) {
         if (p >= len) break;
         uint32_t c = unitof(line[p]);
@@ -1316,16 +1327,19 @@ template <typename C> int getfield(C *field, const C *line, int n, bool hash, tf
         }
         if (iscommentstart(line, p, len, hash) || c == ',') {
             field[k] = 0;
+            advance(false);
             return code;
         }
         if (isquote(c)) {
             quote = c;
+            quoted = true;
             code |= 0x80;
             p++;
             continue;
         }
         if (n == 0 && (c == ' ' || c == '(')) {
             field[k] = 0;
+            advance(c == '(');
             return k == 0 ? -1 : code;
         }
         p++;
@@ -1333,6 +1347,7 @@ template <typename C> int getfield(C *field, const C *line, int n, bool hash, tf
     }
     field[k] = 0;
     if (quote != 0) return -1;
+    advance(false);
     if (!callform || n == 0) return code;
     // The last argument of a call closes the parenthesis.
     if (k == 0 || field[k - 1] != ')') {

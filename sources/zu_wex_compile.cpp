@@ -4,6 +4,7 @@
 // a pass over a document ends with the finishing step that optimises,
 // gathers and links the class.
 #include "zu_wex.h"
+#include "zu_wex_text.h"
 
 #include "zu_array.h"
 #include "zu_file.h"
@@ -831,6 +832,7 @@ bool stringblock(zu_twex *c, const char *keyword, char *line)
             snprintf(text, sizeof text, "labeldatabyte %.490s", name);
             const twexkeyword *k = &ptr_twexcompiler[zu_stringarray_getstringindex(s.keyword.get(), "labeldatabyte")];
             if (k->compile(c, text, s.linecounter, k) == 0) s.error = 1;
+            zu_wex_compiledeclared();
             return true;
         }
     } else if (strcasecmp(keyword, "endstringblock") == 0) {
@@ -852,6 +854,57 @@ bool stringblock(zu_twex *c, const char *keyword, char *line)
     return true;
 }
 
+// Keywords whose compile functions add no declaration (they emit
+// instructions, labels and control lines): the names the lexer answered
+// stay answered across them.
+bool declaresnothing(int k)
+{
+    static bool table[ZU_WEX_NBKEYWORD];
+    static bool made = false;
+    if (!made) {
+        static const char *const control[] = {
+            "label",  "if",      "if2",     "if3",     "if4",       "if5",     "if6",   "if7",  "if8",
+            "elseif", "elseif2", "elseif3", "elseif4", "elseif5",   "elseif6", "elseif7", "elseif8", "else",
+            "endif",  "select",  "case",    "default", "endselect", "for",     "next",  "while", "wend",
+            "do",     "loopwhile", "break", "continue"};
+        for (int i = 0; i < ZU_WEX_NBKEYWORD; i++) {
+            const char *text = ptr_twexcompiler[i].text;
+            // The machine instructions, and the if_then forms of both kinds.
+            table[i] = i <= ZU_WEX_OPCALLCFUNCTION || strstr(text, "_then") != nullptr;
+            for (const char *name : control)
+                if (strcmp(text, name) == 0) table[i] = true;
+        }
+        made = true;
+    }
+    return k >= 0 && k < ZU_WEX_NBKEYWORD && table[k];
+}
+
+// The keyword entry of a field 0, or -1. A pass looks up the same few
+// keywords on every line: the answers are kept by text, for the keyword
+// list they were found in (made anew by every pass).
+int keywordindex(const char *keyword)
+{
+    struct tkept {
+        uint32_t list;
+        int index;
+        char text[24];
+    };
+    static tkept kept[256];
+    zu_tstringarray *list = state().keyword.get();
+    uint32_t h = 2166136261u;
+    size_t n = 0;
+    for (; keyword[n] != 0 && n < sizeof kept[0].text; n++)
+        h = (h ^ (uint8_t)keyword[n]) * 16777619u;
+    if (n >= sizeof kept[0].text || list == nullptr) return zu_stringarray_getstringindex(list, keyword);
+    tkept &e = kept[(h ^ (h >> 16)) & 255];
+    uint32_t at = state().keyword.address;
+    if (e.list == at && strcmp(e.text, keyword) == 0) return e.index;
+    e.list = at;
+    e.index = zu_stringarray_getstringindex(list, keyword);
+    memcpy(e.text, keyword, n + 1);
+    return e.index;
+}
+
 // One line of the pass: conditional directives, skipped parts, string
 // blocks, then lowered, else compiled by its keyword, else as a call of a
 // declared function.
@@ -869,12 +922,14 @@ void processline(zu_twex *c, char *line)
     if (s.error) zu_wex_error("Error: Lexical expression error found", line, s.linecounter);
     // The first error ends the pass: a flagged line is not compiled further.
     if (lowered != 0 || s.error) return;
-    int k = zu_stringarray_getstringindex(s.keyword.get(), keyword);
+    int k = keywordindex(keyword);
     int ok;
-    if (k >= 0 && k < ZU_WEX_NBKEYWORD)
+    if (k >= 0 && k < ZU_WEX_NBKEYWORD) {
         ok = ptr_twexcompiler[k].compile(c, line, s.linecounter, &ptr_twexcompiler[k]);
-    else
+        if (!declaresnothing(k)) zu_wex_compiledeclared();
+    } else {
         ok = zu_wex_compileautofunction(c, line, s.linecounter);
+    }
     if (ok == 0) s.error = 1;
 }
 
@@ -976,6 +1031,7 @@ int zu_wex_precompile(zu_twbtexteditor *document)
     s.nbtypebefore = tablecount(s.typesname);
     s.nbclasstypeprefixbefore = tablecount(s.classtypeprefix);
     s.nbclasstypenamebefore = tablecount(s.classtypename);
+    zu_wex_compiledeclared();
     if (document == nullptr) return 0;
     zu_p32set(s.document, document);
     zu_twex *c = w.compiledclass.get();
@@ -1053,6 +1109,7 @@ zu_twex *zu_wex_finishprecompilation(void)
         }
     }
     releasestate();
+    zu_wex_compiledeclared();
     w.compiledclass.address = 0;
     sourcemap.clear();
     for (std::vector<topening> &v : openings)

@@ -244,10 +244,19 @@ void substitutedefine(char *part)
     paramtype(part);
 }
 
+// How a full substitution ended, for the answers kept per name: only an
+// answer that hangs on the declarations alone may be kept.
+enum : int {
+    SUBSTITUTEDLOCAL = 1, // a local or "classname" was replaced
+    SUBSTITUTEDSIZE = 2,  // a type size or member offset, which grow while a type is declared
+    SUBSTITUTEDBUDGET = 4 // the replacements ran out
+};
+
 // The full substitution of one part; budget counts replacements over both.
-void substituteall(zu_twex *c, char *part, bool firstpart, int &budget)
+void substituteall(zu_twex *c, char *part, bool firstpart, int &budget, int *how = nullptr)
 {
     twexcompilerstate &s = state();
+    int ended = 0;
     while (budget > 0) {
         const tname name(part);
         int i = find(s.definename, name);
@@ -260,20 +269,22 @@ void substituteall(zu_twex *c, char *part, bool firstpart, int &budget)
             budget--;
             continue;
         }
-        if (paramtype(part) != 0) return;
+        if (paramtype(part) != 0) break;
         if (find(s.typesname, name) >= 0) {
             zu_str_copy(part, "void");
-            return;
+            break;
         }
         if ((i = find(s.typesizename, name)) >= 0) {
             snprintf(part, ZU_STRSIZE, "%d", typesize(i));
-            return;
+            ended |= SUBSTITUTEDSIZE;
+            break;
         }
         if (firstpart) {
             const twexmember *m = membernamed(name);
             if (m != nullptr) {
                 snprintf(part, ZU_STRSIZE, "%d", m->offset);
-                return;
+                ended |= SUBSTITUTEDSIZE;
+                break;
             }
         }
         twexlocal *l = replacinglocal(part);
@@ -281,15 +292,19 @@ void substituteall(zu_twex *c, char *part, bool firstpart, int &budget)
             budget--;
             l->nbuse++;
             zu_str_copy(part, l->replace);
+            ended |= SUBSTITUTEDLOCAL;
             continue;
         }
         if (c != nullptr && zu_str_cmpcase(part, "classname") == 0 && zu_str_cmpcase(c->name, "classname") != 0) {
             budget--;
             zu_str_copy(part, c->name);
+            ended |= SUBSTITUTEDLOCAL;
             continue;
         }
-        return;
+        break;
     }
+    if (budget <= 0) ended |= SUBSTITUTEDBUDGET;
+    if (how != nullptr) *how = ended;
 }
 
 int labelindex(zu_twex *c, const tname &name)
@@ -379,6 +394,100 @@ int membercodekind(int type)
     if (type == 2 || type == 12 || type == 13) return 1;
     if (type == 3 || type > 13) return 2;
     return 0;
+}
+
+// Answers kept per name. A compilation asks the same few names the same
+// questions line after line (what a name stands for once substituted, what
+// it refers to as an operand); the answers hang only on the declarations,
+// so they are kept until a declaration changes. The compile driver counts
+// every directive that may declare (zu_wex_compiledeclared); that count,
+// the class and the sizes of the function and variable tables make a stamp
+// that tells when the kept answers are stale, and a stale stamp starts a
+// new generation in which every older entry is ignored. Labels, added every
+// few lines, are looked up before the kept answers and are not part of it.
+// Main thread only, like the compiler.
+constexpr int ANSWERSLOTS = 2048; // a power of two
+constexpr int ANSWERKEY = 48;     // longer names are answered without keeping
+constexpr int ANSWERTEXT = 64;    // longer substitutions are not kept
+
+uint32_t declarationchanges = 0;
+
+struct tstamp {
+    uint32_t changes;
+    uintptr_t wexclass;
+    uint32_t local, variablename;
+    int32_t nbfunction, nbvariable;
+    bool operator==(const tstamp &) const = default;
+};
+
+struct tsubstitution {
+    uint32_t generation;
+    uint8_t keylen;
+    bool changed;
+    char key[ANSWERKEY];
+    char result[ANSWERTEXT];
+};
+
+struct treference {
+    uint32_t generation;
+    uint8_t keylen;
+    uint8_t operand;
+    int8_t before;  // the code of a function, table or keyword, -1 when none
+    int8_t after;   // the code from the steps after the locals, -1 when none
+    bool stringnow; // "string::": 3 at once, no member step
+    char key[ANSWERKEY];
+};
+
+struct tanswers {
+    uint32_t generation = 1;
+    tstamp stamp{};
+    tsubstitution substitution[ANSWERSLOTS]; // full substitutions
+    tsubstitution definition[ANSWERSLOTS];   // define substitutions
+    treference reference[ANSWERSLOTS];
+};
+
+tanswers answers;
+
+// The kept answers, checked against the declarations as they stand. The
+// tables are made and released by the compile driver, which counts that as
+// a change; registers and variables are added by the engine as well, and
+// are counted here.
+tanswers &currentanswers(zu_twex *c)
+{
+    twexcompilerstate &s = state();
+    twexcontainer &w = ptr_twexcontainer;
+    const tstamp now{declarationchanges, reinterpret_cast<uintptr_t>(c), s.local.address, w.variablename.address,
+                     s.nbfunction, w.nbvariable};
+    if (!(now == answers.stamp)) {
+        answers.stamp = now;
+        answers.generation++;
+    }
+    return answers;
+}
+
+// The slot of a name: its length when it can be kept, else -1.
+int answerkey(const char *name, int operand, uint32_t &slot)
+{
+    uint32_t h = 2166136261u ^ (uint32_t)operand;
+    int n = 0;
+    for (; name[n] != 0; n++) {
+        if (n >= ANSWERKEY - 1) return -1;
+        h = (h ^ (uint8_t)name[n]) * 16777619u;
+    }
+    slot = (h ^ (h >> 15)) & (ANSWERSLOTS - 1);
+    return n;
+}
+
+template <typename T> bool samekey(const T &e, uint32_t generation, const char *name, int n)
+{
+    return e.generation == generation && e.keylen == n && memcmp(e.key, name, (size_t)n) == 0;
+}
+
+template <typename T> void setkey(T &e, uint32_t generation, const char *name, int n)
+{
+    e.generation = generation;
+    e.keylen = (uint8_t)n;
+    memcpy(e.key, name, (size_t)n);
 }
 
 // Symbol scanning: the next symbol from p, its start and end; false at the
@@ -580,6 +689,8 @@ struct texpression {
 
 } // namespace
 
+void zu_wex_compiledeclared(void) { declarationchanges++; }
+
 int zu_wex_lexicalgetsymbol(char *symbol, const char *line, int n)
 {
     if (symbol == nullptr) return -1;
@@ -606,14 +717,30 @@ int zu_wex_lexicalgetexpression(char *element, const char *line, int n)
     return elementof(line, s, n, element);
 }
 
-int zu_wex_compilecheckdefine(zu_twex *, char *name)
+int zu_wex_compilecheckdefine(zu_twex *wexclass, char *name)
 {
     if (name == nullptr) return 0;
     if (onepart(name)) {
+        tanswers &a = currentanswers(wexclass);
+        uint32_t slot = 0;
+        int n = answerkey(name, 0, slot);
+        tsubstitution &e = a.definition[slot];
+        if (n >= 0 && samekey(e, a.generation, name, n)) {
+            if (!e.changed) return 0;
+            memcpy(name, e.result, strlen(e.result) + 1);
+            return 1;
+        }
         tstr before;
         zu_str_copy(before, name);
         substitutedefine(name);
-        return strcmp(before, name) != 0 ? 1 : 0;
+        int changed = strcmp(before, name) != 0 ? 1 : 0;
+        size_t size = strnlen(name, ANSWERTEXT);
+        if (n >= 0 && size < (size_t)ANSWERTEXT) {
+            setkey(e, a.generation, before, n);
+            e.changed = changed != 0;
+            memcpy(e.result, name, size + 1);
+        }
+        return changed;
     }
     tstr before, first, second;
     zu_str_copy(before, name);
@@ -628,11 +755,27 @@ int zu_wex_compilecheckalldefine(zu_twex *wexclass, char *name)
 {
     if (name == nullptr) return 0;
     if (onepart(name)) {
+        tanswers &a = currentanswers(wexclass);
+        uint32_t slot = 0;
+        int n = answerkey(name, 0, slot);
+        tsubstitution &e = a.substitution[slot];
+        if (n >= 0 && samekey(e, a.generation, name, n)) {
+            if (!e.changed) return 0;
+            memcpy(name, e.result, strlen(e.result) + 1);
+            return 1;
+        }
         tstr before;
         zu_str_copy(before, name);
-        int budget = MAXSUBSTITUTION;
-        substituteall(wexclass, name, true, budget);
-        return strcmp(before, name) != 0 ? 1 : 0;
+        int budget = MAXSUBSTITUTION, how = 0;
+        substituteall(wexclass, name, true, budget, &how);
+        int changed = strcmp(before, name) != 0 ? 1 : 0;
+        size_t size = strnlen(name, ANSWERTEXT);
+        if (n >= 0 && how == 0 && size < (size_t)ANSWERTEXT) {
+            setkey(e, a.generation, before, n);
+            e.changed = changed != 0;
+            memcpy(e.result, name, size + 1);
+        }
+        return changed;
     }
     tstr before, first, second;
     zu_str_copy(before, name);
@@ -790,6 +933,63 @@ int zu_wex_gettype(zu_twex *wexclass, const char *token)
     return -1;
 }
 
+namespace {
+
+// The reference steps before the locals: a script-running function or a
+// table gives 3, a keyword 0; -1 when none applies.
+int referencebefore(zu_twex *c, const tname &b)
+{
+    const twexfunction *f = function(b);
+    if ((f != nullptr && f->callkind >= 1 && f->callkind <= 3) || istable(c, b)) return 3;
+    if (iskeyword(b)) return 0;
+    return -1;
+}
+
+// The reference steps after the locals; stringnow for "string::", which
+// answers 3 without the member step.
+int referenceafter(zu_twex *c, const tname &b, int operand, bool &stringnow)
+{
+    twexcompilerstate &s = state();
+    const char *base = b.text;
+    stringnow = false;
+    if (int k = globalkind(c, b, operand == 1); k >= 0) return k + 1;
+    if (startscase(base, "const::")) return 0;
+    if (operand == 1) {
+        int i = find(s.constantname, b);
+        if (i >= 0) {
+            int k = zu_stringarray_getuservalue(s.constantname.get(), i);
+            return (k > 2 ? 2 : k) + 1;
+        }
+    }
+    if (startscase(base, "string::")) {
+        stringnow = true;
+        return 3;
+    }
+    if (zu_str_cmpcase(base, "this") == 0 || find(s.typesname, b) >= 0) return 3;
+    if (find(s.typesizename, b) >= 0 || membernamed(b) != nullptr) return 1;
+    return -1;
+}
+
+// The code of the first local named base, -1 when none has a known type.
+int referencelocal(const char *base)
+{
+    twexcompilerstate &s = state();
+    for (int i = 0; i < nblocal(); i++) {
+        twexlocal *l = localcell(i);
+        if (zu_str_cmpcase(l->name, base) != 0) continue;
+        int t = find(s.typesname, l->type);
+        if (t >= 0) return 4 + t;
+        if (zu_str_cmpcase(l->type, "int") == 0) return 1;
+        if (zu_str_cmpcase(l->type, "float") == 0) return 2;
+        if (zu_str_cmpcase(l->type, "long") == 0 || zu_str_cmpcase(l->type, "void") == 0 ||
+            zu_str_cmpcase(l->type, "string") == 0)
+            return 3;
+    }
+    return -1;
+}
+
+} // namespace
+
 int zu_wex_compilecheckreference(zu_twex *wexclass, const char *name, int operand)
 {
     if (name == nullptr || name[0] == 0) return 0;
@@ -799,49 +999,44 @@ int zu_wex_compilecheckreference(zu_twex *wexclass, const char *name, int operan
         char c = name[i];
         if (c > 32 && c < 127 && strchr(operators, c) != nullptr) return 0;
     }
-    twexcompilerstate &s = state();
     tstr base;
     const char *dot = strchr(name, '.');
     copyn(base, name, dot != nullptr ? (int)(dot - name) : len(name));
     int code = -1;
     const tname b(base);
-    const twexfunction *f = function(b);
     if (labelindex(wexclass, b) >= 0) {
         code = 1;
-    } else if ((f != nullptr && f->callkind >= 1 && f->callkind <= 3) || istable(wexclass, b)) {
-        code = 3;
-    } else if (iskeyword(b)) {
-        code = 0;
     } else {
-        for (int i = 0; i < nblocal() && code < 0; i++) {
-            twexlocal *l = localcell(i);
-            if (zu_str_cmpcase(l->name, base) != 0) continue;
-            int t = find(s.typesname, l->type);
-            if (t >= 0)
-                code = 4 + t;
-            else if (zu_str_cmpcase(l->type, "int") == 0)
-                code = 1;
-            else if (zu_str_cmpcase(l->type, "float") == 0)
-                code = 2;
-            else if (zu_str_cmpcase(l->type, "long") == 0 || zu_str_cmpcase(l->type, "void") == 0 ||
-                     zu_str_cmpcase(l->type, "string") == 0)
-                code = 3;
+        tanswers &a = currentanswers(wexclass);
+        uint32_t slot = 0;
+        int n = answerkey(base, operand == 1 ? 1 : 0, slot);
+        treference &e = a.reference[slot];
+        int before, after;
+        bool stringnow;
+        if (n >= 0 && samekey(e, a.generation, base, n) && e.operand == (operand == 1 ? 1 : 0)) {
+            before = e.before;
+            after = e.after;
+            stringnow = e.stringnow;
+        } else {
+            before = referencebefore(wexclass, b);
+            after = before >= 0 ? -1 : referenceafter(wexclass, b, operand, stringnow);
+            if (before >= 0) stringnow = false;
+            if (n >= 0) {
+                setkey(e, a.generation, base, n);
+                e.operand = operand == 1 ? 1 : 0;
+                e.before = (int8_t)before;
+                e.after = (int8_t)after;
+                e.stringnow = stringnow;
+            }
         }
-        if (code >= 0) {
-            // found among the locals
-        } else if (int k = globalkind(wexclass, b, operand == 1); k >= 0) {
-            code = k + 1;
-        } else if (startscase(base, "const::")) {
-            code = 0;
-        } else if (operand == 1 && find(s.constantname, b) >= 0) {
-            int k2 = zu_stringarray_getuservalue(s.constantname.get(), find(s.constantname, b));
-            code = (k2 > 2 ? 2 : k2) + 1;
-        } else if (startscase(base, "string::")) {
-            return 3;
-        } else if (zu_str_cmpcase(base, "this") == 0 || find(s.typesname, b) >= 0) {
-            code = 3;
-        } else if (find(s.typesizename, b) >= 0 || membernamed(b) != nullptr) {
-            code = 1;
+        if (before >= 0) {
+            code = before;
+        } else {
+            code = referencelocal(base);
+            if (code < 0) {
+                if (stringnow) return 3;
+                code = after;
+            }
         }
     }
     if (code < 0) return -1;
@@ -860,11 +1055,18 @@ namespace {
 
 // A statement list of the lowering's own keeps spare lines, doubling when
 // full: its capacity is the power of two at or above its count (8 at
-// least), so appends do not copy the whole list each time. A list handed in
-// by a caller is kept exact, as the array operations keep it.
+// least), so appends do not copy the whole list each time. Its first
+// OWNLINES lines live in the caller's frame: most statements lower to a few
+// lines, and a heap block per statement (filled on allocation and release
+// in debug mode) cost more than lowering it. A list handed in by a caller
+// is kept exact, as the array operations keep it.
+constexpr int OWNLINES = 8;
+using townlines = char[OWNLINES][ZU_STRSIZE];
+
 struct tlinelist {
     twexstatementlist *list;
     bool spare;
+    townlines *local = nullptr;
 };
 
 void listadd(tlinelist l, const char *line)
@@ -878,9 +1080,17 @@ void listadd(tlinelist l, const char *line)
         return;
     }
     int n = list->nbline;
-    if (n == 0 || (n >= 8 && (n & (n - 1)) == 0)) {
-        int capacity = n == 0 ? 8 : 2 * n;
-        void *block = n == 0 ? zu_mem_alloc(capacity * ZU_STRSIZE) : zu_mem_realloc(list->line, capacity * ZU_STRSIZE);
+    if (n == 0 && l.local != nullptr) {
+        list->line = *l.local;
+    } else if (n == 0 || (n >= OWNLINES && (n & (n - 1)) == 0)) {
+        int capacity = n == 0 ? OWNLINES : 2 * n;
+        void *block;
+        if (n > 0 && l.local != nullptr && list->line == *l.local) {
+            block = zu_mem_alloc(capacity * ZU_STRSIZE);
+            if (block != nullptr) memcpy(block, list->line, (size_t)n * ZU_STRSIZE);
+        } else {
+            block = n == 0 ? zu_mem_alloc(capacity * ZU_STRSIZE) : zu_mem_realloc(list->line, capacity * ZU_STRSIZE);
+        }
         if (block == nullptr) return;
         list->line = static_cast<char(*)[ZU_STRSIZE]>(block);
     }
@@ -902,10 +1112,15 @@ void listdelete(tlinelist l, int i)
     list->nbline--;
 }
 
-void listfree(twexstatementlist *list)
+// Releases an own list's lines unless they are still the frame's.
+void listfree(tlinelist l)
 {
-    void *block = list->line;
-    zu_array_freedebug(&list->nbline, &block, __FILE__, __LINE__);
+    twexstatementlist *list = l.list;
+    if (l.local == nullptr || list->line != *l.local) {
+        void *block = list->line;
+        zu_array_freedebug(&list->nbline, &block, __FILE__, __LINE__);
+    }
+    list->nbline = 0;
     list->line = nullptr;
 }
 
@@ -978,17 +1193,22 @@ bool lowercall(tlowering &l, char *result, const texpression &expression, int nu
     if (expression.element(inside, 1) < 0) return false;
     tstr call;
     zu_str_copy(call, name);
+    // The function the call line will reach: a define or a prefix::operation
+    // spelling names it only once substituted, and its kinds are asked of it.
+    tstr callee;
+    zu_str_copy(callee, name);
+    zu_wex_compilecheckdefine(l.c, callee);
     int n = 0;
     const texpression arguments(inside);
     for (int k = 0; arguments.element(arg, 2 * k) == 0; k++) {
         if (arg[0] == 0 && k == 0) break; // f() has no argument
-        int pk = zu_wex_getfunctionparamtype(l.c, name, k);
+        int pk = zu_wex_getfunctionparamtype(l.c, callee, k);
         if (!lower(l, value, arg, pk < 0 ? 0 : pk)) return false;
         append(call, n++ == 0 ? " " : ",");
         append(call, value);
         if (s.error) return false;
     }
-    int callkind = zu_wex_getfunctioncalltype(l.c, name);
+    int callkind = zu_wex_getfunctioncalltype(l.c, callee);
     bool script = callkind == 0 || callkind == 1 || callkind == 3;
     tstr line;
     if (script)
@@ -1002,7 +1222,7 @@ bool lowercall(tlowering &l, char *result, const texpression &expression, int nu
             zu_wextext(line).add("popreg ").add(r);
             listadd(l.list, line);
         }
-    int rk = zu_wex_getfunctiontype(l.c, name);
+    int rk = zu_wex_getfunctiontype(l.c, callee);
     if (rk < 0) {
         temporary(result, kind, number);
         return true;
@@ -1328,7 +1548,8 @@ int zu_wex_lexical(zu_twex *wexclass, char *line)
     if (zu_str_cmpcase(keyword, "for") == 0) return lowerfor(line, number);
     if (zu_str_cmpcase(keyword, "case") == 0) return lowercase(wexclass, line, number);
     twexstatementlist list{0, nullptr};
-    const tlinelist own{&list, true};
+    townlines local;
+    const tlinelist own{&list, true, &local};
     tstr text;
     if (startscase(keyword, "elseif") &&
         (keyword[6] == 0 || (keyword[6] >= '2' && keyword[6] <= '8' && keyword[7] == 0)) && s.nbif > 0) {
@@ -1354,6 +1575,6 @@ int zu_wex_lexical(zu_twex *wexclass, char *line)
     for (int i = list.nbline - 1; i >= 0; i--)
         zu_wex_compilepushmacroinstruction(list.line[i]);
     int r = list.nbline > 0 ? 1 : 0;
-    listfree(&list);
+    listfree(own);
     return r;
 }

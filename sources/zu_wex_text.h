@@ -43,3 +43,7 @@ class zu_wextext {
     char *out_;
     int size_ = 0;
 };
+
+// The lexer keeps its answers about names until a declaration changes;
+// the compile driver says so after every directive that may declare.
+void zu_wex_compiledeclared(void);

@@ -5,6 +5,7 @@
 // working state again. Every length and count read is checked against the
 // chunk that holds it before anything is copied or allocated.
 #include "zu_wex.h"
+#include "zu_wex_text.h"
 
 #include "zu_array.h"
 #include "zu_file.h"
@@ -468,5 +469,7 @@ int zu_wex_loadprecompiledheader(const char *filename)
     if (file < 0) return 0;
     int result = readheader(file, size);
     zu_file_close(file);
+    // What it declared makes the names answered so far stale.
+    zu_wex_compiledeclared();
     return result;
 }

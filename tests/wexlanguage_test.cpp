@@ -32,6 +32,8 @@ class WexLanguageTest : public ZuWexTest {
         int k = zu_stringarray_getstringindex(ptr_twexcontainer.compiler.keyword.get(), keyword);
         int r = k >= 0 ? ptr_twexcompiler[k].compile(c, line, number, &ptr_twexcompiler[k])
                        : zu_wex_compileautofunction(c, line, number);
+        // As the driver does after a line that may declare.
+        zu_wex_compiledeclared();
         out = zu_testmacrolines();
         return r;
     }
@@ -54,6 +56,7 @@ class WexLanguageTest : public ZuWexTest {
             int k = zu_stringarray_getstringindex(s.keyword.get(), keyword);
             int r = k >= 0 ? ptr_twexcompiler[k].compile(c, line, 1, &ptr_twexcompiler[k])
                            : zu_wex_compileautofunction(c, line, 1);
+            zu_wex_compiledeclared();
             if (r == 0) {
                 zu_testmacrolines();
                 return 0;

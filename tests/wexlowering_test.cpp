@@ -96,6 +96,38 @@ TEST_F(WexLoweringTest, CallsThatRunScriptCodeSaveTheTemporariesAroundThem)
     }
 }
 
+// A call spelt prefix::operation (a class-type prefix) or through a define
+// reaches its function only once substituted: its result and parameter
+// kinds are those of that function, so the result is moved out of register 0
+// and arguments are lowered in the parameter's kind.
+TEST_F(WexLoweringTest, CallsSpeltThroughAPrefixOrADefineTakeTheKindsOfTheFunctionTheyName)
+{
+    twexcompilerstate &s = ptr_twexcontainer.compiler;
+    zu_testinsert(s.classtypeprefix, "zu_pic");
+    zu_testinsert(s.classtypetypename, "zu_tpic");
+    zu_testfunction(2, "declareexternfunction int,zu_pic_sizex,void,p");
+    zu_testfunction(2, "declareexternfunction float,zu_pic_scale,void,p");
+    zu_testfunction(2, "declareexternfunction int,zu_pic_scaled,void,p,float,f");
+    zu_testdefine("MYF", "myfunc");
+    struct {
+        const char *line;
+        lines expect;
+    } cases[] = {
+        {"x = zu_pic::sizex(p) + 1", {"zu_pic::sizex p", "mov $d1,$d0", "add $d1,1", "mov x,$d1"}},
+        {"fx = zu_pic::scale(p)", {"zu_pic::scale p", "mov fx,$f0"}},
+        {"x = zu_pic::scaled(p, y + 1)", {"mov $f3,y", "add $f3,1", "zu_pic::scaled p,$f3", "mov x,$d0"}},
+        {"if(zu_pic::sizex(p), >, 3)", {"zu_pic::sizex p", "mov $d2,$d0", "if $d2,>,3"}},
+        {"x = 1 + MYF(y, 2) * 3",
+         {"mov $d1,1", "pushreg 1", "MYF y,2", "popreg 1", "add $d1,$d0", "mul $d1,3", "mov x,$d1"}},
+    };
+    for (const auto &k : cases) {
+        lines out;
+        EXPECT_EQ(lower(k.line, out), 1) << k.line;
+        EXPECT_EQ(out, k.expect) << k.line;
+        EXPECT_EQ(s.error, 0) << k.line;
+    }
+}
+
 TEST_F(WexLoweringTest, LinesWithoutParenthesesOrAssignmentAreLeftAlone)
 {
     lines out;

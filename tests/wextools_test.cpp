@@ -143,6 +143,24 @@ TEST_F(WexToolsTest, LoadWexCompilesWithIncludesAndBindsTheClass)
     EXPECT_EQ(zu_wextools_loadwex("missing.wex"), nullptr);
 }
 
+// An engine operation written prefix::operation inside an expression is
+// typed as the operation it names: its int result is taken from register 0.
+TEST_F(WexToolsTest, PrefixedEngineCallInsideAnExpressionGivesItsResult)
+{
+    write("prefixed.wex", "dim n,int\n"
+                          "n = zu_wex::getlabeladress(this, \"string::there\") + 1\n"
+                          "n = n * 10 + zu_wex::getlabeladress(this, \"string::there\")\n"
+                          "label there\n"
+                          "end n\n");
+    zu_twex *c = zu_wextools_loadwex("prefixed.wex");
+    ASSERT_NE(c, nullptr);
+    int there = zu_wex_getlabeladress(c, "there");
+    ASSERT_GT(there, 0);
+    EXPECT_EQ(zu_wex_execute(c, 0, 0, 0.0f, nullptr), 0);
+    EXPECT_EQ(zu_wex_getvariabledresult(), (there + 1) * 10 + there);
+    zu_wex_freelink(c);
+}
+
 TEST_F(WexToolsTest, BuildStepsCompileSaveAndPack)
 {
     write("prog.wex", "dim n,int\nmov n,7\nend n\n");

@@ -8,6 +8,7 @@
 #include "zu_array.h"
 #include "zu_mem.h"
 #include "zu_str.h"
+#include "zu_wex_text.h"
 #include "zu_wextools.h"
 #include "zu_stringarray.h"
 #include "zu_xarray.h"
@@ -114,6 +115,8 @@ inline zu_twex *zu_teststartcompile()
 inline int zu_testinsert(zu_p32<zu_tstringarray> &table, const char *text)
 {
     if (!table) zu_p32set(table, zu_stringarray_new());
+    // Declared as a directive would: the answers kept about names go stale.
+    zu_wex_compiledeclared();
     return zu_stringarray_insertstring(table.get(), text);
 }
 
@@ -123,6 +126,7 @@ inline void zu_testdefine(const char *name, const char *value)
     zu_testinsert(s.definename, name);
     if (!s.definevalue) zu_p32set(s.definevalue, zu_xarray_newarray(ZU_STRSIZE));
     zu_str_copy(static_cast<char *>(zu_xarray_insertcellend(s.definevalue.get())), value);
+    zu_wex_compiledeclared();
 }
 
 // A declared function of the call kind, given by its declaration line, as
@@ -169,6 +173,7 @@ inline void zu_testmember(int type, const char *name, int code, int size, int of
     m->offset = offset;
     zu_stringarray_setuservalue(s.membername.get(), n, type);
     zu_stringarray_setuserid(s.membername.get(), n, index);
+    zu_wex_compiledeclared();
 }
 
 inline twexlocal *zu_testlocal(const char *name, const char *replace, const char *type)
@@ -180,6 +185,7 @@ inline twexlocal *zu_testlocal(const char *name, const char *replace, const char
     zu_str_copy(l->replace, replace);
     zu_str_copy(l->type, type);
     l->nbuse = 0;
+    zu_wex_compiledeclared();
     return l;
 }
 
