@@ -240,9 +240,8 @@ void *zu_scn3d_insertoctreecallback(float cx, float cy, float cz, float *sx, flo
 struct zu_tbitmap;
 
 // A one-channel face from the immediate polygon.
-int zu_scn3d_insertobj3dsimpleface(zu_tscn3d *scene, int numobj3d, int effectchannel, int smoothinggroup,
-                                   int material, int level, int red, int green, int blue, int rendermode,
-                                   int twoside);
+int zu_scn3d_insertobj3dsimpleface(zu_tscn3d *scene, int numobj3d, int effectchannel, int smoothinggroup, int material,
+                                   int level, int red, int green, int blue, int rendermode, int twoside);
 // Box of the visible objects' points, always holding the origin.
 int zu_scn3d_calculatebox(zu_tscn3d *scene, float *minx, float *maxx, float *miny, float *maxy, float *minz,
                           float *maxz);
