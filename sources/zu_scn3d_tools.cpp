@@ -778,7 +778,7 @@ zu_tscn3d *zu_scn3d_explodeobj3d(zu_tscn3d *scene, int index, float radius)
         o = objectat(scene, index);
         zu_tobj3d *copy = objectat(scene, copyindex);
         char name[ZU_OBJ3D_NAMESIZE + 32];
-        snprintf(name, sizeof name, "%s_exploded%d", o->name, piece);
+        snprintf(name, sizeof name, "%.*s_exploded%d", ZU_OBJ3D_NAMESIZE - 1, o->name, piece);
         zu_obj3d_setname(copy, name);
         deletefaces(o, group);
         std::vector<char> ingroup((size_t)copy->nbface, 0);

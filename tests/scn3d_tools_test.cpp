@@ -11,6 +11,7 @@
 #include "zu_field.h"
 #include "zu_material3d.h"
 #include "zu_render.h"
+#include "zu_wextools.h"
 
 #include <algorithm>
 #include <cmath>
@@ -858,6 +859,51 @@ TEST_F(Scn3dToolsTest, RealMeshesGoThroughEveryPassKeepingTheirArea)
         zu_scn3d_optimizeface(scene, std::max(2, faces * 3 / 4));
         ASSERT_NO_FATAL_FAILURE(checkscene(scene, w));
     }
+}
+
+// Scripts ----------------------------------------------------------------------------------------------
+
+// The passes take their int and float arguments from scripts; those that
+// give the scene back answer its address as an int; a null scene is a
+// script error naming this module.
+class Scn3dToolsScriptTest : public ZuScriptCallTest {
+  protected:
+    void run(const char *operation, std::initializer_list<zu_testarg> args)
+    {
+        zu_testrun("tools", operation, args, zu_wextools_ginstall);
+    }
+};
+
+TEST_F(Scn3dToolsScriptTest, ArgumentsResultsAndNullScenes)
+{
+    zu_tscn3d *scene = zu_scn3d_new();
+    zu_scn3d_insertobj3d(scene, "a", 1, 2, 3);
+    zu_tobj3d *o = zu_scn3d_getindexedobj3d(scene, 0);
+    zu_obj3d_insertpoint(o, 1, 0, 0);
+    zu_obj3d_insertpoint(o, 0, 1, 0);
+    zu_obj3d_insertpoint(o, 0, 0, 1);
+    zu_obj3d_insertface(o, 0, 1, 2);
+    zu_obj3d_makepointer(o, scene);
+    run("zu_scn3d_scale", {zu_testpointer(scene), zu_testfloat(2.0f)});
+    EXPECT_EQ(o->pos[2], 6.0f);
+    run("zu_scn3d_weld", {zu_testpointer(scene)});
+    EXPECT_EQ((uint32_t)zu_wex_getvariabledresult(), zu_addr32(scene));
+    run("zu_scn3d_explodeobj3d", {zu_testpointer(scene), zu_testint(0), zu_testfloat(50.0f)});
+    EXPECT_EQ((uint32_t)zu_wex_getvariabledresult(), zu_addr32(scene));
+    EXPECT_EQ(zu_scn3d_getnbobj3d(scene), 1);
+
+    for (const char *operation :
+         {"zu_scn3d_rebuildnormal", "zu_scn3d_cleanupfacematerial", "zu_scn3d_weld", "zu_scn3d_ngonify",
+          "zu_scn3d_trianglify", "zu_scn3d_scale", "zu_scn3d_optimizeface", "zu_scn3d_explodeobj3d"}) {
+        zu_winbox_printconsol("-");
+        run(operation, {zu_testpointer(nullptr), zu_testint(3), zu_testfloat(2.0f)});
+        EXPECT_EQ(zu_wex_getvariabledresult(), 0) << operation;
+        auto lines = zu_test_consollines(6);
+        EXPECT_EQ(lines[0], "-") << operation;
+        EXPECT_EQ(lines[1], "Wex execution error detected:") << operation;
+        EXPECT_EQ(lines[4], "  Error C file:\"sources/zu_scn3d\"") << operation;
+    }
+    zu_scn3d_free(scene);
 }
 
 } // namespace
