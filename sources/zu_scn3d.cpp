@@ -20,8 +20,15 @@
 
 namespace {
 
-// Calls a script owner's release callback and clears the pair.
-void releaseowner(zu_taddr &parentclass, zu_taddr &deleteparentclass)
+void freebuffer(zu_p32<float> &buffer)
+{
+    if (buffer) zu_mem_dealloc(buffer.get());
+    buffer.address = 0;
+}
+
+} // namespace
+
+void zu_scn3d_releaseowner(zu_taddr &parentclass, zu_taddr &deleteparentclass)
 {
     auto release = reinterpret_cast<zu_tdeleteparentclass>(static_cast<uintptr_t>(deleteparentclass));
     if (parentclass != 0 && release != nullptr) release(zu_ptr<void>(parentclass));
@@ -29,15 +36,9 @@ void releaseowner(zu_taddr &parentclass, zu_taddr &deleteparentclass)
     deleteparentclass = 0;
 }
 
-void freebuffer(zu_p32<float> &buffer)
+void zu_scn3d_freeobj3dcontent(zu_tobj3d *object)
 {
-    if (buffer) zu_mem_dealloc(buffer.get());
-    buffer.address = 0;
-}
-
-// Everything an object owns, in the order the scene releases it.
-void freeobject(zu_tobj3d &o)
-{
+    zu_tobj3d &o = *object;
     zu_octree_deleteall(&o.octree);
     if (o.field) zu_field_free(o.field.get());
     o.field.address = 0;
@@ -52,8 +53,10 @@ void freeobject(zu_tobj3d &o)
     freebuffer(o.cameranormals);
     zu_array_freep32(o.nbnormal, o.normal);
     zu_array_freep32(o.nbpoint, o.point);
-    releaseowner(o.parentclass, o.deleteparentclass);
+    zu_scn3d_releaseowner(o.parentclass, o.deleteparentclass);
 }
+
+namespace {
 
 // Key number of a track: the product wraps as unsigned.
 int trackcount(int count, int speed) { return (int)(((uint32_t)count * (uint32_t)speed) >> 16); }
@@ -93,20 +96,20 @@ int zu_scn3d_free(zu_tscn3d *scene)
     zu_array_freep32(scene->nbroot, scene->root);
     for (int i = 0; i < scene->nbmaterial; i++) {
         zu_tmaterial3d &m = scene->material[i];
-        releaseowner(m.parentclass, m.deleteparentclass);
+        zu_scn3d_releaseowner(m.parentclass, m.deleteparentclass);
         if (m.bitmap) zu_bitmap_free(m.bitmap.get());
         m.bitmap.address = 0;
     }
     zu_array_freep32(scene->nbmaterial, scene->material);
     for (int i = 0; i < scene->nbobj3d; i++)
-        freeobject(scene->obj3d[i]);
+        zu_scn3d_freeobj3dcontent(&scene->obj3d[i]);
     zu_array_freep32(scene->nbobj3d, scene->obj3d);
     zu_array_freep32(scene->nbcameraanim, scene->cameraanim);
     if (scene->field) zu_field_free(scene->field.get());
     scene->field.address = 0;
     if (scene->geom) zu_geom_free(scene->geom.get());
     scene->geom.address = 0;
-    releaseowner(scene->parentclass, scene->deleteparentclass);
+    zu_scn3d_releaseowner(scene->parentclass, scene->deleteparentclass);
     zu_mem_dealloc(scene);
     return 0;
 }

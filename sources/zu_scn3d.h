@@ -130,6 +130,12 @@ int zu_scn3d_setstaticgeomhandle(zu_tscn3d *scene, zu_tgeom *handle);
 zu_tgeom *zu_scn3d_getdynamicgeomhandle(zu_tscn3d *scene);
 int zu_scn3d_setdynamicgeomhandle(zu_tscn3d *scene, zu_tgeom *handle);
 int zu_scn3d_printstatus(zu_tscn3d *scene);
+// Calls a script owner's release callback and clears the pair (scene,
+// object and material cells all hold one).
+void zu_scn3d_releaseowner(zu_taddr &parentclass, zu_taddr &deleteparentclass);
+// Everything an object owns, in the order the scene releases it: octree,
+// settings, arrays, work buffers, then its script owner.
+void zu_scn3d_freeobj3dcontent(zu_tobj3d *object);
 
 // The clock of a track of n >= 1 keys at speed s: keys k and next, blend
 // fraction t in 256ths; the product count x s wraps as unsigned.

@@ -20,18 +20,10 @@ namespace {
 
 const int TRIPLE = 12;
 
-void releaseowner(zu_taddr &parentclass, zu_taddr &deleteparentclass)
-{
-    auto release = reinterpret_cast<zu_tdeleteparentclass>(static_cast<uintptr_t>(deleteparentclass));
-    if (parentclass != 0 && release != nullptr) release(zu_ptr<void>(parentclass));
-    parentclass = 0;
-    deleteparentclass = 0;
-}
-
 void releasematerials(zu_tscn3d *scene)
 {
     for (int i = 0; i < scene->nbmaterial; i++)
-        releaseowner(scene->material[i].parentclass, scene->material[i].deleteparentclass);
+        zu_scn3d_releaseowner(scene->material[i].parentclass, scene->material[i].deleteparentclass);
 }
 
 // A block of its own holding n cells of `each` bytes copied from source;
@@ -265,7 +257,7 @@ int zu_scn3d_mergescn3d(zu_tscn3d *scene, zu_tscn3d *new_tscn3d)
             o.child[k] += base;
     }
     for (int i = 0; i < scene->nbobj3d; i++)
-        releaseowner(scene->obj3d[i].parentclass, scene->obj3d[i].deleteparentclass);
+        zu_scn3d_releaseowner(scene->obj3d[i].parentclass, scene->obj3d[i].deleteparentclass);
     zu_scn3d_updatenbmaxanim(scene);
     return 0;
 }

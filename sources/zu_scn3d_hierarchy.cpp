@@ -21,15 +21,6 @@
 
 namespace {
 
-// Calls a script owner's release callback and clears the pair.
-void releaseowner(zu_taddr &parentclass, zu_taddr &deleteparentclass)
-{
-    auto release = reinterpret_cast<zu_tdeleteparentclass>(static_cast<uintptr_t>(deleteparentclass));
-    if (parentclass != 0 && release != nullptr) release(zu_ptr<void>(parentclass));
-    parentclass = 0;
-    deleteparentclass = 0;
-}
-
 bool validobject(zu_tscn3d *scene, int index) { return index >= 0 && index < scene->nbobj3d; }
 
 zu_tobj3d *objectat(zu_tscn3d *scene, int index) { return &scene->obj3d[index]; }
@@ -70,36 +61,13 @@ bool isancestor(zu_tscn3d *scene, int index, int ancestor)
 void releaseobjects(zu_tscn3d *scene)
 {
     for (int i = 0; i < scene->nbobj3d; i++)
-        releaseowner(scene->obj3d[i].parentclass, scene->obj3d[i].deleteparentclass);
+        zu_scn3d_releaseowner(scene->obj3d[i].parentclass, scene->obj3d[i].deleteparentclass);
 }
 
 void makepointers(zu_tscn3d *scene)
 {
     for (int i = 0; i < scene->nbobj3d; i++)
         zu_obj3d_makepointer(&scene->obj3d[i], scene);
-}
-
-void freebuffer(zu_p32<float> &buffer)
-{
-    if (buffer) zu_mem_dealloc(buffer.get());
-    buffer.address = 0;
-}
-
-void freeobjectarrays(zu_tobj3d &o)
-{
-    zu_array_freep32(o.nbquatern, o.quatern);
-    zu_array_freep32(o.nbmorphpoint, o.morphpoint);
-    zu_array_freep32(o.nbmorphnormal, o.morphnormal);
-    zu_array_freep32(o.nbpointface, o.pointface);
-    zu_array_freep32(o.nbface, o.face);
-    freebuffer(o.camerapoints);
-    freebuffer(o.projectedpoints);
-    freebuffer(o.cameranormals);
-    zu_array_freep32(o.nbnormal, o.normal);
-    zu_array_freep32(o.nbpoint, o.point);
-    zu_array_freep32(o.nbchild, o.child);
-    if (o.field) zu_field_free(o.field.get());
-    o.field.address = 0;
 }
 
 // A fresh block holding count cells of size bytes copied from source;
@@ -332,12 +300,12 @@ int zu_scn3d_deleteobj3d(zu_tscn3d *scene, int numobj)
     }
     for (int i = 0; i < scene->nbobj3d; i++) {
         zu_tobj3d &x = scene->obj3d[i];
-        releaseowner(x.parentclass, x.deleteparentclass);
+        zu_scn3d_releaseowner(x.parentclass, x.deleteparentclass);
         if (x.parent > numobj) x.parent--;
         for (int k = 0; k < x.nbchild; k++)
             if (x.child[k] > numobj) x.child[k]--;
     }
-    freeobjectarrays(*objectat(scene, numobj));
+    zu_scn3d_freeobj3dcontent(objectat(scene, numobj));
     zu_array_deletep32(scene->nbobj3d, scene->obj3d, numobj);
     return 0;
 }
@@ -403,7 +371,7 @@ int zu_scn3d_sortobj3d(zu_tscn3d *scene)
 {
     if (scene == nullptr) return 0;
     for (int i = 0; i < scene->nbobj3d; i++) {
-        releaseowner(scene->obj3d[i].parentclass, scene->obj3d[i].deleteparentclass);
+        zu_scn3d_releaseowner(scene->obj3d[i].parentclass, scene->obj3d[i].deleteparentclass);
         zu_obj3d_sortface(&scene->obj3d[i]);
     }
     zu_tobj3d spare;
@@ -417,7 +385,7 @@ int zu_scn3d_purgematerial3d(zu_tscn3d *scene)
 {
     if (scene == nullptr || scene->nbmaterial <= 0) return 0;
     for (int j = 0; j < scene->nbmaterial; j++)
-        releaseowner(scene->material[j].parentclass, scene->material[j].deleteparentclass);
+        zu_scn3d_releaseowner(scene->material[j].parentclass, scene->material[j].deleteparentclass);
     for (int j = 0; j < scene->nbmaterial;) {
         zu_tmaterial3d &m = scene->material[j];
         if (m.animationtype == 4 || materialused(scene, j)) {

@@ -15,14 +15,6 @@
 
 namespace {
 
-void releaseowner(zu_taddr &parentclass, zu_taddr &deleteparentclass)
-{
-    auto release = reinterpret_cast<zu_tdeleteparentclass>(static_cast<uintptr_t>(deleteparentclass));
-    if (parentclass != 0 && release != nullptr) release(zu_ptr<void>(parentclass));
-    parentclass = 0;
-    deleteparentclass = 0;
-}
-
 // The immediate polygon's mode for world-space faces.
 constexpr int polygon3d = 1;
 
@@ -55,7 +47,7 @@ int zu_scn3d_insertobj3d(zu_tscn3d *scene, const char *name, float x, float y, f
     o->pos[0] = x, o->pos[1] = y, o->pos[2] = z;
     // The array may have moved: script objects holding old addresses let go.
     for (int i = 0; i < scene->nbobj3d; i++)
-        releaseowner(scene->obj3d[i].parentclass, scene->obj3d[i].deleteparentclass);
+        zu_scn3d_releaseowner(scene->obj3d[i].parentclass, scene->obj3d[i].deleteparentclass);
     o = &scene->obj3d[at];
     zu_obj3d_makepointer(o, scene);
     o->parent = -1;
@@ -178,7 +170,7 @@ int zu_scn3d_deletematerial3d(zu_tscn3d *scene, int index)
 {
     if (scene == nullptr || scene->nbmaterial <= 0 || index < 0 || index >= scene->nbmaterial) return 0;
     for (int i = 0; i < scene->nbmaterial; i++)
-        releaseowner(scene->material[i].parentclass, scene->material[i].deleteparentclass);
+        zu_scn3d_releaseowner(scene->material[i].parentclass, scene->material[i].deleteparentclass);
     zu_tmaterial3d &m = scene->material[index];
     if (m.bitmap) zu_bitmap_free(m.bitmap.get());
     m.bitmap.address = 0;

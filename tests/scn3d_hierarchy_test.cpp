@@ -903,6 +903,34 @@ TEST_F(Scn3dOctreeTest, OctreesAreBuiltForStillObjectsOnly)
     zu_scn3d_insertoctree(nullptr);
 }
 
+// Deleting an object frees its face octree with the rest of it.
+TEST_F(Scn3dOctreeTest, DeletingAnObjectFreesItsOctree)
+{
+    zu_tobj3d *ob = object(o);
+    for (int i = 0; i < 40; i++) {
+        int p = ob->nbpoint;
+        float x = (float)(i % 8) * 10, z = (float)(i / 8) * 10;
+        zu_obj3d_insertpoint(ob, x, 0, z);
+        zu_obj3d_insertpoint(ob, x + 1, 0, z);
+        zu_obj3d_insertpoint(ob, x, 1, z + 1);
+        zu_obj3d_insertface(ob, p, p + 1, p + 2);
+    }
+    zu_obj3d_makesphere(ob);
+    zu_scn3d_copyobj3d(scene, o);
+    zu_scn3d_copyobj3d(scene, o);
+    // Two equal copies: the first deleted without an octree tells what an
+    // object's own blocks are; the second goes with its octree built.
+    int start = zu_lowmem_getnbusedblock();
+    zu_scn3d_deleteobj3d(scene, scene->nbobj3d - 1);
+    int objectblocks = start - zu_lowmem_getnbusedblock();
+    ASSERT_GT(objectblocks, 0);
+    zu_scn3d_insertoctree(scene);
+    ASSERT_GT(object(scene->nbobj3d - 1)->octree.nbnode, 0);
+    zu_scn3d_deleteobj3d(scene, scene->nbobj3d - 1);
+    zu_scn3d_deleteoctree(scene);
+    EXPECT_EQ(zu_lowmem_getnbusedblock(), start - 2 * objectblocks);
+}
+
 // Scripts: names read as strings, arrays handed by address, out-arguments
 // written back, and the wrappers that pass a null scene on or report more.
 class Scn3dHierarchyScriptTest : public ZuScriptCallTest {
