@@ -445,7 +445,7 @@ int zu_scn3d_addomnidst(zu_tscn3d *scene, int red, int green, int blue, float x,
         std::vector<tpointlight> &lit = pointlights;
         lit.resize((size_t)v.nbpoint);
         for (int p = 0; p < v.nbpoint; p++) {
-            float f;
+            float f = 0.0f;
             lit[(size_t)p].on = pointfactor(o, v, p, v.points + 3 * p, light, radius, &f);
             if (!lit[(size_t)p].on) continue;
             for (int a = 0; a < 3; a++)
