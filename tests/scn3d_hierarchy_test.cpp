@@ -800,6 +800,20 @@ TEST_F(Scn3dHierarchyTest, KeysFoldDownTheHierarchy)
 
 // Face 0 spans x 0..4 at y = z = 0 .. 2; face 1 is a small triangle near
 // x = 10 (object at pivot (1, 0, 0), so scene space adds 1 to x).
+// Many small faces, so that an octree build subdivides.
+void addsmallfaces(zu_tobj3d *ob)
+{
+    for (int i = 0; i < 40; i++) {
+        int p = ob->nbpoint;
+        float x = (float)(i % 8) * 10, z = (float)(i / 8) * 10;
+        zu_obj3d_insertpoint(ob, x, 0, z);
+        zu_obj3d_insertpoint(ob, x + 1, 0, z);
+        zu_obj3d_insertpoint(ob, x, 1, z + 1);
+        zu_obj3d_insertface(ob, p, p + 1, p + 2);
+    }
+    zu_obj3d_makesphere(ob);
+}
+
 class Scn3dOctreeTest : public Scn3dHierarchyTest {
   protected:
     int o = 0;
@@ -854,17 +868,7 @@ TEST_F(Scn3dOctreeTest, CallbackFindsPlacesAndSizesFaces)
 
 TEST_F(Scn3dOctreeTest, OctreesAreBuiltForStillObjectsOnly)
 {
-    // Many small faces, so that the build subdivides.
-    zu_tobj3d *ob = object(o);
-    for (int i = 0; i < 40; i++) {
-        int p = ob->nbpoint;
-        float x = (float)(i % 8) * 10, z = (float)(i / 8) * 10;
-        zu_obj3d_insertpoint(ob, x, 0, z);
-        zu_obj3d_insertpoint(ob, x + 1, 0, z);
-        zu_obj3d_insertpoint(ob, x, 1, z + 1);
-        zu_obj3d_insertface(ob, p, p + 1, p + 2);
-    }
-    zu_obj3d_makesphere(ob);
+    addsmallfaces(object(o));
     zu_teng3dquatern key = {{0, 0, 0, 0, 0, 0, 1}};
     zu_scn3d_copyobj3d(scene, o);
     zu_obj3d_insertquaternanim(object(1), 0, &key);
@@ -906,16 +910,7 @@ TEST_F(Scn3dOctreeTest, OctreesAreBuiltForStillObjectsOnly)
 // Deleting an object frees its face octree with the rest of it.
 TEST_F(Scn3dOctreeTest, DeletingAnObjectFreesItsOctree)
 {
-    zu_tobj3d *ob = object(o);
-    for (int i = 0; i < 40; i++) {
-        int p = ob->nbpoint;
-        float x = (float)(i % 8) * 10, z = (float)(i / 8) * 10;
-        zu_obj3d_insertpoint(ob, x, 0, z);
-        zu_obj3d_insertpoint(ob, x + 1, 0, z);
-        zu_obj3d_insertpoint(ob, x, 1, z + 1);
-        zu_obj3d_insertface(ob, p, p + 1, p + 2);
-    }
-    zu_obj3d_makesphere(ob);
+    addsmallfaces(object(o));
     zu_scn3d_copyobj3d(scene, o);
     zu_scn3d_copyobj3d(scene, o);
     // Two equal copies: the first deleted without an octree tells what an
