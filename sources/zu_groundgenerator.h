@@ -4,6 +4,8 @@
 
 #include "zu_types.h"
 
+struct zu_twex;
+
 struct tgroundgenerator {
     int32_t installed;
 };
@@ -12,3 +14,5 @@ extern tgroundgenerator ptr_tgroundgenerator;
 
 void zu_groundgenerator_install(void);
 void zu_groundgenerator_uninstall(void);
+
+int zu_groundgenerator_ginstall(zu_twex *wexclass);

@@ -11,6 +11,7 @@
 struct zu_tmaterial3d;
 struct zu_tscn3d;
 struct zu_txarray;
+struct zu_twex;
 
 // Sector flags.
 #define ZU_WORLD3D_SECTORVISITED 0x1
@@ -94,3 +95,17 @@ int zu_world3d_issphereboxsectorvisible(zu_tworld3d *world, int sector, float x,
                                         float hx, float hy, float hz);
 int zu_world3d_issphereboxoccludervisible(zu_tworld3d *world, int sector, float x, float y, float z, float radius,
                                           float hx, float hy, float hz);
+
+int zu_world3d_ginstall(zu_twex *wexclass);
+
+// ---- Record, materials, user data and the WRLD file ----
+
+// ---- Sectors, portals and occluders ----
+
+// ---- World build ----
+
+// ---- World display ----
+
+// ---- Sector visibility tests ----
+
+// ---- World collision ----
