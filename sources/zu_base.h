@@ -8,3 +8,15 @@
 struct zu_twex;
 
 int zu_base_ginstall(zu_twex *wexclass);
+
+// ---- Record, life, check, world, wxz and locks ----
+
+// ---- Model and actor lists ----
+
+// ---- Light list ----
+
+// ---- Camera ----
+
+// ---- Shadow entries and shadow settings ----
+
+// ---- Bundles and bitmaps ----
