@@ -604,6 +604,8 @@ zu_tgrapheditor *zu_grapheditor_launch(zu_tgrapheditor *graph)
     teditor e{graph, menubar(), popupmenu(), 0, 0};
     for (;;) {
         zu_grapheditor_display(e.graph);
+        // Nobody is left to choose Quit: the editor ends as if it were chosen.
+        if (zu_winbox_getnoanswer()) break;
         int code = zu_winbox_menu(e.bar);
         if (code > 0 && menucommand(e, code)) break;
         if (zu_mouse_getleftbutton() == 1) {

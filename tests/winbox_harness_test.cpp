@@ -2,10 +2,12 @@
 // the test once and then ends, in the picture editor (its quit question
 // unanswered, its window waiting, its close box pressed with nothing
 // queued) and in plain dialogs, which answer at once from then on (a
-// question Ok, the others cancelled). Also: the clock's accelerometer
-// samples do not count as input to a wait.
+// question Ok, the others cancelled), and in the graph editor, whose menu
+// bar waits. Also: the clock's accelerometer samples do not count as input
+// to a wait.
 #include "zu_testwinbox.h"
 
+#include "zu_grapheditor.h"
 #include "zu_kesta.h"
 
 #include <gtest/gtest-spi.h>
@@ -47,6 +49,16 @@ class WinboxHarnessTest : public ZuWinboxTest {
 };
 
 INSTANTIATE_TEST_SUITE_P(Screens, WinboxHarnessTest, ZU_WINBOX_TEST_SIZES);
+
+TEST_P(WinboxHarnessTest, TheGraphEditorEndsWhenItsInputRunsOut)
+{
+    zu_testinput::get().reset();
+    zu_tgrapheditor *g = zu_grapheditor_new(), *back = nullptr;
+    EXPECT_NONFATAL_FAILURE(back = zu_grapheditor_launch(g), STARVED);
+    EXPECT_TRUE(starved());
+    EXPECT_EQ(back, g) << "the editor hands its graph back";
+    zu_grapheditor_free(back);
+}
 
 TEST_P(WinboxHarnessTest, ThePictureEditorEndsWhenItsInputRunsOut)
 {
