@@ -37,7 +37,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
 namespace {
 
-// A header holding one of each declaration, as a source would leave it.
+// A header holding one of each declaration, as a source would leave it
+// (a type before the declarations that use it).
 void seedheader(const char *folder, const char *name, const std::vector<const char *> &source)
 {
     zu_twbtexteditor *document = zu_winbox_texteditornew();
@@ -56,8 +57,8 @@ void zu_fuzz_seeds(const char *folder)
     LLVMFuzzerInitialize(nullptr, nullptr);
     seedheader(folder, "empty.wph", {});
     seedheader(folder, "every.wph",
-               {"define SPEED,12", "const LIMIT,int", "declareexternfunction int,zu_x_add,int,a,float,b,zu_tthing,t",
-                "declarewexexternfunction nothing,zu_x_run,string,s", "type zu_tthing, nothing", "dim px,int",
-                "dim py,float", "endtype", "template twice,a", "add a,a", "endtemplate", "classtype zu_thing,zu_tthing",
-                "useclass h,zu_thing"});
+               {"define SPEED,12", "const LIMIT,int", "type zu_tthing, nothing", "dim px,int", "dim py,float", "endtype",
+                "declareexternfunction int,zu_x_add,int,a,float,b,zu_tthing,t",
+                "declarewexexternfunction nothing,zu_x_run,string,s", "template twice,a", "add a,a", "endtemplate",
+                "classtype zu_thing,zu_tthing", "useclass h,zu_thing"});
 }
