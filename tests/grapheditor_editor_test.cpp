@@ -18,20 +18,13 @@ namespace {
 
 constexpr uint16_t RED = 0xF800, WHITE = 0xFFFF;
 
-class GraphEditorTest : public ZuWinboxTest {
+class GraphEditorTest : public ZuInFolder<ZuWinboxTest> {
   protected:
-    std::string folder;
-    std::filesystem::path previous;
     zu_tgrapheditor *g = nullptr;
 
     void SetUp() override
     {
-        ZuWinboxTest::SetUp();
-        char name[] = "/tmp/zu_grapheditorXXXXXX";
-        ASSERT_NE(mkdtemp(name), nullptr);
-        folder = name;
-        previous = std::filesystem::current_path();
-        std::filesystem::current_path(folder);
+        ZuInFolder::SetUp();
         zu_winbox_clearanswer();
         ptr_tglobalgrapheditor.filename[0] = 0;
         g = zu_grapheditor_new();
@@ -41,9 +34,7 @@ class GraphEditorTest : public ZuWinboxTest {
         zu_grapheditor_free(g);
         zu_winbox_clearanswer();
         ptr_tglobalgrapheditor.filename[0] = 0;
-        std::filesystem::current_path(previous);
-        std::filesystem::remove_all(folder);
-        ZuWinboxTest::TearDown();
+        ZuInFolder::TearDown();
     }
 
     zu_tgrapheditornode *node(int i) { return zu_grapheditor_getindexednode(g, i); }

@@ -42,28 +42,19 @@ std::vector<uint8_t> rgba(zu_tbitmap *b)
     return out;
 }
 
-class KestaFilesTest : public ZuWinboxTest {
+class KestaFilesTest : public ZuInFolder<ZuWinboxTest> {
   protected:
-    std::string folder;
-    std::filesystem::path previous;
     void SetUp() override
     {
-        ZuWinboxTest::SetUp();
+        ZuInFolder::SetUp();
         zu_winbox_clearanswer();
         zu_bitmap_setglobalflag(15);
-        char name[] = "/tmp/zu_testXXXXXX";
-        ASSERT_NE(mkdtemp(name), nullptr);
-        folder = name;
-        previous = std::filesystem::current_path();
-        std::filesystem::current_path(folder);
     }
     void TearDown() override
     {
         zu_winbox_clearanswer();
         zu_kesta_freestate();
-        std::filesystem::current_path(previous);
-        std::filesystem::remove_all(folder);
-        ZuWinboxTest::TearDown();
+        ZuInFolder::TearDown();
     }
     void clickon(const std::string &name)
     {

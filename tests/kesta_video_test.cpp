@@ -55,21 +55,14 @@ std::vector<uint8_t> readfile(const std::string &name)
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
 }
 
-class KestaVideoTest : public ZuWinboxTest {
+class KestaVideoTest : public ZuInFolder<ZuWinboxTest> {
   protected:
-    std::string folder;
-    std::filesystem::path previous;
     void SetUp() override
     {
-        ZuWinboxTest::SetUp();
+        ZuInFolder::SetUp();
         zu_winbox_clearanswer();
         zu_kesta_resetstate();
         zu_bitmap_setglobalflag(15);
-        char name[] = "/tmp/zu_testXXXXXX";
-        ASSERT_NE(mkdtemp(name), nullptr);
-        folder = name;
-        previous = std::filesystem::current_path();
-        std::filesystem::current_path(folder);
         // Every player call moves a frame period on.
         zu_sys_forcetimer(100);
     }
@@ -78,9 +71,7 @@ class KestaVideoTest : public ZuWinboxTest {
         zu_sys_forcetimer(0);
         zu_winbox_clearanswer();
         zu_kesta_freestate();
-        std::filesystem::current_path(previous);
-        std::filesystem::remove_all(folder);
-        ZuWinboxTest::TearDown();
+        ZuInFolder::TearDown();
     }
     // The value bound to a control of the open dialog.
     static int32_t *field(const char *name)

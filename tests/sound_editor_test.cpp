@@ -15,21 +15,14 @@
 
 namespace {
 
-class SoundEditorTest : public ZuWinboxTest {
+class SoundEditorTest : public ZuInFolder<ZuWinboxTest> {
   protected:
-    std::filesystem::path previous;
-    std::string folder;
     // Where the centred editor window lies on this screen.
     int posx = 0, posy = 0, bx = 0, hy = 0;
 
     void SetUp() override
     {
-        ZuWinboxTest::SetUp();
-        char name[] = "/tmp/zu_soundeditXXXXXX";
-        ASSERT_NE(mkdtemp(name), nullptr);
-        folder = name;
-        previous = std::filesystem::current_path();
-        std::filesystem::current_path(folder);
+        ZuInFolder::SetUp();
         zu_winbox_clearanswer();
         bx = ptr_twinbox.winborderleft != nullptr ? ptr_twinbox.winborderleft->sizex : 0;
         hy = ptr_twinbox.winbutton != nullptr ? ptr_twinbox.winbutton->sizey : 0;
@@ -39,9 +32,7 @@ class SoundEditorTest : public ZuWinboxTest {
     void TearDown() override
     {
         zu_winbox_clearanswer();
-        std::filesystem::current_path(previous);
-        std::filesystem::remove_all(folder);
-        ZuWinboxTest::TearDown();
+        ZuInFolder::TearDown();
     }
 
     // A button at x, y toolkit units of the client picture. Our skin makes

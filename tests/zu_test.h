@@ -61,14 +61,15 @@ class ZuDriverTest : public ::testing::Test {
 };
 
 // A scratch folder made current for the test; removed afterwards with
-// whatever the test left in it.
-class ZuFolderTest : public ZuDriverTest {
+// whatever the test left in it. Any fixture can have one:
+// ZuInFolder<ZuWinboxTest>.
+template <class Base> class ZuInFolder : public Base {
   protected:
     std::string folder;
     std::filesystem::path previous;
     void SetUp() override
     {
-        ZuDriverTest::SetUp();
+        Base::SetUp();
         char name[] = "/tmp/zu_testXXXXXX";
         ASSERT_NE(mkdtemp(name), nullptr);
         folder = name;
@@ -79,9 +80,11 @@ class ZuFolderTest : public ZuDriverTest {
     {
         std::filesystem::current_path(previous);
         std::filesystem::remove_all(folder);
-        ZuDriverTest::TearDown();
+        Base::TearDown();
     }
 };
+
+using ZuFolderTest = ZuInFolder<ZuDriverTest>;
 
 // A scratch file name of this test's own: CTest runs tests side by side,
 // and a fixed name in the shared temporary folder lets one test read or
