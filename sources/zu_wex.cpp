@@ -2,6 +2,7 @@
 // language's state, the class list and run-time stacks, the compiler's
 // error printer, binding and the argument interface of engine calls.
 #include "zu_wex.h"
+#include "zu_wex_text.h"
 
 #include "zu_array.h"
 #include "zu_file.h"
@@ -16,6 +17,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 #include <unordered_map>
 #include <strings.h>
 
@@ -1056,7 +1058,13 @@ void linkoperand(zu_twex *c, twexinstruction &ins, int j, tvariablecache &cache)
         if (!linked) setforms(op, ZU_WEX_IMMCALL, -1, -1.0f, 0);
         return;
     }
-    if (!final) {
+    // A text that starts with neither a digit, a sign nor a point reads as
+    // the number 0 in every form: names, most operands, skip the readers.
+    char h = text[0];
+    bool numeric = (h >= '0' && h <= '9') || h == '-' || h == '+' || h == '~' || h == '.' || h == ' ';
+    if (!final && !numeric) {
+        setforms(op, ZU_WEX_IMMINT, 0, 0.0f, 0);
+    } else if (!final) {
         bool dot = strchr(text, '.') != nullptr;
         int32_t i = zu_str_dectoint(text);
         float f = zu_str_dectofloat(text);
@@ -1623,11 +1631,18 @@ namespace {
 // Room kept beyond the macro stack's lines: a lowered statement pushes a
 // few lines and pops them again, so the stack grows by half again rather
 // than one line at a time. Room counts only for the block it was made for;
-// the stack emptied is released as before.
+// outside a pass, the stack emptied is released as before.
 struct {
     uint32_t block;
     int room;
+    // While a pass reads, slots from nbmacro up to spare hold line blocks
+    // free for reuse: a lowered statement pushes a few lines and pops them
+    // again, so their blocks serve the next statement. Their sizes are kept
+    // beside them. The pass gives them back when it ends.
+    int spare;
+    bool pooling;
 } macroroom;
+std::vector<int> macrosize;
 
 } // namespace
 
@@ -1641,18 +1656,32 @@ void zu_wex_compilepushmacroinstruction(const char *line)
         return;
     }
     int n = (int)strnlen(line == nullptr ? "" : line, ZU_STRSIZE - 1);
-    char *copy = static_cast<char *>(zu_mem_alloc(n + 1));
-    memcpy(copy, line == nullptr ? "" : line, (size_t)n);
-    copy[n] = 0;
     int count = s.nbmacro;
-    if (count <= 0 || !s.macro || s.macro.address != macroroom.block || count >= macroroom.room) {
+    bool ours = count >= 0 && s.macro && s.macro.address == macroroom.block;
+    if (!ours) macroroom.spare = 0;
+    if (!ours || count >= macroroom.room) {
         int room = count < 16 ? 16 : count + count / 2;
         int size = room * (int)sizeof(s.macro[0]);
         void *block = count <= 0 || !s.macro ? zu_mem_alloc(size) : zu_mem_realloc(s.macro.get(), size);
         if (count < 0) count = 0;
         s.macro.address = zu_addr32(block);
-        macroroom = {s.macro.address, room};
+        macroroom.block = s.macro.address;
+        macroroom.room = room;
     }
+    char *copy;
+    if (count < macroroom.spare && macrosize[count] >= n + 1) {
+        copy = s.macro[count].get();
+    } else {
+        if (count < macroroom.spare) zu_mem_dealloc(s.macro[count].get());
+        copy = static_cast<char *>(zu_mem_alloc(n + 1));
+        if (macroroom.pooling) {
+            if ((int)macrosize.size() <= count) macrosize.resize((size_t)macroroom.room);
+            macrosize[count] = n + 1;
+            if (macroroom.spare < count + 1) macroroom.spare = count + 1;
+        }
+    }
+    memcpy(copy, line == nullptr ? "" : line, (size_t)n);
+    copy[n] = 0;
     zu_p32set(s.macro[count], copy);
     s.nbmacro = count + 1;
 }
@@ -1660,15 +1689,42 @@ void zu_wex_compilepushmacroinstruction(const char *line)
 int zu_wex_compilepopmacroinstruction(char *line)
 {
     twexcompilerstate &s = ptr_twexcontainer.compiler;
-    if (s.nbmacro == 0) return -1;
+    if (s.nbmacro <= 0) return -1;
     char *text = s.macro[s.nbmacro - 1].get();
     zu_str_copy(line, text);
+    bool ours = s.macro.address == macroroom.block;
+    if (ours && macroroom.pooling && s.nbmacro <= macroroom.spare) {
+        s.nbmacro--;
+        return 0;
+    }
     zu_mem_dealloc(text);
-    if (s.nbmacro > 1 && s.macro.address == macroroom.block)
+    if (ours && s.nbmacro <= macroroom.spare) macroroom.spare = s.nbmacro - 1;
+    if (s.nbmacro > 1 && ours)
         s.nbmacro--;
     else
         zu_array_deletep32(s.nbmacro, s.macro, s.nbmacro - 1);
     return 0;
+}
+
+void zu_wex_compilemacropool(int on)
+{
+    twexcompilerstate &s = ptr_twexcontainer.compiler;
+    bool ours = s.macro && s.macro.address == macroroom.block;
+    if (!ours) macroroom.spare = 0;
+    if (!on && ours) {
+        // The spare blocks go; an empty stack gives back its array too.
+        for (int i = s.nbmacro; i < macroroom.spare; i++)
+            zu_mem_dealloc(s.macro[i].get());
+        macroroom.spare = 0;
+        if (s.nbmacro <= 0) {
+            zu_mem_dealloc(s.macro.get());
+            s.macro.address = 0;
+            s.nbmacro = 0;
+            macroroom.block = 0;
+            macroroom.room = 0;
+        }
+    }
+    macroroom.pooling = on != 0;
 }
 
 namespace {

@@ -29,7 +29,11 @@ namespace {
 
 twexcompilerstate &state() { return ptr_twexcontainer.compiler; }
 
-bool startscase(const char *s, const char *prefix) { return strncasecmp(s, prefix, strlen(prefix)) == 0; }
+// Prefixes are lower-case words: most texts differ at their first letter.
+bool startscase(const char *s, const char *prefix)
+{
+    return (s[0] | 0x20) == prefix[0] && strncasecmp(s, prefix, strlen(prefix)) == 0;
+}
 
 bool isdigitchar(char c) { return c >= '0' && c <= '9'; }
 
@@ -465,6 +469,32 @@ struct tsourcesegment {
 };
 std::vector<tsourcesegment> sourcemap;
 
+// The lines a pass reads from its document, kept for the class's source in
+// debug mode. They join the source document in one block when the pass
+// ends: added one by one, every line would copy and clear a 512-byte cell
+// again each time the document's block grows.
+struct tkeptsource {
+    std::string text; // the lines, each ended by a NUL
+    int count = 0;
+} keptsource;
+
+void flushkeptsource()
+{
+    zu_twex *c = ptr_twexcontainer.compiledclass.get();
+    zu_twbtexteditor *d = c != nullptr ? c->source.get() : nullptr;
+    if (d != nullptr && keptsource.count > 0) {
+        int first = zu_winbox_texteditorgetnbline(d);
+        zu_winbox_texteditorinsertblock(d, first, keptsource.count);
+        const char *p = keptsource.text.data();
+        for (int i = 0; i < keptsource.count; i++) {
+            zu_winbox_texteditorsetline(d, p, 0, 0, first + i);
+            p += strlen(p) + 1;
+        }
+    }
+    keptsource.text.clear();
+    keptsource.count = 0;
+}
+
 // The blocks open now, by kind, with the document line (and its text)
 // that opened each, innermost last: an unclosed block is reported where it
 // began, not past the end of the text.
@@ -474,6 +504,9 @@ struct topening {
     std::string text;
 };
 std::vector<topening> openings[NBOPEN];
+// The counts the openings were last brought up to date with.
+int seenopen[NBOPEN];
+bool openingsknown = false;
 
 int cellcount(zu_p32<zu_txarray> &x) { return x ? zu_xarray_getnbcell(x.get()) : 0; }
 
@@ -485,6 +518,11 @@ void followopenings(const char *text)
     const int counts[NBOPEN] = {s.bracedepth,     s.functionindex >= 0 ? 1 : 0, s.nbif,  cellcount(s.selectstack),
                                 s.nbfor,          s.nbwhile,                    s.nbdo,  cellcount(s.groupstack),
                                 s.enumopen ? 1 : 0, s.typeindex >= 0 ? 1 : 0};
+    // Most lines open and close nothing: the counts as they were last seen
+    // answer without going over the kinds.
+    if (openingsknown && memcmp(seenopen, counts, sizeof seenopen) == 0) return;
+    memcpy(seenopen, counts, sizeof seenopen);
+    openingsknown = true;
     for (int k = 0; k < NBOPEN; k++) {
         std::vector<topening> &v = openings[k];
         int n = counts[k] < 0 ? 0 : counts[k];
@@ -550,6 +588,7 @@ void adddefine(const char *name, const char *value)
 void freemacros()
 {
     twexcompilerstate &s = state();
+    zu_wex_compilemacropool(0);
     for (int i = 0; i < s.nbmacro; i++)
         zu_mem_dealloc(s.macro[i].get());
     zu_array_freep32(s.nbmacro, s.macro);
@@ -1055,14 +1094,13 @@ int zu_wex_precompile(zu_twbtexteditor *document)
     if (zu_sys_getdebugmode() != 0 && !c->source) zu_p32set(c->source, zu_winbox_texteditornew());
     tstr line, last = "";
     followopenings("");
+    zu_wex_compilemacropool(1);
     for (;;) {
         int r = zu_wex_compilereadvirtualline(document, line, &s.documentindex);
         if (r < 0) break;
         if (r == 0) {
             zu_wex_compiletemplatereset();
-            if (c->source)
-                zu_winbox_texteditorinsertline(c->source.get(), line, 0, 0,
-                                               zu_winbox_texteditorgetnbline(c->source.get()));
+            zu_wex_compilekeepsource(line);
             s.linecounter++;
             s.absolutelinecounter++;
         }
@@ -1071,6 +1109,8 @@ int zu_wex_precompile(zu_twbtexteditor *document)
         followopenings(last);
         if (s.error) break;
     }
+    zu_wex_compilemacropool(0);
+    flushkeptsource();
     int error = s.error;
     zu_wex_compileaddinstruction(c, "end(0)", ZU_WEX_OPEND, 1, s.linecounter);
     s.error = error;
@@ -1080,9 +1120,20 @@ int zu_wex_precompile(zu_twbtexteditor *document)
     return s.error ? 0 : 1;
 }
 
+void zu_wex_compilekeepsource(const char *line)
+{
+    zu_twex *c = ptr_twexcontainer.compiledclass.get();
+    if (c == nullptr || !c->source) return;
+    size_t n = strnlen(line, ZU_STRSIZE - 1);
+    keptsource.text.append(line, n);
+    keptsource.text.push_back(0);
+    keptsource.count++;
+}
+
 zu_twex *zu_wex_finishprecompilation(void)
 {
     twexcontainer &w = ptr_twexcontainer;
+    flushkeptsource();
     twexcompilerstate &s = state();
     zu_twex *c = w.compiledclass.get();
     if (c != nullptr) {
@@ -1114,6 +1165,7 @@ zu_twex *zu_wex_finishprecompilation(void)
     sourcemap.clear();
     for (std::vector<topening> &v : openings)
         v.clear();
+    openingsknown = false;
     return c;
 }
 

@@ -6,6 +6,7 @@
 // nothing themselves: they record a declaration or push simpler lines on
 // the macro-instruction stack.
 #include "zu_wex.h"
+#include "zu_wex_text.h"
 
 #include "zu_array.h"
 #include "zu_mem.h"
@@ -1010,14 +1011,11 @@ int zu_wex_compiletemplate(zu_twex *c, char *line, int number, const twexkeyword
     templateline(s.templates[index], text);
     tstr body, keyword;
     int level = 1;
-    zu_twex *cl = ptr_twexcontainer.compiledclass.get();
     for (;;) {
         int r = zu_wex_compilereadvirtualline(s.document.get(), body, &s.documentindex);
         if (r < 0) return error(entry, "'endtemplate' instruction missing", line, s.linecounter);
         if (r == 0) {
-            if (cl != nullptr && cl->source)
-                zu_winbox_texteditorinsertline(cl->source.get(), body, 0, 0,
-                                               zu_winbox_texteditorgetnbline(cl->source.get()));
+            zu_wex_compilekeepsource(body);
             s.linecounter++;
             s.absolutelinecounter++;
         }

@@ -47,3 +47,12 @@ class zu_wextext {
 // The lexer keeps its answers about names until a declaration changes;
 // the compile driver says so after every directive that may declare.
 void zu_wex_compiledeclared(void);
+
+// A line the pass read from its document, kept for the source of the class
+// under construction (debug mode); the pass adds the kept lines at its end.
+void zu_wex_compilekeepsource(const char *line);
+
+// While on (during a pass), lines popped from the macro-instruction stack
+// keep their blocks for the next pushes; turned off, the kept blocks are
+// released.
+void zu_wex_compilemacropool(int on);

@@ -560,6 +560,32 @@ double compileseconds(const std::vector<std::string> &source)
     return best;
 }
 
+// In debug mode the class keeps every document line it was compiled from,
+// in the order read: lines a template directive reads for its body too,
+// and the lines of a second pass after those of the first.
+TEST_F(WexCompileTest, DebugModeKeepsEveryLineReadInOrder)
+{
+    ASSERT_NE(zu_sys_getdebugmode(), 0);
+    const lines first = {"template bump, count", "count=count+1", "endtemplate", "bump x", "y = x * 2"};
+    const lines second = {"x = y - 1", "", "mov y,x"};
+    zu_twbtexteditor *d = zu_testdocument(first);
+    ASSERT_EQ(zu_wex_precompile(d), 1);
+    zu_winbox_texteditorfree(d);
+    ASSERT_EQ(zu_wex_precompile(zu_testdocument(second)), 1);
+    zu_twex *c = zu_wex_finishprecompilation();
+    ASSERT_NE(c, nullptr);
+    lines kept;
+    for (int i = 0; i < zu_winbox_texteditorgetnbline(c->source.get()); i++) {
+        char *text = nullptr;
+        zu_winbox_texteditorgetline(c->source.get(), &text, nullptr, nullptr, i);
+        kept.emplace_back(text != nullptr ? text : "?");
+    }
+    lines both = first;
+    both.insert(both.end(), second.begin(), second.end());
+    EXPECT_EQ(kept, both);
+    zu_wex_freelink(c);
+}
+
 // Compiling in debug mode, the tools' mode, takes time in proportion to the
 // length of the source: four times the lines may not cost sixteen times the
 // time, as it would if each line kept cost the source kept so far. A loose
