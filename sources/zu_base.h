@@ -1,15 +1,146 @@
-// Velkoran Zu levels (bases).
+// Velkoran Zu levels (bases): one world and everything placed in it
+// (models, actors, lights, shadow entries, pictures, paths, path-finding
+// graphs, event boxes, data bundles) and the level's packed script program.
 //
-// Sources: zu_base.cpp, zu_base_script.cpp (script bindings).
+// Sources: zu_base.cpp (record, life, check, world, wxz, locks, light
+// list, status), zu_base_objects.cpp (model and actor lists),
+// zu_base_camera.cpp, zu_base_shadow.cpp, zu_base_bundle.cpp,
+// zu_base_script.cpp (script bindings).
 #pragma once
 
 #include "zu_types.h"
 
+struct zu_tactor;
+struct zu_teventbox;
+struct zu_tfield;
+struct zu_tlight;
+struct zu_tmaterial3d;
+struct zu_tmodel;
+struct zu_tpath;
+struct zu_tpathfind;
+struct zu_tscn3d;
+struct zu_tworld3d;
 struct zu_twex;
+struct zu_txarray;
+
+// Base flags.
+#define ZU_BASE_FLAGQUIT 0x1
+#define ZU_BASE_FLAGLOCK 0x2
+#define ZU_BASE_FLAGLOCKDISPLAY 0x4
+#define ZU_BASE_FLAGRENDERSHADOW 0x8
+#define ZU_BASE_FLAGCONTROLLERS 0x10
+#define ZU_BASE_FLAGDISPLAYCLOSED 0x20
+#define ZU_BASE_FLAGINSTALLED 0x40
+#define ZU_BASE_FLAGMANAGING 0x80
+
+// Slots of the class label addresses kept by bases and actors.
+#define ZU_BASE_LABELINSTALL 0
+#define ZU_BASE_LABELUNINSTALL 1
+#define ZU_BASE_LABELMANAGE 2
+#define ZU_BASE_LABELDISPLAY2D 3
+#define ZU_BASE_LABELDISPLAY3D 4
+#define ZU_BASE_LABELMEMORYCARDLOAD 5
+#define ZU_BASE_LABELMEMORYCARDSAVE 6
+#define ZU_BASE_NBLABEL 7
+
+#define ZU_BASE_BUNDLENAMESIZE 64
+
+// A shadow entry: a world object that casts a planar shadow, or, with an
+// empty object name, the plane and look of actor shadows in its sector.
+// Cells of the base's inline array; they move when the array changes.
+struct tshadow {
+    tstr sectorname;
+    tstr objectname;
+    tstr materialname;
+    int32_t sectorindex;     // resolved at start
+    zu_p32<zu_tscn3d> scene; // resolved at start; null = inactive entry
+    int32_t objectindex;     // resolved at start; -1 for a plane entry
+    float pos[3];            // a point of the shadow plane
+    int32_t ang[3];          // 13 bits each
+    int32_t color[4];        // alpha, red, green, blue, 8 bits each
+    int32_t render;          // render mode of the shadow polygons
+    int32_t materialindex;   // resolved at start
+    float precision;         // not stored in the level file
+    float distancelod1;      // drawn while nearer than this
+    float distancelod2;      // considered while nearer than this
+};
+static_assert(sizeof(tshadow) == 3 * 512 + 18 * 4, "shadow entry is three names and eighteen words");
+
+// A named, typed block of bytes the level's scripts keep with it.
+struct tbundle {
+    char name[ZU_BASE_BUNDLENAMESIZE]; // at most 63 characters
+    char type[ZU_BASE_BUNDLENAMESIZE]; // at most 63 characters
+    zu_p32<uint8_t> data;              // owned; packed when method is not 0
+    int32_t size;                      // plain size
+    int32_t method;                    // 0 plain, 1..5 a crunch method
+    int32_t packedsize;
+};
+static_assert(sizeof(tbundle) == 2 * 64 + 4 * 4, "bundle cell is two names and four words");
+
+// A level. Models and actors are owned records reached through arrays of
+// address words, so a record keeps its address while its array grows or
+// shrinks (frames add actors while controllers, links, weapons and
+// projectiles hold actor addresses); lights and shadow entries are inline
+// cells that move.
+struct zu_tbase {
+    tstr name; // the record's address is its name
+    int32_t flags;
+    int32_t quitvalue; // handed back once by the frame's flush
+    zu_taddr parentclass;
+    zu_taddr deleteparentclass;    // zu_tdeleteparentclass
+    zu_p32<zu_tworld3d> world;     // owned; never null for a made or read base
+    zu_p32<zu_tfield> field;       // owned; may be null
+    int32_t time;                  // ms since the last start
+    int32_t camerasector;          // -1 after start
+    float camerapos[3];
+    int32_t cameraang[3];
+    int32_t nbmodel;
+    zu_p32<zu_p32<zu_tmodel>> model; // owned records
+    int32_t nbactor;
+    zu_p32<zu_p32<zu_tactor>> actor; // owned records
+    int32_t nblight;
+    zu_p32<zu_tlight> light; // inline cells
+    int32_t nbshadow;
+    zu_p32<tshadow> shadow; // inline cells
+    int32_t nbbitmap;
+    zu_p32<zu_p32<zu_tmaterial3d>> bitmap; // owned materials, one picture each
+    int32_t nbpath;
+    zu_p32<zu_p32<zu_tpath>> path; // owned
+    int32_t nbpathfind;
+    zu_p32<zu_p32<zu_tpathfind>> pathfind; // owned
+    zu_p32<zu_txarray> eventbox;           // zu_teventbox pointers; made on first insertion
+    zu_p32<zu_txarray> projectile;         // free list of zu_tactor cells, between start and stop
+    zu_p32<zu_txarray> clonedvariable;     // free list, between start and stop
+    zu_p32<zu_txarray> immediatelight;     // free list of zu_tlight cells, between start and stop
+    int32_t labelresult;                   // last result of the base class's install or manage
+    zu_p32<zu_twex> program;               // between install and uninstall
+    zu_p32<zu_twex> baseclass;             // the class named "base", or null
+    int32_t label[ZU_BASE_NBLABEL];        // -1 when the class lacks the label
+    zu_p32<zu_txarray> message;            // zu_tbasemessage free list, between start and stop
+    int32_t wxzsize;                       // 0 = no program
+    zu_p32<uint8_t> wxz;                   // owned packed program
+    float distancelod1;
+    float distancelod2;
+    int32_t shadowplanecolor[4]; // alpha, red, green, blue
+    int32_t shadowplanerender;
+    int32_t shadowplanematerial;
+    int32_t shadowcolor[4]; // alpha, red, green, blue
+    int32_t shadowcollisionid;
+    float shadowprecision;
+    float shadowdistance;
+    zu_p32<zu_txarray> bundle; // tbundle cells; made on first insertion
+};
+static_assert(offsetof(zu_tbase, name) == 0, "a base's address is its name");
+
+// The one installed base, null when none.
+extern zu_tbase *main_tbase;
 
 int zu_base_ginstall(zu_twex *wexclass);
 
 // ---- Record, life, check, world, wxz and locks ----
+
+zu_tbase *zu_base_new(void);
+void zu_base_free(zu_tbase *base);
 
 // ---- Model and actor lists ----
 
