@@ -16,6 +16,7 @@
 #include "zu_obj3d.h"
 #include "zu_octree.h"
 #include "zu_grapheditor.h"
+#include "zu_light.h"
 #include "zu_scn3d.h"
 #include "zu_packfile.h"
 #include "zu_wex.h"
@@ -162,6 +163,7 @@ class SafeWriteTest : public ZuFolderTest {
     zu_tgrapheditor *graphs[2] = {};
     zu_tscn3d *scenes[2] = {};
     zu_tgeom *geoms[2] = {};
+    zu_tlight *lights[2] = {};
     void SetUp() override
     {
         ZuFolderTest::SetUp();
@@ -182,6 +184,7 @@ class SafeWriteTest : public ZuFolderTest {
             zu_grapheditor_free(graphs[i]);
             zu_geom_free(geoms[i]);
             zu_scn3d_free(scenes[i]);
+            zu_light_free(lights[i]);
         }
         zu_wex_freeall();
         while (ptr_tfileglobal.nbfilememory > 0)
@@ -229,6 +232,9 @@ class SafeWriteTest : public ZuFolderTest {
                 snprintf(name, sizeof name, "value%d", k);
                 zu_wex_addvariable(classes[v], name, ZU_WEX_INT, (uint32_t)(k * (v + 1)));
             }
+            lights[v] = zu_light_new();
+            zu_light_setname(lights[v], v == 0 ? "lamp" : "a much longer name for the second lamp");
+            zu_light_setradius(lights[v], 100.0f + (float)v);
             writefile("source" + std::to_string(v) + ".bin", pattern(70000 + 90000 * v, v + 1));
             writefile("extra" + std::to_string(v) + ".bin", pattern(3000 + 5000 * v, v + 7));
         }
@@ -277,6 +283,8 @@ class SafeWriteTest : public ZuFolderTest {
              [this] { zu_geom_save(geoms[1], "scene.geo"); }, true, errorset},
             {"scenes", "world.scn", [this] { zu_scn3d_save(scenes[0], "world.scn"); },
              [this] { zu_scn3d_save(scenes[1], "world.scn"); }, true, errorset},
+            {"lights", "lamp.lgh", [this] { zu_light_save(lights[0], "lamp.lgh"); },
+             [this] { zu_light_save(lights[1], "lamp.lgh"); }, true, errorset},
             {"class files", "game.wxx", [this] { zu_wex_save(classes[0], "game.wxx"); },
              [this] { zu_wex_save(classes[1], "game.wxx"); }, true, errorset},
             {"all classes", "all.wxx", [this] { zu_wex_save(classes[0], "all.wxx"); },
