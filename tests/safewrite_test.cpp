@@ -21,6 +21,7 @@
 #include "zu_packfile.h"
 #include "zu_wex.h"
 #include "zu_wextools.h"
+#include "zu_world3d.h"
 
 #include <cmath>
 #include <csignal>
@@ -164,6 +165,7 @@ class SafeWriteTest : public ZuFolderTest {
     zu_tscn3d *scenes[2] = {};
     zu_tgeom *geoms[2] = {};
     zu_tlight *lights[2] = {};
+    zu_tworld3d *worlds[2] = {};
     void SetUp() override
     {
         ZuFolderTest::SetUp();
@@ -185,6 +187,7 @@ class SafeWriteTest : public ZuFolderTest {
             zu_geom_free(geoms[i]);
             zu_scn3d_free(scenes[i]);
             zu_light_free(lights[i]);
+            zu_world3d_free(worlds[i]);
         }
         zu_wex_freeall();
         while (ptr_tfileglobal.nbfilememory > 0)
@@ -226,6 +229,12 @@ class SafeWriteTest : public ZuFolderTest {
             }
             zu_obj3d_setstaticgeom(o);
             geoms[v] = zu_geom_new(scenes[v], 1);
+            worlds[v] = zu_world3d_new("world");
+            zu_world3d_insertsector(worlds[v], zu_scn3d_copy(scenes[v]));
+            bytes user = pattern(2000 + 3000 * v, 50 + v);
+            void *block = zu_mem_alloc((int)user.size());
+            memcpy(block, user.data(), user.size());
+            zu_world3d_setuserdata(worlds[v], (int)user.size(), block);
             classes[v] = zu_wex_new(v == 0 ? "first" : "second");
             for (int k = 0; k < 10 + 20 * v; k++) {
                 tstr name;
@@ -285,6 +294,8 @@ class SafeWriteTest : public ZuFolderTest {
              [this] { zu_scn3d_save(scenes[1], "world.scn"); }, true, errorset},
             {"lights", "lamp.lgh", [this] { zu_light_save(lights[0], "lamp.lgh"); },
              [this] { zu_light_save(lights[1], "lamp.lgh"); }, true, errorset},
+            {"worlds", "level.wld", [this] { zu_world3d_save(worlds[0], "level.wld", nullptr); },
+             [this] { zu_world3d_save(worlds[1], "level.wld", nullptr); }, true, errorset},
             {"class files", "game.wxx", [this] { zu_wex_save(classes[0], "game.wxx"); },
              [this] { zu_wex_save(classes[1], "game.wxx"); }, true, errorset},
             {"all classes", "all.wxx", [this] { zu_wex_save(classes[0], "all.wxx"); },
