@@ -17,6 +17,8 @@
 #include "zu_octree.h"
 #include "zu_grapheditor.h"
 #include "zu_scn3d.h"
+#include "zu_skin.h"
+#include "zu_world3d.h"
 #include "zu_packfile.h"
 #include "zu_wex.h"
 #include "zu_wextools.h"
@@ -162,6 +164,8 @@ class SafeWriteTest : public ZuFolderTest {
     zu_tgrapheditor *graphs[2] = {};
     zu_tscn3d *scenes[2] = {};
     zu_tgeom *geoms[2] = {};
+    zu_tskin *skins[2] = {};
+    zu_tworld3d *skinworld = nullptr;
     void SetUp() override
     {
         ZuFolderTest::SetUp();
@@ -182,7 +186,9 @@ class SafeWriteTest : public ZuFolderTest {
             zu_grapheditor_free(graphs[i]);
             zu_geom_free(geoms[i]);
             zu_scn3d_free(scenes[i]);
+            zu_skin_free(skinworld, skins[i]);
         }
+        zu_world3d_free(skinworld);
         zu_wex_freeall();
         while (ptr_tfileglobal.nbfilememory > 0)
             zu_filememory_uninstall(ptr_tfileglobal.filememory[0].name);
@@ -223,6 +229,9 @@ class SafeWriteTest : public ZuFolderTest {
             }
             zu_obj3d_setstaticgeom(o);
             geoms[v] = zu_geom_new(scenes[v], 1);
+            if (skinworld == nullptr) skinworld = zu_world3d_new("world");
+            skins[v] = zu_skin_new();
+            zu_p32set(skins[v]->scn3d[0], zu_scn3d_copy(scenes[v]));
             classes[v] = zu_wex_new(v == 0 ? "first" : "second");
             for (int k = 0; k < 10 + 20 * v; k++) {
                 tstr name;
@@ -277,6 +286,8 @@ class SafeWriteTest : public ZuFolderTest {
              [this] { zu_geom_save(geoms[1], "scene.geo"); }, true, errorset},
             {"scenes", "world.scn", [this] { zu_scn3d_save(scenes[0], "world.scn"); },
              [this] { zu_scn3d_save(scenes[1], "world.scn"); }, true, errorset},
+            {"skins", "body.skn", [this] { zu_skin_save(skins[0], "body.skn"); },
+             [this] { zu_skin_save(skins[1], "body.skn"); }, true, errorset},
             {"class files", "game.wxx", [this] { zu_wex_save(classes[0], "game.wxx"); },
              [this] { zu_wex_save(classes[1], "game.wxx"); }, true, errorset},
             {"all classes", "all.wxx", [this] { zu_wex_save(classes[0], "all.wxx"); },
