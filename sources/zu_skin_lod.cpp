@@ -15,9 +15,6 @@
 
 namespace {
 
-// Until the world's skin operations land this stands in for it.
-void zu_world3d_updatescn3d(zu_tworld3d *, zu_tscn3d *) {}
-
 const char *const lodprefix[3] = {"lvod0_", "lvod1_", "lvod2_"};
 const char *const weldprefix[3] = {"weld0_", "weld1_", "weld2_"};
 const char *const morphprefix[3] = {"mrph0_", "mrph1_", "mrph2_"};
