@@ -18,6 +18,8 @@
 #include "zu_grapheditor.h"
 #include "zu_light.h"
 #include "zu_scn3d.h"
+#include "zu_skin.h"
+#include "zu_world3d.h"
 #include "zu_packfile.h"
 #include "zu_wex.h"
 #include "zu_wextools.h"
@@ -165,6 +167,8 @@ class SafeWriteTest : public ZuFolderTest {
     zu_tscn3d *scenes[2] = {};
     zu_tgeom *geoms[2] = {};
     zu_tlight *lights[2] = {};
+    zu_tskin *skins[2] = {};
+    zu_tworld3d *skinworld = nullptr;
     zu_tworld3d *worlds[2] = {};
     void SetUp() override
     {
@@ -187,8 +191,10 @@ class SafeWriteTest : public ZuFolderTest {
             zu_geom_free(geoms[i]);
             zu_scn3d_free(scenes[i]);
             zu_light_free(lights[i]);
+            zu_skin_free(skinworld, skins[i]);
             zu_world3d_free(worlds[i]);
         }
+        zu_world3d_free(skinworld);
         zu_wex_freeall();
         while (ptr_tfileglobal.nbfilememory > 0)
             zu_filememory_uninstall(ptr_tfileglobal.filememory[0].name);
@@ -229,6 +235,9 @@ class SafeWriteTest : public ZuFolderTest {
             }
             zu_obj3d_setstaticgeom(o);
             geoms[v] = zu_geom_new(scenes[v], 1);
+            if (skinworld == nullptr) skinworld = zu_world3d_new("world");
+            skins[v] = zu_skin_new();
+            zu_p32set(skins[v]->scn3d[0], zu_scn3d_copy(scenes[v]));
             worlds[v] = zu_world3d_new("world");
             zu_world3d_insertsector(worlds[v], zu_scn3d_copy(scenes[v]));
             bytes user = pattern(2000 + 3000 * v, 50 + v);
@@ -294,6 +303,8 @@ class SafeWriteTest : public ZuFolderTest {
              [this] { zu_scn3d_save(scenes[1], "world.scn"); }, true, errorset},
             {"lights", "lamp.lgh", [this] { zu_light_save(lights[0], "lamp.lgh"); },
              [this] { zu_light_save(lights[1], "lamp.lgh"); }, true, errorset},
+            {"skins", "body.skn", [this] { zu_skin_save(skins[0], "body.skn"); },
+             [this] { zu_skin_save(skins[1], "body.skn"); }, true, errorset},
             {"worlds", "level.wld", [this] { zu_world3d_save(worlds[0], "level.wld", nullptr); },
              [this] { zu_world3d_save(worlds[1], "level.wld", nullptr); }, true, errorset},
             {"class files", "game.wxx", [this] { zu_wex_save(classes[0], "game.wxx"); },
