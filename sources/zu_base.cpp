@@ -2,15 +2,19 @@
 // locks, light list and status.
 #include "zu_base.h"
 
+#include "zu_actor.h"
 #include "zu_array.h"
 #include "zu_field.h"
 #include "zu_light.h"
 #include "zu_mem.h"
+#include "zu_model.h"
 #include "zu_obj3d.h"
 #include "zu_scn3d.h"
+#include "zu_skin.h"
 #include "zu_str.h"
 #include "zu_sys.h"
 #include "zu_winbox.h"
+#include "zu_xarray.h"
 #include "zu_world3d.h"
 
 #include <cstdio>
@@ -57,7 +61,7 @@ zu_tbase *zu_base_new(void)
 {
     auto *b = static_cast<zu_tbase *>(zu_mem_clearalloc((int)sizeof(zu_tbase)));
     if (b == nullptr) return nullptr;
-    zu_p32set(b->world, zu_world3d_new(""));
+    zu_p32set(b->world, zu_world3d_createemptyworld3d());
     return b;
 }
 
@@ -68,6 +72,12 @@ void zu_base_free(zu_tbase *base)
     if (base->wxz) zu_mem_dealloc(base->wxz.get());
     base->wxz.address = 0;
     base->wxzsize = 0;
+    // Event boxes, graphs and paths come with their own modules; until then
+    // only their empty containers can be here.
+    if (base->eventbox) zu_xarray_free(base->eventbox.get());
+    base->eventbox.address = 0;
+    zu_array_freep32(base->nbpathfind, base->pathfind);
+    zu_array_freep32(base->nbpath, base->path);
     zu_base_freebitmap(base);
     zu_base_freeshadow(base);
     zu_base_freebundle(base);
@@ -216,14 +226,47 @@ void zu_base_check(zu_tbase *base)
 {
     if (base == nullptr) return;
     assertedit(base);
+    zu_world3d_check(base->world.get());
+    for (int i = 0; i < base->nbmodel; i++) {
+        zu_tmodel *m = base->model[i].get();
+        zu_skin_check(m->skin.get());
+        if (m->name[0] == 0) zu_str_copy(m->name, "Null_model");
+    }
+    for (int i = 0; i < base->nbactor;) {
+        zu_tactor *a = base->actor[i].get();
+        if (a->modelindex < 0 || a->modelindex >= base->nbmodel) {
+            continue;
+        }
+        if (a->name[0] == 0) zu_str_copy(a->name, "Null_actor");
+        i++;
+    }
 }
 
 void zu_base_insertworld3d(zu_tbase *base, zu_tworld3d *world)
 {
     if (base == nullptr || world == nullptr || world == base->world.get()) return;
     assertedit(base);
-    zu_world3d_free(base->world.get());
+    zu_tworld3d *old = base->world.get();
+    // Skin scenes share the old world's pictures: each skin takes a copy
+    // with pictures of its own before that world goes.
+    for (int i = 0; i < base->nbmodel; i++) {
+        zu_tmodel *m = base->model[i].get();
+        if (!m->skin) continue;
+        zu_tskin *copy = zu_skin_copy(m->skin.get());
+        zu_skin_free(old, m->skin.get());
+        m->skin.address = 0;
+        if (copy != nullptr) zu_p32set(m->skin, copy);
+    }
+    zu_world3d_free(old);
     zu_p32set(base->world, world);
+    for (int i = 0; i < base->nbmodel; i++) {
+        zu_tskin *skin = base->model[i]->skin.get();
+        if (skin == nullptr) continue;
+        for (int level = 0; level < 3; level++) {
+            zu_tscn3d *scene = zu_skin_getscn3d(skin, level);
+            if (scene != nullptr) zu_world3d_updatescn3d(world, scene);
+        }
+    }
 }
 
 namespace {
@@ -281,6 +324,11 @@ void zu_base_printstatus(zu_tbase *base)
     tstatus t;
     for (int i = 0; i < zu_world3d_getnbsector(world); i++)
         t.add(zu_world3d_getindexedsector(world, i)->scene.get(), false);
+    // Each actor shows its model's level-0 scene.
+    for (int i = 0; i < base->nbactor; i++) {
+        zu_tmodel *m = base->actor[i]->model.get();
+        t.add(m == nullptr ? nullptr : zu_skin_getscn3d(m->skin.get(), 0), true);
+    }
     statusnumber("Total objects:", t.objects);
     statusnumber("Total faces:", t.faces);
     statusnumber("Total triangles:", t.triangles);

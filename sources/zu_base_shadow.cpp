@@ -278,3 +278,29 @@ void zu_base_setglobalshadowdistance(zu_tbase *base, float distance)
 {
     if (base != nullptr) base->shadowdistance = distance;
 }
+
+// Resolution ----------------------------------------------------------------------------------
+
+void zu_base_resolveshadow(zu_tbase *base)
+{
+    if (base == nullptr) return;
+    zu_tworld3d *world = base->world.get();
+    for (int i = 0; i < base->nbshadow; i++) {
+        tshadow &s = base->shadow[i];
+        zu_tworld3dsector *sector = zu_world3d_getnamedsector(world, s.sectorname);
+        // A sector that is not there leaves the entry as it was.
+        if (sector == nullptr) continue;
+        zu_tscn3d *scene = zu_world3d_getsectorscn3d(sector);
+        if (scene != nullptr)
+            zu_p32set(s.scene, scene);
+        else
+            s.scene.address = 0;
+        s.sectorindex = zu_world3d_getsectorindex(world, sector);
+        zu_tobj3d *object = zu_scn3d_getnamedobj3d(scene, s.objectname);
+        s.objectindex = object == nullptr ? -1 : zu_scn3d_getobj3dindex(scene, object);
+        // A caster whose object is gone draws nothing; no object name
+        // makes the plane of the sector.
+        if (object == nullptr && s.objectname[0] != 0) s.scene.address = 0;
+        s.materialindex = zu_world3d_getmaterial3dindex(world, zu_world3d_getnamedmaterial3d(world, s.materialname));
+    }
+}

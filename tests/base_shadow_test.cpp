@@ -3,9 +3,13 @@
 // the edit assertion, resolution against a world, and the base-wide
 // settings.
 #include "zu_test.h"
+#include "zu_testscn3d.h"
 
 #include "zu_base.h"
+#include "zu_material3d.h"
+#include "zu_scn3d.h"
 #include "zu_sys.h"
+#include "zu_world3d.h"
 
 #include <string>
 #include <vector>
@@ -142,4 +146,47 @@ TEST_F(BaseShadowTest, SettingsAreStoredAsPassed)
     EXPECT_EQ(zu_base_getglobalshadowprecision(base), 0.25f);
     EXPECT_EQ(zu_base_getglobalshadowdistance(base), 4096.0f);
     EXPECT_EQ(zu_base_getglobalshadowdistance(nullptr), 0.0f);
+}
+
+TEST_F(BaseShadowTest, ShadowEntriesResolveAgainstTheWorld)
+{
+    zu_tworld3d *world = zu_world3d_new("level");
+    zu_base_insertworld3d(base, world);
+    zu_tscn3d *hall = zu_testscn3d::richscene();
+    zu_scn3d_setname(hall, "hall");
+    zu_tscn3d *yard = zu_scn3d_new();
+    zu_scn3d_setname(yard, "yard");
+    zu_world3d_insertsector(world, yard);
+    zu_world3d_insertsector(world, hall);
+    zu_tmaterial3d *soot = zu_material3d_new();
+    zu_material3d_setbitmap(soot, zu_testscn3d::picture("soot", 4, 3));
+    int sootindex = zu_world3d_insertmaterial3d(world, soot);
+    struct tcase {
+        const char *sector, *object;
+        bool active;
+        int sectorindex, objectindex;
+    } cases[] = {
+        {"HALL", "Arm", true, 1, 1},     // a caster
+        {"hall", "", true, 1, -1},       // the plane of the hall
+        {"hall", "ghost", false, 1, -1}, // its object is gone: inactive
+        {"cellar", "Arm", false, 0, 0},  // no such sector: left unresolved
+    };
+    for (const tcase &c : cases)
+        zu_base_insertshadow(base, c.sector, c.object);
+    zu_base_setshadowmaterialname(base, 0, "SOOT");
+    zu_base_resolveshadow(base);
+    for (int i = 0; i < 4; i++) {
+        const tcase &c = cases[i];
+        const tshadow &s = base->shadow[i];
+        SCOPED_TRACE(std::string(c.sector) + "/" + c.object);
+        EXPECT_EQ(s.scene.get(), c.active ? hall : nullptr);
+        EXPECT_EQ(s.sectorindex, c.sectorindex);
+        EXPECT_EQ(s.objectindex, c.objectindex);
+    }
+    EXPECT_EQ(base->shadow[0].materialindex, sootindex);
+    // A sector that went keeps what the entry had.
+    zu_base_setshadowname(base, 0, "gone", "Arm");
+    zu_base_resolveshadow(base);
+    EXPECT_EQ(base->shadow[0].scene.get(), hall);
+    EXPECT_EQ(base->shadow[0].objectindex, 1);
 }

@@ -52,8 +52,11 @@ zu_tfield *field(const char *key)
 
 TEST_F(BaseTest, NewBaseHasAnEmptyWorldAndNoInstalledBase)
 {
+    zu_tworld3d *empty = zu_world3d_createemptyworld3d();
     ASSERT_NE(zu_base_getworld3d(base), nullptr);
-    EXPECT_EQ(zu_world3d_getnbsector(zu_base_getworld3d(base)), 0);
+    EXPECT_EQ(zu_world3d_getnbsector(zu_base_getworld3d(base)), zu_world3d_getnbsector(empty));
+    EXPECT_EQ(zu_world3d_getnbmaterial3d(zu_base_getworld3d(base)), zu_world3d_getnbmaterial3d(empty));
+    zu_world3d_free(empty);
     EXPECT_EQ(zu_base_getinstalledbase(), nullptr);
     EXPECT_EQ((void *)zu_base_getname(base), (void *)base);
     EXPECT_EQ(zu_base_getnblight(base), 0);
@@ -193,6 +196,7 @@ TEST_F(BaseTest, LightLookupsAndTheirAnswersForStrangers)
 
 TEST_F(BaseTest, StatusPrintsItsLabelsWithTheCounts)
 {
+    zu_base_insertworld3d(base, zu_world3d_new("bare"));
     zu_base_setname(base, "Keep");
     zu_base_insertlight(base, "a");
     zu_base_insertlight(base, "b");
