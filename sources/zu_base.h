@@ -11,6 +11,7 @@
 #include "zu_types.h"
 
 struct zu_tactor;
+struct zu_tbitmap;
 struct zu_teventbox;
 struct zu_tfield;
 struct zu_tlight;
@@ -139,8 +140,39 @@ int zu_base_ginstall(zu_twex *wexclass);
 
 // ---- Record, life, check, world, wxz and locks ----
 
+// Edit operations on an installed base report this through the assertion
+// service and then go on.
+#define ZU_BASE_INSTALLEDERROR "Error, base is allready installed!"
+
 zu_tbase *zu_base_new(void);
 void zu_base_free(zu_tbase *base);
+// Repairs rather than refuses: checks the world and every skin, names
+// unnamed models and actors, deletes actors whose model is gone.
+void zu_base_check(zu_tbase *base);
+char *zu_base_getname(zu_tbase *base);
+void zu_base_setname(zu_tbase *base, const char *name);
+zu_tfield *zu_base_getfield(zu_tbase *base);
+// The base takes the field; the one it held is freed.
+void zu_base_setfield(zu_tbase *base, zu_tfield *field);
+void *zu_base_getparentclass(zu_tbase *base);
+void zu_base_setparentclass(zu_tbase *base, void *parentclass, zu_tdeleteparentclass deleteparentclass);
+zu_tworld3d *zu_base_getworld3d(zu_tbase *base);
+// The base takes the world; the old one is freed and every model skin is
+// moved onto the new world's materials.
+void zu_base_insertworld3d(zu_tbase *base, zu_tworld3d *world);
+// The program bytes as held (not copied).
+void zu_base_getwxz(zu_tbase *base, int *size, uint8_t **bytes);
+// The base takes the block; the one it held is freed.
+void zu_base_setwxz(zu_tbase *base, int size, uint8_t *bytes);
+zu_tbase *zu_base_getinstalledbase(void);
+void zu_base_setflagquit(zu_tbase *base, int value);
+void zu_base_lock(zu_tbase *base);
+void zu_base_unlock(zu_tbase *base);
+int zu_base_getlock(zu_tbase *base);
+void zu_base_lockdisplay(zu_tbase *base);
+void zu_base_unlockdisplay(zu_tbase *base);
+int zu_base_getlockdisplay(zu_tbase *base);
+void zu_base_printstatus(zu_tbase *base);
 
 // ---- Model and actor lists ----
 
@@ -180,8 +212,113 @@ int zu_base_freeactor(zu_tbase *base);
 
 // ---- Light list ----
 
+// Appends a light with the name, colour 255, 255, 255 and radius 1000.0.
+void zu_base_insertlight(zu_tbase *base, const char *name);
+void zu_base_deletelight(zu_tbase *base, int index);
+void zu_base_freelight(zu_tbase *base);
+int zu_base_getnblight(zu_tbase *base);
+zu_tlight *zu_base_getindexedlight(zu_tbase *base, int index);
+zu_tlight *zu_base_getnamedlight(zu_tbase *base, const char *name);
+// 0 when the light is not one of the base's.
+int zu_base_getlightindex(zu_tbase *base, zu_tlight *light);
+
 // ---- Camera ----
+
+void zu_base_getcamerapos(zu_tbase *base, float *x, float *y, float *z);
+void zu_base_setcamerapos(zu_tbase *base, float x, float y, float z);
+void zu_base_getcameraang(zu_tbase *base, int *ax, int *ay, int *az);
+// Stored unmasked; the world masks angles when the frame hands them over.
+void zu_base_setcameraang(zu_tbase *base, int ax, int ay, int az);
+int zu_base_getcamerasector(zu_tbase *base);
+// Moves the camera by (u, v, w) given in its own frame.
+void zu_base_movecamera(zu_tbase *base, float u, float v, float w);
+// Places the camera and aims it at (tx, ty, tz); the two computed angles
+// also go to ax and ay.
+void zu_base_setcameratarget(zu_tbase *base, float x, float y, float z, float tx, float ty, float tz, int *ax, int *ay,
+                             int az);
+// Hangs the camera behind the followed point at a height and distance;
+// the camera position also goes back into x, y, z.
+void zu_base_setcamerafollow(zu_tbase *base, float *x, float *y, float *z, int ax, int ay, int az, float height,
+                             float distance);
 
 // ---- Shadow entries and shadow settings ----
 
+void zu_base_insertshadow(zu_tbase *base, const char *sectorname, const char *objectname);
+void zu_base_deleteshadow(zu_tbase *base, int index);
+void zu_base_freeshadow(zu_tbase *base);
+int zu_base_getnbshadow(zu_tbase *base);
+void zu_base_getshadowname(zu_tbase *base, int index, char *sectorname, char *objectname);
+void zu_base_setshadowname(zu_tbase *base, int index, const char *sectorname, const char *objectname);
+// -1 when no entry has both names.
+int zu_base_getshadowindex(zu_tbase *base, const char *sectorname, const char *objectname);
+char *zu_base_getshadowmaterialname(zu_tbase *base, int index);
+void zu_base_setshadowmaterialname(zu_tbase *base, int index, const char *name);
+int zu_base_getshadowrender(zu_tbase *base, int index);
+void zu_base_setshadowrender(zu_tbase *base, int index, int render);
+void zu_base_getshadowpos(zu_tbase *base, int index, float *x, float *y, float *z);
+void zu_base_setshadowpos(zu_tbase *base, int index, float x, float y, float z);
+void zu_base_getshadowang(zu_tbase *base, int index, int *ax, int *ay, int *az);
+void zu_base_setshadowang(zu_tbase *base, int index, int ax, int ay, int az);
+void zu_base_getshadowcolor(zu_tbase *base, int index, int *a, int *r, int *g, int *b);
+void zu_base_setshadowcolor(zu_tbase *base, int index, int a, int r, int g, int b);
+float zu_base_getshadowdistancelod1(zu_tbase *base, int index);
+void zu_base_setshadowdistancelod1(zu_tbase *base, int index, float distance);
+float zu_base_getshadowdistancelod2(zu_tbase *base, int index);
+void zu_base_setshadowdistancelod2(zu_tbase *base, int index, float distance);
+// Resolves every entry against the base's world (sector, scene, object and
+// material); the start of a base calls it.
+void zu_base_resolveshadow(zu_tbase *base);
+
+float zu_base_getdistancelod1(zu_tbase *base);
+void zu_base_setdistancelod1(zu_tbase *base, float distance);
+float zu_base_getdistancelod2(zu_tbase *base);
+void zu_base_setdistancelod2(zu_tbase *base, float distance);
+void zu_base_getglobalshadowplanecolor(zu_tbase *base, int *a, int *r, int *g, int *b);
+void zu_base_setglobalshadowplanecolor(zu_tbase *base, int a, int r, int g, int b);
+int zu_base_getglobalshadowplanerender(zu_tbase *base);
+void zu_base_setglobalshadowplanerender(zu_tbase *base, int render);
+int zu_base_getglobalshadowplanematerial(zu_tbase *base);
+void zu_base_setglobalshadowplanematerial(zu_tbase *base, int material);
+void zu_base_getglobalshadowcolor(zu_tbase *base, int *a, int *r, int *g, int *b);
+void zu_base_setglobalshadowcolor(zu_tbase *base, int a, int r, int g, int b);
+int zu_base_getglobalshadowcollisionid(zu_tbase *base);
+void zu_base_setglobalshadowcollisionid(zu_tbase *base, int id);
+float zu_base_getglobalshadowprecision(zu_tbase *base);
+void zu_base_setglobalshadowprecision(zu_tbase *base, float precision);
+float zu_base_getglobalshadowdistance(zu_tbase *base);
+void zu_base_setglobalshadowdistance(zu_tbase *base, float distance);
+
 // ---- Bundles and bitmaps ----
+
+// The new bundle's index; -1 for a null base.
+int zu_base_insertbundle(zu_tbase *base, const char *name);
+void zu_base_deletebundle(zu_tbase *base, int index);
+void zu_base_freebundle(zu_tbase *base);
+int zu_base_getnbbundle(zu_tbase *base);
+char *zu_base_getbundlename(zu_tbase *base, int index);
+void zu_base_setbundlename(zu_tbase *base, int index, const char *name);
+char *zu_base_getbundletype(zu_tbase *base, int index);
+void zu_base_setbundletype(zu_tbase *base, int index, const char *type);
+int zu_base_getbundlesize(zu_tbase *base, int index);
+// The bundle takes the block (the one it held is freed), plain.
+void zu_base_setbundledata(zu_tbase *base, int index, uint8_t *data, int size);
+int zu_base_getbundlecrunch(zu_tbase *base, int index);
+// Packs with method 1 to 5, or unpacks with 0.
+void zu_base_crunchbundle(zu_tbase *base, int index, int method);
+// The plain bytes, unpacking a packed bundle first.
+uint8_t *zu_base_getbundlepointer(zu_tbase *base, int index);
+
+// The base takes the picture: it replaces the picture of the same name, or
+// comes in a new material.
+void zu_base_insertbitmap(zu_tbase *base, zu_tbitmap *bitmap);
+void zu_base_deletebitmap(zu_tbase *base, int index);
+void zu_base_freebitmap(zu_tbase *base);
+int zu_base_getnbbitmap(zu_tbase *base);
+zu_tbitmap *zu_base_getindexedbitmap(zu_tbase *base, int index);
+zu_tbitmap *zu_base_getnamedbitmap(zu_tbase *base, const char *name);
+// 0 when the picture is not one of the base's.
+int zu_base_getbitmapindex(zu_tbase *base, zu_tbitmap *bitmap);
+zu_tmaterial3d *zu_base_getindexedbitmapmaterial3d(zu_tbase *base, int index);
+zu_tmaterial3d *zu_base_getnamedbitmapmaterial3d(zu_tbase *base, const char *name);
+// 0 when the material is not one of the base's.
+int zu_base_getbitmapmaterial3dindex(zu_tbase *base, zu_tmaterial3d *material);
