@@ -6,12 +6,14 @@
 // written, and memory-file targets keep or restore the old bytes.
 #include "zu_test.h"
 
+#include "zu_base.h"
 #include "zu_bitmap.h"
 #include "zu_field.h"
 #include "zu_file.h"
 #include "zu_filememory.h"
 #include "zu_filevirtual.h"
 #include "zu_mem.h"
+#include "zu_model.h"
 #include "zu_geom.h"
 #include "zu_obj3d.h"
 #include "zu_octree.h"
@@ -162,6 +164,7 @@ class SafeWriteTest : public ZuFolderTest {
     zu_tgrapheditor *graphs[2] = {};
     zu_tscn3d *scenes[2] = {};
     zu_tgeom *geoms[2] = {};
+    zu_tbase *levels[2] = {};
     void SetUp() override
     {
         ZuFolderTest::SetUp();
@@ -182,6 +185,7 @@ class SafeWriteTest : public ZuFolderTest {
             zu_grapheditor_free(graphs[i]);
             zu_geom_free(geoms[i]);
             zu_scn3d_free(scenes[i]);
+            zu_base_free(levels[i]);
         }
         zu_wex_freeall();
         while (ptr_tfileglobal.nbfilememory > 0)
@@ -229,6 +233,12 @@ class SafeWriteTest : public ZuFolderTest {
                 snprintf(name, sizeof name, "value%d", k);
                 zu_wex_addvariable(classes[v], name, ZU_WEX_INT, (uint32_t)(k * (v + 1)));
             }
+            levels[v] = zu_base_new();
+            zu_base_insertmodel(levels[v], v == 0 ? "first" : "second");
+            zu_tfield *props = zu_field_new();
+            for (int k = 0; k < 30 + 40 * v; k++)
+                zu_field_insertkey(props, ("key" + std::to_string(k)).c_str(), std::to_string(k * v).c_str(), "");
+            zu_model_setfield(zu_base_getindexedmodel(levels[v], 0), props);
             writefile("source" + std::to_string(v) + ".bin", pattern(70000 + 90000 * v, v + 1));
             writefile("extra" + std::to_string(v) + ".bin", pattern(3000 + 5000 * v, v + 7));
         }
@@ -277,6 +287,8 @@ class SafeWriteTest : public ZuFolderTest {
              [this] { zu_geom_save(geoms[1], "scene.geo"); }, true, errorset},
             {"scenes", "world.scn", [this] { zu_scn3d_save(scenes[0], "world.scn"); },
              [this] { zu_scn3d_save(scenes[1], "world.scn"); }, true, errorset},
+            {"models", "guard.mdl", [this] { zu_model_save(zu_base_getindexedmodel(levels[0], 0), "guard.mdl"); },
+             [this] { zu_model_save(zu_base_getindexedmodel(levels[1], 0), "guard.mdl"); }, true, errorset},
             {"class files", "game.wxx", [this] { zu_wex_save(classes[0], "game.wxx"); },
              [this] { zu_wex_save(classes[1], "game.wxx"); }, true, errorset},
             {"all classes", "all.wxx", [this] { zu_wex_save(classes[0], "all.wxx"); },
