@@ -15,11 +15,6 @@
 
 #include <cstring>
 
-// Until the world's skin operations land these stand in for them.
-static void zu_world3d_updatescn3d(zu_tworld3d *, zu_tscn3d *) {}
-static void zu_world3d_installskin(zu_tworld3d *, zu_tskin *, int) {}
-static void zu_world3d_uninstallskin(zu_tworld3d *, zu_tskin *, int) {}
-
 // Shared by the module's files ------------------------------------------------------
 
 bool zu_skin_haslevel(zu_tskin *skin, int level)

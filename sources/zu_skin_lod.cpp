@@ -15,9 +15,6 @@
 
 namespace {
 
-// Until the world's skin operations land this stands in for it.
-void zu_world3d_updatescn3d(zu_tworld3d *, zu_tscn3d *) {}
-
 const char *const lodprefix[3] = {"lvod0_", "lvod1_", "lvod2_"};
 const char *const weldprefix[3] = {"weld0_", "weld1_", "weld2_"};
 const char *const morphprefix[3] = {"mrph0_", "mrph1_", "mrph2_"};
@@ -77,8 +74,8 @@ void coarsen(zu_tscn3d *scene, int most)
         zu_scn3d_weld(scene);
         int n = facecount(scene);
         if (n <= most) return;
-        float size = zu_eng3d_getweldingsize();
-        if (size >= 256.0f) return;
+        float size = ptr_teng3d.weldingsize;
+        if (!(size < 256.0f)) return;
         zu_eng3d_setweldingsize(size + 1.0f);
     }
 }
@@ -159,7 +156,7 @@ int zu_skin_generatelod(zu_tskin *skin, zu_tworld3d *world, zu_tscn3d *scene)
         zu_tscn3d *copies[2] = {zu_scn3d_copy(scene), zu_scn3d_copy(scene)};
         renamelevel(copies[0], 1);
         renamelevel(copies[1], 2);
-        float saved = zu_eng3d_getweldingsize();
+        float saved = ptr_teng3d.weldingsize;
         zu_eng3d_setweldingsize(1.0f);
         coarsen(copies[0], faces >> 1);
         coarsen(copies[1], faces >> 2);
@@ -222,7 +219,7 @@ int zu_skin_makeweld(zu_tskin *skin, int level, int numobj3d, int depth)
     zu_eng3d_matrixsetidentity(&s->matrix1);
     zu_eng3d_matrixsetidentity(&s->matrix2);
     zu_scn3d_transform3d(s);
-    float size = zu_eng3d_getweldingsize();
+    float size = ptr_teng3d.weldingsize;
     float threshold = 3.0f * size * size;
     const zu_tobj3d &seam = s->obj3d[numobj3d];
     const float *b = seam.camerapoints.get();

@@ -19,9 +19,12 @@
 #include "zu_octree.h"
 #include "zu_grapheditor.h"
 #include "zu_scn3d.h"
+#include "zu_skin.h"
+#include "zu_world3d.h"
 #include "zu_packfile.h"
 #include "zu_wex.h"
 #include "zu_wextools.h"
+#include "zu_world3d.h"
 
 #include <cmath>
 #include <csignal>
@@ -165,6 +168,9 @@ class SafeWriteTest : public ZuFolderTest {
     zu_tscn3d *scenes[2] = {};
     zu_tgeom *geoms[2] = {};
     zu_tbase *levels[2] = {};
+    zu_tskin *skins[2] = {};
+    zu_tworld3d *skinworld = nullptr;
+    zu_tworld3d *worlds[2] = {};
     void SetUp() override
     {
         ZuFolderTest::SetUp();
@@ -186,7 +192,10 @@ class SafeWriteTest : public ZuFolderTest {
             zu_geom_free(geoms[i]);
             zu_scn3d_free(scenes[i]);
             zu_base_free(levels[i]);
+            zu_skin_free(skinworld, skins[i]);
+            zu_world3d_free(worlds[i]);
         }
+        zu_world3d_free(skinworld);
         zu_wex_freeall();
         while (ptr_tfileglobal.nbfilememory > 0)
             zu_filememory_uninstall(ptr_tfileglobal.filememory[0].name);
@@ -227,6 +236,15 @@ class SafeWriteTest : public ZuFolderTest {
             }
             zu_obj3d_setstaticgeom(o);
             geoms[v] = zu_geom_new(scenes[v], 1);
+            if (skinworld == nullptr) skinworld = zu_world3d_new("world");
+            skins[v] = zu_skin_new();
+            zu_p32set(skins[v]->scn3d[0], zu_scn3d_copy(scenes[v]));
+            worlds[v] = zu_world3d_new("world");
+            zu_world3d_insertsector(worlds[v], zu_scn3d_copy(scenes[v]));
+            bytes user = pattern(2000 + 3000 * v, 50 + v);
+            void *block = zu_mem_alloc((int)user.size());
+            memcpy(block, user.data(), user.size());
+            zu_world3d_setuserdata(worlds[v], (int)user.size(), block);
             classes[v] = zu_wex_new(v == 0 ? "first" : "second");
             for (int k = 0; k < 10 + 20 * v; k++) {
                 tstr name;
@@ -289,6 +307,10 @@ class SafeWriteTest : public ZuFolderTest {
              [this] { zu_scn3d_save(scenes[1], "world.scn"); }, true, errorset},
             {"models", "guard.mdl", [this] { zu_model_save(zu_base_getindexedmodel(levels[0], 0), "guard.mdl"); },
              [this] { zu_model_save(zu_base_getindexedmodel(levels[1], 0), "guard.mdl"); }, true, errorset},
+            {"skins", "body.skn", [this] { zu_skin_save(skins[0], "body.skn"); },
+             [this] { zu_skin_save(skins[1], "body.skn"); }, true, errorset},
+            {"worlds", "level.wld", [this] { zu_world3d_save(worlds[0], "level.wld", nullptr); },
+             [this] { zu_world3d_save(worlds[1], "level.wld", nullptr); }, true, errorset},
             {"class files", "game.wxx", [this] { zu_wex_save(classes[0], "game.wxx"); },
              [this] { zu_wex_save(classes[1], "game.wxx"); }, true, errorset},
             {"all classes", "all.wxx", [this] { zu_wex_save(classes[0], "all.wxx"); },
