@@ -211,7 +211,12 @@ void zu_world3d_updatescn3d(zu_tworld3d *world, zu_tscn3d *scene)
         int j = findname(world, mine->name);
         if (j < 0) {
             zu_tmaterial3d *cell = appendmaterial(world);
-            if (cell != nullptr) *cell = m;
+            if (cell == nullptr) continue;
+            *cell = m;
+            // The script object is the scene material's; the entry starts
+            // without one, or both would release it.
+            cell->parentclass = 0;
+            cell->deleteparentclass = 0;
             continue;
         }
         zu_tbitmap *shared = world->material3d[j].bitmap.get();
