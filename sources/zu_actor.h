@@ -97,7 +97,7 @@ struct zu_tactor {
     zu_p32<zu_twex> wexclass;
     int32_t label[ZU_ACTOR_NBLABEL]; // -1 when the class lacks one
     int32_t nbmessage;
-    zu_tlisthead message;          // newest first
+    zu_tlisthead message; // newest first
     zu_p32<zu_tlist> oldestmessage;
     int32_t soundstate; // 0 none, 1 waiting for range, 2 playing
     tstr soundname;

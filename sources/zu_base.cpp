@@ -82,6 +82,8 @@ void zu_base_free(zu_tbase *base)
     zu_base_freeshadow(base);
     zu_base_freebundle(base);
     zu_base_freelight(base);
+    zu_base_freeactor(base);
+    zu_base_freemodel(base);
     zu_field_free(base->field.get());
     base->field.address = 0;
     zu_world3d_free(base->world.get());

@@ -176,11 +176,6 @@ void zu_base_printstatus(zu_tbase *base);
 
 // ---- Model and actor lists ----
 
-struct zu_tbase;
-struct zu_tmodel;
-struct zu_tactor;
-struct zu_txarray;
-
 // Models and actors are records of their own: a base's lists hold their
 // addresses, so a model or an actor keeps its address while a list changes.
 int zu_base_insertmodel(zu_tbase *base, const char *name);

@@ -51,7 +51,30 @@ void installrecord(zu_twex *c)
 }
 
 // ---- Model and actor lists ----
-void installobjects(zu_twex *) {}
+
+// Reports name this module.
+constexpr char objectsfile[] = "sources/zu_base";
+
+// The base (argument 0) is checked.
+#define ZU_BASE_BINDOBJECTS(c, operation) ZU_WEX_BINDCHECKEDAS(c, #operation, operation, objectsfile)
+
+void installobjects(zu_twex *c)
+{
+    ZU_BASE_BINDOBJECTS(c, zu_base_insertmodel);
+    ZU_BASE_BINDOBJECTS(c, zu_base_deletemodel);
+    ZU_BASE_BINDOBJECTS(c, zu_base_getnbmodel);
+    ZU_BASE_BINDOBJECTS(c, zu_base_getindexedmodel);
+    ZU_BASE_BINDOBJECTS(c, zu_base_getnamedmodel);
+    ZU_BASE_BINDOBJECTS(c, zu_base_getmodelindex);
+    ZU_BASE_BINDOBJECTS(c, zu_base_insertactor);
+    ZU_BASE_BINDOBJECTS(c, zu_base_deleteactor);
+    ZU_BASE_BINDOBJECTS(c, zu_base_copyactor);
+    ZU_BASE_BINDOBJECTS(c, zu_base_getnbactor);
+    ZU_BASE_BINDOBJECTS(c, zu_base_getindexedactor);
+    ZU_BASE_BINDOBJECTS(c, zu_base_getnamedactor);
+    ZU_BASE_BINDOBJECTS(c, zu_base_getactorindex);
+    ZU_BASE_BINDOBJECTS(c, zu_base_getprojectilexarray);
+}
 
 // ---- Light list ----
 void installlights(zu_twex *c)

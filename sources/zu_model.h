@@ -49,7 +49,7 @@ struct zu_tmodel {
     zu_p32<tgroupanim> groupanim; // inline cells
     float colheight;
     float colradius;
-    int32_t mass; // 0..255
+    int32_t mass;             // 0..255
     int32_t dynamiclighttype; // 0 none, 1 environment, 2 ambient, 3 parallel omni, 4 omni
 };
 static_assert(offsetof(zu_tmodel, name) == 0, "a model's address is its name");
@@ -101,6 +101,9 @@ int zu_model_insertgroupanim(zu_tmodel *model, const char *name, int anim);
 int zu_model_deletegroupanim(zu_tmodel *model, const char *name, int anim);
 int zu_model_freegroupanim(zu_tmodel *model);
 int zu_model_checkgroupanim(zu_tmodel *model);
+// Drops every member not below the skin's animation count and each group
+// that loses its last member; with removeempty also groups that had none.
+void zu_model_dropgroupmembers(zu_tmodel *model, bool removeempty);
 int zu_model_getnbgroupanim(zu_tmodel *model);
 tgroupanim *zu_model_getindexedgroupanim(zu_tmodel *model, int index);
 char *zu_model_getgroupanimname(zu_tmodel *model, int index);

@@ -6,12 +6,14 @@
 // written, and memory-file targets keep or restore the old bytes.
 #include "zu_test.h"
 
+#include "zu_base.h"
 #include "zu_bitmap.h"
 #include "zu_field.h"
 #include "zu_file.h"
 #include "zu_filememory.h"
 #include "zu_filevirtual.h"
 #include "zu_mem.h"
+#include "zu_model.h"
 #include "zu_geom.h"
 #include "zu_obj3d.h"
 #include "zu_octree.h"
@@ -167,6 +169,7 @@ class SafeWriteTest : public ZuFolderTest {
     zu_tscn3d *scenes[2] = {};
     zu_tgeom *geoms[2] = {};
     zu_tlight *lights[2] = {};
+    zu_tbase *levels[2] = {};
     zu_tskin *skins[2] = {};
     zu_tworld3d *skinworld = nullptr;
     zu_tworld3d *worlds[2] = {};
@@ -191,6 +194,7 @@ class SafeWriteTest : public ZuFolderTest {
             zu_geom_free(geoms[i]);
             zu_scn3d_free(scenes[i]);
             zu_light_free(lights[i]);
+            zu_base_free(levels[i]);
             zu_skin_free(skinworld, skins[i]);
             zu_world3d_free(worlds[i]);
         }
@@ -253,6 +257,12 @@ class SafeWriteTest : public ZuFolderTest {
             lights[v] = zu_light_new();
             zu_light_setname(lights[v], v == 0 ? "lamp" : "a much longer name for the second lamp");
             zu_light_setradius(lights[v], 100.0f + (float)v);
+            levels[v] = zu_base_new();
+            zu_base_insertmodel(levels[v], v == 0 ? "first" : "second");
+            zu_tfield *props = zu_field_new();
+            for (int k = 0; k < 30 + 40 * v; k++)
+                zu_field_insertkey(props, ("key" + std::to_string(k)).c_str(), std::to_string(k * v).c_str(), "");
+            zu_model_setfield(zu_base_getindexedmodel(levels[v], 0), props);
             writefile("source" + std::to_string(v) + ".bin", pattern(70000 + 90000 * v, v + 1));
             writefile("extra" + std::to_string(v) + ".bin", pattern(3000 + 5000 * v, v + 7));
         }
@@ -303,6 +313,8 @@ class SafeWriteTest : public ZuFolderTest {
              [this] { zu_scn3d_save(scenes[1], "world.scn"); }, true, errorset},
             {"lights", "lamp.lgh", [this] { zu_light_save(lights[0], "lamp.lgh"); },
              [this] { zu_light_save(lights[1], "lamp.lgh"); }, true, errorset},
+            {"models", "guard.mdl", [this] { zu_model_save(zu_base_getindexedmodel(levels[0], 0), "guard.mdl"); },
+             [this] { zu_model_save(zu_base_getindexedmodel(levels[1], 0), "guard.mdl"); }, true, errorset},
             {"skins", "body.skn", [this] { zu_skin_save(skins[0], "body.skn"); },
              [this] { zu_skin_save(skins[1], "body.skn"); }, true, errorset},
             {"worlds", "level.wld", [this] { zu_world3d_save(worlds[0], "level.wld", nullptr); },
