@@ -237,6 +237,8 @@ void zu_base_check(zu_tbase *base)
     for (int i = 0; i < base->nbactor;) {
         zu_tactor *a = base->actor[i].get();
         if (a->modelindex < 0 || a->modelindex >= base->nbmodel) {
+            // The next actor moves into this index.
+            zu_base_deleteactor(base, i);
             continue;
         }
         if (a->name[0] == 0) zu_str_copy(a->name, "Null_actor");
