@@ -88,11 +88,11 @@ struct zu_tbase {
     int32_t flags;
     int32_t quitvalue; // handed back once by the frame's flush
     zu_taddr parentclass;
-    zu_taddr deleteparentclass;    // zu_tdeleteparentclass
-    zu_p32<zu_tworld3d> world;     // owned; never null for a made or read base
-    zu_p32<zu_tfield> field;       // owned; may be null
-    int32_t time;                  // ms since the last start
-    int32_t camerasector;          // -1 after start
+    zu_taddr deleteparentclass; // zu_tdeleteparentclass
+    zu_p32<zu_tworld3d> world;  // owned; never null for a made or read base
+    zu_p32<zu_tfield> field;    // owned; may be null
+    int32_t time;               // ms since the last start
+    int32_t camerasector;       // -1 after start
     float camerapos[3];
     int32_t cameraang[3];
     int32_t nbmodel;

@@ -50,10 +50,7 @@ uint8_t *enginecopy(const std::vector<uint8_t> &b)
     return p;
 }
 
-zu_tbitmap *picture(const char *name, int size)
-{
-    return zu_bitmap_create(name, size, size, 16);
-}
+zu_tbitmap *picture(const char *name, int size) { return zu_bitmap_create(name, size, size, 16); }
 
 } // namespace
 

@@ -109,8 +109,8 @@ TEST_F(BaseCameraTest, TargetAimsAtThePointAndHandsTheAnglesBack)
 {
     // Aimed at a point 100 away, the camera reaches it by moving 100 ahead
     // (w) in its own frame.
-    std::vector<std::vector<float>> targets = {
-        {10, 20, 130}, {10, 20, -70}, {110, 20, 30}, {-90, 20, 30}, {10, 120, 30}, {10, -80, 30}};
+    std::vector<std::vector<float>> targets = {{10, 20, 130}, {10, 20, -70}, {110, 20, 30},
+                                               {-90, 20, 30}, {10, 120, 30}, {10, -80, 30}};
     for (const std::vector<float> &t : targets) {
         SCOPED_TRACE(testing::Message() << t[0] << "," << t[1] << "," << t[2]);
         int ax = -1, ay = -1;

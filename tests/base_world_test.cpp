@@ -130,4 +130,3 @@ TEST_F(BaseWorldTest, FreeReturnsModelsSkinsAndActors)
     zu_base_insertlight(b, "lamp");
     zu_base_free(b);
 }
-
