@@ -1,8 +1,9 @@
 // Level camera: moves in its own frame, the follow placement, angles kept
-// unmasked, and the out-arguments of its script bindings.
+// unmasked, and the script bindings: out-arguments and null handles.
 #include "zu_test.h"
 
 #include "zu_base.h"
+#include "zu_light.h"
 
 #include <cmath>
 
@@ -145,4 +146,29 @@ TEST_F(BaseCameraTest, ScriptBindingsWriteTheirOutArgumentsBack)
                zu_base_ginstall);
     EXPECT_NEAR(freg(3), 13.5f, 1e-4f);
     expectnear(pos(), {1.5f, 2.5f, 13.5f});
+}
+
+TEST_F(BaseCameraTest, ANullBaseOrLightIsAScriptError)
+{
+    struct tcase {
+        const char *operation;
+        const char *file;
+        int (*install)(zu_twex *);
+    } cases[] = {
+        {"zu_base_getname", "sources/zu_base", zu_base_ginstall},
+        {"zu_base_movecamera", "sources/zu_base", zu_base_ginstall},
+        {"zu_base_insertshadow", "sources/zu_base", zu_base_ginstall},
+        {"zu_base_insertbundle", "sources/zu_base", zu_base_ginstall},
+        {"zu_base_getnblight", "sources/zu_base", zu_base_ginstall},
+        {"zu_light_setcolor", "sources/zu_light", zu_light_ginstall},
+        {"zu_light_merge", "sources/zu_light", zu_light_ginstall},
+    };
+    for (const tcase &c : cases) {
+        zu_winbox_printconsol("-");
+        zu_testrun("nullbase", c.operation, {zu_testpointer(nullptr), zu_testint(0), zu_testint(0), zu_testint(0)},
+                   c.install);
+        std::vector<std::string> lines = zu_test_consollines(6);
+        EXPECT_EQ(lines[1], "Wex execution error detected:") << c.operation;
+        EXPECT_EQ(lines[4], std::string("  Error C file:\"") + c.file + "\"") << c.operation;
+    }
 }
