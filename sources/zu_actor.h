@@ -1,10 +1,218 @@
-// Velkoran Zu actors.
+// Velkoran Zu actors: placed instances of a level's models, with the play
+// state of their skins (animation, counters, blending), positions and
+// angles, collision settings, links to other actors, controllers, the
+// script class that drives them, their messages and positional sound.
 //
-// Sources: zu_actor.cpp, zu_actor_script.cpp (script bindings).
+// A base keeps its actors as records of their own in its actor list, so an
+// actor keeps its address while the list grows or shrinks: controllers,
+// links, weapon owners and projectiles hold actor addresses.
+//
+// Sources: zu_actor.cpp (record, binding, animation, links, accessors),
+// zu_actor_script.cpp (script bindings).
 #pragma once
 
+#include "zu_eng3d.h"
+#include "zu_list.h"
 #include "zu_types.h"
 
+#include <cstddef>
+
 struct zu_twex;
+struct zu_tbase;
+struct zu_tfield;
+struct zu_tmodel;
+struct zu_tskin;
+struct zu_tobj3d;
+struct zu_tphysic;
+struct zu_tautomat;
+
+// Flag bits.
+#define ZU_ACTOR_DISPLAYED 0x1
+#define ZU_ACTOR_DELETED 0x2 // projectile freed by the next manage pass
+#define ZU_ACTOR_BLENDANIM 0x4
+#define ZU_ACTOR_COLLIDED 0x8 // the next collision test reports a hit
+#define ZU_ACTOR_NOCOLLISION2D 0x10
+#define ZU_ACTOR_NOCOLLISION3D 0x20
+#define ZU_ACTOR_NOCOLLISIONACTOR 0x40
+#define ZU_ACTOR_SHADOW 0x80
+#define ZU_ACTOR_LASTCOLLISION 0x100
+#define ZU_ACTOR_VISIBLE 0x200
+#define ZU_ACTOR_ANIMPAUSED 0x400
+
+// Animation event bits.
+#define ZU_ACTOR_EVENTNEWANIM 0x1
+#define ZU_ACTOR_EVENTFRAME 0x2
+#define ZU_ACTOR_EVENTEND 0x4
+
+// Label slots, in the order the class is bound.
+enum {
+    ZU_ACTOR_LABELINSTALL,
+    ZU_ACTOR_LABELUNINSTALL,
+    ZU_ACTOR_LABELMANAGE,
+    ZU_ACTOR_LABELDISPLAY2D,
+    ZU_ACTOR_LABELDISPLAY3D,
+    ZU_ACTOR_LABELMEMORYCARDLOAD,
+    ZU_ACTOR_LABELMEMORYCARDSAVE,
+    ZU_ACTOR_NBLABEL
+};
+
+struct zu_tactor {
+    tstr name;      // the record's address is its name
+    tstr classname; // compared without regard to case
+    zu_taddr parentclass;
+    zu_taddr deleteparentclass; // zu_tdeleteparentclass
+    int32_t flags;
+    int32_t modelindex;
+    zu_p32<zu_tmodel> model;      // the base's model of that index
+    zu_p32<zu_tactor> linkparent; // null when not linked
+    zu_p32<zu_tobj3d> linkobject[3];
+    zu_p32<zu_tactor> nextlink;
+    zu_p32<zu_tfield> field; // owned, may be null
+    zu_p32<zu_tphysic> physic;
+    zu_p32<zu_tautomat> automat;
+    int32_t lastcount;
+    int32_t count;
+    int32_t currentanim;
+    int32_t nextanim;
+    int32_t blendcount;
+    int32_t blendanim;
+    float blendfactor;
+    int32_t animevent;
+    zu_taddr userpointer;
+    zu_p32<zu_teng3dmatrix> custommatrix; // owned
+    int32_t sector;                       // -1 none
+    float colcylinder[2];                 // height, radius
+    int32_t colid;
+    float autodisabledistance;
+    float autohidedistance;
+    float firstpos[3];
+    int32_t firstang[3];
+    float lastpos[3];
+    float pos[3];
+    float colpos[3];
+    float colnorm[3];
+    int32_t ang[3];
+    int32_t headang[3];
+    int32_t labelresult;
+    zu_p32<zu_twex> wexclass;
+    int32_t label[ZU_ACTOR_NBLABEL]; // -1 when the class lacks one
+    int32_t nbmessage;
+    zu_tlisthead message; // newest first
+    zu_p32<zu_tlist> oldestmessage;
+    int32_t soundstate; // 0 none, 1 waiting for range, 2 playing
+    tstr soundname;
+    int32_t voice;
+    int32_t soundflags;
+    int32_t soundpitch;
+    int32_t soundvolume;
+    float sounddistance;
+    float cameradistance;
+    zu_taddr clonedvar;
+    float colnorm3d[3];
+};
+static_assert(offsetof(zu_tactor, name) == 0, "an actor's address is its name");
 
 int zu_actor_ginstall(zu_twex *wexclass);
+
+// Record ------------------------------------------------------------------------
+
+// A zeroed actor with that name (empty for null).
+zu_tactor *zu_actor_new(const char *name);
+// Releases the script owner, frees the field, the custom matrix and the
+// record. Links, controllers and cloned variables are the base's to undo.
+void zu_actor_free(zu_tactor *actor);
+// A copy with its own field copy and none of the source's script owner,
+// controllers, cloned variables, custom matrix, messages or link fields.
+zu_tactor *zu_actor_copy(zu_tactor *actor);
+void zu_actor_releaseparentclass(zu_tactor *actor);
+// The play state a base gives each actor at its start.
+int zu_actor_start(zu_tactor *actor);
+// One run of the animation clock for a frame of time ms.
+int zu_actor_updateanim(zu_tactor *actor, int time);
+
+// Controllers ---------------------------------------------------------------------
+
+zu_tphysic *zu_actor_getphysic(zu_tactor *actor);
+zu_tautomat *zu_actor_getptrautomat(zu_tactor *actor);
+
+// Model binding -------------------------------------------------------------------
+
+int zu_actor_setmodelindex(zu_tbase *base, zu_tactor *actor, int index);
+int zu_actor_setmodelname(zu_tbase *base, zu_tactor *actor, const char *name);
+zu_tmodel *zu_actor_getmodelname(zu_tbase *base, zu_tactor *actor);
+zu_tmodel *zu_actor_getmodel(zu_tactor *actor);
+zu_tskin *zu_actor_getskin(zu_tactor *actor);
+int zu_actor_getnbanim(zu_tactor *actor);
+int zu_actor_getmodelindex(zu_tactor *actor);
+
+// Animation -----------------------------------------------------------------------
+
+// The skin's animation count; the next animation within it.
+int zu_actor_setnextanim(zu_tactor *actor, int index);
+int zu_actor_resetanimcount(zu_tactor *actor);
+int zu_actor_randomanimcount(zu_tactor *actor);
+int zu_actor_setanimcount(zu_tactor *actor, int count);
+int zu_actor_getanimcount(zu_tactor *actor);
+int zu_actor_getlastcount(zu_tactor *actor);
+int zu_actor_getcurrentanim(zu_tactor *actor);
+int zu_actor_getblendanimcount(zu_tactor *actor);
+int zu_actor_getblendanimnumber(zu_tactor *actor);
+float zu_actor_getblendanimfactor(zu_tactor *actor);
+int zu_actor_getanimevent(zu_tactor *actor);
+int zu_actor_resetanimevent(zu_tactor *actor);
+int zu_actor_pauseanim(zu_tactor *actor);
+int zu_actor_resumeanim(zu_tactor *actor);
+int zu_actor_isanimpaused(zu_tactor *actor);
+int zu_actor_enableblendanim(zu_tactor *actor);
+int zu_actor_disableblendanim(zu_tactor *actor);
+int zu_actor_isblendanim(zu_tactor *actor);
+
+// Links and custom matrix -----------------------------------------------------------
+
+// Appends actor to the chain of parent. Refused when the actor is linked
+// already, or when the link would close the chain on itself.
+int zu_actor_link(zu_tactor *actor, zu_tactor *parent, zu_tobj3d *object0, zu_tobj3d *object1, zu_tobj3d *object2);
+// Splices the actor out of its parent's chain and clears its link fields.
+int zu_actor_unlink(zu_tactor *actor);
+zu_teng3dmatrix *zu_actor_insertcustommatrix(zu_tactor *actor);
+int zu_actor_deletecustommatrix(zu_tactor *actor);
+zu_teng3dmatrix *zu_actor_getcustommatrix(zu_tactor *actor);
+
+// Accessors -------------------------------------------------------------------------
+
+void *zu_actor_getparentclass(zu_tactor *actor);
+int zu_actor_setparentclass(zu_tactor *actor, void *parentclass, zu_tdeleteparentclass deleteparentclass);
+char *zu_actor_getname(zu_tactor *actor);
+int zu_actor_setname(zu_tactor *actor, const char *name);
+char *zu_actor_getclassname(zu_tactor *actor);
+int zu_actor_setclassname(zu_tactor *actor, const char *name);
+zu_twex *zu_actor_getclass(zu_tactor *actor);
+int zu_actor_setclass(zu_tactor *actor, zu_twex *wexclass);
+zu_tfield *zu_actor_getfield(zu_tactor *actor);
+// The actor owns the field from then on; a different old one is freed.
+int zu_actor_setfield(zu_tactor *actor, zu_tfield *field);
+void *zu_actor_getuserpointer(zu_tactor *actor);
+int zu_actor_setuserpointer(zu_tactor *actor, void *pointer);
+int zu_actor_getcurrentsector(zu_tactor *actor);
+int zu_actor_getdisplaystate(zu_tactor *actor);
+int zu_actor_setdisplayon(zu_tactor *actor);
+int zu_actor_setdisplayoff(zu_tactor *actor);
+float zu_actor_getautodisabledistance(zu_tactor *actor);
+int zu_actor_setautodisabledistance(zu_tactor *actor, float distance);
+float zu_actor_getautohidedistance(zu_tactor *actor);
+int zu_actor_setautohidedistance(zu_tactor *actor, float distance);
+int zu_actor_enableshadow(zu_tactor *actor);
+int zu_actor_disableshadow(zu_tactor *actor);
+int zu_actor_isshadowenabled(zu_tactor *actor);
+int zu_actor_getfirstpos(zu_tactor *actor, float *x, float *y, float *z);
+int zu_actor_setfirstpos(zu_tactor *actor, float x, float y, float z);
+int zu_actor_getpos(zu_tactor *actor, float *x, float *y, float *z);
+int zu_actor_setpos(zu_tactor *actor, float x, float y, float z);
+int zu_actor_move(zu_tactor *actor, float dx, float dy, float dz);
+int zu_actor_resetpos(zu_tactor *actor);
+int zu_actor_getfirstang(zu_tactor *actor, int *x, int *y, int *z);
+int zu_actor_setfirstang(zu_tactor *actor, int x, int y, int z);
+int zu_actor_getang(zu_tactor *actor, int *x, int *y, int *z);
+int zu_actor_setang(zu_tactor *actor, int x, int y, int z);
+int zu_actor_getheadang(zu_tactor *actor, int *x, int *y, int *z);
+int zu_actor_setheadang(zu_tactor *actor, int x, int y, int z);

@@ -1,8 +1,98 @@
-// Velkoran Zu actors: script bindings.
+// Velkoran Zu actors: script bindings. A null actor is reported as a script
+// error with this module's file and the binding's line and gives 0 (so the
+// operations without a null check of their own are never reached with
+// one); the three-value getters write their results back into arguments 1
+// to 3.
 #include "zu_actor.h"
 
 #include "zu_wex.h"
 #include "zu_wex_bind.h"
 #include "zu_wextools.h"
 
-int zu_actor_ginstall(zu_twex *) { return 0; }
+namespace {
+
+// Reports name this module.
+constexpr char actorfile[] = "sources/zu_actor";
+
+// The actor (argument 0) is checked unless the check says otherwise.
+#define ZU_ACTOR_BIND(c, operation, ...)                                                                               \
+    ZU_WEX_BINDCHECKEDAS(c, #operation, operation, actorfile __VA_OPT__(, ) __VA_ARGS__)
+
+// Operations whose actor is their second argument, after the base.
+#define ZU_ACTOR_BINDBASE(c, operation) ZU_ACTOR_BIND(c, operation, .handles = 0b10)
+
+} // namespace
+
+int zu_actor_ginstall(zu_twex *wexclass)
+{
+    zu_twex *c = wexclass;
+    ZU_WEX_BIND(c, zu_actor_ginstall);
+    ZU_ACTOR_BIND(c, zu_actor_getparentclass);
+    ZU_ACTOR_BIND(c, zu_actor_setparentclass);
+    ZU_ACTOR_BIND(c, zu_actor_getname);
+    ZU_ACTOR_BIND(c, zu_actor_setname);
+    ZU_ACTOR_BIND(c, zu_actor_getmodelindex);
+    ZU_ACTOR_BINDBASE(c, zu_actor_setmodelindex);
+    ZU_ACTOR_BINDBASE(c, zu_actor_getmodelname);
+    ZU_ACTOR_BINDBASE(c, zu_actor_setmodelname);
+    ZU_ACTOR_BIND(c, zu_actor_getclass);
+    ZU_ACTOR_BIND(c, zu_actor_setclass);
+    ZU_ACTOR_BIND(c, zu_actor_getclassname);
+    ZU_ACTOR_BIND(c, zu_actor_setclassname);
+    ZU_ACTOR_BIND(c, zu_actor_getmodel);
+    ZU_ACTOR_BIND(c, zu_actor_getskin);
+    ZU_ACTOR_BIND(c, zu_actor_getfield);
+    ZU_ACTOR_BIND(c, zu_actor_setfield);
+    ZU_ACTOR_BIND(c, zu_actor_getphysic);
+    ZU_ACTOR_BIND(c, zu_actor_getptrautomat);
+    ZU_ACTOR_BIND(c, zu_actor_getuserpointer);
+    ZU_ACTOR_BIND(c, zu_actor_setuserpointer);
+    ZU_ACTOR_BIND(c, zu_actor_insertcustommatrix);
+    ZU_ACTOR_BIND(c, zu_actor_deletecustommatrix);
+    ZU_ACTOR_BIND(c, zu_actor_getcustommatrix);
+    ZU_ACTOR_BIND(c, zu_actor_getcurrentsector);
+    ZU_ACTOR_BIND(c, zu_actor_getdisplaystate);
+    ZU_ACTOR_BIND(c, zu_actor_setdisplayon);
+    ZU_ACTOR_BIND(c, zu_actor_setdisplayoff);
+    ZU_ACTOR_BIND(c, zu_actor_getautodisabledistance);
+    ZU_ACTOR_BIND(c, zu_actor_setautodisabledistance);
+    ZU_ACTOR_BIND(c, zu_actor_getautohidedistance);
+    ZU_ACTOR_BIND(c, zu_actor_setautohidedistance);
+    ZU_ACTOR_BIND(c, zu_actor_link, .handles = 0b11);
+    ZU_ACTOR_BIND(c, zu_actor_unlink);
+    ZU_ACTOR_BIND(c, zu_actor_getnbanim);
+    ZU_ACTOR_BIND(c, zu_actor_getcurrentanim);
+    ZU_ACTOR_BIND(c, zu_actor_getanimcount);
+    ZU_ACTOR_BIND(c, zu_actor_setanimcount);
+    ZU_ACTOR_BIND(c, zu_actor_resetanimcount);
+    ZU_ACTOR_BIND(c, zu_actor_randomanimcount);
+    ZU_ACTOR_BIND(c, zu_actor_setnextanim);
+    ZU_ACTOR_BIND(c, zu_actor_pauseanim);
+    ZU_ACTOR_BIND(c, zu_actor_resumeanim);
+    ZU_ACTOR_BIND(c, zu_actor_isanimpaused);
+    ZU_ACTOR_BIND(c, zu_actor_getlastcount);
+    ZU_ACTOR_BIND(c, zu_actor_getblendanimcount);
+    ZU_ACTOR_BIND(c, zu_actor_getblendanimnumber);
+    ZU_ACTOR_BIND(c, zu_actor_getblendanimfactor);
+    ZU_ACTOR_BIND(c, zu_actor_getanimevent);
+    ZU_ACTOR_BIND(c, zu_actor_resetanimevent);
+    ZU_ACTOR_BIND(c, zu_actor_enableblendanim);
+    ZU_ACTOR_BIND(c, zu_actor_disableblendanim);
+    ZU_ACTOR_BIND(c, zu_actor_isblendanim);
+    ZU_ACTOR_BIND(c, zu_actor_enableshadow);
+    ZU_ACTOR_BIND(c, zu_actor_disableshadow);
+    ZU_ACTOR_BIND(c, zu_actor_isshadowenabled);
+    ZU_ACTOR_BIND(c, zu_actor_getfirstpos);
+    ZU_ACTOR_BIND(c, zu_actor_setfirstpos);
+    ZU_ACTOR_BIND(c, zu_actor_getpos);
+    ZU_ACTOR_BIND(c, zu_actor_setpos);
+    ZU_ACTOR_BIND(c, zu_actor_resetpos);
+    ZU_ACTOR_BIND(c, zu_actor_move);
+    ZU_ACTOR_BIND(c, zu_actor_getfirstang);
+    ZU_ACTOR_BIND(c, zu_actor_setfirstang);
+    ZU_ACTOR_BIND(c, zu_actor_getang);
+    ZU_ACTOR_BIND(c, zu_actor_setang);
+    ZU_ACTOR_BIND(c, zu_actor_getheadang);
+    ZU_ACTOR_BIND(c, zu_actor_setheadang);
+    return 0;
+}

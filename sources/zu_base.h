@@ -1,22 +1,319 @@
-// Velkoran Zu levels (bases).
+// Velkoran Zu levels (bases): one world and everything placed in it
+// (models, actors, lights, shadow entries, pictures, paths, path-finding
+// graphs, event boxes, data bundles) and the level's packed script program.
 //
-// Sources: zu_base.cpp, zu_base_script.cpp (script bindings).
+// Sources: zu_base.cpp (record, life, check, world, wxz, locks, light
+// list, status), zu_base_objects.cpp (model and actor lists),
+// zu_base_camera.cpp, zu_base_shadow.cpp, zu_base_bundle.cpp,
+// zu_base_script.cpp (script bindings).
 #pragma once
 
 #include "zu_types.h"
 
+struct zu_tactor;
+struct zu_tbitmap;
+struct zu_teventbox;
+struct zu_tfield;
+struct zu_tlight;
+struct zu_tmaterial3d;
+struct zu_tmodel;
+struct zu_tpath;
+struct zu_tpathfind;
+struct zu_tscn3d;
+struct zu_tworld3d;
 struct zu_twex;
+struct zu_txarray;
+
+// Base flags.
+#define ZU_BASE_FLAGQUIT 0x1
+#define ZU_BASE_FLAGLOCK 0x2
+#define ZU_BASE_FLAGLOCKDISPLAY 0x4
+#define ZU_BASE_FLAGRENDERSHADOW 0x8
+#define ZU_BASE_FLAGCONTROLLERS 0x10
+#define ZU_BASE_FLAGDISPLAYCLOSED 0x20
+#define ZU_BASE_FLAGINSTALLED 0x40
+#define ZU_BASE_FLAGMANAGING 0x80
+
+// Slots of the class label addresses kept by bases and actors.
+#define ZU_BASE_LABELINSTALL 0
+#define ZU_BASE_LABELUNINSTALL 1
+#define ZU_BASE_LABELMANAGE 2
+#define ZU_BASE_LABELDISPLAY2D 3
+#define ZU_BASE_LABELDISPLAY3D 4
+#define ZU_BASE_LABELMEMORYCARDLOAD 5
+#define ZU_BASE_LABELMEMORYCARDSAVE 6
+#define ZU_BASE_NBLABEL 7
+
+#define ZU_BASE_BUNDLENAMESIZE 64
+
+// A shadow entry: a world object that casts a planar shadow, or, with an
+// empty object name, the plane and look of actor shadows in its sector.
+// Cells of the base's inline array; they move when the array changes.
+struct tshadow {
+    tstr sectorname;
+    tstr objectname;
+    tstr materialname;
+    int32_t sectorindex;     // resolved at start
+    zu_p32<zu_tscn3d> scene; // resolved at start; null = inactive entry
+    int32_t objectindex;     // resolved at start; -1 for a plane entry
+    float pos[3];            // a point of the shadow plane
+    int32_t ang[3];          // 13 bits each
+    int32_t color[4];        // alpha, red, green, blue, 8 bits each
+    int32_t render;          // render mode of the shadow polygons
+    int32_t materialindex;   // resolved at start
+    float precision;         // not stored in the level file
+    float distancelod1;      // drawn while nearer than this
+    float distancelod2;      // considered while nearer than this
+};
+static_assert(sizeof(tshadow) == 3 * 512 + 18 * 4, "shadow entry is three names and eighteen words");
+
+// A named, typed block of bytes the level's scripts keep with it.
+struct tbundle {
+    char name[ZU_BASE_BUNDLENAMESIZE]; // at most 63 characters
+    char type[ZU_BASE_BUNDLENAMESIZE]; // at most 63 characters
+    zu_p32<uint8_t> data;              // owned; packed when method is not 0
+    int32_t size;                      // plain size
+    int32_t method;                    // 0 plain, 1..5 a crunch method
+    int32_t packedsize;
+};
+static_assert(sizeof(tbundle) == 2 * 64 + 4 * 4, "bundle cell is two names and four words");
+
+// A level. Models and actors are owned records reached through arrays of
+// address words, so a record keeps its address while its array grows or
+// shrinks (frames add actors while controllers, links, weapons and
+// projectiles hold actor addresses); lights and shadow entries are inline
+// cells that move.
+struct zu_tbase {
+    tstr name; // the record's address is its name
+    int32_t flags;
+    int32_t quitvalue; // handed back once by the frame's flush
+    zu_taddr parentclass;
+    zu_taddr deleteparentclass; // zu_tdeleteparentclass
+    zu_p32<zu_tworld3d> world;  // owned; never null for a made or read base
+    zu_p32<zu_tfield> field;    // owned; may be null
+    int32_t time;               // ms since the last start
+    int32_t camerasector;       // -1 after start
+    float camerapos[3];
+    int32_t cameraang[3];
+    int32_t nbmodel;
+    zu_p32<zu_p32<zu_tmodel>> model; // owned records
+    int32_t nbactor;
+    zu_p32<zu_p32<zu_tactor>> actor; // owned records
+    int32_t nblight;
+    zu_p32<zu_tlight> light; // inline cells
+    int32_t nbshadow;
+    zu_p32<tshadow> shadow; // inline cells
+    int32_t nbbitmap;
+    zu_p32<zu_p32<zu_tmaterial3d>> bitmap; // owned materials, one picture each
+    int32_t nbpath;
+    zu_p32<zu_p32<zu_tpath>> path; // owned
+    int32_t nbpathfind;
+    zu_p32<zu_p32<zu_tpathfind>> pathfind; // owned
+    zu_p32<zu_txarray> eventbox;           // zu_teventbox pointers; made on first insertion
+    zu_p32<zu_txarray> projectile;         // free list of zu_tactor cells, between start and stop
+    zu_p32<zu_txarray> clonedvariable;     // free list, between start and stop
+    zu_p32<zu_txarray> immediatelight;     // free list of zu_tlight cells, between start and stop
+    int32_t labelresult;                   // last result of the base class's install or manage
+    zu_p32<zu_twex> program;               // between install and uninstall
+    zu_p32<zu_twex> baseclass;             // the class named "base", or null
+    int32_t label[ZU_BASE_NBLABEL];        // -1 when the class lacks the label
+    zu_p32<zu_txarray> message;            // zu_tbasemessage free list, between start and stop
+    int32_t wxzsize;                       // 0 = no program
+    zu_p32<uint8_t> wxz;                   // owned packed program
+    float distancelod1;
+    float distancelod2;
+    int32_t shadowplanecolor[4]; // alpha, red, green, blue
+    int32_t shadowplanerender;
+    int32_t shadowplanematerial;
+    int32_t shadowcolor[4]; // alpha, red, green, blue
+    int32_t shadowcollisionid;
+    float shadowprecision;
+    float shadowdistance;
+    zu_p32<zu_txarray> bundle; // tbundle cells; made on first insertion
+};
+static_assert(offsetof(zu_tbase, name) == 0, "a base's address is its name");
+
+// The one installed base, null when none.
+extern zu_tbase *main_tbase;
 
 int zu_base_ginstall(zu_twex *wexclass);
 
 // ---- Record, life, check, world, wxz and locks ----
 
+// Edit operations on an installed base report this through the assertion
+// service and then go on.
+#define ZU_BASE_INSTALLEDERROR "Error, base is allready installed!"
+
+zu_tbase *zu_base_new(void);
+void zu_base_free(zu_tbase *base);
+// Repairs rather than refuses: checks the world and every skin, names
+// unnamed models and actors, deletes actors whose model is gone.
+void zu_base_check(zu_tbase *base);
+char *zu_base_getname(zu_tbase *base);
+void zu_base_setname(zu_tbase *base, const char *name);
+zu_tfield *zu_base_getfield(zu_tbase *base);
+// The base takes the field; the one it held is freed.
+void zu_base_setfield(zu_tbase *base, zu_tfield *field);
+void *zu_base_getparentclass(zu_tbase *base);
+void zu_base_setparentclass(zu_tbase *base, void *parentclass, zu_tdeleteparentclass deleteparentclass);
+zu_tworld3d *zu_base_getworld3d(zu_tbase *base);
+// The base takes the world; the old one is freed and every model skin is
+// moved onto the new world's materials.
+void zu_base_insertworld3d(zu_tbase *base, zu_tworld3d *world);
+// The program bytes as held (not copied).
+void zu_base_getwxz(zu_tbase *base, int *size, uint8_t **bytes);
+// The base takes the block; the one it held is freed.
+void zu_base_setwxz(zu_tbase *base, int size, uint8_t *bytes);
+zu_tbase *zu_base_getinstalledbase(void);
+void zu_base_setflagquit(zu_tbase *base, int value);
+void zu_base_lock(zu_tbase *base);
+void zu_base_unlock(zu_tbase *base);
+int zu_base_getlock(zu_tbase *base);
+void zu_base_lockdisplay(zu_tbase *base);
+void zu_base_unlockdisplay(zu_tbase *base);
+int zu_base_getlockdisplay(zu_tbase *base);
+void zu_base_printstatus(zu_tbase *base);
+
 // ---- Model and actor lists ----
+
+// Models and actors are records of their own: a base's lists hold their
+// addresses, so a model or an actor keeps its address while a list changes.
+int zu_base_insertmodel(zu_tbase *base, const char *name);
+// Deletes the model's actors, moves the actors of later models down one
+// index and frees the model.
+int zu_base_deletemodel(zu_tbase *base, int index);
+int zu_base_getnbmodel(zu_tbase *base);
+zu_tmodel *zu_base_getindexedmodel(zu_tbase *base, int index);
+zu_tmodel *zu_base_getnamedmodel(zu_tbase *base, const char *name);
+// 0 when the model is not one of the base's.
+int zu_base_getmodelindex(zu_tbase *base, zu_tmodel *model);
+// Frees every model (and no actor); the base's free calls it.
+int zu_base_freemodel(zu_tbase *base);
+
+// Nothing when the model index is not one of the base's models.
+int zu_base_insertactor(zu_tbase *base, const char *name, int model, float x, float y, float z, int ax, int ay,
+                        int az);
+// Unlinks the actor and every actor linked to it, then frees it.
+int zu_base_deleteactor(zu_tbase *base, int index);
+int zu_base_copyactor(zu_tbase *base, int index);
+int zu_base_getnbactor(zu_tbase *base);
+zu_tactor *zu_base_getindexedactor(zu_tbase *base, int index);
+zu_tactor *zu_base_getnamedactor(zu_tbase *base, const char *name);
+// -1 when the actor is not one of the base's.
+int zu_base_getactorindex(zu_tbase *base, zu_tactor *actor);
+zu_txarray *zu_base_getprojectilexarray(zu_tbase *base);
+// Frees every actor; the base's free calls it.
+int zu_base_freeactor(zu_tbase *base);
 
 // ---- Light list ----
 
+// Appends a light with the name, colour 255, 255, 255 and radius 1000.0.
+void zu_base_insertlight(zu_tbase *base, const char *name);
+void zu_base_deletelight(zu_tbase *base, int index);
+void zu_base_freelight(zu_tbase *base);
+int zu_base_getnblight(zu_tbase *base);
+zu_tlight *zu_base_getindexedlight(zu_tbase *base, int index);
+zu_tlight *zu_base_getnamedlight(zu_tbase *base, const char *name);
+// 0 when the light is not one of the base's.
+int zu_base_getlightindex(zu_tbase *base, zu_tlight *light);
+
 // ---- Camera ----
+
+void zu_base_getcamerapos(zu_tbase *base, float *x, float *y, float *z);
+void zu_base_setcamerapos(zu_tbase *base, float x, float y, float z);
+void zu_base_getcameraang(zu_tbase *base, int *ax, int *ay, int *az);
+// Stored unmasked; the world masks angles when the frame hands them over.
+void zu_base_setcameraang(zu_tbase *base, int ax, int ay, int az);
+int zu_base_getcamerasector(zu_tbase *base);
+// Moves the camera by (u, v, w) given in its own frame.
+void zu_base_movecamera(zu_tbase *base, float u, float v, float w);
+// Places the camera and aims it at (tx, ty, tz); the two computed angles
+// also go to ax and ay.
+void zu_base_setcameratarget(zu_tbase *base, float x, float y, float z, float tx, float ty, float tz, int *ax, int *ay,
+                             int az);
+// Hangs the camera behind the followed point at a height and distance;
+// the camera position also goes back into x, y, z.
+void zu_base_setcamerafollow(zu_tbase *base, float *x, float *y, float *z, int ax, int ay, int az, float height,
+                             float distance);
 
 // ---- Shadow entries and shadow settings ----
 
+void zu_base_insertshadow(zu_tbase *base, const char *sectorname, const char *objectname);
+void zu_base_deleteshadow(zu_tbase *base, int index);
+void zu_base_freeshadow(zu_tbase *base);
+int zu_base_getnbshadow(zu_tbase *base);
+void zu_base_getshadowname(zu_tbase *base, int index, char *sectorname, char *objectname);
+void zu_base_setshadowname(zu_tbase *base, int index, const char *sectorname, const char *objectname);
+// -1 when no entry has both names.
+int zu_base_getshadowindex(zu_tbase *base, const char *sectorname, const char *objectname);
+char *zu_base_getshadowmaterialname(zu_tbase *base, int index);
+void zu_base_setshadowmaterialname(zu_tbase *base, int index, const char *name);
+int zu_base_getshadowrender(zu_tbase *base, int index);
+void zu_base_setshadowrender(zu_tbase *base, int index, int render);
+void zu_base_getshadowpos(zu_tbase *base, int index, float *x, float *y, float *z);
+void zu_base_setshadowpos(zu_tbase *base, int index, float x, float y, float z);
+void zu_base_getshadowang(zu_tbase *base, int index, int *ax, int *ay, int *az);
+void zu_base_setshadowang(zu_tbase *base, int index, int ax, int ay, int az);
+void zu_base_getshadowcolor(zu_tbase *base, int index, int *a, int *r, int *g, int *b);
+void zu_base_setshadowcolor(zu_tbase *base, int index, int a, int r, int g, int b);
+float zu_base_getshadowdistancelod1(zu_tbase *base, int index);
+void zu_base_setshadowdistancelod1(zu_tbase *base, int index, float distance);
+float zu_base_getshadowdistancelod2(zu_tbase *base, int index);
+void zu_base_setshadowdistancelod2(zu_tbase *base, int index, float distance);
+// Resolves every entry against the base's world (sector, scene, object and
+// material); the start of a base calls it.
+void zu_base_resolveshadow(zu_tbase *base);
+
+float zu_base_getdistancelod1(zu_tbase *base);
+void zu_base_setdistancelod1(zu_tbase *base, float distance);
+float zu_base_getdistancelod2(zu_tbase *base);
+void zu_base_setdistancelod2(zu_tbase *base, float distance);
+void zu_base_getglobalshadowplanecolor(zu_tbase *base, int *a, int *r, int *g, int *b);
+void zu_base_setglobalshadowplanecolor(zu_tbase *base, int a, int r, int g, int b);
+int zu_base_getglobalshadowplanerender(zu_tbase *base);
+void zu_base_setglobalshadowplanerender(zu_tbase *base, int render);
+int zu_base_getglobalshadowplanematerial(zu_tbase *base);
+void zu_base_setglobalshadowplanematerial(zu_tbase *base, int material);
+void zu_base_getglobalshadowcolor(zu_tbase *base, int *a, int *r, int *g, int *b);
+void zu_base_setglobalshadowcolor(zu_tbase *base, int a, int r, int g, int b);
+int zu_base_getglobalshadowcollisionid(zu_tbase *base);
+void zu_base_setglobalshadowcollisionid(zu_tbase *base, int id);
+float zu_base_getglobalshadowprecision(zu_tbase *base);
+void zu_base_setglobalshadowprecision(zu_tbase *base, float precision);
+float zu_base_getglobalshadowdistance(zu_tbase *base);
+void zu_base_setglobalshadowdistance(zu_tbase *base, float distance);
+
 // ---- Bundles and bitmaps ----
+
+// The new bundle's index; -1 for a null base.
+int zu_base_insertbundle(zu_tbase *base, const char *name);
+void zu_base_deletebundle(zu_tbase *base, int index);
+void zu_base_freebundle(zu_tbase *base);
+int zu_base_getnbbundle(zu_tbase *base);
+char *zu_base_getbundlename(zu_tbase *base, int index);
+void zu_base_setbundlename(zu_tbase *base, int index, const char *name);
+char *zu_base_getbundletype(zu_tbase *base, int index);
+void zu_base_setbundletype(zu_tbase *base, int index, const char *type);
+int zu_base_getbundlesize(zu_tbase *base, int index);
+// The bundle takes the block (the one it held is freed), plain.
+void zu_base_setbundledata(zu_tbase *base, int index, uint8_t *data, int size);
+int zu_base_getbundlecrunch(zu_tbase *base, int index);
+// Packs with method 1 to 5, or unpacks with 0.
+void zu_base_crunchbundle(zu_tbase *base, int index, int method);
+// The plain bytes, unpacking a packed bundle first.
+uint8_t *zu_base_getbundlepointer(zu_tbase *base, int index);
+
+// The base takes the picture: it replaces the picture of the same name, or
+// comes in a new material.
+void zu_base_insertbitmap(zu_tbase *base, zu_tbitmap *bitmap);
+void zu_base_deletebitmap(zu_tbase *base, int index);
+void zu_base_freebitmap(zu_tbase *base);
+int zu_base_getnbbitmap(zu_tbase *base);
+zu_tbitmap *zu_base_getindexedbitmap(zu_tbase *base, int index);
+zu_tbitmap *zu_base_getnamedbitmap(zu_tbase *base, const char *name);
+// 0 when the picture is not one of the base's.
+int zu_base_getbitmapindex(zu_tbase *base, zu_tbitmap *bitmap);
+zu_tmaterial3d *zu_base_getindexedbitmapmaterial3d(zu_tbase *base, int index);
+zu_tmaterial3d *zu_base_getnamedbitmapmaterial3d(zu_tbase *base, const char *name);
+// 0 when the material is not one of the base's.
+int zu_base_getbitmapmaterial3dindex(zu_tbase *base, zu_tmaterial3d *material);

@@ -8,22 +8,172 @@
 namespace {
 
 // ---- Record, life, check, world, wxz and locks ----
-void installrecord(zu_twex *) {}
+
+// Reports name this module.
+constexpr char basefile[] = "sources/zu_base";
+
+// Every operation on a base reports a null base and does nothing.
+#define ZU_BASE_BIND(c, operation, ...) ZU_WEX_BINDCHECKEDAS(c, #operation, operation, basefile, __VA_ARGS__)
+
+// Size and bytes go back into arguments 1 and 2.
+void zu_gbase_getwxz(zu_tbase *base, int *size, void **bytes)
+{
+    uint8_t *b = nullptr;
+    zu_base_getwxz(base, size, &b);
+    *bytes = b;
+}
+
+void installrecord(zu_twex *c)
+{
+    ZU_WEX_BIND(c, zu_base_ginstall);
+    ZU_WEX_BIND(c, zu_base_new);
+    ZU_BASE_BIND(c, zu_base_free);
+    ZU_BASE_BIND(c, zu_base_check);
+    ZU_BASE_BIND(c, zu_base_getparentclass);
+    ZU_BASE_BIND(c, zu_base_setparentclass);
+    ZU_BASE_BIND(c, zu_base_insertworld3d);
+    ZU_WEX_BINDCHECKEDAS(c, "zu_base_getwxz", zu_gbase_getwxz, basefile);
+    ZU_BASE_BIND(c, zu_base_setwxz);
+    ZU_WEX_BIND(c, zu_base_getinstalledbase);
+    ZU_BASE_BIND(c, zu_base_getname);
+    ZU_BASE_BIND(c, zu_base_setname);
+    ZU_BASE_BIND(c, zu_base_getworld3d);
+    ZU_BASE_BIND(c, zu_base_getfield);
+    ZU_BASE_BIND(c, zu_base_setfield);
+    ZU_BASE_BIND(c, zu_base_setflagquit);
+    ZU_BASE_BIND(c, zu_base_lock);
+    ZU_BASE_BIND(c, zu_base_unlock);
+    ZU_BASE_BIND(c, zu_base_getlock);
+    ZU_BASE_BIND(c, zu_base_lockdisplay);
+    ZU_BASE_BIND(c, zu_base_unlockdisplay);
+    ZU_BASE_BIND(c, zu_base_getlockdisplay);
+    ZU_BASE_BIND(c, zu_base_printstatus);
+}
 
 // ---- Model and actor lists ----
-void installobjects(zu_twex *) {}
+
+// Reports name this module.
+constexpr char objectsfile[] = "sources/zu_base";
+
+// The base (argument 0) is checked.
+#define ZU_BASE_BINDOBJECTS(c, operation) ZU_WEX_BINDCHECKEDAS(c, #operation, operation, objectsfile)
+
+void installobjects(zu_twex *c)
+{
+    ZU_BASE_BINDOBJECTS(c, zu_base_insertmodel);
+    ZU_BASE_BINDOBJECTS(c, zu_base_deletemodel);
+    ZU_BASE_BINDOBJECTS(c, zu_base_getnbmodel);
+    ZU_BASE_BINDOBJECTS(c, zu_base_getindexedmodel);
+    ZU_BASE_BINDOBJECTS(c, zu_base_getnamedmodel);
+    ZU_BASE_BINDOBJECTS(c, zu_base_getmodelindex);
+    ZU_BASE_BINDOBJECTS(c, zu_base_insertactor);
+    ZU_BASE_BINDOBJECTS(c, zu_base_deleteactor);
+    ZU_BASE_BINDOBJECTS(c, zu_base_copyactor);
+    ZU_BASE_BINDOBJECTS(c, zu_base_getnbactor);
+    ZU_BASE_BINDOBJECTS(c, zu_base_getindexedactor);
+    ZU_BASE_BINDOBJECTS(c, zu_base_getnamedactor);
+    ZU_BASE_BINDOBJECTS(c, zu_base_getactorindex);
+    ZU_BASE_BINDOBJECTS(c, zu_base_getprojectilexarray);
+}
 
 // ---- Light list ----
-void installlights(zu_twex *) {}
+void installlights(zu_twex *c)
+{
+    ZU_BASE_BIND(c, zu_base_insertlight);
+    ZU_BASE_BIND(c, zu_base_deletelight);
+    ZU_BASE_BIND(c, zu_base_freelight);
+    ZU_BASE_BIND(c, zu_base_getnblight);
+    ZU_BASE_BIND(c, zu_base_getindexedlight);
+    ZU_BASE_BIND(c, zu_base_getnamedlight);
+    ZU_BASE_BIND(c, zu_base_getlightindex);
+}
 
 // ---- Camera ----
-void installcamera(zu_twex *) {}
+
+// Position and angles go back into arguments 1 to 3.
+void installcamera(zu_twex *c)
+{
+    ZU_BASE_BIND(c, zu_base_getcamerapos);
+    ZU_BASE_BIND(c, zu_base_setcamerapos);
+    ZU_BASE_BIND(c, zu_base_getcameraang);
+    ZU_BASE_BIND(c, zu_base_setcameraang);
+    ZU_BASE_BIND(c, zu_base_getcamerasector);
+    ZU_BASE_BIND(c, zu_base_movecamera);
+    ZU_BASE_BIND(c, zu_base_setcameratarget);
+    ZU_BASE_BIND(c, zu_base_setcamerafollow);
+}
 
 // ---- Shadow entries and shadow settings ----
-void installshadows(zu_twex *) {}
+void installshadows(zu_twex *c)
+{
+    ZU_BASE_BIND(c, zu_base_insertshadow);
+    ZU_BASE_BIND(c, zu_base_deleteshadow);
+    ZU_BASE_BIND(c, zu_base_freeshadow);
+    ZU_BASE_BIND(c, zu_base_getnbshadow);
+    ZU_BASE_BIND(c, zu_base_getshadowname);
+    ZU_BASE_BIND(c, zu_base_setshadowname);
+    ZU_BASE_BIND(c, zu_base_getshadowindex, .fail = -1);
+    ZU_BASE_BIND(c, zu_base_getshadowmaterialname);
+    ZU_BASE_BIND(c, zu_base_setshadowmaterialname);
+    ZU_BASE_BIND(c, zu_base_getshadowrender);
+    ZU_BASE_BIND(c, zu_base_setshadowrender);
+    ZU_BASE_BIND(c, zu_base_getshadowpos);
+    ZU_BASE_BIND(c, zu_base_setshadowpos);
+    ZU_BASE_BIND(c, zu_base_getshadowang);
+    ZU_BASE_BIND(c, zu_base_setshadowang);
+    ZU_BASE_BIND(c, zu_base_getshadowcolor);
+    ZU_BASE_BIND(c, zu_base_setshadowcolor);
+    ZU_BASE_BIND(c, zu_base_getshadowdistancelod1);
+    ZU_BASE_BIND(c, zu_base_setshadowdistancelod1);
+    ZU_BASE_BIND(c, zu_base_getshadowdistancelod2);
+    ZU_BASE_BIND(c, zu_base_setshadowdistancelod2);
+    ZU_BASE_BIND(c, zu_base_getdistancelod1);
+    ZU_BASE_BIND(c, zu_base_setdistancelod1);
+    ZU_BASE_BIND(c, zu_base_getdistancelod2);
+    ZU_BASE_BIND(c, zu_base_setdistancelod2);
+    ZU_BASE_BIND(c, zu_base_getglobalshadowplanecolor);
+    ZU_BASE_BIND(c, zu_base_setglobalshadowplanecolor);
+    ZU_BASE_BIND(c, zu_base_getglobalshadowplanerender);
+    ZU_BASE_BIND(c, zu_base_setglobalshadowplanerender);
+    ZU_BASE_BIND(c, zu_base_getglobalshadowplanematerial);
+    ZU_BASE_BIND(c, zu_base_setglobalshadowplanematerial);
+    ZU_BASE_BIND(c, zu_base_getglobalshadowcolor);
+    ZU_BASE_BIND(c, zu_base_setglobalshadowcolor);
+    ZU_BASE_BIND(c, zu_base_getglobalshadowcollisionid);
+    ZU_BASE_BIND(c, zu_base_setglobalshadowcollisionid);
+    ZU_BASE_BIND(c, zu_base_getglobalshadowprecision);
+    ZU_BASE_BIND(c, zu_base_setglobalshadowprecision);
+    ZU_BASE_BIND(c, zu_base_getglobalshadowdistance);
+    ZU_BASE_BIND(c, zu_base_setglobalshadowdistance);
+}
 
 // ---- Bundles and bitmaps ----
-void installbundles(zu_twex *) {}
+void installbundles(zu_twex *c)
+{
+    ZU_BASE_BIND(c, zu_base_insertbundle, .fail = -1);
+    ZU_BASE_BIND(c, zu_base_deletebundle);
+    ZU_BASE_BIND(c, zu_base_freebundle);
+    ZU_BASE_BIND(c, zu_base_getnbbundle);
+    ZU_BASE_BIND(c, zu_base_getbundlename);
+    ZU_BASE_BIND(c, zu_base_setbundlename);
+    ZU_BASE_BIND(c, zu_base_getbundletype);
+    ZU_BASE_BIND(c, zu_base_setbundletype);
+    ZU_BASE_BIND(c, zu_base_getbundlesize);
+    ZU_BASE_BIND(c, zu_base_setbundledata);
+    ZU_BASE_BIND(c, zu_base_getbundlecrunch);
+    ZU_BASE_BIND(c, zu_base_crunchbundle);
+    ZU_BASE_BIND(c, zu_base_getbundlepointer);
+    ZU_BASE_BIND(c, zu_base_insertbitmap);
+    ZU_BASE_BIND(c, zu_base_deletebitmap);
+    ZU_BASE_BIND(c, zu_base_freebitmap);
+    ZU_BASE_BIND(c, zu_base_getnbbitmap);
+    ZU_BASE_BIND(c, zu_base_getindexedbitmap);
+    ZU_BASE_BIND(c, zu_base_getnamedbitmap);
+    ZU_BASE_BIND(c, zu_base_getbitmapindex);
+    ZU_BASE_BIND(c, zu_base_getindexedbitmapmaterial3d);
+    ZU_BASE_BIND(c, zu_base_getnamedbitmapmaterial3d);
+    ZU_BASE_BIND(c, zu_base_getbitmapmaterial3dindex);
+}
 
 } // namespace
 

@@ -6,20 +6,26 @@
 // written, and memory-file targets keep or restore the old bytes.
 #include "zu_test.h"
 
+#include "zu_base.h"
 #include "zu_bitmap.h"
 #include "zu_field.h"
 #include "zu_file.h"
 #include "zu_filememory.h"
 #include "zu_filevirtual.h"
 #include "zu_mem.h"
+#include "zu_model.h"
 #include "zu_geom.h"
 #include "zu_obj3d.h"
 #include "zu_octree.h"
 #include "zu_grapheditor.h"
+#include "zu_light.h"
 #include "zu_scn3d.h"
+#include "zu_skin.h"
+#include "zu_world3d.h"
 #include "zu_packfile.h"
 #include "zu_wex.h"
 #include "zu_wextools.h"
+#include "zu_world3d.h"
 
 #include <cmath>
 #include <csignal>
@@ -162,6 +168,11 @@ class SafeWriteTest : public ZuFolderTest {
     zu_tgrapheditor *graphs[2] = {};
     zu_tscn3d *scenes[2] = {};
     zu_tgeom *geoms[2] = {};
+    zu_tlight *lights[2] = {};
+    zu_tbase *levels[2] = {};
+    zu_tskin *skins[2] = {};
+    zu_tworld3d *skinworld = nullptr;
+    zu_tworld3d *worlds[2] = {};
     void SetUp() override
     {
         ZuFolderTest::SetUp();
@@ -182,7 +193,12 @@ class SafeWriteTest : public ZuFolderTest {
             zu_grapheditor_free(graphs[i]);
             zu_geom_free(geoms[i]);
             zu_scn3d_free(scenes[i]);
+            zu_light_free(lights[i]);
+            zu_base_free(levels[i]);
+            zu_skin_free(skinworld, skins[i]);
+            zu_world3d_free(worlds[i]);
         }
+        zu_world3d_free(skinworld);
         zu_wex_freeall();
         while (ptr_tfileglobal.nbfilememory > 0)
             zu_filememory_uninstall(ptr_tfileglobal.filememory[0].name);
@@ -223,12 +239,30 @@ class SafeWriteTest : public ZuFolderTest {
             }
             zu_obj3d_setstaticgeom(o);
             geoms[v] = zu_geom_new(scenes[v], 1);
+            if (skinworld == nullptr) skinworld = zu_world3d_new("world");
+            skins[v] = zu_skin_new();
+            zu_p32set(skins[v]->scn3d[0], zu_scn3d_copy(scenes[v]));
+            worlds[v] = zu_world3d_new("world");
+            zu_world3d_insertsector(worlds[v], zu_scn3d_copy(scenes[v]));
+            bytes user = pattern(2000 + 3000 * v, 50 + v);
+            void *block = zu_mem_alloc((int)user.size());
+            memcpy(block, user.data(), user.size());
+            zu_world3d_setuserdata(worlds[v], (int)user.size(), block);
             classes[v] = zu_wex_new(v == 0 ? "first" : "second");
             for (int k = 0; k < 10 + 20 * v; k++) {
                 tstr name;
                 snprintf(name, sizeof name, "value%d", k);
                 zu_wex_addvariable(classes[v], name, ZU_WEX_INT, (uint32_t)(k * (v + 1)));
             }
+            lights[v] = zu_light_new();
+            zu_light_setname(lights[v], v == 0 ? "lamp" : "a much longer name for the second lamp");
+            zu_light_setradius(lights[v], 100.0f + (float)v);
+            levels[v] = zu_base_new();
+            zu_base_insertmodel(levels[v], v == 0 ? "first" : "second");
+            zu_tfield *props = zu_field_new();
+            for (int k = 0; k < 30 + 40 * v; k++)
+                zu_field_insertkey(props, ("key" + std::to_string(k)).c_str(), std::to_string(k * v).c_str(), "");
+            zu_model_setfield(zu_base_getindexedmodel(levels[v], 0), props);
             writefile("source" + std::to_string(v) + ".bin", pattern(70000 + 90000 * v, v + 1));
             writefile("extra" + std::to_string(v) + ".bin", pattern(3000 + 5000 * v, v + 7));
         }
@@ -277,6 +311,14 @@ class SafeWriteTest : public ZuFolderTest {
              [this] { zu_geom_save(geoms[1], "scene.geo"); }, true, errorset},
             {"scenes", "world.scn", [this] { zu_scn3d_save(scenes[0], "world.scn"); },
              [this] { zu_scn3d_save(scenes[1], "world.scn"); }, true, errorset},
+            {"lights", "lamp.lgh", [this] { zu_light_save(lights[0], "lamp.lgh"); },
+             [this] { zu_light_save(lights[1], "lamp.lgh"); }, true, errorset},
+            {"models", "guard.mdl", [this] { zu_model_save(zu_base_getindexedmodel(levels[0], 0), "guard.mdl"); },
+             [this] { zu_model_save(zu_base_getindexedmodel(levels[1], 0), "guard.mdl"); }, true, errorset},
+            {"skins", "body.skn", [this] { zu_skin_save(skins[0], "body.skn"); },
+             [this] { zu_skin_save(skins[1], "body.skn"); }, true, errorset},
+            {"worlds", "level.wld", [this] { zu_world3d_save(worlds[0], "level.wld", nullptr); },
+             [this] { zu_world3d_save(worlds[1], "level.wld", nullptr); }, true, errorset},
             {"class files", "game.wxx", [this] { zu_wex_save(classes[0], "game.wxx"); },
              [this] { zu_wex_save(classes[1], "game.wxx"); }, true, errorset},
             {"all classes", "all.wxx", [this] { zu_wex_save(classes[0], "all.wxx"); },
