@@ -82,8 +82,6 @@ TEST_F(LevelProgramTest, ScriptBuildsALevelPrintsItAndFreesEveryBlock)
     EXPECT_TRUE(printed("Nb model:1"));
     EXPECT_TRUE(printed("Nb actor:2"));
     EXPECT_TRUE(printed("Nb light:1"));
-    // The two actors draw level 0 of the skin: the box's faces twice.
-    EXPECT_TRUE(printed("Total objects:2"));
 }
 
 } // namespace

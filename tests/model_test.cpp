@@ -201,11 +201,14 @@ TEST_F(ModelTest, ScenesHandedOverAreFreedWhenNothingTakesThem)
         void (*call)(zu_tbase *, zu_tmodel *);
     };
     const tcase cases[] = {
-        {"insertskin without base", [](zu_tbase *, zu_tmodel *m) { zu_model_insertskin(nullptr, m, keyscene("b", 2)); }},
-        {"insertskin without model", [](zu_tbase *b, zu_tmodel *) { zu_model_insertskin(b, nullptr, keyscene("b", 2)); }},
+        {"insertskin without base",
+         [](zu_tbase *, zu_tmodel *m) { zu_model_insertskin(nullptr, m, keyscene("b", 2)); }},
+        {"insertskin without model",
+         [](zu_tbase *b, zu_tmodel *) { zu_model_insertskin(b, nullptr, keyscene("b", 2)); }},
         {"insertskinlod without model",
          [](zu_tbase *b, zu_tmodel *) { zu_model_insertskinlod(nullptr, b, keyscene("b", 2)); }},
-        {"insertanim without model", [](zu_tbase *, zu_tmodel *) { zu_model_insertanim(nullptr, keyscene("b", 2), "w"); }},
+        {"insertanim without model",
+         [](zu_tbase *, zu_tmodel *) { zu_model_insertanim(nullptr, keyscene("b", 2), "w"); }},
         {"insertanim without skin", [](zu_tbase *, zu_tmodel *m) { zu_model_insertanim(m, keyscene("b", 2), "w"); }},
         {"replaceanim without model",
          [](zu_tbase *, zu_tmodel *) { zu_model_replaceanim(nullptr, keyscene("b", 2), 0, "w"); }},
