@@ -283,26 +283,33 @@ int zu_world3d_updateoccluder(zu_tworld3d *world, int sector)
     return 0;
 }
 
-int zu_world3d_addambient(zu_tworld3d *world, int red, int green, int blue, float x, float y, float z, float radius)
+namespace {
+
+using tstaticlight = int (*)(zu_tscn3d *, zu_toctree *, float, float, float, zu_teng3dmatrix *, int, int, int, float,
+                             float, float, float);
+
+// A light for every sector the last display rendered, from the last.
+void lightsectors(zu_tworld3d *world, tstaticlight light, int red, int green, int blue, float x, float y, float z,
+                  float radius)
 {
-    if (world == nullptr) return 0;
     for (int i = world->nbsector - 1; i >= 0; i--) {
         zu_tworld3dsector &s = world->sector[i];
         if (!(s.flags & ZU_WORLD3D_SECTORRENDERED)) continue;
-        zu_scn3d_addambientstatic(s.scene.get(), &s.octree, world->camera[0], world->camera[1], world->camera[2],
-                                  &world->cameramatrix, red, green, blue, x, y, z, radius);
+        light(s.scene.get(), &s.octree, world->camera[0], world->camera[1], world->camera[2], &world->cameramatrix, red,
+              green, blue, x, y, z, radius);
     }
+}
+
+} // namespace
+
+int zu_world3d_addambient(zu_tworld3d *world, int red, int green, int blue, float x, float y, float z, float radius)
+{
+    if (world != nullptr) lightsectors(world, zu_scn3d_addambientstatic, red, green, blue, x, y, z, radius);
     return 0;
 }
 
 int zu_world3d_addomni(zu_tworld3d *world, int red, int green, int blue, float x, float y, float z, float radius)
 {
-    if (world == nullptr) return 0;
-    for (int i = world->nbsector - 1; i >= 0; i--) {
-        zu_tworld3dsector &s = world->sector[i];
-        if (!(s.flags & ZU_WORLD3D_SECTORRENDERED)) continue;
-        zu_scn3d_addomnistatic(s.scene.get(), &s.octree, world->camera[0], world->camera[1], world->camera[2],
-                               &world->cameramatrix, red, green, blue, x, y, z, radius);
-    }
+    if (world != nullptr) lightsectors(world, zu_scn3d_addomnistatic, red, green, blue, x, y, z, radius);
     return 0;
 }
