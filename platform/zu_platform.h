@@ -392,6 +392,10 @@ void *zu_platform_benchirrbegin(int burnings, int width, int height, const float
                                 const float *probeview, const float *probe);
 void zu_platform_benchirrobject(void *bench, float x, float y, float z, const float *xyz, const uint8_t *rgb,
                                 int nbpoint, const int *triangles, int nbtriangle);
+// One mesh of a whole level in world space as an octree scene node, which
+// culls its nodes against the view frustum.
+void zu_platform_benchirroctree(void *bench, const float *xyz, const uint8_t *rgb, int nbpoint, const int *triangles,
+                                int nbtriangle);
 void zu_platform_benchirrframe(void *bench, const float *view);
 int zu_platform_benchirrdrawn(void *bench);
 void zu_platform_benchirrend(void *bench);

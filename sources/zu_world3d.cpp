@@ -475,15 +475,3 @@ void zu_world3d_setname(zu_tworld3d *world, const char *name)
 {
     if (world != nullptr) zu_str_copy(world->name, name == nullptr ? "" : name);
 }
-
-int zu_world3d_issphereboxvisible(zu_tworld3d *, int, float, float, float, float, float, float, float) { return 2; }
-
-int zu_world3d_issphereboxsectorvisible(zu_tworld3d *, int, float, float, float, float, float, float, float)
-{
-    return 2;
-}
-
-int zu_world3d_issphereboxoccludervisible(zu_tworld3d *, int, float, float, float, float, float, float, float)
-{
-    return 2;
-}

@@ -99,17 +99,6 @@ static_assert(offsetof(zu_tworld3d, name) == 0, "a world's address is its name")
 typedef int (*tworld3duserwritefn)(zu_tworld3d *world, int file);
 typedef int (*tworld3duserreadfn)(zu_tworld3d *world, int file, int limit, int offset);
 
-// Visibility of a sphere and box (centre, radius, half sizes) seen from a
-// sector: 0 hidden, 1 partly visible, 2 wholly visible. For now every test
-// sees everything and answers 2; portal windows and occluders come with
-// the world's display.
-int zu_world3d_issphereboxvisible(zu_tworld3d *world, int sector, float x, float y, float z, float radius, float hx,
-                                  float hy, float hz);
-int zu_world3d_issphereboxsectorvisible(zu_tworld3d *world, int sector, float x, float y, float z, float radius,
-                                        float hx, float hy, float hz);
-int zu_world3d_issphereboxoccludervisible(zu_tworld3d *world, int sector, float x, float y, float z, float radius,
-                                          float hx, float hy, float hz);
-
 int zu_world3d_ginstall(zu_twex *wexclass);
 
 // ---- Record, materials, user data and the WRLD file ----
@@ -237,6 +226,59 @@ zu_tworld3d *zu_world3d_build(const char *name, zu_tscn3d *scene);
 
 // ---- World display ----
 
+// The walk's module state, valid during one zu_world3d_enddisplay: the
+// world and sector scene being drawn, the portal object examined, the
+// first portal object of the current chain, and the work values of the
+// projected portal circles.
+extern zu_tworld3d *zu_world3d_portaltworld3d;
+extern zu_tscn3d *zu_world3d_portaltscn3d;
+extern zu_tobj3d *zu_world3d_portaltobj3d;
+extern zu_tobj3d *zu_world3d_portalmaintobj3d;
+extern float zu_world3d_portalsx, zu_world3d_portalsy, zu_world3d_portalsz;
+extern float zu_world3d_portalx, zu_world3d_portaly, zu_world3d_portalz;
+extern float zu_world3d_portalx2, zu_world3d_portaly2;
+extern float zu_world3d_portalcentrex, zu_world3d_portalcentrey, zu_world3d_portalcentrez;
+extern float zu_world3d_portalsw, zu_world3d_portalsw2;
+
+// Places the camera (angles in 8192 units per turn, kept in 0..8191),
+// finds its sector from the previous one and builds the camera matrix.
+int zu_world3d_setcamera(zu_tworld3d *world, float x, float y, float z, int ax, int ay, int az);
+int zu_world3d_getcamera(zu_tworld3d *world, float *x, float *y, float *z, int *ax, int *ay, int *az);
+zu_teng3dmatrix *zu_world3d_getmatrix(zu_tworld3d *world);
+// Opens a world frame; only the outermost opens the 3D frame.
+int zu_world3d_startdisplay(zu_tworld3d *world, int counter);
+// Closes a world frame; the outermost with draw set draws the world from
+// the camera's sector through the portals it sees.
+int zu_world3d_enddisplay(zu_tworld3d *world, int draw);
+// Lights for the sectors the last display rendered (colour 0..255).
+int zu_world3d_addambient(zu_tworld3d *world, int red, int green, int blue, float x, float y, float z, float radius);
+int zu_world3d_addomni(zu_tworld3d *world, int red, int green, int blue, float x, float y, float z, float radius);
+// Steps of the walk: projects the occluders of a sector seen this frame,
+// and draws a sector entered from another through a portal object (from
+// -1 and no object for the camera's sector).
+int zu_world3d_updateoccluder(zu_tworld3d *world, int sector);
+int zu_world3d_displayportal(int sector, int from, zu_tobj3d *portal);
+
 // ---- Sector visibility tests ----
 
+// Whether a sphere with its box (centre, radius, half sizes) can be seen
+// in the frame last displayed, from its sector (-1 none): 0 hidden, 1
+// partly visible, 2 wholly visible. The full test takes the view, the
+// window of the door its sector was entered by and the sector's
+// occluders; the other two are the window and the occluder parts alone.
+int zu_world3d_issphereboxvisible(zu_tworld3d *world, int sector, float x, float y, float z, float radius, float hx,
+                                  float hy, float hz);
+int zu_world3d_issphereboxsectorvisible(zu_tworld3d *world, int sector, float x, float y, float z, float radius,
+                                        float hx, float hy, float hz);
+int zu_world3d_issphereboxoccludervisible(zu_tworld3d *world, int sector, float x, float y, float z, float radius,
+                                          float hx, float hy, float hz);
+
 // ---- World collision ----
+
+// A moving cylinder and a sphere against the sectors linked to the ones
+// the query starts in; 1 on a hit, with the world's type and sector in the
+// collision record. Out-arguments as the scene tests write them.
+int zu_world3d_testcol3dcylinder(zu_tworld3d *world, int mask, float x0, float y0, float z0, float radius, float *x1,
+                                 float *y1, float *z1, float *nx, float *ny, float *nz);
+int zu_world3d_testcol3dsphere(zu_tworld3d *world, int mask, float x, float y, float z, float radius, float *ox,
+                               float *oy, float *oz, float *nx, float *ny, float *nz);

@@ -177,13 +177,38 @@ void installsectors(zu_twex *c)
 void installbuild(zu_twex *c) { ZU_WEX_BIND(c, zu_world3d_build); }
 
 // ---- World display ----
-void installdisplay(zu_twex *) {}
+
+// Reports of the display, visibility and collision bindings name this
+// module.
+constexpr char viewfile[] = "sources/zu_world3d";
+
+#define ZU_WORLD3D_BINDVIEW(c, op) ZU_WEX_BINDCHECKEDAS(c, #op, op, viewfile)
+
+void installdisplay(zu_twex *c)
+{
+    ZU_WORLD3D_BINDVIEW(c, zu_world3d_setcamera);
+    ZU_WORLD3D_BINDVIEW(c, zu_world3d_getcamera);
+    ZU_WORLD3D_BINDVIEW(c, zu_world3d_getmatrix);
+    ZU_WORLD3D_BINDVIEW(c, zu_world3d_startdisplay);
+    ZU_WORLD3D_BINDVIEW(c, zu_world3d_enddisplay);
+    ZU_WORLD3D_BINDVIEW(c, zu_world3d_addambient);
+    ZU_WORLD3D_BINDVIEW(c, zu_world3d_addomni);
+}
 
 // ---- Sector visibility tests ----
-void installvisibility(zu_twex *) {}
+void installvisibility(zu_twex *c)
+{
+    ZU_WORLD3D_BINDVIEW(c, zu_world3d_issphereboxvisible);
+    ZU_WORLD3D_BINDVIEW(c, zu_world3d_issphereboxsectorvisible);
+    ZU_WORLD3D_BINDVIEW(c, zu_world3d_issphereboxoccludervisible);
+}
 
 // ---- World collision ----
-void installcollision(zu_twex *) {}
+void installcollision(zu_twex *c)
+{
+    ZU_WORLD3D_BINDVIEW(c, zu_world3d_testcol3dcylinder);
+    ZU_WORLD3D_BINDVIEW(c, zu_world3d_testcol3dsphere);
+}
 
 } // namespace
 

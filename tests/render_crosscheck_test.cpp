@@ -24,6 +24,7 @@
 // No vertex is nearer than 16 units: the GL near plane cuts at 15.9.
 #include "zu_test.h"
 #include "zu_testobj3d.h"
+#include "zu_testrooms.h"
 
 #include "zu_bitmap.h"
 #include "zu_eng3d.h"
@@ -670,6 +671,61 @@ TEST_F(RenderCrossCheckTest, ShadowOnAWallAgrees)
     }
     ptr_tshadow3d = saved;
     zu_scn3d_free(scene);
+}
+
+// A world of rooms in a row drawn through its doors: every room's quad,
+// each clipped to the window of the door it is seen by, alike in both.
+TEST_F(RenderCrossCheckTest, WorldThroughItsDoorsAgrees)
+{
+    zu_tworld3d *world = zu_testrooms::build(zu_testrooms::row(4));
+    auto drawworld = [&](bool hardware, int screenmode, float x,
+                         std::vector<std::vector<std::array<float, 2>>> *outlines) {
+        zu_screen_setmode(0, 0, 0, screenmode, "");
+        int w = zu_screen_getsizex(), h = zu_screen_getsizey();
+        zu_eng3d_install(hardware ? ZU_ENG3D_HARDWARE : 0, 2000);
+        zu_eng3d_setclipping(0, w - 1, 0, h - 1, 4000);
+        zu_eng3d_setbackgroundcolor(0, 0, 0);
+        zu_world3d_install(world);
+        zu_world3d_installmaterial3d(world);
+        if (!hardware)
+            for (int i = 0; i < w * h; i++)
+                ptr_teng3d.screenbuffer[i] = 0;
+        zu_eng3d_clearscreen();
+        zu_world3d_setcamera(world, x, 4, 60, 0, 0, 0);
+        zu_world3d_startdisplay(world, 0);
+        zu_world3d_enddisplay(world, 1);
+        int rendered = 0;
+        for (int k = 0; k < zu_world3d_getnbsector(world); k++) {
+            rendered += zu_world3d_issectorrendered(world, k) != 0;
+            zu_tscn3d *scene = zu_world3d_getindexedsector(world, k)->scene.get();
+            for (int i = 0; outlines != nullptr && i < zu_scn3d_getnbobj3d(scene); i++) {
+                zu_tobj3d *o = zu_scn3d_getindexedobj3d(scene, i);
+                if (!(o->flags & ZU_OBJ3D_DISPLAY) || (o->flags & ZU_OBJ3D_HIDE)) continue;
+                for (int f = 0; f < o->nbface; f++) {
+                    outlines->emplace_back();
+                    for (int c = 0; c < o->face[f].nbpoint; c++) {
+                        const float *p = o->projectedpoints.get() + 3 * o->pointface[o->face[f].firstpoint + c].point;
+                        outlines->back().push_back({p[0], p[1]});
+                    }
+                }
+            }
+        }
+        EXPECT_EQ(rendered, 4);
+        tpicture out = readback(hardware, screenmode, w, h);
+        zu_world3d_uninstallmaterial3d(world);
+        zu_world3d_uninstall(world);
+        zu_eng3d_uninstall();
+        return out;
+    };
+    for (float x : {0.0f, 12.0f})
+        for (int screenmode = 0; screenmode < 2; screenmode++) {
+            SCOPED_TRACE(std::to_string(x) + (screenmode ? " rotated" : " portrait"));
+            std::vector<std::vector<std::array<float, 2>>> outlines;
+            tpicture soft = drawworld(false, screenmode, x, &outlines);
+            tpicture gl = drawworld(true, screenmode, x, nullptr);
+            expectagree(soft, gl, edgemask(outlines, screenmode), nullptr);
+        }
+    zu_world3d_free(world);
 }
 
 } // namespace

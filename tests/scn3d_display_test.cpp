@@ -684,6 +684,11 @@ TEST_F(ZuSceneDisplayTest, PortalDisplayOfASectorOutsideTheWorldDoesNothing)
     zu_tworld3dsector *sector = zu_array_insertp32(world->nbsector, world->sector, 0);
     zu_p32set(sector->scene, scene);
     sectorindex(sector->octree, scene);
+    // What the world's walk leaves before it draws a sector: its camera,
+    // the camera's sector, and the sector marked as drawn this frame.
+    zu_world3d_setcamera(world, 0, 0, 0, 0, 0, 0);
+    world->camerasector = 0;
+    sector->flags = ZU_WORLD3D_SECTORVISITED | ZU_WORLD3D_SECTORRENDERED;
     std::vector<temitted> shown = display();
     ASSERT_FALSE(shown.empty());
     for (int index : {1, -1, 1000}) {

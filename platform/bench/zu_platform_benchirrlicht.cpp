@@ -153,6 +153,16 @@ void zu_platform_benchirrobject(void *bench, float x, float y, float z, const fl
     mesh->drop();
 }
 
+void zu_platform_benchirroctree(void *bench, const float *xyz, const uint8_t *rgb, int nbpoint, const int *triangles,
+                                int nbtriangle)
+{
+    auto *b = static_cast<tbenchirr *>(bench);
+    scene::SMesh *mesh = makemesh(xyz, rgb, triangles, nbtriangle, nbpoint, b->reversed);
+    scene::IMeshSceneNode *node = b->smgr->addOctreeSceneNode(static_cast<scene::IMesh *>(mesh));
+    if (node != nullptr) node->setAutomaticCulling(scene::EAC_FRUSTUM_BOX);
+    mesh->drop();
+}
+
 void zu_platform_benchirrframe(void *bench, const float *view) { frame(static_cast<tbenchirr *>(bench), view); }
 
 int zu_platform_benchirrdrawn(void *bench) { return drawnpixels(static_cast<tbenchirr *>(bench)); }
