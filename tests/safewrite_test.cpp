@@ -242,6 +242,9 @@ class SafeWriteTest : public ZuFolderTest {
             if (skinworld == nullptr) skinworld = zu_world3d_new("world");
             skins[v] = zu_skin_new();
             zu_p32set(skins[v]->scn3d[0], zu_scn3d_copy(scenes[v]));
+            // As a loaded skin's, its pictures are the world's.
+            zu_scn3d_check(skins[v]->scn3d[0].get());
+            zu_world3d_updatescn3d(skinworld, skins[v]->scn3d[0].get());
             worlds[v] = zu_world3d_new("world");
             zu_world3d_insertsector(worlds[v], zu_scn3d_copy(scenes[v]));
             bytes user = pattern(2000 + 3000 * v, 50 + v);

@@ -18,7 +18,7 @@ namespace {
 
 // Level 0: body and neck (with keys), level 1: body; a weld entry on each
 // level and two animations.
-zu_tskin *fullskin()
+zu_tskin *fullskin(zu_tworld3d *world)
 {
     zu_tskin *skin = zu_skin_new();
     zu_tscn3d *top = zu_scn3d_new();
@@ -38,6 +38,7 @@ zu_tskin *fullskin()
     }
     zu_skin_setanimblend(skin, 1, 2);
     zu_skin_setanimblendanim(skin, 1, 0);
+    settle(world, skin);
     return skin;
 }
 
@@ -80,7 +81,7 @@ bytes fixedname(const char *name, size_t n)
 
 TEST_F(ZuSkinTest, SaveLoadSaveGivesTheSameBytes)
 {
-    zu_tskin *skin = fullskin();
+    zu_tskin *skin = fullskin(world);
     bytes first = save(skin);
     zu_tskin *back = load(world, first);
     ASSERT_NE(back, nullptr);
@@ -108,6 +109,7 @@ TEST_F(ZuSkinTest, ChildrenComeInTheirOrderWithEmptyScenesForAbsentLevels)
     addobject(top, "neck", triangle(2));
     zu_p32set(skin->scn3d[0], top);
     addweld(skin, 0, 0, 1, {{0, 0}});
+    settle(world, skin);
     bytes b = save(skin);
     ASSERT_EQ(std::string(b.begin(), b.begin() + 4), "SKIN");
     auto c = children(b);
@@ -134,7 +136,7 @@ TEST_F(ZuSkinTest, NullSkinsEmptyChunksAndMissingFiles)
     EXPECT_EQ(empty, chunk("SKIN", {}));
     EXPECT_EQ(load(world, empty), nullptr);
     EXPECT_EQ(load(world, chunk("MDEL", value("VERS", 6481))), nullptr);
-    zu_tskin *skin = fullskin();
+    zu_tskin *skin = fullskin(world);
     EXPECT_EQ(load(nullptr, save(skin)), nullptr);
     std::string path = zu_test_tempfile(".skn");
     EXPECT_EQ(zu_skin_load(world, path.c_str()), nullptr);
@@ -249,7 +251,7 @@ TEST_F(ZuSkinTest, DamagedCountsAndIndicesAreBounded)
     EXPECT_EQ(zu_skin_getnbweld(skin, 0), 0);
     zu_skin_free(world, skin);
     // Every cut of a whole chunk reads without harm.
-    zu_tskin *whole = fullskin();
+    zu_tskin *whole = fullskin(world);
     bytes b = save(whole);
     for (size_t n = 0; n < b.size(); n += 7) {
         bytes cut(b.begin(), b.begin() + (long)n);
@@ -273,6 +275,7 @@ TEST_F(ZuSkinTest, CheckClampsWeldObjectsAndVertices)
     zu_p32set(skin->scn3d[0], top);
     addweld(skin, 0, 0, 1, {{500, 1}, {-4, 3}, {99, -1}});
     addweld(skin, 0, 5, -2, {{2, 2}});
+    settle(world, skin);
     zu_skin_check(skin);
     EXPECT_EQ(links(skin, 0, 0), (std::vector<std::array<int, 2>>{{99, 1}, {0, 2}, {99, 0}}));
     EXPECT_EQ(zu_skin_weldgetsrcobj3d(skin, 0, 1), 1);
@@ -283,7 +286,7 @@ TEST_F(ZuSkinTest, CheckClampsWeldObjectsAndVertices)
 
 TEST_F(ZuSkinTest, LevelsOutsideTheRangeAndNullHandles)
 {
-    zu_tskin *skin = fullskin();
+    zu_tskin *skin = fullskin(world);
     EXPECT_EQ(zu_skin_getscn3d(skin, 3), nullptr);
     EXPECT_EQ(zu_skin_getscn3d(skin, -1), nullptr);
     EXPECT_EQ(zu_skin_getscn3d(skin, 2), nullptr);
@@ -303,9 +306,10 @@ void release(void *parent) { released += parent == &released; }
 
 TEST_F(ZuSkinTest, FreeCallsTheOwnersReleaseAndCopiesShareNothing)
 {
-    zu_tskin *skin = fullskin();
+    zu_tskin *skin = fullskin(world);
     zu_skin_setparentclass(skin, &released, release);
     zu_tskin *copy = zu_skin_copy(skin);
+    settle(world, copy);
     EXPECT_EQ(zu_skin_getparentclass(copy), nullptr);
     EXPECT_EQ(save(copy), save(skin));
     EXPECT_NE(zu_skin_getscn3d(copy, 0), zu_skin_getscn3d(skin, 0));
@@ -323,7 +327,7 @@ TEST_F(ZuSkinTest, FreeCallsTheOwnersReleaseAndCopiesShareNothing)
 
 TEST_F(ZuSkinTest, InstallLendsLevelZeroKeysAndUninstallTakesThemBack)
 {
-    zu_tskin *skin = fullskin();
+    zu_tskin *skin = fullskin(world);
     zu_tobj3d *top = zu_scn3d_getnamedobj3d(zu_skin_getscn3d(skin, 0), "body");
     zu_tobj3d *low = zu_scn3d_getnamedobj3d(zu_skin_getscn3d(skin, 1), "BODY");
     ASSERT_EQ(top->nbquatern, 10);
@@ -343,13 +347,14 @@ TEST_F(ZuSkinTest, InstallLendsLevelZeroKeysAndUninstallTakesThemBack)
 // frees each key once.
 TEST_F(ZuSkinTest, FreeingAnInstalledSkinFreesEveryKeyOnce)
 {
-    zu_tskin *skin = fullskin();
+    zu_tskin *skin = fullskin(world);
     zu_tscn3d *third = zu_scn3d_new();
     addobject(third, "body", triangle(0));
     zu_p32set(skin->scn3d[2], third);
     zu_skin_install(world, skin);
     EXPECT_EQ(zu_scn3d_getnamedobj3d(third, "body")->nbquatern, 10);
     zu_tskin *copy = zu_skin_copy(skin);
+    settle(world, copy);
     zu_skin_freescn3d(world, skin);
     EXPECT_EQ(zu_skin_getscn3d(skin, 0), nullptr);
     EXPECT_EQ(zu_skin_getnbanim(skin), 0);

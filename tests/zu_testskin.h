@@ -94,6 +94,19 @@ inline void addweld(zu_tskin *skin, int level, int src, int dst, const std::vect
     zu_p32set(w->vertexlink, x);
 }
 
+// A skin built by hand shares its pictures with the world as a loaded one
+// does: each scene checked (which gives a scene without materials its
+// default picture) and merged into the world's materials.
+inline void settle(zu_tworld3d *world, zu_tskin *skin)
+{
+    for (int level = 0; level < ZU_SKIN_NBLOD; level++) {
+        zu_tscn3d *s = zu_skin_getscn3d(skin, level);
+        if (s == nullptr) continue;
+        zu_scn3d_check(s);
+        zu_world3d_updatescn3d(world, s);
+    }
+}
+
 inline zu_testchunk::bytes save(zu_tskin *skin)
 {
     return zu_testchunk::written([&](int h) { zu_skin_savechunck(skin, h); });
