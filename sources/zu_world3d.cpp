@@ -148,6 +148,9 @@ void zu_world3d_free(zu_tworld3d *world)
     void *block = world->material3d.get();
     zu_array_freedebug(&world->nbmaterial3d, &block, __FILE__, __LINE__);
     zu_world3d_freeuserdata(world);
+    // A world freed while installed leaves its skin scenes alone, but not
+    // the list of them.
+    if (world->installedskin) zu_xarray_free(world->installedskin.get());
     release(world->parentclass, world->deleteparentclass);
     zu_mem_dealloc(world);
 }

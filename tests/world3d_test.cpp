@@ -150,6 +150,10 @@ TEST_F(World3dTest, InstallMarksSectorScenesByTheGeometryFlags)
         EXPECT_EQ(world->installedskin.get(), nullptr);
         zu_world3d_free(world);
     }
+    // Freed while installed, the world still loses nothing.
+    zu_tworld3d *world = row(1);
+    zu_world3d_install(world);
+    zu_world3d_free(world);
     EXPECT_TRUE(nothinglost());
 }
 
