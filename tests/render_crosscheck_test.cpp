@@ -34,6 +34,9 @@
 #include "zu_scn3d.h"
 #include "zu_screen.h"
 #include "zu_shadow3d.h"
+#include "zu_skin.h"
+#include "zu_world3d.h"
+#include "zu_xarray.h"
 #include "../platform/zu_platform.h"
 
 #include <algorithm>
@@ -670,3 +673,68 @@ TEST_F(RenderCrossCheckTest, ShadowOnAWallAgrees)
 }
 
 } // namespace
+
+// An animated skin posed in mode 2, its level welded so that the pose
+// transforms, stitches and then draws the transformed points: both
+// renderers show the same frames.
+TEST_F(RenderCrossCheckTest, PosedSkinAgrees)
+{
+    zu_tscn3d *scene = crosscheckscene(smoothtexture(), false);
+    zu_scn3d_setflag(scene, ZU_SCN3D_PLACEMENT);
+    zu_tworld3d *world = zu_world3d_new("world");
+    zu_eng3d_matrixsetidentity(&world->cameramatrix);
+    zu_tskin *skin = zu_skin_new();
+    zu_p32set(skin->scn3d[0], scene);
+    // The flat quad's corner 1 follows the gouraud quad's corner 0.
+    tskinweld *w = zu_array_insertp32(skin->nbweld[0], skin->weld[0], 0);
+    w->srcobj3d = 1;
+    w->dstobj3d = 0;
+    zu_p32set(w->vertexlink, zu_xarray_newarray((int)sizeof(tskinvertexlink)));
+    *static_cast<tskinvertexlink *>(zu_xarray_insertcellend(w->vertexlink.get())) = {0, 1};
+    auto posed = [&](int count, bool hardware, int screenmode,
+                     std::vector<std::vector<std::array<float, 2>>> *outlines) {
+        zu_screen_setmode(0, 0, 0, screenmode, "");
+        int width = zu_screen_getsizex(), height = zu_screen_getsizey();
+        zu_eng3d_install(hardware ? ZU_ENG3D_HARDWARE : 0, 2000);
+        zu_eng3d_setclipping(0, width - 1, 0, height - 1, 4000);
+        zu_eng3d_setbackgroundcolor(0, 0, 0);
+        zu_scn3d_install(scene);
+        if (!hardware)
+            for (int i = 0; i < width * height; i++)
+                ptr_teng3d.screenbuffer[i] = 0;
+        zu_eng3d_clearscreen();
+        zu_eng3d_begin3d();
+        zu_skin_process(skin, world, 0, 5, -10, 20, 0, 0, 0, nullptr, nullptr, 0, nullptr, count, 0, 1.0f, 2);
+        zu_eng3d_end3d();
+        if (outlines != nullptr)
+            for (int i = 0; i < zu_scn3d_getnbobj3d(scene); i++) {
+                zu_tobj3d *o = zu_scn3d_getindexedobj3d(scene, i);
+                if (!(o->flags & ZU_OBJ3D_DISPLAY)) continue;
+                for (int f = 0; f < o->nbface; f++) {
+                    outlines->emplace_back();
+                    for (int c = 0; c < o->face[f].nbpoint; c++) {
+                        const float *p = o->projectedpoints.get() + 3 * o->pointface[o->face[f].firstpoint + c].point;
+                        outlines->back().push_back({p[0], p[1]});
+                    }
+                }
+            }
+        tpicture out = readback(hardware, screenmode, width, height);
+        zu_scn3d_uninstall(scene);
+        zu_eng3d_uninstall();
+        return out;
+    };
+    for (int count : {0, 70, 140})
+        for (int screenmode = 0; screenmode < 2; screenmode++) {
+            SCOPED_TRACE("skin at " + std::to_string(count) + (screenmode ? " rotated" : " portrait"));
+            std::vector<std::vector<std::array<float, 2>>> outlines;
+            tpicture soft = posed(count, false, screenmode, &outlines);
+            tpicture gl = posed(count, true, screenmode, nullptr);
+            expectagree(soft, gl, edgemask(outlines, screenmode), nullptr);
+        }
+    zu_tobj3d *flat = zu_scn3d_getindexedobj3d(scene, 0), *gour = zu_scn3d_getindexedobj3d(scene, 1);
+    EXPECT_EQ(flat->projectedpoints[3], gour->projectedpoints[0]);
+    for (int i = 0; i < zu_scn3d_getnbmaterial3d(scene); i++)
+        zu_bitmap_free(zu_material3d_getbitmap(zu_scn3d_getindexedmaterial3d(scene, i)));
+    zu_skin_free(world, skin);
+    zu_world3d_free(world);
+}

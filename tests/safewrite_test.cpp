@@ -17,6 +17,8 @@
 #include "zu_octree.h"
 #include "zu_grapheditor.h"
 #include "zu_scn3d.h"
+#include "zu_skin.h"
+#include "zu_world3d.h"
 #include "zu_packfile.h"
 #include "zu_wex.h"
 #include "zu_wextools.h"
@@ -163,6 +165,8 @@ class SafeWriteTest : public ZuFolderTest {
     zu_tgrapheditor *graphs[2] = {};
     zu_tscn3d *scenes[2] = {};
     zu_tgeom *geoms[2] = {};
+    zu_tskin *skins[2] = {};
+    zu_tworld3d *skinworld = nullptr;
     zu_tworld3d *worlds[2] = {};
     void SetUp() override
     {
@@ -184,8 +188,10 @@ class SafeWriteTest : public ZuFolderTest {
             zu_grapheditor_free(graphs[i]);
             zu_geom_free(geoms[i]);
             zu_scn3d_free(scenes[i]);
+            zu_skin_free(skinworld, skins[i]);
             zu_world3d_free(worlds[i]);
         }
+        zu_world3d_free(skinworld);
         zu_wex_freeall();
         while (ptr_tfileglobal.nbfilememory > 0)
             zu_filememory_uninstall(ptr_tfileglobal.filememory[0].name);
@@ -226,6 +232,9 @@ class SafeWriteTest : public ZuFolderTest {
             }
             zu_obj3d_setstaticgeom(o);
             geoms[v] = zu_geom_new(scenes[v], 1);
+            if (skinworld == nullptr) skinworld = zu_world3d_new("world");
+            skins[v] = zu_skin_new();
+            zu_p32set(skins[v]->scn3d[0], zu_scn3d_copy(scenes[v]));
             worlds[v] = zu_world3d_new("world");
             zu_world3d_insertsector(worlds[v], zu_scn3d_copy(scenes[v]));
             bytes user = pattern(2000 + 3000 * v, 50 + v);
@@ -286,6 +295,8 @@ class SafeWriteTest : public ZuFolderTest {
              [this] { zu_geom_save(geoms[1], "scene.geo"); }, true, errorset},
             {"scenes", "world.scn", [this] { zu_scn3d_save(scenes[0], "world.scn"); },
              [this] { zu_scn3d_save(scenes[1], "world.scn"); }, true, errorset},
+            {"skins", "body.skn", [this] { zu_skin_save(skins[0], "body.skn"); },
+             [this] { zu_skin_save(skins[1], "body.skn"); }, true, errorset},
             {"worlds", "level.wld", [this] { zu_world3d_save(worlds[0], "level.wld", nullptr); },
              [this] { zu_world3d_save(worlds[1], "level.wld", nullptr); }, true, errorset},
             {"class files", "game.wxx", [this] { zu_wex_save(classes[0], "game.wxx"); },
