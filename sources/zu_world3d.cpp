@@ -10,6 +10,7 @@
 #include "zu_obj3d.h"
 #include "zu_render.h"
 #include "zu_scn3d.h"
+#include "zu_skin.h"
 #include "zu_str.h"
 #include "zu_xarray.h"
 
@@ -103,10 +104,6 @@ int sceneflags(const zu_tworld3d *world)
 
 } // namespace
 
-// The skins' scene of a level; weak while skins may be missing from the
-// link, when no skin has a scene.
-zu_tscn3d *zu_skin_getscn3d(zu_tskin *skin, int lod) __attribute__((weak));
-
 void *zu_world3d_getparentclass(zu_tworld3d *world)
 {
     return world == nullptr ? nullptr : zu_ptr<void>(world->parentclass);
@@ -148,6 +145,9 @@ void zu_world3d_free(zu_tworld3d *world)
     void *block = world->material3d.get();
     zu_array_freedebug(&world->nbmaterial3d, &block, __FILE__, __LINE__);
     zu_world3d_freeuserdata(world);
+    // A world freed while installed leaves its skin scenes alone, but not
+    // the list of them.
+    if (world->installedskin) zu_xarray_free(world->installedskin.get());
     release(world->parentclass, world->deleteparentclass);
     zu_mem_dealloc(world);
 }
@@ -375,13 +375,13 @@ void zu_world3d_uninstallskinscn3d(zu_tworld3d *world, zu_tscn3d *scene)
 void zu_world3d_installskin(zu_tworld3d *world, zu_tskin *skin, int lod)
 {
     if (world == nullptr || skin == nullptr) return;
-    if (zu_skin_getscn3d != nullptr) zu_world3d_installskinscn3d(world, zu_skin_getscn3d(skin, lod));
+    zu_world3d_installskinscn3d(world, zu_skin_getscn3d(skin, lod));
 }
 
 void zu_world3d_uninstallskin(zu_tworld3d *world, zu_tskin *skin, int lod)
 {
     if (world == nullptr || skin == nullptr) return;
-    if (zu_skin_getscn3d != nullptr) zu_world3d_uninstallskinscn3d(world, zu_skin_getscn3d(skin, lod));
+    zu_world3d_uninstallskinscn3d(world, zu_skin_getscn3d(skin, lod));
 }
 
 int zu_world3d_getflagstaticgeom(zu_tworld3d *world)

@@ -11,6 +11,7 @@
 #include "zu_obj3d.h"
 #include "zu_octree.h"
 #include "zu_scn3d.h"
+#include "zu_skin.h"
 #include "zu_winbox.h"
 #include "zu_world3d.h"
 #include "zu_xarray.h"
@@ -150,6 +151,10 @@ TEST_F(World3dTest, InstallMarksSectorScenesByTheGeometryFlags)
         EXPECT_EQ(world->installedskin.get(), nullptr);
         zu_world3d_free(world);
     }
+    // Freed while installed, the world still loses nothing.
+    zu_tworld3d *world = row(1);
+    zu_world3d_install(world);
+    zu_world3d_free(world);
     EXPECT_TRUE(nothinglost());
 }
 
@@ -192,6 +197,31 @@ TEST_F(World3dTest, SkinScenesLeaveTheInstalledListWhenUninstalledOrFreed)
     zu_world3d_freescn3d(world, other);
     EXPECT_EQ(zu_xarray_getnbcell(list), 0);
     // Nothing freed is reached (the sanitizer watches).
+    zu_world3d_installmaterial3d(world);
+    zu_world3d_uninstallmaterial3d(world);
+    zu_world3d_uninstall(world);
+    zu_world3d_free(world);
+    EXPECT_TRUE(nothinglost());
+}
+
+// The skins' own road: a freed skin leaves the list even when nobody
+// uninstalled it, so the next material install never reaches its scene.
+TEST_F(World3dTest, FreedSkinIsNeverReachedByTheNextMaterialInstall)
+{
+    zu_tworld3d *world = row(1);
+    zu_world3d_install(world);
+    zu_tskin *skin = zu_skin_new();
+    zu_skin_setscn3d(world, skin, boxscene("body", 0, 0, 0, 1, "stone", 2));
+    zu_tscn3d *body = zu_skin_getscn3d(skin, 0);
+    ASSERT_NE(body, nullptr);
+    zu_world3d_installskin(world, skin, 0);
+    zu_world3d_installskin(world, skin, 2);
+    ASSERT_EQ(zu_xarray_getnbcell(world->installedskin.get()), 1);
+    EXPECT_EQ(zu_scn3d_getflag(body) & ZU_SCN3D_WORLDMATERIAL, ZU_SCN3D_WORLDMATERIAL);
+    zu_world3d_installmaterial3d(world);
+    zu_world3d_uninstallmaterial3d(world);
+    zu_skin_free(world, skin);
+    EXPECT_EQ(zu_xarray_getnbcell(world->installedskin.get()), 0);
     zu_world3d_installmaterial3d(world);
     zu_world3d_uninstallmaterial3d(world);
     zu_world3d_uninstall(world);
