@@ -14,13 +14,13 @@
 namespace {
 
 constexpr int REPORTCOLOR = 0x8000;
-constexpr int BLOCK = 16;      // height pixels per tile side
-constexpr int TILE = 512;      // texels per tile side
-constexpr int CELL = 256;      // units per height pixel
-constexpr int WALL = 384;      // block world's height
-constexpr int POLYGON3D = 1;   // the immediate polygon in world units
-constexpr int RENDERMAP = 12;  // textured
-constexpr int OPENSUM = 383;   // block world: brighter cells are open
+constexpr int BLOCK = 16;     // height pixels per tile side
+constexpr int TILE = 512;     // texels per tile side
+constexpr int CELL = 256;     // units per height pixel
+constexpr int WALL = 384;     // block world's height
+constexpr int POLYGON3D = 1;  // the immediate polygon in world units
+constexpr int RENDERMAP = 12; // textured
+constexpr int OPENSUM = 383;  // block world: brighter cells are open
 // What a triangle costs in the scene before the weld, with its corners
 // and points and the arrays' slack.
 constexpr int64_t TRIANGLEBYTES = 256;
@@ -103,8 +103,7 @@ void heightcorners(tfield &f, int nx, int ny)
         }
 }
 
-void heightcell(const tbuild &b, const tfield &f, int x, int y, int dx, int dy, int groundmaterial,
-                int ceilingmaterial)
+void heightcell(const tbuild &b, const tfield &f, int x, int y, int dx, int dy, int groundmaterial, int ceilingmaterial)
 {
     int x0 = CELL * x, x1 = x0 + CELL, z0 = CELL * y, z1 = z0 + CELL;
     int ua = 255 * dx / 16, ub = 255 * (dx + 1) / 16, va = 255 * dy / 16, vb = 255 * (dy + 1) / 16;

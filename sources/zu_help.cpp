@@ -123,7 +123,7 @@ void addentry(thelpdocument &d, const std::string &entry)
     void *p = d.index;
     auto *cell =
         static_cast<char *>(zu_array_insertcelldebug(&d.nbindex, &p, ENTRYSIZE, d.nbindex, __FILE__, __LINE__));
-    d.index = static_cast<char (*)[ENTRYSIZE]>(p);
+    d.index = static_cast<char(*)[ENTRYSIZE]>(p);
     size_t n = entry.size() < ENTRYSIZE - 1 ? entry.size() : ENTRYSIZE - 1;
     memcpy(cell, entry.data(), n);
     cell[n] = 0;
@@ -197,8 +197,9 @@ std::string entrytitle(const char *entry)
     return std::string(entry + 1, (size_t)(i - 1));
 }
 
-// A text put into a script string: doubled quotes, and line ends, which no
-// string can hold, as blanks.
+// A text put into a script string literal: doubled quotes, and line
+// ends, which no literal can hold, as blanks. The literals carry the
+// "string::" prefix, without which the compiler takes them for names.
 std::string scriptstring(const std::string &s)
 {
     std::string out;
@@ -227,7 +228,7 @@ void appendcontent(void)
     std::string document = scriptstring(h.documentname);
     for (int i = 0; i < h.html.nbindex; i++) {
         const char *e = h.html.index[i];
-        put(file, "  zu_help_content \"" + scriptstring(entrytitle(e)) + "\",\"" + document + "\"," +
+        put(file, "  zu_help_content \"string::" + scriptstring(entrytitle(e)) + "\",\"string::" + document + "\"," +
                       std::string(1, e[0]) + "," + std::to_string(i) + "\n");
     }
     zu_file_close(file);
@@ -298,8 +299,8 @@ void textline(int kind, const char *t, int alpha, int red, int green, int blue)
     const thelpstyle &s = h.style[kind];
     const int32_t call[4] = {alpha, red, green, blue};
     bool own = s.pretag[0] == 0;
-    bool highlight = own && (kind == zu_help_kindprint || kind == zu_help_kindcodes) && ismarker(call) &&
-                     ismarker(s.color);
+    bool highlight =
+        own && (kind == zu_help_kindprint || kind == zu_help_kindcodes) && ismarker(call) && ismarker(s.color);
     std::string font = "<font size=\"3\" color=\"#" + colorof(call, s.color) + "\">";
     std::string indent = "&nbsp;&nbsp;&nbsp;&nbsp;";
     if (own) {
@@ -418,9 +419,9 @@ void zu_help_htmlopen(const char *filename, const char *documentname)
     html(std::string("<!DOCTYPE html PUBLIC \"-//W3C//DTD HTML 4.01 Transitional//EN\">\n<html>\n") + "<head>\n" +
          "   <meta http-equiv=\"Content-Type\" content=\"text/html; charset=iso-8859-1\">\n" +
          "   <meta name=\"GENERATOR\" content=\"" + attribute(zu_velkoran_getname()) + "\">\n" + "   <title>" +
-         attribute(name) + "</title>\n" + "<STYLE type=\"text/css\">\n" + "h1,h2" + css + "center" + margins +
-         "h3,h4" + css + "left" + margins + "</STYLE>\n" + "</head>\n" + "<body text=\"#" +
-         hex(stylecolor(zu_help_kindprint)) + "\" bgcolor=\"#" + hex(h.background) +
+         attribute(name) + "</title>\n" + "<STYLE type=\"text/css\">\n" + "h1,h2" + css + "center" + margins + "h3,h4" +
+         css + "left" + margins + "</STYLE>\n" + "</head>\n" + "<body text=\"#" + hex(stylecolor(zu_help_kindprint)) +
+         "\" bgcolor=\"#" + hex(h.background) +
          "\" topmargin=\"4\" leftmargin=\"4\" link=\"#000000\" vlink=\"#000000\" alink=\"#000000\">\n" +
          "<font face=\"sans-serif\">\n");
 }

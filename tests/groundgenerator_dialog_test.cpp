@@ -10,6 +10,7 @@
 #include "zu_obj3d.h"
 #include "zu_scn3d.h"
 
+#include <functional>
 #include <string>
 
 namespace {
@@ -19,9 +20,10 @@ struct tcontrol {
     int x, y;
 };
 const tcontrol controls[] = {
-    {"Height bitmap", 4, 42}, {"Ground bitmap", 4, 55}, {"Heightbox", 4, 5},          {"Groundbox", 41, 5},
-    {"Generate", 118, 91},    {"Load", 2, 91},          {"Save", 26, 91},             {"Heightceilingbox", 79, 5},
-    {"World", 2, 75},         {"Height ceiling", 91, 42}, {"Groundceilingbox", 117, 5}, {"Ground ceiling", 91, 55},
+    {"Height bitmap", 4, 42},   {"Ground bitmap", 4, 55},     {"Heightbox", 4, 5},
+    {"Groundbox", 41, 5},       {"Generate", 118, 91},        {"Load", 2, 91},
+    {"Save", 26, 91},           {"Heightceilingbox", 79, 5},  {"World", 2, 75},
+    {"Height ceiling", 91, 42}, {"Groundceilingbox", 117, 5}, {"Ground ceiling", 91, 55},
 };
 
 zu_tbitmap *picture(int sx, int sy, int grey)
@@ -70,6 +72,23 @@ class GroundGeneratorDialogTest : public ZuWinboxTest {
         int W = ptr_twinbox.winbutton->sizex;
         click(posx() + 314 + 2 * hx() - W / 4, posy() + 4);
     }
+    // The input after this waits until cond holds (the dialog's loop has
+    // taken the click before): up to n input pumps, then the test fails.
+    struct twait {
+        std::function<bool()> cond;
+        const char *what;
+        int left;
+        void operator()()
+        {
+            if (cond()) return;
+            if (--left <= 0) {
+                ADD_FAILURE() << "waited in vain: " << what;
+                return;
+            }
+            zu_testinput::get().steps.push_front(*this);
+        }
+    };
+    void waitfor(std::function<bool()> cond, const char *what, int n = 200) { step(twait{std::move(cond), what, n}); }
     // The picture editor's Quit button, its question answered Ok.
     void quitkesta()
     {
@@ -106,10 +125,13 @@ TEST_P(GroundGeneratorDialogTest, LoadGenerateAndCloseHandTheSceneToTheBaseEdito
     g.flag = 1;
     // The editor's old scene is replaced (and freed: the sanitizers see a
     // leak otherwise).
-    zu_baseed_setptrscn3d(zu_scn3d_new());
 
+    zu_tscn3d *old = zu_scn3d_new();
+    zu_baseed_setptrscn3d(old);
     act("Load", path.c_str());
     act("Generate");
+    // Generation turns the input pump with its progress window.
+    waitfor([old] { return zu_baseed_getptrscn3d() != old; }, "the generated scene");
     closebox();
     zu_groundgenerator_launch();
     EXPECT_FALSE(starved());
@@ -161,17 +183,13 @@ TEST_P(GroundGeneratorDialogTest, CancelledSelectionClearsThePicture)
 {
     g.bitmapheight = picture(16, 16, 0);
     g.bitmapground = picture(16, 16, 0);
-    step([this] {
-        EXPECT_NE(g.bitmapheight, nullptr);
-    });
     act("Ground bitmap", "");
-    step([this] {
-        EXPECT_EQ(g.bitmapground, nullptr);
-        EXPECT_NE(g.bitmapheight, nullptr);
-    });
+    waitfor([this] { return g.bitmapground == nullptr; }, "the ground picture cleared");
+    step([this] { EXPECT_NE(g.bitmapheight, nullptr); });
     closebox();
     zu_groundgenerator_launch();
     EXPECT_FALSE(starved());
+    EXPECT_EQ(g.bitmapheight, nullptr);
 }
 
 } // namespace

@@ -26,7 +26,10 @@ zu_tbitmap *picture(int sx, int sy, int grey = 0)
     return b;
 }
 
-std::vector<int> size(const zu_tbitmap *b) { return b == nullptr ? std::vector<int>{} : std::vector<int>{b->sizex, b->sizey}; }
+std::vector<int> size(const zu_tbitmap *b)
+{
+    return b == nullptr ? std::vector<int>{} : std::vector<int>{b->sizex, b->sizey};
+}
 
 class GroundGeneratorTest : public ZuFolderTest {
   protected:
@@ -183,8 +186,8 @@ TEST_F(GroundGeneratorTest, FileKeepsPicturesAndFlagAndAnEmptyGroundReadsAsNone)
 TEST_F(GroundGeneratorTest, FileWithoutFlagKeepsTheMode)
 {
     const bytes empty = zu_testchunk::chunk("VKPF", {});
-    bytes file = zu_testchunk::chunk("GRND", zu_testchunk::cat({zu_testchunk::value("VERS", 6481),
-                                                                 zu_testchunk::chunk("BHGH", empty)}));
+    bytes file = zu_testchunk::chunk(
+        "GRND", zu_testchunk::cat({zu_testchunk::value("VERS", 6481), zu_testchunk::chunk("BHGH", empty)}));
     g.flag = 0x5;
     EXPECT_EQ(load(file), 0);
     EXPECT_EQ(g.flag, 0x5);
@@ -221,8 +224,7 @@ TEST_F(GroundGeneratorTest, DamagedFilesLeaveTheStateUnchanged)
         {"garbage instead of a picture", zu_testchunk::chunk("GRND", zu_testchunk::chunk("BGRD", bytes(12, 0x41))),
          "[BGRD]"},
         {"a picture chunk without fields",
-         zu_testchunk::chunk("GRND", zu_testchunk::chunk("BHCL", zu_testchunk::chunk("VKPF", bytes(16, 0)))),
-         "[BHCL]"},
+         zu_testchunk::chunk("GRND", zu_testchunk::chunk("BHCL", zu_testchunk::chunk("VKPF", bytes(16, 0)))), "[BHCL]"},
     };
     for (const tcase &c : cases) {
         EXPECT_EQ(load(c.file), -1) << c.what;

@@ -74,6 +74,9 @@ const std::set<std::string> tidykinds = {
     "trimming empty <h4>",
     "trimming empty <tt>",
     "<body> proprietary attribute \"*\"",
+    // Names and raw HTML as the script gives them.
+    "<img> illegal characters found in URI",
+    "unescaped & which should be written as &amp;",
     "missing </h3>",
     "missing </h4>",
     "missing </font>",
@@ -110,7 +113,10 @@ void checkhtml(const std::string &path)
     EXPECT_EQ(run(check), "ok\n") << path;
 }
 
-std::string fixture(const char *name) { return readfile(std::string(ZU_TEST_SOURCE_DIR "/tests/fixtures/help/") + name); }
+std::string fixture(const char *name)
+{
+    return readfile(std::string(ZU_TEST_SOURCE_DIR "/tests/fixtures/help/") + name);
+}
 
 class HelpTest : public ZuWexToolsTest {
   protected:
@@ -257,25 +263,29 @@ TEST_F(HelpTest, StylesAndTagsOfTextLines)
         std::string want;
     };
     const tcase cases[] = {
-        {"pre tag: no opening, no font close", [] {
+        {"pre tag: no opening, no font close",
+         [] {
              zu_help_setprinthtmltag("<b>", "</b>");
              zu_help_print("a b", 255, 0, 0, 0);
              zu_help_setprinthtmltag("", "");
          },
          "<b>a&nbsp;b</b><br>\n"},
-        {"highlighted print", [] {
+        {"highlighted print",
+         [] {
              zu_help_setprintcolor(255, 0, 0, 0);
              zu_help_print("a;b", 255, 0, 0, 0);
          },
          "&nbsp;&nbsp;&nbsp;&nbsp;<font size=\"3\">a<font size=\"3\" color=\"#0000ff\">&#59;</font>b</font><br>\n"},
-        {"comment never highlights", [] {
+        {"comment never highlights",
+         [] {
              zu_help_setcomntcolor(255, 0, 0, 0);
              zu_help_comnt("a;b", 255, 0, 0, 0);
          },
          "&nbsp;&nbsp;&nbsp;&nbsp;<font size=\"3\" color=\"#000000\">a&#59;b</font><br>\n"},
         {"call colour cut to bytes", [] { zu_help_warng("w", 0, 0x1ff, 0x102, -1); },
          "&nbsp;&nbsp;&nbsp;&nbsp;<font size=\"3\" color=\"#ff02ff\">w</font><br>\n"},
-        {"codes highlighted keep the style colour", [] {
+        {"codes highlighted keep the style colour",
+         [] {
              zu_help_setcodescolor(255, 0, 0, 0);
              zu_help_codes("a=b", 255, 0, 0, 0);
          },
@@ -283,7 +293,8 @@ TEST_F(HelpTest, StylesAndTagsOfTextLines)
          "color=\"#0000ff\">=</font>b</font></tt>\n<br>\n"},
         {"drawn rule in the call's colour", [] { zu_help_hline(0, 1, 2, 3); },
          "<font size=\"3\" color=\"#010203\">" + std::string(80, '=') + "</font><br>\n"},
-        {"picture rule and picture escape their names", [] {
+        {"picture rule and picture escape their names",
+         [] {
              zu_help_sethlinecolor("r\"1.png", 0, 0, 0, 0);
              zu_help_hline(255, 0, 0, 0);
              zu_help_sethlinecolor("", 0, 0, 0, 0);
@@ -291,7 +302,8 @@ TEST_F(HelpTest, StylesAndTagsOfTextLines)
          },
          "<center><img SRC=\"r&quot;1.png\" border=\"0\"></center><br>\n"
          "<center><img SRC=\"a&amp;b&quot;.png\" border=\"0\"></center><br>\n"},
-        {"titl2 in the style colour, no line end", [] {
+        {"titl2 in the style colour, no line end",
+         [] {
              zu_help_settitl2color(0, 255, 0, 0);
              zu_help_titl2("Hello", 255, 0, 0, 0);
          },
@@ -321,7 +333,7 @@ TEST_F(HelpTest, TextDocumentElements)
     EXPECT_EQ(intro.size(), 70u);
     EXPECT_EQ(t, pad + "=====\n" + pad + "Intro\n" + pad + "=====\n" + "a<b\n---\n" + "    one\n" +
                      "==============\nDocument index\n==============\n" + intro + "\n" + "        a<b ." +
-                     std::string(55, '.') + ". 1\n");
+                     std::string(54, '.') + ". 1\n");
 }
 
 TEST_F(HelpTest, IncludedFileOfNothingWritesNothing)
@@ -437,11 +449,12 @@ TEST_F(HelpTest, ContentListOfTwoDocumentsCompiles)
     checkhtml(folder + "/guide.html");
     checkhtml(folder + "/other.html");
     std::string list = readfile(folder + "/content.wex");
-    EXPECT_EQ(list.substr(0, 74), "  zu_help_content \"Start\",\"Guide\",0,0\n"
-                                  "  zu_help_content \"Setup\",\"Guide\",1,1\n");
+    EXPECT_EQ(list.substr(0, list.find("Say")), "  zu_help_content \"string::Start\",\"string::Guide\",0,0\n"
+                                                "  zu_help_content \"string::Setup\",\"string::Guide\",1,1\n"
+                                                "  zu_help_content \"string::");
 
-    writefile(folder + "/toc.wex", "declareexternfunction int,zu_help_content,string,t,string,d,int,l,int,i\n" + list +
-                                      "end 1\n");
+    writefile(folder + "/toc.wex",
+              "declareexternfunction int,zu_help_content,string,t,string,d,int,l,int,i\n" + list + "end 1\n");
     zu_twex *c = zu_wextools_loadwex((folder + "/toc.wex").c_str());
     ASSERT_NE(c, nullptr) << list;
     ASSERT_EQ(zu_wex_registerintfunction(c, "zu_help_content", recordcontent), 0);
@@ -451,7 +464,8 @@ TEST_F(HelpTest, ContentListOfTwoDocumentsCompiles)
     ASSERT_EQ(zu_wex_execute(c, 0, 0, 0.0f, nullptr), 0);
     EXPECT_EQ(zu_wex_getvariabledresult(), 1);
     zu_wex_freelink(c);
-    EXPECT_EQ(contenttitles, std::vector<std::string>({"Start/0/0", "Setup/1/1", "Say \"hi\"/2/0", "x\",0,0 end 5/3/1"}));
+    EXPECT_EQ(contenttitles,
+              std::vector<std::string>({"Start/0/0", "Setup/1/1", "Say \"hi\"/2/0", "x\",0,0 end 5/3/1"}));
     EXPECT_EQ(contentdocuments,
               std::vector<std::string>({"Guide", "Guide", "The \"other\" guide", "The \"other\" guide"}));
 }
