@@ -21,9 +21,10 @@ constexpr int WALL = 384;     // block world's height
 constexpr int POLYGON3D = 1;  // the immediate polygon in world units
 constexpr int RENDERMAP = 12; // textured
 constexpr int OPENSUM = 383;  // block world: brighter cells are open
-// What a triangle costs in the scene before the weld, with its corners
-// and points and the arrays' slack.
+// What a triangle and a quad cost in the scene before the weld, with
+// their corners and points and the arrays' slack.
 constexpr int64_t TRIANGLEBYTES = 256;
+constexpr int64_t QUADBYTES = 320;
 
 struct tbuild {
     zu_tscn3d *scene;
@@ -175,8 +176,16 @@ int64_t cost(int nx, int ny)
 {
     const tgroundgenerator &s = ptr_tgroundgenerator;
     int64_t cells = (int64_t)nx * ny * BLOCK * BLOCK;
-    if (s.flag & ZU_GROUNDGENERATOR_WORLD)
-        return picturebytes(s.bitmapground) + picturebytes(s.bitmapgroundceiling) + cells * 6 * TRIANGLEBYTES;
+    if (s.flag & ZU_GROUNDGENERATOR_WORLD) {
+        // The quads of the open cells: floor, ceiling and a wall toward
+        // each closed neighbour.
+        int64_t quads = 0;
+        for (int y = 0; y < ny * BLOCK; y++)
+            for (int x = 0; x < nx * BLOCK; x++)
+                if (open(x, y))
+                    quads += 6 - open(x - 1, y) - open(x + 1, y) - open(x, y - 1) - open(x, y + 1);
+        return picturebytes(s.bitmapground) + picturebytes(s.bitmapgroundceiling) + quads * QUADBYTES;
+    }
     int kinds = (s.bitmapground != nullptr) + (s.bitmapgroundceiling != nullptr);
     int surfaces = s.bitmapheightceiling != nullptr ? 2 : 1;
     return (int64_t)kinds * nx * ny * TILE * TILE * 3 + cells * 2 * surfaces * TRIANGLEBYTES;
