@@ -18,6 +18,7 @@
 #include "zu_obj3d.h"
 #include "zu_octree.h"
 #include "zu_grapheditor.h"
+#include "zu_groundgenerator.h"
 #include "zu_light.h"
 #include "zu_scn3d.h"
 #include "zu_skin.h"
@@ -208,6 +209,17 @@ class SafeWriteTest : public ZuFolderTest {
         ZuFolderTest::TearDown();
     }
 
+    // The ground generator saves its own state: a copy of a picture as the
+    // height picture and a flag of each version.
+    void groundsave(int v)
+    {
+        zu_groundgenerator_install();
+        ptr_tgroundgenerator.flag = v;
+        ptr_tgroundgenerator.bitmapheight = zu_bitmap_copy(pictures[v]);
+        zu_groundgenerator_save("level.gnd");
+        zu_groundgenerator_free();
+    }
+
     // Every kind of saver, each with an old and a new target of other sizes.
     std::vector<saver> savers()
     {
@@ -309,6 +321,12 @@ class SafeWriteTest : public ZuFolderTest {
              [] {
                  std::vector<std::string> l = zu_test_consollines(2);
                  return (l[0] + l[1]).find("zu_grapheditor_save() error: map.grp not written") != std::string::npos;
+             }},
+            {"ground generator files", "level.gnd", [this] { groundsave(0); }, [this] { groundsave(1); }, true,
+             [] {
+                 std::vector<std::string> l = zu_test_consollines(2);
+                 return (l[0] + l[1]).find("zu_groundgenerator_save() error: level.gnd not written") !=
+                        std::string::npos;
              }},
             {"geometry", "scene.geo", [this] { zu_geom_save(geoms[0], "scene.geo"); },
              [this] { zu_geom_save(geoms[1], "scene.geo"); }, true, errorset},

@@ -34,6 +34,7 @@ const texception exceptions[] = {
     {"zu_winbox_fieldeditor.cpp", "control texts are cut with the script language's field splitter"},
     {"zu_winbox_fileselect.cpp", "file patterns are cut with the script language's field splitter"},
     {"zu_winbox_outline.cpp", "the outline cuts script lines with the script language's field splitter"},
+    {"zu_help.cpp", "included files are read with the script language's raw line reader"},
     {"zu_winbox_rsc.cpp", "window resource files are read with the script language's line reader and field splitter"},
 };
 

@@ -6,6 +6,8 @@ packages=(build-essential cmake pkg-config ccache libsdl2-dev libgles-dev libegl
           libgl1-mesa-dri libegl-mesa0 libgtest-dev zlib1g-dev sox)
 # Outside code and tools the picture tests check against.
 packages+=(libjpeg62-turbo-dev libsquish-dev imagemagick)
+# Checkers of the HTML the help writer tests write.
+packages+=(tidy python3-html5lib)
 # Real meshes the mesh object tests read through Assimp.
 packages+=(libassimp-dev assimp-testmodels)
 for what in "$@"; do
