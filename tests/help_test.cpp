@@ -13,7 +13,6 @@
 
 #include <cstdio>
 #include <fstream>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -89,14 +88,26 @@ void checkhtml(const std::string &path)
     std::string said = run("tidy -q -e '" + path + "' 2>&1");
     std::istringstream lines(said);
     std::string line;
-    const std::regex warning("^line [0-9]+ column [0-9]+ - Warning: (.*)$"), quoted("\"[^\"]*\"");
     while (std::getline(lines, line)) {
-        std::smatch m;
-        if (!std::regex_match(line, m, warning)) {
+        // "line N column M - Warning: what", quoted names in it made "*".
+        int l = 0, c = 0, at = -1;
+        const std::string tag = " - Warning: ";
+        size_t dash = line.find(tag);
+        if (sscanf(line.c_str(), "line %d column %d%n", &l, &c, &at) != 2 || dash == std::string::npos ||
+            (size_t)at != dash) {
             ADD_FAILURE() << path << ": tidy: " << line;
             continue;
         }
-        std::string kind = std::regex_replace(m[1].str(), quoted, "\"*\"");
+        std::string kind;
+        bool inquote = false;
+        for (char ch : line.substr(dash + tag.size())) {
+            if (ch == '"') {
+                if (!inquote) kind += "\"*\"";
+                inquote = !inquote;
+            } else if (!inquote) {
+                kind += ch;
+            }
+        }
         EXPECT_TRUE(tidykinds.count(kind)) << path << ": a new kind of tidy warning: " << line;
     }
     // html5lib builds the tree a browser would; every index link names an
