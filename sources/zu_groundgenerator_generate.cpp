@@ -73,9 +73,9 @@ void tiles(zu_tscn3d *scene, zu_twbwindow *w, zu_tbitmap *ground, const char *te
 
 // Height field corners: ground g and ceiling k where they meet.
 struct tfield {
-    int w, h; // corners across and down
+    int w = 0, h = 0; // corners across and down
     std::vector<int> g, k, gv, kv;
-    bool ceiling;
+    bool ceiling = false;
     int at(int i, int j) const { return j * w + i; }
 };
 
