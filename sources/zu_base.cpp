@@ -9,6 +9,8 @@
 #include "zu_mem.h"
 #include "zu_model.h"
 #include "zu_obj3d.h"
+#include "zu_path.h"
+#include "zu_pathfind.h"
 #include "zu_scn3d.h"
 #include "zu_skin.h"
 #include "zu_str.h"
@@ -72,12 +74,9 @@ void zu_base_free(zu_tbase *base)
     if (base->wxz) zu_mem_dealloc(base->wxz.get());
     base->wxz.address = 0;
     base->wxzsize = 0;
-    // Event boxes, graphs and paths come with their own modules; until then
-    // only their empty containers can be here.
-    if (base->eventbox) zu_xarray_free(base->eventbox.get());
-    base->eventbox.address = 0;
-    zu_array_freep32(base->nbpathfind, base->pathfind);
-    zu_array_freep32(base->nbpath, base->path);
+    zu_base_freeeventbox(base);
+    zu_base_freepathfind(base);
+    zu_base_freepath(base);
     zu_base_freebitmap(base);
     zu_base_freeshadow(base);
     zu_base_freebundle(base);
@@ -345,8 +344,12 @@ void zu_base_printstatus(zu_tbase *base)
     statusnumber("Nb light:", base->nblight);
     statusnumber("Nb shadow:", base->nbshadow);
     statusnumber("Nb pathfind:", base->nbpathfind);
-    statusnumber("Nb pathfind node:", 0);
+    int nodes = 0;
+    for (int i = 0; i < base->nbpathfind; i++) nodes += zu_pathfind_getnbnode(base->pathfind.get()[i].get());
+    statusnumber("Nb pathfind node:", nodes);
     statusnumber("Nb path:", base->nbpath);
-    statusnumber("Nb path key:", 0);
+    int keys = 0;
+    for (int i = 0; i < base->nbpath; i++) keys += zu_path_getnbkey(base->path.get()[i].get());
+    statusnumber("Nb path key:", keys);
     zu_winbox_showconsol(-1, -1);
 }

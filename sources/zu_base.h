@@ -5,7 +5,9 @@
 // Sources: zu_base.cpp (record, life, check, world, wxz, locks, light
 // list, status), zu_base_objects.cpp (model and actor lists),
 // zu_base_camera.cpp, zu_base_shadow.cpp, zu_base_bundle.cpp,
-// zu_base_script.cpp (script bindings).
+// zu_base_path.cpp, zu_base_pathfind.cpp, zu_base_eventbox.cpp (their
+// lists), zu_base_file.cpp (the level file), zu_base_script.cpp (script
+// bindings).
 #pragma once
 
 #include "zu_types.h"
@@ -317,3 +319,18 @@ zu_tmaterial3d *zu_base_getindexedbitmapmaterial3d(zu_tbase *base, int index);
 zu_tmaterial3d *zu_base_getnamedbitmapmaterial3d(zu_tbase *base, const char *name);
 // 0 when the material is not one of the base's.
 int zu_base_getbitmapmaterial3dindex(zu_tbase *base, zu_tmaterial3d *material);
+
+// ---- Path list ----
+
+int zu_base_freepath(zu_tbase *base);
+
+// ---- Path-finding graph list ----
+
+int zu_base_freepathfind(zu_tbase *base);
+
+// ---- Event-box list ----
+
+// Frees every box and the container; the next insertion makes a new one.
+int zu_base_freeeventbox(zu_tbase *base);
+
+// ---- Base file ----

@@ -175,6 +175,18 @@ void installbundles(zu_twex *c)
     ZU_BASE_BIND(c, zu_base_getbitmapmaterial3dindex);
 }
 
+// ---- Path list ----
+void installpaths(zu_twex *c) { (void)c; }
+
+// ---- Path-finding graph list ----
+void installpathfinds(zu_twex *c) { (void)c; }
+
+// ---- Event-box list ----
+void installeventboxes(zu_twex *c) { (void)c; }
+
+// ---- Base file ----
+void installfile(zu_twex *c) { (void)c; }
+
 } // namespace
 
 int zu_base_ginstall(zu_twex *c)
@@ -182,6 +194,10 @@ int zu_base_ginstall(zu_twex *c)
     installrecord(c);
     installobjects(c);
     installlights(c);
+    installpaths(c);
+    installpathfinds(c);
+    installeventboxes(c);
+    installfile(c);
     installcamera(c);
     installshadows(c);
     installbundles(c);

@@ -14,6 +14,10 @@
 #include "zu_render.h"
 #include "zu_field.h"
 #include "zu_fifo.h"
+#include "zu_importer3d.h"
+#include "zu_pathfind.h"
+#include "zu_path.h"
+#include "zu_eventbox.h"
 #include "zu_file.h"
 #include "zu_filechunck.h"
 #include "zu_filememory.h"
@@ -120,7 +124,7 @@ const tginstall installers[] = {
     zu_crypt_ginstall,       zu_driver_ginstall,     zu_dsp_ginstall,         zu_eng3d_ginstall,
     zu_fifo_ginstall,        zu_file_ginstall,       zu_filechunck_ginstall,  zu_filememory_ginstall,
     zu_filevirtual_ginstall, zu_network_ginstall,    zu_base_ginstall,        zu_actor_ginstall,
-    zu_model_ginstall,       zu_light_ginstall,
+    zu_model_ginstall,       zu_eventbox_ginstall,   zu_light_ginstall,
     zu_videostream_ginstall, zu_animatedsprite_ginstall,
     zu_groundgenerator_ginstall,
     zu_wex_ginstall,         zu_help_ginstall,
@@ -128,12 +132,13 @@ const tginstall installers[] = {
     zu_list_ginstall,        zu_kesta_ginstall,      zu_grapheditor_ginstall, zu_material3d_ginstall, zu_lowmem_ginstall,
     zu_mem_ginstall,
     zu_memarray_ginstall,    zu_memsecure_ginstall,  zu_mouse_ginstall,       zu_obj3d_ginstall,
-    zu_octree_ginstall,      zu_packfile_ginstall,   zu_screen_ginstall,      zu_fog_ginstall,        zu_shadow3d_ginstall,
+    zu_octree_ginstall,      zu_packfile_ginstall,   zu_path_ginstall,        zu_pathfind_ginstall,
+    zu_screen_ginstall,      zu_fog_ginstall,        zu_shadow3d_ginstall,
     zu_sound_ginstall,       zu_soundmixer_ginstall, zu_scn3d_ginstall,       zu_geom_ginstall,
     zu_str_ginstall,         zu_unicode_ginstall,    zu_sys_ginstall,         zu_profile_ginstall,
     zu_render_ginstall,      zu_virtualmem_ginstall, zu_font_ginstall,        zu_winbox_ginstall,
     zu_world3d_ginstall,     zu_skin_ginstall,
-    zu_xarray_ginstall,      zu_hashtable_ginstall,  zu_treenode_ginstall,    zu_plugin_ginstall,
+    zu_xarray_ginstall,      zu_hashtable_ginstall,  zu_treenode_ginstall,    zu_importer3d_ginstall, zu_plugin_ginstall,
 };
 
 void print(const char *text)
