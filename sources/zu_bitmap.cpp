@@ -145,6 +145,10 @@ void zu_bitmap_merge(zu_tbitmap *bitmap, zu_tbitmap *src_tbitmap)
     zu_mem_dealloc(bitmap->picture);
     zu_mem_dealloc(bitmap->palette);
     memcpy(bitmap, src_tbitmap, sizeof(zu_tbitmap));
+    // Both callbacks have run: a pair carried over would release the
+    // second's owner again when the first is freed.
+    bitmap->parentclass = nullptr;
+    bitmap->deleteparentclass = nullptr;
 }
 
 void *zu_bitmap_getparentclass(zu_tbitmap *bitmap) { return bitmap == nullptr ? nullptr : bitmap->parentclass; }

@@ -54,12 +54,10 @@ zu_tmaterial3d *appendmaterial(zu_tworld3d *world)
     return &world->material3d[world->nbmaterial3d - 1];
 }
 
-// The world's bitmap takes the other's picture; the other's record goes and
-// the parent-class pair copied with it is cleared, its callback already run.
+// The world's bitmap takes the other's picture; the other's record goes.
 void takepicture(zu_tbitmap *into, zu_tbitmap *from)
 {
     zu_bitmap_merge(into, from);
-    zu_bitmap_setparentclass(into, nullptr, nullptr);
     zu_mem_dealloc(from);
 }
 

@@ -106,6 +106,8 @@ TEST_F(BitmapTest, FreeCopyAndMergeKeepTheParentPairAndTheData)
     EXPECT_EQ(zu_bitmap_getpicture(b), bdata);
     zu_mem_dealloc(b);
     EXPECT_EQ(data(a)[5], 9);
+    // The second's pair was released with it: it does not come along.
+    EXPECT_EQ(zu_bitmap_getparentclass(a), nullptr);
 
     // Freeing calls the release callback once, with its object.
     zu_bitmap_setparentclass(a, &owner, release);
