@@ -673,8 +673,10 @@ void lights(zu_timporter3d *r, zu_tscn3d *scene)
         timporter3dlight *l = cell<timporter3dlight>(r->light, i);
         tstr name = "light_";
         zu_str_append(name, l->name);
-        int at = zu_scn3d_createsphere(scene, name, l->posx, l->posy, l->posz, l->radius, 4, 0, 2, 0, l->red, l->green, l->blue);
-        zu_obj3d_hide(zu_scn3d_getindexedobj3d(scene, at));
+        zu_scn3d_createsphere(scene, name, l->posx, l->posy, l->posz, l->radius, 4, 0, 2, 0, l->red, l->green, l->blue);
+        // The sphere is the scene's last object (creating it drops
+        // objects without faces, so its index is not known before).
+        zu_obj3d_hide(zu_scn3d_getindexedobj3d(scene, zu_scn3d_getnbobj3d(scene) - 1));
     }
     bar.close();
 }
