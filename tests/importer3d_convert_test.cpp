@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -213,8 +214,23 @@ TEST_P(Importer3dConvertTest, TexturedSceneTranscriptSceneAndTargetFiles)
     zu_importer3d_faceinsertchannel(r, 0, 0, 256, 0, 256, 256, 0, 0, 0, 0, "C:/art/stone.tga", render);
     zu_importer3d_objinsert(r, "pool", 0, 0, 0);
     quad(r, 1, "water");
+    // Object and face textures that do not load are passed over in silence.
+    zu_importer3d_objinsert(r, "post", 0, 0, 0);
+    char objectrender[ZU_STRSIZE] = "gm";
+    zu_importer3d_objinsertchannel(r, "tex/none.tga", objectrender, 0, 0, 0, 0);
+    quad(r, 4, "brick");
     zu_importer3d_objinsert(r, "window", 0, 0, 0);
     quad(r, 2, "glass");
+    char facerender[ZU_STRSIZE] = "gm";
+    zu_importer3d_faceinsertchannel(r, 0, 0, 256, 0, 256, 256, 0, 0, 0, 0, "missing.tga", facerender);
+    // Two faces naming one texture share its material.
+    zu_importer3d_objinsert(r, "steps", 0, 0, 0);
+    quad(r, 3, "brick");
+    for (int f = 0; f < 2; f++) {
+        zu_importer3d_faceinsertindexed(r, 0, 1, 2, "brick");
+        char stonerender[ZU_STRSIZE] = "m";
+        zu_importer3d_faceinsertchannel(r, 0, 0, 256, 0, 256, 256, 0, 0, 0, 0, "stone.tga", stonerender);
+    }
 
     closeconsole();
     std::vector<tline> lines = convert();
@@ -292,6 +308,12 @@ TEST_P(Importer3dConvertTest, TexturedSceneTranscriptSceneAndTargetFiles)
     EXPECT_EQ(zu_obj3d_getfacerender(wall, 0, 0), zu_render_getmodefromshortname("m"));
     EXPECT_EQ(facepicture(scene, wall, 1, 0), "stone");
     EXPECT_EQ(zu_obj3d_getfacerender(wall, 1, 0), zu_render_getmodefromshortname("gm"));
+    EXPECT_EQ(std::count(pictures.begin(), pictures.end(), "stone"), 1);
+    zu_tobj3d *steps = zu_scn3d_getnamedobj3d(scene, "steps");
+    ASSERT_NE(steps, nullptr);
+    ASSERT_EQ(zu_obj3d_getnbface(steps), 4);
+    EXPECT_EQ(zu_obj3d_getfacematerial(steps, 2, 0), zu_obj3d_getfacematerial(steps, 3, 0));
+    EXPECT_EQ(facepicture(scene, steps, 3, 0), "stone");
     zu_tobj3d *pool = zu_scn3d_getnamedobj3d(scene, "pool");
     ASSERT_NE(pool, nullptr);
     EXPECT_EQ(facepicture(scene, pool, 0, 0), "water");
@@ -446,6 +468,74 @@ TEST_P(Importer3dConvertTest, SkinnedObjectsAndMorphFrames)
     float x, y, z;
     zu_obj3d_getindexedmorphanim(head, 1, 1, &x, &y, &z);
     EXPECT_FLOAT_EQ(x, 3.0f);
+}
+
+// Zero-padded frame names: mrph1_arm_000 to mrph1_arm_012 fold into the
+// first as twelve morph frames.
+TEST_P(Importer3dConvertTest, ZeroPaddedMorphFrames)
+{
+    zu_importer3d_scenesetoptimizationlevel(r, 0);
+    for (int f = 0; f <= 12; f++) {
+        char name[32];
+        snprintf(name, sizeof name, "mrph1_arm_%03d", f);
+        zu_importer3d_objinsert(r, name, 0, 0, 0);
+        zu_importer3d_vertexinsert(r, 0, 0, 0);
+        zu_importer3d_vertexinsert(r, 1.0f + (float)f, 0, 0);
+        zu_importer3d_vertexinsert(r, 0, 1, 0);
+        zu_importer3d_faceinsertindexed(r, 0, 1, 2, "");
+    }
+    std::vector<std::string> lines = texts(convert());
+    ASSERT_NE(scene, nullptr);
+    EXPECT_EQ(objectnames(scene), (std::vector<std::string>{"mrph1_arm_000"}));
+    EXPECT_EQ(zu_obj3d_getnbmorphanim(zu_scn3d_getindexedobj3d(scene, 0)), 12);
+    auto at = std::find(lines.begin(), lines.end(), "Building morph...");
+    ASSERT_NE(at, lines.end());
+    EXPECT_EQ(*(at + 1), "mrph1_arm_001");
+    EXPECT_EQ(*(at + 12), "mrph1_arm_012");
+}
+
+// With the pivot centre, a face moved onto a bone whose first key turns it
+// is turned back by that key's rotation into the bone's own space.
+TEST_P(Importer3dConvertTest, SkinnedFaceTakesTheInverseOfTheBonesFirstKey)
+{
+    zu_importer3d_scenesetoptimizationlevel(r, 0);
+    zu_importer3d_scenesetxyzcenter(r, 0);
+    zu_importer3d_scenesetpivotcenter(r, 1);
+    zu_importer3d_objinsert(r, "skin", 0, 0, 0);
+    zu_importer3d_vertexinsert(r, 1, 0, 0);
+    zu_importer3d_vertexinsert(r, 2, 0, 0);
+    zu_importer3d_vertexinsert(r, 1, 0, 1);
+    zu_importer3d_faceinsertindexed(r, 0, 1, 2, "");
+    zu_importer3d_faceweight(r, 1, "arm", 1, "arm", 1, "arm");
+    zu_importer3d_objinsert(r, "arm", 0, 0, 0);
+    // A quarter turn about y.
+    zu_importer3d_objinsertanimangle(r, 0, 0, 0, 0, 2048, 0);
+    convert();
+    ASSERT_NE(scene, nullptr);
+    zu_tobj3d *arm = zu_scn3d_getnamedobj3d(scene, "arm");
+    ASSERT_NE(arm, nullptr);
+    ASSERT_EQ(zu_obj3d_getnbface(arm), 1);
+    // The corner at (2, 0, 0), turned back by the key and then by the key
+    // track the arm keeps, comes out where it was.
+    zu_teng3dquatern *q = zu_eng3d_quaternnew();
+    zu_obj3d_getindexedquaternanim(arm, 0, q);
+    zu_teng3dmatrix *m = zu_eng3d_newmatrix();
+    zu_eng3d_quaterntomatrix(q, m);
+    for (int k = 0; k < 3; k++) {
+        float x, y, z, ox, oy, oz;
+        zu_obj3d_getpointface(arm, 0, k, &x, &y, &z);
+        zu_eng3d_transform3d(m, x, y, z, &ox, &oy, &oz);
+        const float want[3][3] = {{1, 0, 0}, {2, 0, 0}, {1, 0, 1}};
+        EXPECT_NEAR(ox, want[k][0], 1e-4) << k;
+        EXPECT_NEAR(oy, want[k][1], 1e-4) << k;
+        EXPECT_NEAR(oz, want[k][2], 1e-4) << k;
+    }
+    // And the stored corner itself is turned: not where the skin had it.
+    float x, y, z;
+    zu_obj3d_getpointface(arm, 0, 1, &x, &y, &z);
+    EXPECT_GT(std::fabs(x - 2.0f) + std::fabs(z), 1.0f);
+    zu_eng3d_freematrix(m);
+    zu_eng3d_quaternfree(q);
 }
 
 // Lights baked at each optimisation level: a lamp that reaches part of a
