@@ -19,6 +19,7 @@
 #include "zu_xarray.h"
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -742,6 +743,52 @@ void morphs(zu_tscn3d *scene)
     }
 }
 
+// Record object i is scene object i only until the scene drops objects
+// (a light's sphere checks the scene, morph frames and welding delete
+// objects). Each record object's scene object carries a tag of its index
+// in its settings tree from the object step to the explosion, so that the
+// face mapping and the explosion reach the object they were meant for.
+const char *const TAGKEY = "importer3d_object";
+
+void tagobjects(zu_tscn3d *scene, int n)
+{
+    for (int i = 0; i < n; i++) {
+        zu_tobj3d *object = zu_scn3d_getindexedobj3d(scene, i);
+        if (object == nullptr || zu_obj3d_getfield(object) != nullptr) continue;
+        char value[16];
+        snprintf(value, sizeof value, "%d", i);
+        zu_tfield *tag = zu_field_new();
+        zu_field_insertkey(tag, TAGKEY, value, "");
+        zu_obj3d_setfield(object, tag);
+    }
+}
+
+int tagof(zu_tobj3d *object)
+{
+    zu_tfield *field = zu_obj3d_getfield(object);
+    const char *value = field == nullptr ? nullptr : zu_field_getnamedkeyvalue(field, TAGKEY);
+    return value == nullptr ? -1 : atoi(value);
+}
+
+// The scene object of record object i, -1 when it is gone.
+int taggedobject(zu_tscn3d *scene, int i)
+{
+    for (int k = 0; k < zu_scn3d_getnbobj3d(scene); k++)
+        if (tagof(zu_scn3d_getindexedobj3d(scene, k)) == i) return k;
+    return -1;
+}
+
+// Parts split off an object may have copied its tag: every tag goes.
+void untagobjects(zu_tscn3d *scene)
+{
+    for (int k = 0; k < zu_scn3d_getnbobj3d(scene); k++) {
+        zu_tobj3d *object = zu_scn3d_getindexedobj3d(scene, k);
+        if (tagof(object) < 0) continue;
+        zu_field_free(zu_obj3d_getfield(object));
+        zu_obj3d_setfield(object, nullptr);
+    }
+}
+
 void facemaps(zu_timporter3d *r, zu_tscn3d *scene)
 {
     int n = count(r->obj), nbmaterial = count(r->material);
@@ -752,7 +799,7 @@ void facemaps(zu_timporter3d *r, zu_tscn3d *scene)
             int mi = cell<timporter3dface>(o->face, j)->material;
             map = mi >= 0 && mi < nbmaterial && cell<tmaterial>(r->material, mi)->facemap != 0;
         }
-        if (map) zu_obj3d_facemap(zu_scn3d_getindexedobj3d(scene, i), -1);
+        if (map) zu_obj3d_facemap(zu_scn3d_getindexedobj3d(scene, taggedobject(scene, i)), -1);
     }
 }
 
@@ -845,6 +892,7 @@ zu_tscn3d *zu_importer3d_convert(zu_timporter3d *importer)
     skinning(r, q);
     objects(r, scene, textures);
     parameters(r, scene);
+    tagobjects(scene, count(r->obj));
     lights(r, scene);
     zu_eng3d_quaternfree(q);
 
@@ -864,11 +912,14 @@ zu_tscn3d *zu_importer3d_convert(zu_timporter3d *importer)
         zu_scn3d_weld(scene);
     }
     facemaps(r, scene);
-    if (r->optimizationlevel != 0)
+    if (r->optimizationlevel != 0) {
         for (int i = count(r->obj) - 1; i >= 0; i--) {
             int explode = cell<tobj>(r->obj, i)->explode;
-            if (explode != 0) zu_scn3d_explodeobj3d(scene, i, (float)explode);
+            int at = explode != 0 ? taggedobject(scene, i) : -1;
+            if (at >= 0) zu_scn3d_explodeobj3d(scene, at, (float)explode);
         }
+    }
+    untagobjects(scene);
     flash("Checking...");
     zu_scn3d_rebuildnormal(scene);
     zu_scn3d_check(scene);

@@ -538,6 +538,35 @@ TEST_P(Importer3dConvertTest, SkinnedFaceTakesTheInverseOfTheBonesFirstKey)
     zu_eng3d_quaternfree(q);
 }
 
+// The face mapping reaches the object it was asked for even after the
+// scene dropped an object before it (an empty node, dropped when the
+// light's sphere checks the scene), and leaves no mark in the objects.
+TEST_P(Importer3dConvertTest, FaceMapFollowsItsObjectWhenEarlierObjectsAreDropped)
+{
+    zu_importer3d_scenesetoptimizationlevel(r, 0);
+    zu_importer3d_objinsert(r, "root", 0, 0, 0);
+    zu_importer3d_objsetempty(r, 1);
+    zu_importer3d_objinsert(r, "tile", 0, 0, 0);
+    zu_importer3d_objsetfacemap(r, 1);
+    quad(r, 0, "");
+    zu_importer3d_lightinsert(r, "lamp", 0, -5, 0, 3, 255, 255, 255);
+    convert();
+    ASSERT_NE(scene, nullptr);
+    EXPECT_EQ(zu_scn3d_getnamedobj3d(scene, "root"), nullptr);
+    zu_tobj3d *tile = zu_scn3d_getnamedobj3d(scene, "tile");
+    ASSERT_NE(tile, nullptr);
+    float mapped = 0;
+    for (int f = 0; f < zu_obj3d_getnbface(tile); f++)
+        for (int k = 0; k < 3; k++) {
+            float u, v;
+            zu_obj3d_getpointfacecoordmap(tile, f, 0, k, &u, &v);
+            mapped += std::fabs(u) + std::fabs(v);
+        }
+    EXPECT_GT(mapped, 0.0f);
+    for (int i = 0; i < zu_scn3d_getnbobj3d(scene); i++)
+        EXPECT_EQ(zu_obj3d_getfield(zu_scn3d_getindexedobj3d(scene, i)), nullptr) << i;
+}
+
 // Lights baked at each optimisation level: a lamp that reaches part of a
 // floor and one whose sphere (radius about 0.17) is not above twice the
 // welding size of 32 / 256, over an ambient light of 10, 20, 30.
