@@ -10,6 +10,10 @@
 // added at level 2. Filling the record and writing the OBJ text are not
 // timed.
 // Counters: triangles in, faces out, CPU ms per conversion.
+// The conversion builds each object's face octree at least twice, and that
+// build grows much faster than the object's face count: the 1M-triangle
+// record (5,000 faces an object) takes hours. --benchmark_filter=/16/ runs
+// the smaller record alone.
 #include <benchmark/benchmark.h>
 
 #include <assimp/Importer.hpp>
