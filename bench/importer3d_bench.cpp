@@ -113,8 +113,8 @@ std::string objtext(int n)
             text += line;
             for (int x = 0; x < n; x++) {
                 int p = base + y * (n + 1) + x;
-                snprintf(line, sizeof line, "f %d/%d %d/%d %d/%d\nf %d/%d %d/%d %d/%d\n", p, p, p + 1, p + 1,
-                         p + n + 2, p + n + 2, p, p, p + n + 2, p + n + 2, p + n + 1, p + n + 1);
+                snprintf(line, sizeof line, "f %d/%d %d/%d %d/%d\nf %d/%d %d/%d %d/%d\n", p, p, p + 1, p + 1, p + n + 2,
+                         p + n + 2, p, p, p + n + 2, p + n + 2, p + n + 1, p + n + 1);
                 text += line;
             }
         }

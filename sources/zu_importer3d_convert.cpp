@@ -207,8 +207,8 @@ void camerakeys(zu_timporter3d *r, zu_tscn3d *scene)
 {
     for (int i = 0; i < count(r->camera); i++) {
         timporter3dcamera *c = cell<timporter3dcamera>(r->camera, i);
-        zu_scn3d_insertcameraanimangle(scene, zu_scn3d_getnbcameraanim(scene), c->posx, c->posy, c->posz, zu_ftoi(c->angx),
-                                       zu_ftoi(c->angy), zu_ftoi(c->angz));
+        zu_scn3d_insertcameraanimangle(scene, zu_scn3d_getnbcameraanim(scene), c->posx, c->posy, c->posz,
+                                       zu_ftoi(c->angx), zu_ftoi(c->angy), zu_ftoi(c->angz));
     }
 }
 
@@ -426,7 +426,8 @@ void transferfaces(zu_timporter3d *r, zu_teng3dquatern *q, tprogress &bar)
             for (int k = 0; k < 3; k++) {
                 int p = f->point[k].vertex;
                 timporter3dvertex *corner = cell<timporter3dvertex>(o->vertex, p);
-                float x = corner->x + o->posx - bone->posx, y = corner->y + o->posy - bone->posy, z = corner->z + o->posz - bone->posz;
+                float x = corner->x + o->posx - bone->posx, y = corner->y + o->posy - bone->posy,
+                      z = corner->z + o->posz - bone->posz;
                 if (rotation != nullptr) zu_eng3d_transform3d(rotation, x, y, z, &x, &y, &z);
                 copy.point[k].vertex = count(bone->vertex);
                 timporter3dvertex *added = static_cast<timporter3dvertex *>(zu_xarray_insertcellend(bone->vertex));
@@ -618,7 +619,8 @@ void parameters(zu_timporter3d *r, zu_tscn3d *scene)
             if (m->collisionid != 0) s.hascollision = true, s.collision = m->collisionid;
             s.hide |= m->hidden != 0;
             if (m->lod != 0) s.lod = true, s.lodvalue = m->lod;
-            if (m->zlimit != 0 && (r->optimizationlevel != 0 || o->explode == 0)) s.haszlimit = true, s.zlimit = m->zlimit;
+            if (m->zlimit != 0 && (r->optimizationlevel != 0 || o->explode == 0))
+                s.haszlimit = true, s.zlimit = m->zlimit;
             if (m->twosided) zu_obj3d_setfaceflag(object, j, zu_obj3d_getfaceflag(object, j) | 1);
             if (m->effectchannel != 3) zu_obj3d_setfaceeffectchannel(object, j, m->effectchannel);
             s.smooth |= m->smoothlight != 0;

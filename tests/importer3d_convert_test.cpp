@@ -102,7 +102,10 @@ std::vector<std::string> picturenames(zu_tscn3d *scene)
     return names;
 }
 
-bool has(const std::vector<std::string> &v, const std::string &s) { return std::find(v.begin(), v.end(), s) != v.end(); }
+bool has(const std::vector<std::string> &v, const std::string &s)
+{
+    return std::find(v.begin(), v.end(), s) != v.end();
+}
 
 std::vector<std::string> objectnames(zu_tscn3d *scene)
 {
