@@ -2,6 +2,7 @@
 // their parsing, release of everything a record owns, the picture loader's
 // bare-name fallback, and the script bindings (order, kinds, null records).
 #include "zu_testimporter3d.h"
+#include "zu_testwex.h"
 
 #include "zu_bitmap.h"
 #include "zu_scn3d.h"
@@ -182,9 +183,13 @@ TEST_F(Importer3dTest, LoadBitmapFallsBackToTheBareNameHere)
         const char *path;
         int sizex; // 0: nothing loads
     } cases[] = {
-        {"wall.tga", 8},        {"C:/art/wall.tga", 8},  {"/no/such/folder/wall.tga", 8},
+        {"wall.tga", 8},
+        {"C:/art/wall.tga", 8},
+        {"/no/such/folder/wall.tga", 8},
         // The picture loader itself tries every kind under the bare name.
-        {"C:/art/wall.png", 8}, {"C:/art/floor.tga", 0}, {"", 0},
+        {"C:/art/wall.png", 8},
+        {"C:/art/floor.tga", 0},
+        {"", 0},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.path);
@@ -413,5 +418,43 @@ TEST_F(Importer3dScriptTest, ChannelWrappersCutTheirOwnCopyOfTheRender)
     EXPECT_STREQ(f->channeltexture[0], "brick.tga");
     EXPECT_EQ((std::vector<float>{f->point[0].v[0], f->point[1].u[0], f->point[2].v[0]}),
               (std::vector<float>{1.5f, 256.0f, 256.0f}));
+    zu_importer3d_free(im);
+}
+
+// A record filled by a compiled script through the standard header.
+using Importer3dWexTest = ZuWithWexTools<ZuImporter3dTest>;
+
+TEST_F(Importer3dWexTest, ScriptFillsARecord)
+{
+    int32_t address = zu_testrunwexfile(
+        {"dim im,long", "dim n,int", "im = zu_importer3d_new()", "zu_importer3d_scenesetambientlight im, -5, 300, 128",
+         "zu_importer3d_materialinsert im, \"string::mt_stone\"",
+         "zu_importer3d_materialinsertchannel im, 0, \"string::C:/art/stone.tga\", \"string::xyz\", 300, -4, 128, 255",
+         "zu_importer3d_objinsert im, \"string::wall\", 1.5, 2.0, 3.0",
+         "zu_importer3d_objinsertchannel im, \"string::\", \"string::gmt_wall\", 1, 2, 3, 4",
+         "zu_importer3d_faceinsert im, 0.0, 0.0, 0.0, 1.0, 0.0, 0.0, 0.0, 1.0, 0.0, \"string::MT_STONE\"",
+         "zu_importer3d_faceinsertchannel im, 0, 0, 256, 0, 0, 256, 255, 1, 2, 3, \"string::C:/art/brick.tga\", "
+         "\"string::gma_glass\"",
+         "zu_importer3d_faceweight im, 10, \"string::bone\", 20, \"string::bone\", 30, \"string::arm\"",
+         "zu_importer3d_lightinsert im, \"string::lamp\", 0.0, 0.0, 0.0, 5.0, 255, 255, 255",
+         "zu_importer3d_sceneinsertcameratarget im, 0.0, 0.0, 0.0, 0.0, 0.0, 100.0, 2048", "n = im", "end n"});
+    auto *im = zu_ptr<zu_timporter3d>((uint32_t)address);
+    ASSERT_NE(im, nullptr);
+    EXPECT_EQ((std::vector<int>{im->ambientred, im->ambientgreen, im->ambientblue}), (std::vector<int>{0, 255, 128}));
+    timporter3dmaterial *m = zu_importer3d_getmaterial(im, 0);
+    EXPECT_STREQ(m->channeltexture[0], "C:/art/stone.tga");
+    EXPECT_STREQ(m->channelrender[0], "mt");
+    EXPECT_EQ(m->used, 1);
+    timporter3dobj *o = zu_importer3d_getobj(im, 0);
+    EXPECT_EQ((std::vector<float>{o->posx, o->posy, o->posz}), (std::vector<float>{1.5f, 2, 3}));
+    EXPECT_STREQ(o->channelrender[0], "gmt");
+    EXPECT_EQ(o->flags, ZU_IMPORTER3D_OBJWEIGHTED);
+    timporter3dface *f = zu_importer3d_objgetface(o, 0);
+    EXPECT_STREQ(f->channeltexture[0], "brick.tga");
+    EXPECT_STREQ(f->channelrender[0], "gma");
+    EXPECT_EQ((std::vector<float>{f->point[1].u[0], f->point[2].v[0]}), (std::vector<float>{256, 256}));
+    EXPECT_STREQ(zu_importer3d_vertexgetweight(zu_importer3d_objgetvertex(o, 2), 0)->objname, "arm");
+    EXPECT_EQ(zu_importer3d_getnblight(im), 1);
+    EXPECT_EQ(zu_importer3d_getcamera(im, 0)->angz, 2048.0f);
     zu_importer3d_free(im);
 }
