@@ -210,6 +210,10 @@ struct zu_timporter3d {
     zu_txarray *obj;        // timporter3dobj cells
     zu_txarray *light;      // timporter3dlight cells
     zu_txarray *camera;     // timporter3dcamera cells
+    // The material the last face found and its index + 1 (0: none): faces
+    // mostly name the material of the face before them.
+    tstr lastmaterial;
+    int32_t lastmaterialfound;
 };
 
 int zu_importer3d_ginstall(zu_twex *wexclass);

@@ -14,10 +14,17 @@ namespace {
 
 int clamp255(int v) { return v < 0 ? 0 : v > 255 ? 255 : v; }
 
-// A new zero-filled cell at the end of a list; cells are not cleared by
-// the container.
+// A new zero-filled cell at the end of a list. A full fast array grows by
+// at most 32 spare cells at a time, which makes a list of a million faces
+// copy itself tens of thousands of times: a full list doubles its
+// capacity first (cells inserted and deleted again keep their room).
 template <typename T> T *append(zu_txarray *list)
 {
+    int n = list->nbused;
+    if (list->type == zu_xarray_typefastarray && n == list->nbcell && n >= 64) {
+        zu_xarray_insertblock(list, n, n);
+        zu_xarray_deleteblock(list, n, n);
+    }
     T *cell = static_cast<T *>(zu_xarray_insertcellend(list));
     memset(static_cast<void *>(cell), 0, sizeof(T));
     return cell;
@@ -102,13 +109,22 @@ void appendweight(timporter3dobj *o, timporter3dvertex *v, int weight, const cha
     w->weight = weight;
 }
 
-// First material of that name, case ignored; it is marked used.
+// First material of that name, case ignored; it is marked used. Materials
+// are only appended and never renamed, so a name found once keeps its
+// first match.
 int findmaterial(zu_timporter3d *im, const char *name)
 {
+    if (im->lastmaterialfound > 0 && zu_str_cmpcase(im->lastmaterial, name) == 0) {
+        int i = im->lastmaterialfound - 1;
+        static_cast<timporter3dmaterial *>(zu_xarray_getcell(im->material, i, 0))->used = 1;
+        return i;
+    }
     for (int i = 0, n = zu_xarray_getnbcell(im->material); i < n; i++) {
         auto *m = static_cast<timporter3dmaterial *>(zu_xarray_getcell(im->material, i, 0));
         if (zu_str_cmpcase(m->name, name) == 0) {
             m->used = 1;
+            zu_str_copy(im->lastmaterial, name);
+            im->lastmaterialfound = i + 1;
             return i;
         }
     }

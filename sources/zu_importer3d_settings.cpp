@@ -254,8 +254,10 @@ void zu_importer3d_editfield(zu_timporter3d *im)
         zu_winbox_addselect(3, "Quit and import", 0);
         int choice = zu_winbox_listselect(nullptr, nullptr, -1, -1, 0);
         if (choice == 0) {
+            // A field loaded in the editor replaces the tree, which the
+            // editor has freed already.
             zu_tfield *edited = zu_winbox_field(im->field, "Importer3d", nullptr, -1, -1);
-            if (edited != nullptr && edited != im->field) zu_importer3d_insertfield(im, edited);
+            if (edited != nullptr) im->field = edited;
         } else if (choice == 1) {
             zu_importer3d_updatefield(im);
         } else if (choice == 2) {
