@@ -1,8 +1,980 @@
-// Velkoran Zu scene import: the conversion into an engine scene and world.
+// Velkoran Zu scene import: the conversion of a filled importer record into
+// an engine scene and, when target files are named, a saved scene and a
+// sectored world. Each step prints its progress on the console; the order
+// of the steps is what the result depends on, so it is kept as one long
+// walk from options to saves.
 #include "zu_importer3d.h"
+
+#include "zu_bitmap.h"
+#include "zu_eng3d.h"
+#include "zu_field.h"
+#include "zu_material3d.h"
+#include "zu_mem.h"
+#include "zu_obj3d.h"
+#include "zu_scn3d.h"
+#include "zu_str.h"
+#include "zu_sys.h"
+#include "zu_winbox.h"
+#include "zu_world3d.h"
+#include "zu_xarray.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <strings.h>
+#include <unordered_map>
+#include <vector>
+
+namespace {
+
+using tmaterial = timporter3dmaterial;
+using tobj = timporter3dobj;
+
+// List access: the lists are arrays of fixed cells that only grow at their
+// end, and a released list reads as empty.
+int count(zu_txarray *list) { return list == nullptr ? 0 : zu_xarray_getnbcell(list); }
+template <typename T> T *cell(zu_txarray *list, int i) { return static_cast<T *>(zu_xarray_getcell(list, i, 0)); }
+
+// Console ------------------------------------------------------------------------
+
+void print(const char *text) { zu_winbox_printconsol(text); }
+
+// A console line drawn at once.
+void flash(const char *text)
+{
+    zu_winbox_printconsol(text);
+    zu_winbox_showconsol(-1, -1);
+}
+
+void printred(const char *text) { zu_winbox_printcolorconsol(text, zu_bitmap_pixelconvert24to16(255, 0, 0)); }
+
+// A progress window redrawn only when its integer value changes.
+struct tprogress {
+    zu_twbwindow *window = nullptr;
+    const char *label = "";
+    int last = -1;
+
+    void open(const char *text)
+    {
+        window = zu_winbox_installprogress(-1, -1);
+        label = text;
+        last = -1;
+    }
+    void step(int64_t i, int64_t n)
+    {
+        int value = n > 0 ? (int)(i * 256 / n) : 0;
+        if (value == last) return;
+        last = value;
+        zu_winbox_progress(window, label, 0, value);
+    }
+    void close(const char *text = nullptr)
+    {
+        zu_winbox_progress(window, text != nullptr ? text : label, 0, 256);
+        zu_winbox_uninstallprogress(window);
+        window = nullptr;
+    }
+};
+
+// Names --------------------------------------------------------------------------
+
+// Render mode of a short name, -1 when the name is none of the 26.
+int knownrender(const char *name)
+{
+    if (name == nullptr || name[0] == 0) return -1;
+    return zu_render_getmodefromshortname(name);
+}
+
+bool islight(const char *name) { return strncasecmp(name, "light_", 6) == 0; }
+
+// The scene object of that name, -1 when none.
+int objectindex(zu_tscn3d *scene, const char *name)
+{
+    zu_tobj3d *o = zu_scn3d_getnamedobj3d(scene, name);
+    return o == nullptr ? -1 : zu_scn3d_getobj3dindex(scene, o);
+}
+
+// Strings the record owns: allocated to their length + 1.
+char *duplicate(const char *text)
+{
+    if (text == nullptr) return nullptr;
+    int n = (int)strlen(text) + 1;
+    char *copy = static_cast<char *>(zu_mem_alloc(n));
+    memcpy(copy, text, n);
+    return copy;
+}
+
+void releasefacestrings(timporter3dface *f)
+{
+    for (int ch = 0; ch < 4; ch++) {
+        zu_mem_dealloc(f->channelrender[ch]);
+        zu_mem_dealloc(f->channeltexture[ch]);
+        f->channelrender[ch] = nullptr;
+        f->channeltexture[ch] = nullptr;
+    }
+}
+
+// Faces with their strings, vertices with their weight lists: emptied, or
+// released with their lists when release is set.
+void dropgeometry(tobj *o, bool release)
+{
+    for (int j = 0; j < count(o->face); j++)
+        releasefacestrings(cell<timporter3dface>(o->face, j));
+    for (int j = 0; j < count(o->vertex); j++) {
+        timporter3dvertex *v = cell<timporter3dvertex>(o->vertex, j);
+        if (v->weight != nullptr) zu_xarray_free(v->weight);
+        v->weight = nullptr;
+    }
+    if (release) {
+        if (o->face != nullptr) zu_xarray_free(o->face);
+        if (o->vertex != nullptr) zu_xarray_free(o->vertex);
+        if (o->animkey != nullptr) zu_xarray_free(o->animkey);
+        o->face = o->vertex = o->animkey = nullptr;
+        return;
+    }
+    if (o->face != nullptr) zu_xarray_deleteall(o->face);
+    if (o->vertex != nullptr) zu_xarray_deleteall(o->vertex);
+}
+
+// Textures -----------------------------------------------------------------------
+
+// Pictures inserted by name during one conversion: loading a file again
+// would give the same picture, so a name already inserted keeps its scene
+// material as long as no other file has replaced that material's picture
+// since (the scene replaces a material's picture when a picture of the
+// same name is inserted).
+struct ttextures {
+    std::unordered_map<std::string, int> index; // path -> scene material, -1 not loadable
+    std::vector<std::string> last;              // scene material -> path of its picture
+
+    // The scene material of the picture at path inserted with compression
+    // crunch, -1 when it does not load.
+    int insert(zu_tscn3d *scene, const char *path, int crunch)
+    {
+        auto found = index.find(path);
+        if (found != index.end()) {
+            int m = found->second;
+            if (m < 0) return -1;
+            if (m < (int)last.size() && last[m] == path) {
+                zu_material3d_setcompression(zu_scn3d_getindexedmaterial3d(scene, m), crunch);
+                return m;
+            }
+        }
+        zu_tbitmap *picture = zu_importer3d_loadbitmap(path);
+        if (picture == nullptr) {
+            index[path] = -1;
+            return -1;
+        }
+        int m = zu_scn3d_insertmaterial3d(scene, picture, crunch);
+        index[path] = m;
+        if (m >= (int)last.size()) last.resize(m + 1);
+        last[m] = path;
+        return m;
+    }
+    // A material whose picture was set outside insert.
+    void replaced(int m)
+    {
+        if (m >= 0 && m < (int)last.size()) last[m].clear();
+    }
+};
+
+// Steps ---------------------------------------------------------------------------
+
+void writeoptions(zu_timporter3d *r)
+{
+    char text[32];
+    snprintf(text, sizeof text, "%d", (int)r->optimizationlevel);
+    zu_field_setnamedkeyvalue(zu_sys_getfield(), "importer_optimizationlevel", text);
+}
+
+void writecompression(zu_timporter3d *r)
+{
+    static const char *const names[] = {"rgb", "paletted", "zutc", "dct", "vq"};
+    if (r->texturecompression >= 0 && r->texturecompression <= 4)
+        zu_field_setnamedkeyvalue(zu_sys_getfield(), "importer_texturecompression", names[r->texturecompression]);
+}
+
+void defaultmaterial(zu_timporter3d *r)
+{
+    if (count(r->material) != 0) return;
+    tstr name = "Nullmaterial", texture = "", render = "gm_nullmaterial";
+    zu_importer3d_materialinsert(r, name);
+    zu_importer3d_materialinsertchannel(r, nullptr, texture, render, 255, 255, 255, 255);
+}
+
+void camerakeys(zu_timporter3d *r, zu_tscn3d *scene)
+{
+    for (int i = 0; i < count(r->camera); i++) {
+        timporter3dcamera *c = cell<timporter3dcamera>(r->camera, i);
+        zu_scn3d_insertcameraanimangle(scene, zu_scn3d_getnbcameraanim(scene), c->posx, c->posy, c->posz,
+                                       zu_ftoi(c->angx), zu_ftoi(c->angy), zu_ftoi(c->angz));
+    }
+}
+
+// The material's renderer switches on a scene material.
+void switches(zu_tmaterial3d *target, const tmaterial *m)
+{
+    zu_material3d_setmipmap(target, m->mipmap);
+    zu_material3d_setfiltering(target, m->filtering);
+    zu_material3d_setcompression(target, m->compression);
+    zu_material3d_setdynamic(target, m->dynamic);
+}
+
+// The frames texture0, texture1 ... beside the texture of a material.
+void animationframes(zu_tscn3d *scene, const tmaterial *m, const char *texture, int base, tprogress &bar, int64_t i,
+                     int64_t n, ttextures &textures)
+{
+    tstr directory, name, extension;
+    zu_str_getfiledirectory(directory, texture);
+    zu_str_getfilename(name, texture);
+    zu_str_getfileextension(extension, texture);
+    for (int frame = 0;; frame++) {
+        tstr framename, path;
+        snprintf(framename, sizeof framename, "%s%d", name, frame);
+        zu_tmaterial3d *target = zu_scn3d_getnamedmaterial3d(scene, framename);
+        if (target == nullptr) {
+            snprintf(path, sizeof path, "%s%s.%s", directory, framename, extension);
+            zu_tbitmap *picture = zu_importer3d_loadbitmap(path);
+            if (picture == nullptr) {
+                if (frame == 0) zu_material3d_disableanimation(zu_scn3d_getindexedmaterial3d(scene, base));
+                return;
+            }
+            print(path);
+            bar.step(i, n);
+            int at = zu_scn3d_insertmaterial3d(scene, picture, m->compression);
+            textures.replaced(at);
+            target = zu_scn3d_getindexedmaterial3d(scene, at);
+        }
+        switches(target, m);
+        zu_material3d_setanimationtypetexture(target);
+        zu_material3d_setanimationspeed(target, m->animspeed);
+        zu_material3d_setanimationsize(target, m->animsizex, m->animsizey);
+    }
+}
+
+bool materials(zu_timporter3d *r, zu_tscn3d *scene, ttextures &textures)
+{
+    bool error = false;
+    print("");
+    print("Importing materials...");
+    tprogress bar;
+    bar.open("Importing materials...");
+    int n = count(r->material);
+    for (int i = 0; i < n; i++) {
+        bar.step(i, n);
+        tmaterial *m = cell<tmaterial>(r->material, i);
+        if (!m->used) continue;
+        for (int ch = 0; ch < 4; ch++) {
+            zu_tbitmap *picture = m->channelbitmap[ch];
+            if (picture != nullptr) {
+                print(zu_bitmap_getname(picture));
+                m->channelscnmaterial[ch] = zu_scn3d_insertmaterial3d(scene, picture, m->compression);
+                textures.replaced(m->channelscnmaterial[ch]);
+                continue;
+            }
+            const char *texture = m->channeltexture[ch];
+            if (texture[0] == 0) continue;
+            tstr name;
+            zu_str_getfilename(name, texture);
+            zu_tmaterial3d *existing = zu_scn3d_getnamedmaterial3d(scene, name);
+            if (existing != nullptr) {
+                m->channelscnmaterial[ch] = zu_scn3d_getmaterial3dindex(scene, existing);
+            } else {
+                print(texture);
+                zu_tbitmap *loaded = zu_importer3d_loadbitmap(texture);
+                if (loaded != nullptr) {
+                    m->channelscnmaterial[ch] = zu_scn3d_insertmaterial3d(scene, loaded, m->compression);
+                    textures.replaced(m->channelscnmaterial[ch]);
+                } else {
+                    printred("Warning, texture not found!");
+                    error = true;
+                }
+            }
+            zu_tmaterial3d *target = zu_scn3d_getnamedmaterial3d(scene, name);
+            // Without a scene material the animation calls below touch none.
+            int base = target == nullptr ? -1 : zu_scn3d_getmaterial3dindex(scene, target);
+            switches(target, m);
+            if (m->animblock) zu_material3d_setanimationtypeblock(target);
+            if (m->animscroll) zu_material3d_setanimationtypescroll(target);
+            if (m->animwave) zu_material3d_setanimationtypewave(target);
+            if (m->animtexture) {
+                zu_material3d_setanimationtypetexture(target);
+                animationframes(scene, m, texture, base, bar, i, n, textures);
+            }
+            target = zu_scn3d_getindexedmaterial3d(scene, base);
+            zu_material3d_setanimationspeed(target, m->animspeed);
+            zu_material3d_setanimationsize(target, m->animsizex, m->animsizey);
+        }
+    }
+    bar.close();
+    return error;
+}
+
+void emptyobjects(zu_timporter3d *r)
+{
+    print("Cleaning empty objects...");
+    tprogress bar;
+    bar.open("Cleaning empty objects...");
+    int n = count(r->obj);
+    for (int i = 0; i < n; i++) {
+        bar.step(i, n);
+        tobj *o = cell<tobj>(r->obj, i);
+        if (o->empty) dropgeometry(o, false);
+    }
+    bar.close();
+}
+
+// Bone resolution: each weight names its bone object; the bone keeps its
+// name, pivot, flags and keys but loses its own geometry.
+void resolvebones(zu_timporter3d *r)
+{
+    int n = count(r->obj);
+    for (int i = 0; i < n; i++) {
+        tobj *o = cell<tobj>(r->obj, i);
+        bool dropped = false;
+        for (int v = 0; v < count(o->vertex) && !dropped; v++) {
+            timporter3dvertex *vertex = cell<timporter3dvertex>(o->vertex, v);
+            for (int w = 0; vertex->weight != nullptr && w < count(vertex->weight);) {
+                timporter3dweight *weight = cell<timporter3dweight>(vertex->weight, w);
+                int bone = -1;
+                for (int j = 0; j < n && bone < 0; j++)
+                    if (zu_str_cmpcase(cell<tobj>(r->obj, j)->name, weight->objname) == 0) bone = j;
+                if (bone < 0) {
+                    zu_xarray_deletecell(vertex->weight, w);
+                    continue;
+                }
+                weight->objindex = bone;
+                w++;
+                dropgeometry(cell<tobj>(r->obj, bone), false);
+                // An object that is its own bone has just lost the vertices
+                // being walked.
+                if (bone == i) {
+                    dropped = true;
+                    break;
+                }
+            }
+        }
+    }
+}
+
+// The bone a face follows: the object with the highest e x e x w over the
+// weights of its three corners (e weights naming it, w their sum), the
+// earliest on a tie; -1 when no object scores.
+int facebone(tobj *o, timporter3dface *f)
+{
+    struct tscore {
+        int object;
+        int64_t e, w;
+    } scores[64];
+    int nb = 0;
+    int nbvertex = count(o->vertex);
+    for (int k = 0; k < 3; k++) {
+        int p = f->point[k].vertex;
+        if (p < 0 || p >= nbvertex) continue;
+        timporter3dvertex *vertex = cell<timporter3dvertex>(o->vertex, p);
+        for (int w = 0; w < count(vertex->weight); w++) {
+            timporter3dweight *weight = cell<timporter3dweight>(vertex->weight, w);
+            int s = 0;
+            while (s < nb && scores[s].object != weight->objindex)
+                s++;
+            if (s == nb) {
+                if (nb == 64) continue;
+                scores[nb++] = {weight->objindex, 0, 0};
+            }
+            scores[s].e++;
+            scores[s].w += weight->weight;
+        }
+    }
+    int bone = -1;
+    int64_t best = 0;
+    for (int s = 0; s < nb; s++) {
+        int64_t score = scores[s].e * scores[s].e * scores[s].w;
+        if (score <= 0) continue;
+        if (bone < 0 || score > best || (score == best && scores[s].object < bone)) {
+            best = score;
+            bone = scores[s].object;
+        }
+    }
+    return bone;
+}
+
+void transferfaces(zu_timporter3d *r, zu_teng3dquatern *q, tprogress &bar)
+{
+    int n = count(r->obj);
+    zu_teng3dmatrix *matrix = zu_eng3d_newmatrix();
+    for (int i = 0; i < n; i++) {
+        bar.step(i, n);
+        tobj *o = cell<tobj>(r->obj, i);
+        if ((o->flags & 1) == 0) continue;
+        int nbface = count(o->face);
+        for (int j = 0; j < nbface; j++) {
+            timporter3dface *f = cell<timporter3dface>(o->face, j);
+            int b = facebone(o, f);
+            if (b < 0 || b == i) continue;
+            tobj *bone = cell<tobj>(r->obj, b);
+            if (bone->face == nullptr || bone->vertex == nullptr) continue;
+            zu_teng3dmatrix *rotation = nullptr;
+            if (r->pivotcenter && count(bone->animkey) > 0) {
+                timporter3danimkey *key = cell<timporter3danimkey>(bone->animkey, 0);
+                zu_eng3d_quaternsetpos(q, key->posx, key->posy, key->posz);
+                zu_eng3d_quaternsetang(q, key->angx, key->angy, key->angz, key->angw);
+                zu_eng3d_quaterntomatrix(q, matrix);
+                rotation = zu_eng3d_invertmatrix(matrix);
+            }
+            timporter3dface copy = *f;
+            for (int k = 0; k < 3; k++) {
+                int p = f->point[k].vertex;
+                timporter3dvertex *corner = cell<timporter3dvertex>(o->vertex, p);
+                float x = corner->x + o->posx - bone->posx, y = corner->y + o->posy - bone->posy,
+                      z = corner->z + o->posz - bone->posz;
+                if (rotation != nullptr) zu_eng3d_transform3d(rotation, x, y, z, &x, &y, &z);
+                copy.point[k].vertex = count(bone->vertex);
+                timporter3dvertex *added = static_cast<timporter3dvertex *>(zu_xarray_insertcellend(bone->vertex));
+                memset(added, 0, sizeof *added);
+                added->x = x, added->y = y, added->z = z;
+            }
+            for (int ch = 0; ch < 4; ch++) {
+                copy.channelrender[ch] = duplicate(f->channelrender[ch]);
+                copy.channeltexture[ch] = duplicate(f->channeltexture[ch]);
+            }
+            timporter3dface *to = static_cast<timporter3dface *>(zu_xarray_insertcellend(bone->face));
+            *to = copy;
+        }
+    }
+    zu_eng3d_freematrix(matrix);
+    for (int i = 0; i < n; i++) {
+        tobj *o = cell<tobj>(r->obj, i);
+        if (o->flags & 1) dropgeometry(o, true);
+    }
+}
+
+void skinning(zu_timporter3d *r, zu_teng3dquatern *q)
+{
+    print("Processing skining...");
+    tprogress bar;
+    bar.open("Processing skining...");
+    bar.step(0, 1);
+    resolvebones(r);
+    transferfaces(r, q, bar);
+    bar.close();
+}
+
+// Channel ch of scene face fi takes render mode mode and material.
+void setchannel(zu_tobj3d *object, int fi, int ch, int mode, int material)
+{
+    zu_obj3d_setfacerender(object, fi, ch, mode);
+    zu_obj3d_setfacematerial(object, fi, ch, material);
+    zu_obj3d_setfacenbchannel(object, fi, ch + 1);
+}
+
+bool anycolor(const int32_t *a, const int32_t *r, const int32_t *g, const int32_t *b, int ch)
+{
+    return a[ch] != 0 || r[ch] != 0 || g[ch] != 0 || b[ch] != 0;
+}
+
+void objects(zu_timporter3d *r, zu_tscn3d *scene, ttextures &textures)
+{
+    print("Importing objects...");
+    tprogress bar;
+    bar.open("Importing objects...");
+    int n = count(r->obj), nbmaterial = count(r->material);
+    for (int i = 0; i < n; i++) {
+        bar.step(i, n);
+        tobj *o = cell<tobj>(r->obj, i);
+        for (int ch = 0; ch < 4; ch++) {
+            if (o->channeltexture[ch][0] == 0) continue;
+            int m = textures.insert(scene, o->channeltexture[ch], 1);
+            if (m >= 0) o->channelscnmaterial[ch] = m;
+        }
+        int at = zu_scn3d_insertobj3d(scene, o->name, o->posx, o->posy, o->posz);
+        zu_tobj3d *object = zu_scn3d_getindexedobj3d(scene, at);
+        int nbvertex = count(o->vertex), nbface = count(o->face);
+        for (int v = 0; v < nbvertex; v++) {
+            timporter3dvertex *vertex = cell<timporter3dvertex>(o->vertex, v);
+            zu_obj3d_insertpoint(object, vertex->x, vertex->y, vertex->z);
+        }
+        for (int j = 0; j < nbface; j++) {
+            timporter3dface *f = cell<timporter3dface>(o->face, j);
+            int first = zu_obj3d_getnbface(object);
+            zu_obj3d_insertface(object, f->point[0].vertex, f->point[1].vertex, f->point[2].vertex);
+            if (zu_obj3d_getnbface(object) == first) continue;
+            int fi = first;
+            int mi = f->material >= 0 && f->material < nbmaterial ? f->material : 0;
+            tmaterial *m = cell<tmaterial>(r->material, mi);
+            zu_obj3d_setfacematerial(object, fi, 0, m->channelscnmaterial[0]);
+            zu_obj3d_setfacenbchannel(object, fi, 1);
+            for (int ch = 0; ch < 4; ch++) {
+                int mode = knownrender(m->channelrender[ch]);
+                if (mode >= 0) setchannel(object, fi, ch, mode, m->channelscnmaterial[ch]);
+                mode = knownrender(o->channelrender[ch]);
+                if (mode >= 0) setchannel(object, fi, ch, mode, o->channelscnmaterial[ch]);
+                mode = knownrender(f->channelrender[ch]);
+                if (mode >= 0) setchannel(object, fi, ch, mode, m->channelscnmaterial[ch]);
+                if (o->channeltexture[ch][0] != 0) zu_obj3d_setfacematerial(object, fi, ch, o->channelscnmaterial[ch]);
+                if (f->channeltexture[ch] != nullptr && f->channeltexture[ch][0] != 0) {
+                    int loaded = textures.insert(scene, f->channeltexture[ch], 1);
+                    if (loaded >= 0) {
+                        f->channelscnmaterial[ch] = loaded;
+                        zu_obj3d_setfacematerial(object, fi, ch, loaded);
+                    }
+                }
+                if (anycolor(m->channelalpha, m->channelred, m->channelgreen, m->channelblue, ch))
+                    zu_obj3d_setfacecolor(object, fi, ch, m->channelalpha[ch], m->channelred[ch], m->channelgreen[ch],
+                                          m->channelblue[ch]);
+                if (anycolor(o->channelalpha, o->channelred, o->channelgreen, o->channelblue, ch))
+                    zu_obj3d_setfacecolor(object, fi, ch, o->channelalpha[ch], o->channelred[ch], o->channelgreen[ch],
+                                          o->channelblue[ch]);
+                if (anycolor(f->channelalpha, f->channelred, f->channelgreen, f->channelblue, ch))
+                    zu_obj3d_setfacecolor(object, fi, ch, f->channelalpha[ch], f->channelred[ch], f->channelgreen[ch],
+                                          f->channelblue[ch]);
+            }
+            for (int k = 0; k < 3; k++) {
+                const timporter3dpointface &c = f->point[k];
+                for (int ch = 0; ch < 4; ch++)
+                    zu_obj3d_setpointfacecoordmap(object, fi, ch, k, c.u[ch], c.v[ch]);
+                zu_obj3d_setpointfacecolor(object, fi, k, 255, c.red, c.green, c.blue);
+            }
+            if (f->twosided) zu_obj3d_setfaceflag(object, fi, zu_obj3d_getfaceflag(object, fi) | 1);
+            if (f->effectchannel != 3) zu_obj3d_setfaceeffectchannel(object, fi, f->effectchannel);
+            if (f->smoothinggroup != 1) zu_obj3d_setfacesmoothinggroup(object, fi, f->smoothinggroup);
+        }
+        if (zu_obj3d_getnbface(object) == 0 && r->preserveemptyobject) {
+            zu_obj3d_insertpoint(object, 0, 0, 0);
+            zu_obj3d_insertpoint(object, 1, 0, 0);
+            zu_obj3d_insertpoint(object, 1, 0, 1);
+            zu_obj3d_insertpoint(object, 0.5f, 1, 0.5f);
+            zu_obj3d_insertface(object, 0, 1, 2);
+            zu_obj3d_insertface(object, 0, 3, 1);
+            zu_obj3d_insertface(object, 1, 3, 2);
+            zu_obj3d_insertface(object, 0, 2, 3);
+            o->hidden = 1;
+        }
+        if (r->xyzcenter)
+            zu_obj3d_centerpivot(object);
+        else if (r->ycenter)
+            zu_obj3d_centerpivoty(object);
+        else if (!r->pivotcenter)
+            zu_obj3d_changepivot(object, 0, 0, 0);
+    }
+    zu_scn3d_cleanupfacematerial(scene);
+    bar.close("Applying object parameters...");
+}
+
+// Object-wide switches that material flags turn on; applied once per
+// object, in the order a face-by-face walk would leave them.
+struct tswitches {
+    bool hide = false, lod = false, smooth = false, simple = false, sprite = false, force = false;
+    bool envlight = false, envmap = false, refmap = false, absmap = false;
+    int cube = 0, sphere = 0; // order of the last call, 0 none
+    int order = 0;
+    bool hascollision = false, haszlimit = false;
+    int collision = 0, zlimit = 0, lodvalue = 0;
+};
+
+void parameters(zu_timporter3d *r, zu_tscn3d *scene)
+{
+    print("Applying object parameters...");
+    tprogress bar;
+    bar.open("Applying objects parameters...");
+    int n = count(r->obj), nbmaterial = count(r->material);
+    zu_teng3dquatern *q = zu_eng3d_quaternnew();
+    for (int i = 0; i < n; i++) {
+        bar.step(i, n);
+        tobj *o = cell<tobj>(r->obj, i);
+        zu_tobj3d *object = zu_scn3d_getindexedobj3d(scene, i);
+        if (object == nullptr) continue;
+        if (o->parentname[0] != 0) {
+            int parent = objectindex(scene, o->parentname);
+            if (parent >= 0) zu_scn3d_linkobj3d(scene, i, parent);
+            object = zu_scn3d_getindexedobj3d(scene, i);
+        }
+        int nbface = zu_obj3d_getnbface(object);
+        zu_obj3d_setcollisionid(object, o->collisionid);
+        if (o->hidden) zu_obj3d_hide(object);
+        if (o->lod != 0) zu_obj3d_setlod(object, o->lod);
+        if (o->zlimit != 0 && (r->optimizationlevel != 0 || o->explode == 0)) zu_obj3d_setzlimit(object, o->zlimit);
+        for (int j = 0; j < nbface; j++) {
+            if (o->twosided) zu_obj3d_setfaceflag(object, j, zu_obj3d_getfaceflag(object, j) | 1);
+            if (o->effectchannel != 3) zu_obj3d_setfaceeffectchannel(object, j, o->effectchannel);
+        }
+        if (o->smoothlight) zu_obj3d_setsmoothlight(object);
+        if (o->forcenormal) zu_obj3d_setforcenormal(object, 1);
+        if (o->simplelight) zu_obj3d_setsimplelight(object);
+        if (o->sprite) zu_obj3d_setsprite(object);
+        if (o->cubemap) zu_obj3d_cubemap(object, -1);
+        if (o->spheremap) zu_obj3d_spheremap(object, -1);
+        if (o->envlight) zu_obj3d_setenvlight(object);
+        if (o->envmap) zu_obj3d_setenvmap(object);
+        if (o->refmap) zu_obj3d_setrefmap(object);
+        if (o->absmap) zu_obj3d_setabsmap(object);
+
+        // Record face j is scene face j: faces were added one for one.
+        tswitches s;
+        int nbrecordface = count(o->face);
+        for (int j = 0; j < nbrecordface && j < nbface; j++) {
+            timporter3dface *f = cell<timporter3dface>(o->face, j);
+            int mi = f->material >= 0 && f->material < nbmaterial ? f->material : 0;
+            tmaterial *m = cell<tmaterial>(r->material, mi);
+            if (m->collisionid != 0) s.hascollision = true, s.collision = m->collisionid;
+            s.hide |= m->hidden != 0;
+            if (m->lod != 0) s.lod = true, s.lodvalue = m->lod;
+            if (m->zlimit != 0 && (r->optimizationlevel != 0 || o->explode == 0))
+                s.haszlimit = true, s.zlimit = m->zlimit;
+            if (m->twosided) zu_obj3d_setfaceflag(object, j, zu_obj3d_getfaceflag(object, j) | 1);
+            if (m->effectchannel != 3) zu_obj3d_setfaceeffectchannel(object, j, m->effectchannel);
+            s.smooth |= m->smoothlight != 0;
+            s.simple |= m->simplelight != 0;
+            s.sprite |= m->sprite != 0;
+            if (m->cubemap) s.cube = ++s.order;
+            if (m->spheremap) s.sphere = ++s.order;
+            s.force |= m->forcenormal != 0 || r->forcenormal != 0;
+            if (m->smoothinggroup != 1) zu_obj3d_setfacesmoothinggroup(object, j, m->smoothinggroup);
+            s.envlight |= m->envlight != 0;
+            s.envmap |= m->envmap != 0;
+            s.refmap |= m->refmap != 0;
+            s.absmap |= m->absmap != 0;
+        }
+        if (s.hascollision) zu_obj3d_setcollisionid(object, s.collision);
+        if (s.hide) zu_obj3d_hide(object);
+        if (s.lod) zu_obj3d_setlod(object, s.lodvalue);
+        if (s.haszlimit) zu_obj3d_setzlimit(object, s.zlimit);
+        if (s.smooth) zu_obj3d_setsmoothlight(object);
+        if (s.simple) zu_obj3d_setsimplelight(object);
+        if (s.sprite) zu_obj3d_setsprite(object);
+        // Each mapping rewrites every corner: the later one is what stays.
+        if (s.cube != 0 && s.cube < s.sphere) zu_obj3d_cubemap(object, -1);
+        if (s.sphere != 0) zu_obj3d_spheremap(object, -1);
+        if (s.cube != 0 && s.cube > s.sphere) zu_obj3d_cubemap(object, -1);
+        if (s.force) zu_obj3d_setforcenormal(object, 1);
+        if (s.envlight) zu_obj3d_setenvlight(object);
+        if (s.envmap) zu_obj3d_setenvmap(object);
+        if (s.refmap) zu_obj3d_setrefmap(object);
+        if (s.absmap) zu_obj3d_setabsmap(object);
+
+        if (r->pivotcenter) {
+            for (int k = 0; k < count(o->animkey); k++) {
+                timporter3danimkey *key = cell<timporter3danimkey>(o->animkey, k);
+                zu_eng3d_quaternsetpos(q, key->posx, key->posy, key->posz);
+                zu_eng3d_quaternsetang(q, key->angx, key->angy, key->angz, key->angw);
+                zu_obj3d_insertquaternanim(object, zu_obj3d_getnbquaternanim(object), q);
+            }
+        }
+    }
+    zu_eng3d_quaternfree(q);
+    bar.close();
+}
+
+void lights(zu_timporter3d *r, zu_tscn3d *scene)
+{
+    print("Importing lights...");
+    tprogress bar;
+    bar.open("Importing lights...");
+    int n = count(r->light);
+    for (int i = 0; i < n; i++) {
+        bar.step(i, n);
+        timporter3dlight *l = cell<timporter3dlight>(r->light, i);
+        tstr name = "light_";
+        zu_str_append(name, l->name);
+        zu_scn3d_createsphere(scene, name, l->posx, l->posy, l->posz, l->radius, 4, 0, 2, 0, l->red, l->green, l->blue);
+        // The sphere is the scene's last object (creating it drops
+        // objects without faces, so its index is not known before).
+        zu_obj3d_hide(zu_scn3d_getindexedobj3d(scene, zu_scn3d_getnbobj3d(scene) - 1));
+    }
+    bar.close();
+}
+
+void merge(zu_timporter3d *r, zu_tscn3d *scene)
+{
+    print("Merging scenes...");
+    tprogress bar;
+    bar.open("Merging scenes...");
+    int n = count(r->mergescene);
+    for (int i = 0; i < n; i++) {
+        bar.step(i, n);
+        zu_tscn3d *other = *cell<zu_tscn3d *>(r->mergescene, i);
+        print(zu_scn3d_getname(other));
+        zu_scn3d_mergescn3d(scene, other);
+    }
+    bar.close();
+}
+
+// Morph frame f of the objects named after base: base + f, else with one
+// or two zeros before f; frame 0 is base + "0", "00" or "000". The scene
+// index, -1 when none; found gets the name.
+int morphframe(zu_tscn3d *scene, const char *base, int frame, char *found)
+{
+    static const char *const pads[] = {"", "0", "00"};
+    for (const char *pad : pads) {
+        snprintf(found, ZU_STRSIZE, "%s%s%d", base, pad, frame);
+        int at = objectindex(scene, found);
+        if (at >= 0) return at;
+    }
+    return -1;
+}
+
+void morphs(zu_tscn3d *scene)
+{
+    if (zu_scn3d_getnbobj3d(scene) == 0) return;
+    for (int i = 0; i < zu_scn3d_getnbobj3d(scene); i++) {
+        zu_tobj3d *object = zu_scn3d_getindexedobj3d(scene, i);
+        const char *name = zu_obj3d_getname(object);
+        if (strncasecmp(name, "mrph0_", 6) != 0 && strncasecmp(name, "mrph1_", 6) != 0 &&
+            strncasecmp(name, "mrph2_", 6) != 0)
+            continue;
+        zu_obj3d_freeanim(object);
+        tstr base, found;
+        zu_str_copy(base, name);
+        char *cut = strrchr(base, '_');
+        if (cut != nullptr) cut[1] = 0;
+        if (morphframe(scene, base, 0, found) < 0) continue;
+        flash("Building morph...");
+        for (int f = 1;; f++) {
+            int first = morphframe(scene, base, 0, found);
+            int at = morphframe(scene, base, f, found);
+            if (at < 0) break;
+            flash(found);
+            zu_tobj3d *frame0 = zu_scn3d_getindexedobj3d(scene, first);
+            zu_obj3d_insertmorphanimobj3d(frame0, zu_obj3d_getnbmorphanim(frame0), zu_scn3d_getindexedobj3d(scene, at));
+            zu_scn3d_deleteobj3d(scene, at);
+        }
+    }
+    for (int i = 0; i < zu_scn3d_getnbobj3d(scene); i++) {
+        zu_tobj3d *object = zu_scn3d_getindexedobj3d(scene, i);
+        if (zu_obj3d_getnbmorphanim(object) > 0) zu_obj3d_freequaternanim(object);
+    }
+}
+
+// Record object i is scene object i only until the scene drops objects
+// (a light's sphere checks the scene, morph frames and welding delete
+// objects). Each record object's scene object carries a tag of its index
+// in its settings tree from the object step to the explosion, so that the
+// face mapping and the explosion reach the object they were meant for.
+const char *const TAGKEY = "importer3d_object";
+
+void tagobjects(zu_tscn3d *scene, int n)
+{
+    for (int i = 0; i < n; i++) {
+        zu_tobj3d *object = zu_scn3d_getindexedobj3d(scene, i);
+        if (object == nullptr || zu_obj3d_getfield(object) != nullptr) continue;
+        char value[16];
+        snprintf(value, sizeof value, "%d", i);
+        zu_tfield *tag = zu_field_new();
+        zu_field_insertkey(tag, TAGKEY, value, "");
+        zu_obj3d_setfield(object, tag);
+    }
+}
+
+int tagof(zu_tobj3d *object)
+{
+    zu_tfield *field = zu_obj3d_getfield(object);
+    const char *value = field == nullptr ? nullptr : zu_field_getnamedkeyvalue(field, TAGKEY);
+    return value == nullptr ? -1 : atoi(value);
+}
+
+// The scene object of record object i, -1 when it is gone.
+int taggedobject(zu_tscn3d *scene, int i)
+{
+    for (int k = 0; k < zu_scn3d_getnbobj3d(scene); k++)
+        if (tagof(zu_scn3d_getindexedobj3d(scene, k)) == i) return k;
+    return -1;
+}
+
+// Parts split off an object may have copied its tag: every tag goes.
+void untagobjects(zu_tscn3d *scene)
+{
+    for (int k = 0; k < zu_scn3d_getnbobj3d(scene); k++) {
+        zu_tobj3d *object = zu_scn3d_getindexedobj3d(scene, k);
+        if (tagof(object) < 0) continue;
+        zu_field_free(zu_obj3d_getfield(object));
+        zu_obj3d_setfield(object, nullptr);
+    }
+}
+
+void facemaps(zu_timporter3d *r, zu_tscn3d *scene)
+{
+    int n = count(r->obj), nbmaterial = count(r->material);
+    for (int i = 0; i < n; i++) {
+        tobj *o = cell<tobj>(r->obj, i);
+        bool map = o->facemap != 0;
+        for (int j = 0; !map && j < count(o->face); j++) {
+            int mi = cell<timporter3dface>(o->face, j)->material;
+            map = mi >= 0 && mi < nbmaterial && cell<tmaterial>(r->material, mi)->facemap != 0;
+        }
+        if (map) zu_obj3d_facemap(zu_scn3d_getindexedobj3d(scene, taggedobject(scene, i)), -1);
+    }
+}
+
+int nbface(zu_tscn3d *scene)
+{
+    int total = 0;
+    for (int i = 0; i < zu_scn3d_getnbobj3d(scene); i++)
+        total += zu_obj3d_getnbface(zu_scn3d_getindexedobj3d(scene, i));
+    return total;
+}
+
+void bakelights(zu_timporter3d *r, zu_tscn3d *scene)
+{
+    flash("Rendering lights...");
+    zu_scn3d_addambient(scene, r->ambientred, r->ambientgreen, r->ambientblue);
+    zu_scn3d_setcameracount(scene, 0);
+    zu_scn3d_setquaterncount(scene, 0);
+    zu_scn3d_setmorphcount(scene, 0);
+    zu_scn3d_setcamera(scene, 0, 0, 0, 0, 0, 0);
+    zu_scn3d_transform3d(scene);
+    float welding = zu_eng3d_getweldingsize();
+    for (int i = 0; i < zu_scn3d_getnbobj3d(scene); i++) {
+        zu_tobj3d *object = zu_scn3d_getindexedobj3d(scene, i);
+        if (!islight(object->name)) continue;
+        tstr line = "Adding omni: ";
+        zu_str_append(line, object->name);
+        print(line);
+        float radius = zu_obj3d_getsphere(object);
+        if (!(radius > 2.0f * welding)) continue;
+        int32_t level = 0, red = 0, green = 0, blue = 0;
+        zu_obj3d_getfacecolor(object, 0, 0, &level, &red, &green, &blue);
+        float px, py, pz, sx, sy, sz;
+        zu_obj3d_getpos(object, &px, &py, &pz);
+        zu_obj3d_getspherepos(object, &sx, &sy, &sz);
+        if (r->optimizationlevel == 0)
+            zu_scn3d_addambient(scene, red, green, blue);
+        else if (r->optimizationlevel == 2 && r->lightraytracing)
+            zu_scn3d_addomniraytrace(scene, red, green, blue, px + sx, py + sy, pz + sz, radius);
+        else
+            zu_scn3d_addomni(scene, red, green, blue, px + sx, py + sy, pz + sz, radius);
+    }
+}
+
+// The saves: a failure is an error of the conversion, shown at its end.
+bool saves(zu_timporter3d *r, zu_tscn3d *scene)
+{
+    bool error = false;
+    if (r->targetfile[0] != 0) {
+        print("Saving target scene...");
+        flash(r->targetfile);
+        if (zu_scn3d_save(scene, r->targetfile) != 0) {
+            tstr line = "Error, target scene not saved: ";
+            zu_str_append(line, r->targetfile);
+            printred(line);
+            error = true;
+        }
+    }
+    if (r->targetworld3dfile[0] != 0) {
+        print("Saving target world3d...");
+        flash(r->targetworld3dfile);
+        zu_tworld3d *world = zu_world3d_build(zu_scn3d_getname(scene), zu_scn3d_copy(scene));
+        if (world == nullptr || zu_world3d_save(world, r->targetworld3dfile, nullptr) != 0) {
+            tstr line = "Error, target world3d not saved: ";
+            zu_str_append(line, r->targetworld3dfile);
+            printred(line);
+            error = true;
+        }
+        zu_world3d_free(world);
+    }
+    return error;
+}
+
+} // namespace
 
 zu_tscn3d *zu_importer3d_convert(zu_timporter3d *importer)
 {
-    (void)importer;
-    return nullptr;
+    zu_timporter3d *r = importer;
+    if (r == nullptr) return nullptr;
+    ttextures textures;
+
+    writeoptions(r);
+    zu_teng3dquatern *q = zu_eng3d_quaternnew();
+    zu_tscn3d *scene = zu_scn3d_new();
+    zu_scn3d_setname(scene, r->scenename);
+    defaultmaterial(r);
+    writecompression(r);
+    camerakeys(r, scene);
+    bool error = materials(r, scene, textures);
+    emptyobjects(r);
+    skinning(r, q);
+    objects(r, scene, textures);
+    parameters(r, scene);
+    tagobjects(scene, count(r->obj));
+    lights(r, scene);
+    zu_eng3d_quaternfree(q);
+
+    if (r->hierarchisedanimation) {
+        flash("Unhierarchy animation...");
+        zu_scn3d_unhierarchyquatern(scene);
+    }
+    merge(r, scene);
+    zu_eng3d_setweldingsize((float)r->weldingsize / 256.0f);
+    if (r->scale != 256) {
+        flash("Scaling...");
+        zu_scn3d_scale(scene, (float)r->scale / 256.0f);
+    }
+    morphs(scene);
+    if ((r->welding != 0 || r->ngonify != 0) && r->optimizationlevel != 0) {
+        flash("Welding...");
+        zu_scn3d_weld(scene);
+    }
+    facemaps(r, scene);
+    if (r->optimizationlevel != 0) {
+        for (int i = count(r->obj) - 1; i >= 0; i--) {
+            int explode = cell<tobj>(r->obj, i)->explode;
+            int at = explode != 0 ? taggedobject(scene, i) : -1;
+            if (at >= 0) zu_scn3d_explodeobj3d(scene, at, (float)explode);
+        }
+    }
+    untagobjects(scene);
+    flash("Checking...");
+    zu_scn3d_rebuildnormal(scene);
+    zu_scn3d_check(scene);
+    zu_scn3d_insertoctree(scene);
+
+    bakelights(r, scene);
+    if (r->smoothlight && r->optimizationlevel != 0) zu_scn3d_smoothlight(scene);
+    if (r->lightradiosity && r->optimizationlevel == 2)
+        zu_scn3d_addradiosity(scene, r->radiosityiteration, (float)r->radiosityradius,
+                              (float)r->radiosityattenuation / 256.0f, r->fastradiosity ? 0 : 1);
+    print("Removing octree...");
+    zu_scn3d_deleteoctree(scene);
+    if (r->ngonify != 0 && r->optimizationlevel == 2) {
+        int before = nbface(scene);
+        if (r->ngonify == 1) zu_scn3d_ngonify(scene, 0);
+        if (r->ngonify == 2) zu_scn3d_ngonify(scene, 1);
+        char line[64];
+        snprintf(line, sizeof line, "Total faces: %d / %d", nbface(scene), before);
+        flash(line);
+    }
+    zu_scn3d_check(scene);
+    if (r->octree) {
+        print("Creating octree...");
+        zu_scn3d_insertoctree(scene);
+    }
+    if (r->releaselight) {
+        flash("Removing lights...");
+        for (int i = 0; i < zu_scn3d_getnbobj3d(scene);) {
+            if (islight(zu_scn3d_getindexedobj3d(scene, i)->name)) {
+                int before = zu_scn3d_getnbobj3d(scene);
+                zu_scn3d_deleteobj3d(scene, i);
+                if (zu_scn3d_getnbobj3d(scene) < before) continue;
+            }
+            i++;
+        }
+    }
+    if (r->releasefirstframe) zu_scn3d_deleteanim(scene, 0, 1);
+    zu_scn3d_setcameraspeed(scene, r->cameraspeed);
+    zu_scn3d_setquaternspeed(scene, r->quaternspeed);
+    zu_scn3d_setmorphspeed(scene, r->morphspeed);
+    // Setting a tree does not free the one the scene holds.
+    zu_field_free(zu_scn3d_getfield(scene));
+    zu_scn3d_setfield(scene, zu_field_copy(r->scenefield));
+    flash("Checking...");
+    zu_scn3d_rebuildnormal(scene);
+    zu_scn3d_purgematerial3d(scene);
+    zu_scn3d_check(scene);
+    zu_scn3d_sortobj3d(scene);
+
+    error = saves(r, scene) || error;
+    if (error) {
+        printred("Errors detected, check message log then press close to continue...");
+        zu_winbox_consol(-1, -1);
+    }
+    return scene;
 }
