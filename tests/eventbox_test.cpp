@@ -375,13 +375,30 @@ using EventboxScriptTest = ZuWithWexTools<EventboxTest>;
 
 TEST_F(EventboxScriptTest, GettersWriteBackAndANullBoxIsReported)
 {
-    int32_t result = zu_testrunwexfile(
-        {"dim box,long", "dim x,float", "dim y,float", "dim z,float", "dim r,float", "dim ax,int", "dim ay,int",
-         "dim az,int", "dim n,int", "box = zu_eventbox_new()", "zu_eventbox_setsize box, 3.0, 4.0, 12.0",
-         "zu_eventbox_setang box, 1, 2, 3", "zu_eventbox_getsize box, x, y, z", "zu_eventbox_getang box, ax, ay, az",
-         "r = zu_eventbox_getradius(box)", "n = x + y * 10 + z * 100 + r * 10000 + ax + ay * 10 + az * 100",
-         "zu_eventbox_free box", "end n"});
-    EXPECT_EQ(result, 3 + 40 + 1200 + 130000 + 1 + 20 + 300);
+    int32_t result = zu_testrunwexfile({"dim box,long",
+                                        "dim x,float",
+                                        "dim y,float",
+                                        "dim z,float",
+                                        "dim r,float",
+                                        "dim ax,int",
+                                        "dim ay,int",
+                                        "dim az,int",
+                                        "dim n,int",
+                                        "box = zu_eventbox_new()",
+                                        "zu_eventbox_setsize box, 3.0, 4.0, 12.0",
+                                        "zu_eventbox_setang box, 1, 2, 3",
+                                        "zu_eventbox_getsize box, x, y, z",
+                                        "zu_eventbox_getang box, ax, ay, az",
+                                        "r = zu_eventbox_getradius(box)",
+                                        "zu_wextools_printfloat \"string::x\", x",
+                                        "zu_wextools_printfloat \"string::y\", y",
+                                        "zu_wextools_printfloat \"string::z\", z",
+                                        "zu_wextools_printfloat \"string::r\", r",
+                                        "n = az * 10 + ay * 10 + ax", // left to right: 321
+                                        "zu_eventbox_free box",
+                                        "end n"});
+    EXPECT_EQ(result, 321);
+    EXPECT_EQ(zu_test_consollines(4), (std::vector<std::string>{"x:3.00000", "y:4.00000", "z:12.00000", "r:13.00000"}));
     zu_winbox_printconsol("-");
     result =
         zu_testrunwexfile({"dim box,long", "dim n,int", "box = 0", "n = zu_eventbox_getcurrentsector(box)", "end n"});
