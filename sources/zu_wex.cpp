@@ -1734,11 +1734,15 @@ namespace {
 int statementcolon(char *line)
 {
     int len = (int)strnlen(line, ZU_STRSIZE - 1);
-    // Without a colon, a comment or a tab the line stays as it is.
+    // Without a lone colon, a comment or a tab the line stays as it is:
+    // colons that touch another colon (const::name) separate nothing.
     bool plain = true;
     for (int i = 0; i < len && plain; i++) {
         char c = line[i];
-        plain = c != ':' && c != ';' && c != '/' && c != 9;
+        if (c == ':')
+            plain = (i > 0 && line[i - 1] == ':') || line[i + 1] == ':';
+        else
+            plain = c != ';' && c != '/' && c != 9;
     }
     if (plain) return -1;
     tstr out;

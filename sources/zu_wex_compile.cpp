@@ -218,10 +218,12 @@ int callinstruction(zu_twex *c, const char *line, int number, const twexkeyword 
 
 } // namespace
 
-int zu_wex_compileaddinstruction(zu_twex *wexclass, const char *line, int opcode, int count, int number)
+namespace {
+
+// The instruction with its operands, from the fields of a simple line when
+// given, else split from the line.
+int addinstruction(zu_twex *c, const char *line, int opcode, int count, int number, const zu_twexsimpleline *simple)
 {
-    if (wexclass == nullptr || line == nullptr || count < 0) return 0;
-    zu_twex *c = wexclass;
     int index = c->nbinstruction;
     twexinstruction *ins = appendinstruction(c, opcode);
     if (count == 0) return 1;
@@ -231,7 +233,10 @@ int zu_wex_compileaddinstruction(zu_twex *wexclass, const char *line, int opcode
     int result = 1;
     tstr field, written, message;
     for (int i = 0; i < count; i++) {
-        zu_wex_getfield(field, line, i + 1);
+        if (simple != nullptr)
+            zu_wex_simplefield(field, line, *simple, i + 1);
+        else
+            zu_wex_getfield(field, line, i + 1);
         zu_str_copy(written, field);
         if (!knownoperand(c, field, opcode, i)) {
             snprintf(message, sizeof message, "Error: Argument undefined: %.480s", written);
@@ -241,6 +246,14 @@ int zu_wex_compileaddinstruction(zu_twex *wexclass, const char *line, int opcode
         zu_wex_compilesetoperand(c, &ops[i], field, index, i);
     }
     return result;
+}
+
+} // namespace
+
+int zu_wex_compileaddinstruction(zu_twex *wexclass, const char *line, int opcode, int count, int number)
+{
+    if (wexclass == nullptr || line == nullptr || count < 0) return 0;
+    return addinstruction(wexclass, line, opcode, count, number, nullptr);
 }
 
 // Machine instructions.
@@ -284,78 +297,97 @@ int zu_wex_compilereturn(zu_twex *c, char *line, int number, const twexkeyword *
         return plain(c, line, number, entry, n);                                                                       \
     }
 
-ZU_WEX_PLAIN(goto, 1)
-ZU_WEX_PLAIN(gosub, 1)
-ZU_WEX_PLAIN(pushreg, 1)
-ZU_WEX_PLAIN(popreg, 1)
-ZU_WEX_PLAIN(setreg, 2)
-ZU_WEX_PLAIN(end, 1)
-ZU_WEX_PLAIN(breakpoint, 0)
-ZU_WEX_PLAIN(getstackpointer, 1)
-ZU_WEX_PLAIN(push, 1)
-ZU_WEX_PLAIN(pop, 1)
-ZU_WEX_PLAIN(pushstring, 1)
-ZU_WEX_PLAIN(popstring, 0)
-ZU_WEX_PLAIN(get, 2)
-ZU_WEX_PLAIN(put, 2)
-ZU_WEX_PLAIN(mov, 2)
-ZU_WEX_PLAIN(xchg, 2)
-ZU_WEX_PLAIN(not, 1)
-ZU_WEX_PLAIN(or, 2)
-ZU_WEX_PLAIN(and, 2)
-ZU_WEX_PLAIN(xor, 2)
-ZU_WEX_PLAIN(neg, 1)
-ZU_WEX_PLAIN(add, 2)
-ZU_WEX_PLAIN(sub, 2)
-ZU_WEX_PLAIN(mul, 2)
-ZU_WEX_PLAIN(div, 2)
-ZU_WEX_PLAIN(mod, 2)
+// The instructions compiled as their keyword and a fixed number of operands.
 // abs x,y: x becomes the absolute value of y; sqrt changes its operand.
-ZU_WEX_PLAIN(abs, 2)
-ZU_WEX_PLAIN(sqrt, 1)
-ZU_WEX_PLAIN(sal, 2)
-ZU_WEX_PLAIN(sar, 2)
-ZU_WEX_PLAIN(ifequ, 3)
-ZU_WEX_PLAIN(ifnotequ, 3)
-ZU_WEX_PLAIN(ifgreat, 3)
-ZU_WEX_PLAIN(ifgreatequ, 3)
-ZU_WEX_PLAIN(iflow, 3)
-ZU_WEX_PLAIN(iflowequ, 3)
-ZU_WEX_PLAIN(ifor, 3)
-ZU_WEX_PLAIN(ifnotor, 3)
-ZU_WEX_PLAIN(ifand, 3)
-ZU_WEX_PLAIN(ifnotand, 3)
-ZU_WEX_PLAIN(ifxor, 3)
-ZU_WEX_PLAIN(ifnotxor, 3)
-ZU_WEX_PLAIN(peekint8, 2)
-ZU_WEX_PLAIN(peekuint8, 2)
-ZU_WEX_PLAIN(peekint16, 2)
-ZU_WEX_PLAIN(peekuint16, 2)
-ZU_WEX_PLAIN(peekint32, 2)
-ZU_WEX_PLAIN(peekuint32, 2)
-ZU_WEX_PLAIN(peekint64, 2)
-ZU_WEX_PLAIN(peekuint64, 2)
-ZU_WEX_PLAIN(peekfloat32, 2)
-ZU_WEX_PLAIN(peekfloat64, 2)
-ZU_WEX_PLAIN(peekint, 2)
-ZU_WEX_PLAIN(peekfloat, 2)
-ZU_WEX_PLAIN(peeklong, 2)
-ZU_WEX_PLAIN(peekvoid, 2)
-ZU_WEX_PLAIN(pokeint8, 3)
-ZU_WEX_PLAIN(pokeint16, 3)
-ZU_WEX_PLAIN(pokeint32, 3)
-ZU_WEX_PLAIN(pokeint64, 3)
-ZU_WEX_PLAIN(pokefloat32, 3)
-ZU_WEX_PLAIN(pokefloat64, 3)
-ZU_WEX_PLAIN(pokeint, 3)
-ZU_WEX_PLAIN(pokefloat, 3)
-ZU_WEX_PLAIN(pokelong, 3)
-ZU_WEX_PLAIN(pokevoid, 3)
-ZU_WEX_PLAIN(addressof, 1)
-ZU_WEX_PLAIN(casttoint, 1)
-ZU_WEX_PLAIN(casttofloat, 1)
-ZU_WEX_PLAIN(casttolong, 1)
-ZU_WEX_PLAIN(casttovoid, 1)
+#define ZU_WEX_PLAINS(X)                                                                                               \
+    X(goto, 1)                                                                                                         \
+    X(gosub, 1)                                                                                                        \
+    X(pushreg, 1)                                                                                                      \
+    X(popreg, 1)                                                                                                       \
+    X(setreg, 2)                                                                                                       \
+    X(end, 1)                                                                                                          \
+    X(breakpoint, 0)                                                                                                   \
+    X(getstackpointer, 1)                                                                                              \
+    X(push, 1)                                                                                                         \
+    X(pop, 1)                                                                                                          \
+    X(pushstring, 1)                                                                                                   \
+    X(popstring, 0)                                                                                                    \
+    X(get, 2)                                                                                                          \
+    X(put, 2)                                                                                                          \
+    X(mov, 2)                                                                                                          \
+    X(xchg, 2)                                                                                                         \
+    X(not, 1)                                                                                                          \
+    X(or, 2)                                                                                                           \
+    X(and, 2)                                                                                                          \
+    X(xor, 2)                                                                                                          \
+    X(neg, 1)                                                                                                          \
+    X(add, 2)                                                                                                          \
+    X(sub, 2)                                                                                                          \
+    X(mul, 2)                                                                                                          \
+    X(div, 2)                                                                                                          \
+    X(mod, 2)                                                                                                          \
+    X(abs, 2)                                                                                                          \
+    X(sqrt, 1)                                                                                                         \
+    X(sal, 2)                                                                                                          \
+    X(sar, 2)                                                                                                          \
+    X(ifequ, 3)                                                                                                        \
+    X(ifnotequ, 3)                                                                                                     \
+    X(ifgreat, 3)                                                                                                      \
+    X(ifgreatequ, 3)                                                                                                   \
+    X(iflow, 3)                                                                                                        \
+    X(iflowequ, 3)                                                                                                     \
+    X(ifor, 3)                                                                                                         \
+    X(ifnotor, 3)                                                                                                      \
+    X(ifand, 3)                                                                                                        \
+    X(ifnotand, 3)                                                                                                     \
+    X(ifxor, 3)                                                                                                        \
+    X(ifnotxor, 3)                                                                                                     \
+    X(peekint8, 2)                                                                                                     \
+    X(peekuint8, 2)                                                                                                    \
+    X(peekint16, 2)                                                                                                    \
+    X(peekuint16, 2)                                                                                                   \
+    X(peekint32, 2)                                                                                                    \
+    X(peekuint32, 2)                                                                                                   \
+    X(peekint64, 2)                                                                                                    \
+    X(peekuint64, 2)                                                                                                   \
+    X(peekfloat32, 2)                                                                                                  \
+    X(peekfloat64, 2)                                                                                                  \
+    X(peekint, 2)                                                                                                      \
+    X(peekfloat, 2)                                                                                                    \
+    X(peeklong, 2)                                                                                                     \
+    X(peekvoid, 2)                                                                                                     \
+    X(pokeint8, 3)                                                                                                     \
+    X(pokeint16, 3)                                                                                                    \
+    X(pokeint32, 3)                                                                                                    \
+    X(pokeint64, 3)                                                                                                    \
+    X(pokefloat32, 3)                                                                                                  \
+    X(pokefloat64, 3)                                                                                                  \
+    X(pokeint, 3)                                                                                                      \
+    X(pokefloat, 3)                                                                                                    \
+    X(pokelong, 3)                                                                                                     \
+    X(pokevoid, 3)                                                                                                     \
+    X(addressof, 1)                                                                                                    \
+    X(casttoint, 1)                                                                                                    \
+    X(casttofloat, 1)                                                                                                  \
+    X(casttolong, 1)                                                                                                   \
+    X(casttovoid, 1)
+
+ZU_WEX_PLAINS(ZU_WEX_PLAIN)
+
+namespace {
+
+// The operand count of a plain instruction's compile function, -1 for any
+// other function.
+int plaincount(zu_twexcompilefunction f)
+{
+#define ZU_WEX_PLAINCOUNT(keyword, n)                                                                                  \
+    if (f == zu_wex_compile##keyword) return n;
+    ZU_WEX_PLAINS(ZU_WEX_PLAINCOUNT)
+#undef ZU_WEX_PLAINCOUNT
+    return -1;
+}
+
+} // namespace
 
 int zu_wex_compilecallfunction(zu_twex *c, char *line, int number, const twexkeyword *entry)
 {
@@ -374,17 +406,26 @@ int zu_wex_compilecallcfunction(zu_twex *c, char *line, int number, const twexke
 
 // Labels: the compiler's own jump targets (label@N, a function's name and
 // its @end) come through here too.
-int zu_wex_compilelabel(zu_twex *c, char *line, int number, const twexkeyword *entry)
+namespace {
+
+int placelabel(zu_twex *c, char *name, const char *line, int number, const twexkeyword *entry)
 {
-    if (zu_wex_compilecheckinstruction(line, 1) != 0) return keyworderror(entry, "invalid argument", line, number);
-    tstr name;
-    zu_wex_getfield(name, line, 1);
     if (!zu_wex_directivenewname(c, name)) return keyworderror(entry, "label_name error", line, number);
     twexlabel *label = appendcell(c->nblabel, c->label, labelroom);
     label->address = c->nbinstruction;
     label->line = number;
     zu_stringarray_insertstring(texttable(c->labelname), name);
     return 1;
+}
+
+} // namespace
+
+int zu_wex_compilelabel(zu_twex *c, char *line, int number, const twexkeyword *entry)
+{
+    if (zu_wex_compilecheckinstruction(line, 1) != 0) return keyworderror(entry, "invalid argument", line, number);
+    tstr name;
+    zu_wex_getfield(name, line, 1);
+    return placelabel(c, name, line, number, entry);
 }
 
 // The label optimiser.
@@ -947,12 +988,63 @@ int keywordindex(const char *keyword)
 // One line of the pass: conditional directives, skipped parts, string
 // blocks, then lowered, else compiled by its keyword, else as a call of a
 // declared function.
+// The operand count of keyword entry k when it is a plain instruction,
+// SIMPLELABEL for a label, -1 otherwise.
+constexpr int SIMPLELABEL = 100;
+int simplecount(int k)
+{
+    static int8_t table[ZU_WEX_NBKEYWORD];
+    static bool made = false;
+    if (!made) {
+        for (int i = 0; i < ZU_WEX_NBKEYWORD; i++) {
+            zu_twexcompilefunction f = ptr_twexcompiler[i].compile;
+            table[i] = (int8_t)(f == zu_wex_compilelabel ? SIMPLELABEL : plaincount(f));
+        }
+        made = true;
+    }
+    return k >= 0 && k < ZU_WEX_NBKEYWORD ? table[k] : -1;
+}
+
+// A simple line whose keyword (substituted already) is a plain instruction
+// or a label with the right number of operands: compiled straight from its
+// fields, as its compile function would from its text. False when the
+// line must take the general way.
+bool compilesimple(zu_twex *c, const char *line, const char *keyword, const zu_twexsimpleline &simple)
+{
+    twexcompilerstate &s = state();
+    int k = keywordindex(keyword);
+    int count = simplecount(k);
+    if (count < 0 || !declaresnothing(k)) return false;
+    const twexkeyword *entry = &ptr_twexcompiler[k];
+    int ok;
+    if (count == SIMPLELABEL) {
+        if (simple.n != 2) return false;
+        tstr name;
+        zu_wex_simplefield(name, line, simple, 1);
+        ok = placelabel(c, name, line, s.linecounter, entry);
+    } else {
+        if (simple.n != count + 1) return false;
+        ok = addinstruction(c, line, entry->id, count, s.linecounter, &simple);
+    }
+    if (ok == 0) s.error = 1;
+    return true;
+}
+
 void processline(zu_twex *c, char *line)
 {
     twexcompilerstate &s = state();
     tstr keyword;
-    if (zu_wex_getfield(keyword, line, 0) < 0) keyword[0] = 0;
-    zu_wex_compilecheckalldefine(c, keyword);
+    zu_twexsimpleline simple;
+    bool issimple = zu_wex_splitsimple(line, simple);
+    if (issimple)
+        zu_wex_simplefield(keyword, line, simple, 0);
+    else if (zu_wex_getfield(keyword, line, 0) < 0)
+        keyword[0] = 0;
+    // A keyword that a define renames, in a skipped part or a string block,
+    // takes the general way.
+    if (zu_wex_compilecheckalldefine(c, keyword) == 0 && issimple && !s.skip && s.stringblockdepth == 0 &&
+        compilesimple(c, line, keyword, simple))
+        return;
     if (s.stringblockdepth == 0 && conditional(c, keyword, line)) return;
     if (s.skip) return;
     if (stringblock(c, keyword, line)) return;

@@ -1383,23 +1383,35 @@ bool fold(const char *op, const char *s, char *out)
     return true;
 }
 
+// The fields of a lowered line: most are simple, split at once.
+struct tlinefields {
+    const char *line;
+    zu_twexsimpleline simple;
+    bool issimple;
+    explicit tlinefields(const char *text) : line(text), issimple(zu_wex_splitsimple(text, simple)) {}
+    int get(char *out, int n) const
+    {
+        return issimple ? zu_wex_simplefield(out, line, simple, n) : zu_wex_getfield(out, line, n);
+    }
+};
+
 void peephole(zu_twex *c, tlinelist l)
 {
     twexstatementlist *list = l.list;
     tstr f0, t, src, l0, x, l2, line, folded;
     int i = 0;
     while (i < list->nbline - 1) {
-        const char *a = list->line[i], *b = list->line[i + 1];
-        zu_wex_getfield(f0, a, 0);
+        const tlinefields a(list->line[i]), b(list->line[i + 1]);
+        a.get(f0, 0);
         zu_wex_compilecheckdefine(c, f0);
-        if (zu_str_cmpcase(f0, "mov") != 0 || zu_wex_getfield(t, a, 1) < 0 || zu_wex_getfield(src, a, 2) < 0) {
+        if (zu_str_cmpcase(f0, "mov") != 0 || a.get(t, 1) < 0 || a.get(src, 2) < 0) {
             i++;
             continue;
         }
-        zu_wex_getfield(l0, b, 0);
+        b.get(l0, 0);
         zu_wex_compilecheckdefine(c, l0);
-        bool hasx = zu_wex_getfield(x, b, 1) >= 0;
-        bool has2 = zu_wex_getfield(l2, b, 2) >= 0;
+        bool hasx = b.get(x, 1) >= 0;
+        bool has2 = b.get(l2, 2) >= 0;
         bool replaced = false;
         if (zu_str_cmpcase(l0, "mov") == 0 && hasx && has2 && zu_str_cmpcase(l2, t) == 0) {
             zu_wextext(line).add("mov ").add(x).add(',').add(src);

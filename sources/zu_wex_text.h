@@ -9,6 +9,7 @@
 #include "zu_str.h"
 
 #include <charconv>
+#include <cstdint>
 #include <cstring>
 
 class zu_wextext {
@@ -43,6 +44,66 @@ class zu_wextext {
     char *out_;
     int size_ = 0;
 };
+
+// A line of the form the compiler reads most: a keyword, one blank, and
+// operands of name and number characters split by single commas (what the
+// lowering writes). Its fields are where the general splitter would put
+// them, and it holds nothing a directive, a comment, a string or an
+// expression needs, so its fields are taken as they stand.
+struct zu_twexsimpleline {
+    static constexpr int MAXFIELD = 8;
+    int n = 0; // fields, the keyword included
+    uint16_t start[MAXFIELD], size[MAXFIELD];
+};
+
+struct zu_twexsimplechars {
+    bool keyword[256], operand[256];
+    constexpr zu_twexsimplechars() : keyword(), operand()
+    {
+        for (int c = 0; c < 256; c++) {
+            keyword[c] = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+            operand[c] = keyword[c] || c == '$' || c == '.' || c == '@' || c == ':' || c == '-';
+        }
+    }
+};
+inline constexpr zu_twexsimplechars zu_wexsimplechars;
+
+// Splits a simple line; false for any other line.
+inline bool zu_wex_splitsimple(const char *line, zu_twexsimpleline &out)
+{
+    int p = 0;
+    while (zu_wexsimplechars.keyword[(uint8_t)line[p]])
+        p++;
+    if (p == 0 || p >= ZU_STRSIZE) return false;
+    out.start[0] = 0;
+    out.size[0] = (uint16_t)p;
+    out.n = 1;
+    if (line[p] == 0) return true;
+    if (line[p] != ' ') return false;
+    for (;;) {
+        int from = ++p;
+        while (zu_wexsimplechars.operand[(uint8_t)line[p]])
+            p++;
+        if (p == from || p >= ZU_STRSIZE || out.n == zu_twexsimpleline::MAXFIELD) return false;
+        out.start[out.n] = (uint16_t)from;
+        out.size[out.n] = (uint16_t)(p - from);
+        out.n++;
+        if (line[p] == 0) return true;
+        if (line[p] != ',') return false;
+    }
+}
+
+// Field i of a simple line, as zu_wex_getfield gives it: -1 past the last.
+inline int zu_wex_simplefield(char *out, const char *line, const zu_twexsimpleline &simple, int i)
+{
+    if (i < 0 || i >= simple.n) {
+        out[0] = 0;
+        return -1;
+    }
+    memcpy(out, line + simple.start[i], simple.size[i]);
+    out[simple.size[i]] = 0;
+    return 0;
+}
 
 // The lexer keeps its answers about names until a declaration changes;
 // the compile driver says so after every directive that may declare.

@@ -5,6 +5,7 @@
 #include "zu_testwex.h"
 
 #include "zu_dsp.h"
+#include "zu_wex_text.h"
 
 #include <cstdint>
 #include <ctime>
@@ -435,6 +436,22 @@ TEST_F(WexCompileTest, SeveralStatementsOnOneLine)
     EXPECT_EQ(c->instruction[c->nbinstruction - 2].line, 2);
 }
 
+// Plain instruction lines are compiled from their fields at once; they
+// still go through what any line goes through: a define that names the
+// keyword, a part skipped by ifdef, a string block.
+TEST_F(WexCompileTest, PlainLinesKeepDefinesSkippedPartsAndStringBlocks)
+{
+    zu_twex *c = zu_testcompile({"define setto,mov", "define two,2", "setto x,two", "ifdef NOTHING", "mov x,7",
+                                 "label skipped", "enddef", "stringblock words", "mov x,9", "endstringblock",
+                                 "add x,two", "label here", "mov y,x"});
+    ASSERT_NE(c, nullptr) << zu_test_consollines(5)[0];
+    EXPECT_EQ(zu_testinstructions(c), (lines{"mov x,2", "add x,2", "mov y,x", "end 0"}));
+    EXPECT_EQ(zu_stringarray_getstringindex(c->labelname.get(), "skipped"), -1);
+    EXPECT_GE(zu_stringarray_getstringindex(c->labelname.get(), "here"), 0);
+    ASSERT_EQ(zu_wex_execute(c, 0, 0, 0.0f, nullptr), 0);
+    EXPECT_EQ(intof("y"), 4);
+}
+
 TEST_F(WexCompileTest, FinishingWithoutAPassGivesNothing)
 {
     EXPECT_EQ(zu_wex_finishprecompilation(), nullptr);
@@ -649,6 +666,55 @@ TEST(WexFieldTest, InstructionChecksAgreeWithFieldsReadAlone)
         EXPECT_EQ(zu_wex_compilegetnbparaminstruction(line), nbparam(line)) << line;
         for (int n = 0; n <= 5; n++)
             EXPECT_EQ(zu_wex_compilecheckinstruction(line, n), check(line, n)) << line << " / " << n;
+    }
+}
+
+// Lines of keyword, blank and comma-separated name or number operands are
+// split without the general splitter: they must give its fields exactly,
+// and every other line must be left to it.
+TEST(WexFieldTest, SimpleLinesSplitAsTheGeneralSplitter)
+{
+    struct tcase {
+        const char *line;
+        bool simple;
+    };
+    const tcase cases[] = {{"mov $d1,v0", true},
+                           {"goto const::label@3", true},
+                           {"iflowequ v0,1000,label@12", true},
+                           {"add $d1,-3", true},
+                           {"mov p.x,1.5", true},
+                           {"nop", true},
+                           {"a b,c,d,e,f,g,h", true},
+                           {"a b,c,d,e,f,g,h,i", false},
+                           {"mov x, 1", false},
+                           {"mov  x,1", false},
+                           {" mov x,1", false},
+                           {"mov x,1 ", false},
+                           {"mov x,", false},
+                           {"mov ,x", false},
+                           {"mov x,,y", false},
+                           {"mov x,\"a,b\"", false},
+                           {"mov x,'c'", false},
+                           {"f(a,b)", false},
+                           {"x = y + 1", false},
+                           {"mov x,1;c", false},
+                           {"mov x,1//c", false},
+                           {"mov x,#1", false},
+                           {"mov x\ty", false},
+                           {"o->m x", false},
+                           {"", false}};
+    for (const tcase &t : cases) {
+        zu_twexsimpleline simple;
+        ASSERT_EQ(zu_wex_splitsimple(t.line, simple), t.simple) << t.line;
+        if (!t.simple) continue;
+        tstr mine, general;
+        for (int i = 0; i <= simple.n; i++) {
+            int want = zu_wex_getfield(general, t.line, i);
+            EXPECT_EQ(zu_wex_simplefield(mine, t.line, simple, i) < 0, want < 0) << t.line << " / " << i;
+            EXPECT_STREQ(mine, general) << t.line << " / " << i;
+        }
+        // The separators the instruction checks ask for.
+        EXPECT_EQ(zu_wex_compilecheckinstruction(t.line, simple.n - 1), 0) << t.line;
     }
 }
 

@@ -377,12 +377,16 @@ std::ostream &operator<<(std::ostream &o, const readline &l) { return o << "«" 
 
 TEST_F(WexSourceTest, CompilerReaderSplitsStatementsAndLabels)
 {
-    zu_twbtexteditor *doc = document({"x: y: z", "a::b c", "print 'x:y'", "label1:", "a = 1 : b = 2 : d = 3", ":start",
-                                      "::", "q ; never: read", "s \"a;b\" : t"});
-    std::vector<readline> want = {
-        {"x", 0},          {" y", 1},      {" z", 1},     {"a::b c", 0}, {"print 'x:y'", 0}, {"label label1", 0},
-        {"a = 1 ", 0},     {" b = 2 ", 1}, {" d = 3", 1}, {"start", 0},  {"::", 0},          {"q ", 0},
-        {"s \"a;b\" ", 0}, {" t", 1}};
+    zu_twbtexteditor *doc =
+        document({"x: y: z", "a::b c", "print 'x:y'", "label1:", "a = 1 : b = 2 : d = 3", ":start",
+                  "::", "q ; never: read", "s \"a;b\" : t", "goto const::label@3", "m::n:o", "p:::q", "'a:b'::c"});
+    std::vector<readline> want = {{"x", 0},          {" y", 1},          {" z", 1},
+                                  {"a::b c", 0},     {"print 'x:y'", 0}, {"label label1", 0},
+                                  {"a = 1 ", 0},     {" b = 2 ", 1},     {" d = 3", 1},
+                                  {"start", 0},      {"::", 0},          {"q ", 0},
+                                  {"s \"a;b\" ", 0}, {" t", 1},          {"goto const::label@3", 0},
+                                  {"m::n", 0},       {"o", 1},           {"p:::q", 0},
+                                  {"'a:b'::c", 0}};
     EXPECT_EQ(compileread(doc), want);
     EXPECT_EQ(ptr_twexcontainer.compiler.nbmacro, 0);
     zu_winbox_texteditorfree(doc);
