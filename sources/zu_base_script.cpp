@@ -185,7 +185,13 @@ void installpathfinds(zu_twex *c) { (void)c; }
 void installeventboxes(zu_twex *c) { (void)c; }
 
 // ---- Base file ----
-void installfile(zu_twex *c) { (void)c; }
+void installfile(zu_twex *c)
+{
+    ZU_WEX_BIND(c, zu_base_load);
+    ZU_WEX_BIND(c, zu_base_loadchunck);
+    ZU_BASE_BIND(c, zu_base_save, .fail = -1);
+    ZU_WEX_BIND(c, zu_base_savechunck);
+}
 
 } // namespace
 

@@ -853,4 +853,49 @@ TEST_F(SafeWriteTest, DriverOperationsOfTheSafePath)
     EXPECT_FALSE(fs::exists("a.bin"));
 }
 
+// Level files: a kill at any step of a level's save leaves the old level
+// or the new one, and either loads.
+TEST_F(SafeWriteTest, KilledLevelSaveLeavesAWholeLevel)
+{
+    zu_tbase *level[2] = {zu_base_new(), zu_base_new()};
+    for (int v = 0; v < 2; v++) {
+        zu_base_setname(level[v], v == 0 ? "old level" : "new level");
+        zu_world3d_setname(zu_base_getworld3d(level[v]), "world");
+        for (int k = 0; k < 5 + 20 * v; k++)
+            zu_base_insertlight(level[v], ("lamp" + std::to_string(k)).c_str());
+        int b = zu_base_insertbundle(level[v], "data");
+        bytes d = pattern(30000 + 40000 * v, 60 + v);
+        auto *block = static_cast<uint8_t *>(zu_mem_alloc((int)d.size()));
+        memcpy(block, d.data(), d.size());
+        zu_base_setbundledata(level[v], b, block, (int)d.size());
+    }
+    saver s = {"levels", "level.bse", [&] { zu_base_save(level[0], "level.bse"); },
+               [&] { zu_base_save(level[1], "level.bse"); }, true, nullptr};
+    bytes before, after;
+    oldandnew(s, before, after);
+    seen.clear();
+    zu_file_safehook = recorder;
+    s.run();
+    zu_file_safehook = nullptr;
+    writefile(s.target, before);
+    ASSERT_FALSE(seen.empty());
+    std::vector<std::pair<int, int>> kills = {{ZU_FILE_SAFE_OPENED, 0}, {ZU_FILE_SAFE_SYNC, 0},
+                                              {ZU_FILE_SAFE_RENAME, 0}, {ZU_FILE_SAFE_RENAMED, 0}};
+    for (size_t i = 0; i < 8; i++)
+        kills.push_back({ZU_FILE_SAFE_WRITTEN, seen[i * (seen.size() - 1) / 7]});
+    for (const auto &k : kills) {
+        int status = killedsave(s, k.first, k.second);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "step " << k.first;
+        bytes now = readfile(s.target);
+        EXPECT_EQ(now, k.first == ZU_FILE_SAFE_RENAMED ? after : before) << "step " << k.first << " " << k.second;
+        zu_tbase *read = zu_base_load("level.bse");
+        ASSERT_NE(read, nullptr);
+        EXPECT_EQ(zu_base_getnblight(read), k.first == ZU_FILE_SAFE_RENAMED ? 25 : 5);
+        zu_base_free(read);
+        writefile(s.target, before);
+    }
+    zu_base_free(level[0]);
+    zu_base_free(level[1]);
+}
+
 } // namespace
