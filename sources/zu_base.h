@@ -330,8 +330,16 @@ int zu_base_freepathfind(zu_tbase *base);
 
 // ---- Event-box list ----
 
+// The base takes the box; the first insertion makes the container.
+void zu_base_inserteventbox(zu_tbase *base, zu_teventbox *box);
+void zu_base_deleteeventbox(zu_tbase *base, int index);
 // Frees every box and the container; the next insertion makes a new one.
 int zu_base_freeeventbox(zu_tbase *base);
+int zu_base_getnbeventbox(zu_tbase *base);
+zu_teventbox *zu_base_getindexedeventbox(zu_tbase *base, int index);
+zu_teventbox *zu_base_getnamedeventbox(zu_tbase *base, const char *name);
+// 0 when the box is not one of the base's.
+int zu_base_geteventboxindex(zu_tbase *base, zu_teventbox *box);
 
 // ---- Base file ----
 

@@ -182,7 +182,16 @@ void installpaths(zu_twex *c) { (void)c; }
 void installpathfinds(zu_twex *c) { (void)c; }
 
 // ---- Event-box list ----
-void installeventboxes(zu_twex *c) { (void)c; }
+void installeventboxes(zu_twex *c)
+{
+    ZU_BASE_BIND(c, zu_base_inserteventbox);
+    ZU_BASE_BIND(c, zu_base_deleteeventbox);
+    ZU_BASE_BIND(c, zu_base_freeeventbox);
+    ZU_BASE_BIND(c, zu_base_getnbeventbox);
+    ZU_BASE_BIND(c, zu_base_getindexedeventbox);
+    ZU_BASE_BIND(c, zu_base_getnamedeventbox);
+    ZU_BASE_BIND(c, zu_base_geteventboxindex);
+}
 
 // ---- Base file ----
 void installfile(zu_twex *c)

@@ -899,3 +899,70 @@ TEST_F(SafeWriteTest, KilledLevelSaveLeavesAWholeLevel)
 }
 
 } // namespace
+
+// ---- Event-box files ----
+
+#include "zu_eventbox.h"
+
+namespace {
+
+// An event-box save killed at every step of the safe path leaves the whole
+// old box file or the whole new one; a failed write keeps the old one.
+TEST_F(SafeWriteTest, EventBoxSavesKilledOrFailedKeepAWholeFile)
+{
+    zu_teventbox *boxes[2];
+    for (int v = 0; v < 2; v++) {
+        boxes[v] = zu_eventbox_new();
+        zu_eventbox_setname(boxes[v], v == 0 ? "gate" : "a much longer name for the second gate");
+        zu_tfield *props = zu_field_new();
+        for (int k = 0; k < 10 + 30 * v; k++)
+            zu_field_insertkey(props, ("key" + std::to_string(k)).c_str(), std::to_string(k * v).c_str(), "");
+        zu_eventbox_setfield(boxes[v], props);
+    }
+    saver s{"event boxes",
+            "gate.evb",
+            [&] { zu_eventbox_save(boxes[0], "gate.evb"); },
+            [&] { zu_eventbox_save(boxes[1], "gate.evb"); },
+            true,
+            [] { return zu_file_error != 0; }};
+    bytes before, after;
+    oldandnew(s, before, after);
+    seen.clear();
+    zu_file_safehook = recorder;
+    s.run();
+    zu_file_safehook = nullptr;
+    writefile(s.target, before);
+    ASSERT_FALSE(seen.empty());
+    struct kill {
+        int step, n;
+        bool renamed;
+    };
+    std::vector<kill> kills = {{ZU_FILE_SAFE_OPENED, 0, false},
+                               {ZU_FILE_SAFE_SYNC, 0, false},
+                               {ZU_FILE_SAFE_RENAME, 0, false},
+                               {ZU_FILE_SAFE_RENAMED, 0, true}};
+    for (int n : {seen.front(), seen[seen.size() / 2], seen.back()})
+        kills.push_back({ZU_FILE_SAFE_WRITTEN, n, false});
+    for (const kill &k : kills) {
+        int status = killedsave(s, k.step, k.n);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "step " << k.step << " bytes " << k.n;
+        EXPECT_EQ(readfile(s.target), k.renamed ? after : before) << "step " << k.step << " bytes " << k.n;
+        writefile(s.target, before);
+    }
+    failstep = ZU_FILE_SAFE_WRITTEN;
+    failbytes = seen.back();
+    zu_file_safehook = failer;
+    zu_file_error = 0;
+    s.run();
+    zu_file_safehook = nullptr;
+    failstep = -1;
+    EXPECT_TRUE(s.failed());
+    EXPECT_EQ(readfile(s.target), before);
+    s.run();
+    EXPECT_EQ(readfile(s.target), after);
+    EXPECT_EQ(zu_test_temporaries(s.target), 0);
+    zu_eventbox_free(boxes[0]);
+    zu_eventbox_free(boxes[1]);
+}
+
+} // namespace
