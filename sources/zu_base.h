@@ -322,7 +322,18 @@ int zu_base_getbitmapmaterial3dindex(zu_tbase *base, zu_tmaterial3d *material);
 
 // ---- Path list ----
 
+// A path named like one in the list (case ignored) frees that one and takes
+// its slot; others are appended. The base owns the path from then on.
+void zu_base_insertpath(zu_tbase *base, zu_tpath *path);
+void zu_base_deletepath(zu_tbase *base, int index);
+// Appends a copy of path index.
+void zu_base_copypath(zu_tbase *base, int index);
 int zu_base_freepath(zu_tbase *base);
+int zu_base_getnbpath(zu_tbase *base);
+zu_tpath *zu_base_getindexedpath(zu_tbase *base, int index);
+zu_tpath *zu_base_getnamedpath(zu_tbase *base, const char *name);
+// 0 when the path is not in the list.
+int zu_base_getpathindex(zu_tbase *base, zu_tpath *path);
 
 // ---- Path-finding graph list ----
 

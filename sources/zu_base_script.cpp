@@ -176,7 +176,17 @@ void installbundles(zu_twex *c)
 }
 
 // ---- Path list ----
-void installpaths(zu_twex *c) { (void)c; }
+void installpaths(zu_twex *c)
+{
+    ZU_BASE_BIND(c, zu_base_insertpath);
+    ZU_BASE_BIND(c, zu_base_deletepath);
+    ZU_BASE_BIND(c, zu_base_copypath);
+    ZU_BASE_BIND(c, zu_base_freepath);
+    ZU_BASE_BIND(c, zu_base_getnbpath);
+    ZU_BASE_BIND(c, zu_base_getindexedpath);
+    ZU_BASE_BIND(c, zu_base_getnamedpath);
+    ZU_BASE_BIND(c, zu_base_getpathindex);
+}
 
 // ---- Path-finding graph list ----
 void installpathfinds(zu_twex *c) { (void)c; }

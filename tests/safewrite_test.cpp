@@ -966,3 +966,60 @@ TEST_F(SafeWriteTest, EventBoxSavesKilledOrFailedKeepAWholeFile)
 }
 
 } // namespace
+
+// ---- Paths ----
+
+#include "zu_path.h"
+
+namespace {
+
+// A path saver killed at every step of its save, and after its writes:
+// the target is always the whole old path file or the whole new one.
+TEST_F(SafeWriteTest, PathSaverKilledAtEveryStepLeavesOldOrNew)
+{
+    zu_tpath *paths[2];
+    for (int v = 0; v < 2; v++) {
+        paths[v] = zu_path_new();
+        zu_path_setname(paths[v], v == 0 ? "short" : "a longer route round the yard");
+        for (int k = 0; k < 40 + 900 * v; k++) {
+            zu_path_insertkey(paths[v], k);
+            zu_path_setkey(paths[v], k, (float)(k * 7 % 31), (float)v, (float)-k, k * 13, k, v);
+        }
+    }
+    saver s{"paths", "route.pth", [&] { zu_path_save(paths[0], "route.pth"); },
+            [&] { zu_path_save(paths[1], "route.pth"); }, true, [] { return zu_file_error != 0; }};
+    bytes before, after;
+    oldandnew(s, before, after);
+    seen.clear();
+    zu_file_safehook = recorder;
+    s.run();
+    zu_file_safehook = nullptr;
+    writefile(s.target, before);
+    ASSERT_FALSE(seen.empty());
+    std::vector<std::pair<int, int>> kills = {
+        {ZU_FILE_SAFE_OPENED, 0}, {ZU_FILE_SAFE_SYNC, 0}, {ZU_FILE_SAFE_RENAME, 0}, {ZU_FILE_SAFE_RENAMED, 0}};
+    for (int n : seen)
+        kills.push_back({ZU_FILE_SAFE_WRITTEN, n});
+    for (const auto &[step, n] : kills) {
+        int status = killedsave(s, step, n);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "step " << step << " bytes " << n;
+        EXPECT_EQ(readfile(s.target), step == ZU_FILE_SAFE_RENAMED ? after : before)
+            << "step " << step << " bytes " << n;
+        writefile(s.target, before);
+    }
+    // A failed write keeps the old file and leaves no temporary.
+    failstep = ZU_FILE_SAFE_WRITTEN;
+    failbytes = seen.back();
+    zu_file_safehook = failer;
+    s.run();
+    zu_file_safehook = nullptr;
+    EXPECT_TRUE(s.failed());
+    EXPECT_EQ(readfile(s.target), before);
+    EXPECT_EQ(zu_test_temporaries(s.target), 0);
+    s.run();
+    EXPECT_EQ(readfile(s.target), after);
+    for (zu_tpath *p : paths)
+        zu_path_free(p);
+}
+
+} // namespace
