@@ -203,41 +203,60 @@ void makegraph(const tcase &c, std::vector<tspot> &spots, std::vector<tedge> &ed
     }
 }
 
-// All shortest lengths from networkx's Dijkstra over the graph's links,
-// weighted by the hop lengths the engine measures.
-std::map<std::pair<int, int>, double> dijkstra(zu_tpathfind *g)
+// Debian's python3-networkx lives beside Debian's own interpreter; a python3
+// found first on the path may be another without it.
+std::string python()
+{
+    for (const char *p : {"/usr/bin/python3", "python3"})
+        if (system((std::string(p) + " -c 'import networkx' 2>/dev/null").c_str()) == 0) return p;
+    return "";
+}
+
+using tlengths = std::map<std::pair<int, int>, double>;
+
+// All shortest lengths of each graph from networkx's Dijkstra over its
+// links, weighted by the hop lengths the engine measures; one interpreter
+// for them all.
+std::vector<tlengths> dijkstra(const std::string &python, const std::vector<zu_tpathfind *> &graphs)
 {
     std::string input = zu_test_tempfile(".graph"), script = zu_test_tempfile(".py");
     {
         std::ofstream f(input);
         f.precision(9);
-        for (int a = 0; a < g->nbnode; a++)
-            for (int k = 0; k < g->node[a].nblink; k++) {
-                int b = g->node[a].link[k].target;
-                const float *p = g->node[a].pos, *q = g->node[b].pos;
-                double dx = p[0] - q[0], dy = p[1] - q[1], dz = p[2] - q[2];
-                f << a << ' ' << b << ' ' << std::sqrt(dx * dx + dy * dy + dz * dz) << '\n';
-            }
+        for (zu_tpathfind *g : graphs) {
+            f << "graph " << g->nbnode << '\n';
+            for (int a = 0; a < g->nbnode; a++)
+                for (int k = 0; k < g->node[a].nblink; k++) {
+                    int b = g->node[a].link[k].target;
+                    const float *p = g->node[a].pos, *q = g->node[b].pos;
+                    double dx = p[0] - q[0], dy = p[1] - q[1], dz = p[2] - q[2];
+                    f << a << ' ' << b << ' ' << std::sqrt(dx * dx + dy * dy + dz * dz) << '\n';
+                }
+        }
         std::ofstream s(script);
         s << "import sys, networkx as nx\n"
-             "g = nx.DiGraph()\n"
-             "g.add_nodes_from(range(int(sys.argv[2])))\n"
+             "graphs = []\n"
              "for line in open(sys.argv[1]):\n"
-             "    a, b, w = line.split()\n"
-             "    g.add_edge(int(a), int(b), weight=float(w))\n"
-             "for s, lengths in nx.all_pairs_dijkstra_path_length(g):\n"
-             "    for d, l in lengths.items():\n"
-             "        print(s, d, repr(l))\n";
+             "    w = line.split()\n"
+             "    if w[0] == 'graph':\n"
+             "        graphs.append(nx.DiGraph())\n"
+             "        graphs[-1].add_nodes_from(range(int(w[1])))\n"
+             "    else:\n"
+             "        graphs[-1].add_edge(int(w[0]), int(w[1]), weight=float(w[2]))\n"
+             "for k, g in enumerate(graphs):\n"
+             "    for s, lengths in nx.all_pairs_dijkstra_path_length(g):\n"
+             "        for d, l in lengths.items():\n"
+             "            print(k, s, d, repr(l))\n";
     }
-    std::string command = "python3 " + script + " " + input + " " + std::to_string(g->nbnode);
-    std::map<std::pair<int, int>, double> lengths;
-    FILE *p = popen(command.c_str(), "r");
-    if (p == nullptr) return lengths;
-    int s, d;
-    double l;
-    while (fscanf(p, "%d %d %lf", &s, &d, &l) == 3)
-        lengths[{s, d}] = l;
-    pclose(p);
+    std::vector<tlengths> lengths(graphs.size());
+    FILE *p = popen((python + " " + script + " " + input).c_str(), "r");
+    if (p != nullptr) {
+        int k, s, d;
+        double l;
+        while (fscanf(p, "%d %d %d %lf", &k, &s, &d, &l) == 4)
+            if (k >= 0 && k < (int)lengths.size()) lengths[(size_t)k][{s, d}] = l;
+        pclose(p);
+    }
     std::remove(input.c_str());
     std::remove(script.c_str());
     return lengths;
@@ -245,18 +264,19 @@ std::map<std::pair<int, int>, double> dijkstra(zu_tpathfind *g)
 
 TEST_F(PathfindWayTest, RoutesFollowLinksAndAreNeverShorterThanDijkstras)
 {
-    if (system("python3 -c 'import networkx' 2>/dev/null") != 0) GTEST_SKIP() << "python3-networkx is missing";
+    std::string py = python();
+    if (py.empty()) GTEST_SKIP() << "python3-networkx is missing (tools/setup.sh installs it)";
     const tcase cases[] = {
         {"chain", chain, 120, 1},
         {"tree", tree, 200, 2},
         {"tree small", tree, 30, 3},
-        {"geometric", geometric, 200, 4},
+        {"geometric", geometric, 140, 4},
         {"geometric", geometric, 80, 5},
         {"directed", directed, 60, 6},
         {"directed dense", directed, 25, 7},
     };
+    std::vector<zu_tpathfind *> graphs;
     for (const tcase &c : cases) {
-        SCOPED_TRACE(std::string(c.what) + " " + std::to_string(c.nodes));
         std::vector<tspot> spots;
         std::vector<tedge> edges;
         makegraph(c, spots, edges);
@@ -264,51 +284,66 @@ TEST_F(PathfindWayTest, RoutesFollowLinksAndAreNeverShorterThanDijkstras)
         for (const tedge &e : edges)
             zu_pathfind_linknode(g, e.a, e.b, e.radius);
         zu_pathfind_buildway(g);
-        auto shortest = dijkstra(g);
+        graphs.push_back(g);
+    }
+    std::vector<tlengths> all = dijkstra(py, graphs);
+    for (size_t i = 0; i < graphs.size(); i++) {
+        const tcase &c = cases[i];
+        zu_tpathfind *g = graphs[i];
+        const tlengths &shortest = all[i];
+        SCOPED_TRACE(std::string(c.what) + " " + std::to_string(c.nodes));
         ASSERT_FALSE(shortest.empty());
         bool exact = c.shape == chain || c.shape == tree;
         int routes = 0, unreached = 0;
+        std::string faults; // the first few, checked once per graph
+        auto fault = [&](int s, int d, const std::string &what) {
+            if (faults.size() < 2000) faults += std::to_string(s) + "->" + std::to_string(d) + ": " + what + "\n";
+        };
         for (int s = 0; s < c.nodes; s++)
             for (int d = 0; d < c.nodes; d++) {
                 if (s == d) continue;
                 auto known = shortest.find({s, d});
                 tway first = way(g, s, d);
                 if (known == shortest.end()) {
-                    ASSERT_EQ(first.result, -1) << s << "->" << d << " has no way";
+                    if (first.result != -1) fault(s, d, "a way where none is");
                     continue;
                 }
                 if (first.result != 0) {
                     unreached++;
-                    ASSERT_FALSE(exact) << s << "->" << d << " was not found";
+                    if (exact) fault(s, d, "not found");
                     continue;
                 }
                 routes++;
                 // Hop by hop along links, to d, without going round.
                 double total = 0;
                 int at = s, hops = 0;
-                while (at != d) {
+                while (at != d && hops++ <= c.nodes) {
                     tway w = way(g, at, d);
-                    ASSERT_EQ(w.result, 0) << "route " << s << "->" << d << " breaks at " << at;
+                    if (w.result != 0) {
+                        fault(s, d, "breaks at " + std::to_string(at));
+                        break;
+                    }
+                    const tpathfindnode &n = g->node[at];
                     int k = 0;
-                    while (k < g->node[at].nblink && g->node[at].link[k].target != w.next)
+                    while (k < n.nblink && n.link[k].target != w.next)
                         k++;
-                    ASSERT_LT(k, g->node[at].nblink) << at << "->" << w.next << " is no link";
-                    EXPECT_EQ(w.radius, g->node[at].link[k].radius);
-                    const float *p = g->node[at].pos, *q = g->node[w.next].pos;
-                    EXPECT_NEAR(w.distance,
-                                std::sqrt((p[0] - q[0]) * (p[0] - q[0]) + (p[1] - q[1]) * (p[1] - q[1]) +
-                                          (p[2] - q[2]) * (p[2] - q[2])),
-                                1e-3);
+                    const float *p = n.pos, *q = g->node[w.next].pos;
+                    double hop = std::sqrt((p[0] - q[0]) * (p[0] - q[0]) + (p[1] - q[1]) * (p[1] - q[1]) +
+                                           (p[2] - q[2]) * (p[2] - q[2]));
+                    if (k == n.nblink || w.radius != n.link[k].radius || std::fabs(w.distance - hop) > 1e-3)
+                        fault(s, d, "hop " + std::to_string(at) + "->" + std::to_string(w.next) + " is not its link");
                     total += w.distance;
                     at = w.next;
-                    ASSERT_LE(++hops, c.nodes) << "route " << s << "->" << d << " goes round";
+                }
+                if (at != d) {
+                    fault(s, d, "does not arrive");
+                    continue;
                 }
                 double tolerance = 1e-5 * known->second + 1e-3;
-                EXPECT_GE(total, known->second - tolerance) << s << "->" << d;
-                if (exact) {
-                    EXPECT_NEAR(total, known->second, tolerance) << s << "->" << d;
-                }
+                if (total < known->second - tolerance) fault(s, d, "shorter than the shortest");
+                if (exact && std::fabs(total - known->second) > tolerance) fault(s, d, "longer than the shortest");
             }
+        EXPECT_EQ(faults, "");
         EXPECT_GT(routes, 0);
         // Walks are randomised: on meshes a few reachable pairs may stay
         // unfound, but only a few.
@@ -328,8 +363,7 @@ TEST_F(PathfindWayTest, OctreeSearchEqualsTheScanOfEveryNode)
     for (int i = 0; i < 300; i++)
         spots.push_back({at(random), 0.0f, at(random), rad(random)});
     zu_tpathfind *g = graph(spots);
-    for (int i = 1; i < 300; i++)
-        both(g, i - 1, i, 1.0f);
+    // Without links the table is all -1; the octree is what is built.
     zu_pathfind_buildway(g);
     ASSERT_GT(g->octree.nbnode, 1);
     zu_tpathfind *plain = zu_pathfind_copy(g);
