@@ -656,4 +656,52 @@ TEST_F(PathfindTest, DamagedFilesGiveNoGraphAndLeaveNothing)
     EXPECT_EQ(zu_lowmem_getnbusedblock(), blocks);
 }
 
+// Script bindings -----------------------------------------------------------------------------
+
+class PathfindScriptTest : public ZuScriptCallTest {};
+
+TEST_F(PathfindScriptTest, OutArgumentsAreWrittenBackAndANullGraphIsReported)
+{
+    zu_tpathfind *g = graph({{0, 0, 0, 10}, {30, 40, 0, 10}, {30, 40, 100, 12}}, {{0, 1}, {1, 0}, {1, 2}, {2, 1}});
+    zu_pathfind_buildway(g);
+    zu_testrun("nav", "zu_pathfind_getnodeway",
+               {zu_testpointer(g), zu_testint(0), zu_testint(2), zu_testregister('d', 4), zu_testregister('f', 5),
+                zu_testregister('f', 6)},
+               zu_pathfind_ginstall);
+    EXPECT_EQ(zu_wex_getvariabledresult(), 0);
+    EXPECT_EQ((int32_t)zu_testregistervalue(3 * 4), 1);
+    EXPECT_EQ(freg(5), 7.0f);
+    EXPECT_EQ(freg(6), 50.0f);
+    zu_testrun("nav", "zu_pathfind_findnode3d",
+               {zu_testpointer(g), zu_testpointer(nullptr), zu_testfloat(30), zu_testfloat(40), zu_testfloat(95),
+                zu_testint(0), zu_testregister('f', 5), zu_testregister('f', 6)},
+               zu_pathfind_ginstall);
+    EXPECT_EQ(zu_wex_getvariabledresult(), 2);
+    EXPECT_EQ(freg(5), 12.0f);
+    EXPECT_EQ(freg(6), 5.0f);
+    struct tcall {
+        const char *operation;
+        std::vector<zu_testarg> args;
+    } calls[] = {
+        {"zu_pathfind_getnbnode", {zu_testpointer(nullptr)}},
+        {"zu_pathfind_buildway", {zu_testpointer(nullptr)}},
+        {"zu_pathfind_tessellate", {zu_testpointer(g), zu_testpointer(nullptr), zu_testint(0)}},
+    };
+    for (const tcall &c : calls) {
+        SCOPED_TRACE(c.operation);
+        zu_winbox_printconsol("-");
+        zu_twex *w = zu_wex_new("nav");
+        zu_wex_addinstruction(w, 0, 1);
+        zu_wex_addoperand(w, c.operation, ZU_WEX_IMMCALL, -1, -1.0f, 0);
+        for (const zu_testarg &a : c.args)
+            zu_wex_addoperand(w, a.text, a.reference, a.intvalue, a.floatvalue, a.pointer);
+        zu_pathfind_ginstall(w);
+        zu_wex_callengine(w, 0);
+        zu_wex_free(w);
+        EXPECT_NE(zu_test_consollines(1)[0], "-"); // reported
+    }
+    EXPECT_EQ(zu_pathfind_getnbnode(g), 3); // the refused tessellation did nothing
+    zu_pathfind_free(g);
+}
+
 } // namespace
