@@ -337,7 +337,15 @@ int zu_base_getpathindex(zu_tbase *base, zu_tpath *path);
 
 // ---- Path-finding graph list ----
 
+// Appends without a name check; the base owns the graph from then on.
+int zu_base_insertpathfind(zu_tbase *base, zu_tpathfind *graph);
+int zu_base_deletepathfind(zu_tbase *base, int index);
 int zu_base_freepathfind(zu_tbase *base);
+int zu_base_getnbpathfind(zu_tbase *base);
+zu_tpathfind *zu_base_getindexedpathfind(zu_tbase *base, int index);
+zu_tpathfind *zu_base_getnamedpathfind(zu_tbase *base, const char *name);
+// 0 when the graph is not in the base.
+int zu_base_getpathfindindex(zu_tbase *base, zu_tpathfind *graph);
 
 // ---- Event-box list ----
 

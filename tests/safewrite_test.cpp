@@ -1023,3 +1023,59 @@ TEST_F(SafeWriteTest, PathSaverKilledAtEveryStepLeavesOldOrNew)
 }
 
 } // namespace
+
+// ---- Path-finding graph files ----
+#include "zu_pathfind.h"
+
+namespace {
+
+zu_tpathfind *navgraph(int nodes)
+{
+    zu_tpathfind *g = zu_pathfind_new();
+    for (int i = 0; i < nodes; i++) {
+        zu_pathfind_insertnode(g);
+        zu_pathfind_setnodepos(g, i, 50.0f * (float)i, 0, 0);
+        if (i > 0) zu_pathfind_linknode(g, i - 1, i, 3.0f);
+    }
+    zu_pathfind_buildway(g);
+    return g;
+}
+
+// Killed at every step of a graph save, the target is the whole old file
+// before the rename and the whole new one from it on.
+TEST_F(SafeWriteTest, PathfindSaveKilledAtEveryStepLeavesOldOrNew)
+{
+    zu_tpathfind *graphs[2] = {navgraph(3), navgraph(12)};
+    saver s{"path-finding graphs", "nav.pfd", [&] { zu_pathfind_save(graphs[0], "nav.pfd"); },
+            [&] { zu_pathfind_save(graphs[1], "nav.pfd"); }, true, nullptr};
+    bytes before, after;
+    oldandnew(s, before, after);
+    seen.clear();
+    zu_file_safehook = recorder;
+    s.run();
+    zu_file_safehook = nullptr;
+    writefile(s.target, before);
+    ASSERT_FALSE(seen.empty());
+    std::vector<std::pair<int, int>> kills = {{ZU_FILE_SAFE_OPENED, 0}, {ZU_FILE_SAFE_SYNC, 0},
+                                              {ZU_FILE_SAFE_RENAME, 0}, {ZU_FILE_SAFE_RENAMED, 0},
+                                              {ZU_FILE_SAFE_WRITTEN, seen.front()}, {ZU_FILE_SAFE_WRITTEN, seen.back()}};
+    for (auto [step, n] : kills) {
+        int status = killedsave(s, step, n);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "step " << step;
+        EXPECT_EQ(readfile(s.target), step == ZU_FILE_SAFE_RENAMED ? after : before) << "step " << step;
+        writefile(s.target, before);
+    }
+    // A failed write keeps the old file and says so.
+    failstep = ZU_FILE_SAFE_SYNC;
+    zu_file_safehook = failer;
+    EXPECT_EQ(zu_pathfind_save(graphs[1], "nav.pfd"), -1);
+    zu_file_safehook = nullptr;
+    EXPECT_EQ(readfile(s.target), before);
+    s.run();
+    EXPECT_EQ(readfile(s.target), after);
+    EXPECT_EQ(zu_test_temporaries(s.target), 0);
+    zu_pathfind_free(graphs[0]);
+    zu_pathfind_free(graphs[1]);
+}
+
+} // namespace
