@@ -408,12 +408,7 @@ template <typename T> void readobjects(twalk &w, int count, const char *tag, T *
 
 void keeppath(zu_tbase *base, zu_tpath *path) { appendrecord(base->nbpath, base->path, path); }
 void keeppathfind(zu_tbase *base, zu_tpathfind *graph) { appendrecord(base->nbpathfind, base->pathfind, graph); }
-void keepeventbox(zu_tbase *base, zu_teventbox *box)
-{
-    if (!base->eventbox) zu_p32set(base->eventbox, zu_xarray_newarray((int)sizeof(zu_taddr)));
-    auto *cell = static_cast<zu_taddr *>(zu_xarray_insertcellend(base->eventbox.get()));
-    *cell = zu_addr32(box);
-}
+void keepeventbox(zu_tbase *base, zu_teventbox *box) { zu_base_inserteventbox(base, box); }
 
 // The groups of an old inline model: names of 256 raw bytes before 2052,
 // of 512 after. False when a count does not fit.
@@ -776,11 +771,10 @@ void writebase(zu_tbase *base, int file)
         zu_pathfind_savechunck(base->pathfind[i].get(), file);
     zu_filechunck_close(file);
 
-    int boxes = base->eventbox ? zu_xarray_getnbcell(base->eventbox.get()) : 0;
+    int boxes = zu_base_getnbeventbox(base);
     opencount(file, "EVTB", boxes);
     for (int i = 0; i < boxes; i++)
-        zu_eventbox_savechunck(zu_ptr<zu_teventbox>(*static_cast<zu_taddr *>(zu_xarray_getcell(base->eventbox.get(), i, 0))),
-                               file);
+        zu_eventbox_savechunck(zu_base_getindexedeventbox(base, i), file);
     zu_filechunck_close(file);
 
     if (base->wxzsize != 0 && base->wxz) {

@@ -10,6 +10,9 @@
 
 #include "zu_actor.h"
 #include "zu_base.h"
+#include "zu_eventbox.h"
+#include "zu_path.h"
+#include "zu_pathfind.h"
 #include "zu_bitmap.h"
 #include "zu_field.h"
 #include "zu_file.h"
@@ -199,6 +202,36 @@ zu_tbase *buildlevel()
     zu_base_crunchbundle(base, 1, 3);
     zu_base_insertbitmap(base, zu_bitmap_create("sky", 8, 4, 16));
     zu_base_insertbitmap(base, zu_bitmap_create("ground", 4, 8, 16));
+    const char *paths[] = {"patrol", "river"};
+    for (int i = 0; i < 2; i++) {
+        zu_tpath *p = zu_path_new();
+        zu_path_setname(p, paths[i]);
+        for (int k = 0; k < 3 + i; k++)
+            zu_path_insertkey(p, k);
+        zu_path_setanimationspeed(p, 100 + i);
+        zu_base_insertpath(base, p);
+    }
+    for (int i = 0; i < 2; i++) {
+        zu_tpathfind *g = zu_pathfind_new();
+        zu_pathfind_setname(g, i == 0 ? "ground graph" : "air graph");
+        for (int n = 0; n < 4; n++) {
+            zu_pathfind_insertnode(g);
+            zu_pathfind_setnodepos(g, n, 100.0f * (float)n, 0, (float)i);
+            if (n > 0) {
+                zu_pathfind_linknode(g, n, n - 1, 20);
+                zu_pathfind_linknode(g, n - 1, n, 20);
+            }
+        }
+        if (i == 0) zu_pathfind_buildway(g);
+        zu_base_insertpathfind(base, g);
+    }
+    const char *boxes[] = {"door", "trap", "exit"};
+    for (int i = 0; i < 3; i++) {
+        zu_teventbox *e = zu_eventbox_new();
+        zu_eventbox_setname(e, boxes[i]);
+        zu_eventbox_setpos(e, (float)i, 0, 0);
+        zu_base_inserteventbox(base, e);
+    }
     return base;
 }
 
@@ -229,6 +262,18 @@ std::vector<std::string> names(zu_tbase *b)
                       std::to_string(zu_base_getbundlecrunch(b, i)));
     for (int i = 0; i < zu_base_getnbbitmap(b); i++)
         out.push_back("bitmap " + std::string(zu_base_getindexedbitmap(b, i)->name));
+    for (int i = 0; i < zu_base_getnbpath(b); i++) {
+        zu_tpath *p = zu_base_getindexedpath(b, i);
+        out.push_back("path " + std::string(zu_path_getname(p)) + " " + std::to_string(zu_path_getnbkey(p)) + " " +
+                      std::to_string(zu_path_getanimationspeed(p)));
+    }
+    for (int i = 0; i < zu_base_getnbpathfind(b); i++) {
+        zu_tpathfind *g = zu_base_getindexedpathfind(b, i);
+        out.push_back("graph " + std::string(zu_pathfind_getname(g)) + " " + std::to_string(zu_pathfind_getnbnode(g)) +
+                      " way " + std::to_string(zu_pathfind_getwaypresent(g)));
+    }
+    for (int i = 0; i < zu_base_getnbeventbox(b); i++)
+        out.push_back("eventbox " + std::string(zu_eventbox_getname(zu_base_getindexedeventbox(b, i))));
     return out;
 }
 
@@ -279,6 +324,12 @@ TEST_F(BaseFileTest, LevelBuiltByCodeComesBackInOrderAndSavesToTheSameBytes)
     uint8_t *plain = zu_base_getbundlepointer(loaded, 1);
     ASSERT_NE(plain, nullptr);
     EXPECT_EQ(plain[9 * 3], (uint8_t)(3 + 1));
+    // The graph's next hops came back with it.
+    zu_tpathfind *graph = zu_base_getindexedpathfind(loaded, 0);
+    int next = -1;
+    float radius = 0, length = 0;
+    ASSERT_EQ(zu_pathfind_getnodeway(graph, 0, 3, &next, &radius, &length), 0);
+    EXPECT_EQ(next, 1);
     // Shadow entries read from a file have no precision.
     EXPECT_EQ(loaded->shadow[0].precision, 0.0f);
 }
