@@ -386,7 +386,7 @@ TEST_F(BaseFileTest, OldLayoutsReadWithTheirConversions)
          "ancient",
          {"model walker", "actor guard sentry 0 2.000000 30 baseed_field=patrol",
           "actor key pickup 0 8.000000 0 ", "light lamp 17 640.000000 200 ",
-          "shadow hall/pillar/shade 2 450.000000"},
+          "shadow hall/pillar/shade 2 450.000000", "bitmap oldsky"},
          "zu_base_loadchunck() warning: obsolete version found, resave file!"},
         {"base_v4612.bse", "lights", {"light a 17 640.000000 200 ", "light b 57 640.000000 200 "}, ""},
         {"base_v4613.bse", "lights", {"light a 11 640.000000 200 ", "light b 29 640.000000 200 "}, ""},
