@@ -15,6 +15,7 @@
 #include "zu_field.h"
 #include "zu_file.h"
 #include "zu_filechunck.h"
+#include "zu_filememory.h"
 #include "zu_light.h"
 #include "zu_material3d.h"
 #include "zu_mem.h"
@@ -89,49 +90,115 @@ struct tbytes {
     zu_tchunkreader reader() const { return zu_tchunkreader{bytes, size, 0, bytes != nullptr}; }
 };
 
-// The walk over the children of the innermost open chunk: each child is
-// looked for from the end of the one found before it.
+// The walk over the children of the innermost open chunk. Their headers
+// are read once; each child is looked for from the end of the one found
+// before it, and within a list entry (entry()) no further than the next
+// entry's first child, so a damaged entry never takes its neighbour's
+// children and a list is walked in one pass.
 struct twalk {
+    struct tchild {
+        char tag[4];
+        int at, size; // header position from the chunk's data; size with header
+    };
     int file, limit, end;
-    int offset; // from the open chunk's data
-    int data;   // file position of the open chunk's data
+    int data; // file position of the open chunk's data
+    std::vector<tchild> kids;
+    size_t pos = 0, stop = 0;
+    bool bounded = false;
 
     twalk(int file, int limit, int end, int offset)
-        : file(file), limit(limit), end(end), offset(offset), data(zu_filechunck_getcurrentstart(file) + 8)
+        : file(file), limit(limit), end(end), data(zu_filechunck_getcurrentstart(file) + 8)
     {
+        int64_t to = zu_filechunck_getcurrentend(file);
+        if (to > limit) to = limit;
+        if (to > end) to = end;
+        int64_t at = (int64_t)data + offset;
+        while (at + 8 <= to) {
+            tchild c;
+            int32_t size = 0;
+            zu_file_seek(file, (int)at, 0);
+            if (zu_file_read(file, c.tag, 4) != 4) break;
+            zu_file_readint(file, &size);
+            if (size < 8 || at + size > to) break;
+            c.at = (int)(at - data);
+            c.size = size;
+            kids.push_back(c);
+            at += size;
+        }
+        stop = kids.size();
     }
 
-    // The data size of the open chunk.
-    int size() const { return zu_filechunck_getcurrentend(file) - data; }
-
-    // Reads the next child with the tag whole and steps past it.
-    void whole(const char *tag, tbytes &out)
+    static bool same(const char *stored, const char *tag)
     {
-        int at = zu_filechunck_openread(file, limit, tag, offset);
-        if (at < 0) return;
-        out.found = true;
-        int stop = zu_filechunck_getcurrentend(file);
-        int n = stop - (at + 8);
-        if (stop <= end && n >= 0) {
-            out.bytes = static_cast<uint8_t *>(zu_mem_alloc(n > 0 ? n : 1));
-            zu_file_seek(file, at + 8, 0);
-            if (n > 0 && zu_file_read(file, out.bytes, n) != n) {
-                zu_mem_dealloc(out.bytes);
-                out.bytes = nullptr;
+        for (int i = 0; i < 4; i++) {
+            char a = stored[i], b = tag[i];
+            if (a >= 'a' && a <= 'z') a = (char)(a - 32);
+            if (b >= 'a' && b <= 'z') b = (char)(b - 32);
+            if (a != b) return false;
+        }
+        return true;
+    }
+
+    // Back to the first child, unbounded: children looked up by tag alone.
+    void reset()
+    {
+        pos = 0;
+        stop = kids.size();
+        bounded = false;
+    }
+
+    // Starts the next list entry: it runs to the next child with the tag of
+    // its first one.
+    void entry(const char *first)
+    {
+        if (bounded) pos = stop;
+        bounded = true;
+        stop = kids.size();
+        for (size_t j = pos + 1; j < kids.size(); j++)
+            if (same(kids[j].tag, first)) {
+                stop = j;
+                break;
             }
+    }
+
+    // The index of the next child with the tag, stepped past; -1 for none.
+    long find(const char *tag)
+    {
+        for (size_t k = pos; k < stop; k++)
+            if (same(kids[k].tag, tag)) {
+                pos = k + 1;
+                return (long)k;
+            }
+        return -1;
+    }
+
+    // The bytes of child k from skip bytes on, whole.
+    void bytesof(size_t k, int skip, tbytes &out)
+    {
+        out.found = true;
+        int n = kids[k].size - skip;
+        out.bytes = static_cast<uint8_t *>(zu_mem_alloc(n > 0 ? n : 1));
+        zu_file_seek(file, data + kids[k].at + skip, 0);
+        if (n > 0 && zu_file_read(file, out.bytes, n) != n) {
+            zu_mem_dealloc(out.bytes);
+            out.bytes = nullptr;
         }
         out.size = out.bytes == nullptr ? 0 : n;
-        offset = zu_filechunck_close(file);
+    }
+
+    // Reads the next child with the tag whole (without its header).
+    void whole(const char *tag, tbytes &out)
+    {
+        long k = find(tag);
+        if (k >= 0) bytesof((size_t)k, 8, out);
     }
 
     // The offset of the next child with the tag, for a reader that opens it
-    // itself, and steps past it; -1 when there is none.
+    // itself; -1 when there is none.
     int child(const char *tag)
     {
-        int at = zu_filechunck_openread(file, limit, tag, offset);
-        if (at < 0) return -1;
-        offset = zu_filechunck_close(file);
-        return at - data;
+        long k = find(tag);
+        return k < 0 ? -1 : kids[(size_t)k].at;
     }
 };
 
@@ -209,19 +276,41 @@ bool readfloats(twalk &w, const char *tag, float *values, int n)
     return true;
 }
 
+// A field chunk read from bytes of its own (the header included), under
+// the tag FIEL: the field reader looks for FIEL before KINF, and would
+// search the rest of the list for it.
+zu_tfield *fieldfrom(tbytes &whole)
+{
+    if (whole.bytes == nullptr || whole.size < 8) return nullptr;
+    memcpy(whole.bytes, "FIEL", 4);
+    const char *name = "zu_base_oldfield.tmp";
+    zu_filememory_directinstall(name, whole.bytes, whole.size);
+    int h = -1;
+    zu_file_open(name, &h, 1);
+    zu_tfield *field = h < 0 ? nullptr : zu_field_loadchunck(h, whole.size, 0);
+    if (h >= 0) zu_file_close(h);
+    zu_filememory_uninstall(name);
+    return field;
+}
+
 // The next FIEL (or old KINF) child as a field; null when there is none.
 zu_tfield *readfield(twalk &w, bool *old = nullptr)
 {
+    size_t from = w.pos;
     int at = w.child("FIEL");
-    if (at < 0) {
-        at = w.child("KINF");
-        if (old != nullptr) *old = at >= 0;
+    if (at >= 0) {
+        int depth = ptr_tfileglobal.nbfilechunck;
+        zu_tfield *field = zu_field_loadchunck(w.file, w.limit, at);
+        closeto(w.file, depth);
+        return field;
     }
-    if (at < 0) return nullptr;
-    int depth = ptr_tfileglobal.nbfilechunck;
-    zu_tfield *field = zu_field_loadchunck(w.file, w.limit, at);
-    closeto(w.file, depth);
-    return field;
+    w.pos = from;
+    long k = w.find("KINF");
+    if (k < 0) return nullptr;
+    if (old != nullptr) *old = true;
+    tbytes whole;
+    w.bytesof((size_t)k, 0, whole);
+    return fieldfrom(whole);
 }
 
 // Old actor fields named their first key "gameed_field".
@@ -271,6 +360,7 @@ template <typename T> void appendrecord(int32_t &n, zu_p32<zu_p32<T>> &cells, T 
 void readactors(zu_tbase *base, twalk &w, int count, int version, bool fixednames)
 {
     for (int i = 0; i < count; i++) {
+        w.entry("NAME");
         tstr name, classname;
         int naming = fixednames ? 0 : version;
         readname(w, "NAME", naming, name);
@@ -294,6 +384,7 @@ void readlights(zu_tbase *base, twalk &w, int count, int version)
     zu_tlight *cells = zu_array_insertp32(base->nblight, base->light, 0, count);
     memset(cells, 0, sizeof(zu_tlight) * (size_t)count);
     for (int i = 0; i < count; i++) {
+        w.entry("NAME");
         zu_tlight &l = base->light[i];
         readname(w, "NAME", version, l.name);
         readints(w, "FLAG", &l.flags, 1);
@@ -312,6 +403,7 @@ void readshadows(zu_tbase *base, twalk &w, int count, int version)
     tshadow *cells = zu_array_insertp32(base->nbshadow, base->shadow, 0, count);
     memset(cells, 0, sizeof(tshadow) * (size_t)count);
     for (int i = 0; i < count; i++) {
+        w.entry("SECT");
         tshadow &s = base->shadow[i];
         readname(w, "SECT", version, s.sectorname);
         readname(w, "SOBJ", version, s.objectname);
@@ -338,6 +430,7 @@ void readbundles(zu_tbase *base, twalk &w, int count)
     if (count == 0) return;
     if (!base->bundle) zu_p32set(base->bundle, zu_xarray_newarray((int)sizeof(tbundle)));
     for (int i = 0; i < count; i++) {
+        w.entry("NAME");
         auto *b = static_cast<tbundle *>(zu_xarray_insertcellend(base->bundle.get()));
         memset(b, 0, sizeof(tbundle));
         {
@@ -372,6 +465,7 @@ void readbundles(zu_tbase *base, twalk &w, int count)
 void readbitmaps(zu_tbase *base, twalk &w, int count, int version)
 {
     for (int i = 0; i < count; i++) {
+        w.entry(version < MATERIALS ? "VKPF" : "MATE");
         int depth = ptr_tfileglobal.nbfilechunck;
         zu_tmaterial3d *m = nullptr;
         if (version < MATERIALS) {
@@ -397,6 +491,7 @@ template <typename T> void readobjects(twalk &w, int count, const char *tag, T *
                                        void (*keep)(zu_tbase *, T *), zu_tbase *base)
 {
     for (int i = 0; i < count; i++) {
+        w.entry(tag);
         int at = w.child(tag);
         if (at < 0) break;
         int depth = ptr_tfileglobal.nbfilechunck;
@@ -442,6 +537,7 @@ bool readoldgroups(const tbytes &k, int version, zu_tmodel *model)
 bool readinlinemodels(zu_tbase *base, twalk &w, int count, int version)
 {
     for (int i = 0; i < count; i++) {
+        w.entry("NAME");
         tbytes name;
         w.whole("NAME", name);
         if (name.bytes == nullptr) {
@@ -496,6 +592,7 @@ bool readinlinemodels(zu_tbase *base, twalk &w, int count, int version)
 void readmodels(zu_tbase *base, twalk &w, int count, std::vector<int> &standins)
 {
     for (int i = 0; i < count; i++) {
+        w.entry("MDEL");
         int at = w.child("MDEL");
         zu_tmodel *model = nullptr;
         if (at < 0) {
@@ -556,18 +653,9 @@ bool readbase(zu_tbase *base, int file, int limit, int end, int version)
     // The children of BASE are looked up by tag, in any order.
     twalk top(file, limit, end, 0);
     readname(top, "NAME", version, base->name);
-    {
-        top.offset = 0;
-        int at = top.child("FIEL");
-        top.offset = 0;
-        if (at < 0) at = top.child("KINF");
-        if (at >= 0) {
-            int depth = ptr_tfileglobal.nbfilechunck;
-            zu_tfield *field = zu_field_loadchunck(file, limit, at);
-            closeto(file, depth);
-            if (field != nullptr) zu_p32set(base->field, field);
-        }
-    }
+    top.reset();
+    zu_tfield *basefield = readfield(top);
+    if (basefield != nullptr) zu_p32set(base->field, basefield);
     int base0 = ptr_tfileglobal.nbfilechunck;
     int count = 0;
     std::vector<int> standins;
@@ -640,7 +728,7 @@ bool readbase(zu_tbase *base, int file, int limit, int end, int version)
     }
     zu_sys_launchprogressbar("Loading base Wex classes...");
     tbytes wexx;
-    top.offset = 0;
+    top.reset();
     top.whole("WEXX", wexx);
     zu_tchunkreader r = wexx.reader();
     int32_t size = r.int32();

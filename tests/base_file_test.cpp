@@ -603,3 +603,20 @@ TEST_F(BaseFileTest, ProgramLongerThanItsChunkIsDropped)
         EXPECT_EQ(program, nullptr);
     }
 }
+
+// An entry missing a child leaves it empty rather than taking the next
+// entry's: two lights, the first without its field.
+TEST_F(BaseFileTest, EntryWithoutAChildDoesNotTakeItsNeighbours)
+{
+    zu_tfield *f = field("colour", "red");
+    bytes fieldchunk = zu_testchunk::written([&](int h) { zu_field_savechunck(f, h); });
+    zu_field_free(f);
+    bytes lights = chunk("LIGH", cat({ints({2}), chunk("NAME", packed("bare")), value("FLAG", 1),
+                                      chunk("NAME", packed("dressed")), value("FLAG", 2), fieldchunk}));
+    zu_tbase *b = loadbytes(levelfile(cat({value("VERS", 6481), chunk("NAME", packed("x")), lights})));
+    ASSERT_NE(b, nullptr);
+    ASSERT_EQ(zu_base_getnblight(b), 2);
+    EXPECT_EQ(firstkey(zu_base_getindexedlight(b, 0)->field.get()), "");
+    EXPECT_EQ(zu_base_getindexedlight(b, 1)->flags, 2);
+    EXPECT_EQ(firstkey(zu_base_getindexedlight(b, 1)->field.get()), "colour=red");
+}
