@@ -446,7 +446,8 @@ void readbundles(zu_tbase *base, twalk &w, int count)
         w.whole("DATA", k);
         int32_t stored = crunch[0] == 0 ? size : crunch[1];
         bool fits = size >= 0 && crunch[0] >= zu_crunch_typestore && crunch[0] <= zu_crunch_typelzsshuffman &&
-                    stored >= 0 && (crunch[0] == 0 || (size > 0 && stored > 0)) && k.size == stored && (stored == 0 || k.bytes);
+                    stored >= 0 && (crunch[0] == 0 || (size > 0 && stored > 0)) && k.size == stored &&
+                    (stored == 0 || k.bytes);
         if (!fits) {
             red("zu_base_loadchunck() warning: [BUND] data does not match its sizes, dropped!");
             continue;
@@ -487,8 +488,9 @@ void readbitmaps(zu_tbase *base, twalk &w, int count, int version)
 
 // The list's objects through their own chunk readers; those they refuse
 // are left out.
-template <typename T> void readobjects(twalk &w, int count, const char *tag, T *(*load)(int, int, int),
-                                       void (*keep)(zu_tbase *, T *), zu_tbase *base)
+template <typename T>
+void readobjects(twalk &w, int count, const char *tag, T *(*load)(int, int, int), void (*keep)(zu_tbase *, T *),
+                 zu_tbase *base)
 {
     for (int i = 0; i < count; i++) {
         w.entry(tag);

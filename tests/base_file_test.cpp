@@ -99,8 +99,8 @@ bytes ints(std::initializer_list<int32_t> v)
 // A world file without sectors around the children of a BASE chunk.
 bytes levelfile(const bytes &basechildren)
 {
-    return chunk("WRLD", cat({value("VERS", 6000), chunk("NAME", bytes(512, 0)),
-                              chunk("USER", chunk("BASE", basechildren))}));
+    return chunk("WRLD",
+                 cat({value("VERS", 6000), chunk("NAME", bytes(512, 0)), chunk("USER", chunk("BASE", basechildren))}));
 }
 
 bytes actorentry(const char *name, int model)
@@ -384,9 +384,8 @@ TEST_F(BaseFileTest, OldLayoutsReadWithTheirConversions)
         // first key; the ITEM joins the actors; old light flags move up.
         {"base_novers.bse",
          "ancient",
-         {"model walker", "actor guard sentry 0 2.000000 30 baseed_field=patrol",
-          "actor key pickup 0 8.000000 0 ", "light lamp 17 640.000000 200 ",
-          "shadow hall/pillar/shade 2 450.000000", "bitmap oldsky"},
+         {"model walker", "actor guard sentry 0 2.000000 30 baseed_field=patrol", "actor key pickup 0 8.000000 0 ",
+          "light lamp 17 640.000000 200 ", "shadow hall/pillar/shade 2 450.000000", "bitmap oldsky"},
          "zu_base_loadchunck() warning: obsolete version found, resave file!"},
         {"base_v4612.bse", "lights", {"light a 17 640.000000 200 ", "light b 57 640.000000 200 "}, ""},
         {"base_v4613.bse", "lights", {"light a 11 640.000000 200 ", "light b 29 640.000000 200 "}, ""},
@@ -482,8 +481,8 @@ TEST_F(BaseFileTest, FilesWithoutAReadableLevelLeaveNothing)
     }
     // A USER chunk that holds no BASE.
     int blocks = zu_lowmem_getnbusedblock();
-    EXPECT_EQ(loadbytes(chunk("WRLD", cat({value("VERS", 6000), chunk("NAME", bytes(512, 0)),
-                                           chunk("USER", value("JUNK", 1))}))),
+    EXPECT_EQ(loadbytes(chunk(
+                  "WRLD", cat({value("VERS", 6000), chunk("NAME", bytes(512, 0)), chunk("USER", value("JUNK", 1))}))),
               nullptr);
     EXPECT_EQ(zu_lowmem_getnbusedblock(), blocks);
     EXPECT_TRUE(printed("zu_base_loadchunck() error: [BASE] not found!"));
@@ -525,8 +524,8 @@ TEST_F(BaseFileTest, ActorsOfModelsThatAreNotThereAreDropped)
     bytes model = zu_testchunk::written([&](int h) { zu_model_savechunck(zu_base_getindexedmodel(made, 0), h); });
     bytes list = chunk("ACTR", cat({ints({4}), actorentry("good", 0), actorentry("high", 1), actorentry("low", -1),
                                     actorentry("last", 0)}));
-    zu_tbase *b = loadbytes(levelfile(cat({value("VERS", 6481), chunk("NAME", packed("x")),
-                                           chunk("MDEL", cat({ints({1}), model})), list})));
+    zu_tbase *b = loadbytes(levelfile(
+        cat({value("VERS", 6481), chunk("NAME", packed("x")), chunk("MDEL", cat({ints({1}), model})), list})));
     ASSERT_NE(b, nullptr);
     ASSERT_EQ(zu_base_getnbactor(b), 2);
     EXPECT_STREQ(zu_base_getindexedactor(b, 0)->name, "good");
@@ -577,8 +576,8 @@ TEST_F(BaseFileTest, BundlesWhoseDataDoesNotMatchTheirSizesHaveNone)
     };
     for (const tcase &c : cases) {
         SCOPED_TRACE(c.what);
-        zu_tbase *b = loadbytes(levelfile(cat({value("VERS", 6481), chunk("NAME", packed("x")),
-                                               chunk("BUND", cat({ints({1}), c.entry}))})));
+        zu_tbase *b = loadbytes(levelfile(
+            cat({value("VERS", 6481), chunk("NAME", packed("x")), chunk("BUND", cat({ints({1}), c.entry}))})));
         ASSERT_NE(b, nullptr);
         ASSERT_EQ(zu_base_getnbbundle(b), 1);
         EXPECT_STREQ(zu_base_getbundlename(b, 0), "b");
@@ -593,8 +592,8 @@ TEST_F(BaseFileTest, ProgramLongerThanItsChunkIsDropped)
 {
     for (int size : {100, -3}) {
         SCOPED_TRACE(size);
-        zu_tbase *b = loadbytes(levelfile(cat({value("VERS", 6481), chunk("NAME", packed("x")),
-                                               chunk("WEXX", cat({ints({size}), bytes(10, 1)}))})));
+        zu_tbase *b = loadbytes(levelfile(
+            cat({value("VERS", 6481), chunk("NAME", packed("x")), chunk("WEXX", cat({ints({size}), bytes(10, 1)}))})));
         ASSERT_NE(b, nullptr);
         int n = -1;
         uint8_t *program = nullptr;
