@@ -231,6 +231,10 @@ void zu_base_check(zu_tbase *base)
     for (int i = 0; i < base->nbmodel; i++) {
         zu_tmodel *m = base->model[i].get();
         zu_skin_check(m->skin.get());
+        // The check may give a skin scene a material of its own (the
+        // "Nullpicture"): the world takes it, as it holds every skin picture.
+        for (int level = 0; level < 3 && m->skin; level++)
+            zu_world3d_updatescn3d(base->world.get(), zu_skin_getscn3d(m->skin.get(), level));
         if (m->name[0] == 0) zu_str_copy(m->name, "Null_model");
     }
     for (int i = 0; i < base->nbactor;) {

@@ -337,7 +337,15 @@ int zu_base_getpathindex(zu_tbase *base, zu_tpath *path);
 
 // ---- Path-finding graph list ----
 
+// Appends without a name check; the base owns the graph from then on.
+int zu_base_insertpathfind(zu_tbase *base, zu_tpathfind *graph);
+int zu_base_deletepathfind(zu_tbase *base, int index);
 int zu_base_freepathfind(zu_tbase *base);
+int zu_base_getnbpathfind(zu_tbase *base);
+zu_tpathfind *zu_base_getindexedpathfind(zu_tbase *base, int index);
+zu_tpathfind *zu_base_getnamedpathfind(zu_tbase *base, const char *name);
+// 0 when the graph is not in the base.
+int zu_base_getpathfindindex(zu_tbase *base, zu_tpathfind *graph);
 
 // ---- Event-box list ----
 
@@ -353,3 +361,17 @@ zu_teventbox *zu_base_getnamedeventbox(zu_tbase *base, const char *name);
 int zu_base_geteventboxindex(zu_tbase *base, zu_teventbox *box);
 
 // ---- Base file ----
+
+// The level file: a world file whose USER chunk holds the BASE chunk.
+// Null when the file holds no level; a file whose level cannot be read
+// leaves nothing behind (world and partial base are freed).
+zu_tbase *zu_base_load(const char *path);
+// Writes through the file layer's safe save: 0 saved, -1 the old file kept.
+int zu_base_save(zu_tbase *base, const char *path);
+// The USER chunk's reader: reads the BASE (or old GAME) chunk from offset
+// and hangs the base on the world as its user pointer. 0 when read to its
+// end; -1, with no base left on the world, when there is none or an old
+// inline model lacks its name or groups.
+int zu_base_loadchunck(zu_tworld3d *world, int file, int limit, int offset);
+// The USER chunk's writer: checks the world's base and writes its BASE chunk.
+int zu_base_savechunck(zu_tworld3d *world, int file);

@@ -189,7 +189,16 @@ void installpaths(zu_twex *c)
 }
 
 // ---- Path-finding graph list ----
-void installpathfinds(zu_twex *c) { (void)c; }
+void installpathfinds(zu_twex *c)
+{
+    ZU_BASE_BIND(c, zu_base_insertpathfind);
+    ZU_BASE_BIND(c, zu_base_deletepathfind);
+    ZU_BASE_BIND(c, zu_base_freepathfind);
+    ZU_BASE_BIND(c, zu_base_getnbpathfind);
+    ZU_BASE_BIND(c, zu_base_getindexedpathfind);
+    ZU_BASE_BIND(c, zu_base_getnamedpathfind);
+    ZU_BASE_BIND(c, zu_base_getpathfindindex);
+}
 
 // ---- Event-box list ----
 void installeventboxes(zu_twex *c)
@@ -204,7 +213,13 @@ void installeventboxes(zu_twex *c)
 }
 
 // ---- Base file ----
-void installfile(zu_twex *c) { (void)c; }
+void installfile(zu_twex *c)
+{
+    ZU_WEX_BIND(c, zu_base_load);
+    ZU_WEX_BIND(c, zu_base_loadchunck);
+    ZU_BASE_BIND(c, zu_base_save, .fail = -1);
+    ZU_WEX_BIND(c, zu_base_savechunck);
+}
 
 } // namespace
 

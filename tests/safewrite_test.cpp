@@ -8,6 +8,7 @@
 
 #include "zu_base.h"
 #include "zu_bitmap.h"
+#include "zu_eventbox.h"
 #include "zu_field.h"
 #include "zu_file.h"
 #include "zu_filememory.h"
@@ -24,6 +25,8 @@
 #include "zu_skin.h"
 #include "zu_world3d.h"
 #include "zu_packfile.h"
+#include "zu_path.h"
+#include "zu_pathfind.h"
 #include "zu_wex.h"
 #include "zu_wextools.h"
 #include "zu_world3d.h"
@@ -174,6 +177,10 @@ class SafeWriteTest : public ZuFolderTest {
     zu_tskin *skins[2] = {};
     zu_tworld3d *skinworld = nullptr;
     zu_tworld3d *worlds[2] = {};
+    zu_tbase *bases[2] = {};
+    zu_tpath *paths[2] = {};
+    zu_teventbox *boxes[2] = {};
+    zu_tpathfind *navs[2] = {};
     void SetUp() override
     {
         ZuFolderTest::SetUp();
@@ -198,6 +205,10 @@ class SafeWriteTest : public ZuFolderTest {
             zu_base_free(levels[i]);
             zu_skin_free(skinworld, skins[i]);
             zu_world3d_free(worlds[i]);
+            zu_base_free(bases[i]);
+            zu_path_free(paths[i]);
+            zu_eventbox_free(boxes[i]);
+            zu_pathfind_free(navs[i]);
         }
         zu_world3d_free(skinworld);
         zu_wex_freeall();
@@ -278,6 +289,31 @@ class SafeWriteTest : public ZuFolderTest {
             for (int k = 0; k < 30 + 40 * v; k++)
                 zu_field_insertkey(props, ("key" + std::to_string(k)).c_str(), std::to_string(k * v).c_str(), "");
             zu_model_setfield(zu_base_getindexedmodel(levels[v], 0), props);
+            bases[v] = zu_base_new();
+            zu_base_setname(bases[v], v == 0 ? "old level" : "new level");
+            for (int k = 0; k < 5 + 20 * v; k++)
+                zu_base_insertlight(bases[v], ("lamp" + std::to_string(k)).c_str());
+            int b = zu_base_insertbundle(bases[v], "data");
+            bytes d = pattern(30000 + 40000 * v, 60 + v);
+            auto *bundle = static_cast<uint8_t *>(zu_mem_alloc((int)d.size()));
+            memcpy(bundle, d.data(), d.size());
+            zu_base_setbundledata(bases[v], b, bundle, (int)d.size());
+            paths[v] = zu_path_new();
+            zu_path_setname(paths[v], v == 0 ? "short" : "a longer route round the yard");
+            for (int k = 0; k < 40 + 900 * v; k++) {
+                zu_path_insertkey(paths[v], k);
+                zu_path_setkey(paths[v], k, (float)(k * 7 % 31), (float)v, (float)-k, k * 13, k, v);
+            }
+            boxes[v] = zu_eventbox_new();
+            zu_eventbox_setname(boxes[v], v == 0 ? "gate" : "a much longer name for the second gate");
+            zu_eventbox_setfield(boxes[v], zu_field_copy(props));
+            navs[v] = zu_pathfind_new();
+            for (int n = 0; n < 3 + 9 * v; n++) {
+                zu_pathfind_insertnode(navs[v]);
+                zu_pathfind_setnodepos(navs[v], n, 50.0f * (float)n, 0, 0);
+                if (n > 0) zu_pathfind_linknode(navs[v], n - 1, n, 3.0f);
+            }
+            zu_pathfind_buildway(navs[v]);
             writefile("source" + std::to_string(v) + ".bin", pattern(70000 + 90000 * v, v + 1));
             writefile("extra" + std::to_string(v) + ".bin", pattern(3000 + 5000 * v, v + 7));
         }
@@ -340,6 +376,14 @@ class SafeWriteTest : public ZuFolderTest {
              [this] { zu_skin_save(skins[1], "body.skn"); }, true, errorset},
             {"worlds", "level.wld", [this] { zu_world3d_save(worlds[0], "level.wld", nullptr); },
              [this] { zu_world3d_save(worlds[1], "level.wld", nullptr); }, true, errorset},
+            {"levels", "level.bse", [this] { zu_base_save(bases[0], "level.bse"); },
+             [this] { zu_base_save(bases[1], "level.bse"); }, true, nullptr},
+            {"paths", "route.pth", [this] { zu_path_save(paths[0], "route.pth"); },
+             [this] { zu_path_save(paths[1], "route.pth"); }, true, errorset},
+            {"event boxes", "gate.evb", [this] { zu_eventbox_save(boxes[0], "gate.evb"); },
+             [this] { zu_eventbox_save(boxes[1], "gate.evb"); }, true, errorset},
+            {"path-finding graphs", "nav.pfd", [this] { zu_pathfind_save(navs[0], "nav.pfd"); },
+             [this] { zu_pathfind_save(navs[1], "nav.pfd"); }, true, nullptr},
             {"class files", "game.wxx", [this] { zu_wex_save(classes[0], "game.wxx"); },
              [this] { zu_wex_save(classes[1], "game.wxx"); }, true, errorset},
             {"all classes", "all.wxx", [this] { zu_wex_save(classes[0], "all.wxx"); },
@@ -851,130 +895,6 @@ TEST_F(SafeWriteTest, DriverOperationsOfTheSafePath)
     EXPECT_TRUE(fs::is_directory("empty"));
     zu_driver_filekill("a.bin");
     EXPECT_FALSE(fs::exists("a.bin"));
-}
-
-} // namespace
-
-// ---- Paths ----
-
-#include "zu_path.h"
-
-namespace {
-
-// A path saver killed at every step of its save, and after its writes:
-// the target is always the whole old path file or the whole new one.
-TEST_F(SafeWriteTest, PathSaverKilledAtEveryStepLeavesOldOrNew)
-{
-    zu_tpath *paths[2];
-    for (int v = 0; v < 2; v++) {
-        paths[v] = zu_path_new();
-        zu_path_setname(paths[v], v == 0 ? "short" : "a longer route round the yard");
-        for (int k = 0; k < 40 + 900 * v; k++) {
-            zu_path_insertkey(paths[v], k);
-            zu_path_setkey(paths[v], k, (float)(k * 7 % 31), (float)v, (float)-k, k * 13, k, v);
-        }
-    }
-    saver s{"paths", "route.pth", [&] { zu_path_save(paths[0], "route.pth"); },
-            [&] { zu_path_save(paths[1], "route.pth"); }, true, [] { return zu_file_error != 0; }};
-    bytes before, after;
-    oldandnew(s, before, after);
-    seen.clear();
-    zu_file_safehook = recorder;
-    s.run();
-    zu_file_safehook = nullptr;
-    writefile(s.target, before);
-    ASSERT_FALSE(seen.empty());
-    std::vector<std::pair<int, int>> kills = {
-        {ZU_FILE_SAFE_OPENED, 0}, {ZU_FILE_SAFE_SYNC, 0}, {ZU_FILE_SAFE_RENAME, 0}, {ZU_FILE_SAFE_RENAMED, 0}};
-    for (int n : seen)
-        kills.push_back({ZU_FILE_SAFE_WRITTEN, n});
-    for (const auto &[step, n] : kills) {
-        int status = killedsave(s, step, n);
-        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "step " << step << " bytes " << n;
-        EXPECT_EQ(readfile(s.target), step == ZU_FILE_SAFE_RENAMED ? after : before)
-            << "step " << step << " bytes " << n;
-        writefile(s.target, before);
-    }
-    // A failed write keeps the old file and leaves no temporary.
-    failstep = ZU_FILE_SAFE_WRITTEN;
-    failbytes = seen.back();
-    zu_file_safehook = failer;
-    s.run();
-    zu_file_safehook = nullptr;
-    EXPECT_TRUE(s.failed());
-    EXPECT_EQ(readfile(s.target), before);
-    EXPECT_EQ(zu_test_temporaries(s.target), 0);
-    s.run();
-    EXPECT_EQ(readfile(s.target), after);
-    for (zu_tpath *p : paths)
-        zu_path_free(p);
-}
-
-} // namespace
-
-// ---- Event-box files ----
-
-#include "zu_eventbox.h"
-
-namespace {
-
-// An event-box save killed at every step of the safe path leaves the whole
-// old box file or the whole new one; a failed write keeps the old one.
-TEST_F(SafeWriteTest, EventBoxSavesKilledOrFailedKeepAWholeFile)
-{
-    zu_teventbox *boxes[2];
-    for (int v = 0; v < 2; v++) {
-        boxes[v] = zu_eventbox_new();
-        zu_eventbox_setname(boxes[v], v == 0 ? "gate" : "a much longer name for the second gate");
-        zu_tfield *props = zu_field_new();
-        for (int k = 0; k < 10 + 30 * v; k++)
-            zu_field_insertkey(props, ("key" + std::to_string(k)).c_str(), std::to_string(k * v).c_str(), "");
-        zu_eventbox_setfield(boxes[v], props);
-    }
-    saver s{"event boxes",
-            "gate.evb",
-            [&] { zu_eventbox_save(boxes[0], "gate.evb"); },
-            [&] { zu_eventbox_save(boxes[1], "gate.evb"); },
-            true,
-            [] { return zu_file_error != 0; }};
-    bytes before, after;
-    oldandnew(s, before, after);
-    seen.clear();
-    zu_file_safehook = recorder;
-    s.run();
-    zu_file_safehook = nullptr;
-    writefile(s.target, before);
-    ASSERT_FALSE(seen.empty());
-    struct kill {
-        int step, n;
-        bool renamed;
-    };
-    std::vector<kill> kills = {{ZU_FILE_SAFE_OPENED, 0, false},
-                               {ZU_FILE_SAFE_SYNC, 0, false},
-                               {ZU_FILE_SAFE_RENAME, 0, false},
-                               {ZU_FILE_SAFE_RENAMED, 0, true}};
-    for (int n : {seen.front(), seen[seen.size() / 2], seen.back()})
-        kills.push_back({ZU_FILE_SAFE_WRITTEN, n, false});
-    for (const kill &k : kills) {
-        int status = killedsave(s, k.step, k.n);
-        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "step " << k.step << " bytes " << k.n;
-        EXPECT_EQ(readfile(s.target), k.renamed ? after : before) << "step " << k.step << " bytes " << k.n;
-        writefile(s.target, before);
-    }
-    failstep = ZU_FILE_SAFE_WRITTEN;
-    failbytes = seen.back();
-    zu_file_safehook = failer;
-    zu_file_error = 0;
-    s.run();
-    zu_file_safehook = nullptr;
-    failstep = -1;
-    EXPECT_TRUE(s.failed());
-    EXPECT_EQ(readfile(s.target), before);
-    s.run();
-    EXPECT_EQ(readfile(s.target), after);
-    EXPECT_EQ(zu_test_temporaries(s.target), 0);
-    zu_eventbox_free(boxes[0]);
-    zu_eventbox_free(boxes[1]);
 }
 
 } // namespace

@@ -10,6 +10,8 @@ packages+=(libjpeg62-turbo-dev libsquish-dev imagemagick)
 packages+=(tidy python3-html5lib)
 # Real meshes the mesh object tests read through Assimp.
 packages+=(libassimp-dev assimp-testmodels)
+# Shortest paths the way-table tests check routes against.
+packages+=(python3-networkx)
 for what in "$@"; do
   case "$what" in
     bench) packages+=(libbenchmark-dev liblz4-dev libimagequant-dev libeigen3-dev liblua5.4-dev libsndfile1-dev
@@ -17,6 +19,8 @@ for what in "$@"; do
     *) echo "setup.sh: unknown set '$what' (known: bench)" >&2; exit 2 ;;
   esac
 done
+# The graph library the way-table benchmark runs beside.
+for what in "$@"; do if [ "$what" = bench ]; then packages+=(libboost-graph-dev); fi; done
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
