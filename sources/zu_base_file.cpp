@@ -747,22 +747,6 @@ bool readbase(zu_tbase *base, int file, int limit, int end, int version)
 
 // Writers -------------------------------------------------------------------------------------
 
-void writeints(int file, const char *tag, const int32_t *values, int n)
-{
-    zu_filechunck_openwrite(file, tag);
-    for (int i = 0; i < n; i++)
-        zu_filechunck_writeint32(file, values[i]);
-    zu_filechunck_close(file);
-}
-
-void writefloats(int file, const char *tag, const float *values, int n)
-{
-    zu_filechunck_openwrite(file, tag);
-    for (int i = 0; i < n; i++)
-        zu_filechunck_writefloat32(file, values[i]);
-    zu_filechunck_close(file);
-}
-
 void writename(int file, const char *tag, const char *name)
 {
     zu_filechunck_openwrite(file, tag);
@@ -780,7 +764,7 @@ void writebase(zu_tbase *base, int file)
 {
     zu_filechunck_openwrite(file, "BASE");
     int32_t version = zu_velkoran_getversion();
-    writeints(file, "VERS", &version, 1);
+    zu_filechunck_writeints(file, "VERS", &version, 1);
     writename(file, "NAME", base->name);
     zu_field_savechunck(base->field.get(), file);
 
@@ -794,9 +778,9 @@ void writebase(zu_tbase *base, int file)
         zu_tactor *a = base->actor[i].get();
         writename(file, "NAME", a->name);
         writename(file, "CLAS", a->classname);
-        writeints(file, "MDEL", &a->modelindex, 1);
-        writefloats(file, "POS_", a->firstpos, 3);
-        writeints(file, "ANG_", a->firstang, 3);
+        zu_filechunck_writeints(file, "MDEL", &a->modelindex, 1);
+        zu_filechunck_writefloats(file, "POS_", a->firstpos, 3);
+        zu_filechunck_writeints(file, "ANG_", a->firstang, 3);
         zu_field_savechunck(a->field.get(), file);
     }
     zu_filechunck_close(file);
@@ -805,10 +789,10 @@ void writebase(zu_tbase *base, int file)
     for (int i = 0; i < base->nblight; i++) {
         zu_tlight &l = base->light[i];
         writename(file, "NAME", l.name);
-        writeints(file, "FLAG", &l.flags, 1);
-        writefloats(file, "POS_", l.firstpos, 3);
-        writefloats(file, "RADS", &l.radius, 1);
-        writeints(file, "COLO", l.color, 3);
+        zu_filechunck_writeints(file, "FLAG", &l.flags, 1);
+        zu_filechunck_writefloats(file, "POS_", l.firstpos, 3);
+        zu_filechunck_writefloats(file, "RADS", &l.radius, 1);
+        zu_filechunck_writeints(file, "COLO", l.color, 3);
         zu_field_savechunck(l.field.get(), file);
     }
     zu_filechunck_close(file);
@@ -819,12 +803,12 @@ void writebase(zu_tbase *base, int file)
         writename(file, "SECT", s.sectorname);
         writename(file, "SOBJ", s.objectname);
         writename(file, "MATE", s.materialname);
-        writeints(file, "REND", &s.render, 1);
-        writefloats(file, "SPOS", s.pos, 3);
-        writeints(file, "SANG", s.ang, 3);
-        writeints(file, "COLO", s.color, 4);
+        zu_filechunck_writeints(file, "REND", &s.render, 1);
+        zu_filechunck_writefloats(file, "SPOS", s.pos, 3);
+        zu_filechunck_writeints(file, "SANG", s.ang, 3);
+        zu_filechunck_writeints(file, "COLO", s.color, 4);
         const float lod[2] = {s.distancelod1, s.distancelod2};
-        writefloats(file, "DLOD", lod, 2);
+        zu_filechunck_writefloats(file, "DLOD", lod, 2);
     }
     zu_filechunck_close(file);
 
@@ -836,9 +820,9 @@ void writebase(zu_tbase *base, int file)
         zu_filechunck_writepackedstring(file, b->name);
         zu_filechunck_writepackedstring(file, b->type);
         zu_filechunck_close(file);
-        writeints(file, "SIZE", &b->size, 1);
+        zu_filechunck_writeints(file, "SIZE", &b->size, 1);
         const int32_t crunch[2] = {b->method, b->packedsize};
-        writeints(file, "CRUN", crunch, 2);
+        zu_filechunck_writeints(file, "CRUN", crunch, 2);
         zu_filechunck_openwrite(file, "DATA");
         int stored = b->method == 0 ? b->size : b->packedsize;
         if (b->data && stored > 0) zu_filechunck_write(file, b->data.get(), stored);

@@ -24,22 +24,6 @@ const int32_t ANGLES = 5713;
 
 void red(const char *text) { zu_winbox_printcolorconsol(text, RED); }
 
-void writeints(int file, const char *tag, const int32_t *values, int n)
-{
-    zu_filechunck_openwrite(file, tag);
-    for (int i = 0; i < n; i++)
-        zu_filechunck_writeint(file, values[i]);
-    zu_filechunck_close(file);
-}
-
-void writefloats(int file, const char *tag, const float *values, int n)
-{
-    zu_filechunck_openwrite(file, tag);
-    for (int i = 0; i < n; i++)
-        zu_filechunck_writefloat(file, values[i]);
-    zu_filechunck_close(file);
-}
-
 // A child of the open EVTB chunk read whole (its claimed size held against
 // the bytes the file really has), released on scope exit.
 struct tchild {
@@ -80,23 +64,9 @@ struct tchild {
 // A name: a packed string in newer files, a fixed 512-byte string before.
 bool readname(int32_t version, const tchild &k, char *name)
 {
-    memset(name, 0, ZU_STRSIZE);
-    if (version <= PACKEDNAMES) {
-        if (k.size < ZU_STRSIZE) return false;
-        memcpy(name, k.bytes, ZU_STRSIZE);
-        name[ZU_STRSIZE - 1] = 0;
-        return true;
-    }
-    if (k.size < 4) return false;
-    int l = (int)(k.bytes[0] | k.bytes[1] << 8), p = (int)(k.bytes[2] | k.bytes[3] << 8);
-    if (p > k.size - 4) return false;
-    auto *whole = static_cast<uint8_t *>(zu_mem_clearalloc(l > 0 ? l : 1));
-    uint8_t *source = k.bytes + 4, *to = whole;
-    bool ok = zu_crunch_unpack(&source, &to, l, zu_crunch_typelzss, p) == 0;
-    memcpy(name, whole, (size_t)(l < ZU_STRSIZE ? l : ZU_STRSIZE));
-    zu_mem_dealloc(whole);
-    name[ZU_STRSIZE - 1] = 0;
-    return ok;
+    zu_tchunkreader r = k.reader();
+    return version <= PACKEDNAMES ? r.fixedstring(name, ZU_STRSIZE)
+                                  : r.packedstring(name);
 }
 
 bool readints(const tchild &k, int32_t *values, int n)
@@ -291,17 +261,17 @@ int zu_eventbox_savechunck(zu_teventbox *box, int file)
     zu_filechunck_openwrite(file, "EVTB");
     if (box == nullptr) return zu_filechunck_close(file);
     int32_t version = zu_velkoran_getversion();
-    writeints(file, "VERS", &version, 1);
+    zu_filechunck_writeints(file, "VERS", &version, 1);
     zu_filechunck_openwrite(file, "NAME");
     zu_filechunck_writepackedstring(file, box->name);
     zu_filechunck_close(file);
-    writeints(file, "FLAG", &box->flags, 1);
-    writefloats(file, "POS_", box->firstpos, 3);
-    writeints(file, "TYPE", &box->type, 1);
-    writeints(file, "CLID", &box->collisionid, 1);
-    writefloats(file, "SIZE", box->size, 3);
-    writefloats(file, "RADS", &box->radius, 1);
-    writeints(file, "ANGL", box->ang, 3);
+    zu_filechunck_writeints(file, "FLAG", &box->flags, 1);
+    zu_filechunck_writefloats(file, "POS_", box->firstpos, 3);
+    zu_filechunck_writeints(file, "TYPE", &box->type, 1);
+    zu_filechunck_writeints(file, "CLID", &box->collisionid, 1);
+    zu_filechunck_writefloats(file, "SIZE", box->size, 3);
+    zu_filechunck_writefloats(file, "RADS", &box->radius, 1);
+    zu_filechunck_writeints(file, "ANGL", box->ang, 3);
     zu_field_savechunck(box->field.get(), file);
     return zu_filechunck_close(file);
 }

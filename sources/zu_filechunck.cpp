@@ -340,3 +340,54 @@ uint8_t *zu_filechunck_readwhole(int handle, int limit, int fileend, const char 
     return bytes;
 }
 
+bool zu_tchunkreader::packedstring(char *name)
+{
+    zu_tchunkreader &r = *this;
+    memset(name, 0, ZU_STRSIZE);
+    if (!r.ok || r.bytes == nullptr || r.left() < 4) return r.ok = false;
+    const uint8_t *p = r.bytes + r.at;
+    int l = p[0] | p[1] << 8, packed = p[2] | p[3] << 8;
+    r.at += 4;
+    if (packed > r.left()) return r.ok = false;
+    auto *whole = static_cast<uint8_t *>(zu_mem_clearalloc(l > 0 ? l : 1));
+    uint8_t *source = const_cast<uint8_t *>(r.bytes + r.at), *to = whole;
+    bool ok = l == 0 || zu_crunch_unpack(&source, &to, l, zu_crunch_typelzss, packed) == 0;
+    memcpy(name, whole, (size_t)(l < ZU_STRSIZE ? l : ZU_STRSIZE));
+    zu_mem_dealloc(whole);
+    name[ZU_STRSIZE - 1] = 0;
+    r.at += packed;
+    if (!ok) r.ok = false;
+    return ok;
+}
+
+bool zu_tchunkreader::fixedstring(char *name, int n)
+{
+    zu_tchunkreader &r = *this;
+    memset(name, 0, ZU_STRSIZE);
+    if (!r.ok || r.bytes == nullptr || r.left() < n) return r.ok = false;
+    memcpy(name, r.bytes + r.at, (size_t)(n < ZU_STRSIZE ? n : ZU_STRSIZE));
+    name[ZU_STRSIZE - 1] = 0;
+    r.at += n;
+    return true;
+}
+
+zu_tchunkchild::~zu_tchunkchild()
+{
+    if (bytes != nullptr) zu_mem_dealloc(bytes);
+}
+
+void zu_filechunck_writeints(int file, const char *tag, const int32_t *values, int n)
+{
+    zu_filechunck_openwrite(file, tag);
+    for (int i = 0; i < n; i++)
+        zu_filechunck_writeint32(file, values[i]);
+    zu_filechunck_close(file);
+}
+
+void zu_filechunck_writefloats(int file, const char *tag, const float *values, int n)
+{
+    zu_filechunck_openwrite(file, tag);
+    for (int i = 0; i < n; i++)
+        zu_filechunck_writefloat32(file, values[i]);
+    zu_filechunck_close(file);
+}

@@ -107,4 +107,34 @@ struct zu_tchunkreader {
     }
     // A count the bytes left can hold at `each` bytes per record.
     bool count(int32_t n, int each) const { return n >= 0 && (int64_t)n * each <= left(); }
+    // A packed string here (two 16-bit lengths, then the LZ bytes) into a
+    // tstr, cut when longer; false, and the reader failed, when the bytes
+    // do not hold it.
+    bool packedstring(char *name);
+    // A fixed string field of n bytes here, cut to a tstr.
+    bool fixedstring(char *name, int n);
 };
+
+
+// A child chunk of the open chunk read whole (its claimed size held
+// against the bytes the file really has), released on scope exit.
+struct zu_tchunkchild {
+    uint8_t *bytes = nullptr;
+    int size = 0;
+    bool found = false;
+    zu_tchunkchild(int file, int limit, int fileend, const char *tag)
+    {
+        bytes = zu_filechunck_readwhole(file, limit, fileend, tag, &size, &found);
+    }
+    zu_tchunkchild(const zu_tchunkchild &) = delete;
+    zu_tchunkchild &operator=(const zu_tchunkchild &) = delete;
+    ~zu_tchunkchild();
+    // Present but cut short: its bytes are not all in the file, or fewer
+    // than the values it must hold.
+    bool damaged(int need) const { return found && (bytes == nullptr || size < need); }
+    zu_tchunkreader reader() const { return zu_tchunkreader{bytes, bytes != nullptr ? size : 0, 0, bytes != nullptr}; }
+};
+
+// A chunk of n int32 (float) values.
+void zu_filechunck_writeints(int file, const char *tag, const int32_t *values, int n);
+void zu_filechunck_writefloats(int file, const char *tag, const float *values, int n);

@@ -25,15 +25,7 @@ constexpr int REPORTCOLOR = 0x8000;
 
 // Writer ------------------------------------------------------------------------
 
-void writeints(int file, const char *tag, const int32_t *values, int n)
-{
-    zu_filechunck_openwrite(file, tag);
-    for (int i = 0; i < n; i++)
-        zu_filechunck_writeint32(file, values[i]);
-    zu_filechunck_close(file);
-}
-
-void writeint(int file, const char *tag, int32_t value) { writeints(file, tag, &value, 1); }
+void writeint(int file, const char *tag, int32_t value) { zu_filechunck_writeints(file, tag, &value, 1); }
 
 void writetext(int file, const char *tag, const char *text)
 {
@@ -292,14 +284,14 @@ int zu_grapheditor_savechunck(zu_tgrapheditor *graph, int file)
     writeint(file, "FLAG", graph->flags);
     int32_t back[5] = {graph->backgroundcolor[0], graph->backgroundcolor[1], graph->backgroundcolor[2],
                        graph->backgroundcolor[3], graph->backgroundbitmap};
-    writeints(file, "BACK", back, 5);
+    zu_filechunck_writeints(file, "BACK", back, 5);
 
     zu_filechunck_openwrite(file, "REFR");
     zu_filechunck_writeint32(file, graph->nbref);
     for (int i = 0; i < graph->nbref; i++) {
         const zu_tgrapheditorref *ref = &graph->ref[i];
         writetext(file, "TYPE", ref->type);
-        writeints(file, "COLO", ref->color, 4);
+        zu_filechunck_writeints(file, "COLO", ref->color, 4);
         writeint(file, "BITM", ref->bitmap);
         zu_field_savechunck(ref->field.get(), file);
     }
@@ -312,8 +304,8 @@ int zu_grapheditor_savechunck(zu_tgrapheditor *graph, int file)
         writetext(file, "NAME", node->name);
         writetext(file, "TYPE", node->type);
         int32_t pos[2] = {node->posx, node->posy};
-        writeints(file, "POSI", pos, 2);
-        writeints(file, "COLO", node->color, 4);
+        zu_filechunck_writeints(file, "POSI", pos, 2);
+        zu_filechunck_writeints(file, "COLO", node->color, 4);
         writeint(file, "BITM", node->bitmap);
         zu_field_savechunck(node->field.get(), file);
         zu_filechunck_openwrite(file, "LINK");
@@ -322,7 +314,7 @@ int zu_grapheditor_savechunck(zu_tgrapheditor *graph, int file)
             const zu_tgrapheditorlink *link = &node->link[l];
             writetext(file, "NAME", link->name);
             writetext(file, "TYPE", link->type);
-            writeints(file, "COLO", link->color, 4);
+            zu_filechunck_writeints(file, "COLO", link->color, 4);
             zu_field_savechunck(link->field.get(), file);
             writeint(file, "TARG", link->target);
         }
@@ -345,9 +337,9 @@ int zu_grapheditor_savechunck(zu_tgrapheditor *graph, int file)
         const zu_tgrapheditorevent *event = zu_grapheditor_getindexedevent(graph, i);
         writetext(file, "NAME", event->name);
         int32_t rect[4] = {event->posx, event->posy, event->sizex, event->sizey};
-        writeints(file, "PSIZ", rect, 4);
+        zu_filechunck_writeints(file, "PSIZ", rect, 4);
         int32_t shade[5] = {event->color[0], event->color[1], event->color[2], event->color[3], event->bitmap};
-        writeints(file, "SHAD", shade, 5);
+        zu_filechunck_writeints(file, "SHAD", shade, 5);
         zu_field_savechunck(event->field.get(), file);
     }
     zu_filechunck_close(file);

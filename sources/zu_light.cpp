@@ -30,63 +30,13 @@ void setflag(zu_tlight *light, int32_t bit, bool on)
 
 int hasflag(const zu_tlight *light, int32_t bit) { return light != nullptr && (light->flags & bit) != 0 ? 1 : 0; }
 
-void writeints(int file, const char *tag, const int32_t *values, int n)
-{
-    zu_filechunck_openwrite(file, tag);
-    for (int i = 0; i < n; i++)
-        zu_filechunck_writeint(file, values[i]);
-    zu_filechunck_close(file);
-}
-
-void writefloats(int file, const char *tag, const float *values, int n)
-{
-    zu_filechunck_openwrite(file, tag);
-    for (int i = 0; i < n; i++)
-        zu_filechunck_writefloat(file, values[i]);
-    zu_filechunck_close(file);
-}
-
-// A child of the open LIGH chunk read whole, released on scope exit.
-struct tchild {
-    uint8_t *bytes = nullptr;
-    int size = 0;
-    bool found = false;
-    tchild(int file, int limit, int fileend, const char *tag)
-    {
-        bytes = zu_filechunck_readwhole(file, limit, fileend, tag, &size, &found);
-    }
-    tchild(const tchild &) = delete;
-    tchild &operator=(const tchild &) = delete;
-    ~tchild()
-    {
-        if (bytes != nullptr) zu_mem_dealloc(bytes);
-    }
-    // Present but cut short: its bytes are not all in the file, or fewer
-    // than the values it must hold.
-    bool damaged(int need) const { return found && (bytes == nullptr || size < need); }
-    zu_tchunkreader reader() const { return zu_tchunkreader{bytes, size, 0, bytes != nullptr}; }
-};
+using tchild = zu_tchunkchild;
 
 // A name: a packed string after 6226, a fixed 512-byte string before.
 bool readname(int version, const tchild &k, char *name)
 {
-    memset(name, 0, ZU_STRSIZE);
-    if (version <= 6226) {
-        if (k.size < ZU_STRSIZE) return false;
-        memcpy(name, k.bytes, ZU_STRSIZE);
-        name[ZU_STRSIZE - 1] = 0;
-        return true;
-    }
-    if (k.size < 4) return false;
-    int l = (int)(k.bytes[0] | k.bytes[1] << 8), p = (int)(k.bytes[2] | k.bytes[3] << 8);
-    if (p > k.size - 4) return false;
-    auto *whole = static_cast<uint8_t *>(zu_mem_clearalloc(l > 0 ? l : 1));
-    uint8_t *source = k.bytes + 4, *to = whole;
-    bool ok = zu_crunch_unpack(&source, &to, l, zu_crunch_typelzss, p) == 0;
-    memcpy(name, whole, (size_t)(l < ZU_STRSIZE ? l : ZU_STRSIZE));
-    zu_mem_dealloc(whole);
-    name[ZU_STRSIZE - 1] = 0;
-    return ok;
+    zu_tchunkreader r = k.reader();
+    return version <= 6226 ? r.fixedstring(name, ZU_STRSIZE) : r.packedstring(name);
 }
 
 // The children of an open LIGH chunk; false when one is damaged.
@@ -214,14 +164,14 @@ void zu_light_savechunck(zu_tlight *light, int file)
     }
     memcpy(light->pos, light->firstpos, sizeof(light->pos));
     int32_t version = zu_velkoran_getversion();
-    writeints(file, "VERS", &version, 1);
+    zu_filechunck_writeints(file, "VERS", &version, 1);
     zu_filechunck_openwrite(file, "NAME");
     zu_filechunck_writepackedstring(file, light->name);
     zu_filechunck_close(file);
-    writeints(file, "FLAG", &light->flags, 1);
-    writefloats(file, "POS_", light->firstpos, 3);
-    writefloats(file, "RADS", &light->radius, 1);
-    writeints(file, "COLO", light->color, 3);
+    zu_filechunck_writeints(file, "FLAG", &light->flags, 1);
+    zu_filechunck_writefloats(file, "POS_", light->firstpos, 3);
+    zu_filechunck_writefloats(file, "RADS", &light->radius, 1);
+    zu_filechunck_writeints(file, "COLO", light->color, 3);
     zu_field_savechunck(light->field.get(), file);
     zu_filechunck_close(file);
 }

@@ -41,33 +41,12 @@ struct tchunk {
     zu_tchunkreader reader() const { return zu_tchunkreader{bytes, size, 0, bytes != nullptr}; }
 };
 
-int get16(const uint8_t *p) { return (int)((uint32_t)p[0] | (uint32_t)p[1] << 8); }
-
 // A name out of the reader: packed (two 16-bit lengths and LZ bytes) or a
 // fixed 512-byte field. A longer text than a tstr holds is cut.
 bool readname(zu_tchunkreader &r, int version, char *name)
 {
-    memset(name, 0, ZU_STRSIZE);
-    if (version <= PACKEDNAMES) {
-        if (r.left() < ZU_STRSIZE) return r.ok = false;
-        memcpy(name, r.bytes + r.at, ZU_STRSIZE);
-        r.at += ZU_STRSIZE;
-        name[ZU_STRSIZE - 1] = 0;
-        return true;
-    }
-    if (r.left() < 4) return r.ok = false;
-    int l = get16(r.bytes + r.at), p = get16(r.bytes + r.at + 2);
-    r.at += 4;
-    if (p > r.left()) return r.ok = false;
-    auto *whole = static_cast<uint8_t *>(zu_mem_clearalloc(l > 0 ? l : 1));
-    uint8_t *source = const_cast<uint8_t *>(r.bytes + r.at), *to = whole;
-    bool ok = l == 0 || zu_crunch_unpack(&source, &to, l, zu_crunch_typelzss, p) == 0;
-    memcpy(name, whole, (size_t)(l < ZU_STRSIZE ? l : ZU_STRSIZE));
-    zu_mem_dealloc(whole);
-    name[ZU_STRSIZE - 1] = 0;
-    r.at += p;
-    if (!ok) r.ok = false;
-    return ok;
+    return version <= PACKEDNAMES ? r.fixedstring(name, ZU_STRSIZE)
+                                  : r.packedstring(name);
 }
 
 // The groups of a GANI chunk; false, with the groups read so far left in

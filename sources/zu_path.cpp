@@ -40,51 +40,13 @@ void writeint(int file, const char *tag, int32_t value)
     zu_filechunck_close(file);
 }
 
-int32_t get32(const uint8_t *p)
-{
-    return (int32_t)((uint32_t)p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16 | (uint32_t)p[3] << 24);
-}
-
-// A child of the open PT3D chunk read whole, released on scope exit.
-struct tchild {
-    uint8_t *bytes = nullptr;
-    int size = 0;
-    bool found = false;
-    tchild(int file, int limit, int fileend, const char *tag)
-    {
-        bytes = zu_filechunck_readwhole(file, limit, fileend, tag, &size, &found);
-    }
-    tchild(const tchild &) = delete;
-    tchild &operator=(const tchild &) = delete;
-    ~tchild()
-    {
-        if (bytes != nullptr) zu_mem_dealloc(bytes);
-    }
-    // Present but cut short.
-    bool damaged(int need) const { return found && (bytes == nullptr || size < need); }
-    int32_t int32() const { return get32(bytes); }
-};
+using tchild = zu_tchunkchild;
 
 // A packed string after 6226, a fixed 512-byte string before.
 bool readname(int version, const tchild &k, char *name)
 {
-    memset(name, 0, ZU_STRSIZE);
-    if (version <= 6226) {
-        if (k.size < ZU_STRSIZE) return false;
-        memcpy(name, k.bytes, ZU_STRSIZE);
-        name[ZU_STRSIZE - 1] = 0;
-        return true;
-    }
-    if (k.size < 4) return false;
-    int l = (int)(k.bytes[0] | k.bytes[1] << 8), p = (int)(k.bytes[2] | k.bytes[3] << 8);
-    if (p > k.size - 4) return false;
-    auto *whole = static_cast<uint8_t *>(zu_mem_clearalloc(l > 0 ? l : 1));
-    uint8_t *source = k.bytes + 4, *to = whole;
-    bool ok = zu_crunch_unpack(&source, &to, l, zu_crunch_typelzss, p) == 0;
-    memcpy(name, whole, (size_t)(l < ZU_STRSIZE ? l : ZU_STRSIZE));
-    zu_mem_dealloc(whole);
-    name[ZU_STRSIZE - 1] = 0;
-    return ok;
+    zu_tchunkreader r = k.reader();
+    return version <= 6226 ? r.fixedstring(name, ZU_STRSIZE) : r.packedstring(name);
 }
 
 // The n keys of QUAT (missing: no bytes), unpacked by method; null unless
@@ -120,13 +82,13 @@ int readpath(int file, int limit, int fileend, zu_tpath **out)
     {
         tchild k(file, limit, fileend, "VERS");
         if (k.damaged(4)) return -1;
-        if (k.found) version = k.int32();
+        if (k.found) version = k.reader().int32();
     }
     {
         tchild k(file, limit, fileend, "PACK");
         if (!k.found) return 0;
         if (k.damaged(4)) return -1;
-        method = k.int32();
+        method = k.reader().int32();
     }
     zu_tpath *path = zu_path_new();
     *out = path;
@@ -137,13 +99,13 @@ int readpath(int file, int limit, int fileend, zu_tpath **out)
     {
         tchild k(file, limit, fileend, "SPED");
         if (k.damaged(4)) return -1;
-        if (k.found) path->speed = k.int32();
+        if (k.found) path->speed = k.reader().int32();
     }
     int32_t n = 0;
     {
         tchild k(file, limit, fileend, "NQUT");
         if (k.damaged(4)) return -1;
-        if (k.found) n = k.int32();
+        if (k.found) n = k.reader().int32();
         if (n < 0) return -1;
     }
     tchild k(file, limit, fileend, "QUAT");

@@ -121,61 +121,12 @@ int splitnode(zu_tpathfind *g, zu_tworld3d *world, int mask, int a, int b, int f
 
 // File --------------------------------------------------------------------------------------
 
-// A child of the open PATH chunk read whole, released on scope exit.
-struct tchild {
-    uint8_t *bytes = nullptr;
-    int size = 0;
-    bool found = false;
-    tchild(int file, int limit, int fileend, const char *tag)
-    {
-        bytes = zu_filechunck_readwhole(file, limit, fileend, tag, &size, &found);
-    }
-    tchild(const tchild &) = delete;
-    tchild &operator=(const tchild &) = delete;
-    ~tchild()
-    {
-        if (bytes != nullptr) zu_mem_dealloc(bytes);
-    }
-    bool damaged(int need) const { return found && (bytes == nullptr || size < need); }
-    zu_tchunkreader reader() const { return zu_tchunkreader{bytes, size, 0, bytes != nullptr}; }
-};
-
-// A packed string at the reader's place: length and packed size (16 bits
-// each), then the packed bytes.
-bool readpacked(zu_tchunkreader &r, char *name)
-{
-    memset(name, 0, ZU_STRSIZE);
-    if (r.left() < 4) return r.ok = false;
-    const uint8_t *p = r.bytes + r.at;
-    int l = p[0] | p[1] << 8, packed = p[2] | p[3] << 8;
-    r.at += 4;
-    if (packed > r.left()) return r.ok = false;
-    auto *whole = static_cast<uint8_t *>(zu_mem_clearalloc(l > 0 ? l : 1));
-    uint8_t *source = const_cast<uint8_t *>(r.bytes + r.at), *to = whole;
-    bool ok = zu_crunch_unpack(&source, &to, l, zu_crunch_typelzss, packed) == 0;
-    memcpy(name, whole, (size_t)(l < ZU_STRSIZE ? l : ZU_STRSIZE));
-    zu_mem_dealloc(whole);
-    name[ZU_STRSIZE - 1] = 0;
-    r.at += packed;
-    if (!ok) r.ok = false;
-    return ok;
-}
-
-// A fixed string field of n bytes, cut to a tstr.
-bool readfixed(zu_tchunkreader &r, char *name, int n)
-{
-    memset(name, 0, ZU_STRSIZE);
-    if (r.left() < n) return r.ok = false;
-    memcpy(name, r.bytes + r.at, (size_t)(n < ZU_STRSIZE ? n : ZU_STRSIZE));
-    name[ZU_STRSIZE - 1] = 0;
-    r.at += n;
-    return true;
-}
+using tchild = zu_tchunkchild;
 
 bool readnodename(zu_tchunkreader &r, int version, char *name)
 {
-    if (version >= 6227) return readpacked(r, name);
-    return readfixed(r, name, version >= 2052 ? ZU_STRSIZE : 256);
+    if (version >= 6227) return r.packedstring(name);
+    return r.fixedstring(name, version >= 2052 ? ZU_STRSIZE : 256);
 }
 
 // The fewest bytes a node takes in NODE, for refusing counts that cannot be.
@@ -266,7 +217,7 @@ treadresult readgraph(int file, int limit, int fileend, zu_tpathfind *g)
         if (!k.found) return readsilent;
         if (k.bytes == nullptr) return readdamaged;
         zu_tchunkreader r = k.reader();
-        bool ok = version >= 6227 ? readpacked(r, g->name) : readfixed(r, g->name, ZU_STRSIZE);
+        bool ok = version >= 6227 ? r.packedstring(g->name) : r.fixedstring(g->name, ZU_STRSIZE);
         if (!ok) return readdamaged;
     }
     {

@@ -48,14 +48,6 @@ void writevalue(int file, const char *tag, int32_t value)
     zu_filechunck_close(file);
 }
 
-void writefloats(int file, const char *tag, const float *values, int n)
-{
-    zu_filechunck_openwrite(file, tag);
-    for (int i = 0; i < n; i++)
-        zu_filechunck_writefloat(file, values[i]);
-    zu_filechunck_close(file);
-}
-
 // A count (when withcount) and a block of `records` records of `each`
 // bytes; the block holds exactly records x each bytes, zeros where the
 // source has fewer.
@@ -128,10 +120,10 @@ void writeobject(int file, zu_tobj3d &o, int method)
     zu_filechunck_close(file);
     writevalue(file, "COLL", o.collisionid);
     writevalue(file, "ZLIM", o.zlimit);
-    writefloats(file, "BARI", o.pos, 3);
-    writefloats(file, "CENT", o.spherepos, 3);
+    zu_filechunck_writefloats(file, "BARI", o.pos, 3);
+    zu_filechunck_writefloats(file, "CENT", o.spherepos, 3);
     const float sphere[4] = {o.sphere, o.size[0], o.size[1], o.size[2]};
-    writefloats(file, "SPHE", sphere, 4);
+    zu_filechunck_writefloats(file, "SPHE", sphere, 4);
     int points = o.point ? o.nbpoint : 0;
     writearray(file, "VERT", points, o.point, TRIPLE, method);
     int normals = o.normal ? o.nbnormal : 0;
