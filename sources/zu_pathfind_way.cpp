@@ -134,7 +134,8 @@ struct twalker {
 
 void buildoctree(zu_tpathfind *g)
 {
-    float lo[3], hi[3];
+    // A graph without nodes gets an empty tree at the origin.
+    float lo[3] = {0, 0, 0}, hi[3] = {0, 0, 0};
     for (int i = 0; i < g->nbnode; i++) {
         const tpathfindnode &n = g->node[i];
         for (int a = 0; a < 3; a++) {
