@@ -8,6 +8,9 @@
 // links, weapon owners and projectiles hold actor addresses.
 //
 // Sources: zu_actor.cpp (record, binding, animation, links, accessors),
+// zu_actor_message.cpp (messages, class labels, cloned variables),
+// zu_actor_sound.cpp (positional sounds), zu_actor_geom.cpp (orientation
+// and geometry helpers), zu_actor_collide.cpp (collision and visibility),
 // zu_actor_script.cpp (script bindings).
 #pragma once
 
@@ -216,3 +219,50 @@ int zu_actor_getang(zu_tactor *actor, int *x, int *y, int *z);
 int zu_actor_setang(zu_tactor *actor, int x, int y, int z);
 int zu_actor_getheadang(zu_tactor *actor, int *x, int *y, int *z);
 int zu_actor_setheadang(zu_tactor *actor, int x, int y, int z);
+
+// ---- Messages, labels and cloned variables ----
+
+// A message queued on an actor; a cell of the installed base's message free
+// list.
+struct zu_tbasemessage {
+    int32_t type;
+    int32_t priority; // top bit cleared
+    int32_t id;       // top bit cleared
+    int32_t slot[16]; // one 32-bit value each
+    zu_tlist node;    // payload: this message
+};
+
+zu_tbasemessage *zu_actor_pushmessage(zu_tactor *actor, int type, int priority, int id);
+int zu_actor_getnbmessage(zu_tactor *actor);
+zu_tbasemessage *zu_actor_getnextmessage(zu_tactor *actor, int *type, int *priority, int *id);
+int zu_actor_popmessage(zu_tactor *actor, int id);
+int zu_actor_freemessage(zu_tactor *actor, int priority);
+int zu_actor_clonevar(zu_tactor *actor);
+void *zu_actor_getclonedvar(zu_tactor *actor);
+int zu_actor_freeclonedvar(zu_tactor *actor);
+
+// Runs a class label the way the engine runs every label: pushes pass (when
+// it is not -1) and then pointer (when not null), runs the label at address
+// of wexclass (nothing for -1), and returns its result (0 when nothing ran).
+// With an actor that owns cloned variables, they are written back into the
+// class before the run when restore is set, and saved after it when save is.
+int zu_actor_runlabel(zu_tactor *actor, zu_twex *wexclass, int address, int pass, void *pointer, int restore,
+                      int save);
+
+// ---- Sounds ----
+
+int zu_actor_playsound(zu_tbase *base, zu_tactor *actor, const char *name, int volume, int pitch, float distance,
+                       int flags);
+int zu_actor_updatesound(zu_tactor *actor, int volume, int pitch, float distance);
+int zu_actor_stopsound(zu_tactor *actor);
+int zu_actor_getsoundstate(zu_tactor *actor);
+// The frame's update of a tracked sound: starts, moves or stops it by the
+// actor's distance from the base's camera.
+void zu_actor_managesound(zu_tbase *base, zu_tactor *actor);
+
+// ---- Orientation and geometry helpers ----
+
+// ---- Collision and visibility ----
+
+// Updates the actor's sector and visible flag from the base's world.
+int zu_actor_computevisibility(zu_tbase *base, zu_tactor *actor);

@@ -6,8 +6,10 @@
 // list, status), zu_base_objects.cpp (model and actor lists),
 // zu_base_camera.cpp, zu_base_shadow.cpp, zu_base_bundle.cpp,
 // zu_base_path.cpp, zu_base_pathfind.cpp, zu_base_eventbox.cpp (their
-// lists), zu_base_file.cpp (the level file), zu_base_script.cpp (script
-// bindings).
+// lists), zu_base_file.cpp (the level file), zu_base_life.cpp (install,
+// start, stop, restart, uninstall, class binding), zu_base_frame.cpp (the
+// frame), zu_base_display.cpp (the end of display), zu_base_script.cpp
+// (script bindings).
 #pragma once
 
 #include "zu_types.h"
@@ -375,3 +377,38 @@ int zu_base_save(zu_tbase *base, const char *path);
 int zu_base_loadchunck(zu_tworld3d *world, int file, int limit, int offset);
 // The USER chunk's writer: checks the world's base and writes its BASE chunk.
 int zu_base_savechunck(zu_tworld3d *world, int file);
+
+// ---- Life cycle and script classes ----
+
+#define ZU_BASE_NOTINSTALLEDERROR "Error, base is not installed!"
+
+void zu_base_install(zu_tbase *base);
+void zu_base_start(zu_tbase *base);
+void zu_base_stop(zu_tbase *base);
+void zu_base_restart(zu_tbase *base);
+void zu_base_uninstall(zu_tbase *base);
+int zu_base_isinstalled(zu_tbase *base);
+void zu_base_loadsequence(zu_tbase *base, void *sequence);
+void zu_base_savesequence(zu_tbase *base, void *sequence);
+int zu_base_generategeom(zu_tbase *base, int mode);
+
+// ---- Frame ----
+
+int zu_base_manage(zu_tbase *base);
+void zu_base_startmanage(zu_tbase *base);
+void zu_base_startdisplay(zu_tbase *base);
+void zu_base_endmanage(zu_tbase *base);
+void zu_base_forcemanageautomat(zu_tbase *base);
+void zu_base_manageactor(zu_tbase *base, zu_tactor *actor);
+int zu_base_flush(zu_tbase *base);
+void zu_base_forcedisplay(zu_tbase *base);
+int zu_base_ismanaging(zu_tbase *base);
+// Adds a light that lives until the end of this frame's display: a copy of
+// light when given, else one made from the other arguments.
+zu_tlight *zu_base_launchimmediatelight(zu_tbase *base, zu_tlight *light, int sector, float x, float y, float z,
+                                        int red, int green, int blue, float radius, int flags);
+zu_txarray *zu_base_getimmediatelightxarray(zu_tbase *base);
+
+// ---- Display ----
+
+void zu_base_enddisplay(zu_tbase *base);

@@ -18,6 +18,10 @@
 #include "zu_pathfind.h"
 #include "zu_path.h"
 #include "zu_eventbox.h"
+#include "zu_automat.h"
+#include "zu_particle.h"
+#include "zu_physic.h"
+#include "zu_player.h"
 #include "zu_file.h"
 #include "zu_filechunck.h"
 #include "zu_filememory.h"
@@ -124,7 +128,8 @@ const tginstall installers[] = {
     zu_crypt_ginstall,       zu_driver_ginstall,     zu_dsp_ginstall,         zu_eng3d_ginstall,
     zu_fifo_ginstall,        zu_file_ginstall,       zu_filechunck_ginstall,  zu_filememory_ginstall,
     zu_filevirtual_ginstall, zu_network_ginstall,    zu_base_ginstall,        zu_actor_ginstall,
-    zu_model_ginstall,       zu_eventbox_ginstall,   zu_light_ginstall,
+    zu_physic_ginstall,      zu_automat_ginstall,    zu_model_ginstall,       zu_player_ginstall,
+    zu_eventbox_ginstall,    zu_light_ginstall,      zu_particle_ginstall,
     zu_videostream_ginstall, zu_animatedsprite_ginstall,
     zu_groundgenerator_ginstall,
     zu_wex_ginstall,         zu_help_ginstall,
