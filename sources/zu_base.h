@@ -391,6 +391,9 @@ int zu_base_isinstalled(zu_tbase *base);
 void zu_base_loadsequence(zu_tbase *base, void *sequence);
 void zu_base_savesequence(zu_tbase *base, void *sequence);
 int zu_base_generategeom(zu_tbase *base, int mode);
+// Carries out a stop, restart or uninstall that a label asked for while the
+// frame ran; the frame calls it once it has ended.
+void zu_base_runpending(zu_tbase *base);
 
 // ---- Frame ----
 

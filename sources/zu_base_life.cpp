@@ -15,3 +15,4 @@ int zu_base_isinstalled(zu_tbase *base) { return base != nullptr && (base->flags
 void zu_base_loadsequence(zu_tbase *, void *) {}
 void zu_base_savesequence(zu_tbase *, void *) {}
 int zu_base_generategeom(zu_tbase *, int) { return 0; }
+void zu_base_runpending(zu_tbase *) {}

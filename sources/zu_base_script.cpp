@@ -221,6 +221,12 @@ void installfile(zu_twex *c)
     ZU_WEX_BIND(c, zu_base_savechunck);
 }
 
+// ---- Life cycle and script classes ----
+void installlife(zu_twex *) {}
+
+// ---- Frame ----
+void installframe(zu_twex *) {}
+
 } // namespace
 
 int zu_base_ginstall(zu_twex *c)
@@ -232,6 +238,8 @@ int zu_base_ginstall(zu_twex *c)
     installpathfinds(c);
     installeventboxes(c);
     installfile(c);
+    installlife(c);
+    installframe(c);
     installcamera(c);
     installshadows(c);
     installbundles(c);
