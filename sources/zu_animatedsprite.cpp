@@ -145,14 +145,7 @@ zu_tanimatedsprite *zu_animatedsprite_new(void)
 
 zu_tanimatedsprite *zu_animatedsprite_load(const char *filename)
 {
-    int size = zu_file_getsize(filename);
-    if (size <= 0) return nullptr;
-    int handle = -1;
-    zu_file_open(filename, &handle, 1);
-    if (zu_file_error != 0 || handle < 0) return nullptr;
-    zu_tanimatedsprite *s = zu_animatedsprite_loadchunck(handle, size, 0);
-    zu_file_close(handle);
-    return s;
+    return zu_file_loadwhole(filename, zu_animatedsprite_loadchunck);
 }
 
 zu_tanimatedsprite *zu_animatedsprite_loadchunck(int filenum, int filelen, int offset)

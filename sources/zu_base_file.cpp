@@ -66,15 +66,6 @@ void closeto(int file, int depth)
         zu_filechunck_close(file);
 }
 
-int fileend(int file)
-{
-    int position = zu_file_getpos(file);
-    zu_file_seek(file, 0, 2);
-    int end = zu_file_getpos(file);
-    zu_file_seek(file, position, 0);
-    return end;
-}
-
 // A child's bytes, read whole; released on scope exit.
 struct tbytes {
     uint8_t *bytes = nullptr;
@@ -871,7 +862,7 @@ int zu_base_loadchunck(zu_tworld3d *world, int file, int limit, int offset)
         red("zu_base_loadchunck() error: [BASE] not found!");
         return -1;
     }
-    int end = fileend(file);
+    int end = zu_file_getlength(file);
     int version = NOVERSION;
     {
         twalk top(file, limit, end, 0);

@@ -486,17 +486,7 @@ int zu_bitmap_savechunck(zu_tbitmap *bitmap, int filenum)
     return zu_filechunck_close(filenum);
 }
 
-zu_tbitmap *zu_bitmap_load(const char *filename)
-{
-    int size = zu_file_getsize(filename);
-    if (size <= 0) return nullptr;
-    int handle = -1;
-    zu_file_open(filename, &handle, 1);
-    if (zu_file_error != 0 || handle < 0) return nullptr;
-    zu_tbitmap *b = zu_bitmap_loadchunck(handle, size, 0);
-    zu_file_close(handle);
-    return b;
-}
+zu_tbitmap *zu_bitmap_load(const char *filename) { return zu_file_loadwhole(filename, zu_bitmap_loadchunck); }
 
 void zu_bitmap_save(zu_tbitmap *bitmap, const char *filename)
 {

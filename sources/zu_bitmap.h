@@ -177,8 +177,8 @@ void zu_bitmap_shift(zu_tbitmap *bitmap, int x, int y);
 // The colour is used as given; a mode outside 0..11 draws nothing; a line
 // with an end that is not a finite number draws nothing.
 
-void zu_bitmap_drawbox(zu_tbitmap *bitmap, int startx, int starty, int sizex, int sizey, int alpha, int red,
-                       int green, int blue, int drawtype, int drawalpha, int drawred, int drawgreen, int drawblue);
+void zu_bitmap_drawbox(zu_tbitmap *bitmap, int startx, int starty, int sizex, int sizey, int alpha, int red, int green,
+                       int blue, int drawtype, int drawalpha, int drawred, int drawgreen, int drawblue);
 void zu_bitmap_drawline(zu_tbitmap *bitmap, float x1, float y1, float x2, float y2, int alpha, int red, int green,
                         int blue, int drawtype, int drawalpha, int drawred, int drawgreen, int drawblue);
 void zu_bitmap_drawbitmapline(zu_tbitmap *bitmap, float x1, float y1, float x2, float y2, zu_tbitmap *src_tbitmap,
@@ -349,9 +349,6 @@ void zu_bitmap_save(zu_tbitmap *bitmap, const char *filename);
 // whose pixels past the data are zero, never a read past the data. Savers
 // write through the safe-write path, so a failed save keeps the old file.
 
-// The whole file in a new block (zu_mem_dealloc), its size in *size; null
-// for a missing or empty file.
-uint8_t *zu_bitmap_readfile(const char *filename, int *size);
 zu_tbitmap *zu_bitmap_loadvko(const char *filename);
 void zu_bitmap_savevko(zu_tbitmap *bitmap, const char *filename);
 // The best variant held in a texture cache file, zutc variants decoded;

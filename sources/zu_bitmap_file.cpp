@@ -44,7 +44,7 @@ int vkosize(const uint8_t *digits)
 zu_tbitmap *zu_bitmap_loadvko(const char *filename)
 {
     int size = 0;
-    uint8_t *data = zu_bitmap_readfile(filename, &size);
+    uint8_t *data = zu_file_readwhole(filename, &size);
     if (data == nullptr) return nullptr;
     zu_tbitmap *b = nullptr;
     if (size >= vkodata && samecase(data, "KESTA ", 6) && samecase(data + 16, "00FF", 4)) {

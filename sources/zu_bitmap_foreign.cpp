@@ -11,26 +11,6 @@
 #include <climits>
 #include <cstring>
 
-uint8_t *zu_bitmap_readfile(const char *filename, int *size)
-{
-    *size = 0;
-    int n = zu_file_getsize(filename);
-    if (n <= 0) return nullptr;
-    int handle = -1;
-    zu_file_open(filename, &handle, 1);
-    if (zu_file_error != 0 || handle < 0) return nullptr;
-    uint8_t *data = static_cast<uint8_t *>(zu_mem_alloc(n));
-    int got = zu_file_read(handle, data, n);
-    bool ok = zu_file_error == 0 && got == n;
-    zu_file_close(handle);
-    if (!ok) {
-        zu_mem_dealloc(data);
-        return nullptr;
-    }
-    *size = n;
-    return data;
-}
-
 namespace {
 
 // A read-only view of the file: every access is checked against its end.
@@ -59,7 +39,7 @@ struct tview {
 struct tfilebytes {
     uint8_t *data = nullptr;
     int size = 0;
-    explicit tfilebytes(const char *filename) { data = zu_bitmap_readfile(filename, &size); }
+    explicit tfilebytes(const char *filename) { data = zu_file_readwhole(filename, &size); }
     ~tfilebytes() { zu_mem_dealloc(data); }
     tfilebytes(const tfilebytes &) = delete;
     tfilebytes &operator=(const tfilebytes &) = delete;

@@ -65,8 +65,7 @@ struct tchild {
 bool readname(int32_t version, const tchild &k, char *name)
 {
     zu_tchunkreader r = k.reader();
-    return version <= PACKEDNAMES ? r.fixedstring(name, ZU_STRSIZE)
-                                  : r.packedstring(name);
+    return version <= PACKEDNAMES ? r.fixedstring(name, ZU_STRSIZE) : r.packedstring(name);
 }
 
 bool readints(const tchild &k, int32_t *values, int n)
@@ -211,22 +210,12 @@ zu_teventbox *zu_eventbox_copy(zu_teventbox *box)
 zu_teventbox *zu_eventbox_load(const char *path)
 {
     if (path == nullptr) return nullptr;
-    int size = zu_file_getsize(path);
-    if (size <= 0) return nullptr;
-    int file = -1;
-    zu_file_open(path, &file, 1);
-    if (file < 0) return nullptr;
-    zu_teventbox *box = zu_eventbox_loadchunck(file, size, 0);
-    zu_file_close(file);
-    return box;
+    return zu_file_loadwhole(path, zu_eventbox_loadchunck);
 }
 
 zu_teventbox *zu_eventbox_loadchunck(int file, int limit, int offset)
 {
-    int position = zu_file_getpos(file);
-    zu_file_seek(file, 0, 2);
-    int fileend = zu_file_getpos(file);
-    zu_file_seek(file, position, 0);
+    int fileend = zu_file_getlength(file);
     int depth = ptr_tfileglobal.nbfilechunck;
     int at = zu_filechunck_openread(file, limit, "EVTB", offset);
     if (at < 0) {

@@ -825,16 +825,7 @@ void zu_field_save(zu_tfield *field, const char *filename)
     zu_file_safeclose(file, 1);
 }
 
-zu_tfield *zu_field_load(const char *filename)
-{
-    int size = zu_file_getsize(filename);
-    if (size == 0) return nullptr;
-    int file = -1;
-    zu_file_open(filename, &file, 1);
-    zu_tfield *field = zu_field_loadchunck(file, size, 0);
-    zu_file_close(file);
-    return field;
-}
+zu_tfield *zu_field_load(const char *filename) { return zu_file_loadwhole(filename, zu_field_loadchunck); }
 
 zu_twbtexteditor *zu_field_exporttotexteditor(zu_tfield *field)
 {

@@ -634,6 +634,41 @@ void zu_file_kill(const char *name)
     zu_driver_filekill(name);
 }
 
+int zu_file_getlength(int handle)
+{
+    zu_file_error = 0;
+    tfile *f = usable(handle);
+    return f == nullptr ? 0 : f->size;
+}
+
+int zu_file_openwhole(const char *name, int *size)
+{
+    *size = zu_file_getsize(name);
+    if (*size <= 0) return -1;
+    int h = -1;
+    zu_file_open(name, &h, 1);
+    if (zu_file_error != 0 || h < 0) return -1;
+    return h;
+}
+
+uint8_t *zu_file_readwhole(const char *name, int *size)
+{
+    int n = 0;
+    int h = zu_file_openwhole(name, &n);
+    *size = 0;
+    if (h < 0) return nullptr;
+    uint8_t *data = static_cast<uint8_t *>(zu_mem_alloc(n));
+    int got = zu_file_read(h, data, n);
+    bool ok = zu_file_error == 0 && got == n;
+    zu_file_close(h);
+    if (!ok) {
+        zu_mem_dealloc(data);
+        return nullptr;
+    }
+    *size = n;
+    return data;
+}
+
 int zu_file_getsize(const char *name)
 {
     if (emptyname(name)) return 0;
@@ -645,8 +680,7 @@ int zu_file_getsize(const char *name)
     int h;
     zu_file_open(name, &h, 1);
     if (h == -1) return 0;
-    zu_file_seek(h, 0, 2);
-    size = zu_file_getpos(h);
+    size = zu_file_getlength(h);
     zu_file_close(h);
     return size;
 }

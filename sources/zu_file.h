@@ -76,6 +76,28 @@ void zu_file_resetcache(int handle);
 void zu_file_close(int handle);
 void zu_file_kill(const char *name);
 int zu_file_getsize(const char *name);
+// The size of an open file as its handle knows it (where a seek from the
+// end would land), without moving it; 0 and zu_file_error -1 for a handle
+// that cannot be used.
+int zu_file_getlength(int handle);
+// A named file opened for reading with its size: the handle, or -1 when
+// the name is empty, the file missing or empty, or the open refused.
+int zu_file_openwhole(const char *name, int *size);
+// The whole of a named file in a new block (zu_mem_dealloc it) with its
+// size; null and size 0 when openwhole refuses or the read falls short.
+uint8_t *zu_file_readwhole(const char *name, int *size);
+// A named file read by a chunk reader: load(handle, size, 0) on the whole
+// file, then the handle is closed. A file openwhole refuses gives the
+// reader's empty value (a null pointer, 0) without calling it.
+template <typename F> auto zu_file_loadwhole(const char *name, F load) -> decltype(load(0, 0, 0))
+{
+    int size = 0;
+    int handle = zu_file_openwhole(name, &size);
+    if (handle < 0) return decltype(load(0, 0, 0)){};
+    auto result = load(handle, size, 0);
+    zu_file_close(handle);
+    return result;
+}
 
 // Typed little-endian values: reads store the value and return the bytes
 // read (the value is 0 when fewer than its width arrived); writes return

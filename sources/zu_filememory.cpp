@@ -38,11 +38,9 @@ int oldest(const char *name)
 
 void zu_filememory_install(const char *name)
 {
-    int size = zu_file_getsize(name);
-    if (size <= 0) return;
-    int handle;
-    zu_file_open(name, &handle, 1);
-    if (zu_file_error != 0) return;
+    int size = 0;
+    int handle = zu_file_openwhole(name, &size);
+    if (handle < 0) return;
     tfilememory *m = append(name, size);
     zu_file_read(handle, zu_xarray_getptrcell(m->contents), size);
     zu_file_close(handle);

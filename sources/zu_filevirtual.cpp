@@ -209,11 +209,9 @@ void zu_filevirtual_uninstall(void)
 zu_tfilevirtual *zu_filevirtual_insert(const char *name, int offset)
 {
     if (filevirtual_txarray == nullptr || emptyname(name)) return nullptr;
-    int size = zu_file_getsize(name);
-    if (size <= 0) return nullptr;
-    int h = -1;
-    zu_file_open(name, &h, 1);
-    if (zu_file_error != 0 || h < 0) return nullptr;
+    int size = 0;
+    int h = zu_file_openwhole(name, &size);
+    if (h < 0) return nullptr;
     zu_tfilevirtual *pack = static_cast<zu_tfilevirtual *>(zu_xarray_insertcellend(filevirtual_txarray));
     memset(pack, 0, sizeof *pack);
     pack->handle = h;

@@ -183,26 +183,13 @@ void zu_geom_setparentclass(zu_tgeom *geom, void *parentclass, zu_tdeleteparentc
 
 // Chunk -----------------------------------------------------------------------
 
-zu_tgeom *zu_geom_load(const char *path)
-{
-    int size = zu_file_getsize(path);
-    if (size <= 0) return nullptr;
-    int file = -1;
-    zu_file_open(path, &file, 1);
-    if (file < 0) return nullptr;
-    zu_tgeom *geom = zu_geom_loadchunck(file, size, 0);
-    zu_file_close(file);
-    return geom;
-}
+zu_tgeom *zu_geom_load(const char *path) { return zu_file_loadwhole(path, zu_geom_loadchunck); }
 
 zu_tgeom *zu_geom_loadchunck(int file, int limit, int offset)
 {
     // Sub-chunks are read whole, so their claimed sizes are held against
     // the bytes the file really has.
-    int position = zu_file_getpos(file);
-    zu_file_seek(file, 0, 2);
-    int fileend = zu_file_getpos(file);
-    zu_file_seek(file, position, 0);
+    int fileend = zu_file_getlength(file);
     if (zu_filechunck_openread(file, limit, "GEOM", offset) < 0) {
         zu_winbox_printcolorconsol("zu_geom_loadchunck() error: [GEOM] not found!", RED);
         return nullptr;

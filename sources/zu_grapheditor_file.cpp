@@ -387,14 +387,7 @@ zu_tgrapheditor *zu_grapheditor_loadchunck(int file, int limit, int offset)
 
 zu_tgrapheditor *zu_grapheditor_load(const char *filename)
 {
-    int size = zu_file_getsize(filename);
-    if (size == 0) return nullptr;
-    int file = -1;
-    zu_file_open(filename, &file, 1);
-    if (file < 0) return nullptr;
-    zu_tgrapheditor *graph = zu_grapheditor_loadchunck(file, size, 0);
-    zu_file_close(file);
-    return graph;
+    return zu_file_loadwhole(filename, zu_grapheditor_loadchunck);
 }
 
 int zu_grapheditor_save(zu_tgrapheditor *graph, const char *filename)

@@ -230,10 +230,8 @@ int zu_groundgenerator_save(const char *filename)
 
 int zu_groundgenerator_load(const char *filename)
 {
-    int size = zu_file_getsize(filename);
-    if (size == 0) return -1;
-    int file = -1;
-    zu_file_open(filename, &file, 1);
+    int size = 0;
+    int file = zu_file_openwhole(filename, &size);
     if (file < 0) return -1;
     int result = zu_groundgenerator_loadchunck(file, size, 0);
     zu_file_close(file);

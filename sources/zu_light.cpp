@@ -179,24 +179,14 @@ void zu_light_savechunck(zu_tlight *light, int file)
 zu_tlight *zu_light_load(const char *path)
 {
     if (path == nullptr) return nullptr;
-    int size = zu_file_getsize(path);
-    if (size <= 0) return nullptr;
-    int file = -1;
-    zu_file_open(path, &file, 1);
-    if (file < 0) return nullptr;
-    zu_tlight *light = zu_light_loadchunck(file, size, 0);
-    zu_file_close(file);
-    return light;
+    return zu_file_loadwhole(path, zu_light_loadchunck);
 }
 
 zu_tlight *zu_light_loadchunck(int file, int limit, int offset)
 {
     // Children are read whole, so their claimed sizes are held against the
     // bytes the file really has.
-    int position = zu_file_getpos(file);
-    zu_file_seek(file, 0, 2);
-    int fileend = zu_file_getpos(file);
-    zu_file_seek(file, position, 0);
+    int fileend = zu_file_getlength(file);
     int depth = ptr_tfileglobal.nbfilechunck;
     if (zu_filechunck_openread(file, limit, "LIGH", offset) < 0) {
         red("zu_light_loadchunck() error: [LIGH] not found!");

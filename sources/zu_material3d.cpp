@@ -103,17 +103,7 @@ zu_tmaterial3d *zu_material3d_create(const char *path)
     return m;
 }
 
-zu_tmaterial3d *zu_material3d_load(const char *path)
-{
-    int size = zu_file_getsize(path);
-    if (size <= 0) return nullptr;
-    int file = -1;
-    zu_file_open(path, &file, 1);
-    if (file < 0) return nullptr;
-    zu_tmaterial3d *m = zu_material3d_loadchunck(file, size, 0);
-    zu_file_close(file);
-    return m;
-}
+zu_tmaterial3d *zu_material3d_load(const char *path) { return zu_file_loadwhole(path, zu_material3d_loadchunck); }
 
 zu_tmaterial3d *zu_material3d_loadchunck(int file, int limit, int offset)
 {

@@ -202,14 +202,7 @@ void writevalue(int file, const char *tag, int32_t value)
 }
 
 // Opens a .txc file for reading; -1 when missing.
-int openfile(const char *path, int *limit)
-{
-    *limit = zu_file_getsize(path);
-    if (*limit <= 0) return -1;
-    int file = -1;
-    zu_file_open(path, &file, 1);
-    return file;
-}
+int openfile(const char *path, int *limit) { return zu_file_openwhole(path, limit); }
 
 // The sides of a stored variant of a type and size: a row of block bytes
 // for the block types, else the square.

@@ -45,8 +45,7 @@ struct tchunk {
 // fixed 512-byte field. A longer text than a tstr holds is cut.
 bool readname(zu_tchunkreader &r, int version, char *name)
 {
-    return version <= PACKEDNAMES ? r.fixedstring(name, ZU_STRSIZE)
-                                  : r.packedstring(name);
+    return version <= PACKEDNAMES ? r.fixedstring(name, ZU_STRSIZE) : r.packedstring(name);
 }
 
 // The groups of a GANI chunk; false, with the groups read so far left in
@@ -106,10 +105,7 @@ void fail(const char *text)
 zu_tmodel *zu_model_loadchunck(zu_tbase *base, int file, int limit, int offset)
 {
     if (base == nullptr) return nullptr;
-    int position = zu_file_getpos(file);
-    zu_file_seek(file, 0, 2);
-    int fileend = zu_file_getpos(file);
-    zu_file_seek(file, position, 0);
+    int fileend = zu_file_getlength(file);
     if (zu_filechunck_openread(file, limit, "MDEL", offset) < 0) {
         zu_winbox_printcolorconsol("zu_model_loadchunk() error: [MDEL] not found!", RED);
         return nullptr;
@@ -192,14 +188,8 @@ zu_tmodel *zu_model_loadchunck(zu_tbase *base, int file, int limit, int offset)
 zu_tmodel *zu_model_load(zu_tbase *base, const char *path)
 {
     if (base == nullptr || path == nullptr) return nullptr;
-    int size = zu_file_getsize(path);
-    if (size <= 0) return nullptr;
-    int file = -1;
-    zu_file_open(path, &file, 1);
-    if (file < 0) return nullptr;
-    zu_tmodel *model = zu_model_loadchunck(base, file, size, 0);
-    zu_file_close(file);
-    return model;
+    return zu_file_loadwhole(
+        path, [base](int file, int limit, int offset) { return zu_model_loadchunck(base, file, limit, offset); });
 }
 
 int zu_model_savechunck(zu_tmodel *model, int file)

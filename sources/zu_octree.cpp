@@ -635,26 +635,13 @@ zu_toctree *zu_octree_new(float cx, float cy, float cz, float sx, float sy, floa
 
 // Chunk -----------------------------------------------------------------------
 
-zu_toctree *zu_octree_load(const char *path)
-{
-    int size = zu_file_getsize(path);
-    if (size <= 0) return nullptr;
-    int file = -1;
-    zu_file_open(path, &file, 1);
-    if (file < 0) return nullptr;
-    zu_toctree *o = zu_octree_loadchunck(file, size, 0);
-    zu_file_close(file);
-    return o;
-}
+zu_toctree *zu_octree_load(const char *path) { return zu_file_loadwhole(path, zu_octree_loadchunck); }
 
 zu_toctree *zu_octree_loadchunck(int file, int limit, int offset)
 {
     // Sub-chunks are read whole, so their claimed sizes are held against
     // the bytes the file really has.
-    int position = zu_file_getpos(file);
-    zu_file_seek(file, 0, 2);
-    int fileend = zu_file_getpos(file);
-    zu_file_seek(file, position, 0);
+    int fileend = zu_file_getlength(file);
     if (zu_filechunck_openread(file, limit, "OTRE", offset) < 0) {
         red("zu_octree_loadchunck() error: [OTRE] not found!");
         return nullptr;

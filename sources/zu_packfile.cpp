@@ -39,9 +39,8 @@ struct pakfreader {
 // Opens the named file and its PAKF chunk, which must lie inside the file.
 bool openpakf(const char *name, pakfreader *r)
 {
-    int limit = zu_file_getsize(name);
-    if (limit <= 0) return false;
-    zu_file_open(name, &r->handle, 1);
+    int limit = 0;
+    r->handle = zu_file_openwhole(name, &limit);
     if (r->handle < 0) return false;
     r->start = zu_filechunck_openread(r->handle, limit, "PAKF", 0);
     if (r->start >= 0) {

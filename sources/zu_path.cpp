@@ -190,24 +190,14 @@ void zu_path_setname(zu_tpath *path, const char *name)
 zu_tpath *zu_path_load(const char *filename)
 {
     if (filename == nullptr) return nullptr;
-    int size = zu_file_getsize(filename);
-    if (size <= 0) return nullptr;
-    int file = -1;
-    zu_file_open(filename, &file, 1);
-    if (file < 0) return nullptr;
-    zu_tpath *path = zu_path_loadchunck(file, size, 0);
-    zu_file_close(file);
-    return path;
+    return zu_file_loadwhole(filename, zu_path_loadchunck);
 }
 
 zu_tpath *zu_path_loadchunck(int file, int limit, int offset)
 {
     // Children are read whole, so their claimed sizes are held against the
     // bytes the file really has.
-    int position = zu_file_getpos(file);
-    zu_file_seek(file, 0, 2);
-    int fileend = zu_file_getpos(file);
-    zu_file_seek(file, position, 0);
+    int fileend = zu_file_getlength(file);
     int depth = ptr_tfileglobal.nbfilechunck;
     if (zu_filechunck_openread(file, limit, "PT3D", offset) < 0) {
         red("zu_path_loadchunck() error: [PT3D] not found!");

@@ -345,24 +345,14 @@ int zu_pathfind_setname(zu_tpathfind *graph, const char *name)
 zu_tpathfind *zu_pathfind_load(const char *filename)
 {
     if (filename == nullptr) return nullptr;
-    int size = zu_file_getsize(filename);
-    if (size <= 0) return nullptr;
-    int file = -1;
-    zu_file_open(filename, &file, 1);
-    if (file < 0) return nullptr;
-    zu_tpathfind *g = zu_pathfind_loadchunck(file, size, 0);
-    zu_file_close(file);
-    return g;
+    return zu_file_loadwhole(filename, zu_pathfind_loadchunck);
 }
 
 zu_tpathfind *zu_pathfind_loadchunck(int file, int limit, int offset)
 {
     // Children are read whole, so their claimed sizes are held against the
     // bytes the file really has.
-    int position = zu_file_getpos(file);
-    zu_file_seek(file, 0, 2);
-    int fileend = zu_file_getpos(file);
-    zu_file_seek(file, position, 0);
+    int fileend = zu_file_getlength(file);
     int depth = ptr_tfileglobal.nbfilechunck;
     if (zu_filechunck_openread(file, limit, "PATH", offset) < 0) {
         red("zu_pathfind_loadchunck() error: [PATH] not found!");

@@ -907,10 +907,7 @@ zu_tscn3d *zu_scn3d_loadchunck(int file, int limit, int offset)
 {
     // Sub-chunks are read whole, so their claimed sizes are held against
     // the bytes the file really has.
-    int position = zu_file_getpos(file);
-    zu_file_seek(file, 0, 2);
-    int fileend = zu_file_getpos(file);
-    zu_file_seek(file, position, 0);
+    int fileend = zu_file_getlength(file);
     // Every failure leaves the chunk stack as it found it.
     int depth = ptr_tfileglobal.nbfilechunck;
     if (zu_filechunck_openread(file, limit, "SCEN", offset) < 0) {
@@ -950,13 +947,7 @@ zu_tscn3d *zu_scn3d_loadchunck(int file, int limit, int offset)
 
 zu_tscn3d *zu_scn3d_load(const char *path)
 {
-    int size = zu_file_getsize(path);
-    if (size <= 0) return nullptr;
-    int file = -1;
-    zu_file_open(path, &file, 1);
-    if (file < 0) return nullptr;
-    zu_tscn3d *scene = zu_scn3d_loadchunck(file, size, 0);
-    zu_file_close(file);
+    zu_tscn3d *scene = zu_file_loadwhole(path, zu_scn3d_loadchunck);
     if (scene != nullptr && scene->name[0] == 0) zu_str_getfilename(scene->name, path);
     return scene;
 }

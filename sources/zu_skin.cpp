@@ -448,10 +448,7 @@ zu_tskin *zu_skin_loadchunck(zu_tworld3d *world, int file, int limit, int offset
     if (world == nullptr) return nullptr;
     // Children are read whole, so their claimed sizes are held against the
     // bytes the file really has.
-    int position = zu_file_getpos(file);
-    zu_file_seek(file, 0, 2);
-    int fileend = zu_file_getpos(file);
-    zu_file_seek(file, position, 0);
+    int fileend = zu_file_getlength(file);
     if (limit > fileend) limit = fileend;
     int depth = ptr_tfileglobal.nbfilechunck;
     int at = zu_filechunck_openread(file, limit, "SKIN", offset);
@@ -520,12 +517,6 @@ zu_tskin *zu_skin_loadchunck(zu_tworld3d *world, int file, int limit, int offset
 zu_tskin *zu_skin_load(zu_tworld3d *world, const char *path)
 {
     if (world == nullptr || path == nullptr) return nullptr;
-    int size = zu_file_getsize(path);
-    if (size <= 0) return nullptr;
-    int file = -1;
-    zu_file_open(path, &file, 1);
-    if (file < 0) return nullptr;
-    zu_tskin *skin = zu_skin_loadchunck(world, file, size, 0);
-    zu_file_close(file);
-    return skin;
+    return zu_file_loadwhole(
+        path, [world](int file, int limit, int offset) { return zu_skin_loadchunck(world, file, limit, offset); });
 }

@@ -300,10 +300,8 @@ bool readwavinfo(int handle, int filesize, tsoundwavinfo *info, uint8_t *fmt, in
 
 bool openread(const char *filename, int *handle, int *size)
 {
-    *size = zu_file_getsize(filename);
-    if (*size <= 0) return false;
-    zu_file_open(filename, handle, 1);
-    return zu_file_error == 0 && *handle >= 0;
+    *handle = zu_file_openwhole(filename, size);
+    return *handle >= 0;
 }
 
 // PCM only: tag 1, or the extensible form whose sub-format is PCM.

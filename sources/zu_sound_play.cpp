@@ -97,11 +97,9 @@ void removeload(int i)
 // Starts a background load; false when the file is missing.
 bool startload(const char *filename, int volume, int pitch, int panning, int flag)
 {
-    int size = zu_file_getsize(filename);
-    if (size <= 0) return false;
-    int file = -1;
-    zu_file_open(filename, &file, 1);
-    if (zu_file_error != 0 || file < 0) return false;
+    int size = 0;
+    int file = zu_file_openwhole(filename, &size);
+    if (file < 0) return false;
     tsoundasync &a = g.pending[g.nbpending++];
     memset(&a, 0, sizeof a);
     copyname(a.name, filename);

@@ -140,24 +140,6 @@ bool safename(const char *name)
     }
 }
 
-// The whole file in a new block; null for a missing or empty file.
-void *readwhole(const char *name, int *size)
-{
-    *size = zu_file_getsize(name);
-    if (*size <= 0) return nullptr;
-    int file = -1;
-    zu_file_open(name, &file, 1);
-    if (file < 0) return nullptr;
-    void *data = zu_mem_alloc(*size);
-    int n = zu_file_read(file, data, *size);
-    zu_file_close(file);
-    if (n != *size) {
-        zu_mem_dealloc(data);
-        return nullptr;
-    }
-    return data;
-}
-
 void printline(zu_twbtexteditor *document, const char *text)
 {
     print(text);
@@ -288,7 +270,7 @@ int zu_velkoran_packfile(void)
     int method = zu_winbox_select("Select crunch level", nullptr, nullptr, -1, -1, 0);
     if (method == -1) return -1;
     int size = 0;
-    void *data = readwhole(source, &size);
+    void *data = zu_file_readwhole(source, &size);
     if (data == nullptr) return 0;
     tstr password = "";
     zu_winbox_passwordmodify("Password", password, -1, -1);

@@ -574,10 +574,8 @@ zu_twex *zu_wex_loadchunck(int filenum, int filelen, int offset)
 
 zu_twex *zu_wex_load(const char *filename)
 {
-    int size = zu_file_getsize(filename);
-    if (size <= 0) return nullptr;
-    int file = -1;
-    zu_file_open(filename, &file, 1);
+    int size = 0;
+    int file = zu_file_openwhole(filename, &size);
     if (file < 0) return nullptr;
     zu_twex *c = zu_wex_loadchunck(file, size, 0);
     if (c != nullptr || nesting >= MAXNESTING) {

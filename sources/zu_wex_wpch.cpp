@@ -462,10 +462,8 @@ int zu_wex_saveprecompiledheader(const char *filename)
 int zu_wex_loadprecompiledheader(const char *filename)
 {
     if (filename == nullptr) return 0;
-    int size = zu_file_getsize(filename);
-    if (size <= 0) return 0;
-    int file = -1;
-    zu_file_open(filename, &file, 1);
+    int size = 0;
+    int file = zu_file_openwhole(filename, &size);
     if (file < 0) return 0;
     int result = readheader(file, size);
     zu_file_close(file);

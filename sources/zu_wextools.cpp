@@ -361,10 +361,8 @@ void expand(tsource &source, bool import, const char *written, const char *from)
 
 void readsource(const char *filename, tsource &source)
 {
-    int filesize = zu_file_getsize(filename);
-    if (filesize <= 0) return;
-    int file = -1;
-    zu_file_open(filename, &file, 1);
+    int filesize = 0;
+    int file = zu_file_openwhole(filename, &filesize);
     if (file < 0) return;
     std::string bytes((size_t)filesize, '\0');
     int n = zu_file_read(file, bytes.data(), filesize);

@@ -33,31 +33,6 @@ void includefile(char *name)
     zu_filememory_directinstall(name, ptr_twextools.include, ptr_twextools.includesize);
 }
 
-// The whole of a file in a new block; null when missing or empty.
-uint8_t *readall(const char *name, int *size)
-{
-    *size = name != nullptr ? zu_file_getsize(name) : 0;
-    if (*size <= 0) {
-        *size = 0;
-        return nullptr;
-    }
-    int file = -1;
-    zu_file_open(name, &file, 1);
-    if (file < 0) {
-        *size = 0;
-        return nullptr;
-    }
-    uint8_t *bytes = static_cast<uint8_t *>(zu_mem_alloc(*size));
-    int n = zu_file_read(file, bytes, *size);
-    zu_file_close(file);
-    if (n != *size) {
-        zu_mem_dealloc(bytes);
-        *size = 0;
-        return nullptr;
-    }
-    return bytes;
-}
-
 // Writes text as the whole new target through the safe-write path.
 void writetext(const char *target, const std::string &text)
 {
@@ -82,7 +57,7 @@ int pack(const char *target, const char *source, const char *password, int mode)
 {
     if (target == nullptr || source == nullptr) return -1;
     int size = 0;
-    uint8_t *bytes = readall(source, &size);
+    uint8_t *bytes = zu_file_readwhole(source, &size);
     if (bytes == nullptr) return -1;
     tstr message;
     snprintf(message, sizeof message, "Packing:\"%.240s\" to \"%.240s\"...", source, target);
@@ -161,14 +136,14 @@ void zu_wextools_linkwxx(const char *target, const char *source)
     snprintf(message, sizeof message, "Linking:\"%.240s\" with \"%.240s\"...", target, source);
     zu_wextools_print(message);
     int size = 0;
-    uint8_t *bytes = readall(source, &size);
+    uint8_t *bytes = zu_file_readwhole(source, &size);
     if (bytes == nullptr) {
         zu_wextools_print("Warning, file not found!");
         return;
     }
     // The old target followed by the source, saved whole.
     int oldsize = 0;
-    uint8_t *old = readall(target, &oldsize);
+    uint8_t *old = zu_file_readwhole(target, &oldsize);
     std::string joined;
     if (old != nullptr) joined.assign(reinterpret_cast<const char *>(old), (size_t)oldsize);
     joined.append(reinterpret_cast<const char *>(bytes), (size_t)size);
@@ -218,7 +193,7 @@ void zu_wextools_convertbintoc(const char *source, const char *target, const cha
     if (source == nullptr || target == nullptr || name == nullptr) return;
     converting(source, target, name);
     int size = 0;
-    uint8_t *bytes = readall(source, &size);
+    uint8_t *bytes = zu_file_readwhole(source, &size);
     std::string text = "zu_uint8 ";
     text += name;
     text += "[]=\n{\n";
@@ -242,7 +217,7 @@ void zu_wextools_convertbintowex(const char *source, const char *target, const c
     if (source == nullptr || target == nullptr || name == nullptr) return;
     converting(source, target, name);
     int size = 0;
-    uint8_t *bytes = readall(source, &size);
+    uint8_t *bytes = zu_file_readwhole(source, &size);
     std::string text = "labeldatabyte ";
     text += name;
     text += "\n";

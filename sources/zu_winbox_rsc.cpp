@@ -573,10 +573,8 @@ int zu_winbox_windoweditorread(twbeditor *design, const char *path)
 {
     if (design == nullptr || path == nullptr) return -1;
     zu_winbox_windoweditorfree(design);
-    int size = zu_file_getsize(path);
-    if (size <= 0) return -1;
-    int file = -1;
-    zu_file_open(path, &file, 1);
+    int size = 0;
+    int file = zu_file_openwhole(path, &size);
     if (file < 0) return -1;
     treader r{file, size, 0, {}};
     int result = -1;

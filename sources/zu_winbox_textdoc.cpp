@@ -619,13 +619,8 @@ zu_twbtexteditor *zu_winbox_texteditorloadchunck(int file, int limit, int offset
 
 zu_twbtexteditor *zu_winbox_texteditorload(const char *filename)
 {
-    if (zu_file_getsize(filename) <= 0) return zu_winbox_texteditornew();
-    int handle = -1;
-    zu_file_open(filename, &handle, 1);
-    if (handle < 0) return zu_winbox_texteditornew();
-    zu_twbtexteditor *d = zu_winbox_texteditorloadchunck(handle, zu_file_getsize(filename), 0);
-    zu_file_close(handle);
-    return d;
+    zu_twbtexteditor *d = zu_file_loadwhole(filename, zu_winbox_texteditorloadchunck);
+    return d != nullptr ? d : zu_winbox_texteditornew();
 }
 
 int zu_winbox_texteditorsave(zu_twbtexteditor *document, const char *filename)
@@ -708,10 +703,8 @@ char *totext(zu_twbtexteditor *d, bool finalfeed, int *size)
 
 zu_twbtexteditor *zu_winbox_texteditorloadtxt(const char *filename)
 {
-    int size = zu_file_getsize(filename);
-    if (size <= 0) return zu_winbox_texteditornew();
-    int handle = -1;
-    zu_file_open(filename, &handle, 1);
+    int size = 0;
+    int handle = zu_file_openwhole(filename, &size);
     if (handle < 0) return zu_winbox_texteditornew();
     uint8_t *block = static_cast<uint8_t *>(zu_mem_alloc(size));
     int got = zu_file_read(handle, block, size);

@@ -171,10 +171,8 @@ void loadbuffer()
     zu_winbox_fileselect("Load document buffer", bufferkinds, name, -1, -1);
     if (name[0] == 0) return;
     emptyclipboard();
-    int size = zu_file_getsize(name);
-    if (size <= 0) return;
-    int handle = -1;
-    zu_file_open(name, &handle, 1);
+    int size = 0;
+    int handle = zu_file_openwhole(name, &size);
     if (handle < 0) return;
     auto *bytes = static_cast<uint8_t *>(zu_mem_alloc(size));
     int got = zu_file_read(handle, bytes, size);

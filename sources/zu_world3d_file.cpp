@@ -271,10 +271,7 @@ int zu_world3d_savechunck(zu_tworld3d *world, int file, tworld3duserwritefn writ
 zu_tworld3d *zu_world3d_loadchunck(int file, int limit, int offset, tworld3duserreadfn reader)
 {
     zu_sys_launchprogressbar("Loading world3d...");
-    int position = zu_file_getpos(file);
-    zu_file_seek(file, 0, 2);
-    int fileend = zu_file_getpos(file);
-    zu_file_seek(file, position, 0);
+    int fileend = zu_file_getlength(file);
     int depth = ptr_tfileglobal.nbfilechunck;
     if (zu_filechunck_openread(file, limit, "WRLD", offset) < 0) {
         red("zu_world3d_loadchunck() error: [WRLD] not found!");
@@ -336,13 +333,8 @@ zu_tworld3d *zu_world3d_loadchunck(int file, int limit, int offset, tworld3duser
 zu_tworld3d *zu_world3d_load(const char *path, tworld3duserreadfn reader)
 {
     if (path == nullptr) return nullptr;
-    int size = zu_file_getsize(path);
-    if (size <= 0) return nullptr;
-    int file = -1;
-    zu_file_open(path, &file, 1);
-    if (file < 0) return nullptr;
-    zu_tworld3d *world = zu_world3d_loadchunck(file, size, 0, reader);
-    zu_file_close(file);
+    zu_tworld3d *world = zu_file_loadwhole(
+        path, [reader](int file, int limit, int offset) { return zu_world3d_loadchunck(file, limit, offset, reader); });
     if (world != nullptr && world->name[0] == 0) {
         size_t n = strlen(path);
         memcpy(world->name, path, n < 15 ? n : 15);

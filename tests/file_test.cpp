@@ -237,6 +237,64 @@ TEST_F(FileTest, PackMembersReadThroughTheirHost)
     EXPECT_EQ(ptr_tfileglobal.nbfile, 0);
 }
 
+// Whole-file helpers: the length a handle knows (growing with writes, the
+// position left alone), and the open/read/load of a named file that
+// refuse a missing, empty or unnamed file without a handle left open.
+TEST_F(FileTest, WholeFileHelpers)
+{
+    writefile("disk.bin", pattern(300));
+    writefile("empty.bin", {});
+    zu_filememory_directinstall("memory.bin", "abcdef", 6);
+    struct tcase {
+        const char *name;
+        int size; // 0: refused
+    };
+    const tcase cases[] = {{"disk.bin", 300}, {"memory.bin", 6}, {"empty.bin", 0}, {"missing.bin", 0}, {"", 0},
+                           {nullptr, 0}};
+    for (const tcase &c : cases) {
+        SCOPED_TRACE(c.name == nullptr ? "null" : c.name);
+        int size = -7;
+        int h = zu_file_openwhole(c.name, &size);
+        EXPECT_EQ(h >= 0, c.size > 0);
+        if (h >= 0) {
+            EXPECT_EQ(size, c.size);
+            zu_file_seek(h, 2, 0);
+            EXPECT_EQ(zu_file_getlength(h), c.size);
+            EXPECT_EQ(zu_file_getpos(h), 2);
+            zu_file_close(h);
+        }
+        uint8_t *bytes = zu_file_readwhole(c.name, &size);
+        EXPECT_EQ(size, c.size);
+        EXPECT_EQ(bytes != nullptr, c.size > 0);
+        if (bytes != nullptr) {
+            EXPECT_EQ(bytes[1], c.size == 6 ? 'b' : pattern(300)[1]);
+            zu_mem_dealloc(bytes);
+        }
+        // The loader gets the whole file from its start; a refused file
+        // never reaches it and gives its empty value.
+        int calls = 0;
+        int got = zu_file_loadwhole(c.name, [&](int file, int limit, int offset) {
+            calls++;
+            EXPECT_EQ(zu_file_getpos(file), 0);
+            EXPECT_EQ(offset, 0);
+            return limit;
+        });
+        EXPECT_EQ(got, c.size);
+        EXPECT_EQ(calls, c.size > 0 ? 1 : 0);
+        EXPECT_EQ(ptr_tfileglobal.nbfile, 0) << "a handle was left open";
+    }
+    // Writes past the end grow the length; a closed handle has none.
+    int h = openfile("grow.bin", 0);
+    EXPECT_EQ(zu_file_getlength(h), 0);
+    zu_file_write(h, "12345", 5);
+    zu_file_seek(h, 1, 0);
+    EXPECT_EQ(zu_file_getlength(h), 5);
+    EXPECT_EQ(zu_file_getpos(h), 1);
+    zu_file_close(h);
+    EXPECT_EQ(zu_file_getlength(h), 0);
+    EXPECT_EQ(zu_file_error, -1);
+}
+
 TEST_F(FileTest, MemoryFileWritesGrowAtTheEnd)
 {
     std::vector<uint8_t> hundred(100, 'a');
