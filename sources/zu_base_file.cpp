@@ -193,37 +193,18 @@ struct twalk {
     }
 };
 
-int get16(const uint8_t *p) { return (int)((uint32_t)p[0] | (uint32_t)p[1] << 8); }
-
-// A packed string (two 16-bit lengths and LZ bytes) out of the reader; a
-// longer text than the destination holds is cut.
-bool readpacked(zu_tchunkreader &r, char *name, int room)
-{
-    memset(name, 0, (size_t)room);
-    if (r.left() < 4) return r.ok = false;
-    int l = get16(r.bytes + r.at), p = get16(r.bytes + r.at + 2);
-    r.at += 4;
-    if (p > r.left()) return r.ok = false;
-    auto *whole = static_cast<uint8_t *>(zu_mem_clearalloc(l > 0 ? l : 1));
-    uint8_t *source = const_cast<uint8_t *>(r.bytes + r.at), *to = whole;
-    bool ok = l == 0 || zu_crunch_unpack(&source, &to, l, zu_crunch_typelzss, p) == 0;
-    if (ok) memcpy(name, whole, (size_t)(l < room ? l : room));
-    zu_mem_dealloc(whole);
-    name[room - 1] = 0;
-    r.at += p;
-    if (!ok) r.ok = false;
-    return ok;
-}
-
 // A fixed field of n bytes; a shorter chunk gives what it holds.
-void readfixed(zu_tchunkreader &r, char *name, int n)
+void readfixed(zu_tchunkreader &r, char *name, int n) { r.fixedstring(name, r.left() < n ? r.left() : n); }
+
+// A bundle's packed name, cut to what its 64-byte field holds.
+bool readbundlename(zu_tchunkreader &r, char *name)
 {
-    memset(name, 0, ZU_STRSIZE);
-    int take = r.left() < n ? r.left() : n;
-    if (take > ZU_STRSIZE) take = ZU_STRSIZE;
-    if (take > 0) memcpy(name, r.bytes + r.at, (size_t)take);
-    r.at += r.left() < n ? r.left() : n;
-    name[ZU_STRSIZE - 1] = 0;
+    tstr text;
+    if (!r.packedstring(text)) return false;
+    size_t n = strnlen(text, ZU_BASE_BUNDLENAMESIZE - 1);
+    memcpy(name, text, n);
+    name[n] = 0;
+    return true;
 }
 
 // A name child: packed from 6227 on, a 512-byte field before.
@@ -234,9 +215,14 @@ bool readname(twalk &w, const char *tag, int version, char *name)
     memset(name, 0, ZU_STRSIZE);
     if (k.bytes == nullptr) return false;
     zu_tchunkreader r = k.reader();
-    if (version > PACKEDNAMES) return readpacked(r, name, ZU_STRSIZE);
-    readfixed(r, name, ZU_STRSIZE);
-    return true;
+    if (version <= PACKEDNAMES) {
+        readfixed(r, name, ZU_STRSIZE);
+        return true;
+    }
+    // A damaged name reads as empty, never as part of one.
+    if (r.packedstring(name)) return true;
+    name[0] = 0;
+    return false;
 }
 
 // n int32 values of a child; false, leaving them, when the child is
@@ -428,7 +414,7 @@ void readbundles(zu_tbase *base, twalk &w, int count)
             tbytes k;
             w.whole("NAME", k);
             zu_tchunkreader r = k.reader();
-            if (readpacked(r, b->name, ZU_BASE_BUNDLENAMESIZE)) readpacked(r, b->type, ZU_BASE_BUNDLENAMESIZE);
+            if (readbundlename(r, b->name)) readbundlename(r, b->type);
         }
         int32_t size = 0, crunch[2] = {0, 0};
         readints(w, "SIZE", &size, 1);
@@ -508,7 +494,7 @@ bool readoldgroups(const tbytes &k, int version, zu_tmodel *model)
     if (!r.ok || !r.count(g, namesize + 4)) return false;
     for (int i = 0; i < g; i++) {
         tstr name;
-        readfixed(r, name, namesize);
+        r.fixedstring(name, namesize);
         int32_t m = r.int32();
         if (!r.ok || !r.count(m, 4)) return false;
         auto *cells = zu_array_insertp32(model->nbgroupanim, model->groupanim, model->nbgroupanim);
