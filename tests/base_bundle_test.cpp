@@ -3,6 +3,7 @@
 // bytes kept, owned data replaced; pictures replaced by name or added in
 // their own materials, and the index-of rule.
 #include "zu_test.h"
+#include "zu_testlevel.h"
 
 #include "zu_base.h"
 #include "zu_bitmap.h"
@@ -18,21 +19,7 @@
 
 namespace {
 
-class BaseBundleTest : public ZuDriverTest {
-  protected:
-    zu_tbase *base = nullptr;
-    void SetUp() override
-    {
-        ZuDriverTest::SetUp();
-        zu_mem_nofreelist(); // every block its own, so that counts show leaks
-        base = zu_base_new();
-    }
-    void TearDown() override
-    {
-        zu_base_free(base);
-        ZuDriverTest::TearDown();
-    }
-};
+using BaseBundleTest = ZuBaseTest;
 
 // Bytes with runs and repeats, so that every method packs them smaller.
 std::vector<uint8_t> pattern(int n)
@@ -118,7 +105,7 @@ TEST_F(BaseBundleTest, PackingRepackingAndUnpackingKeepTheBytes)
 
 TEST_F(BaseBundleTest, EmptyBundlesAreNeverPackedAndDataIsReplacedNotLeaked)
 {
-    int blocks = zu_lowmem_getnbusedblock();
+    int before = zu_lowmem_getnbusedblock();
     int i = zu_base_insertbundle(base, "empty");
     zu_base_crunchbundle(base, i, 3);
     EXPECT_EQ(zu_base_getbundlecrunch(base, i), 0);
@@ -132,7 +119,7 @@ TEST_F(BaseBundleTest, EmptyBundlesAreNeverPackedAndDataIsReplacedNotLeaked)
     zu_base_setbundledata(base, 1, enginecopy(pattern(64)), 64);
     zu_base_freebundle(base);
     EXPECT_EQ(zu_base_getnbbundle(base), 0);
-    EXPECT_EQ(zu_lowmem_getnbusedblock(), blocks);
+    EXPECT_EQ(zu_lowmem_getnbusedblock(), before);
 }
 
 TEST_F(BaseBundleTest, DamagedPackedDataGivesNoPointer)

@@ -1,6 +1,7 @@
 // Level camera: moves in its own frame, the follow placement, angles kept
 // unmasked, and the script bindings: out-arguments and null handles.
 #include "zu_test.h"
+#include "zu_testlevel.h"
 
 #include "zu_base.h"
 #include "zu_light.h"
@@ -9,19 +10,8 @@
 
 namespace {
 
-class BaseCameraTest : public ZuScriptCallTest {
+class BaseCameraTest : public ZuBaseScriptTest {
   protected:
-    zu_tbase *base = nullptr;
-    void SetUp() override
-    {
-        ZuScriptCallTest::SetUp();
-        base = zu_base_new();
-    }
-    void TearDown() override
-    {
-        zu_base_free(base);
-        ZuScriptCallTest::TearDown();
-    }
     std::vector<float> pos()
     {
         float x, y, z;
@@ -133,6 +123,8 @@ TEST_F(BaseCameraTest, TargetAimsAtThePointAndHandsTheAnglesBack)
 
 TEST_F(BaseCameraTest, ScriptBindingsWriteTheirOutArgumentsBack)
 {
+    // The script machine's own blocks come and go with its runs.
+    counted = false;
     zu_base_setcamerapos(base, 1.5f, 2.5f, 3.5f);
     zu_testrun("camera", "zu_base_getcamerapos",
                {zu_testpointer(base), zu_testregister('f', 1), zu_testregister('f', 2), zu_testregister('f', 3)},
@@ -150,6 +142,8 @@ TEST_F(BaseCameraTest, ScriptBindingsWriteTheirOutArgumentsBack)
 
 TEST_F(BaseCameraTest, ANullBaseOrLightIsAScriptError)
 {
+    // The script machine's own blocks come and go with its runs.
+    counted = false;
     struct tcase {
         const char *operation;
         const char *file;

@@ -2,6 +2,7 @@
 // freeing free the boxes, look-ups by index, name and record, and the
 // script bindings.
 #include "zu_test.h"
+#include "zu_testlevel.h"
 #include "zu_testwex.h"
 
 #include "zu_base.h"
@@ -15,23 +16,8 @@
 
 namespace {
 
-class BaseEventboxTest : public ZuDriverTest {
+class BaseEventboxTest : public ZuBaseTest {
   protected:
-    zu_tbase *base = nullptr;
-    int blocks = 0;
-    void SetUp() override
-    {
-        ZuDriverTest::SetUp();
-        zu_mem_nofreelist(); // every block its own, so that counts show leaks
-        blocks = zu_lowmem_getnbusedblock();
-        base = zu_base_new();
-    }
-    void TearDown() override
-    {
-        zu_base_free(base);
-        EXPECT_EQ(zu_lowmem_getnbusedblock(), blocks) << "the base left blocks behind";
-        ZuDriverTest::TearDown();
-    }
     zu_teventbox *insert(const char *name)
     {
         zu_teventbox *b = zu_eventbox_new();

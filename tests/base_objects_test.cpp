@@ -16,19 +16,8 @@
 
 namespace {
 
-class BaseObjectsTest : public ZuDriverTest {
+class BaseObjectsTest : public ZuBaseTest {
   protected:
-    zu_tbase *base = nullptr;
-    void SetUp() override
-    {
-        ZuDriverTest::SetUp();
-        base = zu_base_new();
-    }
-    void TearDown() override
-    {
-        zu_base_free(base);
-        ZuDriverTest::TearDown();
-    }
     zu_tactor *actor(int i) { return zu_base_getindexedactor(base, i); }
     // Each actor as "name:model index".
     std::string actors()

@@ -2,6 +2,7 @@
 // slot, deletion and copies, index-of answers, edits of an installed base,
 // the status totals and the script bindings.
 #include "zu_test.h"
+#include "zu_testlevel.h"
 
 #include "zu_base.h"
 #include "zu_lowmem.h"
@@ -15,27 +16,7 @@
 
 namespace {
 
-class BasePathTest : public ZuScriptCallTest {
-  protected:
-    zu_tbase *base = nullptr;
-    int blocks = 0;
-    bool counted = true;
-    void SetUp() override
-    {
-        ZuScriptCallTest::SetUp();
-        zu_mem_nofreelist(); // every block its own, so that counts show leaks
-        blocks = zu_lowmem_getnbusedblock();
-        base = zu_base_new();
-    }
-    void TearDown() override
-    {
-        zu_base_free(base);
-        if (counted) {
-            EXPECT_EQ(zu_lowmem_getnbusedblock(), blocks) << "the base left blocks behind";
-        }
-        ZuScriptCallTest::TearDown();
-    }
-};
+using BasePathTest = ZuBaseScriptTest;
 
 std::vector<std::string> freed;
 void releasename(void *owner) { freed.push_back(static_cast<const char *>(owner)); }

@@ -3,6 +3,7 @@
 // index of a graph the base does not hold; edits of an installed base
 // report and go on; the script bindings report a null base.
 #include "zu_test.h"
+#include "zu_testlevel.h"
 
 #include "zu_base.h"
 #include "zu_lowmem.h"
@@ -15,20 +16,8 @@
 
 namespace {
 
-class BasePathfindTest : public ZuScriptCallTest {
+class BasePathfindTest : public ZuBaseScriptTest {
   protected:
-    zu_tbase *base = nullptr;
-    void SetUp() override
-    {
-        ZuScriptCallTest::SetUp();
-        zu_mem_nofreelist();
-        base = zu_base_new();
-    }
-    void TearDown() override
-    {
-        zu_base_free(base);
-        ZuScriptCallTest::TearDown();
-    }
     zu_tpathfind *named(const char *name)
     {
         zu_tpathfind *g = zu_pathfind_new();
@@ -66,7 +55,7 @@ TEST_F(BasePathfindTest, InsertAppendsEvenASecondOfTheSameName)
 
 TEST_F(BasePathfindTest, DeleteAndFreeGiveBackEveryBlock)
 {
-    int blocks = zu_lowmem_getnbusedblock();
+    int before = zu_lowmem_getnbusedblock();
     for (const char *n : {"a", "b", "c"}) {
         zu_tpathfind *g = named(n);
         zu_pathfind_insertnode(g);
@@ -79,7 +68,7 @@ TEST_F(BasePathfindTest, DeleteAndFreeGiveBackEveryBlock)
     EXPECT_EQ(names(), "a c");
     zu_base_freepathfind(base);
     EXPECT_EQ(zu_base_getnbpathfind(base), 0);
-    EXPECT_EQ(zu_lowmem_getnbusedblock(), blocks);
+    EXPECT_EQ(zu_lowmem_getnbusedblock(), before);
     // The list works again after being freed.
     zu_base_insertpathfind(base, named("d"));
     EXPECT_EQ(names(), "d");
@@ -100,6 +89,8 @@ TEST_F(BasePathfindTest, EditsOfAnInstalledBaseReportAndStillHappen)
 
 TEST_F(BasePathfindTest, ScriptBindingsCountAndReportANullBase)
 {
+    // The script machine's own blocks come and go with its runs.
+    counted = false;
     zu_base_insertpathfind(base, named("one"));
     zu_testrun("graphs", "zu_base_getnbpathfind", {zu_testpointer(base)}, zu_base_ginstall);
     EXPECT_EQ(zu_wex_getvariabledresult(), 1);

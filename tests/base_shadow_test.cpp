@@ -3,6 +3,7 @@
 // the edit assertion, resolution against a world, and the base-wide
 // settings.
 #include "zu_test.h"
+#include "zu_testlevel.h"
 #include "zu_testscn3d.h"
 
 #include "zu_base.h"
@@ -16,19 +17,8 @@
 
 namespace {
 
-class BaseShadowTest : public ZuDriverTest {
+class BaseShadowTest : public ZuBaseTest {
   protected:
-    zu_tbase *base = nullptr;
-    void SetUp() override
-    {
-        ZuDriverTest::SetUp();
-        base = zu_base_new();
-    }
-    void TearDown() override
-    {
-        zu_base_free(base);
-        ZuDriverTest::TearDown();
-    }
     std::vector<std::string> names()
     {
         std::vector<std::string> out;

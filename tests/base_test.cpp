@@ -2,6 +2,7 @@
 // simple properties and locks, the light list with its parent-class rule
 // and index-of answers, and the status print.
 #include "zu_test.h"
+#include "zu_testlevel.h"
 
 #include "zu_base.h"
 #include "zu_bitmap.h"
@@ -17,24 +18,7 @@
 
 namespace {
 
-class BaseTest : public ZuDriverTest {
-  protected:
-    zu_tbase *base = nullptr;
-    int blocks = 0;
-    void SetUp() override
-    {
-        ZuDriverTest::SetUp();
-        zu_mem_nofreelist(); // every block its own, so that counts show leaks
-        blocks = zu_lowmem_getnbusedblock();
-        base = zu_base_new();
-    }
-    void TearDown() override
-    {
-        zu_base_free(base);
-        EXPECT_EQ(zu_lowmem_getnbusedblock(), blocks) << "the base left blocks behind";
-        ZuDriverTest::TearDown();
-    }
-};
+using BaseTest = ZuBaseTest;
 
 // Script objects bound to cells: each release is counted and names the
 // owner it was called with.

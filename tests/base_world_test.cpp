@@ -2,6 +2,7 @@
 // world taking over the skins' pictures, the status totals of actor skins,
 // and free returning every block of models, skins and actors.
 #include "zu_test.h"
+#include "zu_testlevel.h"
 #include "zu_testscn3d.h"
 
 #include "zu_actor.h"
@@ -20,23 +21,8 @@
 
 namespace {
 
-class BaseWorldTest : public ZuDriverTest {
+class BaseWorldTest : public ZuBaseTest {
   protected:
-    zu_tbase *base = nullptr;
-    int blocks = 0;
-    void SetUp() override
-    {
-        ZuDriverTest::SetUp();
-        zu_mem_nofreelist(); // every block its own, so that counts show leaks
-        blocks = zu_lowmem_getnbusedblock();
-        base = zu_base_new();
-    }
-    void TearDown() override
-    {
-        zu_base_free(base);
-        EXPECT_EQ(zu_lowmem_getnbusedblock(), blocks) << "the base left blocks behind";
-        ZuDriverTest::TearDown();
-    }
     // A model whose skin holds the two-material scene.
     zu_tmodel *skinnedmodel(const char *name)
     {

@@ -1,9 +1,13 @@
-// Small levels for tests of models, actors and the base's lists: scenes of
-// one object with a given extent and number of key frames, and models
-// whose skins hold animations of given sizes.
+// Small levels for tests of models, actors and the base's lists: a fixture
+// with a fresh base, scenes of one object with a given extent and number
+// of key frames, and models whose skins hold animations of given sizes.
 #pragma once
 
+#include "zu_test.h"
+
 #include "zu_base.h"
+#include "zu_lowmem.h"
+#include "zu_mem.h"
 #include "zu_model.h"
 #include "zu_obj3d.h"
 #include "zu_scn3d.h"
@@ -11,6 +15,33 @@
 
 #include <initializer_list>
 #include <string>
+
+// A fresh base for every test over the fixture T (ZuDriverTest or
+// ZuScriptCallTest). Every block stands on its own, and the base must give
+// back all it took: a test that keeps blocks on purpose sets counted false.
+template <class T> class ZuBaseTestOf : public T {
+  protected:
+    zu_tbase *base = nullptr;
+    int blocks = 0;
+    bool counted = true;
+    void SetUp() override
+    {
+        T::SetUp();
+        zu_mem_nofreelist();
+        blocks = zu_lowmem_getnbusedblock();
+        base = zu_base_new();
+    }
+    void TearDown() override
+    {
+        zu_base_free(base);
+        if (counted) {
+            EXPECT_EQ(zu_lowmem_getnbusedblock(), blocks) << "the base left blocks behind";
+        }
+        T::TearDown();
+    }
+};
+using ZuBaseTest = ZuBaseTestOf<ZuDriverTest>;
+using ZuBaseScriptTest = ZuBaseTestOf<ZuScriptCallTest>;
 
 namespace zu_testlevel {
 
