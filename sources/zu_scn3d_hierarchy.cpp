@@ -18,6 +18,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -167,15 +168,115 @@ bool facebox(zu_tobj3d *o, int face, float *lo, float *hi)
     return any;
 }
 
-// Largest distance of the face's corners from the centre per axis, in
-// scene space: the box's far side on each axis.
-void faceextent(zu_tobj3d *o, int face, float cx, float cy, float cz, float *e)
+// Whether the face whose box is lo..hi fits half extents s about c, and
+// its extents e there: the test of the octree callback's node request.
+bool facefits(const float *lo, const float *hi, const float *c, const float *s, float *e)
 {
-    float lo[3], hi[3];
-    const float c[3] = {cx, cy, cz};
-    facebox(o, face, lo, hi);
     for (int a = 0; a < 3; a++)
         e[a] = fmaxf(fabsf(lo[a] - c[a]), fabsf(hi[a] - c[a]));
+    return s[0] >= e[0] && s[1] >= e[1] && s[2] >= e[2];
+}
+
+// The faces of one object for its octree build. The node request wants
+// the first face from a number on that fits a box; asked for every
+// candidate box of every node, a plain scan walks all the faces each time.
+// A tree over runs of faces in their order keeps, per run, the largest
+// low corner and the smallest high corner of its faces' boxes: a run whose
+// faces all start below the box or all end above it (with room for the
+// rounding of the test) holds no answer and is skipped. The faces
+// themselves are judged by the callback's own test, so every answer is
+// the scan's.
+struct tfaceindex {
+    static const int RUN = 8;
+    zu_tobj3d *o;
+    int nbface, nbleaf;
+    std::vector<float> lo, hi;       // 3 per face
+    std::vector<float> maxlo, minhi; // 3 per tree node, root at 1
+};
+
+void buildfaceindex(tfaceindex &x, zu_tobj3d *o)
+{
+    x.o = o;
+    x.nbface = o->nbface;
+    x.lo.resize((size_t)x.nbface * 3);
+    x.hi.resize((size_t)x.nbface * 3);
+    for (int k = 0; k < x.nbface; k++)
+        facebox(o, k, &x.lo[(size_t)k * 3], &x.hi[(size_t)k * 3]);
+    int runs = (x.nbface + tfaceindex::RUN - 1) / tfaceindex::RUN;
+    x.nbleaf = 1;
+    while (x.nbleaf < runs)
+        x.nbleaf *= 2;
+    // An empty run bounds nothing; a corner that is not a number bounds
+    // nothing either (the test's fmaxf passes over it), so its runs are
+    // never skipped on that side.
+    x.maxlo.assign((size_t)x.nbleaf * 6, -INFINITY);
+    x.minhi.assign((size_t)x.nbleaf * 6, INFINITY);
+    for (int k = 0; k < x.nbface; k++) {
+        size_t node = (size_t)(x.nbleaf + k / tfaceindex::RUN) * 3;
+        for (int a = 0; a < 3; a++) {
+            float l = x.lo[(size_t)k * 3 + a], h = x.hi[(size_t)k * 3 + a];
+            x.maxlo[node + a] = std::isnan(l) ? INFINITY : fmaxf(x.maxlo[node + a], l);
+            x.minhi[node + a] = std::isnan(h) ? -INFINITY : fminf(x.minhi[node + a], h);
+        }
+    }
+    for (int node = x.nbleaf - 1; node >= 1; node--)
+        for (int a = 0; a < 3; a++) {
+            size_t i = (size_t)node * 3 + a, l = (size_t)node * 6 + a, r = (size_t)node * 6 + 3 + a;
+            x.maxlo[i] = fmaxf(x.maxlo[l], x.maxlo[r]);
+            x.minhi[i] = fminf(x.minhi[l], x.minhi[r]);
+        }
+}
+
+// No face under the node can pass the test: |lo - c| <= s, rounded to a
+// float, needs lo >= c - s (1 + 2^-23), and likewise hi <= c + s (...).
+bool skipnode(const tfaceindex &x, int node, const double *low, const double *high)
+{
+    for (int a = 0; a < 3; a++)
+        if (x.maxlo[(size_t)node * 3 + a] < low[a] || x.minhi[(size_t)node * 3 + a] > high[a]) return true;
+    return false;
+}
+
+// The first face from `from` on under the node (covering runs first..last)
+// that fits; -1 for none.
+int firstfit(const tfaceindex &x, int node, int first, int last, int from, const double *low, const double *high,
+             const float *c, const float *s, float *e)
+{
+    if ((last + 1) * tfaceindex::RUN <= from || first * tfaceindex::RUN >= x.nbface) return -1;
+    if (skipnode(x, node, low, high)) return -1;
+    if (first == last) {
+        int end = (first + 1) * tfaceindex::RUN < x.nbface ? (first + 1) * tfaceindex::RUN : x.nbface;
+        for (int k = from > first * tfaceindex::RUN ? from : first * tfaceindex::RUN; k < end; k++)
+            if (facefits(&x.lo[(size_t)k * 3], &x.hi[(size_t)k * 3], c, s, e)) return k;
+        return -1;
+    }
+    int middle = (first + last) / 2;
+    int k = firstfit(x, node * 2, first, middle, from, low, high, c, s, e);
+    return k >= 0 ? k : firstfit(x, node * 2 + 1, middle + 1, last, from, low, high, c, s, e);
+}
+
+// The face octree callback over a face index: node requests through the
+// index, every other request as the callback answers it.
+void *indexedcallback(float cx, float cy, float cz, float *sx, float *sy, float *sz, float *radius, int *id,
+                      void *object, int mode)
+{
+    tfaceindex *x = static_cast<tfaceindex *>(object);
+    if (mode != zu_octree_callbackparamnode || radius == nullptr || id == nullptr || sx == nullptr || sy == nullptr ||
+        sz == nullptr)
+        return zu_scn3d_insertoctreecallback(cx, cy, cz, sx, sy, sz, radius, id, x->o, mode);
+    const float c[3] = {cx, cy, cz}, s[3] = {*sx, *sy, *sz};
+    const double grow = 1.0 + 1.0 / (1 << 22), tiny = 1e-30;
+    double low[3], high[3];
+    for (int a = 0; a < 3; a++) {
+        low[a] = (double)c[a] - (double)s[a] * grow - tiny;
+        high[a] = (double)c[a] + (double)s[a] * grow + tiny;
+    }
+    float e[3];
+    int k = x->nbface > 0 ? firstfit(*x, 1, 0, x->nbleaf - 1, *id < 0 ? 0 : *id, low, high, c, s, e) : -1;
+    if (k < 0) return nullptr;
+    *sx = e[0], *sy = e[1], *sz = e[2];
+    *id = k;
+    *radius = zu_driver_sqrt(e[0] * e[0] + e[1] * e[1] + e[2] * e[2]);
+    return &x->o->face[k];
 }
 
 // One generator on all four channels of every object.
@@ -479,9 +580,11 @@ int zu_scn3d_insertoctree(zu_tscn3d *scene)
         int value = i * 256 / n;
         if (value != (i - 1) * 256 / n) zu_winbox_progress(bar, "Creating octree...", 2, value);
         if (o->nbquatern > 0 || o->nbmorph > 0) continue;
+        tfaceindex faces;
+        buildfaceindex(faces, o);
         zu_toctree *tree =
             zu_octree_new(o->pos[0] + o->spherepos[0], o->pos[1] + o->spherepos[1], o->pos[2] + o->spherepos[2],
-                          o->size[0], o->size[1], o->size[2], 1.0f, zu_scn3d_insertoctreecallback, o);
+                          o->size[0], o->size[1], o->size[2], 1.0f, indexedcallback, &faces);
         if (tree == nullptr) continue;
         o->octree = *tree;
         zu_mem_dealloc(tree);
@@ -508,10 +611,11 @@ void *zu_scn3d_insertoctreecallback(float cx, float cy, float cz, float *sx, flo
     if (radius == nullptr || o == nullptr || id == nullptr || sx == nullptr || sy == nullptr || sz == nullptr)
         return nullptr;
     if (mode == zu_octree_callbackparamnode) {
+        const float c[3] = {cx, cy, cz}, s[3] = {*sx, *sy, *sz};
         for (int k = *id < 0 ? 0 : *id; k < o->nbface; k++) {
-            float e[3];
-            faceextent(o, k, cx, cy, cz, e);
-            if (*sx >= e[0] && *sy >= e[1] && *sz >= e[2]) {
+            float e[3], lo[3], hi[3];
+            facebox(o, k, lo, hi);
+            if (facefits(lo, hi, c, s, e)) {
                 *sx = e[0], *sy = e[1], *sz = e[2];
                 *id = k;
                 *radius = zu_driver_sqrt(e[0] * e[0] + e[1] * e[1] + e[2] * e[2]);

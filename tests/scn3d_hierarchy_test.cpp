@@ -20,7 +20,9 @@
 #include "zu_wextools.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <random>
 #include <string>
@@ -924,6 +926,97 @@ TEST_F(Scn3dOctreeTest, DeletingAnObjectFreesItsOctree)
     zu_scn3d_deleteobj3d(scene, scene->nbobj3d - 1);
     zu_scn3d_deleteoctree(scene);
     EXPECT_EQ(zu_lowmem_getnbusedblock(), start - 2 * objectblocks);
+}
+
+// The scene's build skips runs of faces that cannot fit a box; the tree it
+// makes must be the one the plain callback scan makes, node for node and
+// bit for bit, whatever the faces' order, size or rounding.
+void expectsameoctree(const zu_toctree &a, const zu_toctree &b)
+{
+    ASSERT_EQ(a.levels, b.levels);
+    ASSERT_EQ(a.nbnode, b.nbnode);
+    // Items point at the object's faces, children into each tree's own nodes.
+    auto samelinks = [](int n, const toctreelink *x, const toctreelink *y, bool items = true) {
+        for (int k = 0; k < n; k++)
+            if (x[k].number != y[k].number || (items && x[k].pointer.get() != y[k].pointer.get())) return false;
+        return true;
+    };
+    for (int i = 0; i < a.nbnode; i++) {
+        const toctreenode &x = a.node[i], &y = b.node[i];
+        EXPECT_EQ(x.level, y.level) << i;
+        EXPECT_EQ(memcmp(x.centre, y.centre, sizeof x.centre), 0) << i;
+        EXPECT_EQ(memcmp(x.size, y.size, sizeof x.size), 0) << i;
+        EXPECT_EQ(memcmp(&x.radius, &y.radius, sizeof x.radius), 0) << i;
+        ASSERT_EQ(x.nbchild, y.nbchild) << i;
+        EXPECT_TRUE(samelinks(x.nbchild, x.child.get(), y.child.get(), false)) << i;
+        ASSERT_EQ(x.nbitem, y.nbitem) << i;
+        EXPECT_TRUE(samelinks(x.nbitem, x.item.get(), y.item.get())) << i;
+    }
+    ASSERT_EQ(a.nbexclude, b.nbexclude);
+    EXPECT_TRUE(samelinks(a.nbexclude, a.exclude.get(), b.exclude.get()));
+}
+
+TEST_F(Scn3dHierarchyTest, FaceOctreeIsTheOneThePlainScanBuilds)
+{
+    struct tcase {
+        const char *name;
+        int side;      // side x side quads, two triangles each
+        float step;    // quad size
+        float offset;  // added to every coordinate
+        bool shuffled; // faces in a random order, not row by row
+        bool odd;      // plus a degenerate face, a sliver and a face with a NaN corner
+    };
+    const tcase cases[] = {
+        {"rows", 20, 1.0f, 0.0f, false, false},
+        {"shuffled", 20, 1.0f, 0.0f, true, false},
+        {"far and rounded", 16, 0.37f, 1.0e5f, true, false},
+        {"odd faces", 12, 2.0f, -3.0f, false, true},
+        {"one face", 1, 5.0f, 0.0f, false, false},
+    };
+    std::mt19937 random(53);
+    for (const tcase &c : cases) {
+        SCOPED_TRACE(c.name);
+        int i = zu_scn3d_insertobj3d(scene, c.name, 0, 0, 0);
+        zu_tobj3d *ob = object(i);
+        std::vector<std::array<int, 3>> faces;
+        for (int y = 0; y < c.side; y++)
+            for (int x = 0; x < c.side; x++) {
+                int p = ob->nbpoint;
+                for (int k = 0; k < 4; k++) {
+                    float px = (float)(x + (k & 1)) * c.step + c.offset, pz = (float)(y + (k >> 1)) * c.step + c.offset;
+                    zu_obj3d_insertpoint(ob, px, (float)((x * 7 + y * 3) % 5) * c.step * 0.25f, pz);
+                }
+                faces.push_back({p, p + 1, p + 2});
+                faces.push_back({p + 1, p + 3, p + 2});
+            }
+        // The box from the grid alone: a corner that is not a number would
+        // leave the object without one.
+        zu_obj3d_makesphere(ob);
+        if (c.odd) {
+            int p = ob->nbpoint;
+            zu_obj3d_insertpoint(ob, 4, 0, 4);
+            zu_obj3d_insertpoint(ob, 4, 0, 4.0001f);
+            zu_obj3d_insertpoint(ob, NAN, 0, 1);
+            faces.push_back({p, p, p});
+            faces.push_back({p, p + 1, p});
+            faces.push_back({p, p + 2, p + 1});
+        }
+        if (c.shuffled) std::shuffle(faces.begin(), faces.end(), random);
+        for (const auto &f : faces)
+            zu_obj3d_insertface(ob, f[0], f[1], f[2]);
+    }
+    zu_scn3d_insertoctree(scene);
+    for (int i = 0; i < scene->nbobj3d; i++) {
+        zu_tobj3d *ob = object(i);
+        SCOPED_TRACE(ob->name);
+        zu_toctree *plain =
+            zu_octree_new(ob->pos[0] + ob->spherepos[0], ob->pos[1] + ob->spherepos[1], ob->pos[2] + ob->spherepos[2],
+                          ob->size[0], ob->size[1], ob->size[2], 1.0f, zu_scn3d_insertoctreecallback, ob);
+        ASSERT_NE(plain, nullptr);
+        ASSERT_GT(ob->octree.nbnode, 1);
+        expectsameoctree(ob->octree, *plain);
+        zu_octree_free(plain);
+    }
 }
 
 // Scripts: names read as strings, arrays handed by address, out-arguments
