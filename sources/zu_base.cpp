@@ -75,6 +75,8 @@ void zu_base_free(zu_tbase *base)
     // and the list frees below find an edit-state base.
     if ((base->flags & ZU_BASE_FLAGINSTALLED) != 0) {
         assertedit(base);
+        // Gone now, not after the frame: nothing may be left to carry out.
+        base->flags &= ~ZU_BASE_FLAGMANAGING;
         zu_base_uninstall(base);
     }
     if (base->wxz) zu_mem_dealloc(base->wxz.get());

@@ -489,6 +489,10 @@ void douninstall(zu_tbase *base)
     base->program = {};
     base->baseclass = {};
     unbind(base->label);
+    if (pendingbase == base) {
+        pendingbase = nullptr;
+        pendingrequest = PENDINGNONE;
+    }
     if (main_tbase == base) main_tbase = nullptr;
 }
 

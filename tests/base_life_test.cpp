@@ -11,9 +11,13 @@
 #include "zu_base.h"
 #include "zu_bitmap.h"
 #include "zu_eventbox.h"
+#include "zu_geom.h"
 #include "zu_light.h"
 #include "zu_lowmem.h"
 #include "zu_material3d.h"
+#include "zu_model.h"
+#include "zu_scn3d.h"
+#include "zu_skin.h"
 #include "zu_world3d.h"
 #include "zu_xarray.h"
 
@@ -102,6 +106,59 @@ TEST_F(BaseLifeTest, ALabelThatNeverSettlesRuns257TimesThenIsReported)
     EXPECT_EQ(intvariable("base::runs"), 257);
     EXPECT_EQ(countprinted("Wex execution error detected:", 8), 1);
     EXPECT_EQ(zu_base_isinstalled(base), 1);
+}
+
+std::vector<std::string> progresstexts;
+void keepprogress(const char *text) { progresstexts.emplace_back(text); }
+
+TEST_F(BaseLifeTest, InstallReportsItsStepsInOrder)
+{
+    base = zu_testplay::level({counting("base", 0)}, zu_testplay::crowd(1, ""));
+    ASSERT_NE(base, nullptr);
+    progresstexts.clear();
+    zu_sys_setprogressbar(nullptr, -1, keepprogress);
+    zu_base_install(base);
+    zu_sys_setprogressbar(nullptr, -1, nullptr);
+    EXPECT_EQ(progresstexts,
+              (std::vector<std::string>{"Installing base...", "Installing base classes...", "Installing base bitmaps...",
+                                        "Installing world3d...", "Installing base models...", "Installing skins...",
+                                        "Installing physic engine...", "Installing base parameters...",
+                                        "Installing base actors...", "Installing base lights...",
+                                        "Installing base shadows...", "Installing base eventboxes...",
+                                        "Installing base Wex classes...", "Installing base projectiles...",
+                                        "Installing base particles...", "Executing base Wex classes..."}));
+}
+
+TEST_F(BaseLifeTest, SkinScenesGetTheirFlagsAtInstallAndWhenGeometryIsMade)
+{
+    bool capable = zu_driver_extgetint(5) != 0;
+    struct tcase {
+        int modelflags;
+        int installed; // scene flags after install
+        int generated; // after zu_base_generategeom
+    } cases[] = {
+        {0, capable ? 3 : 7, 2},
+        {8, 15, 14}, // own placement kept only by install
+        {16, 7, 6},
+    };
+    for (const tcase &c : cases) {
+        SCOPED_TRACE(c.modelflags);
+        base = zu_testplay::level({}, {});
+        ASSERT_NE(base, nullptr);
+        zu_tmodel *model = zu_base_getindexedmodel(base, 0);
+        model->flags = c.modelflags;
+        zu_base_install(base);
+        zu_tscn3d *scene = zu_skin_getscn3d(model->skin.get(), 0);
+        ASSERT_NE(scene, nullptr);
+        EXPECT_EQ(scene->flag, c.installed);
+        EXPECT_EQ(model->index, 0);
+        EXPECT_EQ(zu_base_generategeom(base, ZU_GEOM_TRIANGLELIST), 1);
+        EXPECT_EQ(scene->flag, c.generated);
+        EXPECT_NE(zu_scn3d_getgeom(scene), nullptr);
+        zu_base_uninstall(base);
+        zu_base_free(base);
+        base = nullptr;
+    }
 }
 
 TEST_F(BaseLifeTest, ClassesBindByNameWithoutRegardToCase)
@@ -337,6 +394,23 @@ TEST_F(BaseLifeTest, RequestsFromALabelWhileTheFrameRunsWaitForItsEnd)
         zu_base_free(base);
         base = nullptr;
     }
+}
+
+TEST_F(BaseLifeTest, AFreedLevelLeavesNoRequestBehind)
+{
+    zu_tbase *first = zu_testplay::level({counting("base", 0)}, {});
+    ASSERT_NE(first, nullptr);
+    zu_base_install(first);
+    first->flags |= ZU_BASE_FLAGMANAGING;
+    zu_base_restart(first);
+    zu_base_free(first);
+    EXPECT_EQ(zu_base_getinstalledbase(), nullptr);
+    base = zu_testplay::level({counting("base", 0)}, {});
+    ASSERT_NE(base, nullptr);
+    zu_base_install(base);
+    zu_base_runpending(base);
+    EXPECT_EQ(intvariable("base::runs"), 1);
+    EXPECT_EQ(zu_base_isinstalled(base), 1);
 }
 
 TEST_F(BaseLifeTest, ABaseBitmapNamedLikeAWorldTextureKeepsTheScenesPointersValid)
