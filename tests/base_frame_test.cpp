@@ -202,9 +202,11 @@ class BaseFrameActorTest : public BaseFrameTest {
         actors.push_back(addactor(("hero" + std::to_string(actors.size())).c_str(), "mover", autodisable, camera));
         return actors.back();
     }
-    void start()
+    void start(const std::vector<std::string> &sources = {counting("base", 0)})
     {
-        play({counting("base", 0), counting("mover", 0)});
+        std::vector<std::string> all = sources;
+        all.push_back(counting("mover", 0));
+        play(all);
         for (zu_tactor *actor : actors) {
             zu_tautomat *automat = zu_automat_new();
             zu_automat_setptractor(automat, actor);
@@ -257,20 +259,24 @@ TEST_F(BaseFrameActorTest, LockedLevelRunsOnlyTheBaseLabel)
 TEST_F(BaseFrameActorTest, ControllersRunOncePerFrame)
 {
     zu_tactor *actor = add(0.0f, 0.0f);
-    start();
-    zu_base_startmanage(base);
-    // Called early (as a manage label may), the controllers run now ...
-    zu_base_forcemanageautomat(base);
-    EXPECT_TRUE(controllerran(actor));
-    EXPECT_NE(base->flags & ZU_BASE_FLAGCONTROLLERS, 0);
-    // ... and the frame's own call does nothing.
-    zu_actor_setang(actor, 7, 7, 7);
-    zu_base_endmanage(base);
-    EXPECT_EQ(actor->ang[1], 7);
-    zu_base_flush(base);
-    // The next frame clears the flag and runs them again.
+    // The base's manage label runs the controllers early and then turns the
+    // actor: the frame's own call must not run them again.
+    start({"class base\ndim b,void\ndim a,void\nmanage:\npop 0\nb = zu_base_getinstalledbase()\n"
+           "zu_base_forcemanageautomat b\na = zu_base_getindexedactor(b, 0)\nzu_actor_setang a, 7, 7, 7\nend 0\n"});
     zu_base_manage(base);
-    EXPECT_TRUE(controllerran(actor));
+    EXPECT_EQ(actor->ang[1], 7);
+    EXPECT_EQ(actor->count, frametime);
+    // Alone, between the steps, it runs once too; the next frame's start
+    // clears the flag.
+    zu_base_startmanage(base);
+    zu_base_forcemanageautomat(base);
+    EXPECT_EQ(actor->ang[1], 1024);
+    EXPECT_NE(base->flags & ZU_BASE_FLAGCONTROLLERS, 0);
+    actor->ang[1] = 5;
+    zu_base_forcemanageautomat(base);
+    EXPECT_EQ(actor->ang[1], 5);
+    zu_base_endmanage(base);
+    zu_base_flush(base);
 }
 
 TEST_F(BaseFrameActorTest, EnabledPlayerTakesOverTheAutomat)
