@@ -423,23 +423,26 @@ TEST_F(BaseFrameTest, BaseLightsBecomeImmediateLightsThatOwnNothing)
     releases = 0;
     zu_light_setparentclass(sun, sun, [](void *) { releases++; });
     play();
-    zu_base_startdisplay(base);
+    zu_base_startmanage(base);
     ASSERT_EQ(nbimmediatelight(), 2);
     auto *copy = static_cast<zu_tlight *>(zu_xarray_getptrcell(base->immediatelight.get()));
     EXPECT_STREQ(copy->name, "sun");
     EXPECT_EQ(copy->radius, sun->radius);
     EXPECT_FALSE(copy->field);
     EXPECT_EQ(copy->parentclass, 0u);
-    // Whatever the display does with its cells, the light keeps its own.
-    zu_light_releaseparentclass(copy);
-    zu_xarray_deleteall(base->immediatelight.get());
+    // The end of display deletes the frame's lights; the level's keep theirs.
+    zu_base_endmanage(base);
+    zu_base_flush(base);
+    EXPECT_EQ(nbimmediatelight(), 0);
     EXPECT_EQ(releases, 0);
     ASSERT_TRUE(sun->field);
     EXPECT_EQ(zu_field_getnbkey(sun->field.get()), 0);
     // A locked display keeps the level's lights out of the frame.
     zu_base_lockdisplay(base);
-    zu_base_startdisplay(base);
+    zu_base_startmanage(base);
     EXPECT_EQ(nbimmediatelight(), 0);
+    zu_base_endmanage(base);
+    zu_base_flush(base);
     zu_light_releaseparentclass(sun);
     EXPECT_EQ(releases, 1);
 }
@@ -448,8 +451,9 @@ TEST_F(BaseFrameTest, ScriptsLaunchImmediateLights)
 {
     play({"class base\ndim b,void\nmanage:\npop 0\nb = zu_base_getinstalledbase()\n"
           "zu_base_launchimmediatelight b, 0, 4, 1.5, 2.5, 3.5, 10, 20, 30, 100.0, 6\nend 0\n"});
-    zu_base_startmanage(base);
-    zu_base_endmanage(base);
+    // Run where the frame runs it, while the frame's display is open.
+    zu_base_startdisplay(base);
+    zu_actor_runlabel(nullptr, base->baseclass.get(), base->label[ZU_BASE_LABELMANAGE], 0, nullptr, 0, 0);
     ASSERT_EQ(nbimmediatelight(), 1);
     auto *light = static_cast<zu_tlight *>(zu_xarray_getptrcell(base->immediatelight.get()));
     EXPECT_EQ(light->sector, 4);
@@ -462,6 +466,8 @@ TEST_F(BaseFrameTest, ScriptsLaunchImmediateLights)
     EXPECT_EQ(light->radius, 100.0f);
     EXPECT_EQ(light->flags, ZU_LIGHT_WORLD | ZU_LIGHT_ACTOR);
     EXPECT_EQ(light->name[0], '\0');
+    zu_base_enddisplay(base);
+    EXPECT_EQ(nbimmediatelight(), 0);
 }
 
 } // namespace
