@@ -345,6 +345,35 @@ TEST_F(BaseFrameTest, FlaggedProjectileGoesOnlyWhileInRange)
     EXPECT_EQ(var("shot", "runs"), 2);
 }
 
+// The frame carries each tracked sound: one that leaves its hearing range
+// stops and waits to come back only when it repeats; an actor beyond its
+// auto-disable distance keeps its sound as it was.
+TEST_F(BaseFrameTest, FrameStopsSoundsThatLeaveTheirRange)
+{
+    struct {
+        int flags;
+        float autodisable, camera;
+        int state;
+    } cases[] = {{4, 0.0f, 0.0f, 1}, {0, 0.0f, 0.0f, 0}, {4, 100.0f, 200.0f, 2}};
+    std::vector<zu_tactor *> actors;
+    for (size_t i = 0; i < std::size(cases); i++)
+        actors.push_back(addactor(("a" + std::to_string(i)).c_str(), "none"));
+    play();
+    for (size_t i = 0; i < actors.size(); i++) {
+        zu_tactor *a = actors[i];
+        a->autodisabledistance = cases[i].autodisable;
+        a->cameradistance = cases[i].camera;
+        a->soundstate = 2;
+        a->voice = 0;
+        a->soundflags = cases[i].flags;
+        a->sounddistance = 10.0f;
+        zu_actor_setpos(a, 500.0f, 0, 0);
+    }
+    zu_base_manage(base);
+    for (size_t i = 0; i < actors.size(); i++)
+        EXPECT_EQ(zu_actor_getsoundstate(actors[i]), cases[i].state) << i;
+}
+
 TEST_F(BaseFrameTest, QuitValueIsHandedOutOnce)
 {
     play();
