@@ -181,6 +181,7 @@ TEST_F(ActorMessageTest, DebugWarningAbove256Messages)
 {
     actor->autodisabledistance = 10;
     actor->cameradistance = 20;
+    int debugmode = zu_sys_getdebugmode();
     zu_sys_setdebugmode(1);
     for (int i = 0; i < 256; i++)
         zu_actor_pushmessage(actor, 0, 0, 0);
@@ -202,6 +203,7 @@ TEST_F(ActorMessageTest, DebugWarningAbove256Messages)
     zu_actor_pushmessage(actor, 0, 0, 0);
     EXPECT_EQ(ptr_twexcontainer.tracemode, 0);
     EXPECT_EQ(zu_actor_getnbmessage(actor), 258);
+    zu_sys_setdebugmode(debugmode);
 }
 
 TEST_F(ActorMessageTest, NoStartedBaseOrNoActor)
