@@ -277,6 +277,18 @@ TEST_F(ActorMessageTest, ClonedVariables)
     zu_actor_freeclonedvar(actor);
     EXPECT_EQ(zu_actor_getclonedvar(actor), nullptr);
     zu_actor_freeclonedvar(actor);
+
+    // A projectile's copy is a cell of the base's list and goes back there.
+    zu_p32set(base->clonedvariable, zu_xarray_newfreelist(size));
+    zu_xarray_insertcellend(base->clonedvariable.get());
+    void *cell = zu_xarray_insertcellend(base->clonedvariable.get());
+    actor->clonedvar = zu_addr32(cell);
+    zu_actor_freeclonedvar(actor);
+    EXPECT_EQ(zu_actor_getclonedvar(actor), nullptr);
+    EXPECT_EQ(zu_xarray_getnbcell(base->clonedvariable.get()), 1);
+    zu_xarray_free(base->clonedvariable.get());
+    base->clonedvariable.address = 0;
+
     zu_actor_setclass(actor, nullptr);
     zu_wex_free(c);
 }
