@@ -222,10 +222,35 @@ void installfile(zu_twex *c)
 }
 
 // ---- Life cycle and script classes ----
-void installlife(zu_twex *) {}
+
+// A null base is no installed one: asking is no error.
+void installlife(zu_twex *c)
+{
+    ZU_BASE_BIND(c, zu_base_install);
+    ZU_BASE_BIND(c, zu_base_uninstall);
+    ZU_BASE_BIND(c, zu_base_restart);
+    ZU_WEX_BIND(c, zu_base_isinstalled);
+    ZU_BASE_BIND(c, zu_base_loadsequence);
+    ZU_BASE_BIND(c, zu_base_savesequence);
+    ZU_BASE_BIND(c, zu_base_generategeom);
+}
 
 // ---- Frame ----
-void installframe(zu_twex *) {}
+void installframe(zu_twex *c)
+{
+    ZU_BASE_BIND(c, zu_base_manage);
+    ZU_BASE_BIND(c, zu_base_startmanage);
+    ZU_BASE_BIND(c, zu_base_endmanage);
+    ZU_BASE_BIND(c, zu_base_startdisplay);
+    ZU_BASE_BIND(c, zu_base_enddisplay);
+    ZU_BASE_BIND(c, zu_base_flush);
+    ZU_BASE_BIND(c, zu_base_forcemanageautomat);
+    ZU_BASE_BIND(c, zu_base_forcedisplay);
+    ZU_BASE_BIND(c, zu_base_ismanaging);
+    // A procedure for scripts: the light lives only until the end of display.
+    ZU_BASE_BIND(c, zu_base_launchimmediatelight, .answer = zu_wexanswer_zero, .kind = ZU_WEX_INT);
+    ZU_BASE_BIND(c, zu_base_getimmediatelightxarray);
+}
 
 } // namespace
 
