@@ -1,6 +1,7 @@
 // The end of display of a level: labels, levels of detail, actor lighting,
 // custom skins and links, the world's end display, the immediate lights'
 // end, and a drawn frame from the software rasteriser.
+#include "zu_testplay.h"
 #include "zu_testrecorder.h"
 #include "zu_testrooms.h"
 #include "zu_testwex.h"
@@ -488,6 +489,42 @@ TEST_F(BaseDisplaySoftTest, FrameOfASmallLevelShowsTheActorAndTheRoom)
     draw();
     EXPECT_GT(count(rgb(levelcolour[0])), 100);
     EXPECT_GT(count(rgb({250, 40, 40})), 100);
+}
+
+// A level installed from its program and run frame after frame: the base
+// class's display3d label lights the actor each frame, and the frame's
+// lights are gone when it ends.
+class BaseDisplayPlayTest : public ZuPlayTest {};
+
+TEST_F(BaseDisplayPlayTest, PlayedLevelLightsItsActorFromTheDisplayLabel)
+{
+    base = zu_testplay::level(
+        {{"class base", "dim shown,int", "dim b,void", "display3d:", "b = zu_base_getinstalledbase()",
+          "zu_base_launchimmediatelight b, 0, -1, 0.0, -10.0, -10.0, 255, 255, 255, 200.0, 4", "shown = shown + 1",
+          "end 0"}},
+        zu_testplay::crowd(1, ""));
+    ASSERT_NE(base, nullptr);
+    zu_base_getindexedmodel(base, 0)->dynamiclighttype = 1;
+    zu_base_install(base);
+    ASSERT_TRUE(zu_base_isinstalled(base));
+    zu_tactor *a = zu_base_getindexedactor(base, 0);
+    zu_tscn3d *scene = zu_skin_getscn3d(zu_actor_getskin(a), 0);
+    for (int frame = 1; frame <= 3; frame++) {
+        SCOPED_TRACE(frame);
+        zu_base_setcamerapos(base, 0, 0, 80);
+        zu_base_manage(base);
+        EXPECT_EQ((int32_t)zu_testvariable("base::shown"), frame);
+        EXPECT_EQ(zu_xarray_getnbcell(zu_base_getimmediatelightxarray(base)), 0);
+        EXPECT_FLOAT_EQ(a->cameradistance, 80.0f);
+        EXPECT_EQ(a->sector, 0);
+    }
+    // Seen from the second frame on, when the first has rendered its room.
+    EXPECT_TRUE(a->flags & ZU_ACTOR_VISIBLE);
+    float rgb[3];
+    zu_scn3d_getenvlightcolor(scene, &rgb[0], &rgb[1], &rgb[2]);
+    const float lit = 255.0f * (1.0f - std::sqrt(200.0f) / 200.0f);
+    for (float c : rgb)
+        EXPECT_NEAR(c, lit, 0.5f);
 }
 
 } // namespace
