@@ -23,8 +23,8 @@ int zu_actor_computevisibility(zu_tbase *base, zu_tactor *actor)
     if (actor->model && (actor->model->flags & 1))
         seen = zu_world3d_issphereboxvisible(world, actor->sector, p[0], p[1], p[2], std::max(h, r), r, h, r);
     else
-        seen = zu_world3d_issphereboxvisible(world, actor->sector, p[0], p[1] - h * 0.5f, p[2],
-                                             std::max(h * 0.5f, r), r, h * 0.5f, r);
+        seen = zu_world3d_issphereboxvisible(world, actor->sector, p[0], p[1] - h * 0.5f, p[2], std::max(h * 0.5f, r),
+                                             r, h * 0.5f, r);
     if (seen != 0) actor->flags |= ZU_ACTOR_VISIBLE;
     return 0;
 }

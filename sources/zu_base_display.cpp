@@ -94,8 +94,8 @@ struct tlit {
 // Lights the scene of the level about to be drawn by the model's dynamic
 // light type; first is the pose-only pass the light types that work on
 // transformed points need. The display mode to draw with comes back.
-template <typename F> int lightscene(const tframe &f, zu_tmodel *model, zu_tscn3d *scene, const tlit &lit, int mode,
-                                     F first)
+template <typename F>
+int lightscene(const tframe &f, zu_tmodel *model, zu_tscn3d *scene, const tlit &lit, int mode, F first)
 {
     int type = model->dynamiclighttype;
     if (type <= 0 || type > 4 || scene == nullptr) return mode;
@@ -104,8 +104,8 @@ template <typename F> int lightscene(const tframe &f, zu_tmodel *model, zu_tscn3
         eachlight(base, [&](zu_tlight *light) {
             if (!enabled(light) || light->radius == 0.0f || (light->flags & ZU_LIGHT_ACTOR) == 0) return;
             if (!zu_world3d_issectorlinked(f.world, lit.sector, light->sector)) return;
-            float d = zu_eng3d_getdistpoint(lit.pos[0], lit.pos[1], lit.pos[2], light->pos[0], light->pos[1],
-                                            light->pos[2]);
+            float d =
+                zu_eng3d_getdistpoint(lit.pos[0], lit.pos[1], lit.pos[2], light->pos[0], light->pos[1], light->pos[2]);
             if (!(d < light->radius + lit.size)) return;
             use(light, d);
         });
@@ -186,8 +186,8 @@ void castershadows(tframe &f)
         float radius = zu_obj3d_getsphere(object);
         float d = zu_eng3d_getdistpoint(cam[0], cam[1], cam[2], c[0], c[1], c[2]);
         if (!(d < entry.distancelod2)) continue;
-        if (!zu_world3d_issphereboxvisible(f.world, entry.sectorindex, c[0], c[1], c[2], radius * 4.0f,
-                                           size[0] * 4.0f, size[1] * 4.0f, size[2] * 4.0f))
+        if (!zu_world3d_issphereboxvisible(f.world, entry.sectorindex, c[0], c[1], c[2], radius * 4.0f, size[0] * 4.0f,
+                                           size[1] * 4.0f, size[2] * 4.0f))
             continue;
         useentry(entry);
         eachlight(base, [&](zu_tlight *light) {
@@ -197,11 +197,19 @@ void castershadows(tframe &f)
             if (!(d < entry.distancelod1)) return;
             // The entry may have moved when a label changed the list.
             tshadow &e = base->shadow.get()[i];
-            zu_shadow3d_projectsrc(cam[0], cam[1], cam[2], f.matrix, e.objectindex, scene, e.pos[0], e.pos[1],
-                                   e.pos[2], n[0], n[1], n[2], light->pos[0], light->pos[1], light->pos[2],
-                                   light->radius);
+            zu_shadow3d_projectsrc(cam[0], cam[1], cam[2], f.matrix, e.objectindex, scene, e.pos[0], e.pos[1], e.pos[2],
+                                   n[0], n[1], n[2], light->pos[0], light->pos[1], light->pos[2], light->radius);
         });
     }
+}
+
+// The scene was posed in level space for its shadow: plane and light are
+// given there, and the camera draws the projection.
+void projectdst(const tframe &f, zu_tscn3d *scene, const float plane[3], const float normal[3], const zu_tlight *light)
+{
+    const float *cam = f.base->camerapos;
+    zu_shadow3d_projectdst(cam[0], cam[1], cam[2], f.matrix, scene, plane[0], plane[1], plane[2], normal[0], normal[1],
+                           normal[2], light->pos[0], light->pos[1], light->pos[2], light->radius);
 }
 
 // Projects the posed scene's shadow for every shadow-casting light, on the
@@ -212,7 +220,6 @@ void projectshadows(const tframe &f, zu_tscn3d *scene, zu_tmodel *model, const f
                     const float normal[3], float distance)
 {
     zu_tbase *base = f.base;
-    const float *cam = base->camerapos;
     eachlight(base, [&](zu_tlight *light) {
         if (!enabled(light) || (light->flags & ZU_LIGHT_SHADOW) == 0) return;
         if (!(base->shadowdistance > distance)) return;
@@ -224,9 +231,8 @@ void projectshadows(const tframe &f, zu_tscn3d *scene, zu_tmodel *model, const f
             zu_shadow3d_setprecision(base->shadowprecision);
             // A mirrored cylinder is centred on the position: its feet are
             // one height lower.
-            float y = pos[1] + ((model->flags & 1) ? model->colheight : 0.0f);
-            zu_shadow3d_projectdst(cam[0], cam[1], cam[2], f.matrix, scene, pos[0], y, pos[2], normal[0], normal[1],
-                                   normal[2], light->pos[0], light->pos[1], light->pos[2], light->radius);
+            float feet[3] = {pos[0], pos[1] + ((model->flags & 1) ? model->colheight : 0.0f), pos[2]};
+            projectdst(f, scene, feet, normal, light);
             return;
         }
         for (int i = 0; i < base->nbshadow; i++) {
@@ -235,8 +241,7 @@ void projectshadows(const tframe &f, zu_tscn3d *scene, zu_tmodel *model, const f
             useentry(entry);
             float n[3];
             downof(entry.ang, &n[0], &n[1], &n[2]);
-            zu_shadow3d_projectdst(cam[0], cam[1], cam[2], f.matrix, scene, entry.pos[0], entry.pos[1], entry.pos[2],
-                                   n[0], n[1], n[2], light->pos[0], light->pos[1], light->pos[2], light->radius);
+            projectdst(f, scene, entry.pos, n, light);
         }
     });
 }
@@ -254,8 +259,8 @@ void actorshadow(const tframe &f, zu_tactor *actor, zu_tskin *skin)
     zu_tscn3d *scene = zu_skin_getscn3d(skin, level);
     if (scene == nullptr || actor->sector == -1 || !zu_world3d_issectorrendered(f.world, actor->sector)) return;
     zu_skin_process(skin, f.world, level, actor->pos[0], actor->pos[1], actor->pos[2], actor->ang[0], actor->ang[1],
-                    actor->ang[2], actor->custommatrix.get(), nullptr, 0, nullptr, actor->lastcount,
-                    actor->blendcount, actor->blendfactor, 0);
+                    actor->ang[2], actor->custommatrix.get(), nullptr, 0, nullptr, actor->lastcount, actor->blendcount,
+                    actor->blendfactor, 0);
     projectshadows(f, scene, actor->model.get(), actor->pos, actor->sector, actor->colnorm, actor->cameradistance);
 }
 
@@ -270,13 +275,13 @@ void drawactor(const tframe &f, zu_tactor *actor, zu_tskin *skin, int level)
 {
     zu_tmodel *model = actor->model.get();
     auto process = [&](int mode) {
-        zu_skin_process(skin, f.world, level, actor->pos[0], actor->pos[1], actor->pos[2], actor->ang[0],
-                        actor->ang[1], actor->ang[2], actor->custommatrix.get(), nullptr, 0, nullptr,
-                        actor->lastcount, actor->blendcount, actor->blendfactor, mode);
+        zu_skin_process(skin, f.world, level, actor->pos[0], actor->pos[1], actor->pos[2], actor->ang[0], actor->ang[1],
+                        actor->ang[2], actor->custommatrix.get(), nullptr, 0, nullptr, actor->lastcount,
+                        actor->blendcount, actor->blendfactor, mode);
     };
     int mode = (model->flags & 8) ? modedynamic : modedisplay;
-    mode = lightscene(f, model, zu_skin_getscn3d(skin, level), litof(actor, actor), mode,
-                      [&] { process(modetransform); });
+    mode =
+        lightscene(f, model, zu_skin_getscn3d(skin, level), litof(actor, actor), mode, [&] { process(modetransform); });
     process(mode);
 }
 

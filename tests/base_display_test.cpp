@@ -1,6 +1,7 @@
 // The end of display of a level: labels, levels of detail, actor lighting,
 // custom skins and links, the world's end display, the immediate lights'
 // end, and a drawn frame from the software rasteriser.
+#include "zu_testplay.h"
 #include "zu_testrecorder.h"
 #include "zu_testrooms.h"
 #include "zu_testwex.h"
@@ -39,11 +40,17 @@ zu_tscn3d *skinscene(int levels)
     zu_tscn3d *scene = zu_scn3d_new();
     zu_scn3d_setname(scene, "man");
     for (int level = 0; level < levels; level++)
-        zu_testrooms::quad(scene, "lvod" + std::to_string(level) + "_body", 0, -10, 0, 10, 2, ZU_RENDER_FLAT,
+        zu_testrooms::quad(scene, "lvod" + std::to_string(level) + "_body", 0, -10, 0, 10, 2, ZU_RENDER_GOUR,
                            levelcolour[level]);
     for (int i = 0; i < zu_scn3d_getnbobj3d(scene); i++)
         zu_obj3d_makepointer(zu_scn3d_getindexedobj3d(scene, i), scene);
     zu_scn3d_check(scene);
+    // Facing the camera, for the lights that read normals.
+    for (int i = 0; i < zu_scn3d_getnbobj3d(scene); i++) {
+        zu_tobj3d *o = zu_scn3d_getindexedobj3d(scene, i);
+        for (int p = 0; p < o->nbpoint; p++)
+            zu_obj3d_setnormalsrc(o, p, 0, 0, 1);
+    }
     return scene;
 }
 
@@ -196,12 +203,12 @@ TEST_F(BaseDisplayTest, ActorIsDrawnAtTheLevelItsCameraDistanceChooses)
         float lod1, lod2;
         int drawn;
     } cases[] = {
-        {3, 100, 200, 1},  // exactly at distance 1
-        {3, 101, 200, 0},  // just short of it
-        {3, 50, 100, 2},   // exactly at distance 2
-        {2, 50, 100, 1},   // no level-2 scene: distance 2 does not count
-        {1, 50, 100, 0},   // a single level is always drawn
-        {3, 1000, 50, 2},  // distance 2 wins over distance 1
+        {3, 100, 200, 1}, // exactly at distance 1
+        {3, 101, 200, 0}, // just short of it
+        {3, 50, 100, 2},  // exactly at distance 2
+        {2, 50, 100, 1},  // no level-2 scene: distance 2 does not count
+        {1, 50, 100, 0},  // a single level is always drawn
+        {3, 1000, 50, 2}, // distance 2 wins over distance 1
     };
     for (const tcase &c : cases) {
         SCOPED_TRACE(testing::Message() << c.levels << " levels, " << c.lod1 << ", " << c.lod2);
@@ -225,9 +232,9 @@ TEST_F(BaseDisplayTest, ActorIsDrawnAtTheLevelItsCameraDistanceChooses)
 TEST_F(BaseDisplayTest, HiddenOrOutOfSightActorsAreNotDrawn)
 {
     int m = model();
-    zu_tactor *behind = actor(m, 0, 0, 95);  // behind the camera
-    zu_tactor *off = actor(m, 0, 0, -20);    // switched off
-    zu_tactor *far = actor(m, 30, 0, -20);   // beyond its auto-hide distance
+    zu_tactor *behind = actor(m, 0, 0, 95); // behind the camera
+    zu_tactor *off = actor(m, 0, 0, -20);   // switched off
+    zu_tactor *far = actor(m, 30, 0, -20);  // beyond its auto-hide distance
     zu_tactor *shown = actor(m, -30, 0, -20);
     settle(true);
     zu_actor_setdisplayoff(off);
@@ -253,13 +260,13 @@ TEST_F(BaseDisplayTest, LightsAddToAnEnvironmentLitActorByDistance)
         int flags;
         float expected[3];
     } cases[] = {
-        {100, 50, ZU_LIGHT_ACTOR, {100, 50, 25}},                       // half its colour at half its radius
-        {100, 50, ZU_LIGHT_ACTOR | ZU_LIGHT_AMBIENT, {200, 100, 50}},   // ambient: the full colour
-        {100, 50, ZU_LIGHT_WORLD, {0, 0, 0}},                           // does not light actors
-        {100, 50, ZU_LIGHT_ACTOR | ZU_LIGHT_DISABLED, {0, 0, 0}},       // switched off
-        {0, 0, ZU_LIGHT_ACTOR | ZU_LIGHT_AMBIENT, {0, 0, 0}},           // no radius
-        {100, 400, ZU_LIGHT_ACTOR | ZU_LIGHT_AMBIENT, {0, 0, 0}},       // out of reach
-        {10, 15, ZU_LIGHT_ACTOR, {0, 0, 0}},                            // reached only through its size: no darkening
+        {100, 50, ZU_LIGHT_ACTOR, {100, 50, 25}},                     // half its colour at half its radius
+        {100, 50, ZU_LIGHT_ACTOR | ZU_LIGHT_AMBIENT, {200, 100, 50}}, // ambient: the full colour
+        {100, 50, ZU_LIGHT_WORLD, {0, 0, 0}},                         // does not light actors
+        {100, 50, ZU_LIGHT_ACTOR | ZU_LIGHT_DISABLED, {0, 0, 0}},     // switched off
+        {0, 0, ZU_LIGHT_ACTOR | ZU_LIGHT_AMBIENT, {0, 0, 0}},         // no radius
+        {100, 400, ZU_LIGHT_ACTOR | ZU_LIGHT_AMBIENT, {0, 0, 0}},     // out of reach
+        {10, 15, ZU_LIGHT_ACTOR, {0, 0, 0}},                          // reached only through its size: no darkening
     };
     zu_tactor *a = actor(model(1, 1), 0, 0, -20);
     zu_tscn3d *scene = zu_skin_getscn3d(zu_actor_getskin(a), 0);
@@ -274,6 +281,73 @@ TEST_F(BaseDisplayTest, LightsAddToAnEnvironmentLitActorByDistance)
             EXPECT_NEAR(rgb[k], c.expected[k], 0.5f) << k;
         EXPECT_EQ(zu_xarray_getnbcell(base->immediatelight.get()), 0);
     }
+}
+
+TEST_F(BaseDisplayTest, EveryLightTypeDrawsTheActorAndMultipliedAmbientDarkensIt)
+{
+    // The types that light transformed points pose first and then show
+    // what was transformed: the quad is drawn all the same. Multiplied
+    // ambient without a light takes the colour away.
+    struct tcase {
+        int type;
+        bool lit;
+        bool dark;
+    } cases[] = {
+        {0, true, false}, {1, false, false}, {2, false, true},  {2, true, false},
+        {3, true, false}, {4, true, false},  {4, false, false}, {5, true, false},
+    };
+    for (const tcase &c : cases) {
+        SCOPED_TRACE(testing::Message() << "type " << c.type << (c.lit ? " lit" : " unlit"));
+        settle(false);
+        zu_base_free(base);
+        base = zu_base_new();
+        world = zu_testrooms::build(zu_testrooms::row(1));
+        zu_base_insertworld3d(base, world);
+        zu_base_setcamerapos(base, 0, 0, 80);
+        zu_base_setdistancelod1(base, 1000);
+        zu_base_setdistancelod2(base, 2000);
+        actor(model(1, c.type), 0, 0, -20);
+        settle(true);
+        if (c.lit) light(0, -10, -10, 200, {255, 255, 255}, ZU_LIGHT_ACTOR);
+        std::vector<tpolygonseen> seen = draw();
+        // The actor's quad lies left of the room's red one.
+        float green = 0;
+        int quads = 0;
+        for (const tpolygonseen &p : seen) {
+            if (p.vertices.at(0).x >= 200) continue;
+            quads++;
+            for (const tvertexseen &v : p.vertices)
+                green = std::max(green, v.green);
+        }
+        EXPECT_GT(quads, 0);
+        EXPECT_EQ(green < 1000, c.dark);
+    }
+}
+
+TEST_F(BaseDisplayTest, ProjectilesAreDrawnLikeActorsUnlessScriptDrawn)
+{
+    int m = model(), custom = model();
+    settle(true);
+    zu_p32set(base->projectile, zu_xarray_newfreelist((int)sizeof(zu_tactor)));
+    auto launch = [&](int index, float x) {
+        auto *p = static_cast<zu_tactor *>(zu_xarray_insertcellend(base->projectile.get()));
+        p->modelindex = index;
+        zu_p32set(p->model, zu_base_getindexedmodel(base, index));
+        p->pos[0] = x, p->pos[2] = -20;
+        p->colcylinder[0] = p->colcylinder[1] = 10;
+        p->flags = ZU_ACTOR_DISPLAYED | ZU_ACTOR_VISIBLE;
+        p->sector = -1;
+        return p;
+    };
+    zu_tactor *shot = launch(m, 0), *drawnbyscript = launch(custom, 30);
+    zu_base_getindexedmodel(base, custom)->customskin = 1;
+    std::vector<tpolygonseen> seen = draw();
+    EXPECT_TRUE(shot->flags & ZU_ACTOR_VISIBLE);
+    EXPECT_EQ(shot->sector, 0);
+    EXPECT_FALSE(drawnbyscript->flags & ZU_ACTOR_VISIBLE);
+    EXPECT_EQ(levelsdrawn(seen), (std::set<int>{0}));
+    zu_xarray_free(base->projectile.get());
+    zu_p32set(base->projectile, static_cast<zu_txarray *>(nullptr));
 }
 
 TEST_F(BaseDisplayTest, CustomSkinActorIsLeftToItsScriptWithItsLinks)
@@ -415,6 +489,42 @@ TEST_F(BaseDisplaySoftTest, FrameOfASmallLevelShowsTheActorAndTheRoom)
     draw();
     EXPECT_GT(count(rgb(levelcolour[0])), 100);
     EXPECT_GT(count(rgb({250, 40, 40})), 100);
+}
+
+// A level installed from its program and run frame after frame: the base
+// class's display3d label lights the actor each frame, and the frame's
+// lights are gone when it ends.
+class BaseDisplayPlayTest : public ZuPlayTest {};
+
+TEST_F(BaseDisplayPlayTest, PlayedLevelLightsItsActorFromTheDisplayLabel)
+{
+    base = zu_testplay::level(
+        {{"class base", "dim shown,int", "dim b,void", "display3d:", "b = zu_base_getinstalledbase()",
+          "zu_base_launchimmediatelight b, 0, -1, 0.0, -10.0, -10.0, 255, 255, 255, 200.0, 4", "shown = shown + 1",
+          "end 0"}},
+        zu_testplay::crowd(1, ""));
+    ASSERT_NE(base, nullptr);
+    zu_base_getindexedmodel(base, 0)->dynamiclighttype = 1;
+    zu_base_install(base);
+    ASSERT_TRUE(zu_base_isinstalled(base));
+    zu_tactor *a = zu_base_getindexedactor(base, 0);
+    zu_tscn3d *scene = zu_skin_getscn3d(zu_actor_getskin(a), 0);
+    for (int frame = 1; frame <= 3; frame++) {
+        SCOPED_TRACE(frame);
+        zu_base_setcamerapos(base, 0, 0, 80);
+        zu_base_manage(base);
+        EXPECT_EQ((int32_t)zu_testvariable("base::shown"), frame);
+        EXPECT_EQ(zu_xarray_getnbcell(zu_base_getimmediatelightxarray(base)), 0);
+        EXPECT_FLOAT_EQ(a->cameradistance, 80.0f);
+        EXPECT_EQ(a->sector, 0);
+    }
+    // Seen from the second frame on, when the first has rendered its room.
+    EXPECT_TRUE(a->flags & ZU_ACTOR_VISIBLE);
+    float rgb[3];
+    zu_scn3d_getenvlightcolor(scene, &rgb[0], &rgb[1], &rgb[2]);
+    const float lit = 255.0f * (1.0f - std::sqrt(200.0f) / 200.0f);
+    for (float c : rgb)
+        EXPECT_NEAR(c, lit, 0.5f);
 }
 
 } // namespace
