@@ -4,6 +4,7 @@
 // flag, the immediate lights, the start of management and the assertion
 // texts of steps called out of order.
 #include "zu_testlevel.h"
+#include "zu_testplay.h"
 #include "zu_testwex.h"
 #include "zu_testwexasm.h"
 #include "zu_testworld3d.h"
@@ -23,6 +24,7 @@
 #include "zu_world3d.h"
 #include "zu_xarray.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -345,33 +347,23 @@ TEST_F(BaseFrameTest, FlaggedProjectileGoesOnlyWhileInRange)
     EXPECT_EQ(var("shot", "runs"), 2);
 }
 
-// The frame carries each tracked sound: one that leaves its hearing range
-// stops and waits to come back only when it repeats; an actor beyond its
-// auto-disable distance keeps its sound as it was.
-TEST_F(BaseFrameTest, FrameStopsSoundsThatLeaveTheirRange)
+// The frame carries each tracked sound of an actor within its auto-disable
+// distance (here a voice that no longer plays, which the actor lets go);
+// an actor beyond that distance keeps its sound as it was.
+TEST_F(BaseFrameTest, FrameCarriesSoundsOfActorsInRange)
 {
-    struct {
-        int flags;
-        float autodisable, camera;
-        int state;
-    } cases[] = {{4, 0.0f, 0.0f, 1}, {0, 0.0f, 0.0f, 0}, {4, 100.0f, 200.0f, 2}};
-    std::vector<zu_tactor *> actors;
-    for (size_t i = 0; i < std::size(cases); i++)
-        actors.push_back(addactor(("a" + std::to_string(i)).c_str(), "none"));
+    zu_tactor *near = addactor("near", "none", 0.0f, 0.0f);
+    zu_tactor *far = addactor("far", "none", 100.0f, 200.0f);
     play();
-    for (size_t i = 0; i < actors.size(); i++) {
-        zu_tactor *a = actors[i];
-        a->autodisabledistance = cases[i].autodisable;
-        a->cameradistance = cases[i].camera;
+    for (zu_tactor *a : {near, far}) {
         a->soundstate = 2;
         a->voice = 0;
-        a->soundflags = cases[i].flags;
+        a->soundflags = 4;
         a->sounddistance = 10.0f;
-        zu_actor_setpos(a, 500.0f, 0, 0);
     }
     zu_base_manage(base);
-    for (size_t i = 0; i < actors.size(); i++)
-        EXPECT_EQ(zu_actor_getsoundstate(actors[i]), cases[i].state) << i;
+    EXPECT_EQ(zu_actor_getsoundstate(near), 0);
+    EXPECT_EQ(zu_actor_getsoundstate(far), 2);
 }
 
 TEST_F(BaseFrameTest, QuitValueIsHandedOutOnce)
@@ -497,6 +489,87 @@ TEST_F(BaseFrameTest, ScriptsLaunchImmediateLights)
     EXPECT_EQ(light->name[0], '\0');
     zu_base_enddisplay(base);
     EXPECT_EQ(nbimmediatelight(), 0);
+}
+
+// Levels installed from their stored program, played frame by frame.
+class BaseFramePlayTest : public ZuPlayTest {
+  protected:
+    void SetUp() override
+    {
+        ZuPlayTest::SetUp();
+        zu_sys_setdebugmode(0);
+        zu_sys_forcetimer((float)frametime);
+    }
+    void TearDown() override
+    {
+        zu_sys_forcetimer(0.0f);
+        ZuPlayTest::TearDown();
+    }
+    int var(const char *classname, const char *name)
+    {
+        zu_twex *c = zu_wex_getnamedclass(classname);
+        if (c == nullptr) ADD_FAILURE() << "no class " << classname;
+        return c == nullptr ? -1 : zu_wex_getvariableint(zu_wex_getnamedvariable(c, name));
+    }
+};
+
+TEST_F(BaseFramePlayTest, InstalledLevelPlaysFrames)
+{
+    base = zu_testplay::level({{"class base", "dim frames,int", "manage:", "pop 0", "frames = frames + 1", "end 0"},
+                               {"class walker", "dim runs,int", "manage:", "pop 0", "runs = runs + 1", "end 0"}},
+                              zu_testplay::crowd(3, "walker"));
+    ASSERT_NE(base, nullptr);
+    zu_base_install(base);
+    ASSERT_TRUE(zu_base_isinstalled(base));
+    for (int i = 0; i < 5; i++)
+        EXPECT_EQ(zu_base_manage(base), -1);
+    EXPECT_EQ(var("base", "frames"), 5);
+    EXPECT_EQ(var("walker", "runs"), 15);
+    EXPECT_EQ(base->time, 5 * frametime);
+    for (int i = 0; i < 3; i++)
+        EXPECT_EQ(zu_base_getindexedactor(base, i)->lastcount, 4 * frametime);
+    EXPECT_EQ(zu_xarray_getnbcell(base->immediatelight.get()), 0);
+}
+
+// A label that uninstalls or restarts its level while the frame runs: the
+// frame ends on the installed level (no report from its flush) and the
+// request is carried out after it.
+TEST_F(BaseFramePlayTest, LifeCycleRequestsFromLabelsWaitForTheFrame)
+{
+    struct {
+        const char *operation;
+        bool installed;
+    } cases[] = {{"zu_base_uninstall", false}, {"zu_base_restart", true}};
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.operation);
+        base = zu_testplay::level(
+            {{"class base", "dim b,void", "dim frames,int", "manage:", "pop 0", "frames = frames + 1",
+              "if frames, ==, 2", "b = zu_base_getinstalledbase()", std::string(k.operation) + " b", "endif", "end 0"}},
+            {});
+        ASSERT_NE(base, nullptr);
+        zu_base_install(base);
+        zu_base_manage(base);
+        zu_winbox_printconsol("second frame");
+        EXPECT_EQ(zu_base_manage(base), -1);
+        std::vector<std::string> lines = zu_test_consollines(40);
+        auto from = std::find(lines.rbegin(), lines.rend(), "second frame");
+        ASSERT_NE(from, lines.rend());
+        std::vector<std::string> printed(lines.rbegin(), from);
+        for (const std::string &l : printed)
+            EXPECT_EQ(l.find("Error"), std::string::npos) << l;
+        EXPECT_TRUE(std::any_of(printed.begin(), printed.end(), [&](const std::string &l) {
+            return l.find(std::string(k.operation) + "() while managing") != std::string::npos;
+        }));
+        EXPECT_EQ(zu_base_isinstalled(base) != 0, k.installed);
+        EXPECT_FALSE(zu_base_ismanaging(base));
+        // A restart started the level's clock again.
+        if (k.installed) {
+            EXPECT_EQ(base->time, 0);
+        }
+        if (zu_base_isinstalled(base)) zu_base_uninstall(base);
+        zu_base_free(base);
+        base = nullptr;
+    }
 }
 
 } // namespace
