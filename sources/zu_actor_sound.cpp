@@ -95,8 +95,9 @@ void zu_actor_managesound(zu_tbase *base, zu_tactor *actor)
     case soundplaying:
         // A voice that ended (played out, or stopped with every other) is
         // free for other sounds: moving or stopping it would hit theirs.
+        // The actor lets it go as if it had left the range.
         if (zu_sound_getstate(actor->voice) == 0) {
-            actor->soundstate = soundnone;
+            actor->soundstate = (actor->soundflags & loop) != 0 ? soundwaiting : soundnone;
             break;
         }
         if (inrange(base, actor, actor->sounddistance))
