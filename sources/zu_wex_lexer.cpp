@@ -71,6 +71,18 @@ constexpr tnamechars namechars;
 
 inline bool isnamechar(char c) { return namechars.is[(uint8_t)c]; }
 
+// The operator characters that make a text an expression, not a name:
+// every operand a line names is scanned for them.
+struct toperatorchars {
+    bool is[256];
+    constexpr toperatorchars() : is()
+    {
+        for (const char *p = "!%&()*+-/<=>[]^{|}~"; *p != 0; p++)
+            is[(uint8_t)*p] = true;
+    }
+};
+constexpr toperatorchars operatorchars;
+
 // A name looked up in several tables: hashed at its first lookup in a table
 // that holds anything, and not again.
 struct tname {
@@ -994,11 +1006,8 @@ int zu_wex_compilecheckreference(zu_twex *wexclass, const char *name, int operan
 {
     if (name == nullptr || name[0] == 0) return 0;
     if (isdigitchar(name[0])) return strchr(name, '.') != nullptr ? 2 : 1;
-    static const char operators[] = "!%&()*+-/<=>[]^{|}~";
-    for (int i = len(name) - 1; i >= 0; i--) {
-        char c = name[i];
-        if (c > 32 && c < 127 && strchr(operators, c) != nullptr) return 0;
-    }
+    for (int i = len(name) - 1; i >= 0; i--)
+        if (operatorchars.is[(uint8_t)name[i]]) return 0;
     tstr base;
     const char *dot = strchr(name, '.');
     copyn(base, name, dot != nullptr ? (int)(dot - name) : len(name));
