@@ -335,7 +335,7 @@ bool istable(zu_twex *c, const tname &name)
 
 // A global variable by the name, else (when asked) by the class's name +
 // "::" + the name: its kind (above 2 gives 2), or -1.
-int globalkind(zu_twex *c, const tname &nm, bool prefixed)
+int globalkindof(zu_twex *c, const tname &nm, bool prefixed)
 {
     twexcontainer &w = ptr_twexcontainer;
     const char *name = nm.text;
@@ -450,12 +450,21 @@ struct treference {
     char key[ANSWERKEY];
 };
 
+struct tglobal {
+    uint32_t generation;
+    uint8_t keylen;
+    bool prefixed;
+    int8_t kind;
+    char key[ANSWERKEY];
+};
+
 struct tanswers {
     uint32_t generation = 1;
     tstamp stamp{};
     tsubstitution substitution[ANSWERSLOTS]; // full substitutions
     tsubstitution definition[ANSWERSLOTS];   // define substitutions
     treference reference[ANSWERSLOTS];
+    tglobal global[ANSWERSLOTS]; // global variable kinds
 };
 
 tanswers answers;
@@ -500,6 +509,25 @@ template <typename T> void setkey(T &e, uint32_t generation, const char *name, i
     e.generation = generation;
     e.keylen = (uint8_t)n;
     memcpy(e.key, name, (size_t)n);
+}
+
+// globalkindof, kept per name: the type of every expression statement's
+// first symbol asks it, and a class's variables miss the bare lookup
+// before the prefixed one answers.
+int globalkind(zu_twex *c, const tname &nm, bool prefixed)
+{
+    tanswers &a = currentanswers(c);
+    uint32_t slot = 0;
+    int n = answerkey(nm.text, prefixed ? 3 : 2, slot);
+    tglobal &e = a.global[slot];
+    if (n >= 0 && samekey(e, a.generation, nm.text, n) && e.prefixed == prefixed) return e.kind;
+    int k = globalkindof(c, nm, prefixed);
+    if (n >= 0) {
+        setkey(e, a.generation, nm.text, n);
+        e.prefixed = prefixed;
+        e.kind = (int8_t)k;
+    }
+    return k;
 }
 
 // Symbol scanning: the next symbol from p, its start and end; false at the
