@@ -1496,6 +1496,24 @@ int zu_wex_readwbtexteditorline(zu_twbtexteditor *document, char *line, int32_t 
     zu_winbox_texteditorgetline(document, &text, nullptr, nullptr, *index);
     (*index)++;
     int size = (int)strnlen(text, ZU_STRSIZE - 1);
+    // Most lines hold no quote, comment, tab or carriage return: the
+    // machine would pass them through unchanged.
+    static constexpr struct tspecial {
+        bool is[256];
+        constexpr tspecial() : is()
+        {
+            for (const char *p = "\"';#/\t\r"; *p != 0; p++)
+                is[(uint8_t)*p] = true;
+        }
+    } special;
+    int plain = 0;
+    while (plain < size && !special.is[(uint8_t)text[plain]])
+        plain++;
+    if (plain == size) {
+        memcpy(line, text, (size_t)size);
+        line[size] = 0;
+        return 0;
+    }
     int32_t p = 0;
     tlinemachine m{machinefull, true, 0, false, 0};
     int n = 0;
