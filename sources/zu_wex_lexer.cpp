@@ -794,10 +794,20 @@ int zu_wex_compilecheckdefine(zu_twex *wexclass, char *name)
 int zu_wex_compilecheckalldefine(zu_twex *wexclass, char *name)
 {
     if (name == nullptr) return 0;
-    if (onepart(name)) {
+    // Every operand and keyword comes here: a short name's length, slot and
+    // points are found in one pass (what answerkey and onepart would give).
+    uint32_t h = 2166136261u;
+    int k = 0;
+    bool dot = false;
+    for (; name[k] != 0 && k < ANSWERKEY - 1; k++) {
+        dot = dot || name[k] == '.';
+        h = (h ^ (uint8_t)name[k]) * 16777619u;
+    }
+    bool shortname = name[k] == 0;
+    if (shortname ? !dot || isdigitchar(name[0]) || startscase(name, "string::") : onepart(name)) {
         tanswers &a = currentanswers(wexclass);
-        uint32_t slot = 0;
-        int n = answerkey(name, 0, slot);
+        uint32_t slot = (h ^ (h >> 15)) & (ANSWERSLOTS - 1);
+        int n = shortname ? k : -1;
         tsubstitution &e = a.substitution[slot];
         if (n >= 0 && samekey(e, a.generation, name, n)) {
             if (!e.changed) return 0;
