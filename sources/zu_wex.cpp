@@ -916,15 +916,20 @@ bool ownname(zu_twex *c, twexoperand &op, const char *text)
 // The variable each operand text named, for one link of one class: neither
 // the variable table nor the class's name changes meanwhile, and most
 // operands repeat a few names.
-using tvariablecache = std::unordered_map<std::string, int>;
+// A text the class's own names (ownname) did not answer is kept as such
+// too: a fresh class's labels and tables stay as they are for the link.
+struct tnameanswer {
+    int variable = -2; // -2 until looked up
+    bool notown = false;
+};
+using tvariablecache = std::unordered_map<std::string, tnameanswer>;
 
-bool variablename(zu_twex *c, twexoperand &op, const char *text, tvariablecache &cache)
+bool variablename(zu_twex *c, twexoperand &op, const char *text, tnameanswer &known)
 {
     twexcontainer &w = ptr_twexcontainer;
     int v;
-    auto known = cache.find(text);
-    if (known != cache.end()) {
-        v = known->second;
+    if (known.variable != -2) {
+        v = known.variable;
     } else {
         // «%s::%s» cut at the buffer's end, without the formatter.
         tstr name;
@@ -937,7 +942,7 @@ bool variablename(zu_twex *c, twexoperand &op, const char *text, tvariablecache 
         name[n + rest] = 0;
         v = findname(w.variablename, name, w.nbvariable);
         if (v < 0) v = findname(w.variablename, text, w.nbvariable);
-        cache.emplace(text, v);
+        known.variable = v < 0 ? -1 : v;
     }
     if (v < 0) return false;
     twexvariable &var = w.variable[v];
@@ -1077,19 +1082,24 @@ void linkoperand(zu_twex *c, twexinstruction &ins, int j, tvariablecache &cache)
     }
     if (isnumber(text)) return;
     if (ins.id == ZU_WEX_OPCALLWEXFUNCTION && j <= 1 && callwexoperand(c, ins, j, text)) return;
+    // Kept only for texts that get this far: a label's text, named once or
+    // twice, is not worth an entry.
+    std::string key(text);
+    auto kept = cache.find(key);
     if (!linked) {
         if (final) {
             if (op.index <= ZU_WEX_IMMLABEL && op.index >= ZU_WEX_IMMBYTETABLE && ownaddress(c, op, text)) return;
-            setforms(op, ZU_WEX_IMMINT, 0, 0.0f, 0);
-        } else if (ownname(c, op, text)) {
+        } else if ((kept == cache.end() || !kept->second.notown) && ownname(c, op, text)) {
             return;
-        } else {
-            setforms(op, ZU_WEX_IMMINT, 0, 0.0f, 0);
         }
+        setforms(op, ZU_WEX_IMMINT, 0, 0.0f, 0);
     } else if (op.index == ZU_WEX_IMMLABEL) {
         op.pointer = instructionaddress(c, op.intvalue);
     }
-    if (variablename(c, op, text, cache)) return;
+    if (kept == cache.end()) kept = cache.emplace(std::move(key), tnameanswer{}).first;
+    tnameanswer &known = kept->second;
+    if (!linked && !final) known.notown = true;
+    if (variablename(c, op, text, known)) return;
     if (op.index < 0) othername(c, op, text);
 }
 
@@ -1486,6 +1496,24 @@ int zu_wex_readwbtexteditorline(zu_twbtexteditor *document, char *line, int32_t 
     zu_winbox_texteditorgetline(document, &text, nullptr, nullptr, *index);
     (*index)++;
     int size = (int)strnlen(text, ZU_STRSIZE - 1);
+    // Most lines hold no quote, comment, tab or carriage return: the
+    // machine would pass them through unchanged.
+    static constexpr struct tspecial {
+        bool is[256];
+        constexpr tspecial() : is()
+        {
+            for (const char *p = "\"';#/\t\r"; *p != 0; p++)
+                is[(uint8_t)*p] = true;
+        }
+    } special;
+    int plain = 0;
+    while (plain < size && !special.is[(uint8_t)text[plain]])
+        plain++;
+    if (plain == size) {
+        memcpy(line, text, (size_t)size);
+        line[size] = 0;
+        return 0;
+    }
     int32_t p = 0;
     tlinemachine m{machinefull, true, 0, false, 0};
     int n = 0;

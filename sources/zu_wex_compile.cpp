@@ -166,13 +166,12 @@ bool isjumptarget(int opcode, int position)
 }
 
 // Emission step (i): substituted, and known unless it is a jump target.
-bool knownoperand(zu_twex *c, char *text, int opcode, int position)
+// written is the text as it was before substitution.
+bool knownoperand(zu_twex *c, char *text, const char *written, int opcode, int position)
 {
-    tstr copy;
-    zu_str_copy(copy, text);
     if (zu_wex_compilecheckalldefine(c, text)) return true;
     if (isjumptarget(opcode, position)) return true;
-    return zu_wex_compilecheckreference(c, copy, 1) != -1;
+    return zu_wex_compilecheckreference(c, written, 1) != -1;
 }
 
 int plain(zu_twex *c, const char *line, int number, const twexkeyword *entry, int n)
@@ -195,7 +194,7 @@ int callinstruction(zu_twex *c, const char *line, int number, const twexkeyword 
         int code = zu_wex_getfield(field, line, i);
         if (code < 0) break;
         zu_str_copy(written, field);
-        if (!knownoperand(c, field, opcode, i - 1)) {
+        if (!knownoperand(c, field, written, opcode, i - 1)) {
             if (opcode == ZU_WEX_OPCALLCFUNCTION)
                 zu_str_copy(message, "Error: 'callcfunction', function not found.");
             else
@@ -238,7 +237,7 @@ int addinstruction(zu_twex *c, const char *line, int opcode, int count, int numb
         else
             zu_wex_getfield(field, line, i + 1);
         zu_str_copy(written, field);
-        if (!knownoperand(c, field, opcode, i)) {
+        if (!knownoperand(c, field, written, opcode, i)) {
             snprintf(message, sizeof message, "Error: Argument undefined: %.480s", written);
             zu_wex_error(message, line, number);
             result = 0;

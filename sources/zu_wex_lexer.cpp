@@ -71,6 +71,18 @@ constexpr tnamechars namechars;
 
 inline bool isnamechar(char c) { return namechars.is[(uint8_t)c]; }
 
+// The operator characters that make a text an expression, not a name:
+// every operand a line names is scanned for them.
+struct toperatorchars {
+    bool is[256];
+    constexpr toperatorchars() : is()
+    {
+        for (const char *p = "!%&()*+-/<=>[]^{|}~"; *p != 0; p++)
+            is[(uint8_t)*p] = true;
+    }
+};
+constexpr toperatorchars operatorchars;
+
 // A name looked up in several tables: hashed at its first lookup in a table
 // that holds anything, and not again.
 struct tname {
@@ -323,7 +335,7 @@ bool istable(zu_twex *c, const tname &name)
 
 // A global variable by the name, else (when asked) by the class's name +
 // "::" + the name: its kind (above 2 gives 2), or -1.
-int globalkind(zu_twex *c, const tname &nm, bool prefixed)
+int globalkindof(zu_twex *c, const tname &nm, bool prefixed)
 {
     twexcontainer &w = ptr_twexcontainer;
     const char *name = nm.text;
@@ -438,12 +450,21 @@ struct treference {
     char key[ANSWERKEY];
 };
 
+struct tglobal {
+    uint32_t generation;
+    uint8_t keylen;
+    bool prefixed;
+    int8_t kind;
+    char key[ANSWERKEY];
+};
+
 struct tanswers {
     uint32_t generation = 1;
     tstamp stamp{};
     tsubstitution substitution[ANSWERSLOTS]; // full substitutions
     tsubstitution definition[ANSWERSLOTS];   // define substitutions
     treference reference[ANSWERSLOTS];
+    tglobal global[ANSWERSLOTS]; // global variable kinds
 };
 
 tanswers answers;
@@ -488,6 +509,25 @@ template <typename T> void setkey(T &e, uint32_t generation, const char *name, i
     e.generation = generation;
     e.keylen = (uint8_t)n;
     memcpy(e.key, name, (size_t)n);
+}
+
+// globalkindof, kept per name: the type of every expression statement's
+// first symbol asks it, and a class's variables miss the bare lookup
+// before the prefixed one answers.
+int globalkind(zu_twex *c, const tname &nm, bool prefixed)
+{
+    tanswers &a = currentanswers(c);
+    uint32_t slot = 0;
+    int n = answerkey(nm.text, prefixed ? 3 : 2, slot);
+    tglobal &e = a.global[slot];
+    if (n >= 0 && samekey(e, a.generation, nm.text, n) && e.prefixed == prefixed) return e.kind;
+    int k = globalkindof(c, nm, prefixed);
+    if (n >= 0) {
+        setkey(e, a.generation, nm.text, n);
+        e.prefixed = prefixed;
+        e.kind = (int8_t)k;
+    }
+    return k;
 }
 
 // Symbol scanning: the next symbol from p, its start and end; false at the
@@ -754,10 +794,20 @@ int zu_wex_compilecheckdefine(zu_twex *wexclass, char *name)
 int zu_wex_compilecheckalldefine(zu_twex *wexclass, char *name)
 {
     if (name == nullptr) return 0;
-    if (onepart(name)) {
+    // Every operand and keyword comes here: a short name's length, slot and
+    // points are found in one pass (what answerkey and onepart would give).
+    uint32_t h = 2166136261u;
+    int k = 0;
+    bool dot = false;
+    for (; name[k] != 0 && k < ANSWERKEY - 1; k++) {
+        dot = dot || name[k] == '.';
+        h = (h ^ (uint8_t)name[k]) * 16777619u;
+    }
+    bool shortname = name[k] == 0;
+    if (shortname ? !dot || isdigitchar(name[0]) || startscase(name, "string::") : onepart(name)) {
         tanswers &a = currentanswers(wexclass);
-        uint32_t slot = 0;
-        int n = answerkey(name, 0, slot);
+        uint32_t slot = (h ^ (h >> 15)) & (ANSWERSLOTS - 1);
+        int n = shortname ? k : -1;
         tsubstitution &e = a.substitution[slot];
         if (n >= 0 && samekey(e, a.generation, name, n)) {
             if (!e.changed) return 0;
@@ -994,11 +1044,8 @@ int zu_wex_compilecheckreference(zu_twex *wexclass, const char *name, int operan
 {
     if (name == nullptr || name[0] == 0) return 0;
     if (isdigitchar(name[0])) return strchr(name, '.') != nullptr ? 2 : 1;
-    static const char operators[] = "!%&()*+-/<=>[]^{|}~";
-    for (int i = len(name) - 1; i >= 0; i--) {
-        char c = name[i];
-        if (c > 32 && c < 127 && strchr(operators, c) != nullptr) return 0;
-    }
+    for (int i = len(name) - 1; i >= 0; i--)
+        if (operatorchars.is[(uint8_t)name[i]]) return 0;
     tstr base;
     const char *dot = strchr(name, '.');
     copyn(base, name, dot != nullptr ? (int)(dot - name) : len(name));
