@@ -117,7 +117,9 @@ TEST(GameMain, TellsAMissingPackFromOneThatCannotBeRead)
     const std::vector<char> pack = demopack();
     ASSERT_GT(pack.size(), 100u);
     std::string sarr(pack.begin(), pack.end());
-    size_t table = sarr.find("SARR");
+    // The pack's name table comes after the files it holds (the level holds
+    // string tables of its own).
+    size_t table = sarr.rfind("SARR");
     ASSERT_NE(table, std::string::npos);
     struct tcase {
         const char *what;
@@ -132,7 +134,7 @@ TEST(GameMain, TellsAMissingPackFromOneThatCannotBeRead)
         {"damaged name table",
          [&] {
              std::vector<char> b = pack;
-             b[table + 4] = 0x7F; // the table's size now runs past the pack
+             b[table + 7] = 0x7F; // the table's size now runs past the pack
              writepack(b);
          },
          "is not a readable pack"},
