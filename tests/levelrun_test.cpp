@@ -137,6 +137,7 @@ TEST_F(LevelRunTest, AKeyOneFrameLaterChangesTheFramesFromThenOn)
 }
 
 // Keys, a touch and the tilt each steer the hero; the camera follows it.
+// The camera looks along -z with y down, so the screen's right is -x.
 TEST_F(LevelRunTest, KeysTouchesAndTiltSteerTheHero)
 {
     struct tcase {
@@ -145,15 +146,15 @@ TEST_F(LevelRunTest, KeysTouchesAndTiltSteerTheHero)
         int sx, sz; // expected sign of the hero's move along x and z
     } cases[] = {
         {"nothing", [](tharness &) {}, 0, 0},
-        {"right arrow", [](tharness &h) { h.key(0, KEYRIGHT, 1); }, 1, 0},
+        {"right arrow", [](tharness &h) { h.key(0, KEYRIGHT, 1); }, -1, 0},
         {"up arrow", [](tharness &h) { h.key(0, KEYUP, 1); }, 0, -1},
         {"touch left of the centre",
          [](tharness &h) {
              zu_tplatformtouch t = {1, 10, 240};
              h.touch(0, ZU_PLATFORM_TOUCHBEGAN, {t});
          },
-         -1, 0},
-        {"tilted right", [](tharness &h) { h.tilt(0, 0.3f, 0.0f, -0.95f); }, 1, 0},
+         1, 0},
+        {"tilted right", [](tharness &h) { h.tilt(0, 0.3f, 0.0f, -0.95f); }, -1, 0},
     };
     for (const tcase &c : cases) {
         SCOPED_TRACE(c.what);

@@ -138,7 +138,10 @@ class ZuLevelTest : public ::testing::Test {
         memset(&ptr_tkeyboard, 0, sizeof ptr_tkeyboard);
         zu_platform_testclock(1, ORIGIN);
         zu_platform_testtilt(1, 0.0f, 0.0f, -1.0f);
+        // The window with its drawing surface, whose pictures are read back.
+        zu_platform_testsurface(1);
         table = zu_driver_start(nullptr, 0x100000, "zu_tests");
+        zu_platform_testsurface(0);
         zu_driver_setexternplugin(table);
         ASSERT_EQ(zu_velkoran_install(ZU_VELKORAN_EMBEDDEDGAME), 1);
         zu_sys_setdebugmode(0);
@@ -198,7 +201,9 @@ inline tgame rungame(uint32_t seed, const std::vector<tinput> &before)
     char name[] = "brimfold";
     char *argv[] = {name, nullptr};
     testing::internal::CaptureStdout();
+    zu_platform_testsurface(1);
     int status = game_main(1, argv);
+    zu_platform_testsurface(0);
     tgame g = {status, testing::internal::GetCapturedStdout()};
     zu_platform_testtilt(0, 0.0f, 0.0f, 0.0f);
     zu_platform_testclock(0, 0);

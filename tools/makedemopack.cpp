@@ -155,6 +155,7 @@ zu_tworld3d *makeworld(void)
         zu_scn3d_setname(scene, name.c_str());
         cube(scene, name.c_str(), 0, 0, cz, {ROOMHALF, ROOMHALF, ROOMHALF}, {0, 0, 0}, true);
         quad(scene, "floor", 0, FLOORY, cz, ROOMHALF, ROOMHALF, 1, ZU_RENDER_FLAT, floors[k]);
+        quad(scene, "ceiling", 0, -ROOMHALF + 1, cz, ROOMHALF, ROOMHALF, 1, ZU_RENDER_FLAT, {60, 60, 70});
         quad(scene, "wall_left", -ROOMHALF + 1, 0, cz, ROOMHALF, ROOMHALF, 0, ZU_RENDER_FLAT, walls[k]);
         quad(scene, "wall_right", ROOMHALF - 1, 0, cz, ROOMHALF, ROOMHALF, 0, ZU_RENDER_FLAT, walls[k]);
         float back = k == 0 ? cz + ROOMHALF - 1 : cz - ROOMHALF + 1;
@@ -242,7 +243,7 @@ bool makelevel(const char *path, uint8_t *program, int programsize)
         float x, z;
         int heading;
     };
-    const tplace places[] = {{"hero", 0, 100, 0}, {"sentry_a", -120, -20, 2048}, {"sentry_b", 120, -520, 6144}};
+    const tplace places[] = {{"hero", 0, 0, 0}, {"sentry_a", -120, -20, 2048}, {"sentry_b", 120, -520, 6144}};
     for (const tplace &p : places) {
         zu_base_insertactor(base, p.name, 0, p.x, FLOORY, p.z, 0, p.heading, 0);
         zu_actor_setclassname(zu_base_getindexedactor(base, zu_base_getnbactor(base) - 1), "walker");
