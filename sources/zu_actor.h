@@ -232,10 +232,28 @@ struct zu_tbasemessage {
     zu_tlist node;    // payload: this message
 };
 
+// A new message at the head of the queue, its cell from main_tbase's
+// message list; null without a started base, or when an actor that is in
+// range (or never disabled) holds 16 already.
 zu_tbasemessage *zu_actor_pushmessage(zu_tactor *actor, int type, int priority, int id);
 int zu_actor_getnbmessage(zu_tactor *actor);
+// With *id -1 the oldest message, its id written out too; otherwise the
+// oldest with that id, *id untouched. Nothing written when none is found.
 zu_tbasemessage *zu_actor_getnextmessage(zu_tactor *actor, int *type, int *priority, int *id);
+// Payload slots 0 to 15, one 32-bit value each; others read 0 and are not
+// written.
+int zu_actor_readmessageint(zu_tbasemessage *message, int slot);
+float zu_actor_readmessagefloat(zu_tbasemessage *message, int slot);
+uint32_t zu_actor_readmessagelong(zu_tbasemessage *message, int slot);
+void *zu_actor_readmessagevoid(zu_tbasemessage *message, int slot);
+int zu_actor_writemessageint(zu_tbasemessage *message, int slot, int value);
+int zu_actor_writemessagefloat(zu_tbasemessage *message, int slot, float value);
+int zu_actor_writemessagelong(zu_tbasemessage *message, int slot, uint32_t value);
+int zu_actor_writemessagevoid(zu_tbasemessage *message, int slot, void *value);
+// Removes the oldest message (id -1) or the oldest with that id; -1 when
+// there is none.
 int zu_actor_popmessage(zu_tactor *actor, int id);
+// Removes every message whose priority is at least the given one.
 int zu_actor_freemessage(zu_tactor *actor, int priority);
 int zu_actor_clonevar(zu_tactor *actor);
 void *zu_actor_getclonedvar(zu_tactor *actor);
@@ -261,6 +279,33 @@ int zu_actor_getsoundstate(zu_tactor *actor);
 void zu_actor_managesound(zu_tbase *base, zu_tactor *actor);
 
 // ---- Orientation and geometry helpers ----
+
+// Adds to the three angles, unmasked.
+int zu_actor_addang(zu_tactor *actor, int dax, int day, int daz);
+// Turns each angle by step the short way towards its target; an angle
+// within step snaps to the target as given. 1 when all three snapped (and
+// for a null actor).
+int zu_actor_interpolang(zu_tactor *actor, int tx, int ty, int tz, int step);
+// Places the actor at (x, y, z) looking at (tx, ty, tz). No null check.
+int zu_actor_setcameratarget(zu_tactor *actor, float x, float y, float z, float tx, float ty, float tz, int az);
+// Places the actor distance behind and height above (x, y, z), turned by
+// the angles. No null check.
+int zu_actor_setcamerafollow(zu_tactor *actor, float x, float y, float z, int ax, int ay, int az, float height,
+                             float distance);
+// The actor's forward direction.
+int zu_actor_getvector3d(zu_tactor *actor, float *vx, float *vy, float *vz);
+// A local movement (x sideways, z forward) turned by the actor's y angle.
+int zu_actor_transformvector2d(zu_tactor *actor, float *x, float *z);
+// A local vector turned by all three angles.
+int zu_actor_transformvector3d(zu_tactor *actor, float *x, float *y, float *z);
+float zu_actor_getcameradistance(zu_tactor *actor);
+// The vertical difference counts four times.
+float zu_actor_getactordistance2d(zu_tactor *a, zu_tactor *b);
+float zu_actor_getactordistance3d(zu_tactor *a, zu_tactor *b);
+// The angles that would face other from the middle of the actor (ax, ay)
+// and their differences from the actor's angles (dax, day); the actor's x
+// and y angles are masked to 0..8191 on the way.
+int zu_actor_getactorangdelta(zu_tactor *actor, zu_tactor *other, int *ax, int *dax, int *ay, int *day);
 
 // ---- Collision and visibility ----
 

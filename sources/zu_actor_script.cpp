@@ -94,5 +94,38 @@ int zu_actor_ginstall(zu_twex *wexclass)
     ZU_ACTOR_BIND(c, zu_actor_setang);
     ZU_ACTOR_BIND(c, zu_actor_getheadang);
     ZU_ACTOR_BIND(c, zu_actor_setheadang);
+    ZU_ACTOR_BIND(c, zu_actor_addang);
+    ZU_ACTOR_BIND(c, zu_actor_interpolang);
+    ZU_ACTOR_BIND(c, zu_actor_setcameratarget);
+    ZU_ACTOR_BIND(c, zu_actor_setcamerafollow);
+    ZU_ACTOR_BIND(c, zu_actor_getvector3d);
+    ZU_ACTOR_BIND(c, zu_actor_transformvector2d);
+    ZU_ACTOR_BIND(c, zu_actor_transformvector3d);
+    ZU_ACTOR_BIND(c, zu_actor_getcameradistance);
+    ZU_ACTOR_BIND(c, zu_actor_getactordistance2d, .handles = 0b11);
+    ZU_ACTOR_BIND(c, zu_actor_getactordistance3d, .handles = 0b11);
+    ZU_ACTOR_BIND(c, zu_actor_getactorangdelta, .handles = 0b11, .answer = zu_wexanswer_zero);
+    // Messages: a null message reads 0 and takes nothing, without a report.
+    ZU_ACTOR_BIND(c, zu_actor_pushmessage);
+    ZU_ACTOR_BIND(c, zu_actor_getnbmessage);
+    ZU_ACTOR_BIND(c, zu_actor_getnextmessage);
+    ZU_WEX_BIND(c, zu_actor_readmessageint);
+    ZU_WEX_BIND(c, zu_actor_readmessagefloat);
+    ZU_WEX_BINDLONG(c, zu_actor_readmessagelong);
+    ZU_WEX_BIND(c, zu_actor_readmessagevoid);
+    ZU_WEX_BIND(c, zu_actor_writemessageint);
+    ZU_WEX_BIND(c, zu_actor_writemessagefloat);
+    ZU_WEX_BIND(c, zu_actor_writemessagelong);
+    ZU_WEX_BIND(c, zu_actor_writemessagevoid);
+    ZU_ACTOR_BIND(c, zu_actor_popmessage, .fail = -1);
+    ZU_ACTOR_BIND(c, zu_actor_freemessage, .fail = -1);
+    ZU_ACTOR_BIND(c, zu_actor_clonevar);
+    ZU_ACTOR_BIND(c, zu_actor_getclonedvar);
+    ZU_ACTOR_BIND(c, zu_actor_freeclonedvar);
+    // Sounds: play does nothing without a base or an actor.
+    ZU_WEX_BIND(c, zu_actor_playsound);
+    ZU_ACTOR_BIND(c, zu_actor_updatesound);
+    ZU_ACTOR_BIND(c, zu_actor_stopsound, .fail = -1);
+    ZU_ACTOR_BIND(c, zu_actor_getsoundstate);
     return 0;
 }

@@ -225,7 +225,21 @@ void installfile(zu_twex *c)
 void installlife(zu_twex *) {}
 
 // ---- Frame ----
-void installframe(zu_twex *) {}
+void installframe(zu_twex *c)
+{
+    ZU_BASE_BIND(c, zu_base_manage);
+    ZU_BASE_BIND(c, zu_base_startmanage);
+    ZU_BASE_BIND(c, zu_base_endmanage);
+    ZU_BASE_BIND(c, zu_base_startdisplay);
+    ZU_BASE_BIND(c, zu_base_enddisplay);
+    ZU_BASE_BIND(c, zu_base_flush);
+    ZU_BASE_BIND(c, zu_base_forcemanageautomat);
+    ZU_BASE_BIND(c, zu_base_forcedisplay);
+    ZU_BASE_BIND(c, zu_base_ismanaging);
+    // A procedure for scripts: the light lives only until the end of display.
+    ZU_BASE_BIND(c, zu_base_launchimmediatelight, .answer = zu_wexanswer_zero, .kind = ZU_WEX_INT);
+    ZU_BASE_BIND(c, zu_base_getimmediatelightxarray);
+}
 
 } // namespace
 
