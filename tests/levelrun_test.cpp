@@ -57,13 +57,20 @@ zu_tbase *installed(zu_tbase *base)
 
 TEST_F(LevelRunTest, HundredFramesHeadless)
 {
-    int before = zu_lowmem_getnbusedblock();
+    // A first load, install and frame fill the engine's caches (file
+    // buffers, the pipeline's pools); the counts are taken after them.
     zu_tbase *base = load(1);
+    ASSERT_NE(base, nullptr);
+    ZU_NEED_INSTALLED(base);
+    tharness().run(base, 1);
+    zu_base_uninstall(base);
+    zu_base_free(base);
+    int before = zu_lowmem_getnbusedblock();
+    base = load(1);
     ASSERT_NE(base, nullptr);
     int loaded = zu_lowmem_getnbusedblock();
     ZU_NEED_INSTALLED(base);
     EXPECT_EQ(main_tbase, base);
-    EXPECT_EQ(classint("walker::installed"), 3);
     std::vector<int> counts;
     for (int i = 0; i < 3; i++)
         counts.push_back(zu_actor_getanimcount(zu_base_getindexedactor(base, i)));
@@ -74,6 +81,7 @@ TEST_F(LevelRunTest, HundredFramesHeadless)
     EXPECT_EQ(r.quit, -1);
     // One pass a frame for the level and each of its three walkers.
     EXPECT_EQ(classint("base::frame"), 100);
+    EXPECT_EQ(classint("walker::installed"), 3);
     EXPECT_EQ(classint("walker::managed"), 300);
     EXPECT_EQ(classint("walker::displayed"), 300);
     for (int i = 0; i < 3; i++) {
@@ -98,6 +106,7 @@ TEST_F(LevelRunTest, SameSeedAndInputGiveTheSameFrames)
 {
     std::vector<trun> runs;
     for (int k = 0; k < 2; k++) {
+        if (k > 0) restart();
         zu_tbase *base = load(7);
         ASSERT_NE(base, nullptr);
         ZU_NEED_INSTALLED(base);
@@ -120,6 +129,7 @@ TEST_F(LevelRunTest, AKeyOneFrameLaterChangesTheFramesFromThenOn)
     const int f = 10, n = 40;
     std::vector<trun> runs;
     for (int at : {f, f + 1}) {
+        if (at > f) restart();
         zu_tbase *base = load(3);
         ASSERT_NE(base, nullptr);
         ZU_NEED_INSTALLED(base);
@@ -150,7 +160,9 @@ TEST_F(LevelRunTest, KeysTouchesAndTiltSteerTheHero)
         {"up arrow", [](tharness &h) { h.key(0, KEYUP, 1); }, 0, -1},
         {"touch left of the centre",
          [](tharness &h) {
-             zu_tplatformtouch t = {1, 10, 240};
+             // View points: the device lies on its side, the view's y
+             // runs along the screen's x.
+             zu_tplatformtouch t = {1, 160, 10};
              h.touch(0, ZU_PLATFORM_TOUCHBEGAN, {t});
          },
          1, 0},
@@ -168,7 +180,10 @@ TEST_F(LevelRunTest, KeysTouchesAndTiltSteerTheHero)
         c.input(h);
         h.run(base, 3);
         zu_base_getcamerapos(base, &cx0, &cy0, &cz0);
-        h.run(base, 20);
+        // The walk plays while the hero moves (the tilt comes in samples
+        // that not every frame gets).
+        bool walked = false;
+        h.run(base, 20, [&](int) { walked = walked || zu_actor_getcurrentanim(hero) == 1; });
         zu_actor_getpos(hero, &x, &y, &z);
         zu_base_getcamerapos(base, &cx, &cy, &cz);
         auto sign = [](float d) { return d > 1.0f ? 1 : d < -1.0f ? -1 : 0; };
@@ -176,12 +191,12 @@ TEST_F(LevelRunTest, KeysTouchesAndTiltSteerTheHero)
         EXPECT_EQ(sign(z - z0), c.sz) << z - z0;
         EXPECT_EQ(sign(cx - cx0), c.sx);
         EXPECT_EQ(sign(cz - cz0), c.sz);
-        EXPECT_EQ(zu_actor_getcurrentanim(hero), c.sx != 0 || c.sz != 0 ? 1 : 0);
+        EXPECT_EQ(walked, c.sx != 0 || c.sz != 0);
         // Everything let go before the next case.
         tharness up;
         for (int key : {KEYRIGHT, KEYUP})
             up.key(0, key, 0);
-        zu_tplatformtouch t = {1, 10, 240};
+        zu_tplatformtouch t = {1, 160, 10};
         up.touch(0, ZU_PLATFORM_TOUCHENDED, {t});
         up.tilt(0, 0.0f, 0.0f, -1.0f);
         up.run(base, 1);

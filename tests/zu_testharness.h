@@ -10,9 +10,11 @@
 #include "zu_base.h"
 #include "zu_driver.h"
 #include "zu_dsp.h"
+#include "zu_eng3d.h"
 #include "zu_filevirtual.h"
 #include "zu_joystick.h"
 #include "zu_keyboard.h"
+#include "zu_profile.h"
 #include "zu_stringarray.h"
 #include "zu_sys.h"
 #include "zu_velkoran.h"
@@ -145,16 +147,28 @@ class ZuLevelTest : public ::testing::Test {
         zu_driver_setexternplugin(table);
         ASSERT_EQ(zu_velkoran_install(ZU_VELKORAN_EMBEDDEDGAME), 1);
         zu_sys_setdebugmode(0);
+        // As the demo's start-up script does: the software back end draws,
+        // the profiler's panel stays off.
+        zu_profile_disable();
+        zu_eng3d_install(0, 2000);
         pack = zu_filevirtual_insert(ZU_TEST_BUILD_DIR "/velkoranzu_iphone.dsk", 0);
         ASSERT_NE(pack, nullptr);
     }
     void TearDown() override
     {
         if (pack != nullptr) zu_filevirtual_delete(pack);
+        if (ptr_teng3d.installed) zu_eng3d_uninstall();
         zu_velkoran_uninstall();
         zu_driver_stop(table);
         zu_platform_testtilt(0, 0.0f, 0.0f, 0.0f);
         zu_platform_testclock(0, 0);
+    }
+    // The device and the engine started anew, so that a run starts from the
+    // clock's origin and the frame timer's first value like the first.
+    void restart()
+    {
+        TearDown();
+        SetUp();
     }
     // The demo level read from the pack, with the random generator seeded
     // as the harness says.
