@@ -70,7 +70,15 @@ zu_tbase *zu_base_new(void)
 void zu_base_free(zu_tbase *base)
 {
     if (base == nullptr) return;
-    assertedit(base);
+    // Freeing a playing level is reported once; it is uninstalled first, so
+    // that the renderer, the script classes and main_tbase let go of it
+    // and the list frees below find an edit-state base.
+    if ((base->flags & ZU_BASE_FLAGINSTALLED) != 0) {
+        assertedit(base);
+        // Gone now, not after the frame: nothing may be left to carry out.
+        base->flags &= ~ZU_BASE_FLAGMANAGING;
+        zu_base_uninstall(base);
+    }
     if (base->wxz) zu_mem_dealloc(base->wxz.get());
     base->wxz.address = 0;
     base->wxzsize = 0;

@@ -222,7 +222,18 @@ void installfile(zu_twex *c)
 }
 
 // ---- Life cycle and script classes ----
-void installlife(zu_twex *) {}
+
+// A null base is no installed one: asking is no error.
+void installlife(zu_twex *c)
+{
+    ZU_BASE_BIND(c, zu_base_install);
+    ZU_BASE_BIND(c, zu_base_uninstall);
+    ZU_BASE_BIND(c, zu_base_restart);
+    ZU_WEX_BIND(c, zu_base_isinstalled);
+    ZU_BASE_BIND(c, zu_base_loadsequence);
+    ZU_BASE_BIND(c, zu_base_savesequence);
+    ZU_BASE_BIND(c, zu_base_generategeom);
+}
 
 // ---- Frame ----
 void installframe(zu_twex *c)

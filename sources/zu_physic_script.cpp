@@ -7,5 +7,8 @@
 int zu_physic_ginstall(zu_twex *c)
 {
     ZU_WEX_BIND(c, zu_physic_ginstall);
+    ZU_WEX_BIND(c, zu_physic_install);
+    ZU_WEX_BIND(c, zu_physic_uninstall);
+    ZU_WEX_BIND(c, zu_physic_free);
     return 0;
 }

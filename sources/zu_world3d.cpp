@@ -356,8 +356,9 @@ void zu_world3d_installskinscn3d(zu_tworld3d *world, zu_tscn3d *scene)
     auto *cell = static_cast<zu_taddr *>(zu_xarray_insertcellfirst(list));
     if (cell != nullptr) *cell = zu_addr32(scene);
     // Its bitmaps and renderer handles are the world's: uninstalling it
-    // must never unload them.
-    zu_scn3d_setflag(scene, sceneflags(world));
+    // must never unload them. The flags its owner gave it stay (a level's
+    // skins carry their own placement and geometry flags).
+    zu_scn3d_setflag(scene, zu_scn3d_getflag(scene) | sceneflags(world));
     zu_scn3d_install(scene);
 }
 
