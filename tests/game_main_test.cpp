@@ -66,7 +66,9 @@ TEST(GameMain, RunsTheDemoScriptAndTakesEverythingDown)
     EXPECT_TRUE(has(run.output, "Velkoran Zu 3d game engine"));
     EXPECT_TRUE(has(run.output, "Starting Brimfold..."));
     EXPECT_TRUE(has(run.output, "Brimfold demo: hello from init.wxc")) << run.output;
-    EXPECT_TRUE(has(run.output, "Brimfold demo: frames drawn:180")) << run.output;
+    EXPECT_TRUE(has(run.output, "Brimfold demo: the level is installed")) << run.output;
+    EXPECT_TRUE(has(run.output, "Brimfold demo: frames played:240")) << run.output;
+    EXPECT_TRUE(has(run.output, "Brimfold demo: quit value:1")) << run.output;
     // The game runs in debug mode 0: the stop lists nothing.
     EXPECT_FALSE(has(run.output, "Dumping blocks...")) << run.output;
 }

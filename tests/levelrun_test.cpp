@@ -41,19 +41,9 @@ TEST_F(LevelRunTest, ToolMadeLevelHoldsWhatThePackMakerPutIn)
     zu_base_free(base);
 }
 
-// The level installed by the life cycle; skipped while the life cycle is
-// still a stand-in that installs nothing.
-zu_tbase *installed(zu_tbase *base)
-{
-    zu_base_install(base);
-    return zu_base_isinstalled(base) ? base : nullptr;
-}
-
 #define ZU_NEED_INSTALLED(base)                                                                                        \
-    if (installed(base) == nullptr) {                                                                                  \
-        zu_base_free(base);                                                                                            \
-        GTEST_SKIP() << "levels do not install yet";                                                                  \
-    }
+    zu_base_install(base);                                                                                             \
+    ASSERT_TRUE(zu_base_isinstalled(base));
 
 TEST_F(LevelRunTest, HundredFramesHeadless)
 {
@@ -202,6 +192,58 @@ TEST_F(LevelRunTest, KeysTouchesAndTiltSteerTheHero)
         up.run(base, 1);
         zu_base_uninstall(base);
         zu_base_free(base);
+    }
+}
+
+// The sentry in the far room hums while the camera is near it: its sound
+// waits out of range, plays when the hero walks up to it and waits again
+// when the hero walks back.
+TEST_F(LevelRunTest, AFarSentryHumsOnlyWhileTheCameraIsNear)
+{
+    zu_tbase *base = load(1);
+    ASSERT_NE(base, nullptr);
+    ZU_NEED_INSTALLED(base);
+    zu_tactor *sentry = zu_base_getnamedactor(base, "sentry_b");
+    tharness h;
+    h.run(base, 2);
+    EXPECT_EQ(zu_actor_getsoundstate(sentry), 1);
+    h.key(2, KEYUP, 1);
+    h.run(base, 200);
+    EXPECT_EQ(zu_actor_getsoundstate(sentry), 2);
+    tharness back;
+    back.key(0, KEYUP, 0);
+    back.key(0, KEYDOWN, 1);
+    back.run(base, 200);
+    EXPECT_EQ(zu_actor_getsoundstate(sentry), 1);
+    back.inputs.clear();
+    back.key(0, KEYDOWN, 0);
+    back.run(base, 1);
+    zu_base_uninstall(base);
+    zu_base_free(base);
+}
+
+// The game's main function plays the demo to its quit value: 240 frames,
+// or escape (pressed at the first turn of the event loop, it reaches the
+// second frame's manage); the keys move the hero it reports at the end.
+TEST(LevelGameMain, KeysMoveTheHeroAndTheQuitValueEndsTheGame)
+{
+    struct tcase {
+        const char *what;
+        std::vector<tinput> keys;
+        const char *frames, *quit, *herox;
+    } cases[] = {
+        {"no key", {}, "frames played:240", "quit value:1", "hero x:0.00000"},
+        {"left arrow held", {{tinput::KEY, 0, KEYLEFT, 1, {}, {}}}, "frames played:240", "quit value:1",
+         "hero x:170.00000"},
+        {"escape", {{tinput::KEY, 0, KEYESCAPE, 1, {}, {}}}, "frames played:2\n", "quit value:2", "hero x:0.00000"},
+    };
+    for (const tcase &c : cases) {
+        SCOPED_TRACE(c.what);
+        tgame g = rungame(1, c.keys);
+        EXPECT_EQ(g.status, 0) << g.output;
+        EXPECT_NE(g.output.find(c.frames), std::string::npos) << g.output;
+        EXPECT_NE(g.output.find(c.quit), std::string::npos) << g.output;
+        EXPECT_NE(g.output.find(c.herox), std::string::npos) << g.output;
     }
 }
 

@@ -15,6 +15,7 @@
 #include "zu_joystick.h"
 #include "zu_keyboard.h"
 #include "zu_profile.h"
+#include "zu_sound.h"
 #include "zu_stringarray.h"
 #include "zu_sys.h"
 #include "zu_velkoran.h"
@@ -148,15 +149,17 @@ class ZuLevelTest : public ::testing::Test {
         ASSERT_EQ(zu_velkoran_install(ZU_VELKORAN_EMBEDDEDGAME), 1);
         zu_sys_setdebugmode(0);
         // As the demo's start-up script does: the software back end draws,
-        // the profiler's panel stays off.
+        // the profiler's panel stays off, sounds play.
         zu_profile_disable();
         zu_eng3d_install(0, 2000);
+        zu_sound_init();
         pack = zu_filevirtual_insert(ZU_TEST_BUILD_DIR "/velkoranzu_iphone.dsk", 0);
         ASSERT_NE(pack, nullptr);
     }
     void TearDown() override
     {
         if (pack != nullptr) zu_filevirtual_delete(pack);
+        zu_sound_reset();
         if (ptr_teng3d.installed) zu_eng3d_uninstall();
         zu_velkoran_uninstall();
         zu_driver_stop(table);
@@ -187,14 +190,27 @@ inline int32_t classint(const char *name)
 }
 
 // The game's main function on the demo pack copied into a scratch folder,
-// on the manual clock with the inputs injected before it starts; the
-// status and what it printed.
+// on the manual clock with the inputs injected at the first turn of its
+// event loop; the status and what it printed.
 struct tgame {
     int status;
     std::string output;
 };
 
-inline tgame rungame(uint32_t seed, const std::vector<tinput> &before)
+// The inputs a game run injects once its event loop turns: the device
+// and its window are made inside the game's main function.
+inline std::vector<tinput> gameinputs;
+inline void gameturn(int)
+{
+    if (gameinputs.empty()) return;
+    tharness h;
+    h.inputs.swap(gameinputs);
+    for (tinput &i : h.inputs)
+        i.frame = 0;
+    h.inject(0);
+}
+
+inline tgame rungame(uint32_t seed, const std::vector<tinput> &inputs)
 {
     std::string folder = zu_test_tempfile("");
     std::filesystem::create_directories(folder);
@@ -206,12 +222,9 @@ inline tgame rungame(uint32_t seed, const std::vector<tinput> &before)
     memset(&ptr_tkeyboard, 0, sizeof ptr_tkeyboard);
     zu_platform_testclock(1, ORIGIN);
     zu_platform_testtilt(1, 0.0f, 0.0f, -1.0f);
-    tharness h;
-    h.inputs = before;
-    for (tinput &i : h.inputs)
-        i.frame = 0;
-    h.inject(0);
     zu_sys_initrandom((int)seed);
+    gameinputs = inputs;
+    zu_platform_testturnhook(gameturn);
     char name[] = "brimfold";
     char *argv[] = {name, nullptr};
     testing::internal::CaptureStdout();
@@ -219,6 +232,8 @@ inline tgame rungame(uint32_t seed, const std::vector<tinput> &before)
     int status = game_main(1, argv);
     zu_platform_testsurface(0);
     tgame g = {status, testing::internal::GetCapturedStdout()};
+    zu_platform_testturnhook(nullptr);
+    gameinputs.clear();
     zu_platform_testtilt(0, 0.0f, 0.0f, 0.0f);
     zu_platform_testclock(0, 0);
     std::filesystem::current_path(previous);

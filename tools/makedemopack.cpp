@@ -7,7 +7,8 @@
 // skin and two animations, actors, a light, an event box) holding the
 // level's program compiled from the classes in LEVELCLASSES, and its sound
 // "hum.snd"; writes the pack "velkoranzu_iphone.dsk" holding the three, and
-// a header with the start-up script's checksum. A compile error fails the
+// a header with the start-up script's checksum. A game folder without the
+// level's classes makes a pack of the start-up script alone. A compile error fails the
 // build with the compiler's lines.
 #include "zu_tool.h"
 
@@ -334,8 +335,12 @@ int makedemopack(int argc, char **argv)
 
     // The level's classes, each compiled from its source, are one class
     // file (WEXX chunks one after another) kept packed in the level.
+    // A game folder without them (a start-up script alone) makes a pack of
+    // the start-up script alone.
     std::vector<uint8_t> classes;
+    bool withlevel = std::filesystem::exists(std::filesystem::path(argv[3]) / LEVELCLASSES[0]);
     for (const char *source : LEVELCLASSES) {
+        if (!withlevel) break;
         zu_file_setcurrentdirectory(argv[3]);
         zu_wextools_includewex(source);
         zu_file_setcurrentdirectory(scratch.c_str());
@@ -359,18 +364,21 @@ int makedemopack(int argc, char **argv)
     zu_winbox_uninstall();
 
     int size = 0;
-    bool made = writeall("level.wxx", classes) && zu_wextools_packwxz("level.wxz", "level.wxx") == 0;
-    uint8_t *program = made ? readall("level.wxz", &size) : nullptr;
-    zu_file_kill("level.wxx");
-    zu_file_kill("level.wxz");
-    made = program != nullptr && makelevel(LEVELFILE, program, size) && makesound(SOUNDFILE);
+    bool made = true;
+    if (withlevel) {
+        made = writeall("level.wxx", classes) && zu_wextools_packwxz("level.wxz", "level.wxx") == 0;
+        uint8_t *program = made ? readall("level.wxz", &size) : nullptr;
+        zu_file_kill("level.wxx");
+        zu_file_kill("level.wxz");
+        made = program != nullptr && makelevel(LEVELFILE, program, size) && makesound(SOUNDFILE);
+    }
 
     int added = -1;
     if (made) {
         zu_filevirtual_createopen(packpath.c_str());
         added = zu_filevirtual_createaddfile(scrambled, "init.wxc");
-        if (added >= 0) added = zu_filevirtual_createaddfile(LEVELFILE, LEVELFILE);
-        if (added >= 0) added = zu_filevirtual_createaddfile(SOUNDFILE, SOUNDFILE);
+        if (added >= 0 && withlevel) added = zu_filevirtual_createaddfile(LEVELFILE, LEVELFILE);
+        if (added >= 0 && withlevel) added = zu_filevirtual_createaddfile(SOUNDFILE, SOUNDFILE);
         zu_filevirtual_createclose();
     }
     zu_file_kill(scrambled);
