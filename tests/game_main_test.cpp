@@ -66,7 +66,9 @@ TEST(GameMain, RunsTheDemoScriptAndTakesEverythingDown)
     EXPECT_TRUE(has(run.output, "Velkoran Zu 3d game engine"));
     EXPECT_TRUE(has(run.output, "Starting Brimfold..."));
     EXPECT_TRUE(has(run.output, "Brimfold demo: hello from init.wxc")) << run.output;
-    EXPECT_TRUE(has(run.output, "Brimfold demo: frames drawn:180")) << run.output;
+    EXPECT_TRUE(has(run.output, "Brimfold demo: the level is installed")) << run.output;
+    EXPECT_TRUE(has(run.output, "Brimfold demo: frames played:240")) << run.output;
+    EXPECT_TRUE(has(run.output, "Brimfold demo: quit value:1")) << run.output;
     // The game runs in debug mode 0: the stop lists nothing.
     EXPECT_FALSE(has(run.output, "Dumping blocks...")) << run.output;
 }
@@ -117,7 +119,9 @@ TEST(GameMain, TellsAMissingPackFromOneThatCannotBeRead)
     const std::vector<char> pack = demopack();
     ASSERT_GT(pack.size(), 100u);
     std::string sarr(pack.begin(), pack.end());
-    size_t table = sarr.find("SARR");
+    // The pack's name table comes after the files it holds (the level holds
+    // string tables of its own).
+    size_t table = sarr.rfind("SARR");
     ASSERT_NE(table, std::string::npos);
     struct tcase {
         const char *what;
@@ -132,7 +136,7 @@ TEST(GameMain, TellsAMissingPackFromOneThatCannotBeRead)
         {"damaged name table",
          [&] {
              std::vector<char> b = pack;
-             b[table + 4] = 0x7F; // the table's size now runs past the pack
+             b[table + 7] = 0x7F; // the table's size now runs past the pack
              writepack(b);
          },
          "is not a readable pack"},

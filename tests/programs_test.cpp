@@ -392,7 +392,7 @@ TEST(Programs, AnswerWithHonestStatusesAndOneClearLine)
          },
          0, "err", "Velkoran Zu: no window could open",
          [](const fs::path &, const trun &r) {
-             EXPECT_NE(r.out.find("Brimfold demo: frames drawn:180"), std::string::npos) << r.out;
+             EXPECT_NE(r.out.find("Brimfold demo: frames played:240"), std::string::npos) << r.out;
          }},
     };
     std::vector<std::string> pending;

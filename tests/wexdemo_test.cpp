@@ -1,15 +1,16 @@
 // The demo game compiled from its Wex sources: the pack's init.wxc matches
-// its checksum, loads with the loader's key, prints its lines, presents a
-// frame per turn with its boxes drawn, and main returns 1. The pack maker
+// its checksum and loads with the loader's key, and its level's program
+// holds the level's classes with the labels the frame runs. The pack maker
 // fails the build with the compiler's lines when a source does not compile.
 #include "zu_test.h"
 
 #include "game_settings.h"
+#include "zu_base.h"
 #include "zu_dsp.h"
 #include "zu_file.h"
+#include "zu_filememory.h"
 #include "zu_filevirtual.h"
 #include "zu_mem.h"
-#include "zu_screen.h"
 #include "zu_wex.h"
 #include "zu_wextools.h"
 
@@ -23,37 +24,20 @@ namespace {
 
 const std::string builddir = ZU_TEST_BUILD_DIR;
 
-// The screen the script draws on, and what each flush showed.
-constexpr int W = 320, H = 480;
-std::vector<uint16_t> screen;
-int nbflush = 0;
-uint16_t lastbox = 0; // the first box's top-left pixel when the last frame was shown
-
-int32_t countflush(void)
-{
-    nbflush++;
-    lastbox = screen[(size_t)(100 + 179 / 2) * W + 60 + 179];
-    return 0;
-}
-
 class WexDemoTest : public ZuDriverTest {
   protected:
-    tscreen saved{};
+    zu_tfilevirtual *pack = nullptr;
     void SetUp() override
     {
         ZuDriverTest::SetUp();
         zu_filevirtual_install();
         zu_wex_install();
         zu_wextools_install();
-        screen.assign((size_t)W * H, 0);
-        saved = ptr_tscreen;
-        ptr_tscreen.current.sizex = W;
-        ptr_tscreen.current.sizey = H;
-        ptr_tscreen.buffer = screen.data();
+        pack = zu_filevirtual_insert((builddir + "/velkoranzu_iphone.dsk").c_str(), 0);
     }
     void TearDown() override
     {
-        ptr_tscreen = saved;
+        if (pack != nullptr) zu_filevirtual_delete(pack);
         zu_wextools_uninstall();
         zu_wex_freeall();
         zu_filevirtual_uninstall();
@@ -61,9 +45,8 @@ class WexDemoTest : public ZuDriverTest {
     }
 };
 
-TEST_F(WexDemoTest, CompiledDemoRunsFromThePack)
+TEST_F(WexDemoTest, StartUpScriptMatchesItsChecksumAndLoads)
 {
-    zu_tfilevirtual *pack = zu_filevirtual_insert((builddir + "/velkoranzu_iphone.dsk").c_str(), 0);
     ASSERT_NE(pack, nullptr);
     int size = zu_file_getsize("init.wxc");
     ASSERT_GT(size, 0);
@@ -73,43 +56,83 @@ TEST_F(WexDemoTest, CompiledDemoRunsFromThePack)
     ASSERT_EQ(zu_file_read(file, bytes.data(), size), size);
     zu_file_close(file);
     EXPECT_EQ(zu_dsp_getcrc(bytes.data(), size), BRIMFOLD_DEMOINITCRC);
-
     zu_twex *game = zu_wextools_loadwex("init.wxc");
-    zu_filevirtual_delete(pack);
     ASSERT_NE(game, nullptr);
-    zu_wex_registerintfunction(game, "zu_screen_flush", countflush);
-    nbflush = 0;
-    EXPECT_EQ(zu_wex_execute(game, zu_wex_getlabeladress(game, "main"), 0, 0.0f, nullptr), 0);
-    EXPECT_EQ(zu_wex_getvariabledresult(), 1);
-    EXPECT_EQ(nbflush, 180);
-    EXPECT_EQ(lastbox >> 11, 240 >> 3); // the warm box, red 240
-    std::vector<std::string> lines = zu_test_consollines(2);
-    EXPECT_EQ(lines[0], "Brimfold demo: hello from init.wxc");
-    EXPECT_EQ(lines[1], "Brimfold demo: frames drawn:180");
+    EXPECT_STREQ(zu_wex_getclassname(game), "brimfold");
+    EXPECT_GE(zu_wex_getlabeladress(game, "main"), 0);
     zu_wex_freelink(game);
 }
 
+// The level's program is a packed class file of the level's classes, one
+// link group, each with the labels the life cycle and the frame look up.
+TEST_F(WexDemoTest, LevelProgramHoldsTheLevelsClasses)
+{
+    ASSERT_NE(pack, nullptr);
+    zu_tbase *base = zu_base_load("demo.wld");
+    ASSERT_NE(base, nullptr);
+    int size = 0;
+    uint8_t *bytes = nullptr;
+    zu_base_getwxz(base, &size, &bytes);
+    ASSERT_GT(size, 0);
+    zu_filememory_directinstall("base.wxz", bytes, size);
+    zu_twex *program = zu_wex_load("base.wxz");
+    zu_filememory_uninstall("base.wxz");
+    zu_base_free(base);
+    ASSERT_NE(program, nullptr);
+    ASSERT_EQ(zu_wex_getnblink(program), 2);
+    const struct {
+        const char *name;
+        std::vector<const char *> labels;
+    } classes[] = {{"base", {"install", "manage", "display3d", "display2d", "uninstall"}},
+                   {"walker", {"install", "manage", "display3d"}}};
+    for (int i = 0; i < 2; i++) {
+        zu_twex *c = zu_wex_getlink(program, i);
+        EXPECT_STREQ(zu_wex_getclassname(c), classes[i].name);
+        for (const char *label : classes[i].labels)
+            EXPECT_GE(zu_wex_getlabeladress(c, label), 0) << classes[i].name << "::" << label;
+    }
+    zu_wex_freelink(program);
+}
+
+// A source that does not compile, the start-up script's or a level class's,
+// fails the pack with the compiler's lines and leaves no header behind.
 TEST(WexDemoPack, CompileErrorFailsWithTheCompilersLines)
 {
     namespace fs = std::filesystem;
-    fs::path folder = fs::temp_directory_path() / ("zu_demopack_" + std::to_string(getpid()));
-    fs::create_directories(folder);
-    std::ofstream(folder / "init.wex") << "include \"more.wex\"\nmain:\nend 1\n";
-    std::ofstream(folder / "more.wex") << "while 1, ==, 1\n";
-    std::string command = builddir + "/makedemopack " + (folder / "pack.dsk").string() + " " +
-                          (folder / "settings.h").string() + " " + folder.string() + " 2>&1";
-    FILE *p = popen(command.c_str(), "r");
-    ASSERT_NE(p, nullptr);
-    std::string output;
-    char buffer[256];
-    while (fgets(buffer, sizeof buffer, p) != nullptr)
-        output += buffer;
-    int status = pclose(p);
-    EXPECT_NE(status, 0);
-    EXPECT_NE(output.find("Error: 'while' used without 'wend'"), std::string::npos) << output;
-    EXPECT_NE(output.find("did not compile"), std::string::npos) << output;
-    EXPECT_FALSE(fs::exists(folder / "settings.h"));
-    fs::remove_all(folder);
+    struct tcase {
+        const char *what;
+        std::vector<std::pair<const char *, const char *>> files;
+        const char *failed;
+    } cases[] = {
+        {"start-up script",
+         {{"init.wex", "include \"more.wex\"\nmain:\nend 1\n"}, {"more.wex", "while 1, ==, 1\n"}},
+         "init.wex did not compile"},
+        {"level class",
+         {{"init.wex", "main:\nend 1\n"}, {"base.wex", "class base\nmanage:\nwhile 1, ==, 1\nend 0\n"}},
+         "base.wex did not compile"},
+    };
+    for (const tcase &c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::path folder = fs::temp_directory_path() / ("zu_demopack_" + std::to_string(getpid()));
+        fs::create_directories(folder);
+        for (const auto &f : c.files)
+            std::ofstream(folder / f.first) << f.second;
+        std::string command = builddir + "/makedemopack " + (folder / "pack.dsk").string() + " " +
+                              (folder / "settings.h").string() + " " + folder.string() + " 2>&1";
+        FILE *p = popen(command.c_str(), "r");
+        ASSERT_NE(p, nullptr);
+        std::string output;
+        char buffer[256];
+        while (fgets(buffer, sizeof buffer, p) != nullptr)
+            output += buffer;
+        int status = pclose(p);
+        EXPECT_NE(status, 0);
+        EXPECT_NE(output.find("Error: 'while' used without 'wend'"), std::string::npos) << output;
+        EXPECT_NE(output.find(c.failed), std::string::npos) << output;
+        EXPECT_FALSE(fs::exists(folder / "settings.h"));
+        EXPECT_FALSE(fs::exists(folder / "pack.dsk"));
+        fs::remove_all(folder);
+    }
 }
 
 } // namespace

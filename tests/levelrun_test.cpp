@@ -1,0 +1,250 @@
+// The demo level as the build makes it (tools/makedemopack.cpp), played
+// through the level harness: what it holds, a hundred frames headless,
+// the same frames from the same seed and input, a key that changes the
+// frames from the one after it on, and the game's main function steered by
+// keys.
+#include "zu_testharness.h"
+
+#include "zu_actor.h"
+#include "zu_file.h"
+#include "zu_light.h"
+#include "zu_lowmem.h"
+#include "zu_model.h"
+#include "zu_skin.h"
+#include "zu_world3d.h"
+#include "zu_xarray.h"
+
+namespace {
+
+using namespace zu_testharness;
+
+class LevelRunTest : public ZuLevelTest {};
+
+TEST_F(LevelRunTest, ToolMadeLevelHoldsWhatThePackMakerPutIn)
+{
+    zu_tbase *base = load(1);
+    ASSERT_NE(base, nullptr);
+    EXPECT_EQ(zu_world3d_getnbsector(zu_base_getworld3d(base)), 2);
+    ASSERT_EQ(zu_base_getnbmodel(base), 1);
+    EXPECT_EQ(zu_skin_getnbanim(zu_model_getskin(zu_base_getindexedmodel(base, 0))), 2);
+    ASSERT_EQ(zu_base_getnbactor(base), 3);
+    for (int i = 0; i < 3; i++)
+        EXPECT_STREQ(zu_actor_getclassname(zu_base_getindexedactor(base, i)), "walker");
+    EXPECT_NE(zu_base_getnamedactor(base, "hero"), nullptr);
+    EXPECT_EQ(zu_base_getnblight(base), 1);
+    EXPECT_EQ(zu_base_getnbeventbox(base), 1);
+    int size = 0;
+    uint8_t *program = nullptr;
+    zu_base_getwxz(base, &size, &program);
+    EXPECT_GT(size, 0);
+    EXPECT_GT(zu_file_getsize("hum.snd"), 0);
+    zu_base_free(base);
+}
+
+#define ZU_NEED_INSTALLED(base)                                                                                        \
+    zu_base_install(base);                                                                                             \
+    ASSERT_TRUE(zu_base_isinstalled(base));
+
+TEST_F(LevelRunTest, HundredFramesHeadless)
+{
+    // A first load, install and frame fill the engine's caches (file
+    // buffers, the pipeline's pools); the counts are taken after them.
+    zu_tbase *base = load(1);
+    ASSERT_NE(base, nullptr);
+    ZU_NEED_INSTALLED(base);
+    tharness().run(base, 1);
+    zu_base_uninstall(base);
+    zu_base_free(base);
+    int before = zu_lowmem_getnbusedblock();
+    base = load(1);
+    ASSERT_NE(base, nullptr);
+    int loaded = zu_lowmem_getnbusedblock();
+    ZU_NEED_INSTALLED(base);
+    EXPECT_EQ(main_tbase, base);
+    std::vector<int> counts;
+    for (int i = 0; i < 3; i++)
+        counts.push_back(zu_actor_getanimcount(zu_base_getindexedactor(base, i)));
+
+    tharness h;
+    trun r = h.run(base, 100);
+    EXPECT_EQ(r.frames, 100);
+    EXPECT_EQ(r.quit, -1);
+    // One pass a frame for the level and each of its three walkers.
+    EXPECT_EQ(classint("base::frame"), 100);
+    EXPECT_EQ(classint("walker::installed"), 3);
+    EXPECT_EQ(classint("walker::managed"), 300);
+    EXPECT_EQ(classint("walker::displayed"), 300);
+    for (int i = 0; i < 3; i++) {
+        zu_tactor *a = zu_base_getindexedactor(base, i);
+        EXPECT_NE(zu_actor_getanimcount(a), counts[(size_t)i]) << zu_actor_getname(a);
+        EXPECT_EQ(zu_actor_getcurrentanim(a), 0) << zu_actor_getname(a);
+    }
+    // The lamp came into every frame as an immediate light and went with it.
+    for (int f = 0; f < r.frames; f++) {
+        EXPECT_EQ(r.immediate[(size_t)f], 0) << f;
+        EXPECT_FALSE(r.blank[(size_t)f]) << f;
+    }
+
+    zu_base_uninstall(base);
+    EXPECT_EQ(main_tbase, nullptr);
+    EXPECT_EQ(zu_lowmem_getnbusedblock(), loaded);
+    zu_base_free(base);
+    EXPECT_EQ(zu_lowmem_getnbusedblock(), before);
+}
+
+TEST_F(LevelRunTest, SameSeedAndInputGiveTheSameFrames)
+{
+    std::vector<trun> runs;
+    for (int k = 0; k < 2; k++) {
+        if (k > 0) restart();
+        zu_tbase *base = load(7);
+        ASSERT_NE(base, nullptr);
+        ZU_NEED_INSTALLED(base);
+        tharness h;
+        h.key(5, KEYRIGHT, 1);
+        h.key(30, KEYRIGHT, 0);
+        runs.push_back(h.run(base, 60));
+        zu_base_uninstall(base);
+        zu_base_free(base);
+    }
+    EXPECT_EQ(runs[0].crc, runs[1].crc);
+    // The frames are not all one picture: the walkers move.
+    EXPECT_NE(runs[0].crc.front(), runs[0].crc.back());
+}
+
+// A key pressed before frame f reaches the level with the input read when
+// frame f is presented: the frames differ from frame f + 1 on.
+TEST_F(LevelRunTest, AKeyOneFrameLaterChangesTheFramesFromThenOn)
+{
+    const int f = 10, n = 40;
+    std::vector<trun> runs;
+    for (int at : {f, f + 1}) {
+        if (at > f) restart();
+        zu_tbase *base = load(3);
+        ASSERT_NE(base, nullptr);
+        ZU_NEED_INSTALLED(base);
+        tharness h;
+        h.key(at, KEYLEFT, 1);
+        runs.push_back(h.run(base, n));
+        zu_base_uninstall(base);
+        zu_base_free(base);
+    }
+    for (int i = 0; i < n; i++)
+        if (i <= f)
+            EXPECT_EQ(runs[0].crc[(size_t)i], runs[1].crc[(size_t)i]) << i;
+        else
+            EXPECT_NE(runs[0].crc[(size_t)i], runs[1].crc[(size_t)i]) << i;
+}
+
+// Keys, a touch and the tilt each steer the hero; the camera follows it.
+// The camera looks along -z with y down, so the screen's right is -x.
+TEST_F(LevelRunTest, KeysTouchesAndTiltSteerTheHero)
+{
+    struct tcase {
+        const char *what;
+        std::function<void(tharness &)> input;
+        int sx, sz; // expected sign of the hero's move along x and z
+    } cases[] = {
+        {"nothing", [](tharness &) {}, 0, 0},
+        {"right arrow", [](tharness &h) { h.key(0, KEYRIGHT, 1); }, -1, 0},
+        {"up arrow", [](tharness &h) { h.key(0, KEYUP, 1); }, 0, -1},
+        {"touch left of the centre",
+         [](tharness &h) {
+             // View points: the device lies on its side, the view's y
+             // runs along the screen's x.
+             zu_tplatformtouch t = {1, 160, 10};
+             h.touch(0, ZU_PLATFORM_TOUCHBEGAN, {t});
+         },
+         1, 0},
+        {"tilted right", [](tharness &h) { h.tilt(0, 0.3f, 0.0f, -0.95f); }, -1, 0},
+    };
+    for (const tcase &c : cases) {
+        SCOPED_TRACE(c.what);
+        zu_tbase *base = load(1);
+        ASSERT_NE(base, nullptr);
+        ZU_NEED_INSTALLED(base);
+        zu_tactor *hero = zu_base_getnamedactor(base, "hero");
+        float x0, y0, z0, x, y, z, cx0, cy0, cz0, cx, cy, cz;
+        zu_actor_getpos(hero, &x0, &y0, &z0);
+        tharness h;
+        c.input(h);
+        h.run(base, 3);
+        zu_base_getcamerapos(base, &cx0, &cy0, &cz0);
+        // The walk plays while the hero moves (the tilt comes in samples
+        // that not every frame gets).
+        bool walked = false;
+        h.run(base, 20, [&](int) { walked = walked || zu_actor_getcurrentanim(hero) == 1; });
+        zu_actor_getpos(hero, &x, &y, &z);
+        zu_base_getcamerapos(base, &cx, &cy, &cz);
+        auto sign = [](float d) { return d > 1.0f ? 1 : d < -1.0f ? -1 : 0; };
+        EXPECT_EQ(sign(x - x0), c.sx) << x - x0;
+        EXPECT_EQ(sign(z - z0), c.sz) << z - z0;
+        EXPECT_EQ(sign(cx - cx0), c.sx);
+        EXPECT_EQ(sign(cz - cz0), c.sz);
+        EXPECT_EQ(walked, c.sx != 0 || c.sz != 0);
+        // Everything let go before the next case.
+        tharness up;
+        for (int key : {KEYRIGHT, KEYUP})
+            up.key(0, key, 0);
+        zu_tplatformtouch t = {1, 160, 10};
+        up.touch(0, ZU_PLATFORM_TOUCHENDED, {t});
+        up.tilt(0, 0.0f, 0.0f, -1.0f);
+        up.run(base, 1);
+        zu_base_uninstall(base);
+        zu_base_free(base);
+    }
+}
+
+// The sentry in the far room hums while the camera is near it: its sound
+// waits out of range, plays when the hero walks up to it and waits again
+// when the hero walks back.
+TEST_F(LevelRunTest, AFarSentryHumsOnlyWhileTheCameraIsNear)
+{
+    zu_tbase *base = load(1);
+    ASSERT_NE(base, nullptr);
+    ZU_NEED_INSTALLED(base);
+    zu_tactor *sentry = zu_base_getnamedactor(base, "sentry_b");
+    tharness h;
+    h.run(base, 2);
+    EXPECT_EQ(zu_actor_getsoundstate(sentry), 1);
+    h.key(2, KEYUP, 1);
+    h.run(base, 200);
+    EXPECT_EQ(zu_actor_getsoundstate(sentry), 2);
+    tharness back;
+    back.key(0, KEYUP, 0);
+    back.key(0, KEYDOWN, 1);
+    back.run(base, 200);
+    EXPECT_EQ(zu_actor_getsoundstate(sentry), 1);
+    back.inputs.clear();
+    back.key(0, KEYDOWN, 0);
+    back.run(base, 1);
+    zu_base_uninstall(base);
+    zu_base_free(base);
+}
+
+// The game's main function plays the demo to its quit value: 240 frames,
+// or escape (pressed at the first turn of the event loop, it reaches the
+// second frame's manage); the keys move the hero it reports at the end.
+TEST(LevelGameMain, KeysMoveTheHeroAndTheQuitValueEndsTheGame)
+{
+    struct tcase {
+        const char *what;
+        std::vector<tinput> keys;
+        const char *frames, *quit, *herox;
+    } cases[] = {
+        {"no key", {}, "frames played:240", "quit value:1", "hero x:0.00000"},
+        {"left arrow held", {{tinput::KEY, 0, KEYLEFT, 1, {}, {}}}, "frames played:240", "quit value:1",
+         "hero x:170.00000"},
+        {"escape", {{tinput::KEY, 0, KEYESCAPE, 1, {}, {}}}, "frames played:2\n", "quit value:2", "hero x:0.00000"},
+    };
+    for (const tcase &c : cases) {
+        SCOPED_TRACE(c.what);
+        tgame g = rungame(1, c.keys);
+        EXPECT_EQ(g.status, 0) << g.output;
+        EXPECT_NE(g.output.find(c.frames), std::string::npos) << g.output;
+        EXPECT_NE(g.output.find(c.quit), std::string::npos) << g.output;
+        EXPECT_NE(g.output.find(c.herox), std::string::npos) << g.output;
+    }
+}
+
+} // namespace
