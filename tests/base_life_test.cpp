@@ -306,14 +306,24 @@ TEST_F(BaseLifeTest, RestartReloadsTheStoredProgramAndStaysInstalled)
 TEST_F(BaseLifeTest, UninstallGivesEverythingBack)
 {
     tsource b = counting("base", 0);
-    b.insert(b.end(), {"dim post,int", "postuninstall:", "pop me", "post = 7", "end 0"});
-    base = zu_testplay::level({b, counting("guard", 0)}, zu_testplay::crowd(3, "guard"));
+    // The classes are freed after it: the label leaves its mark on the base.
+    b.insert(b.end(), {"postuninstall:", "pop me", "zu_base_setname me, \"string::gone\"", "end 0"});
+    // Each actor takes a copy of its class's variables and gets a message.
+    tsource g = counting("guard", 0, "zu_actor_clonevar me");
+    g.insert(g.begin() + 8, "zu_actor_pushmessage me, 1, 2, 3");
+    base = zu_testplay::level({b, g}, zu_testplay::crowd(3, "guard"));
     ASSERT_NE(base, nullptr);
     int classes = zu_wex_getnbclass();
     int before = zu_lowmem_getnbusedblock();
     zu_base_install(base);
     EXPECT_EQ(zu_wex_getnbclass(), classes + 2);
+    zu_tactor *a = zu_base_getindexedactor(base, 2);
+    EXPECT_NE(zu_actor_getclonedvar(a), nullptr);
+    EXPECT_EQ(zu_actor_getnbmessage(a), 1);
     zu_base_uninstall(base);
+    EXPECT_STREQ(zu_base_getname(base), "gone");
+    EXPECT_EQ(zu_actor_getclonedvar(a), nullptr);
+    EXPECT_EQ(zu_actor_getnbmessage(a), 0);
     EXPECT_EQ(zu_base_getinstalledbase(), nullptr);
     EXPECT_EQ(zu_base_isinstalled(base), 0);
     EXPECT_EQ(zu_wex_getnbclass(), classes);
