@@ -406,6 +406,40 @@ TEST_F(BaseLifeTest, RequestsFromALabelWhileTheFrameRunsWaitForItsEnd)
     }
 }
 
+TEST_F(BaseLifeTest, ALabelUninstallingOrRestartingItsLevelWaitsForTheFrameToEnd)
+{
+    // The base's manage label counts frames and, at the second, asks for
+    // the request; the actors' manage label still runs in that frame.
+    struct tcase {
+        const char *request;
+        int installed;
+    } cases[] = {{"zu_base_uninstall", 0}, {"zu_base_restart", 1}};
+    for (const tcase &c : cases) {
+        SCOPED_TRACE(c.request);
+        tsource b = {"class base", "dim frames,int", "dim p,int", "dim b,long", "manage:", "pop p",
+                     "frames = frames + 1", "if frames, ==, 2", "b = zu_base_getinstalledbase()",
+                     std::string(c.request) + " b", "endif", "end 0"};
+        tsource g = {"class guard", "dim seen,int", "dim p,int", "manage:", "pop p", "seen = seen + 1", "end 0"};
+        base = zu_testplay::level({b, g}, zu_testplay::crowd(2, "guard"));
+        ASSERT_NE(base, nullptr);
+        zu_base_install(base);
+        EXPECT_EQ(zu_base_manage(base), -1);
+        EXPECT_EQ(zu_base_manage(base), -1);
+        EXPECT_EQ(zu_base_isinstalled(base), c.installed);
+        EXPECT_EQ(zu_base_getinstalledbase(), c.installed ? base : nullptr);
+        if (c.installed) {
+            // Restarted: the classes start again and the next frame runs.
+            EXPECT_EQ(intvariable("guard::seen"), 0);
+            EXPECT_EQ(zu_base_manage(base), -1);
+            EXPECT_EQ(intvariable("base::frames"), 1);
+            EXPECT_EQ(intvariable("guard::seen"), 2);
+            zu_base_uninstall(base);
+        }
+        zu_base_free(base);
+        base = nullptr;
+    }
+}
+
 TEST_F(BaseLifeTest, AFreedLevelLeavesNoRequestBehind)
 {
     zu_tbase *first = zu_testplay::level({counting("base", 0)}, {});
