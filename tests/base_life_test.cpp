@@ -15,7 +15,9 @@
 #include "zu_light.h"
 #include "zu_lowmem.h"
 #include "zu_material3d.h"
+#include "zu_mem.h"
 #include "zu_model.h"
+#include "zu_physic.h"
 #include "zu_scn3d.h"
 #include "zu_skin.h"
 #include "zu_world3d.h"
@@ -438,6 +440,31 @@ TEST_F(BaseLifeTest, ALabelUninstallingOrRestartingItsLevelWaitsForTheFrameToEnd
         zu_base_free(base);
         base = nullptr;
     }
+}
+
+TEST_F(BaseLifeTest, StopFreesTheActorsPhysicsAndThePhysicsKnowTheLevel)
+{
+    base = zu_testplay::level({counting("base", 0)}, zu_testplay::crowd(2, ""));
+    ASSERT_NE(base, nullptr);
+    zu_base_install(base);
+    EXPECT_EQ(ptr_tglobalphysic.base, base);
+    int before = zu_lowmem_getnbusedblock();
+    // Physic records are the physics module's own; a script would make
+    // them with its operations, here they are made by hand.
+    zu_tactor *a = zu_base_getindexedactor(base, 1);
+    auto *physic = static_cast<zu_tphysic *>(zu_mem_clearalloc((int)sizeof(zu_tphysic)));
+    zu_p32set(physic->actor, a);
+    zu_p32set(a->physic, physic);
+    zu_base_restart(base);
+    EXPECT_EQ(a->physic.get(), nullptr);
+    EXPECT_EQ(zu_lowmem_getnbusedblock(), before);
+    // Freeing a record clears its actor's pointer.
+    physic = static_cast<zu_tphysic *>(zu_mem_clearalloc((int)sizeof(zu_tphysic)));
+    zu_p32set(physic->actor, a);
+    zu_p32set(a->physic, physic);
+    zu_physic_free(physic);
+    EXPECT_EQ(a->physic.get(), nullptr);
+    EXPECT_EQ(zu_physic_free(nullptr), 0);
 }
 
 TEST_F(BaseLifeTest, AFreedLevelLeavesNoRequestBehind)
