@@ -199,7 +199,17 @@ void *zu_actor_getclonedvar(zu_tactor *actor) { return actor == nullptr ? nullpt
 int zu_actor_freeclonedvar(zu_tactor *actor)
 {
     if (actor == nullptr || !actor->wexclass || actor->clonedvar == 0) return 0;
-    zu_mem_dealloc(zu_ptr<void>(actor->clonedvar));
+    void *copy = zu_ptr<void>(actor->clonedvar);
+    // A projectile's copy is a cell of the base's list: it goes back there,
+    // since freeing it as a block of its own would wreck the list.
+    zu_txarray *cells = main_tbase != nullptr ? main_tbase->clonedvariable.get() : nullptr;
+    bool cell = false;
+    for (void *c = zu_xarray_getcellfirst(cells, 0); c != nullptr && !cell; c = zu_xarray_getnextcell(cells, c))
+        cell = c == copy;
+    if (cell)
+        zu_xarray_deletecurrentcell(cells, copy);
+    else
+        zu_mem_dealloc(copy);
     actor->clonedvar = 0;
     return 0;
 }

@@ -93,6 +93,12 @@ void zu_actor_managesound(zu_tbase *base, zu_tactor *actor)
         }
         break;
     case soundplaying:
+        // A voice that ended (played out, or stopped with every other) is
+        // free for other sounds: moving or stopping it would hit theirs.
+        if (zu_sound_getstate(actor->voice) == 0) {
+            actor->soundstate = soundnone;
+            break;
+        }
         if (inrange(base, actor, actor->sounddistance))
             zu_sound_update3d(actor->voice, base->camerapos[0], base->camerapos[1], base->camerapos[2],
                               base->cameraang[0], base->cameraang[1], base->cameraang[2], actor->pos[0], actor->pos[1],

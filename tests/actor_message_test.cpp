@@ -181,6 +181,7 @@ TEST_F(ActorMessageTest, DebugWarningAbove256Messages)
 {
     actor->autodisabledistance = 10;
     actor->cameradistance = 20;
+    int debugmode = zu_sys_getdebugmode();
     zu_sys_setdebugmode(1);
     for (int i = 0; i < 256; i++)
         zu_actor_pushmessage(actor, 0, 0, 0);
@@ -202,6 +203,7 @@ TEST_F(ActorMessageTest, DebugWarningAbove256Messages)
     zu_actor_pushmessage(actor, 0, 0, 0);
     EXPECT_EQ(ptr_twexcontainer.tracemode, 0);
     EXPECT_EQ(zu_actor_getnbmessage(actor), 258);
+    zu_sys_setdebugmode(debugmode);
 }
 
 TEST_F(ActorMessageTest, NoStartedBaseOrNoActor)
@@ -275,6 +277,18 @@ TEST_F(ActorMessageTest, ClonedVariables)
     zu_actor_freeclonedvar(actor);
     EXPECT_EQ(zu_actor_getclonedvar(actor), nullptr);
     zu_actor_freeclonedvar(actor);
+
+    // A projectile's copy is a cell of the base's list and goes back there.
+    zu_p32set(base->clonedvariable, zu_xarray_newfreelist(size));
+    zu_xarray_insertcellend(base->clonedvariable.get());
+    void *cell = zu_xarray_insertcellend(base->clonedvariable.get());
+    actor->clonedvar = zu_addr32(cell);
+    zu_actor_freeclonedvar(actor);
+    EXPECT_EQ(zu_actor_getclonedvar(actor), nullptr);
+    EXPECT_EQ(zu_xarray_getnbcell(base->clonedvariable.get()), 1);
+    zu_xarray_free(base->clonedvariable.get());
+    base->clonedvariable.address = 0;
+
     zu_actor_setclass(actor, nullptr);
     zu_wex_free(c);
 }

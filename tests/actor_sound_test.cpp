@@ -8,7 +8,9 @@
 #include "zu_base.h"
 #include "zu_sound.h"
 
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 #include <string>
 #include <unistd.h>
 
@@ -64,10 +66,10 @@ class ActorSoundTest : public ZuInFolder<DiskAudioDriverTest> {
         zu_wex_free(keep);
         ZuInFolder<DiskAudioDriverTest>::TearDown();
     }
-    void makewav(const char *name)
+    void makewav(const char *name, int frames = 4000)
     {
-        zu_tsound *s = zu_sound_create("w", 11025, 0, 4000);
-        for (int i = 0; i < 4000; i++)
+        zu_tsound *s = zu_sound_create("w", 11025, 0, frames);
+        for (int i = 0; i < frames; i++)
             s->buffer[i] = (int16_t)(i % 64 < 32 ? 3000 : -3000);
         ASSERT_EQ(zu_sound_savewav(s, name), 0);
         zu_sound_free(s);
@@ -141,6 +143,30 @@ TEST_F(ActorSoundTest, KeptSoundWithoutLoopEndsForGoodOutOfRange)
     place(200);
     zu_actor_playsound(base, actor, "hum.wav", 200, 256, 100, 2);
     EXPECT_EQ(zu_actor_getsoundstate(actor), 0);
+}
+
+// A kept sound that played out leaves its voice to other sounds: the
+// actor's frame neither moves nor stops the sound that takes it next.
+TEST_F(ActorSoundTest, PlayedOutVoiceIsLeftToOtherSounds)
+{
+    makewav("click.wav", 50);
+    zu_actor_playsound(base, actor, "click.wav", 200, 256, 100, 2);
+    int voice = actor->voice;
+    ASSERT_GE(voice, 0);
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (zu_sound_getstate(voice) != 0 && std::chrono::steady_clock::now() < end) {
+        zu_sound_mixer();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ASSERT_EQ(zu_sound_getstate(voice), 0) << "the click never finished";
+    frame();
+    EXPECT_EQ(zu_actor_getsoundstate(actor), 0);
+    int other = zu_sound_play2d("hum.wav", 100, 256, 0, 2);
+    ASSERT_EQ(other, voice) << "the test needs the freed voice taken again";
+    place(500);
+    frame();
+    EXPECT_NE(zu_sound_getstate(other), 0) << "the actor stopped another sound";
+    EXPECT_EQ(zu_sound_getvolume(other), 100);
 }
 
 TEST_F(ActorSoundTest, NewTrackedSoundReplacesTheOldOneShotsLeaveItAlone)

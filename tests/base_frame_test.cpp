@@ -202,9 +202,11 @@ class BaseFrameActorTest : public BaseFrameTest {
         actors.push_back(addactor(("hero" + std::to_string(actors.size())).c_str(), "mover", autodisable, camera));
         return actors.back();
     }
-    void start()
+    void start(const std::vector<std::string> &sources = {counting("base", 0)})
     {
-        play({counting("base", 0), counting("mover", 0)});
+        std::vector<std::string> all = sources;
+        all.push_back(counting("mover", 0));
+        play(all);
         for (zu_tactor *actor : actors) {
             zu_tautomat *automat = zu_automat_new();
             zu_automat_setptractor(automat, actor);
@@ -257,20 +259,24 @@ TEST_F(BaseFrameActorTest, LockedLevelRunsOnlyTheBaseLabel)
 TEST_F(BaseFrameActorTest, ControllersRunOncePerFrame)
 {
     zu_tactor *actor = add(0.0f, 0.0f);
-    start();
-    zu_base_startmanage(base);
-    // Called early (as a manage label may), the controllers run now ...
-    zu_base_forcemanageautomat(base);
-    EXPECT_TRUE(controllerran(actor));
-    EXPECT_NE(base->flags & ZU_BASE_FLAGCONTROLLERS, 0);
-    // ... and the frame's own call does nothing.
-    zu_actor_setang(actor, 7, 7, 7);
-    zu_base_endmanage(base);
-    EXPECT_EQ(actor->ang[1], 7);
-    zu_base_flush(base);
-    // The next frame clears the flag and runs them again.
+    // The base's manage label runs the controllers early and then turns the
+    // actor: the frame's own call must not run them again.
+    start({"class base\ndim b,void\ndim a,void\nmanage:\npop 0\nb = zu_base_getinstalledbase()\n"
+           "zu_base_forcemanageautomat b\na = zu_base_getindexedactor(b, 0)\nzu_actor_setang a, 7, 7, 7\nend 0\n"});
     zu_base_manage(base);
-    EXPECT_TRUE(controllerran(actor));
+    EXPECT_EQ(actor->ang[1], 7);
+    EXPECT_EQ(actor->count, frametime);
+    // Alone, between the steps, it runs once too; the next frame's start
+    // clears the flag.
+    zu_base_startmanage(base);
+    zu_base_forcemanageautomat(base);
+    EXPECT_EQ(actor->ang[1], 1024);
+    EXPECT_NE(base->flags & ZU_BASE_FLAGCONTROLLERS, 0);
+    actor->ang[1] = 5;
+    zu_base_forcemanageautomat(base);
+    EXPECT_EQ(actor->ang[1], 5);
+    zu_base_endmanage(base);
+    zu_base_flush(base);
 }
 
 TEST_F(BaseFrameActorTest, EnabledPlayerTakesOverTheAutomat)
@@ -337,6 +343,35 @@ TEST_F(BaseFrameTest, FlaggedProjectileGoesOnlyWhileInRange)
     EXPECT_EQ(nbprojectile(), 0);
     EXPECT_EQ(releases, 2);
     EXPECT_EQ(var("shot", "runs"), 2);
+}
+
+// The frame carries each tracked sound: one that leaves its hearing range
+// stops and waits to come back only when it repeats; an actor beyond its
+// auto-disable distance keeps its sound as it was.
+TEST_F(BaseFrameTest, FrameStopsSoundsThatLeaveTheirRange)
+{
+    struct {
+        int flags;
+        float autodisable, camera;
+        int state;
+    } cases[] = {{4, 0.0f, 0.0f, 1}, {0, 0.0f, 0.0f, 0}, {4, 100.0f, 200.0f, 2}};
+    std::vector<zu_tactor *> actors;
+    for (size_t i = 0; i < std::size(cases); i++)
+        actors.push_back(addactor(("a" + std::to_string(i)).c_str(), "none"));
+    play();
+    for (size_t i = 0; i < actors.size(); i++) {
+        zu_tactor *a = actors[i];
+        a->autodisabledistance = cases[i].autodisable;
+        a->cameradistance = cases[i].camera;
+        a->soundstate = 2;
+        a->voice = 0;
+        a->soundflags = cases[i].flags;
+        a->sounddistance = 10.0f;
+        zu_actor_setpos(a, 500.0f, 0, 0);
+    }
+    zu_base_manage(base);
+    for (size_t i = 0; i < actors.size(); i++)
+        EXPECT_EQ(zu_actor_getsoundstate(actors[i]), cases[i].state) << i;
 }
 
 TEST_F(BaseFrameTest, QuitValueIsHandedOutOnce)
@@ -417,23 +452,26 @@ TEST_F(BaseFrameTest, BaseLightsBecomeImmediateLightsThatOwnNothing)
     releases = 0;
     zu_light_setparentclass(sun, sun, [](void *) { releases++; });
     play();
-    zu_base_startdisplay(base);
+    zu_base_startmanage(base);
     ASSERT_EQ(nbimmediatelight(), 2);
     auto *copy = static_cast<zu_tlight *>(zu_xarray_getptrcell(base->immediatelight.get()));
     EXPECT_STREQ(copy->name, "sun");
     EXPECT_EQ(copy->radius, sun->radius);
     EXPECT_FALSE(copy->field);
     EXPECT_EQ(copy->parentclass, 0u);
-    // Whatever the display does with its cells, the light keeps its own.
-    zu_light_releaseparentclass(copy);
-    zu_xarray_deleteall(base->immediatelight.get());
+    // The end of display deletes the frame's lights; the level's keep theirs.
+    zu_base_endmanage(base);
+    zu_base_flush(base);
+    EXPECT_EQ(nbimmediatelight(), 0);
     EXPECT_EQ(releases, 0);
     ASSERT_TRUE(sun->field);
     EXPECT_EQ(zu_field_getnbkey(sun->field.get()), 0);
     // A locked display keeps the level's lights out of the frame.
     zu_base_lockdisplay(base);
-    zu_base_startdisplay(base);
+    zu_base_startmanage(base);
     EXPECT_EQ(nbimmediatelight(), 0);
+    zu_base_endmanage(base);
+    zu_base_flush(base);
     zu_light_releaseparentclass(sun);
     EXPECT_EQ(releases, 1);
 }
@@ -442,8 +480,9 @@ TEST_F(BaseFrameTest, ScriptsLaunchImmediateLights)
 {
     play({"class base\ndim b,void\nmanage:\npop 0\nb = zu_base_getinstalledbase()\n"
           "zu_base_launchimmediatelight b, 0, 4, 1.5, 2.5, 3.5, 10, 20, 30, 100.0, 6\nend 0\n"});
-    zu_base_startmanage(base);
-    zu_base_endmanage(base);
+    // Run where the frame runs it, while the frame's display is open.
+    zu_base_startdisplay(base);
+    zu_actor_runlabel(nullptr, base->baseclass.get(), base->label[ZU_BASE_LABELMANAGE], 0, nullptr, 0, 0);
     ASSERT_EQ(nbimmediatelight(), 1);
     auto *light = static_cast<zu_tlight *>(zu_xarray_getptrcell(base->immediatelight.get()));
     EXPECT_EQ(light->sector, 4);
@@ -456,6 +495,8 @@ TEST_F(BaseFrameTest, ScriptsLaunchImmediateLights)
     EXPECT_EQ(light->radius, 100.0f);
     EXPECT_EQ(light->flags, ZU_LIGHT_WORLD | ZU_LIGHT_ACTOR);
     EXPECT_EQ(light->name[0], '\0');
+    zu_base_enddisplay(base);
+    EXPECT_EQ(nbimmediatelight(), 0);
 }
 
 } // namespace
