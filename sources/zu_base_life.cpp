@@ -427,9 +427,13 @@ void dostop(zu_tbase *base)
         zu_tactor *a = actorat(base, i);
         zu_actor_freemessage(a, -1);
         if (a->wexclass) runactorlabel(a, ZU_ACTOR_LABELUNINSTALL, -1, nullptr);
+        // The copy is freed while the actor still knows its class, which
+        // the freeing asks for; an actor's copy is a block of its own.
+        zu_actor_freeclonedvar(a);
+        if (a->clonedvar != 0) zu_mem_dealloc(zu_ptr<void>(a->clonedvar));
+        a->clonedvar = 0;
         a->wexclass = {};
         unbind(a->label);
-        zu_actor_freeclonedvar(a);
         zu_physic_free(a->physic.get());
         a->physic = {};
         zu_automat_free(a->automat.get());

@@ -15,7 +15,9 @@
 #include "zu_light.h"
 #include "zu_lowmem.h"
 #include "zu_material3d.h"
+#include "zu_mem.h"
 #include "zu_model.h"
+#include "zu_physic.h"
 #include "zu_scn3d.h"
 #include "zu_skin.h"
 #include "zu_world3d.h"
@@ -306,14 +308,24 @@ TEST_F(BaseLifeTest, RestartReloadsTheStoredProgramAndStaysInstalled)
 TEST_F(BaseLifeTest, UninstallGivesEverythingBack)
 {
     tsource b = counting("base", 0);
-    b.insert(b.end(), {"dim post,int", "postuninstall:", "pop me", "post = 7", "end 0"});
-    base = zu_testplay::level({b, counting("guard", 0)}, zu_testplay::crowd(3, "guard"));
+    // The classes are freed after it: the label leaves its mark on the base.
+    b.insert(b.end(), {"postuninstall:", "pop me", "zu_base_setname me, \"string::gone\"", "end 0"});
+    // Each actor takes a copy of its class's variables and gets a message.
+    tsource g = counting("guard", 0, "zu_actor_clonevar me");
+    g.insert(g.begin() + 8, "zu_actor_pushmessage me, 1, 2, 3");
+    base = zu_testplay::level({b, g}, zu_testplay::crowd(3, "guard"));
     ASSERT_NE(base, nullptr);
     int classes = zu_wex_getnbclass();
     int before = zu_lowmem_getnbusedblock();
     zu_base_install(base);
     EXPECT_EQ(zu_wex_getnbclass(), classes + 2);
+    zu_tactor *a = zu_base_getindexedactor(base, 2);
+    EXPECT_NE(zu_actor_getclonedvar(a), nullptr);
+    EXPECT_EQ(zu_actor_getnbmessage(a), 1);
     zu_base_uninstall(base);
+    EXPECT_STREQ(zu_base_getname(base), "gone");
+    EXPECT_EQ(zu_actor_getclonedvar(a), nullptr);
+    EXPECT_EQ(zu_actor_getnbmessage(a), 0);
     EXPECT_EQ(zu_base_getinstalledbase(), nullptr);
     EXPECT_EQ(zu_base_isinstalled(base), 0);
     EXPECT_EQ(zu_wex_getnbclass(), classes);
@@ -394,6 +406,65 @@ TEST_F(BaseLifeTest, RequestsFromALabelWhileTheFrameRunsWaitForItsEnd)
         zu_base_free(base);
         base = nullptr;
     }
+}
+
+TEST_F(BaseLifeTest, ALabelUninstallingOrRestartingItsLevelWaitsForTheFrameToEnd)
+{
+    // The base's manage label counts frames and, at the second, asks for
+    // the request; the actors' manage label still runs in that frame.
+    struct tcase {
+        const char *request;
+        int installed;
+    } cases[] = {{"zu_base_uninstall", 0}, {"zu_base_restart", 1}};
+    for (const tcase &c : cases) {
+        SCOPED_TRACE(c.request);
+        tsource b = {"class base", "dim frames,int", "dim p,int", "dim b,long", "manage:", "pop p",
+                     "frames = frames + 1", "if frames, ==, 2", "b = zu_base_getinstalledbase()",
+                     std::string(c.request) + " b", "endif", "end 0"};
+        tsource g = {"class guard", "dim seen,int", "dim p,int", "manage:", "pop p", "seen = seen + 1", "end 0"};
+        base = zu_testplay::level({b, g}, zu_testplay::crowd(2, "guard"));
+        ASSERT_NE(base, nullptr);
+        zu_base_install(base);
+        EXPECT_EQ(zu_base_manage(base), -1);
+        EXPECT_EQ(zu_base_manage(base), -1);
+        EXPECT_EQ(zu_base_isinstalled(base), c.installed);
+        EXPECT_EQ(zu_base_getinstalledbase(), c.installed ? base : nullptr);
+        if (c.installed) {
+            // Restarted: the classes start again and the next frame runs.
+            EXPECT_EQ(intvariable("guard::seen"), 0);
+            EXPECT_EQ(zu_base_manage(base), -1);
+            EXPECT_EQ(intvariable("base::frames"), 1);
+            EXPECT_EQ(intvariable("guard::seen"), 2);
+            zu_base_uninstall(base);
+        }
+        zu_base_free(base);
+        base = nullptr;
+    }
+}
+
+TEST_F(BaseLifeTest, StopFreesTheActorsPhysicsAndThePhysicsKnowTheLevel)
+{
+    base = zu_testplay::level({counting("base", 0)}, zu_testplay::crowd(2, ""));
+    ASSERT_NE(base, nullptr);
+    zu_base_install(base);
+    EXPECT_EQ(ptr_tglobalphysic.base, base);
+    int before = zu_lowmem_getnbusedblock();
+    // Physic records are the physics module's own; a script would make
+    // them with its operations, here they are made by hand.
+    zu_tactor *a = zu_base_getindexedactor(base, 1);
+    auto *physic = static_cast<zu_tphysic *>(zu_mem_clearalloc((int)sizeof(zu_tphysic)));
+    zu_p32set(physic->actor, a);
+    zu_p32set(a->physic, physic);
+    zu_base_restart(base);
+    EXPECT_EQ(a->physic.get(), nullptr);
+    EXPECT_EQ(zu_lowmem_getnbusedblock(), before);
+    // Freeing a record clears its actor's pointer.
+    physic = static_cast<zu_tphysic *>(zu_mem_clearalloc((int)sizeof(zu_tphysic)));
+    zu_p32set(physic->actor, a);
+    zu_p32set(a->physic, physic);
+    zu_physic_free(physic);
+    EXPECT_EQ(a->physic.get(), nullptr);
+    EXPECT_EQ(zu_physic_free(nullptr), 0);
 }
 
 TEST_F(BaseLifeTest, AFreedLevelLeavesNoRequestBehind)
