@@ -59,6 +59,7 @@ int manageactorlabel(zu_tactor *actor, int pass)
 void deleteprojectile(zu_tbase *base, zu_tactor *projectile)
 {
     zu_actor_stopsound(projectile);
+    zu_actor_freemessage(projectile, -1);
     zu_actor_releaseparentclass(projectile);
     zu_actor_freeclonedvar(projectile);
     zu_xarray_deletecurrentcell(base->projectile.get(), projectile);

@@ -53,7 +53,8 @@ class BaseFrameTest : public ZuWexToolsTest {
                 zu_tactor *actor = base->actor[i].get();
                 if (actor->automat) zu_automat_free(actor->automat.get());
             }
-            for (zu_p32<zu_txarray> *list : {&base->projectile, &base->immediatelight, &base->clonedvariable})
+            for (zu_p32<zu_txarray> *list :
+                 {&base->projectile, &base->immediatelight, &base->clonedvariable, &base->message})
                 if (*list) {
                     zu_xarray_free(list->get());
                     *list = {};
@@ -116,6 +117,7 @@ class BaseFrameTest : public ZuWexToolsTest {
         zu_p32set(base->projectile, zu_xarray_newfreelist((int)sizeof(zu_tactor)));
         zu_p32set(base->immediatelight, zu_xarray_newfreelist((int)sizeof(zu_tlight)));
         zu_p32set(base->clonedvariable, zu_xarray_newfreelist(4));
+        zu_p32set(base->message, zu_xarray_newfreelist((int)sizeof(zu_tbasemessage)));
         base->camerasector = -1;
         base->time = 0;
         base->flags |= ZU_BASE_FLAGINSTALLED;
@@ -333,16 +335,20 @@ TEST_F(BaseFrameTest, FlaggedProjectileGoesOnlyWhileInRange)
     for (zu_tactor *p : {near, far}) {
         p->flags |= ZU_ACTOR_DELETED;
         zu_actor_setparentclass(p, p, [](void *) { ++*counter; });
+        ASSERT_NE(zu_actor_pushmessage(p, 0, 0, 7), nullptr);
     }
     zu_base_manage(base);
     EXPECT_EQ(var("shot", "runs"), 1);
     ASSERT_EQ(nbprojectile(), 1);
+    // A deleted projectile's messages go back with it.
+    EXPECT_EQ(zu_xarray_getnbcell(base->message.get()), 1);
     EXPECT_EQ(zu_xarray_getptrcell(base->projectile.get()), far);
     EXPECT_EQ(releases, 1);
     // Back in range, it goes in the pass it takes part in.
     far->cameradistance = 50.0f;
     zu_base_manage(base);
     EXPECT_EQ(nbprojectile(), 0);
+    EXPECT_EQ(zu_xarray_getnbcell(base->message.get()), 0);
     EXPECT_EQ(releases, 2);
     EXPECT_EQ(var("shot", "runs"), 2);
 }
@@ -362,7 +368,9 @@ TEST_F(BaseFrameTest, FrameCarriesSoundsOfActorsInRange)
         a->sounddistance = 10.0f;
     }
     zu_base_manage(base);
-    EXPECT_EQ(zu_actor_getsoundstate(near), 0);
+    // No voice 0 plays: the near actor's loop lets it go and waits to start
+    // again; the far actor is beyond its auto-disable distance and untouched.
+    EXPECT_EQ(zu_actor_getsoundstate(near), 1);
     EXPECT_EQ(zu_actor_getsoundstate(far), 2);
 }
 
