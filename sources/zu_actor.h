@@ -267,6 +267,10 @@ int zu_actor_freeclonedvar(zu_tactor *actor);
 int zu_actor_runlabel(zu_tactor *actor, zu_twex *wexclass, int address, int pass, void *pointer, int restore,
                       int save);
 
+// The pass rule of install and manage labels for an actor or projectile:
+// as zu_base_runpasslabel, with the engine's label rule around the run.
+int zu_actor_runpasslabel(zu_tactor *actor, int slot, int pass, void *pointer);
+
 // ---- Sounds ----
 
 int zu_actor_playsound(zu_tbase *base, zu_tactor *actor, const char *name, int volume, int pitch, float distance,

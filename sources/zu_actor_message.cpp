@@ -29,6 +29,13 @@ int zu_actor_runlabel(zu_tactor *actor, zu_twex *wexclass, int address, int pass
     return result;
 }
 
+int zu_actor_runpasslabel(zu_tactor *actor, int slot, int pass, void *pointer)
+{
+    if (!actor->wexclass || actor->label[slot] == -1 || (pass != 0 && actor->labelresult == 0)) return 0;
+    actor->labelresult = zu_actor_runlabel(actor, actor->wexclass.get(), actor->label[slot], pass, pointer, 1, 1);
+    return actor->labelresult;
+}
+
 namespace {
 
 constexpr int nbslot = 16;

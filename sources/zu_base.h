@@ -391,6 +391,15 @@ int zu_base_isinstalled(zu_tbase *base);
 void zu_base_loadsequence(zu_tbase *base, void *sequence);
 void zu_base_savesequence(zu_tbase *base, void *sequence);
 int zu_base_generategeom(zu_tbase *base, int mode);
+// The pass rule of install and manage labels: the base class's label of
+// slot runs in pass (then pointer is pushed, when not null) when the class
+// has it and pass is 0 or its last result was not 0. The result is stored
+// and returned; 0 when it did not run.
+int zu_base_runpasslabel(zu_tbase *base, int slot, int pass, void *pointer);
+// Runs round(base, pass) for pass 0, 1, ... until a round returns 0; when
+// the last allowed pass still asks for more, the script error names file
+// and line.
+void zu_base_runpasses(zu_tbase *base, int (*round)(zu_tbase *base, int pass), const char *file, int line);
 // Carries out a stop, restart or uninstall that a label asked for while the
 // frame ran; the frame calls it once it has ended.
 void zu_base_runpending(zu_tbase *base);

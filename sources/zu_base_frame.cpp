@@ -16,15 +16,11 @@
 #include "zu_sound.h"
 #include "zu_sys.h"
 #include "zu_world3d.h"
-#include "zu_wextools.h"
 #include "zu_xarray.h"
 
 #include <cstring>
 
 namespace {
-
-// Passes end once every label returns 0, or after this many.
-constexpr int maxpass = 257;
 
 // Set while zu_base_manage runs its steps, so that the end of management
 // leaves the pending life-cycle requests to the end of the whole frame.
@@ -44,17 +40,6 @@ bool inrange(zu_tactor *actor)
     return actor->autodisabledistance == 0.0f || actor->autodisabledistance > actor->cameradistance;
 }
 
-// One manage label of an actor or projectile under the pass rule; its
-// result, 0 when it did not run.
-int manageactorlabel(zu_tactor *actor, int pass)
-{
-    if (!actor->wexclass || actor->label[ZU_ACTOR_LABELMANAGE] == -1) return 0;
-    if (pass != 0 && actor->labelresult == 0) return 0;
-    actor->labelresult =
-        zu_actor_runlabel(actor, actor->wexclass.get(), actor->label[ZU_ACTOR_LABELMANAGE], pass, nullptr, 1, 1);
-    return actor->labelresult;
-}
-
 // A projectile whose label flagged it goes back to the free lists.
 void deleteprojectile(zu_tbase *base, zu_tactor *projectile)
 {
@@ -68,12 +53,7 @@ void deleteprojectile(zu_tbase *base, zu_tactor *projectile)
 // One pass of manage labels; the pass total.
 int managepass(zu_tbase *base, int pass)
 {
-    int total = 0;
-    int address = base->label[ZU_BASE_LABELMANAGE];
-    if (base->baseclass && address != -1 && (pass == 0 || base->labelresult != 0)) {
-        base->labelresult = zu_actor_runlabel(nullptr, base->baseclass.get(), address, pass, nullptr, 0, 0);
-        total = base->labelresult;
-    }
+    int total = zu_base_runpasslabel(base, ZU_BASE_LABELMANAGE, pass, nullptr);
     if (base->flags & ZU_BASE_FLAGLOCK) return total;
     zu_tworld3d *world = base->world.get();
     // Labels may add or delete actors: the count is read anew each time.
@@ -82,7 +62,7 @@ int managepass(zu_tbase *base, int pass)
         bool takespart = actor->autodisabledistance == 0.0f ||
                          (actor->cameradistance < actor->autodisabledistance &&
                           zu_world3d_issectorlinked(world, base->camerasector, actor->sector) != 0);
-        if (takespart) total |= manageactorlabel(actor, pass);
+        if (takespart) total |= zu_actor_runpasslabel(actor, ZU_ACTOR_LABELMANAGE, pass, nullptr);
     }
     // Labels may flag projectiles for deletion: the next cell is taken first.
     zu_txarray *list = base->projectile.get();
@@ -90,7 +70,7 @@ int managepass(zu_tbase *base, int pass)
         void *next = zu_xarray_getnextcell(list, cell);
         auto *projectile = static_cast<zu_tactor *>(cell);
         if (inrange(projectile)) {
-            total |= manageactorlabel(projectile, pass);
+            total |= zu_actor_runpasslabel(projectile, ZU_ACTOR_LABELMANAGE, pass, nullptr);
             if (projectile->flags & ZU_ACTOR_DELETED) deleteprojectile(base, projectile);
         }
         cell = next;
@@ -158,10 +138,7 @@ void zu_base_endmanage(zu_tbase *base)
     checkinstalled(base);
     if ((base->flags & ZU_BASE_FLAGMANAGING) == 0) zu_sys_assert("Error, base is not managing!", __FILE__, __LINE__);
     zu_sound_mixer();
-    for (int pass = 0; pass < maxpass; pass++) {
-        if (managepass(base, pass) == 0) break;
-        if (pass == maxpass - 1) zu_wextools_error(__FILE__, __LINE__);
-    }
+    zu_base_runpasses(base, managepass, __FILE__, __LINE__);
     if ((base->flags & ZU_BASE_FLAGLOCK) == 0) {
         zu_base_forcemanageautomat(base);
         for (int i = 0; i < base->nbactor; i++)

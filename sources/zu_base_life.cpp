@@ -172,25 +172,16 @@ int bindclasses(zu_tbase *base)
     return clonedsize;
 }
 
-// Start, step 9: the install labels in passes until none asks for more.
-void installpasses(zu_tbase *base)
+// Start, step 9: one pass of install labels; the pass total.
+int installpass(zu_tbase *base, int pass)
 {
-    for (int pass = 0; pass < MAXPASS; pass++) {
-        int total = 0;
-        if (base->baseclass && base->label[ZU_BASE_LABELINSTALL] != -1 && (pass == 0 || base->labelresult != 0)) {
-            base->labelresult = runbaselabel(base, ZU_BASE_LABELINSTALL, pass, base);
-            total = base->labelresult;
-        }
-        // Labels may add actors: the count is read anew.
-        for (int i = 0; i < base->nbactor; i++) {
-            zu_tactor *a = actorat(base, i);
-            if (!a->wexclass || a->label[ZU_ACTOR_LABELINSTALL] == -1 || (pass != 0 && a->labelresult == 0)) continue;
-            a->labelresult = runactorlabel(a, ZU_ACTOR_LABELINSTALL, pass, a);
-            total |= a->labelresult;
-        }
-        if (total == 0) return;
+    int total = zu_base_runpasslabel(base, ZU_BASE_LABELINSTALL, pass, base);
+    // Labels may add actors: the count is read anew.
+    for (int i = 0; i < base->nbactor; i++) {
+        zu_tactor *a = actorat(base, i);
+        total |= zu_actor_runpasslabel(a, ZU_ACTOR_LABELINSTALL, pass, a);
     }
-    zu_wextools_error(__FILE__, __LINE__);
+    return total;
 }
 
 // Stop, step 3: a projectile's messages, uninstall label, owner and cells.
@@ -378,7 +369,7 @@ void zu_base_start(zu_tbase *base)
 
     progress("Executing base Wex classes...");
     base->labelresult = 0;
-    installpasses(base);
+    zu_base_runpasses(base, installpass, __FILE__, __LINE__);
 }
 
 void zu_base_stop(zu_tbase *base)
@@ -402,6 +393,20 @@ void zu_base_uninstall(zu_tbase *base)
     if (base == nullptr) return;
     if (putoff(base, PENDINGUNINSTALL, "zu_base_uninstall")) return;
     douninstall(base);
+}
+
+int zu_base_runpasslabel(zu_tbase *base, int slot, int pass, void *pointer)
+{
+    if (!base->baseclass || base->label[slot] == -1 || (pass != 0 && base->labelresult == 0)) return 0;
+    base->labelresult = runbaselabel(base, slot, pass, pointer);
+    return base->labelresult;
+}
+
+void zu_base_runpasses(zu_tbase *base, int (*round)(zu_tbase *base, int pass), const char *file, int line)
+{
+    for (int pass = 0; pass < MAXPASS; pass++)
+        if (round(base, pass) == 0) return;
+    zu_wextools_error(file, line);
 }
 
 void zu_base_runpending(zu_tbase *base)

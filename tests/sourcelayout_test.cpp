@@ -29,7 +29,6 @@ const texception exceptions[] = {
     {"zu_actor_message.cpp", "an actor's class labels run in the script machine and its cloned variables are the "
                              "class's own variables"},
     {"zu_base_life.cpp", "installing a level loads its compiled program and binds the engine and its classes"},
-    {"zu_base_frame.cpp", "manage passes that never settle are reported as the script's failed call"},
     {"zu_sys.cpp", "the progress bar runs a script label with its text"},
     {"zu_profile.cpp", "each frame reads and resets the script machine's executed-instruction count"},
     {"zu_field.cpp", "option values and text imports are cut with the script language's field splitter"},
