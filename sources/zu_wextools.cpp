@@ -22,6 +22,11 @@
 #include "zu_particle.h"
 #include "zu_physic.h"
 #include "zu_player.h"
+#include "zu_localizer.h"
+#include "zu_projectile.h"
+#include "zu_liquid.h"
+#include "zu_weapon.h"
+#include "zu_converter3d.h"
 #include "zu_file.h"
 #include "zu_filechunck.h"
 #include "zu_filememory.h"
@@ -129,9 +134,9 @@ const tginstall installers[] = {
     zu_fifo_ginstall,        zu_file_ginstall,       zu_filechunck_ginstall,  zu_filememory_ginstall,
     zu_filevirtual_ginstall, zu_network_ginstall,    zu_base_ginstall,        zu_actor_ginstall,
     zu_physic_ginstall,      zu_automat_ginstall,    zu_model_ginstall,       zu_player_ginstall,
-    zu_eventbox_ginstall,    zu_light_ginstall,      zu_particle_ginstall,
-    zu_videostream_ginstall, zu_animatedsprite_ginstall,
-    zu_groundgenerator_ginstall,
+    zu_localizer_ginstall,   zu_projectile_ginstall, zu_eventbox_ginstall,    zu_light_ginstall,
+    zu_particle_ginstall,    zu_liquid_ginstall,     zu_videostream_ginstall, zu_animatedsprite_ginstall,
+    zu_weapon_ginstall,      zu_groundgenerator_ginstall,
     zu_wex_ginstall,         zu_help_ginstall,
     zu_joystick_ginstall,    zu_keyboard_ginstall,    zu_field_ginstall,
     zu_list_ginstall,        zu_kesta_ginstall,      zu_grapheditor_ginstall, zu_material3d_ginstall, zu_lowmem_ginstall,
@@ -143,7 +148,7 @@ const tginstall installers[] = {
     zu_str_ginstall,         zu_unicode_ginstall,    zu_sys_ginstall,         zu_profile_ginstall,
     zu_render_ginstall,      zu_virtualmem_ginstall, zu_font_ginstall,        zu_winbox_ginstall,
     zu_world3d_ginstall,     zu_skin_ginstall,
-    zu_xarray_ginstall,      zu_hashtable_ginstall,  zu_treenode_ginstall,    zu_importer3d_ginstall, zu_plugin_ginstall,
+    zu_xarray_ginstall,      zu_hashtable_ginstall,  zu_treenode_ginstall,    zu_importer3d_ginstall, zu_converter3d_ginstall, zu_plugin_ginstall,
 };
 
 void print(const char *text)

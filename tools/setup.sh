@@ -9,7 +9,7 @@ packages+=(libjpeg62-turbo-dev libsquish-dev imagemagick)
 # Checkers of the HTML the help writer tests write.
 packages+=(tidy python3-html5lib)
 # Real meshes the mesh object tests read through Assimp.
-packages+=(libassimp-dev assimp-testmodels)
+packages+=(libassimp-dev assimp-testmodels assimp-utils)
 # Shortest paths the way-table tests check routes against.
 packages+=(python3-networkx)
 for what in "$@"; do

@@ -1,0 +1,2 @@
+// Velkoran Zu projectiles: actors of the level's free list.
+#include "zu_projectile.h"
