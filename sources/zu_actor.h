@@ -28,6 +28,7 @@ struct zu_tskin;
 struct zu_tobj3d;
 struct zu_tphysic;
 struct zu_tautomat;
+struct zu_teventbox;
 
 // Flag bits.
 #define ZU_ACTOR_DISPLAYED 0x1
@@ -315,3 +316,19 @@ int zu_actor_getactorangdelta(zu_tactor *actor, zu_tactor *other, int *ax, int *
 
 // Updates the actor's sector and visible flag from the base's world.
 int zu_actor_computevisibility(zu_tbase *base, zu_tactor *actor);
+// Moves the actor's x and z out of obstacles and finds the floor: OR of the hits.
+int zu_actor_testcol2d(zu_tactor *actor, int32_t mask, float heightoffset, float cylinderradius, float sphereradius);
+// Sweeps a cylinder from the collision position to the position: OR of the hits.
+int zu_actor_testcol3d(zu_tactor *actor, int32_t mask, float radius);
+// Pushes two overlapping actors apart in x and z: 1 when they were pushed.
+int zu_actor_recalecol2dactor(zu_tactor *actor, zu_tactor *other);
+// 1 when the actor's last movement passes through the other's cylinder.
+int zu_actor_testcol2dactor(zu_tactor *actor, zu_tactor *other);
+// A segment against the actor's posed skin: 1 on a hit.
+int zu_actor_testevent(zu_tbase *base, zu_tactor *actor, float x0, float y0, float z0, float x1, float y1, float z1,
+                       int32_t samples, int32_t mask);
+// The actor's last movement against a trigger event box.
+int zu_actor_testeventbox(zu_tactor *actor, zu_teventbox *eventbox, float radius, int32_t step);
+// Whether the actor sees the other.
+int zu_actor_checkactorvisible(zu_tactor *actor, zu_tactor *other, float nearest, float farthest, float halfangle,
+                               float eyeheight, float targetheight, float radius, int32_t mask, int32_t flags);

@@ -28,3 +28,15 @@ int zu_actor_computevisibility(zu_tbase *base, zu_tactor *actor)
     if (seen != 0) actor->flags |= ZU_ACTOR_VISIBLE;
     return 0;
 }
+
+// The collision tests and the sight test come with the level sweeps.
+int zu_actor_testcol2d(zu_tactor *, int32_t, float, float, float) { return 0; }
+int zu_actor_testcol3d(zu_tactor *, int32_t, float) { return 0; }
+int zu_actor_recalecol2dactor(zu_tactor *, zu_tactor *) { return 0; }
+int zu_actor_testcol2dactor(zu_tactor *, zu_tactor *) { return 0; }
+int zu_actor_testevent(zu_tbase *, zu_tactor *, float, float, float, float, float, float, int32_t, int32_t) { return 0; }
+int zu_actor_testeventbox(zu_tactor *, zu_teventbox *, float, int32_t) { return 0; }
+int zu_actor_checkactorvisible(zu_tactor *, zu_tactor *, float, float, float, float, float, float, int32_t, int32_t)
+{
+    return 0;
+}

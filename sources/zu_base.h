@@ -424,3 +424,15 @@ zu_txarray *zu_base_getimmediatelightxarray(zu_tbase *base);
 // ---- Display ----
 
 void zu_base_enddisplay(zu_tbase *base);
+
+// ---- Collision sweeps ----
+
+// A cylinder or sphere swept from start to the end point (in and out) through
+// the event boxes, the world and the actors: OR of the hits, 0 for none; the
+// normal of the last hit.
+int zu_base_testcol3dcylinder(zu_tbase *base, int32_t id, float startx, float starty, float startz, float radius,
+                              float *endx, float *endy, float *endz, float *normx, float *normy, float *normz,
+                              int32_t flag);
+int zu_base_testcol3dsphere(zu_tbase *base, int32_t id, float startx, float starty, float startz, float radius,
+                            float *endx, float *endy, float *endz, float *normx, float *normy, float *normz,
+                            int32_t flag);
