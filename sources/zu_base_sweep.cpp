@@ -126,6 +126,17 @@ bool testscylinder(const zu_tmodel *model, int32_t flag)
     return (model->flags & ZU_MODEL_CYLINDERCOLLISION) && (flag & 2);
 }
 
+// The push direction of a movement that meets the axis itself, where the
+// closest points coincide and give none: back across the axis towards the
+// start, so that the end point stays on the side the movement came from;
+// along +x, as the sphere is pushed, when the start lies on the axis too.
+vec awayfromaxis(vec a, vec s)
+{
+    vec d = {s.x - a.x, 0.0f, s.z - a.z};
+    float l = zu_driver_sqrt(dot(d, d));
+    return l > 0.0f ? scale(d, 1.0f / l) : vec{1, 0, 0};
+}
+
 bool ready(const tout &o)
 {
     return o.x != nullptr && o.y != nullptr && o.z != nullptr && o.nx != nullptr && o.ny != nullptr &&
@@ -177,10 +188,7 @@ int zu_base_testcol3dcylinder(zu_tbase *base, int32_t id, float startx, float st
             vec d = sub(m, a);
             float l = zu_driver_sqrt(dot(d, d));
             if (!(l < reach)) continue;
-            // Closest points that coincide leave no direction to push in:
-            // the same fixed one as the sphere's keeps the end point off
-            // the axis.
-            vec n = l > 0.0f ? scale(d, 1.0f / l) : vec{1, 0, 0};
+            vec n = l > 0.0f ? scale(d, 1.0f / l) : awayfromaxis(a, s);
             vec p = add(a, scale(n, reach));
             out.setpoint(p);
             out.setnormal(n);
