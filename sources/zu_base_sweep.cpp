@@ -116,6 +116,18 @@ zu_tactor *selectedactor(zu_tbase *base, int index, int32_t id)
     return actor;
 }
 
+// Whether the segment p-q can come within reach of the axis: their boxes,
+// the axis's grown by reach, overlap. Every closer test below answers no
+// when they do not, and most actors are far from a movement.
+bool nearaxis(const taxis &axis, vec p, vec q, float reach)
+{
+    float lo = axis.a.y < axis.b.y ? axis.a.y : axis.b.y, hi = axis.a.y < axis.b.y ? axis.b.y : axis.a.y;
+    auto apart = [reach](float p0, float p1, float l, float h) {
+        return (p0 < p1 ? p1 : p0) <= l - reach || (p0 < p1 ? p0 : p1) >= h + reach;
+    };
+    return !apart(p.x, q.x, axis.a.x, axis.a.x) && !apart(p.z, q.z, axis.a.z, axis.a.z) && !apart(p.y, q.y, lo, hi);
+}
+
 bool testsskin(const zu_tmodel *model, int32_t flag)
 {
     return (model->flags & ZU_MODEL_DYNAMICCOLLISION) && (flag & 4) && model->skin;
@@ -126,10 +138,10 @@ bool testscylinder(const zu_tmodel *model, int32_t flag)
     return (model->flags & ZU_MODEL_CYLINDERCOLLISION) && (flag & 2);
 }
 
-// The push direction of a movement that meets the axis itself, where the
-// closest points coincide and give none: back across the axis towards the
-// start, so that the end point stays on the side the movement came from;
-// along +x, as the sphere is pushed, when the start lies on the axis too.
+// The push direction of a movement that meets the axis itself: back
+// towards the start, so that the end point stays on the side the movement
+// came from instead of passing through the actor; along +x, as the sphere
+// is pushed, when the start lies on the axis too.
 vec awayfromaxis(vec a, vec s)
 {
     vec d = {s.x - a.x, 0.0f, s.z - a.z};
@@ -181,6 +193,7 @@ int zu_base_testcol3dcylinder(zu_tbase *base, int32_t id, float startx, float st
         zu_tmodel *model = actor->model.get();
         taxis axis = axisof(actor, model);
         float reach = radius + axis.radius;
+        if (!nearaxis(axis, s, out.point(), reach)) continue;
         if (testscylinder(model, flag)) {
             vec e = out.point(), a = axis.b, m = e;
             zu_eng3d_projectsegmenttosegment(axis.a.x, axis.a.y, axis.a.z, &a.x, &a.y, &a.z, s.x, s.y, s.z, &m.x, &m.y,
@@ -188,7 +201,10 @@ int zu_base_testcol3dcylinder(zu_tbase *base, int32_t id, float startx, float st
             vec d = sub(m, a);
             float l = zu_driver_sqrt(dot(d, d));
             if (!(l < reach)) continue;
-            vec n = l > 0.0f ? scale(d, 1.0f / l) : awayfromaxis(a, s);
+            // A movement aimed at the axis has closest points that coincide,
+            // or lie apart by rounding alone, on either side: they give no
+            // direction to push in.
+            vec n = l > 1e-3f * reach ? scale(d, 1.0f / l) : awayfromaxis(a, s);
             vec p = add(a, scale(n, reach));
             out.setpoint(p);
             out.setnormal(n);
@@ -250,6 +266,7 @@ int zu_base_testcol3dsphere(zu_tbase *base, int32_t id, float startx, float star
             zu_tmodel *model = actor->model.get();
             taxis axis = axisof(actor, model);
             float reach = radius + axis.radius;
+            if (!nearaxis(axis, c, c, reach)) continue;
             if (testscylinder(model, flag)) {
                 vec k = c;
                 zu_eng3d_projectpointtosegment(&k.x, &k.y, &k.z, axis.a.x, axis.a.y, axis.a.z, axis.b.x, axis.b.y,

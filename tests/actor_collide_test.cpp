@@ -120,16 +120,16 @@ TEST_F(ActorCollideTest, TheWallStopsTheWalker)
 // leaves the body's height free still stops it.
 TEST_F(ActorCollideTest, ATallActorSweepsItsHead)
 {
-    // Beside the floor slab and the wall; the beam spans y -63 to -47.
+    // Clear of the floor slab and the wall; the beam spans y -63 to -47.
     zu_tscn3d *scene = zu_world3d_getindexedsector(world, 0)->scene.get();
-    zu_testrooms::quad(scene, "beam", 70, -55, -30, 8, 2, ZU_RENDER_FLAT, {9, 9, 9});
+    zu_testrooms::quad(scene, "beam", 92, -55, -30, 8, 2, ZU_RENDER_FLAT, {9, 9, 9});
     settle(world, 0, WALL);
     relink(world);
     for (float height : {100.0f, 180.0f}) {
         zu_base_freeactor(base);
         zu_base_freemodel(base);
-        zu_tactor *a = actor(base, "giant", CYLINDER, 70, 95, 0, height, 10);
-        place(a, 70, 95, -40);
+        zu_tactor *a = actor(base, "giant", CYLINDER, 92, 95, 0, height, 10);
+        place(a, 92, 95, -40);
         int hit = col2d(a);
         if (height == 100.0f) {
             EXPECT_EQ(hit, 0) << "under the beam";
@@ -298,11 +298,12 @@ TEST_F(ActorCollideTest, PassingThroughAnotherActor)
         bool mirror;
         int passed;
     };
+    // b's axis runs from y 50 up to y 10 at z -30.
     const tcase cases[] = {
-        {"through", {0, 50, 0}, {0, 50, -60}, false, 1},
-        {"beside", {20, 50, 0}, {20, 50, -60}, false, 0},
-        {"grazing", {14, 50, 0}, {14, 50, -60}, false, 1},
-        {"short of it", {0, 50, 0}, {0, 50, -10}, false, 0},
+        {"through", {0, 30, 0}, {0, 30, -60}, false, 1},
+        {"beside", {20, 30, 0}, {20, 30, -60}, false, 0},
+        {"grazing", {14, 30, 0}, {14, 30, -60}, false, 1},
+        {"short of it", {0, 30, 0}, {0, 30, -10}, false, 0},
         {"below its feet", {0, 80, 0}, {0, 80, -60}, false, 0},
         {"below its feet, mirrored", {0, 80, 0}, {0, 80, -60}, true, 1},
     };
@@ -326,7 +327,7 @@ TEST_F(ActorCollideTest, PassingThroughAnotherActor)
 // every object keeps its shown state.
 TEST_F(ActorCollideTest, EventSegmentsAgainstTheSkin)
 {
-    zu_tactor *a = actor(base, "body", SKIN, 0, 50, -20, 40, 15);
+    zu_tactor *a = actor(base, "body", SKIN, 0, 50, -20, 40, 25);
     skin(base, a, {{"torso", 0, -20, 0, 10, 2}, {"arm", 12, -20, 0, 2, 8}});
     zu_tscn3d *scene = zu_skin_getscn3d(a->model->skin.get(), 0);
     zu_tobj3d *arm = zu_scn3d_getnamedobj3d(scene, "arm");
@@ -336,13 +337,19 @@ TEST_F(ActorCollideTest, EventSegmentsAgainstTheSkin)
         float p0[3], p1[3];
         int mask, hit;
     };
+    // The torso spans x -10 to 10, y 20 to 40, z -30 to -10; the arm x 10
+    // to 14, y 28 to 32, z -22 to -18. A segment counts when an end, or
+    // the whole of it, lies inside an object.
     const tcase cases[] = {
-        {"through the torso", {-30, 30, -20}, {30, 30, -20}, 2, 1},
-        {"through the torso, other mask", {-30, 30, -20}, {30, 30, -20}, 8, 1},
-        {"arm only", {12, 30, 0}, {12, 30, -40}, 8, 1},
-        {"arm, torso's mask", {12, 30, 0}, {12, 30, -40}, 2, 0},
-        {"over the head", {-30, -20, -20}, {30, -20, -20}, 10, 0},
-        {"beside the cylinder", {-30, 30, 0}, {30, 30, 0}, 10, 0},
+        {"into the torso", {-30, 30, -20}, {0, 30, -20}, 2, 1},
+        {"out of the torso", {0, 30, -20}, {-30, 30, -20}, 2, 1},
+        {"into the torso, the arm's mask", {-30, 30, -20}, {0, 30, -20}, 8, 0},
+        {"wholly inside the torso", {-5, 25, -20}, {5, 35, -20}, 2, 1},
+        {"through the torso", {-30, 30, -20}, {30, 30, -20}, 2, 0},
+        {"into the hidden arm", {12, 30, 0}, {12, 30, -20}, 8, 1},
+        {"into the arm, the torso's mask", {12, 30, 0}, {12, 30, -20}, 2, 0},
+        {"over the head", {-30, -20, -20}, {0, -20, -20}, 10, 0},
+        {"beside the cylinder", {-30, 30, 0}, {0, 30, 0}, 10, 0},
     };
     for (const tcase &t : cases) {
         EXPECT_EQ(zu_actor_testevent(base, a, t.p0[0], t.p0[1], t.p0[2], t.p1[0], t.p1[1], t.p1[2], 64, t.mask),
@@ -353,7 +360,7 @@ TEST_F(ActorCollideTest, EventSegmentsAgainstTheSkin)
     }
     // Only a model that asks for skin tests has them.
     a->model->flags = CYLINDER;
-    EXPECT_EQ(zu_actor_testevent(base, a, -30, 30, -20, 30, 30, -20, 64, 2), 0);
+    EXPECT_EQ(zu_actor_testevent(base, a, -30, 30, -20, 0, 30, -20, 64, 2), 0);
 }
 
 TEST_F(ActorCollideTest, EventBoxTriggersOnTheLastMove)

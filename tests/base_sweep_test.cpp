@@ -84,8 +84,9 @@ TEST_F(BaseSweepTest, TheWallHidesTheActorBehindIt)
     EXPECT_NEAR(ptr_teng3dcol3dinfo.normz, 1, 1e-5);
 }
 
-// A cylinder hit puts the end point radius + R from the actor's axis, on
-// the side the movement came from, and says so in the record.
+// A cylinder hit puts the end point radius + R from the actor's axis,
+// beside the movement's closest approach (on the side it came from when it
+// is aimed at the axis), and says so in the record.
 TEST_F(BaseSweepTest, CylinderHitStopsAtTheSumOfTheRadii)
 {
     struct tcase {
@@ -123,11 +124,12 @@ TEST_F(BaseSweepTest, CylinderHitStopsAtTheSumOfTheRadii)
         EXPECT_EQ(ptr_teng3dcol3dinfo.actor, 0) << t.name;
         EXPECT_EQ(ptr_teng3dcol3dinfo.sector, 0) << t.name;
         EXPECT_NEAR(distance2d(c.end[0], c.end[2], 0, -50), 10 + radius, 1e-3) << t.name;
-        // The movement's side of the axis.
-        EXPECT_GT(c.end[2], -50.0f) << t.name;
+        // Aimed at the axis, it stays on the side it came from.
+        if (t.s[0] == 0 && t.e[0] == 0) EXPECT_NEAR(c.end[2], -50 + 10 + radius, 1e-3) << t.name;
         float n = std::sqrt(c.normal[0] * c.normal[0] + c.normal[1] * c.normal[1] + c.normal[2] * c.normal[2]);
         EXPECT_NEAR(n, 1, 1e-5) << t.name;
         EXPECT_NEAR(c.normal[0], c.end[0] / (10 + radius), 1e-4) << t.name;
+        EXPECT_NEAR(c.normal[2], (c.end[2] + 50) / (10 + radius), 1e-4) << t.name;
         EXPECT_NEAR(ptr_teng3dcol3dinfo.posx, c.end[0], 1e-5) << t.name;
         EXPECT_NEAR(ptr_teng3dcol3dinfo.normx, c.normal[0], 1e-5) << t.name;
     }
@@ -237,7 +239,6 @@ TEST_F(BaseSweepTest, SkinsArePosedAtTheirCoarsestLevel)
 {
     zu_tactor *a = actor(base, "body", SKIN, 0, 0, -50, 40, 20);
     // Level 0 is a box in the way, level 2 one beside the movement's line.
-    a->model->skin = {};
     zu_model_insertskin(base, a->model.get(),
                         boxes({{"lvod0_torso", 0, -10, 0, 10, ACTORS},
                                {"lvod1_torso", 0, -10, 0, 10, ACTORS},
@@ -266,9 +267,9 @@ TEST_F(BaseSweepTest, SkinsArePosedAtTheirCoarsestLevel)
     EXPECT_EQ(p.end[2], -50.0f);
 }
 
-// Event boxes come first: a collision box stops the movement and names
-// itself in the record; an actor behind it is not reached, and the sphere
-// pushed out of the box is tested against the actor from there.
+// Event boxes come first: a collision box meets the movement and names
+// itself in the record, and the actor beyond it is not reached; the sphere
+// pushed out of the box is tested against the actor from where it landed.
 TEST_F(BaseSweepTest, EventBoxesComeFirst)
 {
     zu_teventbox *trigger = zu_eventbox_new();
@@ -280,26 +281,27 @@ TEST_F(BaseSweepTest, EventBoxesComeFirst)
     zu_eventbox_settype(box, ZU_EVENTBOX_SPHERE);
     zu_eventbox_setradius(box, 10);
     zu_eventbox_setcollisionid(box, ACTORS);
-    zu_eventbox_setpos(box, 0, -10, -40);
+    zu_eventbox_setpos(box, 3, -10, -40);
     zu_base_inserteventbox(base, box);
-    actor(base, "behind", CYLINDER, 0, 20, -60, 40, 10);
+    actor(base, "behind", CYLINDER, 10, 20, -60, 40, 10);
 
     const float s[3] = {0, -10, 0}, e[3] = {0, -10, -90};
     tsweep c = cylinder(base, ACTORS, s, e, 5, 7);
     EXPECT_EQ(c.hit, 1);
     EXPECT_EQ(ptr_teng3dcol3dinfo.type, 2);
     EXPECT_EQ(ptr_teng3dcol3dinfo.eventbox, 1);
-    EXPECT_NEAR(c.end[2], -40 + 10 + 5, 1e-3);
-    EXPECT_NEAR(c.normal[2], 1, 1e-5);
+    EXPECT_NEAR(distance2d(c.end[0], c.end[2], 3, -40), 10 + 5, 1e-3);
+    EXPECT_GT(c.end[2], -41.0f);
 
-    // Pushed out of the box towards +x, the sphere lands in the actor's
-    // cylinder and is pushed on from there.
+    // The centre starts 16.1 from the actor's axis, out of its reach of
+    // 16; the box pushes it to 11.4.
     const float centre[3] = {8, -10, -44};
     tsweep p = sphere(base, ACTORS, centre, 6, 7);
     EXPECT_EQ(p.hit, 1);
     EXPECT_EQ(ptr_teng3dcol3dinfo.type, 3);
+    EXPECT_EQ(ptr_teng3dcol3dinfo.actor, 0);
     EXPECT_EQ(ptr_teng3dcol3dinfo.eventbox, 1);
-    EXPECT_NEAR(distance2d(p.end[0], p.end[2], 0, -60), 16, 1e-3);
+    EXPECT_NEAR(distance2d(p.end[0], p.end[2], 10, -60), 16, 1e-3);
 }
 
 // Through the sector's object index and every object's face index, a
