@@ -125,7 +125,9 @@ TEST_F(BaseSweepTest, CylinderHitStopsAtTheSumOfTheRadii)
         EXPECT_EQ(ptr_teng3dcol3dinfo.sector, 0) << t.name;
         EXPECT_NEAR(distance2d(c.end[0], c.end[2], 0, -50), 10 + radius, 1e-3) << t.name;
         // Aimed at the axis, it stays on the side it came from.
-        if (t.s[0] == 0 && t.e[0] == 0) EXPECT_NEAR(c.end[2], -50 + 10 + radius, 1e-3) << t.name;
+        if (t.s[0] == 0 && t.e[0] == 0) {
+            EXPECT_NEAR(c.end[2], -50 + 10 + radius, 1e-3) << t.name;
+        }
         float n = std::sqrt(c.normal[0] * c.normal[0] + c.normal[1] * c.normal[1] + c.normal[2] * c.normal[2]);
         EXPECT_NEAR(n, 1, 1e-5) << t.name;
         EXPECT_NEAR(c.normal[0], c.end[0] / (10 + radius), 1e-4) << t.name;
@@ -337,8 +339,14 @@ TEST_F(BaseSweepTest, OctreeSweepEqualsEveryTriangle)
         tvec q = {a.x + d.x * t, a.y + d.y * t, a.z + d.z * t};
         return std::sqrt(dot(sub(p, q), sub(p, q)));
     };
-    // The earliest crossing of a selected face's plane inside the face, or
-    // within the radius of its edges; one-sided faces count from the front.
+    // Every fan triangle of every selected face, in no particular order:
+    // the earliest crossing of its plane that lies inside it, or (a side
+    // test failing on the third edge only) within the radius of its edges;
+    // one-sided faces count from the front.
+    auto side = [&](tvec s, tvec v, tvec w, tvec i) {
+        float d = dot(cross(sub(v, s), sub(w, v)), sub(i, s));
+        return d > 0 ? 1 : d < 0 ? 2 : 0;
+    };
     auto brute = [&](tvec s, tvec e, float r, tvec &end) {
         float best = 2;
         tvec normal = {0, 0, 0};
@@ -361,10 +369,12 @@ TEST_F(BaseSweepTest, OctreeSweepEqualsEveryTriangle)
                     float t = -dot(n, sub(s, a)) / den;
                     if (!(t >= 0 && t <= 1) || !(t < best)) continue;
                     tvec i = {s.x + (e.x - s.x) * t, s.y + (e.y - s.y) * t, s.z + (e.z - s.z) * t};
-                    float w0 = dot(cross(sub(b, a), sub(i, a)), n), w1 = dot(cross(sub(d, b), sub(i, b)), n),
-                          w2 = dot(cross(sub(a, d), sub(i, d)), n);
-                    bool inside = (w0 >= 0 && w1 >= 0 && w2 >= 0) || (w0 <= 0 && w1 <= 0 && w2 <= 0);
-                    if (!inside && !(segdist(i, a, b) < r || segdist(i, b, d) < r || segdist(i, d, a) < r)) continue;
+                    int bits = side(s, a, b, i) | side(s, b, d, i);
+                    if (bits == 3) continue;
+                    bits |= side(s, d, a, i);
+                    if (bits != 1 && bits != 2 &&
+                        !(r > 0 && ((c == 0 && segdist(i, a, b) < r) || segdist(i, b, d) < r || segdist(i, d, a) < r)))
+                        continue;
                     best = t;
                     end = i;
                     normal = twosided ? unit(sub(s, i)) : n;
