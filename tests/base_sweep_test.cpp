@@ -82,6 +82,13 @@ TEST_F(BaseSweepTest, TheWallHidesTheActorBehindIt)
     EXPECT_NEAR(c.normal[2], 1, 1e-5);
     EXPECT_NEAR(ptr_teng3dcol3dinfo.posz, c.end[2], 1e-5);
     EXPECT_NEAR(ptr_teng3dcol3dinfo.normz, 1, 1e-5);
+
+    // An id of 0 takes in no actor, and every shown object of the world
+    // whatever its id: the wall stops the movement again.
+    c = cylinder(base, 0, s, e, radius, 7);
+    EXPECT_EQ(c.hit, 1);
+    EXPECT_EQ(ptr_teng3dcol3dinfo.type, 1);
+    EXPECT_NEAR(c.end[2], -50 + radius, 1e-3);
 }
 
 // A cylinder hit puts the end point radius + R from the actor's axis,
