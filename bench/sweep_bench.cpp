@@ -211,7 +211,7 @@ zu_tbase *makebase()
     return base;
 }
 
-bool engine(zu_tbase *base, const std::array<tv, 2> &m, float radius)
+bool enginesweep(zu_tbase *base, const std::array<tv, 2> &m, float radius)
 {
     float x = m[1][0], y = m[1][1], z = m[1][2], nx, ny, nz;
     return zu_base_testcol3dcylinder(base, ID, m[0][0], m[0][1], m[0][2], radius, &x, &y, &z, &nx, &ny, &nz, 7) != 0;
@@ -306,14 +306,14 @@ void BM_SweepEngine(benchmark::State &state)
     float radius = state.range(0) != 0 ? 10.0f : 0.0f;
     int hits = 0, bullethits = 0;
     for (const auto &m : level().sweep) {
-        hits += engine(base, m, radius);
+        hits += enginesweep(base, m, radius);
         bullethits += bulletsweep(m, radius);
     }
     state.counters["hits"] = hits;
     state.counters["bullethits"] = bullethits;
     for (auto _ : state)
         for (const auto &m : level().sweep)
-            benchmark::DoNotOptimize(engine(base, m, radius));
+            benchmark::DoNotOptimize(enginesweep(base, m, radius));
     persweep(state);
     zu_base_free(base);
 }
