@@ -85,9 +85,9 @@ void quad(zu_tscn3d *scene, const char *name, float x, float y, float z, float h
     zu_obj3d_makesphere(o);
     if (!solid) return;
     zu_obj3d_setcollisionid(o, ID);
-    for (int t : {0, 2})
+    for (int t : {0, 1})
         for (int k : {0, t + 1, t + 2})
-            level().corner.push_back(p[(size_t)k % 4]);
+            level().corner.push_back(p[(size_t)k]);
 }
 
 // A closed box, faces outward (one-sided).
