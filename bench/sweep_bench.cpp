@@ -174,7 +174,8 @@ void place()
     std::mt19937 random(55);
     std::uniform_real_distribution<float> x(-180, 180), z(-580, 180), y(-190, 95), length(10, 200), unit(-1, 1);
     for (int i = 0; i < NBACTOR; i++)
-        l.actor.push_back({-175.0f + 50.0f * (float)(i % 8), FLOORY, 175.0f - 95.0f * (float)(i / 8) + unit(random) * 10});
+        l.actor.push_back(
+            {-175.0f + 50.0f * (float)(i % 8), FLOORY, 175.0f - 95.0f * (float)(i / 8) + unit(random) * 10});
     for (int i = 0; i < NBBOX; i++)
         l.box.push_back({x(random), y(random), z(random), 12, 12, 12});
     for (int i = 0; i < NBSWEEP; i++) {

@@ -44,8 +44,7 @@ taxis axisof(const zu_tactor *actor, const zu_tmodel *model)
 {
     const float *p = actor->pos;
     float h = actor->colcylinder[0];
-    if (model->flags & ZU_MODEL_MIRRORCOLCYLINDER)
-        return {{p[0], p[1] - h, p[2]}, {p[0], p[1] + h, p[2]}};
+    if (model->flags & ZU_MODEL_MIRRORCOLCYLINDER) return {{p[0], p[1] - h, p[2]}, {p[0], p[1] + h, p[2]}};
     return {{p[0], p[1], p[2]}, {p[0], p[1] - h, p[2]}};
 }
 
@@ -122,8 +121,9 @@ zu_tactor *selectedactor(zu_tbase *base, int index, int32_t id)
 struct tbounds {
     vec lo, hi;
     tbounds(vec p, vec q)
-        : lo{p.x < q.x ? p.x : q.x, p.y < q.y ? p.y : q.y, p.z < q.z ? p.z : q.z},
-          hi{p.x < q.x ? q.x : p.x, p.y < q.y ? q.y : p.y, p.z < q.z ? q.z : p.z}
+        : lo{p.x < q.x ? p.x : q.x, p.y < q.y ? p.y : q.y, p.z < q.z ? p.z : q.z}, hi{p.x < q.x ? q.x : p.x,
+                                                                                      p.y < q.y ? q.y : p.y,
+                                                                                      p.z < q.z ? q.z : p.z}
     {
     }
     // Whether the point (or the vertical span y0..y1 at x, z) may lie
@@ -174,8 +174,7 @@ vec awayfromaxis(vec a, vec s)
 
 bool ready(const tout &o)
 {
-    return o.x != nullptr && o.y != nullptr && o.z != nullptr && o.nx != nullptr && o.ny != nullptr &&
-           o.nz != nullptr;
+    return o.x != nullptr && o.y != nullptr && o.z != nullptr && o.nx != nullptr && o.ny != nullptr && o.nz != nullptr;
 }
 
 } // namespace
@@ -203,8 +202,8 @@ int zu_base_testcol3dcylinder(zu_tbase *base, int32_t id, float startx, float st
         out.setnormal({nx, ny, nz});
     }
     if ((flag & 1) && base->world) {
-        int hit = zu_world3d_testcol3dcylinder(base->world.get(), id, s.x, s.y, s.z, radius, endx, endy, endz, &nx,
-                                               &ny, &nz);
+        int hit =
+            zu_world3d_testcol3dcylinder(base->world.get(), id, s.x, s.y, s.z, radius, endx, endy, endz, &nx, &ny, &nz);
         if (hit != 0) {
             result |= hit;
             out.setnormal({nx, ny, nz});
