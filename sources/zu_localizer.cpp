@@ -87,6 +87,17 @@ float hearingdistance(zu_tactor *)
     return ZU_LOCALIZER_VOICEDISTANCE;
 }
 
+// Whether the actor is one of the level's actors or live projectiles.
+bool inlevel(zu_tbase *base, zu_tactor *actor)
+{
+    if (zu_base_getactorindex(base, actor) >= 0) return true;
+    zu_txarray *list = zu_base_getprojectilexarray(base);
+    if (list == nullptr) return false;
+    for (void *c = zu_xarray_getptrcell(list); c != nullptr; c = zu_xarray_getnextcell(list, c))
+        if (c == actor) return true;
+    return false;
+}
+
 // Starts the subtitle's voice at its actor. An actor no longer in the level
 // (deleted while its line waited in the ring) stays silent: its record is
 // gone.
@@ -95,7 +106,7 @@ void startvoice(tlocalizersubtitle *s)
     zu_tbase *base = speakingbase();
     zu_tactor *actor = s->actor.get();
     if (base == nullptr || actor == nullptr || s->voice[0] == 0) return;
-    if (zu_base_getactorindex(base, actor) < 0) return;
+    if (!inlevel(base, actor)) return;
     zu_actor_playsound(base, actor, s->voice, 255, 256, hearingdistance(actor), 2);
 }
 
