@@ -52,17 +52,17 @@ struct tlocalizersubtitle {
 };
 
 struct tlocalizer {
-    tstr prefix; // kept for scripts only
+    tstr prefix;           // kept for scripts only
     zu_p32<zu_tfont> font; // null: nothing is displayed
     int32_t flag;
     float pos[2];
-    int32_t color[4]; // alpha, red, green, blue
-    int32_t align;    // of the wrapping print: 0 left, 1 centred, 2 right, 3 justified
-    int32_t maxsize;  // wrapping width; 0 or less: the print's own width
-    int32_t read;     // the current subtitle
-    int32_t write;    // the next free cell; equal to read when the ring is empty
-    int32_t elapsed;  // ms the current subtitle has been shown
-    zu_p32<zu_tbase> base; // null: the installed base
+    int32_t color[4];         // alpha, red, green, blue
+    int32_t align;            // of the wrapping print: 0 left, 1 centred, 2 right, 3 justified
+    int32_t maxsize;          // wrapping width; 0 or less: the print's own width
+    int32_t read;             // the current subtitle
+    int32_t write;            // the next free cell; equal to read when the ring is empty
+    int32_t elapsed;          // ms the current subtitle has been shown
+    zu_p32<zu_tbase> base;    // null: the installed base
     zu_p32<zu_txarray> entry; // tlocalizerentry cells, in file order
     zu_p32<zu_txarray> ring;  // ZU_LOCALIZER_NBSUBTITLE tlocalizersubtitle cells
 };

@@ -84,7 +84,8 @@ void zu_fuzz_seeds(const char *folder)
                                  u"r\u00E9sum\u00E9 v3, \"\u00C7a va \u2014 \u2713\", 700\n";
     zu_fuzz_writeseed(folder, "lines.dlg", utf16(lines, true));
     zu_fuzz_writeseed(folder, "nomark.dlg", utf16(lines, false));
-    zu_fuzz_writeseed(folder, "long.dlg", utf16(u"long v, " + std::u16string(600, u'a') + u", 3\r\nafter w, \"x\", 4", true));
+    zu_fuzz_writeseed(folder, "long.dlg",
+                      utf16(u"long v, " + std::u16string(600, u'a') + u", 3\r\nafter w, \"x\", 4", true));
     zu_fuzz_bytes odd = utf16(u"a v, \"t\", 1", true);
     odd.push_back(0x41);
     zu_fuzz_writeseed(folder, "odd.dlg", odd);
