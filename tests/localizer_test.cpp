@@ -334,7 +334,7 @@ TEST_F(LocalizerTest, RingQueuesFifteen)
     // Around the end of the ring: cells 15, 0, 1 ... hold the next ones.
     for (int i = 16; i < 20; i++)
         zu_localizer_newsubtitle(nullptr, i, 0);
-    EXPECT_EQ(ptr_tlocalizer.write, 4);
+    EXPECT_EQ(ptr_tlocalizer.write, 3);
     order.clear();
     for (int c = zu_localizer_getcurrentsubtitle(); c != -1; c = zu_localizer_getcurrentsubtitle()) {
         order.push_back(c);
@@ -342,7 +342,7 @@ TEST_F(LocalizerTest, RingQueuesFifteen)
     }
     EXPECT_EQ(order, std::vector<int>({16, 17, 18, 19}));
     zu_localizer_deletecurrentsubtitle(); // empty: nothing moves
-    EXPECT_EQ(ptr_tlocalizer.read, 4);
+    EXPECT_EQ(ptr_tlocalizer.read, 3);
 }
 
 // A text set longer than a ring cell's 511 units is cut there when queued;
@@ -432,8 +432,9 @@ TEST_F(LocalizerTest, WidthOfZeroOrLessIsThePrintsOwn)
         clear();
         zu_localizer_displaysubtitle();
         EXPECT_EQ(inkedbands(), c.lines) << c.width;
+        std::vector<uint16_t> shown = screen;
         if (c.width <= 0) {
-            EXPECT_TRUE(screen == printed("xx xx xx", 0)) << c.width;
+            EXPECT_TRUE(shown == printed("xx xx xx", 0)) << c.width;
         }
         zu_localizer_deletecurrentsubtitle();
     }
