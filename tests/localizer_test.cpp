@@ -631,19 +631,41 @@ using LocalizerScriptTest = ZuWithWexTools<LocalizerTest>;
 TEST_F(LocalizerScriptTest, OperationsFromAScript)
 {
     dialogue({"hello hi.wav, \"xx\", 700", "bye \"\", \"yy\", 300"});
-    int32_t result =
-        zu_testrunwexfile({"dim x,float", "dim y,float", "dim a,int", "dim r,int", "dim g,int", "dim b,int",
-                           "dim n,int", "zu_localizer_setsubtitlepos 12.5, 7.25", "zu_localizer_getsubtitlepos x, y",
-                           "zu_localizer_setsubtitlecolor 1, 2, 3, 4", "zu_localizer_getsubtitlecolor a, r, g, b",
-                           "zu_wextools_printfloat \"string::x\", x", "zu_wextools_printfloat \"string::y\", y",
-                           "n = zu_localizer_getnamedid(\"BYE\")", "n = n * 10 + zu_localizer_gettime(0) / 100",
-                           "n = n * 10000 + a * 1000 + r * 100 + g * 10 + b", "end n"});
-    EXPECT_EQ(result, 171234);
-    EXPECT_EQ(zu_test_consollines(2), (std::vector<std::string>{"x:12.50000", "y:7.25000"}));
+    // Scripts evaluate operators left to right: each value is printed.
+    int32_t result = zu_testrunwexfile({
+        "dim x,float",
+        "dim y,float",
+        "dim a,int",
+        "dim r,int",
+        "dim g,int",
+        "dim b,int",
+        "dim n,int",
+        "dim p,long",
+        "zu_localizer_setsubtitlepos 12.5, 7.5",
+        "zu_localizer_getsubtitlepos x, y",
+        "zu_localizer_setsubtitlecolor 1, 2, 3, 4",
+        "zu_localizer_getsubtitlecolor a, r, g, b",
+        "zu_wextools_printfloat \"string::x\", x",
+        "zu_wextools_printfloat \"string::y\", y",
+        "zu_wextools_printint \"string::a\", a",
+        "zu_wextools_printint \"string::r\", r",
+        "zu_wextools_printint \"string::g\", g",
+        "zu_wextools_printint \"string::b\", b",
+        "n = zu_localizer_getnamedid(\"string::BYE\")",
+        "zu_wextools_printint \"string::id\", n",
+        "p = zu_localizer_getunicode(0)",
+        "zu_localizer_setunicode 1, p",
+        "n = zu_localizer_gettime(0)",
+        "end n",
+    });
+    EXPECT_EQ(result, 700);
+    EXPECT_EQ(zu_test_consollines(7),
+              (std::vector<std::string>{"x:12.50000", "y:7.50000", "a:1", "r:2", "g:3", "b:4", "id:1"}));
+    EXPECT_EQ(unicode(zu_localizer_getunicode(1)), u"xx");
 
     zu_winbox_printconsol("-");
     result = zu_testrunwexfile({"dim actor,long", "actor = 0", "zu_localizer_newsubtitle actor, 0, 0", "end 5"});
-    EXPECT_EQ(result, -1);
+    EXPECT_EQ(result, 5); // reported, and the script goes on
     std::vector<std::string> report = zu_test_consollines(6);
     EXPECT_EQ(report[0], "-");
     EXPECT_EQ(report[1], "Wex execution error detected:");
