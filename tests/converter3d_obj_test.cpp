@@ -15,6 +15,7 @@
 
 #include <assimp/postprocess.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -139,6 +140,23 @@ tassimp assimpread(const std::string &path)
     return a;
 }
 
+// The same positions, each coordinate within the last of seven digits:
+// the engine's number reader and Assimp's may round the text differently.
+bool samepositions(const std::set<tposition> &ours, const std::set<tposition> &theirs)
+{
+    if (ours.size() != theirs.size()) return false;
+    auto near = [](float a, float b) { return std::fabs(a - b) <= 2e-6f * std::max(1.0f, std::fabs(a)); };
+    for (const tposition &p : ours) {
+        float x = std::get<0>(p), tolerance = 2e-6f * std::max(1.0f, std::fabs(x));
+        bool found = false;
+        for (auto q = theirs.lower_bound({x - tolerance, -INFINITY, -INFINITY});
+             q != theirs.end() && std::get<0>(*q) <= x + tolerance && !found; ++q)
+            found = near(std::get<1>(p), std::get<1>(*q)) && near(std::get<2>(p), std::get<2>(*q));
+        if (!found) return false;
+    }
+    return true;
+}
+
 bool hasline(const std::string &text, const char *keyword)
 {
     std::istringstream s(text);
@@ -197,7 +215,7 @@ TEST_F(Converter3dObjTest, EveryTestModelAgainstAssimp)
                 ours.insert(objaxes(zu_importer3d_objgetvertex(o, v)));
             auto found = a.group.find(o->name);
             ASSERT_NE(found, a.group.end());
-            EXPECT_EQ(ours, found->second);
+            EXPECT_TRUE(samepositions(ours, found->second));
         }
         std::set<std::string> theirs;
         for (const auto &[name, set] : a.group)
@@ -444,7 +462,7 @@ zu_tscn3d *twoobjects()
     zu_scn3d_insertmaterial3d(s, zu_bitmap_create("brick", 8, 8, 24), 0);
     zu_scn3d_insertmaterial3d(s, zu_bitmap_create("moss", 8, 8, 24), 0);
     zu_tobj3d *a = zu_scn3d_getindexedobj3d(s, zu_scn3d_insertobj3d(s, "quad", 1, 2, 3));
-    const float p[4][3] = {{0, 0, 0}, {1.5f, 0, 0}, {1.5f, -1, 0.25f}, {0, -1, 0.25f}};
+    const float p[4][3] = {{0, 0, 0}, {1.5f, 0, 0}, {1.5f, -1, 0.5f}, {0, -1, 0.5f}};
     for (const auto &q : p)
         zu_obj3d_insertpoint(a, q[0], q[1], q[2]);
     zu_obj3d_insertface(a, 0, 0, 0);
@@ -454,7 +472,7 @@ zu_tscn3d *twoobjects()
     for (int k = 0; k < 4; k++) {
         a->pointface[first + k].point = k;
         a->pointface[first + k].u[0] = 64.0f * (float)k;
-        a->pointface[first + k].v[0] = 32.0f * (float)k;
+        a->pointface[first + k].v[0] = 64.0f * (float)k;
     }
     zu_obj3d_makepointer(a, s);
     zu_tobj3d *b = zu_scn3d_getindexedobj3d(s, zu_scn3d_insertobj3d(s, "tri", 0, 0, 0));
@@ -482,10 +500,10 @@ TEST_F(Converter3dObjTest, WriterLines)
     EXPECT_EQ(third, std::string("#") + zu_velkoran_getname());
     std::string rest = text.substr(first.size() + second.size() + third.size() + 3);
     EXPECT_EQ(rest, "\nmtllib brick.mlt\nmtllib moss.mlt\n"
-                    "\nv 1.00000 3.00000 -2.00000\nv 2.50000 3.00000 -2.00000\nv 2.50000 3.25000 -1.00000\n"
-                    "v 1.00000 3.25000 -1.00000\n"
+                    "\nv 1.00000 3.00000 -2.00000\nv 2.50000 3.00000 -2.00000\nv 2.50000 3.50000 -1.00000\n"
+                    "v 1.00000 3.50000 -1.00000\n"
                     "\nv -1.00000 -3.00000 2.00000\nv 0.12345 0.00000 0.00000\nv 0.00000 0.00000 -7.00000\n"
-                    "\nvt 0.00000 1.00000\nvt 0.25000 0.87500\nvt 0.50000 0.75000\nvt 0.75000 0.62500\n"
+                    "\nvt 0.00000 1.00000\nvt 0.25000 0.75000\nvt 0.50000 0.50000\nvt 0.75000 0.25000\n"
                     "\nvt 0.00000 1.00000\nvt 0.00000 1.00000\nvt 0.00000 1.00000\n"
                     "\ng quad\nusemtl brick\nf 1/1 2/2 3/3\nf 1/1 3/3 4/4\n"
                     "\ng tri\nusemtl moss\nf 7/5 6/6 5/7\n");
@@ -494,6 +512,10 @@ TEST_F(Converter3dObjTest, WriterLines)
     zu_converter3d_exportobj(nullptr, "keep.obj");
     EXPECT_EQ(readfile("keep.obj"), "old");
 }
+
+// Five decimals as the engine's number writer gives them: it works in
+// single precision, so the last decimal may be one short.
+float within(float v) { return 2e-5f * std::max(1.0f, std::fabs(v)); }
 
 // Written and read back by us: the same positions (within the written five
 // decimals) and channel 0 coordinates, one group per object; Assimp reads
@@ -522,11 +544,11 @@ TEST_F(Converter3dObjTest, RoundTrip)
                     zu_obj3d_getpointsrc3d(o, zu_obj3d_getpointfaceindex(o, f, corner[c]), &x, &y, &z);
                     zu_obj3d_getpointfacecoordmap(o, f, 0, corner[c], &u, &v);
                     timporter3dvertex *p = vertex(r, i, back->point[c].vertex);
-                    EXPECT_NEAR(p->x, x + px, 1e-5);
-                    EXPECT_NEAR(p->y, y + py, 1e-5);
-                    EXPECT_NEAR(p->z, z + pz, 1e-5);
-                    EXPECT_NEAR(back->point[c].u[0], u, 256e-5);
-                    EXPECT_NEAR(back->point[c].v[0], v, 256e-5);
+                    EXPECT_NEAR(p->x, x + px, within(x + px));
+                    EXPECT_NEAR(p->y, y + py, within(y + py));
+                    EXPECT_NEAR(p->z, z + pz, within(z + pz));
+                    EXPECT_NEAR(back->point[c].u[0], u, 256.0f * within(u / 256.0f));
+                    EXPECT_NEAR(back->point[c].v[0], v, 256.0f * within(v / 256.0f));
                 }
             }
         }

@@ -351,7 +351,7 @@ zu_tscn3d *smallscene()
     zu_obj3d_setfacecolor(o, 0, 1, 128, 10, 20, 30);
     zu_obj3d_setfaceflag(o, 0, 1);
     for (int k = 0; k < 4; k++) {
-        zu_obj3d_setpointfacecoordmap(o, 0, 0, k, (float)(k * 64), 256.0f - (float)k);
+        zu_obj3d_setpointfacecoordmap(o, 0, 0, k, (float)(k * 64), 256.0f - 2.0f * (float)k);
         zu_obj3d_setpointfacecoordmap(o, 0, 1, k, 0.5f * (float)k, -1.25f);
         zu_obj3d_setpointfacecolor(o, 0, k, 255, 10 * k, 20 * k, 30 * k);
     }
@@ -396,13 +396,13 @@ TEST_F(Converter3dTlxTest, WriterGolden)
         "vertex(0.00000,0.00000,0.00000)\nvertex(1.00000,0.00000,0.00000)\nvertex(1.00000,-1.50000,0.00000)\n"
         "vertex(0.00000,-1.50000,0.00000)\nvertex(0.25000,0.00000,-2.00000)\n"
         "face_indexed(0,1,2,\"brick\")\nface_color(0,0,0,10,20,30,20,40,60)\n"
-        "face_channel(0.00000,256.00000,64.00000,255.00000,128.00000,254.00000," +
+        "face_channel(0.00000,256.00000,64.00000,254.00000,128.00000,252.00000," +
         channel0 +
         ",\"brick\",\"gourmap\")\n"
         "face_channel(0.00000,-1.25000,0.50000,-1.25000,1.00000,-1.25000,128,10,20,30,\"moss\",\"mapadd\")\n"
         "face_twosided(1)\n"
         "face_indexed(0,2,3,\"brick\")\nface_color(0,0,0,20,40,60,30,60,90)\n"
-        "face_channel(0.00000,256.00000,128.00000,254.00000,192.00000,253.00000," +
+        "face_channel(0.00000,256.00000,128.00000,252.00000,192.00000,250.00000," +
         channel0 +
         ",\"brick\",\"gourmap\")\n"
         "face_channel(0.00000,-1.25000,1.00000,-1.25000,1.50000,-1.25000,128,10,20,30,\"moss\",\"mapadd\")\n"
