@@ -3,6 +3,7 @@
 // text for a small scene, a scene written and read back twice, the paths a
 // tlx file may name, and damaged files.
 #include "zu_testimporter3d.h"
+#include "zu_testwex.h"
 
 #include "zu_array.h"
 #include "zu_bitmap.h"
@@ -12,6 +13,7 @@
 #include "zu_str.h"
 #include "zu_winbox.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -555,6 +557,35 @@ TEST_F(Converter3dTlxTest, DamagedFiles)
     zu_timporter3d *r = records.back();
     EXPECT_EQ(r->welding, 0);
     EXPECT_STREQ(material(r, 0)->name, "m");
+}
+
+// Scripts read, convert and write tlx files through the standard header;
+// a null scene handed to an exporter is a script error.
+using Converter3dTlxWexTest = ZuWithWexTools<ZuImporter3dTest>;
+
+TEST_F(Converter3dTlxWexTest, ScriptImportsAndExports)
+{
+    writefile("in.tlx", "tlx_start()\nscene()\nscene_lightraytracing(0)\nobject(\"o\",0,0,0)\nvertex(0,0,0)\n"
+                        "vertex(4,0,0)\nvertex(0,4,0)\nface_indexed(0,1,2)\n");
+    int32_t address = zu_testrunwexfile({"dim s,long", "dim n,int",
+                                         "s = zu_converter3d_importtlx(\"string::in.tlx\")",
+                                         "zu_converter3d_exporttlx s, \"string::out.tlx\"",
+                                         "zu_converter3d_exportobj s, \"string::out.obj\"", "n = s", "end n"});
+    auto *scene = zu_ptr<zu_tscn3d>((uint32_t)address);
+    ASSERT_NE(scene, nullptr);
+    EXPECT_EQ(zu_scn3d_getnbobj3d(scene), 1);
+    zu_scn3d_free(scene);
+    EXPECT_NE(readfile("out.tlx").find("face_indexed("), std::string::npos);
+    EXPECT_NE(readfile("out.obj").find("\nf "), std::string::npos);
+
+    for (int i = 0; i < 40; i++)
+        zu_winbox_printconsol("-");
+    zu_testrunwexfile({"dim n,int", "zu_converter3d_exporttlx 0, \"string::null.tlx\"",
+                       "zu_converter3d_exportobj 0, \"string::null.obj\"", "n = 1", "end n"});
+    std::vector<std::string> lines = zu_test_consollines(40);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "Wex execution error detected:"), 2);
+    EXPECT_FALSE(std::filesystem::exists("null.tlx"));
+    EXPECT_FALSE(std::filesystem::exists("null.obj"));
 }
 
 } // namespace
