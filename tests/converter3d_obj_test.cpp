@@ -226,6 +226,33 @@ TEST_F(Converter3dObjTest, EveryTestModelAgainstAssimp)
     EXPECT_GE(grouped, 3);
 }
 
+// Every test model converts: without welding, merging or lighting (asked
+// for by a tlx file beside the copy), the scene keeps the record's
+// triangles but the degenerate ones the conversion drops.
+TEST_F(Converter3dObjTest, EveryTestModelConverts)
+{
+    std::vector<std::string> files = objfiles();
+    if (files.empty()) GTEST_SKIP() << "assimp-testmodels is not installed";
+    for (const std::string &path : files) {
+        SCOPED_TRACE(path);
+        writefile("copy.obj", readfile(path));
+        writefile("copy.obj.tlx", "tlx_start()\nscene()\nscene_welding(0)\nscene_ngonify(0)\n"
+                                  "scene_lightraytracing(0)\nscene_octree(0)\n");
+        zu_timporter3d *r = preimport("copy.obj");
+        zu_tscn3d *s = keep(zu_converter3d_importobj("copy.obj"));
+        if (r == nullptr) {
+            EXPECT_EQ(s, nullptr);
+            continue;
+        }
+        ASSERT_NE(s, nullptr);
+        int n = 0;
+        for (int i = 0; i < zu_scn3d_getnbobj3d(s); i++)
+            n += zu_obj3d_getnbtriangle(zu_scn3d_getindexedobj3d(s, i));
+        EXPECT_LE(n, triangles(r));
+        EXPECT_GE(n, triangles(r) * 9 / 10);
+    }
+}
+
 TEST_F(Converter3dObjTest, ConvertedTestModelKeepsItsTriangles)
 {
     std::string path = std::string(zu_testassimp::modelfolder()) + "OBJ/spider.obj";
