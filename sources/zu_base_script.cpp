@@ -252,6 +252,18 @@ void installframe(zu_twex *c)
     ZU_BASE_BIND(c, zu_base_getimmediatelightxarray);
 }
 
+// ---- Authoring tools ----
+
+void installtools(zu_twex *c)
+{
+    ZU_BASE_BIND(c, zu_base_merge, .handles = 0b11);
+    ZU_BASE_BIND(c, zu_base_importtexture);
+    ZU_BASE_BIND(c, zu_base_optimizeanim);
+    ZU_BASE_BIND(c, zu_base_optimizetexture);
+    ZU_BASE_BIND(c, zu_base_optimizelight);
+    ZU_BASE_BIND(c, zu_base_scalelight);
+}
+
 } // namespace
 
 int zu_base_ginstall(zu_twex *c)
@@ -268,5 +280,6 @@ int zu_base_ginstall(zu_twex *c)
     installcamera(c);
     installshadows(c);
     installbundles(c);
+    installtools(c);
     return 0;
 }
