@@ -50,9 +50,7 @@ bool inrenderedsector(zu_tliquid *liquid, zu_tbase *base)
 
 zu_tliquid *zu_liquid_new(void)
 {
-    auto *liquid = static_cast<zu_tliquid *>(zu_mem_clearalloc((int)sizeof(zu_tliquid)));
-    liquid->sector = -1;
-    return liquid;
+    return static_cast<zu_tliquid *>(zu_mem_clearalloc((int)sizeof(zu_tliquid)));
 }
 
 void zu_liquid_free(zu_tliquid *liquid)
