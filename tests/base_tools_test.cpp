@@ -6,6 +6,7 @@
 // folder refused.
 #include "zu_testbitmap.h"
 #include "zu_testlevel.h"
+#include "zu_testworld3d.h"
 
 #include "zu_actor.h"
 #include "zu_bitmap.h"
@@ -229,8 +230,7 @@ TEST_F(BaseToolsTest, MergedSkinsShareTheDestinationWorldsPictures)
     // Both levels' models wear a picture named "hide": the merged skin's
     // scene must use the destination world's record of that name.
     zu_base_insertmodel(other, "cow");
-    zu_tscn3d *scene = zu_testlevel::keyscene("body", 1);
-    zu_scn3d_insertmaterial3d(scene, zu_bitmap_create("hide", 8, 8, 16), 0);
+    zu_tscn3d *scene = zu_testworld3d::boxscene("body", 0, 0, 0, 5, "hide");
     zu_model_insertskin(other, zu_base_getindexedmodel(other, 0), scene);
     zu_tmaterial3d *m = zu_material3d_new();
     zu_material3d_setbitmap(m, zu_bitmap_create("hide", 4, 4, 16));
@@ -370,8 +370,21 @@ zu_tbitmap *colourful(const char *name, int width)
     zu_tbitmap *b = zu_bitmap_create(name, width, width, 24);
     for (int y = 0; y < width; y++)
         for (int x = 0; x < width; x++)
-            zu_bitmap_putpixel(b, x, y, 255, (x * 7) & 255, (y * 11) & 255, ((x + y) * 13) & 255);
+            zu_bitmap_storepixel(b, (size_t)(y * width + x), 255, (x * 7) & 255, (y * 11) & 255, ((x + y) * 13) & 255);
     return b;
+}
+
+int distinctcolours(zu_tbitmap *b)
+{
+    zu_bitmap_crunch(b, 0);
+    std::vector<int> seen;
+    for (int y = 0; y < b->sizey; y++)
+        for (int x = 0; x < b->sizex; x++) {
+            Pixel p = zu_testreadpixel(b, x, y);
+            seen.push_back((p.r << 16) | (p.g << 8) | p.b);
+        }
+    std::sort(seen.begin(), seen.end());
+    return (int)(std::unique(seen.begin(), seen.end()) - seen.begin());
 }
 
 TEST_F(BaseToolsTest, TextureReductionSizesAndColours)
@@ -383,14 +396,14 @@ TEST_F(BaseToolsTest, TextureReductionSizesAndColours)
     for (auto c : cases) {
         zu_base_freebitmap(base);
         zu_base_insertbitmap(base, colourful("paint", 64));
-        const int before = zu_bitmap_getnbcolor(zu_base_getindexedbitmap(base, 0));
+        const int before = distinctcolours(zu_base_getindexedbitmap(base, 0));
         ASSERT_GT(before, 255);
         zu_base_optimizetexture(base, c.limit, c.colours);
         zu_tbitmap *b = zu_base_getindexedbitmap(base, 0);
         zu_bitmap_crunch(b, 0);
         EXPECT_EQ(b->sizex, c.size) << c.limit;
         EXPECT_EQ(b->sizey, c.size) << c.limit;
-        const int after = zu_bitmap_getnbcolor(b);
+        const int after = distinctcolours(b);
         if (c.reduced) {
             EXPECT_LE(after, c.colours) << c.limit << " " << c.colours;
         } else if (c.size == 64) {
@@ -452,9 +465,9 @@ TEST_F(BaseToolsImportTest, PicturesWrittenByImageMagickImportToTheirPixels)
         const char *make;   // ImageMagick's output
         bool world;         // a world material, else a level picture
     } cases[] = {
-        {"stone", "tex/stone.gif", true},       // found by trying extensions
-        {"wall.bmp", "BMP3:tex/wall.bmp", true}, // found by its own
-        {"roof.tga", "tex/roof.tga", false},
+        {"stone", "tex/stone.gif", true},
+        {"wall", "BMP3:tex/wall.bmp", true},
+        {"roof", "tex/roof.tga", false},
         {"Sign", "BMP3:tex/Sign.bmp", false},
     };
     zu_tworld3d *world = base->world.get();
@@ -484,14 +497,17 @@ TEST_F(BaseToolsImportTest, PicturesWrittenByImageMagickImportToTheirPixels)
         ASSERT_FALSE(expected.empty()) << c.name;
         EXPECT_EQ(ourrgba(b), expected) << c.name;
     }
-    std::vector<std::string> lines = zu_test_consollines(10);
+    // Every world has its "Nullpicture", which no folder holds.
+    std::vector<std::string> lines = zu_test_consollines(11);
     std::vector<std::string> expected = {"",
                                          "Importing world3d textures...",
+                                         "Importing texture: tex/Nullpicture",
+                                         "Warning, file not found: tex/Nullpicture",
                                          "Importing texture: tex/stone",
-                                         "Importing texture: tex/wall.bmp",
+                                         "Importing texture: tex/wall",
                                          "",
                                          "Importing base textures...",
-                                         "Imported texture: tex/roof.tga",
+                                         "Imported texture: tex/roof",
                                          "Imported texture: tex/Sign"};
     std::vector<std::string> tail(lines.end() - (long)expected.size(), lines.end());
     EXPECT_EQ(tail, expected);
@@ -507,8 +523,12 @@ TEST_F(BaseToolsImportTest, PictureNamesThatLeaveTheFolderAreRefused)
     const std::string rooted = folder + "/secret.tga";
     const char *names[] = {"../secret.tga", "sub/inner.tga", "sub\\inner.tga", rooted.c_str(), "C:secret.tga",
                            "missing"};
-    for (const char *name : names)
-        zu_base_insertbitmap(base, zu_bitmap_create(name, 4, 4, 16));
+    // Names as a level file holds them, not cut to a file name.
+    for (const char *name : names) {
+        zu_tbitmap *b = zu_bitmap_create("x", 4, 4, 16);
+        zu_bitmap_setname(b, name);
+        zu_base_insertbitmap(base, b);
+    }
     zu_base_importtexture(base, "tex");
     for (const char *name : names) {
         zu_tbitmap *b = zu_base_getnamedbitmap(base, name);
