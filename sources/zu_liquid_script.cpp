@@ -30,11 +30,12 @@ int zu_liquid_ginstall(zu_twex *wexclass)
     ZU_LIQUID_BIND(c, zu_liquid_setsize);
     ZU_LIQUID_BIND(c, zu_liquid_getdiffusecolor);
     ZU_LIQUID_BIND(c, zu_liquid_setdiffusecolor);
-    ZU_LIQUID_BIND(c, zu_liquid_getdiffusematerial);
+    // Materials come back to scripts as int words.
+    ZU_LIQUID_BIND(c, zu_liquid_getdiffusematerial, .kind = ZU_WEX_INT);
     ZU_LIQUID_BIND(c, zu_liquid_setdiffusematerial);
     ZU_LIQUID_BIND(c, zu_liquid_getspecularcolor);
     ZU_LIQUID_BIND(c, zu_liquid_setspecularcolor);
-    ZU_LIQUID_BIND(c, zu_liquid_getspecularmaterial);
+    ZU_LIQUID_BIND(c, zu_liquid_getspecularmaterial, .kind = ZU_WEX_INT);
     ZU_LIQUID_BIND(c, zu_liquid_setspecularmaterial);
     ZU_LIQUID_BIND(c, zu_liquid_getwavesize);
     ZU_LIQUID_BIND(c, zu_liquid_setwavessize);
