@@ -8,8 +8,11 @@
 #include "zu_bench.h"
 #include "zu_eng3d.h"
 #include "zu_liquid.h"
+#include "zu_screen.h"
 #include "zu_sys.h"
 #include "zu_world3d.h"
+
+#include <chrono>
 
 
 namespace {
@@ -17,11 +20,17 @@ namespace {
 void liquidframes(benchmark::State &state, bool draw)
 {
     zu_benchengine engine{0x1000000};
+    if (zu_screen_getnbmode() == 0) zu_screen_insertmode(320, 480, 16, 0, nullptr, nullptr, "iphone");
+    zu_screen_setmode(0, 0, 0, 0, "");
     zu_eng3d_install(0, 8192);
     zu_eng3d_setclipping(0, 319, 0, 479, 6000);
     const int s = (int)state.range(0);
     zu_tbase *base = zu_base_new();
     zu_world3d_setcamera(base->world.get(), 0, -100, 400, 0, 0, 0);
+    zu_eng3d_begin3d();
+    zu_world3d_startdisplay(base->world.get(), 0);
+    zu_world3d_enddisplay(base->world.get(), 1);
+    zu_eng3d_end3d();
     zu_base_setcamerapos(base, 0, -100, 400);
     zu_tliquid *liquid = zu_liquid_new();
     zu_liquid_setsubdiv(liquid, s, s);
@@ -30,6 +39,7 @@ void liquidframes(benchmark::State &state, bool draw)
     zu_liquid_setscroll(liquid, 3, 5);
     zu_sys_initrandom(1);
     const double nodes = (double)(2 * s + 1) * (double)(2 * s + 1);
+    const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
         zu_liquid_manage(liquid, base);
         if (draw) {
@@ -38,8 +48,12 @@ void liquidframes(benchmark::State &state, bool draw)
             zu_eng3d_end3d();
         }
     }
-    state.counters["ns/node"] =
-        benchmark::Counter(nodes * 1e-9, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["ns/node"] = (double)std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                    std::chrono::steady_clock::now() - start)
+                                    .count() /
+                                (nodes * (double)state.iterations());
+    // A surface that never stepped was measured out of view.
+    if (liquid->phase[0] == 0) state.SkipWithError("the liquid was not in view");
     zu_liquid_free(liquid);
     zu_base_free(base);
     zu_eng3d_uninstall();
