@@ -542,3 +542,46 @@ TEST_F(BaseToolsImportTest, PictureNamesThatLeaveTheFolderAreRefused)
 }
 
 } // namespace
+
+namespace {
+
+class BaseToolsScriptTest : public ZuBaseScriptTest {};
+
+TEST_F(BaseToolsScriptTest, ANullLevelIsAScriptError)
+{
+    // The script machine's own blocks come and go with its runs.
+    counted = false;
+    auto expecterror = [](const char *operation) {
+        std::vector<std::string> lines = zu_test_consollines(6);
+        EXPECT_EQ(lines[1], "Wex execution error detected:") << operation;
+        EXPECT_EQ(lines[4], "  Error C file:\"sources/zu_base\"") << operation;
+    };
+    zu_winbox_printconsol("-");
+    zu_testrun("nulllevel", "zu_base_merge", {zu_testpointer(nullptr), zu_testpointer(nullptr)}, zu_base_ginstall);
+    expecterror("zu_base_merge");
+    zu_winbox_printconsol("-");
+    zu_testrun("nulllevel", "zu_base_optimizelight", {zu_testpointer(nullptr), zu_testint(2), zu_testfloat(2.0f)},
+               zu_base_ginstall);
+    expecterror("zu_base_optimizelight");
+    zu_winbox_printconsol("-");
+    zu_testrun("nulllevel", "zu_base_scalelight", {zu_testpointer(nullptr), zu_testfloat(2.0f)}, zu_base_ginstall);
+    expecterror("zu_base_scalelight");
+    // The other level is checked too.
+    zu_winbox_printconsol("-");
+    zu_testrun("nullother", "zu_base_merge", {zu_testpointer(base), zu_testpointer(nullptr)}, zu_base_ginstall);
+    expecterror("zu_base_merge with a null other level");
+
+    // Factors and attenuations reach the tools as floats.
+    zu_base_insertlight(base, "a");
+    zu_base_insertlight(base, "b");
+    zu_light_setradius(zu_base_getindexedlight(base, 0), 10);
+    zu_light_setradius(zu_base_getindexedlight(base, 1), 20);
+    zu_testrun("scale", "zu_base_scalelight", {zu_testpointer(base), zu_testfloat(2.5f)}, zu_base_ginstall);
+    EXPECT_EQ(zu_base_getindexedlight(base, 0)->radius, 25.0f);
+    zu_testrun("reduce", "zu_base_optimizelight", {zu_testpointer(base), zu_testint(1), zu_testfloat(2.5f)},
+               zu_base_ginstall);
+    ASSERT_EQ(zu_base_getnblight(base), 1);
+    EXPECT_EQ(zu_base_getindexedlight(base, 0)->radius, 60.0f);
+}
+
+} // namespace

@@ -334,3 +334,23 @@ TEST_F(LiquidTest, FreeReleasesTheScriptOwner)
 }
 
 } // namespace
+
+namespace {
+
+class LiquidScriptTest : public ZuScriptCallTest {};
+
+TEST_F(LiquidScriptTest, ANullLiquidIsAScriptErrorNamingTheModule)
+{
+    const char *operations[] = {"zu_liquid_setsubdiv", "zu_liquid_getwavesize", "zu_liquid_manage",
+                                "zu_liquid_getdiffusematerial", "zu_liquid_free"};
+    for (const char *operation : operations) {
+        zu_winbox_printconsol("-");
+        zu_testrun("nullliquid", operation, {zu_testpointer(nullptr), zu_testint(0), zu_testint(0)},
+                   zu_liquid_ginstall);
+        std::vector<std::string> lines = zu_test_consollines(6);
+        EXPECT_EQ(lines[1], "Wex execution error detected:") << operation;
+        EXPECT_EQ(lines[4], "  Error C file:\"sources/zu_liquid\"") << operation;
+    }
+}
+
+} // namespace
