@@ -12,6 +12,7 @@
 #include "zu_sys.h"
 #include "zu_world3d.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -306,7 +307,37 @@ TEST_F(LiquidTest, TheSurfaceIsDrawnAsTwoChannelQuads)
     EXPECT_EQ(ptr_trenderdirect.slot[1].blue, 60);
     EXPECT_EQ(ptr_trenderdirect.slot[1].rendermode, ZU_RENDER_GOURMAPADD);
     EXPECT_EQ(ptr_trenderdirect.nbchannel, 2);
-    (void)reflection;
+    EXPECT_EQ(reflection, 4 * 6);
+}
+
+TEST_F(LiquidTest, HigherWaterIsBrighterWithinItsLimits)
+{
+    // Node (0, 0) is the third corner of the quad over (-1, -1) and the
+    // fourth of the quad over (0, -1); the corner beside it in each lies
+    // flat at the same depth (brightness 128), and so do both first
+    // corners. Drawn colours keep the ratio of the brightness.
+    zu_liquid_setsubdiv(liquid, 2, 2);
+    zu_liquid_setdiffusecolor(liquid, 255, 100, 100, 100);
+    render();
+    struct {
+        float height, brightness;
+    } cases[] = {{0.25f, 64}, {0.2f, 76.8f}, {1.0f, 64}, {-0.25f, 192}, {-1.0f, 255}, {-0.5f, 255}};
+    for (auto c : cases) {
+        zu_liquid_getnode(liquid, 0, 0)->height = c.height;
+        auto seen = frame([&] { zu_liquid_display(liquid, base); });
+        std::vector<float> ratios;
+        for (const tpolygonseen &p : seen) {
+            if (p.mode != ZU_RENDER_GOURMAPTRANS || p.vertices.size() != 4) continue;
+            if (p.vertices[0].red != p.vertices[1].red) continue;
+            const float ratio = p.vertices[2].red / p.vertices[3].red;
+            if (std::fabs(ratio - 1.0f) > 1e-4f) ratios.push_back(ratio);
+        }
+        std::sort(ratios.begin(), ratios.end());
+        const float k = c.brightness / 128.0f;
+        ASSERT_EQ(ratios.size(), 2u) << c.height;
+        EXPECT_NEAR(ratios[0], std::min(k, 1.0f / k), 1e-3f) << c.height;
+        EXPECT_NEAR(ratios[1], std::max(k, 1.0f / k), 1e-3f) << c.height;
+    }
 }
 
 TEST_F(LiquidTest, FreeReleasesTheScriptOwner)
