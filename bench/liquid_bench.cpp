@@ -14,7 +14,6 @@
 
 #include <chrono>
 
-
 namespace {
 
 void liquidframes(benchmark::State &state, bool draw)
@@ -48,10 +47,9 @@ void liquidframes(benchmark::State &state, bool draw)
             zu_eng3d_end3d();
         }
     }
-    state.counters["ns/node"] = (double)std::chrono::duration_cast<std::chrono::nanoseconds>(
-                                    std::chrono::steady_clock::now() - start)
-                                    .count() /
-                                (nodes * (double)state.iterations());
+    state.counters["ns/node"] =
+        (double)std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count() /
+        (nodes * (double)state.iterations());
     // A surface that never stepped was measured out of view.
     if (liquid->phase[0] == 0) state.SkipWithError("the liquid was not in view");
     zu_liquid_free(liquid);

@@ -48,10 +48,7 @@ bool inrenderedsector(zu_tliquid *liquid, zu_tbase *base)
 
 } // namespace
 
-zu_tliquid *zu_liquid_new(void)
-{
-    return static_cast<zu_tliquid *>(zu_mem_clearalloc((int)sizeof(zu_tliquid)));
-}
+zu_tliquid *zu_liquid_new(void) { return static_cast<zu_tliquid *>(zu_mem_clearalloc((int)sizeof(zu_tliquid))); }
 
 void zu_liquid_free(zu_tliquid *liquid)
 {

@@ -461,9 +461,9 @@ TEST_F(BaseToolsImportTest, PicturesWrittenByImageMagickImportToTheirPixels)
     ASSERT_EQ(std::system("mkdir tex"), 0);
     writesource("tex/src.ppm");
     struct {
-        const char *name;   // the picture's name in the level
-        const char *make;   // ImageMagick's output
-        bool world;         // a world material, else a level picture
+        const char *name; // the picture's name in the level
+        const char *make; // ImageMagick's output
+        bool world;       // a world material, else a level picture
     } cases[] = {
         {"stone", "tex/stone.gif", true},
         {"wall", "BMP3:tex/wall.bmp", true},
@@ -485,8 +485,8 @@ TEST_F(BaseToolsImportTest, PicturesWrittenByImageMagickImportToTheirPixels)
     }
     zu_base_importtexture(base, "tex");
     for (auto &c : cases) {
-        zu_tbitmap *b = c.world ? zu_world3d_getnamedmaterial3d(world, c.name)->bitmap.get()
-                                : zu_base_getnamedbitmap(base, c.name);
+        zu_tbitmap *b =
+            c.world ? zu_world3d_getnamedmaterial3d(world, c.name)->bitmap.get() : zu_base_getnamedbitmap(base, c.name);
         ASSERT_NE(b, nullptr) << c.name;
         EXPECT_STREQ(b->name, c.name);
         ASSERT_EQ(b->sizex, 16) << c.name;
@@ -521,8 +521,8 @@ TEST_F(BaseToolsImportTest, PictureNamesThatLeaveTheFolderAreRefused)
                           "convert -size 16x16 xc:red tex/sub/inner.tga"),
               0);
     const std::string rooted = folder + "/secret.tga";
-    const char *names[] = {"../secret.tga", "sub/inner.tga", "sub\\inner.tga", rooted.c_str(), "C:secret.tga",
-                           "missing"};
+    const char *names[] = {"../secret.tga", "sub/inner.tga", "sub\\inner.tga",
+                           rooted.c_str(),  "C:secret.tga",  "missing"};
     // Names as a level file holds them, not cut to a file name.
     for (const char *name : names) {
         zu_tbitmap *b = zu_bitmap_create("x", 4, 4, 16);
