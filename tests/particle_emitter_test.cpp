@@ -491,8 +491,9 @@ TEST_F(ParticleEmitterTest, ShortAndDamagedFilesReadOnlyWhatIsThere)
     expectfilled(big, "longer body");
     zu_particle_emitterfree(big);
 
-    // Without a PEMI or PTCL there is no emitter; a PEMI without a body is
-    // a zeroed record; chunks whose sizes run past the file are refused.
+    // Without a PEMI or PTCL there is no emitter; a PEMI without a body, or
+    // whose body does not fit inside it, is a record of zeros; a PEMI
+    // running past the file is refused.
     struct tcase {
         const char *what;
         bytes file;
@@ -512,11 +513,15 @@ TEST_F(ParticleEmitterTest, ShortAndDamagedFilesReadOnlyWhatIsThere)
              const uint32_t claimed = 8 + 5000; // the EMIT size, after the two tags and PEMI's size
              memcpy(b.data() + 12, &claimed, 4);
              return b;
-         }(), false},
+         }(), true},
     };
+    const std::vector<uint8_t> zeros(sizeof(zu_tparticleemitter), 0);
     for (const tcase &c : cases) {
         zu_tparticleemitter *got = readbytes(c.file);
         EXPECT_EQ(got != nullptr, c.emitter) << c.what;
+        if (got != nullptr) {
+            EXPECT_EQ(memcmp(got, zeros.data(), zeros.size()), 0) << c.what;
+        }
         EXPECT_EQ(ptr_tfileglobal.nbfilechunck, 0) << c.what;
         zu_particle_emitterfree(got);
     }
