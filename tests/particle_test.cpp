@@ -8,6 +8,7 @@
 
 #include "zu_base.h"
 #include "zu_bitmap.h"
+#include "zu_model.h"
 #include "zu_particle.h"
 #include "zu_screen.h"
 #include "zu_sys.h"
@@ -372,6 +373,31 @@ TEST_F(ParticleTest, AnglesTurnByTheirSpeedsOrFollowTheCameraWithABase)
     EXPECT_EQ(p->ang[1], 196.0f);
     EXPECT_EQ(p->ang[2], 3000.0f);
     zu_particle_deleteall();
+    zu_base_free(base);
+}
+
+TEST_F(ParticleTest, ModelParticlesMoveAndAgeWhetherTheyAreDrawnOrNot)
+{
+    zu_tbase *base = zu_base_new();
+    zu_tmodel *custom = zu_model_new("custom");
+    custom->customskin = 1;
+    zu_tmodel *bare = zu_model_new("bare"); // no skin to pose
+    for (zu_tmodel *m : {custom, bare}) {
+        plain(0, 100, 0.0f, 0.0f, 0.0f);
+        zu_particle_setvector(0.5f, 0.0f, 0.0f);
+        zu_particle_setinstance(m, nullptr, nullptr, 25, 0.0f, 0.0f, 255.0f, 10.0f);
+        zu_particle_launch(base, 1);
+    }
+    EXPECT_EQ(zu_particle_getmodel(first()), bare);
+    frame(60, base);
+    for (const zu_tparticle &p : cells()) {
+        EXPECT_EQ(p.pos[0], 30.0f);
+        EXPECT_EQ(p.count, 60);
+    }
+    frame(60, base);
+    EXPECT_EQ(live(), 0);
+    zu_model_free(zu_base_getworld3d(base), custom);
+    zu_model_free(zu_base_getworld3d(base), bare);
     zu_base_free(base);
 }
 
