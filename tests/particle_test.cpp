@@ -9,7 +9,9 @@
 #include "zu_base.h"
 #include "zu_bitmap.h"
 #include "zu_model.h"
+#include "zu_eng3d.h"
 #include "zu_particle.h"
+#include "zu_render.h"
 #include "zu_screen.h"
 #include "zu_sys.h"
 #include "zu_xarray.h"
@@ -372,6 +374,58 @@ TEST_F(ParticleTest, AnglesTurnByTheirSpeedsOrFollowTheCameraWithABase)
     EXPECT_EQ(p->ang[0], 1000.0f);
     EXPECT_EQ(p->ang[1], 196.0f);
     EXPECT_EQ(p->ang[2], 3000.0f);
+    zu_particle_deleteall();
+    zu_base_free(base);
+}
+
+// The quad is left in the immediate interface's polygon: its corners,
+// colours, texture window and shader slot.
+TEST_F(ParticleTest, WithABaseAQuadFacesAlongItsAnglesAtTheCameraOfTheBase)
+{
+    zu_tbase *base = zu_base_new();
+    zu_base_setcamerapos(base, -1.0f, -2.0f, -3.0f);
+    plain(0, 0, 10.0f, 20.0f, 30.0f);
+    zu_particle_setvector(0.0f, 0.0f, 0.0f);
+    zu_particle_setrotation(0.0f, 0.0f, 0.0f);
+    zu_particle_setinstance(nullptr, nullptr, nullptr, 19, 16.0f, 32.0f, 64.0f, 100.0f);
+    zu_particle_setglobalcolor(1, 2, 3);
+    zu_particle_setstartcolor(0, 0);
+    zu_particle_setcolor(255.0f, 200.0f, 100.0f, 50.0f, 255.0f, 200.0f, 100.0f, 50.0f);
+    zu_particle_setscale(255.0f, 255.0f);
+    zu_particle_setang(0.0f, 0.0f, 0.0f);
+    zu_particle_launch(base, 1);
+    first()->colorfade = 0.5f; // half-way in, with steps of 0
+    first()->alphafade = 0.5f;
+    frame(1, base);
+    const trenderdirect &d = ptr_trenderdirect;
+    EXPECT_EQ(d.camerax, -1.0f);
+    EXPECT_EQ(d.cameraz, -3.0f);
+    EXPECT_EQ(d.mode, 1);
+    EXPECT_EQ(d.slot[0].alpha, 127);
+    EXPECT_EQ(d.slot[0].red + d.slot[0].green + d.slot[0].blue, 6);
+    EXPECT_EQ(d.slot[0].rendermode, 19);
+    ASSERT_EQ(ptr_teng3d.immediatecount, 4);
+    // Half side 100 x 255 / 510 = 50 around the centre, in the x-y plane.
+    const float corner[4][2] = {{-50, -50}, {50, -50}, {50, 50}, {-50, 50}};
+    const float uv[4][2] = {{16, 32}, {80, 32}, {80, 96}, {16, 96}};
+    for (int k = 0; k < 4; k++) {
+        const teng3dpoint &v = ptr_teng3d.clipbufferb[k];
+        EXPECT_NEAR(v.x, 10.0f + corner[k][0], 1e-3f) << k;
+        EXPECT_NEAR(v.y, 20.0f + corner[k][1], 1e-3f) << k;
+        EXPECT_NEAR(v.z, 30.0f, 1e-3f) << k;
+        EXPECT_EQ(v.red, 100.0f);
+        EXPECT_EQ(v.blue, 25.0f);
+        EXPECT_EQ(v.u[0], uv[k][0]);
+        EXPECT_EQ(v.v[0], uv[k][1]);
+    }
+    // A quarter turn about x stands the quad in the x-z plane.
+    first()->ang[0] = 2048.0f;
+    frame(1, base);
+    for (int k = 0; k < 4; k++) {
+        const teng3dpoint &v = ptr_teng3d.clipbufferb[k];
+        EXPECT_NEAR(v.y, 20.0f, 1e-3f) << k;
+        EXPECT_NEAR(std::fabs(v.z - 30.0f), 50.0f, 1e-3f) << k;
+    }
     zu_particle_deleteall();
     zu_base_free(base);
 }
