@@ -89,10 +89,10 @@ TEST_F(ParticleEmitterTest, ANewEmitterHasTheDefaults)
     EXPECT_EQ(zu_particle_emittergetsizemap(e), 255.0f);
     EXPECT_EQ(zu_particle_emittergetsize(e), 50.0f);
     EXPECT_EQ(zu_particle_emittergetperiod(e), 100);
-    float x, y, z;
+    float x = 0, y = 0, z = 0;
     zu_particle_emittergetboxsize(e, &x, &y, &z);
     EXPECT_EQ(x + y + z, 30.0f);
-    int a, r, g, b;
+    int a = 0, r = 0, g = 0, b = 0;
     zu_particle_emittergetstartcolor(e, &a, &r, &g, &b);
     EXPECT_EQ(a + r + g + b, 4 * 255);
     zu_particle_emittergetendcolor(e, &a, &r, &g, &b);
@@ -229,7 +229,7 @@ TEST_F(ParticleEmitterTest, WithABaseDistanceFreezesTheClockAndAnUnrenderedSecto
     zu_particle_emittersetcameraheight(e, -40.0f);
     zu_base_setcamerapos(base, 7.0f, 8.0f, 9.0f);
     manage(60, base);
-    float x, y, z;
+    float x = 0, y = 0, z = 0;
     zu_particle_emittergetpos(e, &x, &y, &z);
     EXPECT_EQ(x, 7.0f);
     EXPECT_EQ(y, -32.0f);

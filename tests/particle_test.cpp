@@ -485,7 +485,7 @@ TEST_F(ParticleTest, ColourScaleAndFadesStayInTheirBounds)
     frame(10);
     EXPECT_EQ(p->alphafade, 1.0f);
     EXPECT_EQ(p->alphafadestep, 0.0f);
-    float a, r, g, b, da, dr, dg, db;
+    float a = 0, r = 0, g = 0, b = 0, da = 0, dr = 0, dg = 0, db = 0;
     p->color[0] = 200.0f;
     p->colorfade = 0.5f;
     zu_particle_getcolor(p, &a, &r, &g, &b, &da, &dr, &dg, &db);
