@@ -7,6 +7,7 @@
 // file that reach out of the folder.
 #include "zu_test.h"
 #include "zu_testchunk.h"
+#include "zu_testrooms.h"
 
 #include "zu_base.h"
 #include "zu_bitmap.h"
@@ -15,6 +16,7 @@
 #include "zu_mem.h"
 #include "zu_particle.h"
 #include "zu_sys.h"
+#include "zu_world3d.h"
 #include "zu_xarray.h"
 
 #include <cstring>
@@ -235,6 +237,31 @@ TEST_F(ParticleEmitterTest, WithABaseDistanceFreezesTheClockAndAnUnrenderedSecto
     EXPECT_EQ(y, -32.0f);
     EXPECT_EQ(z, 9.0f);
     EXPECT_EQ(e->periodclock, 80);
+    zu_base_free(base);
+}
+
+TEST_F(ParticleEmitterTest, WithABaseItFiresOnlyIntoASectorTheWorldRendered)
+{
+    zu_tbase *base = zu_base_new();
+    zu_tworld3d *world = zu_testrooms::build(zu_testrooms::row(2));
+    zu_base_insertworld3d(base, world);
+    zu_base_setcamerapos(base, 0.0f, 0.0f, 0.0f);
+    zu_particle_emittersetpos(e, 0.0f, 0.0f, -200.0f); // in the second room
+    zu_particle_emittersetperiod(e, 10);
+    auto rendered = [&](int sector, bool on) {
+        zu_tworld3dsector *s = zu_world3d_getindexedsector(world, sector);
+        s->flags = on ? (s->flags | ZU_WORLD3D_SECTORRENDERED) : (s->flags & ~ZU_WORLD3D_SECTORRENDERED);
+    };
+    rendered(0, true);
+    EXPECT_EQ(manage(10, base), 0);
+    EXPECT_EQ(e->sector, 1);
+    EXPECT_EQ(e->periodclock, 0);
+    rendered(1, true);
+    EXPECT_EQ(manage(10, base), 10);
+    auto *p = static_cast<zu_tparticle *>(zu_xarray_getcellfirst(zu_particle_getxarray(), 0));
+    EXPECT_EQ(p->sector, 1);
+    rendered(1, false);
+    EXPECT_EQ(manage(10, base), 0);
     zu_base_free(base);
 }
 
