@@ -11,7 +11,8 @@ namespace {
 // Reports name this module.
 constexpr char physicfile[] = "sources/zu_physic";
 
-#define ZU_PHYSIC_BIND(c, operation) ZU_WEX_BINDCHECKEDAS(c, #operation, operation, physicfile)
+#define ZU_PHYSIC_BIND(c, operation, ...)                                                                              \
+    ZU_WEX_BINDCHECKEDAS(c, #operation, operation, physicfile __VA_OPT__(, ) __VA_ARGS__)
 
 } // namespace
 
@@ -25,7 +26,8 @@ int zu_physic_ginstall(zu_twex *c)
     ZU_WEX_BIND(c, zu_physic_new);
     ZU_PHYSIC_BIND(c, zu_physic_free);
     ZU_PHYSIC_BIND(c, zu_physic_getactor);
-    ZU_PHYSIC_BIND(c, zu_physic_setactor);
+    // Scripts take the record back as an int.
+    ZU_PHYSIC_BIND(c, zu_physic_setactor, .kind = ZU_WEX_INT);
     ZU_PHYSIC_BIND(c, zu_physic_gettype);
     ZU_PHYSIC_BIND(c, zu_physic_settype);
     ZU_PHYSIC_BIND(c, zu_physic_getgravity);

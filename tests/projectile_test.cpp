@@ -34,7 +34,7 @@ tsource bolt(const std::string &name = "bolt", bool marked = true, int extra = 0
     // Every projectile restores its own copy before its uninstall label, so
     // the runs are also counted on the console.
     s.insert(s.end(), {"end 0", "manage:", "pop 0", "manages = manages + 1", "end 0", "uninstall:",
-                       "uninstalls = uninstalls + 1", "zu_winbox_printconsol \"" + name + " uninstall\"", "end 0"});
+                       "uninstalls = uninstalls + 1", "zu_winbox_printconsol \"string::" + name + "_uninstall\"", "end 0"});
     if (marked) s.insert(s.end(), {"base::classprojectile:", "end 0"});
     return s;
 }
@@ -80,7 +80,7 @@ class ProjectileTest : public ZuPlayTest {
     {
         int n = 0;
         for (const std::string &l : zu_test_consollines(400))
-            n += l == classname + " uninstall";
+            n += l == classname + "_uninstall";
         return n;
     }
     static int cloned(zu_tactor *p, const char *name)
@@ -127,19 +127,24 @@ TEST_F(ProjectileTest, DeletedProjectileManagesOnceMoreAndIsThenFreed)
 }
 
 // One class drives many projectiles, each in its own copy of the
-// variables.
+// variables. A new projectile's copy starts from the class's variables as
+// the last label left them.
 TEST_F(ProjectileTest, EachProjectileKeepsItsOwnVariables)
 {
     play({bolt()});
     zu_tactor *first = shoot("bolt");
-    zu_base_manage(base);
+    for (int i = 0; i < 3; i++)
+        zu_base_manage(base);
     zu_tactor *second = shoot("bolt");
-    zu_base_manage(base);
-    zu_base_manage(base);
-    EXPECT_EQ(cloned(first, "manages"), 3);
-    EXPECT_EQ(cloned(second, "manages"), 2);
-    EXPECT_EQ(cloned(first, "installs"), 1);
+    EXPECT_EQ(cloned(second, "manages"), 3);
     EXPECT_EQ(cloned(second, "installs"), 2);
+    zu_twex *c = second->wexclass.get();
+    zu_wex_setclonedvarint(c, zu_actor_getclonedvar(second), zu_wex_getnamedclonedvar(c, "manages"), 100);
+    zu_base_manage(base);
+    zu_base_manage(base);
+    EXPECT_EQ(cloned(first, "manages"), 5);
+    EXPECT_EQ(cloned(second, "manages"), 102);
+    EXPECT_EQ(cloned(first, "installs"), 1);
 }
 
 // A projectile takes the model's cylinder, the skin's first count and
@@ -222,6 +227,7 @@ TEST_F(ProjectileTest, ClassLargerThanTheMarkedOnesGetsACopyOfItsSize)
     zu_base_manage(base);
     int blocks = zu_lowmem_getnbusedblock();
     zu_tactor *small = shoot("spark");
+    int smallmanages = cloned(small, "manages");
     zu_tactor *big[2] = {shoot("mortar"), shoot("mortar")};
     ASSERT_NE(big[0], nullptr);
     ASSERT_NE(big[1], nullptr);
@@ -233,7 +239,7 @@ TEST_F(ProjectileTest, ClassLargerThanTheMarkedOnesGetsACopyOfItsSize)
     }
     EXPECT_EQ(cloned(big[0], "installs"), 1);
     EXPECT_EQ(cloned(big[1], "installs"), 2);
-    EXPECT_EQ(cloned(small, "manages"), 2);
+    EXPECT_EQ(cloned(small, "manages"), smallmanages + 2);
     zu_projectile_delete(big[0]);
     zu_projectile_delete(small);
     zu_base_manage(base);
@@ -243,13 +249,30 @@ TEST_F(ProjectileTest, ClassLargerThanTheMarkedOnesGetsACopyOfItsSize)
     zu_base_manage(base);
     EXPECT_EQ(live(), 0);
     EXPECT_EQ(zu_lowmem_getnbusedblock(), blocks);
-    // At the stop, a live projectile of the larger class lets go of its
-    // copy too, and runs its uninstall label once.
-    zu_tactor *last = shoot("mortar");
-    ASSERT_NE(last, nullptr);
-    zu_base_stop(base);
-    EXPECT_EQ(uninstalled("mortar"), 3);
-    EXPECT_EQ(zu_lowmem_getnbusedblock(), blocks);
+}
+
+// At the level's stop a live projectile of a larger class lets go of its
+// copy too: the stop leaves as many blocks with it as without it.
+TEST_F(ProjectileTest, StopFreesTheCopyOfALargerClass)
+{
+    zu_mem_nofreelist();
+    int left[2] = {0, 0};
+    for (int run = 0; run < 2; run++) {
+        int before = zu_lowmem_getnbusedblock();
+        play({bolt("spark", true), bolt("mortar", false, 60)});
+        zu_projectile_delete(shoot("spark"));
+        zu_base_manage(base);
+        if (run == 1) {
+            ASSERT_NE(shoot("mortar"), nullptr);
+        }
+        zu_base_stop(base);
+        EXPECT_EQ(uninstalled("mortar"), run);
+        left[run] = zu_lowmem_getnbusedblock() - before;
+        zu_base_uninstall(base);
+        zu_base_free(base);
+        base = nullptr;
+    }
+    EXPECT_EQ(left[1], left[0]);
 }
 
 // The level's stop runs the uninstall label of a live projectile, but not
@@ -268,9 +291,10 @@ TEST_F(ProjectileTest, StopUninstallsEachProjectileOnce)
 TEST_F(ProjectileTest, ScriptsCreateAndDeleteProjectiles)
 {
     play({{"class base", "dim c,void", "dim p,void", "dim frames,int", "dim li,int", "dim lu,int", "dim lm,int",
-           "manage:", "pop 0", "frames = frames + 1", "if frames, ==, 1", "c = zu_wex_getnamedclass(\"bolt\")",
-           "li = zu_wex_getlabeladress(c, \"install\")", "lu = zu_wex_getlabeladress(c, \"uninstall\")",
-           "lm = zu_wex_getlabeladress(c, \"manage\")",
+           "manage:", "pop 0", "frames = frames + 1", "if frames, ==, 1", "c = zu_wex_getnamedclass(\"string::bolt\")",
+           "li = zu_wex_getlabeladress(c, \"string::install\")",
+           "lu = zu_wex_getlabeladress(c, \"string::uninstall\")",
+           "lm = zu_wex_getlabeladress(c, \"string::manage\")",
            "p = zu_projectile_create(0, c, li, lu, lm, 1.5, 2.5, 3.5, 10, 20, 30)", "endif", "if frames, ==, 3",
            "zu_projectile_delete p", "endif", "end 0"},
           bolt()});
