@@ -268,6 +268,9 @@ TEST_F(PhysicTest, PushMovesOverlappingActorsApartAndFlagsBoth)
         zu_tphysic *b = physical((std::string(k.name) + " b").c_str(), 14, 0, z);
         zu_tactor *aa = a->actor.get(), *ba = b->actor.get();
         aa->colid = ba->colid = 1;
+        // A's own collision test runs in full, so that it reports the
+        // forced hit (the level has no world to hit).
+        aa->flags &= ~ZU_ACTOR_NOCOLLISION3D;
         if (k.automat) {
             zu_physic_setactor(b, nullptr);
             zu_tautomat *automat = zu_automat_new();
@@ -283,8 +286,9 @@ TEST_F(PhysicTest, PushMovesOverlappingActorsApartAndFlagsBoth)
         EXPECT_EQ(ba->pos[2], z);
         bool pushed = k.moved != 0.0f;
         EXPECT_EQ((ba->flags & ZU_ACTOR_COLLIDED) != 0, pushed);
-        // The actor's own collision test takes its flag as a hit.
-        EXPECT_EQ((aa->flags & (ZU_ACTOR_COLLIDED | ZU_ACTOR_LASTCOLLISION)) != 0, pushed);
+        // The actor's own collision test took its flag as a hit.
+        EXPECT_FALSE(aa->flags & ZU_ACTOR_COLLIDED);
+        EXPECT_EQ((aa->flags & ZU_ACTOR_LASTCOLLISION) != 0, pushed);
     }
     // A hidden actor pushes nobody.
     zu_tphysic *a = physical("hidden a", 0, 0, 5000);
