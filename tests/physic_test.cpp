@@ -2,8 +2,10 @@
 // floor its collision test found, snap to the floor within the threshold,
 // glide with a velocity that decays once per millisecond, and push the
 // actors that have an enabled automat or physic. The falls and the
-// inertia are checked against their closed forms.
+// inertia are checked against their closed forms, and one fall lands on a
+// floor that the actor's collision test finds in a room.
 #include "zu_testlevel.h"
+#include "zu_testsweep.h"
 
 #include "zu_actor.h"
 #include "zu_automat.h"
@@ -397,6 +399,68 @@ TEST_F(PhysicTest, DirectSpeedCountsTimeOnGroundAndItsSquareInTheAir)
     EXPECT_FLOAT_EQ(ground->actor->pos[2], -5.0f);
     EXPECT_FLOAT_EQ(air->actor->pos[0], 200.0f);
     EXPECT_FLOAT_EQ(air->actor->pos[2], -100.0f);
+}
+
+} // namespace
+
+namespace {
+
+// A room with a floor slab whose top lies at y 50: the actor's own
+// collision test finds the floor the record falls onto.
+class PhysicFloorTest : public ZuSweepTest {
+  protected:
+    zu_tbase *previous = nullptr;
+    zu_tphysic *physic = nullptr;
+    void SetUp() override
+    {
+        ZuSweepTest::SetUp();
+        zu_testsweep::block(world, 0, "floor", 0, 90, 0, 40);
+        zu_testsweep::relink(world);
+        previous = main_tbase;
+        main_tbase = base;
+        ptr_tglobalphysic = {};
+        ptr_tglobalphysic.base = base;
+        zu_sys_forcetimer(16.0f);
+    }
+    void TearDown() override
+    {
+        zu_physic_free(physic);
+        zu_sys_forcetimer(0.0f);
+        ptr_tglobalphysic = {};
+        main_tbase = previous;
+        ZuSweepTest::TearDown();
+    }
+};
+
+TEST_F(PhysicFloorTest, FallsOntoTheFloorItsCollisionTestFinds)
+{
+    zu_tactor *a = zu_testsweep::actor(base, "crate", 0, 0, -60, 0);
+    a->colid = zu_testsweep::ACTORS | zu_testsweep::WALL;
+    physic = zu_physic_new();
+    zu_physic_setactor(physic, a);
+    // The first frame stands the actor where its collision position was
+    // and finds the floor under it.
+    zu_physic_manage(physic);
+    EXPECT_EQ(a->pos[1], -60.0f);
+    float floor = a->colpos[1];
+    EXPECT_NEAR(floor, 50.0f, 10.0f);
+    int frames = 0;
+    do {
+        zu_physic_manage(physic);
+        frames++;
+        EXPECT_NEAR(a->colpos[1], floor, 1e-3);
+    } while ((physic->flags & ZU_PHYSIC_FALLING) && frames < 1000);
+    // The fall starts in the first of these frames; 0.002 t^2 reaches the
+    // floor after sqrt((floor + 60) / 0.002) ms.
+    float t = std::sqrt((floor + 60.0f) / 0.002f);
+    EXPECT_EQ(frames, (int)std::ceil(t / 16.0f) + 2);
+    EXPECT_NEAR(a->pos[1], floor, 1e-3);
+    EXPECT_NEAR(physic->lastfallheight, -60.0f - floor, 1e-3);
+    EXPECT_EQ(a->pos[0], 0.0f);
+    EXPECT_EQ(a->pos[2], 0.0f);
+    zu_physic_manage(physic);
+    EXPECT_NEAR(a->pos[1], floor, 1e-3);
+    EXPECT_FALSE(physic->flags & ZU_PHYSIC_FALLING);
 }
 
 } // namespace
