@@ -5,6 +5,7 @@
 // inertia are checked against their closed forms, and one fall lands on a
 // floor that the actor's collision test finds in a room.
 #include "zu_testlevel.h"
+#include "zu_testplay.h"
 #include "zu_testsweep.h"
 
 #include "zu_actor.h"
@@ -13,6 +14,7 @@
 #include "zu_model.h"
 #include "zu_physic.h"
 #include "zu_sys.h"
+#include "zu_wex.h"
 
 #include <cmath>
 #include <string>
@@ -461,6 +463,63 @@ TEST_F(PhysicFloorTest, FallsOntoTheFloorItsCollisionTestFinds)
     zu_physic_manage(physic);
     EXPECT_NEAR(a->pos[1], floor, 1e-3);
     EXPECT_FALSE(physic->flags & ZU_PHYSIC_FALLING);
+}
+
+} // namespace
+
+namespace {
+
+class PhysicPlayTest : public ZuPlayTest {
+  protected:
+    void SetUp() override
+    {
+        ZuPlayTest::SetUp();
+        zu_sys_setdebugmode(0);
+        zu_sys_forcetimer(16.0f);
+    }
+    void TearDown() override
+    {
+        zu_sys_forcetimer(0.0f);
+        ZuPlayTest::TearDown();
+    }
+};
+
+// A script gives its actor a physic record; the level's frame runs it
+// once per frame, so that the actor falls and lands; the level's stop
+// frees the record and tells its script owner.
+TEST_F(PhysicPlayTest, ScriptMadeRecordRunsEveryFrameAndGoesWithTheLevel)
+{
+    base = zu_testplay::level({{"class crate", "dim me,void", "dim pass,int", "dim ph,void", "dim g,float",
+                                "install:", "pop me", "pop pass", "ph = zu_physic_new()", "zu_physic_setactor ph, me",
+                                "zu_physic_setgravity ph, 0.004", "g = zu_physic_getgravity(ph)", "end 0"}},
+                              {{"c0", "crate", 0, -100, 0}});
+    ASSERT_NE(base, nullptr);
+    zu_base_install(base);
+    zu_tactor *a = zu_base_getnamedactor(base, "c0");
+    zu_tphysic *p = zu_actor_getphysic(a);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(zu_physic_getactor(p), a);
+    EXPECT_EQ(zu_wex_getvariablefloat(zu_wex_getnamedvariable(zu_wex_getnamedclass("crate"), "g")), 0.004f);
+    static int released = 0;
+    released = 0;
+    zu_physic_setparentclass(p, p, [](void *) { released++; });
+    // The first frame finds the floor, the second starts the fall.
+    zu_base_manage(base);
+    zu_base_manage(base);
+    ASSERT_TRUE(p->flags & ZU_PHYSIC_FALLING) << "floor " << a->colpos[1] << " y " << a->pos[1];
+    float start = p->fallstart;
+    for (int t = 0; p->flags & ZU_PHYSIC_FALLING; t += 16) {
+        ASSERT_LT(t, 100000);
+        zu_base_manage(base);
+        if (p->flags & ZU_PHYSIC_FALLING) {
+            EXPECT_NEAR(a->pos[1], start + 0.004 * t * t, 1e-3);
+        }
+    }
+    EXPECT_NEAR(a->pos[1], a->colpos[1], 1e-3);
+    EXPECT_LT(p->lastfallheight, -80.0f);
+    zu_base_uninstall(base);
+    EXPECT_EQ(released, 1);
+    EXPECT_EQ(a->physic.get(), nullptr);
 }
 
 } // namespace
