@@ -50,7 +50,13 @@ int zu_physic_install(zu_tbase *base)
     return 0;
 }
 
-int zu_physic_uninstall(void) { return 0; }
+// The level is going: a record run after it must not push against its
+// freed actors.
+int zu_physic_uninstall(void)
+{
+    ptr_tglobalphysic = {};
+    return 0;
+}
 
 zu_tphysic *zu_physic_new(void)
 {

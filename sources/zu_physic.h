@@ -44,6 +44,7 @@ extern tglobalphysic ptr_tglobalphysic;
 int zu_physic_ginstall(zu_twex *wexclass);
 // Stores the base whose actors the frame pushes against.
 int zu_physic_install(zu_tbase *base);
+// Forgets the base.
 int zu_physic_uninstall(void);
 // An enabled, walking record with the default radii, height and gravity.
 zu_tphysic *zu_physic_new(void);

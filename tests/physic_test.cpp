@@ -520,6 +520,8 @@ TEST_F(PhysicPlayTest, ScriptMadeRecordRunsEveryFrameAndGoesWithTheLevel)
     zu_base_uninstall(base);
     EXPECT_EQ(released, 1);
     EXPECT_EQ(a->physic.get(), nullptr);
+    // A record run after the level went pushes against nothing of it.
+    EXPECT_EQ(ptr_tglobalphysic.base, nullptr);
 }
 
 } // namespace
