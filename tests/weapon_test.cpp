@@ -253,6 +253,13 @@ TEST_F(WeaponTest, CountsAndFields)
     zu_weapon_setname(w, "blaster");
     EXPECT_EQ(zu_weapon_getname(w), (char *)w);
     EXPECT_STREQ(zu_weapon_getname(w), "blaster");
+    // A name longer than the field is cut to it, and the fields after it
+    // keep their values.
+    zu_weapon_setid(w, 5);
+    zu_weapon_setname(w, std::string(600, 'x').c_str());
+    EXPECT_EQ(std::string(zu_weapon_getname(w)), std::string(511, 'x'));
+    EXPECT_EQ(zu_weapon_getnbproj(w), 3);
+    EXPECT_EQ(zu_weapon_getid(w), 5);
     zu_tactor *g1 = zu_base_getnamedactor(base, "g1");
     zu_weapon_setactorlink(w, g1);
     zu_weapon_setid(w, 42);
