@@ -127,24 +127,21 @@ void resolveslots(zu_tautomat *automat, zu_tmodel *model)
     }
 }
 
-void linklive(zu_tautomat *automat)
+// Whoever pursues the automat lets go of it: the installed level's actors
+// and projectiles are the automats' holders.
+void cleartargets(zu_tautomat *automat)
 {
-    zu_tautomat *head = ptr_tglobalautomat.live;
-    if (head != nullptr) zu_p32set(head->liveprev, automat);
-    if (head != nullptr) zu_p32set(automat->livenext, head);
-    ptr_tglobalautomat.live = automat;
-}
-
-void unlinklive(zu_tautomat *automat)
-{
-    zu_tautomat *prev = automat->liveprev.get(), *next = automat->livenext.get();
-    if (prev != nullptr)
-        prev->livenext = automat->livenext;
-    else if (ptr_tglobalautomat.live == automat)
-        ptr_tglobalautomat.live = next;
-    if (next != nullptr) next->liveprev = automat->liveprev;
-    automat->liveprev = {};
-    automat->livenext = {};
+    zu_tbase *base = main_tbase;
+    if (base == nullptr) return;
+    for (int i = 0; i < base->nbactor; i++) {
+        zu_tautomat *other = base->actor[i]->automat.get();
+        if (other != nullptr && other->target.get() == automat) other->target = {};
+    }
+    zu_txarray *list = base->projectile.get();
+    for (void *cell = zu_xarray_getptrcell(list); cell != nullptr; cell = zu_xarray_getnextcell(list, cell)) {
+        zu_tautomat *other = static_cast<zu_tactor *>(cell)->automat.get();
+        if (other != nullptr && other->target.get() == automat) other->target = {};
+    }
 }
 
 int setflag(zu_tautomat *automat, int bit, bool on)
@@ -202,7 +199,6 @@ zu_tautomat *zu_automat_new(void)
     a->soundvolume = 255;
     a->soundpitch = 256;
     a->sounddistance = 2000.0f;
-    linklive(a);
     return a;
 }
 
@@ -232,9 +228,7 @@ int zu_automat_free(zu_tautomat *automat)
     if (actor != nullptr && actor->automat.get() == automat) actor->automat = {};
     releaseowner(automat->parentclass, automat->deleteparentclass);
     // Nobody may follow a target that is gone.
-    unlinklive(automat);
-    for (zu_tautomat *other = ptr_tglobalautomat.live; other != nullptr; other = other->livenext.get())
-        if (other->target.get() == automat) other->target = {};
+    cleartargets(automat);
     zu_mem_dealloc(automat);
     zu_automat_freefamily();
     return 0;

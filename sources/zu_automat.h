@@ -146,9 +146,6 @@ struct zu_tautomat {
     int32_t soundpitch;
     float sounddistance;
     tstr soundsurprise, soundfight, soundfire, soundtalk, soundruntalk, soundhappy, soundhit, sounddead;
-    // Every live automat is on one list, so that freeing one can clear the
-    // targets that name it wherever they are.
-    zu_p32<zu_tautomat> liveprev, livenext;
 };
 
 typedef void (*zu_tautomatstate)(zu_tautomat *automat);
@@ -160,7 +157,6 @@ struct tglobalautomat {
     int32_t nbfamily;
     int32_t **familyflag; // nbfamily rows of nbfamily cells
     int32_t messageid;
-    zu_tautomat *live; // newest first
 };
 extern tglobalautomat ptr_tglobalautomat;
 
@@ -343,6 +339,14 @@ int zu_automat_resetinertiapos(zu_tautomat *automat);
 zu_tautomat *zu_automat_checktarget(zu_tautomat *automat);
 // Runs the automat's messages: non-zero when the state handler must wait.
 int zu_automat_managemessage(zu_tautomat *automat);
+
+// The push of the frame: the level's actors within reach of the actor, in
+// array order, pushed apart from it; the same pushes as walking every actor.
+void zu_automat_push(zu_tactor *actor);
+// Tells the push that the automat moved its actor.
+void zu_automat_pushmoved(zu_tactor *actor);
+// With on set the push walks every actor of the level (for comparisons).
+int zu_automat_setpushallpairs(int on);
 
 // The wait group, the walk group and the moving group (by direction) the
 // states choose.

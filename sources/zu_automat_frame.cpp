@@ -158,26 +158,6 @@ void targetgeometry(zu_tautomat *a)
     a->targetdeltaangy = day < 0 ? -day : day;
 }
 
-// Pushes apart this actor and the living, enabled automats'
-// actors whose sectors see each other.
-void push(zu_tactor *actor)
-{
-    zu_tbase *base = main_tbase;
-    if (base == nullptr || (actor->flags & ZU_ACTOR_DISPLAYED) == 0) return;
-    zu_tworld3d *world = base->world.get();
-    for (int i = 0; i < base->nbactor; i++) {
-        zu_tactor *other = base->actor[i].get();
-        if (other == actor) continue;
-        zu_tautomat *b = other->automat.get();
-        if (b == nullptr || !alive(b) || (b->flag & ZU_AUTOMAT_ENABLED) == 0) continue;
-        if (zu_world3d_issectorlinked(world, actor->sector, other->sector) == 0) continue;
-        if (zu_actor_recalecol2dactor(actor, other) != 0) {
-            actor->flags |= ZU_ACTOR_COLLIDED;
-            other->flags |= ZU_ACTOR_COLLIDED;
-        }
-    }
-}
-
 // Inertia stepped once per millisecond, then the move and
 // its collision test.
 void move(zu_tautomat *a, zu_tactor *actor)
@@ -211,6 +191,7 @@ void move(zu_tautomat *a, zu_tactor *actor)
     }
     zu_actor_move(actor, dx, 0.0f, dz);
     zu_actor_testcol2d(actor, actor->colid, a->colposition, a->colcylinder, a->colsphere);
+    zu_automat_pushmoved(actor);
     if (a->state == ZU_AUTOMAT_JUMP) return;
     int32_t ax = 0, az = 0;
     if (a->flag & (ZU_AUTOMAT_PERPENDICULARX | ZU_AUTOMAT_PERPENDICULARZ))
@@ -460,7 +441,9 @@ int zu_automat_manage(zu_tautomat *a)
     zu_tactor *actor = a->actor.get();
     if (actor == nullptr) return 0;
 
-    push(actor);
+    // A displayed actor pushes, and is pushed by, the living automats' actors
+    // within reach whose sectors see its own.
+    if (actor->flags & ZU_ACTOR_DISPLAYED) zu_automat_push(actor);
 
     // An enabled player drives the automat this frame.
     zu_tplayer *player = a->player.get();

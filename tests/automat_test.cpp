@@ -610,7 +610,7 @@ TEST_F(AutomatTest, MessagesWithoutAHandlerAreDroppedAndOthersHoldTheState)
     zu_automat_setmessageid(5);
     // Turning toward where it looks already ends the turn at once, when
     // the state handler runs.
-    for (int type : {ZU_AUTOMAT_NBMESSAGE, 1000, -1, INT32_MIN}) {
+    for (int type : {(int)ZU_AUTOMAT_NBMESSAGE, 1000, -1, INT32_MIN}) {
         SCOPED_TRACE(type);
         a->state = ZU_AUTOMAT_TURNWALK;
         ASSERT_NE(zu_actor_pushmessage(b, type, 0, 5), nullptr);
@@ -634,9 +634,10 @@ TEST_F(AutomatTest, FreedAutomatIsNobodysTargetAnyMore)
 {
     make(3);
     zu_tautomat *hunter = automats[0], *prey = automats[1];
-    // An automat on an actor outside the level's list, as a projectile's.
-    zu_tactor *loose = zu_actor_new("loose");
-    zu_tautomat *stray = zu_actor_createautomat(loose);
+    // A script may give a projectile an automat too.
+    auto *shot = static_cast<zu_tactor *>(zu_xarray_insertcellend(zu_base_getprojectilexarray(base)));
+    memset(shot, 0, sizeof *shot);
+    zu_tautomat *stray = zu_actor_createautomat(shot);
     zu_automat_settarget(hunter, prey);
     zu_automat_settarget(stray, prey);
     zu_automat_settarget(automats[2], hunter);
@@ -653,7 +654,7 @@ TEST_F(AutomatTest, FreedAutomatIsNobodysTargetAnyMore)
     }
     EXPECT_EQ(hunter->state, ZU_AUTOMAT_WAIT);
     zu_automat_free(stray);
-    zu_actor_free(loose);
+    EXPECT_EQ(shot->automat.get(), nullptr);
 }
 
 TEST_F(AutomatTest, TargetIsDroppedWhenDeadOrLost)
@@ -676,6 +677,51 @@ TEST_F(AutomatTest, TargetIsDroppedWhenDeadOrLost)
     // No family, nobody found by sight.
     zu_automat_setlife(foe, 10.0f);
     EXPECT_EQ(zu_automat_checktarget(a), nullptr);
+}
+
+// ---- The push ----
+
+// A dense crowd walking for 200 seeded frames: the push through the grid
+// leaves every actor exactly where walking every actor for every automat
+// leaves it.
+TEST_F(AutomatTest, GridPushEndsWhereTheFullWalkEnds)
+{
+    const int n = 100, side = 10;
+    make(n);
+    auto start = [&] {
+        zu_sys_initrandom(2024);
+        for (int i = 0; i < n; i++) {
+            zu_tactor *b = actor(i);
+            zu_tautomat *a = automats[(size_t)i];
+            b->pos[0] = (float)(i % side) * 24.0f - 100.0f;
+            b->pos[1] = b->colpos[1] = floory;
+            b->pos[2] = -(float)(i / side) * 24.0f;
+            b->colcylinder[0] = 100.0f;
+            b->colcylinder[1] = 10.0f;
+            b->colid = 1;
+            b->flags = ZU_ACTOR_DISPLAYED;
+            zu_automat_setang(a, 0, (i * 2731) & 8191, 0);
+            a->speedwalk = 0.05f;
+            a->speedrot = 0.5f;
+            a->inertiax = a->inertiaz = 0.0f;
+            a->state = ZU_AUTOMAT_WALK;
+        }
+    };
+    auto walk = [&](int allpairs) {
+        zu_automat_setpushallpairs(allpairs);
+        start();
+        for (int frame = 0; frame < 200; frame++)
+            for (zu_tautomat *a : automats)
+                zu_automat_manage(a);
+        std::vector<float> p;
+        for (int i = 0; i < n; i++)
+            p.insert(p.end(), actor(i)->pos, actor(i)->pos + 3);
+        return p;
+    };
+    std::vector<float> grid = walk(0), all = walk(1);
+    zu_automat_setpushallpairs(0);
+    ASSERT_EQ(grid.size(), all.size());
+    EXPECT_EQ(memcmp(grid.data(), all.data(), grid.size() * sizeof(float)), 0);
 }
 
 // ---- Scripts ----
