@@ -347,6 +347,8 @@ void zu_automat_push(zu_tactor *actor);
 void zu_automat_pushmoved(zu_tactor *actor);
 // With on set the push walks every actor of the level (for comparisons).
 int zu_automat_setpushallpairs(int on);
+// Automats came or went: the push looks at the level afresh.
+void zu_automat_pushforget(void);
 
 // The wait group, the walk group and the moving group (by direction) the
 // states choose.

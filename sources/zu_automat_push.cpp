@@ -177,6 +177,8 @@ int zu_automat_setpushallpairs(int on)
     return 0;
 }
 
+void zu_automat_pushforget(void) { grid.base = nullptr; }
+
 void zu_automat_push(zu_tactor *actor)
 {
     zu_tbase *base = main_tbase;

@@ -663,6 +663,7 @@ TEST_F(AutomatTest, TargetIsDroppedWhenDeadOrLost)
     zu_tautomat *a = automats[0], *foe = automats[1];
     actor(1)->pos[0] = 300.0f;
     actor(1)->pos[1] = floory - 40.0f;
+    actor(1)->pos[2] = actor(0)->pos[2];
     zu_automat_settarget(a, foe);
     EXPECT_EQ(zu_automat_checktarget(a), foe);
     EXPECT_NEAR(a->distancetarget3d, std::sqrt(300.0 * 300.0 + 40.0 * 40.0), 1e-2);
@@ -729,8 +730,8 @@ TEST_F(AutomatTest, GridPushEndsWhereTheFullWalkEnds)
 TEST_F(ZuPlayTest, AutomatScriptMakesAndSetsAnAutomat)
 {
     base = zu_testplay::level({{"class base", "dim b,void", "dim a,void", "dim m,void", "dim x,int", "dim y,int",
-                                "dim z,int", "dim f,int", "dim s,float", "install:", "pop 0",
-                                "b = zu_base_getinstalledbase()", "a = zu_base_getindexedactor(b, 0)",
+                                "dim z,int", "dim f,int", "dim s,float", "dim pass,int", "install:", "pop b",
+                                "pop pass", "a = zu_base_getindexedactor(b, 0)",
                                 "m = zu_actor_createautomat(a)", "zu_automat_setang m, 11, 22, 33",
                                 "zu_automat_getang m, x, y, z", "zu_automat_setspeedwalk m, 2.5",
                                 "s = zu_automat_getspeedwalk(m)", "f = zu_automat_insertfamily()",
