@@ -689,7 +689,7 @@ TEST_F(AutomatTest, GridPushEndsWhereTheFullWalkEnds)
 {
     const int n = 100, side = 10;
     make(n);
-    auto start = [&] {
+    auto start = [&](int flags) {
         zu_sys_initrandom(2024);
         for (int i = 0; i < n; i++) {
             zu_tactor *b = actor(i);
@@ -700,7 +700,7 @@ TEST_F(AutomatTest, GridPushEndsWhereTheFullWalkEnds)
             b->colcylinder[0] = 100.0f;
             b->colcylinder[1] = 10.0f;
             b->colid = 1;
-            b->flags = ZU_ACTOR_DISPLAYED;
+            b->flags = flags;
             zu_automat_setang(a, 0, (i * 2731) & 8191, 0);
             a->speedwalk = 0.05f;
             a->speedrot = 0.5f;
@@ -708,9 +708,9 @@ TEST_F(AutomatTest, GridPushEndsWhereTheFullWalkEnds)
             a->state = ZU_AUTOMAT_WALK;
         }
     };
-    auto walk = [&](int allpairs) {
+    auto walk = [&](int allpairs, int flags = ZU_ACTOR_DISPLAYED) {
         zu_automat_setpushallpairs(allpairs);
-        start();
+        start(flags);
         for (int frame = 0; frame < 200; frame++)
             for (zu_tautomat *a : automats)
                 zu_automat_manage(a);
@@ -723,6 +723,9 @@ TEST_F(AutomatTest, GridPushEndsWhereTheFullWalkEnds)
     zu_automat_setpushallpairs(0);
     ASSERT_EQ(grid.size(), all.size());
     EXPECT_EQ(memcmp(grid.data(), all.data(), grid.size() * sizeof(float)), 0);
+    // The crowd did push: without pushes between actors it ends elsewhere.
+    std::vector<float> apart = walk(0, ZU_ACTOR_DISPLAYED | ZU_ACTOR_NOCOLLISIONACTOR);
+    EXPECT_NE(memcmp(grid.data(), apart.data(), grid.size() * sizeof(float)), 0);
 }
 
 // ---- Scripts ----
