@@ -206,6 +206,9 @@ zu_tautomat *zu_automat_new(void)
 int zu_automat_setptractor(zu_tautomat *automat, zu_tactor *actor)
 {
     if (automat == nullptr || actor == nullptr) return 0;
+    // An actor the automat leaves must not keep pointing at it.
+    zu_tactor *former = automat->actor.get();
+    if (former != nullptr && former != actor && former->automat.get() == automat) former->automat = {};
     zu_p32set(automat->actor, actor);
     zu_p32set(actor->automat, automat);
     automat->angx = automat->destangx = actor->ang[0];

@@ -128,9 +128,10 @@ TEST_F(AutomatTest, SlotsFallBackAlongTheirChains)
 
 TEST_F(AutomatTest, BindingCopiesAnglesAndSleepsOnTheWaitGroup)
 {
-    make(1, {"walk", "wait"});
+    make(2, {"walk", "wait"});
     zu_tactor *b = actor(0);
     zu_automat_free(automats[0]);
+    zu_automat_free(automats[1]);
     b->ang[0] = 10, b->ang[1] = 20, b->ang[2] = 30;
     zu_tautomat *a = zu_actor_createautomat(b);
     EXPECT_EQ(zu_actor_createautomat(b), a);
@@ -150,6 +151,10 @@ TEST_F(AutomatTest, BindingCopiesAnglesAndSleepsOnTheWaitGroup)
     zu_automat_setgroupanim(a, 3, -1);
     EXPECT_EQ(zu_automat_getgroupanim(a, 3), -1);
     EXPECT_EQ(zu_automat_getgroupanim(a, 65), 0);
+    // Bound to another actor, it leaves the first without an automat.
+    zu_automat_setptractor(a, actor(1));
+    EXPECT_EQ(b->automat.get(), nullptr);
+    EXPECT_EQ(actor(1)->automat.get(), a);
 }
 
 // ---- Families ----
