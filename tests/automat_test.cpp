@@ -4,6 +4,7 @@
 // handler for, states outside the table and targets freed under their
 // pursuers.
 #include "zu_testplay.h"
+#include "zu_testsweep.h"
 
 #include "zu_actor.h"
 #include "zu_automat.h"
@@ -257,6 +258,38 @@ TEST_F(AutomatTest, FallsMoreThanEightyUnitsAboveTheFloorAndSnapsAtEighty)
             EXPECT_FLOAT_EQ(a->jumpstart, floory - k.above);
             EXPECT_EQ(a->jumpspeed, 0.0f);
         }
+    }
+}
+
+// The floor comes from the level: the actor's own collision test finds the
+// top of a slab, and the next frame decides between falling and standing.
+TEST_F(AutomatTest, FloorOfTheLevelDecidesBetweenFallingAndStanding)
+{
+    make(1);
+    // A slab whose top lies at y 50, of the id the actor collides with.
+    const float top = 50.0f;
+    zu_testsweep::block(zu_base_getworld3d(base), 0, "slab", 0, 90, 0, 40);
+    zu_testsweep::relink(zu_base_getworld3d(base));
+    zu_tautomat *a = automats[0];
+    zu_tactor *b = actor(0);
+    b->colid = zu_testsweep::WALL;
+    b->pos[0] = b->pos[2] = 0.0f;
+    b->pos[1] = b->colpos[1] = 20.0f;
+    a->state = ZU_AUTOMAT_SWIM; // swimmers move, and so look for their floor
+    zu_automat_manage(a);
+    EXPECT_FLOAT_EQ(b->colpos[1], top);
+    struct {
+        float above;
+        int state;
+        float y;
+    } cases[] = {{81.0f, ZU_AUTOMAT_JUMP, top - 81.0f}, {80.0f, ZU_AUTOMAT_SLEEP, top}};
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.above);
+        a->state = ZU_AUTOMAT_SLEEP;
+        b->pos[1] = top - k.above;
+        zu_automat_manage(a);
+        EXPECT_EQ(a->state, k.state);
+        EXPECT_FLOAT_EQ(b->pos[1], k.y);
     }
 }
 
