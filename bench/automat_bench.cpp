@@ -5,7 +5,9 @@
 // actor for every automat. Before timing, both walks run the same seeded
 // crowd for 200 frames and must leave every actor at the same position,
 // bit for bit (the benchmark fails otherwise). The growth from N to 4N
-// shows whether a frame stays linear in its automats.
+// shows whether a frame stays linear in its automats; the push alone is
+// timed as well, since each actor's own collision test also visits the
+// level's actors.
 #include <benchmark/benchmark.h>
 
 #include "zu_actor.h"
@@ -63,12 +65,16 @@ void startcrowd(zu_tbase *base)
     for (int i = 0; i < n; i++) {
         zu_tactor *actor = zu_base_getindexedactor(base, i);
         actor->pos[0] = (float)(i % side) * 24.0f;
-        actor->pos[1] = actor->colpos[1] = 100.0f;
+        actor->pos[1] = 100.0f;
         actor->pos[2] = -(float)(i / side) * 24.0f;
+        // The collision test sweeps from where the last one ended.
+        memcpy(actor->colpos, actor->pos, sizeof actor->pos);
+        memcpy(actor->lastpos, actor->pos, sizeof actor->pos);
         actor->colcylinder[0] = 100.0f;
         actor->colcylinder[1] = 10.0f;
         actor->colid = 1;
-        actor->flags |= ZU_ACTOR_DISPLAYED;
+        actor->flags = ZU_ACTOR_DISPLAYED;
+        actor->animevent = 0;
         int heading = (i * 2731) & 8191;
         actor->ang[0] = actor->ang[2] = 0;
         actor->ang[1] = heading;
@@ -78,6 +84,8 @@ void startcrowd(zu_tbase *base)
         a->speedwalk = 0.05f;
         a->speedrot = 0.5f;
         a->inertiax = a->inertiaz = 0.0f;
+        // A group already playing draws no member: the first frame draws.
+        a->currentgroupanim = a->nextgroupanim = -2;
         a->state = ZU_AUTOMAT_WALK;
     }
 }
@@ -144,10 +152,48 @@ void run(benchmark::State &state, bool allpairs)
                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
+// The push alone, every automat's in turn, over the crowd as 200 frames
+// left it.
+void runpush(benchmark::State &state, bool allpairs)
+{
+    zu_benchengine engine(64 << 20);
+    if (zu_velkoran_install(ZU_VELKORAN_EMBEDDEDGAME) == 0) {
+        state.SkipWithError("the engine did not install");
+        return;
+    }
+    zu_sys_forcetimer(30.0f);
+    zu_tbase *base = makelevel((int)state.range(0));
+    zu_base_install(base);
+    if (!zu_base_isinstalled(base)) {
+        state.SkipWithError("the level did not install");
+    } else {
+        startcrowd(base);
+        for (int f = 0; f < 200; f++)
+            frame(base);
+        zu_automat_setpushallpairs(allpairs ? 1 : 0);
+        int n = zu_base_getnbactor(base);
+        for (auto _ : state)
+            for (int i = 0; i < n; i++)
+                zu_automat_push(zu_base_getindexedactor(base, i));
+        zu_automat_setpushallpairs(0);
+    }
+    if (zu_base_isinstalled(base)) zu_base_uninstall(base);
+    zu_base_free(base);
+    zu_sys_forcetimer(0.0f);
+    zu_velkoran_uninstall();
+    state.counters["per_automat_ns"] =
+        benchmark::Counter((double)state.iterations() * (double)state.range(0),
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
 void BM_AutomatFrame(benchmark::State &state) { run(state, false); }
 void BM_AutomatFrameAllPairs(benchmark::State &state) { run(state, true); }
+void BM_AutomatPush(benchmark::State &state) { runpush(state, false); }
+void BM_AutomatPushAllPairs(benchmark::State &state) { runpush(state, true); }
 
 } // namespace
 
 BENCHMARK(BM_AutomatFrame)->RangeMultiplier(4)->Range(16, 1024)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_AutomatFrameAllPairs)->RangeMultiplier(4)->Range(16, 1024)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_AutomatPush)->RangeMultiplier(4)->Range(16, 1024)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_AutomatPushAllPairs)->RangeMultiplier(4)->Range(16, 1024)->Unit(benchmark::kMicrosecond);

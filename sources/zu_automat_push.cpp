@@ -187,7 +187,9 @@ void zu_automat_push(zu_tactor *actor)
         walkall(base, actor);
         return;
     }
-    int self = indexof(base, actor, -1);
+    // The level runs its automats in array order: the next index is the
+    // likely one.
+    int self = indexof(base, actor, grid.base == base ? grid.last + 1 : 0);
     bool stale = grid.base != base || grid.array != base->actor.get() || grid.nbactor != base->nbactor;
     if (!stale && self >= 0 && grid.seen[self] == grid.round) stale = true; // a new round
     if (stale) rebuild(base);

@@ -733,16 +733,22 @@ TEST_F(AutomatTest, GridPushEndsWhereTheFullWalkEnds)
             zu_tactor *b = actor(i);
             zu_tautomat *a = automats[(size_t)i];
             b->pos[0] = (float)(i % side) * 24.0f - 100.0f;
-            b->pos[1] = b->colpos[1] = floory;
+            b->pos[1] = floory;
             b->pos[2] = -(float)(i / side) * 24.0f;
+            // The collision test sweeps from where the last one ended.
+            memcpy(b->colpos, b->pos, sizeof b->pos);
+            memcpy(b->lastpos, b->pos, sizeof b->pos);
             b->colcylinder[0] = 100.0f;
             b->colcylinder[1] = 10.0f;
             b->colid = 1;
             b->flags = flags;
+            b->animevent = 0;
             zu_automat_setang(a, 0, (i * 2731) & 8191, 0);
             a->speedwalk = 0.05f;
             a->speedrot = 0.5f;
             a->inertiax = a->inertiaz = 0.0f;
+            // A group already playing draws no member: the first frame draws.
+            a->currentgroupanim = a->nextgroupanim = -2;
             a->state = ZU_AUTOMAT_WALK;
         }
     };
