@@ -11,6 +11,7 @@
 #include "zu_base.h"
 #include "zu_mem.h"
 #include "zu_model.h"
+#include "zu_player.h"
 #include "zu_sys.h"
 #include "zu_weapon.h"
 #include "zu_xarray.h"
@@ -377,6 +378,54 @@ TEST_F(AutomatTest, DisabledAutomatNeitherMovesNorTurnsItsActor)
     EXPECT_EQ(a->inertiax, 1.0f);
     EXPECT_EQ(actor(0)->pos[0], x0);
     EXPECT_EQ(actor(0)->ang[1], 0);
+}
+
+// Two actors 5 apart, radius 10: only an enabled automat pushes; one whose
+// player drives it pushes and does nothing else.
+TEST_F(AutomatTest, PushComesBeforeThePlayerAndNeedsAnEnabledAutomat)
+{
+    make(2);
+    zu_tautomat *a = automats[0];
+    auto place = [&] {
+        for (int i = 0; i < 2; i++) {
+            zu_tactor *b = actor(i);
+            b->pos[0] = 5.0f * (float)i;
+            b->pos[1] = b->colpos[1] = floory;
+            b->pos[2] = 0.0f;
+            memcpy(b->colpos, b->pos, sizeof b->pos);
+            b->colcylinder[0] = 100.0f;
+            b->colcylinder[1] = 10.0f;
+            b->colid = 1;
+            b->flags = ZU_ACTOR_DISPLAYED;
+        }
+        a->state = ZU_AUTOMAT_TURNWALK;
+        a->angy = a->destangy = 300;
+        actor(0)->ang[1] = 0;
+    };
+    auto apart = [&] { return actor(1)->pos[0] - actor(0)->pos[0]; };
+
+    place();
+    zu_automat_disable(a);
+    zu_automat_manage(a);
+    EXPECT_FLOAT_EQ(apart(), 5.0f);
+
+    zu_automat_enable(a);
+    zu_tplayer *player = zu_player_new();
+    zu_player_setactor(player, actor(0));
+    ASSERT_EQ(zu_automat_getptrplayer(a), player);
+    place();
+    zu_automat_manage(a);
+    EXPECT_GT(apart(), 5.0f);
+    EXPECT_EQ(a->state, ZU_AUTOMAT_TURNWALK);
+    EXPECT_EQ(actor(0)->ang[1], 0);
+
+    // A disabled player leaves the automat its whole frame.
+    zu_player_disable(player);
+    place();
+    zu_automat_manage(a);
+    EXPECT_GT(apart(), 5.0f);
+    EXPECT_EQ(a->state, ZU_AUTOMAT_WALK);
+    EXPECT_EQ(actor(0)->ang[1], 300);
 }
 
 TEST_F(AutomatTest, StateOutsideTheTableIdles)
