@@ -399,10 +399,14 @@ int zu_automat_managemessage(zu_tautomat *a)
             zu_actor_popmessage(actor, automatid);
             continue;
         }
+        int before = zu_actor_getnbmessage(actor);
         if (alive(a) || priority == 0) {
             if (ptr_tglobalautomat.messagetable[type](a, message) != 0) return 1;
         } else
             zu_actor_popmessage(actor, automatid);
+        // A handler that finished but left its message would be called
+        // again for ever.
+        if (zu_actor_getnbmessage(actor) >= before) return 0;
     }
 }
 
