@@ -138,6 +138,9 @@ int zu_actor_updateanim(zu_tactor *actor, int time);
 
 zu_tphysic *zu_actor_getphysic(zu_tactor *actor);
 zu_tautomat *zu_actor_getptrautomat(zu_tactor *actor);
+// The actor's automat, made and bound first when it has none (sources:
+// zu_actor_controller.cpp).
+zu_tautomat *zu_actor_createautomat(zu_tactor *actor);
 
 // Model binding -------------------------------------------------------------------
 

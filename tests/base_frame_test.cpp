@@ -215,7 +215,7 @@ class BaseFrameActorTest : public BaseFrameTest {
             zu_tautomat *automat = zu_automat_new();
             zu_automat_setptractor(automat, actor);
             zu_automat_enable(automat);
-            automat->ang[1] = 1024;
+            automat->angy = 1024;
             actor->labelresult = 99;
         }
     }

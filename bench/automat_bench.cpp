@@ -1,0 +1,199 @@
+// One frame of N walking automats (N = 16 to 1024) at constant density on a
+// plane: each pushes the others it touches, walks, turns and is tested
+// against the level. The push visits only the actors within reach, through
+// the automats' grid; beside it the same frame with the push walking every
+// actor for every automat. Before timing, both walks run the same seeded
+// crowd for 200 frames and must leave every actor at the same position,
+// bit for bit (the benchmark fails otherwise). The growth from N to 4N
+// shows whether a frame stays linear in its automats; the push alone is
+// timed as well, since each actor's own collision test also visits the
+// level's actors.
+#include <benchmark/benchmark.h>
+
+#include "zu_actor.h"
+#include "zu_automat.h"
+#include "zu_base.h"
+#include "zu_bench.h"
+#include "zu_model.h"
+#include "zu_scn3d.h"
+#include "zu_sys.h"
+#include "zu_velkoran.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+zu_tscn3d *bodyscene()
+{
+    zu_tscn3d *scene = zu_scn3d_new();
+    zu_scn3d_createbox(scene, "body", 0, 0, 0, 14, 26, 10, 0, ZU_RENDER_FLAT, 255, 60, 120, 200);
+    zu_scn3d_updatenbmaxanim(scene);
+    zu_scn3d_check(scene);
+    return scene;
+}
+
+// n actors 24 units apart on a square (radius 10: neighbours touch once
+// they turn toward each other), each with an enabled automat walking at
+// 0.05 units per ms with a heading of its own.
+zu_tbase *makelevel(int n)
+{
+    zu_tbase *base = zu_base_new();
+    zu_base_insertmodel(base, "walker");
+    zu_tmodel *model = zu_base_getindexedmodel(base, 0);
+    zu_model_insertskin(base, model, bodyscene());
+    zu_model_insertanim(model, bodyscene(), "walk");
+    zu_model_insertgroupanim(model, "walk", 0);
+    int side = 1;
+    while (side * side < n)
+        side++;
+    for (int i = 0; i < n; i++) {
+        float x = (float)(i % side) * 24.0f, z = -(float)(i / side) * 24.0f;
+        zu_base_insertactor(base, ("walker" + std::to_string(i)).c_str(), 0, x, 100.0f, z, 0, 0, 0);
+    }
+    return base;
+}
+
+// The automats' start: positions, headings, states and the generator.
+void startcrowd(zu_tbase *base)
+{
+    zu_sys_initrandom(2024);
+    int n = zu_base_getnbactor(base), side = 1;
+    while (side * side < n)
+        side++;
+    for (int i = 0; i < n; i++) {
+        zu_tactor *actor = zu_base_getindexedactor(base, i);
+        actor->pos[0] = (float)(i % side) * 24.0f;
+        actor->pos[1] = 100.0f;
+        actor->pos[2] = -(float)(i / side) * 24.0f;
+        // The collision test sweeps from where the last one ended.
+        memcpy(actor->colpos, actor->pos, sizeof actor->pos);
+        memcpy(actor->lastpos, actor->pos, sizeof actor->pos);
+        actor->colcylinder[0] = 100.0f;
+        actor->colcylinder[1] = 10.0f;
+        actor->colid = 1;
+        actor->flags = ZU_ACTOR_DISPLAYED;
+        actor->animevent = 0;
+        int heading = (i * 2731) & 8191;
+        actor->ang[0] = actor->ang[2] = 0;
+        actor->ang[1] = heading;
+        zu_tautomat *a = actor->automat ? actor->automat.get() : zu_actor_createautomat(actor);
+        zu_automat_setang(a, 0, heading, 0);
+        zu_automat_enable(a);
+        a->speedwalk = 0.05f;
+        a->speedrot = 0.5f;
+        a->inertiax = a->inertiaz = 0.0f;
+        // A group already playing draws no member: the first frame draws.
+        a->currentgroupanim = a->nextgroupanim = -2;
+        a->state = ZU_AUTOMAT_WALK;
+    }
+}
+
+void frame(zu_tbase *base)
+{
+    int n = zu_base_getnbactor(base);
+    for (int i = 0; i < n; i++)
+        zu_automat_manage(zu_base_getindexedactor(base, i)->automat.get());
+}
+
+std::vector<float> positions(zu_tbase *base)
+{
+    std::vector<float> p;
+    for (int i = 0; i < zu_base_getnbactor(base); i++) {
+        zu_tactor *actor = zu_base_getindexedactor(base, i);
+        p.insert(p.end(), actor->pos, actor->pos + 3);
+    }
+    return p;
+}
+
+// 200 seeded frames with either walk: the same positions, bit for bit.
+bool samewalks(zu_tbase *base)
+{
+    std::vector<float> grid, all;
+    for (int allpairs = 0; allpairs < 2; allpairs++) {
+        zu_automat_setpushallpairs(allpairs);
+        startcrowd(base);
+        for (int f = 0; f < 200; f++)
+            frame(base);
+        (allpairs ? all : grid) = positions(base);
+    }
+    zu_automat_setpushallpairs(0);
+    return grid.size() == all.size() && memcmp(grid.data(), all.data(), grid.size() * sizeof(float)) == 0;
+}
+
+void run(benchmark::State &state, bool allpairs)
+{
+    zu_benchengine engine(64 << 20);
+    if (zu_velkoran_install(ZU_VELKORAN_EMBEDDEDGAME) == 0) {
+        state.SkipWithError("the engine did not install");
+        return;
+    }
+    zu_sys_forcetimer(30.0f);
+    zu_tbase *base = makelevel((int)state.range(0));
+    zu_base_install(base);
+    if (!zu_base_isinstalled(base)) {
+        state.SkipWithError("the level did not install");
+    } else if (!samewalks(base)) {
+        state.SkipWithError("the grid's pushes differ from the full walk's");
+    } else {
+        zu_automat_setpushallpairs(allpairs ? 1 : 0);
+        startcrowd(base);
+        for (auto _ : state)
+            frame(base);
+        zu_automat_setpushallpairs(0);
+    }
+    if (zu_base_isinstalled(base)) zu_base_uninstall(base);
+    zu_base_free(base);
+    zu_sys_forcetimer(0.0f);
+    zu_velkoran_uninstall();
+    state.counters["per_automat_ns"] =
+        benchmark::Counter((double)state.iterations() * (double)state.range(0),
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+// The push alone, every automat's in turn, over the crowd as 200 frames
+// left it.
+void runpush(benchmark::State &state, bool allpairs)
+{
+    zu_benchengine engine(64 << 20);
+    if (zu_velkoran_install(ZU_VELKORAN_EMBEDDEDGAME) == 0) {
+        state.SkipWithError("the engine did not install");
+        return;
+    }
+    zu_sys_forcetimer(30.0f);
+    zu_tbase *base = makelevel((int)state.range(0));
+    zu_base_install(base);
+    if (!zu_base_isinstalled(base)) {
+        state.SkipWithError("the level did not install");
+    } else {
+        startcrowd(base);
+        for (int f = 0; f < 200; f++)
+            frame(base);
+        zu_automat_setpushallpairs(allpairs ? 1 : 0);
+        int n = zu_base_getnbactor(base);
+        for (auto _ : state)
+            for (int i = 0; i < n; i++)
+                zu_automat_push(zu_base_getindexedactor(base, i));
+        zu_automat_setpushallpairs(0);
+    }
+    if (zu_base_isinstalled(base)) zu_base_uninstall(base);
+    zu_base_free(base);
+    zu_sys_forcetimer(0.0f);
+    zu_velkoran_uninstall();
+    state.counters["per_automat_ns"] =
+        benchmark::Counter((double)state.iterations() * (double)state.range(0),
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+void BM_AutomatFrame(benchmark::State &state) { run(state, false); }
+void BM_AutomatFrameAllPairs(benchmark::State &state) { run(state, true); }
+void BM_AutomatPush(benchmark::State &state) { runpush(state, false); }
+void BM_AutomatPushAllPairs(benchmark::State &state) { runpush(state, true); }
+
+} // namespace
+
+BENCHMARK(BM_AutomatFrame)->RangeMultiplier(4)->Range(16, 1024)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_AutomatFrameAllPairs)->RangeMultiplier(4)->Range(16, 1024)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_AutomatPush)->RangeMultiplier(4)->Range(16, 1024)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_AutomatPushAllPairs)->RangeMultiplier(4)->Range(16, 1024)->Unit(benchmark::kMicrosecond);
