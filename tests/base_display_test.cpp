@@ -604,9 +604,12 @@ class BaseShadowTest : public BaseDisplaySoftTest {
                 pf.color[k + 1] = pf.dynamiccolor[k + 1] = grey[(size_t)k];
         }
         zu_obj3d_makesphere(o);
+        // A yellow post standing on the floor to the right, facing -x.
+        zu_testrooms::quad(scene, "post", 30, floory - 20, -40, 20, 0, ZU_RENDER_FLAT, {250, 250, 40});
         for (int i = 0; i < zu_scn3d_getnbobj3d(scene); i++)
             zu_obj3d_makepointer(zu_scn3d_getindexedobj3d(scene, i), scene);
         zu_scn3d_linkobj3d(scene, 1, 0);
+        zu_scn3d_linkobj3d(scene, 2, 0);
         zu_scn3d_check(scene);
         zu_world3d_insertsector(world, scene);
         zu_world3d_insertoctree(world);
@@ -699,6 +702,53 @@ TEST_F(BaseShadowTest, LitActorCastsItsShadowOnTheFloor)
         EXPECT_GT(after, 200);
         EXPECT_GT(floor - below(rgb(grey)), 200);
         EXPECT_LE(floor - below(rgb(grey)), after);
+    }
+}
+
+TEST_F(BaseShadowTest, PostCastsItsShadowOnItsEntryPlane)
+{
+    // A caster entry names the post; the light stands to its left and above
+    // it, so the shadow falls to the right of the post on the floor.
+    struct tcase {
+        const char *what;
+        float lod1, lod2;
+        bool drawn;
+    } cases[] = {
+        {"near", 512, 1024, true},
+        {"beyond its first distance", 50, 1024, false},
+        {"beyond its second distance", 512, 50, false},
+    };
+    for (const tcase &c : cases) {
+        SCOPED_TRACE(c.what);
+        settle(false);
+        zu_base_freeshadow(base);
+        zu_base_insertshadow(base, zu_testrooms::roomname(0).c_str(), "post");
+        tshadow &e = base->shadow.get()[0];
+        zu_tscn3d *scene = zu_world3d_getindexedsector(world, 0)->scene.get();
+        zu_p32set(e.scene, scene);
+        e.sectorindex = 0;
+        e.objectindex = zu_testrooms::objectindex(scene, "post");
+        e.pos[0] = 0, e.pos[1] = floory, e.pos[2] = 0;
+        e.color[0] = 255, e.color[1] = e.color[2] = e.color[3] = 0;
+        e.render = ZU_RENDER_FLAT;
+        e.precision = 3.0f;
+        e.distancelod1 = c.lod1, e.distancelod2 = c.lod2;
+        settle(true);
+        base->flags |= ZU_BASE_FLAGRENDERSHADOW;
+        const colour white = {255, 255, 255};
+        light(-60, floory - 100, -40, 400, white, ZU_LIGHT_WORLD);
+        frame();
+        int floor = below(rgb(grey));
+        EXPECT_GT(count(rgb({250, 250, 40})), 100);
+        EXPECT_EQ(below(0), 0);
+        light(-60, floory - 100, -40, 400, white, ZU_LIGHT_WORLD | ZU_LIGHT_SHADOW);
+        frame();
+        if (c.drawn) {
+            EXPECT_GT(below(0), 200);
+            EXPECT_GT(floor - below(rgb(grey)), 200);
+        } else {
+            EXPECT_EQ(below(0), 0);
+        }
     }
 }
 
