@@ -1,14 +1,13 @@
 // One frame of an installed level (start of management, the manage passes,
 // controllers, animation clocks, the display with every actor posed and
 // drawn by the software rasteriser in a room of the world build, no
-// present) with N = 16, 64, 256 and
-// 1024 actors of one model, each running a small "manage" label (three
-// engine calls: find the actor, read and write its position) and a
-// "display3d" label (two engine calls). Beside it, Lua 5.4 runs the same
-// per-actor functions over the same actors, calling C functions as often,
-// and draws each actor's skin as the level's display does.
-// Per-actor cost is the frame time over N; the growth from N to 4N shows
-// whether a frame stays linear in its actors.
+// present) with N = 16, 64, 256 and 1024 actors of one model, each running
+// a small "manage" label (three engine calls: find the actor, read and
+// write its position) and a "display3d" label (two engine calls). Beside
+// it, Lua 5.4 runs the same per-actor functions over the same actors,
+// calling C functions as often, and draws each actor's skin as the level's
+// display does. Per-actor cost is the frame time over N; the growth from N
+// to 4N shows whether a frame stays linear in its actors.
 #include <benchmark/benchmark.h>
 
 #include "zu_actor.h"
