@@ -332,3 +332,29 @@ int zu_actor_testeventbox(zu_tactor *actor, zu_teventbox *eventbox, float radius
 // Whether the actor sees the other.
 int zu_actor_checkactorvisible(zu_tactor *actor, zu_tactor *other, float nearest, float farthest, float halfangle,
                                float eyeheight, float targetheight, float radius, int32_t mask, int32_t flags);
+// Flag 0x200. No null check.
+int zu_actor_isvisible(zu_tactor *actor);
+
+// Collision accessors. Getters of a null actor write nothing (getcolnorm
+// writes zeros); the iscollision tests, the actor-collision switches and
+// getcol3dnorm have no null check.
+int zu_actor_getcolcylinder(zu_tactor *actor, float *height, float *radius);
+int zu_actor_setcolcylinder(zu_tactor *actor, float height, float radius);
+int zu_actor_getcolcylinderid(zu_tactor *actor);
+int zu_actor_setcolcylinderid(zu_tactor *actor, int32_t id);
+int zu_actor_forcecollision(zu_tactor *actor);
+int zu_actor_enablecollision2d(zu_tactor *actor);
+int zu_actor_disablecollision2d(zu_tactor *actor);
+int zu_actor_iscollision2d(zu_tactor *actor);
+int zu_actor_enablecollision3d(zu_tactor *actor);
+int zu_actor_disablecollision3d(zu_tactor *actor);
+int zu_actor_iscollision3d(zu_tactor *actor);
+int zu_actor_enablecollisionactor(zu_tactor *actor);
+int zu_actor_disablecollisionactor(zu_tactor *actor);
+int zu_actor_iscollisionactor(zu_tactor *actor);
+int zu_actor_getlastcollision(zu_tactor *actor);
+int zu_actor_getcolpos(zu_tactor *actor, float *x, float *y, float *z);
+int zu_actor_setcolpos(zu_tactor *actor, float x, float y, float z);
+int zu_actor_getcolnorm(zu_tactor *actor, float *x, float *y, float *z);
+int zu_actor_setcolnorm(zu_tactor *actor, float x, float y, float z);
+int zu_actor_getcol3dnorm(zu_tactor *actor, float *x, float *y, float *z);

@@ -127,5 +127,36 @@ int zu_actor_ginstall(zu_twex *wexclass)
     ZU_ACTOR_BIND(c, zu_actor_updatesound);
     ZU_ACTOR_BIND(c, zu_actor_stopsound, .fail = -1);
     ZU_ACTOR_BIND(c, zu_actor_getsoundstate);
+    // Collision and visibility: positions and normals go back into
+    // arguments 1 to 3, the cylinder into 1 and 2.
+    ZU_ACTOR_BIND(c, zu_actor_getcolcylinder);
+    ZU_ACTOR_BIND(c, zu_actor_setcolcylinder);
+    ZU_ACTOR_BIND(c, zu_actor_getcolcylinderid);
+    ZU_ACTOR_BIND(c, zu_actor_setcolcylinderid);
+    ZU_ACTOR_BIND(c, zu_actor_forcecollision);
+    ZU_ACTOR_BIND(c, zu_actor_enablecollision2d);
+    ZU_ACTOR_BIND(c, zu_actor_disablecollision2d);
+    ZU_ACTOR_BIND(c, zu_actor_iscollision2d);
+    ZU_ACTOR_BIND(c, zu_actor_enablecollision3d);
+    ZU_ACTOR_BIND(c, zu_actor_disablecollision3d);
+    ZU_ACTOR_BIND(c, zu_actor_iscollision3d);
+    ZU_ACTOR_BIND(c, zu_actor_enablecollisionactor);
+    ZU_ACTOR_BIND(c, zu_actor_disablecollisionactor);
+    ZU_ACTOR_BIND(c, zu_actor_iscollisionactor);
+    ZU_ACTOR_BIND(c, zu_actor_testcol2d);
+    ZU_ACTOR_BIND(c, zu_actor_testcol3d);
+    ZU_ACTOR_BIND(c, zu_actor_getcol3dnorm);
+    ZU_ACTOR_BIND(c, zu_actor_getlastcollision);
+    ZU_ACTOR_BIND(c, zu_actor_getcolpos);
+    ZU_ACTOR_BIND(c, zu_actor_setcolpos);
+    ZU_ACTOR_BIND(c, zu_actor_getcolnorm);
+    ZU_ACTOR_BIND(c, zu_actor_setcolnorm);
+    ZU_ACTOR_BIND(c, zu_actor_recalecol2dactor, .handles = 0b11);
+    ZU_ACTOR_BIND(c, zu_actor_testcol2dactor, .handles = 0b11);
+    ZU_ACTOR_BINDBASE(c, zu_actor_testevent);
+    ZU_ACTOR_BIND(c, zu_actor_testeventbox);
+    ZU_ACTOR_BINDBASE(c, zu_actor_computevisibility);
+    ZU_ACTOR_BIND(c, zu_actor_isvisible);
+    ZU_ACTOR_BIND(c, zu_actor_checkactorvisible, .handles = 0b11);
     return 0;
 }

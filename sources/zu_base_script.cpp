@@ -252,6 +252,15 @@ void installframe(zu_twex *c)
     ZU_BASE_BIND(c, zu_base_getimmediatelightxarray);
 }
 
+// ---- Collision sweeps ----
+
+// The end point (or centre) and the normal go back into arguments 6 to 11.
+void installsweeps(zu_twex *c)
+{
+    ZU_BASE_BIND(c, zu_base_testcol3dcylinder);
+    ZU_BASE_BIND(c, zu_base_testcol3dsphere);
+}
+
 } // namespace
 
 int zu_base_ginstall(zu_twex *c)
@@ -268,5 +277,6 @@ int zu_base_ginstall(zu_twex *c)
     installcamera(c);
     installshadows(c);
     installbundles(c);
+    installsweeps(c);
     return 0;
 }

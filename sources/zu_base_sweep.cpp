@@ -1,15 +1,301 @@
 // Velkoran Zu levels: cylinder and sphere sweeps through event boxes, the
-// world and the actors.
+// world and the actors. Each obstacle is tested from the end point (or the
+// centre) that the ones before it left, so nothing behind a hit is seen.
 #include "zu_base.h"
 
-int zu_base_testcol3dcylinder(zu_tbase *, int32_t, float, float, float, float, float *, float *, float *, float *,
-                              float *, float *, int32_t)
+#include "zu_actor.h"
+#include "zu_driver.h"
+#include "zu_eng3d.h"
+#include "zu_eventbox.h"
+#include "zu_model.h"
+#include "zu_obj3d.h"
+#include "zu_scn3d.h"
+#include "zu_skin.h"
+#include "zu_world3d.h"
+
+namespace {
+
+struct vec {
+    float x, y, z;
+};
+
+inline vec sub(vec a, vec b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+inline vec add(vec a, vec b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
+inline vec scale(vec a, float k) { return {a.x * k, a.y * k, a.z * k}; }
+inline float dot(vec a, vec b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+
+// The sweep's outputs in one place: the moving point and the normal.
+struct tout {
+    float *x, *y, *z;
+    float *nx, *ny, *nz;
+    vec point() const { return {*x, *y, *z}; }
+    void setpoint(vec p) const { *x = p.x, *y = p.y, *z = p.z; }
+    void setnormal(vec n) const { *nx = n.x, *ny = n.y, *nz = n.z; }
+};
+
+// The vertical axis of an actor's collision cylinder (the y axis points
+// down): up from the feet, or reaching as far below them with a mirrored
+// cylinder.
+struct taxis {
+    vec a, b;
+    float radius;
+};
+
+taxis axisof(const zu_tactor *actor, const zu_tmodel *model)
 {
-    return 0;
+    const float *p = actor->pos;
+    float h = actor->colcylinder[0];
+    if (model->flags & ZU_MODEL_MIRRORCOLCYLINDER)
+        return {{p[0], p[1] - h, p[2]}, {p[0], p[1] + h, p[2]}, actor->colcylinder[1]};
+    return {{p[0], p[1], p[2]}, {p[0], p[1] - h, p[2]}, actor->colcylinder[1]};
 }
 
-int zu_base_testcol3dsphere(zu_tbase *, int32_t, float, float, float, float, float *, float *, float *, float *,
-                            float *, float *, int32_t)
+void recordactor(int type, int index, const zu_tactor *actor)
 {
-    return 0;
+    ptr_teng3dcol3dinfo.type = type;
+    ptr_teng3dcol3dinfo.actor = index;
+    ptr_teng3dcol3dinfo.sector = actor->sector;
+}
+
+void recordcylinder(int index, const zu_tactor *actor, vec p, vec n)
+{
+    recordactor(3, index, actor);
+    ptr_teng3dcol3dinfo.posx = p.x, ptr_teng3dcol3dinfo.posy = p.y, ptr_teng3dcol3dinfo.posz = p.z;
+    ptr_teng3dcol3dinfo.normx = n.x, ptr_teng3dcol3dinfo.normy = n.y, ptr_teng3dcol3dinfo.normz = n.z;
+}
+
+// The pose of an actor's skin for a test: its coarsest level, with only
+// the objects selected by the mask shown; the objects' own shown state
+// comes back when the pose goes out of scope. A skin without any level
+// of detail gives no scene and is not tested.
+class tposedskin {
+  public:
+    tposedskin(zu_tbase *base, zu_tactor *actor, zu_tskin *skin, int id)
+    {
+        int level = ZU_SKIN_NBLOD - 1;
+        while (level >= 0 && zu_skin_getscn3d(skin, level) == nullptr)
+            level--;
+        if (level < 0) return;
+        scene = zu_skin_getscn3d(skin, level);
+        for (int i = scene->nbobj3d - 1; i >= 0; i--) {
+            zu_tobj3d *o = &scene->obj3d[i];
+            if (zu_obj3d_ishided(o))
+                zu_obj3d_resetmarker(o);
+            else
+                zu_obj3d_setmarker(o);
+            if (o->collisionid & id)
+                zu_obj3d_unhide(o);
+            else
+                zu_obj3d_hide(o);
+        }
+        zu_skin_process(skin, base->world.get(), level, actor->pos[0], actor->pos[1], actor->pos[2], actor->ang[0],
+                        actor->ang[1], actor->ang[2], actor->custommatrix.get(), nullptr, 0, nullptr, actor->count,
+                        actor->blendcount, actor->blendfactor, 0);
+    }
+    ~tposedskin()
+    {
+        if (scene == nullptr) return;
+        for (int i = scene->nbobj3d - 1; i >= 0; i--) {
+            zu_tobj3d *o = &scene->obj3d[i];
+            if (zu_obj3d_ismarker(o))
+                zu_obj3d_unhide(o);
+            else
+                zu_obj3d_hide(o);
+        }
+    }
+    tposedskin(const tposedskin &) = delete;
+    tposedskin &operator=(const tposedskin &) = delete;
+    zu_tscn3d *scene = nullptr;
+};
+
+// The actor of that index when it takes part in a query of mask id.
+zu_tactor *selectedactor(zu_tbase *base, int index, int32_t id)
+{
+    zu_tactor *actor = base->actor[index].get();
+    if (actor == nullptr || (actor->colid & id) == 0 || !actor->model) return nullptr;
+    return actor;
+}
+
+// Whether the segment p-q can come within reach of the axis: their boxes,
+// the axis's grown by reach, overlap. Every closer test below answers no
+// when they do not, and most actors are far from a movement.
+bool nearaxis(const taxis &axis, vec p, vec q, float reach)
+{
+    float lo = axis.a.y < axis.b.y ? axis.a.y : axis.b.y, hi = axis.a.y < axis.b.y ? axis.b.y : axis.a.y;
+    auto apart = [reach](float p0, float p1, float l, float h) {
+        return (p0 < p1 ? p1 : p0) <= l - reach || (p0 < p1 ? p0 : p1) >= h + reach;
+    };
+    return !apart(p.x, q.x, axis.a.x, axis.a.x) && !apart(p.z, q.z, axis.a.z, axis.a.z) && !apart(p.y, q.y, lo, hi);
+}
+
+bool testsskin(const zu_tmodel *model, int32_t flag)
+{
+    return (model->flags & ZU_MODEL_DYNAMICCOLLISION) && (flag & 4) && model->skin;
+}
+
+bool testscylinder(const zu_tmodel *model, int32_t flag)
+{
+    return (model->flags & ZU_MODEL_CYLINDERCOLLISION) && (flag & 2);
+}
+
+// The push direction of a movement that meets the axis itself: back
+// towards the start, so that the end point stays on the side the movement
+// came from instead of passing through the actor; along +x, as the sphere
+// is pushed, when the start lies on the axis too.
+vec awayfromaxis(vec a, vec s)
+{
+    vec d = {s.x - a.x, 0.0f, s.z - a.z};
+    float l = zu_driver_sqrt(dot(d, d));
+    return l > 0.0f ? scale(d, 1.0f / l) : vec{1, 0, 0};
+}
+
+bool ready(const tout &o)
+{
+    return o.x != nullptr && o.y != nullptr && o.z != nullptr && o.nx != nullptr && o.ny != nullptr &&
+           o.nz != nullptr;
+}
+
+} // namespace
+
+int zu_base_testcol3dcylinder(zu_tbase *base, int32_t id, float startx, float starty, float startz, float radius,
+                              float *endx, float *endy, float *endz, float *normx, float *normy, float *normz,
+                              int32_t flag)
+{
+    const tout out = {endx, endy, endz, normx, normy, normz};
+    if (!ready(out)) return 0;
+    out.setnormal({0, 0, 0});
+    if (base == nullptr) return 0;
+    const vec s = {startx, starty, startz};
+    int result = 0;
+    float nx = 0, ny = 0, nz = 0;
+    // The count is read anew: nothing here changes it, but the list is the
+    // scripts' to change between calls.
+    for (int i = 0; i < zu_base_getnbeventbox(base); i++) {
+        zu_teventbox *box = zu_base_getindexedeventbox(base, i);
+        int hit = zu_eventbox_testcol3dcylinder(box, id, s.x, s.y, s.z, radius, endx, endy, endz, &nx, &ny, &nz);
+        if (hit == 0) continue;
+        result |= hit;
+        ptr_teng3dcol3dinfo.eventbox = i;
+        out.setnormal({nx, ny, nz});
+    }
+    if ((flag & 1) && base->world) {
+        int hit = zu_world3d_testcol3dcylinder(base->world.get(), id, s.x, s.y, s.z, radius, endx, endy, endz, &nx,
+                                               &ny, &nz);
+        if (hit != 0) {
+            result |= hit;
+            out.setnormal({nx, ny, nz});
+        }
+    }
+    if (id == 0 || (flag & 6) == 0) return result;
+    for (int i = 0; i < base->nbactor; i++) {
+        zu_tactor *actor = selectedactor(base, i, id);
+        if (actor == nullptr) continue;
+        zu_tmodel *model = actor->model.get();
+        taxis axis = axisof(actor, model);
+        float reach = radius + axis.radius;
+        if (!nearaxis(axis, s, out.point(), reach)) continue;
+        if (testscylinder(model, flag)) {
+            vec e = out.point(), a = axis.b, m = e;
+            zu_eng3d_projectsegmenttosegment(axis.a.x, axis.a.y, axis.a.z, &a.x, &a.y, &a.z, s.x, s.y, s.z, &m.x, &m.y,
+                                             &m.z);
+            vec d = sub(m, a);
+            float l = zu_driver_sqrt(dot(d, d));
+            if (!(l < reach)) continue;
+            // A movement aimed at the axis has closest points that coincide,
+            // or lie apart by rounding alone, on either side: they give no
+            // direction to push in.
+            vec n = l > 1e-3f * reach ? scale(d, 1.0f / l) : awayfromaxis(a, s);
+            vec p = add(a, scale(n, reach));
+            out.setpoint(p);
+            out.setnormal(n);
+            recordcylinder(i, actor, p, n);
+            result |= 1;
+        } else if (testsskin(model, flag)) {
+            vec e = out.point();
+            float d = zu_eng3d_getdistsegment(axis.a.x, axis.a.y, axis.a.z, axis.b.x, axis.b.y, axis.b.z, s.x, s.y, s.z,
+                                              e.x, e.y, e.z);
+            if (!(d < reach)) continue;
+            tposedskin pose(base, actor, model->skin.get(), id);
+            if (pose.scene == nullptr) continue;
+            int object = -1, face = -1;
+            int hit = zu_scn3d_testcol3dcylinderdst(pose.scene, id, s.x, s.y, s.z, radius, endx, endy, endz, &object,
+                                                    &face, &nx, &ny, &nz);
+            if (hit == 0) continue;
+            recordactor(4, i, actor);
+            out.setnormal({nx, ny, nz});
+            result |= hit;
+        }
+    }
+    return result;
+}
+
+int zu_base_testcol3dsphere(zu_tbase *base, int32_t id, float startx, float starty, float startz, float radius,
+                            float *endx, float *endy, float *endz, float *normx, float *normy, float *normz,
+                            int32_t flag)
+{
+    const tout out = {endx, endy, endz, normx, normy, normz};
+    if (!ready(out)) return 0;
+    out.setpoint({startx, starty, startz});
+    out.setnormal({0, 0, 0});
+    if (base == nullptr) return 0;
+    int result = 0;
+    float nx = 0, ny = 0, nz = 0;
+    vec c = {startx, starty, startz}, o = c;
+    for (int i = 0; i < zu_base_getnbeventbox(base); i++) {
+        zu_teventbox *box = zu_base_getindexedeventbox(base, i);
+        int hit = zu_eventbox_testcol3dsphere(box, id, c.x, c.y, c.z, radius, &o.x, &o.y, &o.z, &nx, &ny, &nz);
+        if (hit == 0) continue;
+        result |= hit;
+        ptr_teng3dcol3dinfo.eventbox = i;
+        out.setnormal({nx, ny, nz});
+        c = o;
+    }
+    if ((flag & 1) && base->world) {
+        int hit =
+            zu_world3d_testcol3dsphere(base->world.get(), id, c.x, c.y, c.z, radius, &o.x, &o.y, &o.z, &nx, &ny, &nz);
+        if (hit != 0) {
+            result |= hit;
+            out.setnormal({nx, ny, nz});
+            c = o;
+        }
+    }
+    if (id != 0 && (flag & 6) != 0) {
+        for (int i = 0; i < base->nbactor; i++) {
+            zu_tactor *actor = selectedactor(base, i, id);
+            if (actor == nullptr) continue;
+            zu_tmodel *model = actor->model.get();
+            taxis axis = axisof(actor, model);
+            float reach = radius + axis.radius;
+            if (!nearaxis(axis, c, c, reach)) continue;
+            if (testscylinder(model, flag)) {
+                vec k = c;
+                zu_eng3d_projectpointtosegment(&k.x, &k.y, &k.z, axis.a.x, axis.a.y, axis.a.z, axis.b.x, axis.b.y,
+                                               axis.b.z);
+                vec v = sub(c, k);
+                float d = zu_driver_sqrt(dot(v, v));
+                if (!(d < reach)) continue;
+                vec n = d > 0.0f ? scale(v, 1.0f / d) : vec{1, 0, 0};
+                c = add(k, scale(n, reach));
+                out.setnormal(n);
+                recordcylinder(i, actor, c, n);
+                result |= 1;
+            } else if (testsskin(model, flag)) {
+                float d = zu_eng3d_getdistpointsegment(c.x, c.y, c.z, axis.a.x, axis.a.y, axis.a.z, axis.b.x, axis.b.y,
+                                                       axis.b.z);
+                if (!(d < reach)) continue;
+                tposedskin pose(base, actor, model->skin.get(), id);
+                if (pose.scene == nullptr) continue;
+                int object = -1, face = -1;
+                int hit = zu_scn3d_testcol3dspheredst(pose.scene, id, c.x, c.y, c.z, radius, &o.x, &o.y, &o.z, &object,
+                                                      &face, &nx, &ny, &nz);
+                if (hit == 0) continue;
+                recordactor(4, i, actor);
+                out.setnormal({nx, ny, nz});
+                c = o;
+                result |= hit;
+            }
+        }
+    }
+    out.setpoint(c);
+    return result;
 }

@@ -248,6 +248,9 @@ int zu_obj3d_testcol3dinsidedst(zu_tobj3d *object, float x0, float y0, float z0,
     // left from fewer points) there is nothing sound to test against.
     if (object->nbface > 0 && zu_mem_getsize(object->camerapoints.get()) < 3 * (int64_t)sizeof(float) * object->nbpoint)
         return 0;
-    vec sphere = {object->sphereposdst[0], object->sphereposdst[1], object->sphereposdst[2]};
+    // The placed sphere centre: the transform leaves it as an offset from
+    // the placed pivot, as the scene tests read it.
+    vec sphere = {object->posdst[0] + object->sphereposdst[0], object->posdst[1] + object->sphereposdst[1],
+                  object->posdst[2] + object->sphereposdst[2]};
     return inside(object, object->camerapoints.get(), {0.0f, 0.0f, 0.0f}, sphere, {x0, y0, z0}, {x1, y1, z1}, samples);
 }
