@@ -568,7 +568,7 @@ TEST_F(BaseDisplaySoftTest, FrameOfASmallLevelShowsTheActorAndTheRoom)
 // A room of side 200 about the origin with a grey floor 40 below the
 // camera's eye; an actor stands on it 100 ahead. A light high behind the
 // actor throws its shadow forward over the floor, towards the camera.
-class BaseShadowTest : public BaseDisplaySoftTest {
+class BaseDisplayShadowTest : public BaseDisplaySoftTest {
   protected:
     static constexpr float floory = 40.0f;
     static constexpr colour grey = {128, 128, 128};
@@ -642,7 +642,7 @@ class BaseShadowTest : public BaseDisplaySoftTest {
     }
 };
 
-TEST_F(BaseShadowTest, LitActorCastsItsShadowOnTheFloor)
+TEST_F(BaseDisplayShadowTest, LitActorCastsItsShadowOnTheFloor)
 {
     // The level's plane colour is black; a plane entry of the actor's
     // sector gives a red shadow on its own plane, the floor. A model with a
@@ -705,7 +705,7 @@ TEST_F(BaseShadowTest, LitActorCastsItsShadowOnTheFloor)
     }
 }
 
-TEST_F(BaseShadowTest, PostCastsItsShadowOnItsEntryPlane)
+TEST_F(BaseDisplayShadowTest, PostCastsItsShadowOnItsEntryPlane)
 {
     // A caster entry names the post; the light stands to its left and above
     // it, so the shadow falls to the right of the post on the floor.
