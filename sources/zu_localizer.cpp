@@ -2,6 +2,7 @@
 #include "zu_localizer.h"
 
 #include "zu_actor.h"
+#include "zu_automat.h"
 #include "zu_base.h"
 #include "zu_file.h"
 #include "zu_font.h"
@@ -79,12 +80,12 @@ void settext(tlocalizerentry *e, const uint16_t *text)
 // The level whose actors speak: the localizer's own, else the installed one.
 zu_tbase *speakingbase() { return g.base ? g.base.get() : main_tbase; }
 
-// How far from the camera the actor's voice is heard.
-float hearingdistance(zu_tactor *)
+// How far from the camera the actor's voice is heard: its automat's sound
+// distance.
+float hearingdistance(zu_tactor *actor)
 {
-    // Automats do not carry a hearing distance yet: every actor is heard
-    // within the distance of an actor without automat.
-    return ZU_LOCALIZER_VOICEDISTANCE;
+    zu_tautomat *automat = zu_actor_getptrautomat(actor);
+    return automat != nullptr ? zu_automat_getsounddistance(automat) : ZU_LOCALIZER_VOICEDISTANCE;
 }
 
 // Whether the actor is one of the level's actors or live projectiles.

@@ -554,17 +554,24 @@ class LocalizerVoiceTest : public ZuFolderTest {
 };
 
 // Queued on an empty ring, the line's voice starts at once at the speaking
-// actor of the installed level, and the mixed sound reaches the output.
+// actor of the installed level, heard within its automat's sound distance,
+// and the mixed sound reaches the output.
 TEST_F(LocalizerVoiceTest, VoiceReachesTheOutput)
 {
+    zu_automat_setsounddistance(automat, 700.0f);
     zu_localizer_setflag(0); // the first voice plays whatever the flags say
     zu_localizer_newsubtitle(speaker, 0, 0);
     ASSERT_EQ(zu_actor_getsoundstate(speaker), 2) << "the voice did not start";
     EXPECT_STREQ(speaker->soundname, "hello.wav");
     EXPECT_EQ(speaker->soundflags, 2);
-    EXPECT_FLOAT_EQ(speaker->sounddistance, ZU_LOCALIZER_VOICEDISTANCE);
+    EXPECT_FLOAT_EQ(speaker->sounddistance, 700.0f);
     EXPECT_NE(zu_sound_getstate(speaker->voice), 0);
     EXPECT_TRUE(heard(200)) << "the output stayed silent; loudest " << loudest();
+    // An actor without automat is heard within 2000.
+    zu_localizer_deleteallactivesubtitle();
+    zu_localizer_newsubtitle(other, 2, 0);
+    EXPECT_EQ(zu_actor_getsoundstate(other), 2);
+    EXPECT_FLOAT_EQ(other->sounddistance, ZU_LOCALIZER_VOICEDISTANCE);
 }
 
 // The next line's voice starts when it becomes current, with the voice
