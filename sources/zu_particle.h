@@ -307,3 +307,14 @@ int zu_particle_emittergetnbparticle(zu_tparticleemitter *emitter);
 void zu_particle_emittersetnbparticle(zu_tparticleemitter *emitter, int value);
 float zu_particle_emittergetdistancemax(zu_tparticleemitter *emitter);
 void zu_particle_emittersetdistancemax(zu_tparticleemitter *emitter, float value);
+
+// ---- Editor ----
+
+struct zu_twbwindow;
+
+// The modal emitter editor; null starts from a new emitter. Returns the
+// emitter being edited, which may not be the one given (New and Load
+// replace it): the caller takes it in place of its own. Its bitmap is null.
+zu_tparticleemitter *zu_particle_editor(zu_tparticleemitter *emitter);
+// The open editor's window, null when none is open.
+zu_twbwindow *zu_particle_editorwindow(void);

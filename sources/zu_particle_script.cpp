@@ -162,5 +162,6 @@ int zu_particle_ginstall(zu_twex *wexclass)
     ZU_PARTICLE_BIND(c, zu_particle_emittersetnbparticle);
     ZU_PARTICLE_BIND(c, zu_particle_emittergetdistancemax);
     ZU_PARTICLE_BIND(c, zu_particle_emittersetdistancemax);
+    ZU_PARTICLE_BIND(c, zu_particle_editor);
     return 0;
 }
