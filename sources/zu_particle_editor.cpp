@@ -51,10 +51,11 @@ teditor *current = nullptr;
 // not a number) comes from a damaged file: it is held at the range's end.
 int32_t tocontrol(float value, float factor)
 {
-    double v = (double)value * (double)factor;
+    // In float, as stored: -0.0001 × 640000 is -64, not -63.99.
+    float v = value * factor;
     if (!std::isfinite(v)) return 0;
-    if (v >= 2147483647.0) return 2147483647;
-    if (v <= -2147483648.0) return (int32_t)-2147483647 - 1;
+    if (v >= 2147483647.0f) return 2147483647;
+    if (v <= -2147483648.0f) return (int32_t)-2147483647 - 1;
     return (int32_t)v;
 }
 
@@ -163,7 +164,7 @@ void defaultpicture(teditor &ed)
     ed.preview = zu_bitmap_create("Particle", 256, 256, 12);
     if (ed.preview != nullptr)
         zu_bitmap_drawbox(ed.preview, 0, 0, 256, 256, 64, 128, 255, 128, zu_bitmap_drawflat, 255, 255, 255, 255);
-    ed.emitter->bitmap = ed.preview;
+    zu_particle_emittersetbitmap(ed.emitter, ed.preview);
 }
 
 // A new emitter in place of the current one, from the default picture on.
@@ -314,7 +315,7 @@ void load(teditor &ed)
     }
     // Without a picture of its own the emitter draws nothing rather than
     // someone else's picture.
-    loaded->bitmap = picture;
+    zu_particle_emittersetbitmap(loaded, picture);
     zu_particle_deleteall();
     reademitter(ed);
 }
@@ -338,14 +339,14 @@ void loadbitmap(teditor &ed)
     ed.preview = zu_kesta_load();
     if (ed.preview != nullptr) {
         zu_str_copy(ed.material, zu_bitmap_getname(ed.preview));
-        ed.emitter->bitmap = ed.preview;
+        zu_particle_emittersetbitmap(ed.emitter, ed.preview);
     } else {
         defaultpicture(ed);
         ed.material[0] = 0;
     }
     zu_str_copy(ed.emitter->materialname, ed.material);
     zu_particle_deleteall();
-    ed.emitter->bitmap = ed.preview;
+    zu_particle_emittersetbitmap(ed.emitter, ed.preview);
 }
 
 void loadbackground(teditor &ed)
@@ -448,7 +449,7 @@ zu_tparticleemitter *zu_particle_editor(zu_tparticleemitter *emitter)
     g.matrix[1] = basematrix[1];
     // The preview picture goes with the editor: the emitter keeps no
     // pointer to it.
-    ed.emitter->bitmap = nullptr;
+    zu_particle_emittersetbitmap(ed.emitter, nullptr);
     zu_bitmap_free(ed.preview);
     zu_bitmap_free(ed.background);
     zu_winbox_windowkill(ed.w);

@@ -1,0 +1,330 @@
+// The particle editor driven through injected input: controls that show the
+// emitter through their factors, an edit saved and loaded again, the live
+// preview, the picture an emitter file names, and a base's particle pool
+// kept aside while the editor runs.
+#include "zu_testwinbox.h"
+
+#include "zu_bitmap.h"
+#include "zu_file.h"
+#include "zu_particle.h"
+#include "zu_str.h"
+#include "zu_xarray.h"
+
+#include <cmath>
+#include <climits>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The window is 950 pixels tall: the screen shows it whole.
+class ParticleEditorTest : public ZuInFolder<ZuWinboxTest> {
+  protected:
+    void SetUp() override
+    {
+        ZuInFolder::SetUp();
+        zu_winbox_clearanswer();
+    }
+    void TearDown() override
+    {
+        zu_winbox_clearanswer();
+        ZuInFolder::TearDown();
+    }
+
+    static zu_twbressource *control(const char *name)
+    {
+        zu_twbwindow *w = zu_particle_editorwindow();
+        if (w == nullptr) return nullptr;
+        for (int i = 0; i < w->nbressource; i++)
+            if (strcmp(w->ptrressource[i].name, name) == 0) return &w->ptrressource[i];
+        return nullptr;
+    }
+    // The int a control edits, read while the editor runs.
+    static int value(const char *name)
+    {
+        zu_twbressource *r = control(name);
+        if (r == nullptr || !r->ptrlong) {
+            ADD_FAILURE() << "no int control " << name;
+            return INT32_MIN;
+        }
+        return *r->ptrlong.get();
+    }
+    // A press and release on a control, placed when the press goes out
+    // (the window exists only once the editor runs); dy from its top.
+    void clickcontrolnow(const char *name, int dy = -1)
+    {
+        std::string n = name;
+        auto at = std::make_shared<std::pair<int, int>>(0, 0);
+        step([n, dy, at] {
+            zu_twbwindow *w = zu_particle_editorwindow();
+            if (w == nullptr) {
+                ADD_FAILURE() << "the editor is not open";
+                return;
+            }
+            int x = zu_winbox_windowgetrealposxressource(w, n.c_str()) +
+                    zu_winbox_windowgetsizexressource(w, n.c_str()) / 2;
+            int y = zu_winbox_windowgetrealposyressource(w, n.c_str()) +
+                    (dy >= 0 ? dy : zu_winbox_windowgetsizeyressource(w, n.c_str()) / 2);
+            *at = {x, y};
+            zu_platform_testmouse(ZU_PLATFORM_TOUCHBEGAN, x, y);
+            zu_testinput::get().held = true;
+        });
+        step([at] {
+            zu_platform_testmouse(ZU_PLATFORM_TOUCHENDED, at->first, at->second);
+            zu_testinput::get().held = false;
+        });
+    }
+    int fy() const { return zu_winbox_getfontsizey(2); }
+    // File menu rows from 1: New, Load, Save, Save as, Load bitmap, Load
+    // backgrnd, the separator, Exit.
+    void menu(int row)
+    {
+        click(17 + 5, 6);
+        click(17 + 20, 18 + 10 + (row - 1) * fy() + fy() / 2);
+    }
+    void answer(const char *text)
+    {
+        std::string queued = text;
+        step([queued] { zu_winbox_pushanswer(queued.c_str()); });
+    }
+    // Passes of the editor with the clock moving, so the emitter fires.
+    void run(int passes)
+    {
+        for (int i = 0; i < passes; i++)
+            step([] { zu_platform_teststep(20); });
+    }
+    void exit() { menu(8); }
+    // Pixels of the preview area (right of the window, below the menu bar)
+    // that are not black.
+    int lit() const
+    {
+        int n = 0;
+        for (int y = 20; y < height; y++)
+            for (int x = 262; x < width; x++)
+                n += zu_testscreenpixel(x, y) != 0;
+        return n;
+    }
+};
+
+zu_tparticleemitter *edit(zu_tparticleemitter *e)
+{
+    zu_tparticleemitter *back = zu_particle_editor(e);
+    EXPECT_NE(back, nullptr);
+    return back;
+}
+
+TEST_P(ParticleEditorTest, ControlsShowTheEmitterThroughTheirFactors)
+{
+    zu_tparticleemitter *e = zu_particle_emitternew();
+    e->vector[0] = 0.01f;
+    e->rotation[0] = 1.5f;
+    e->vector[2] = -0.5f;
+    e->gravityground = 12.75f;
+    struct tcase {
+        const char *control;
+        int expected;
+    };
+    // The defaults and the set values, as the window shows them.
+    const std::vector<tcase> cases = {
+        {"Vector x", 40},          {"Rotation x", 48},     {"Vector z", -2048},  {"Gravity ground", 12},
+        {"Start scale", 256},      {"Gravity speed", 64},  {"Gravity factor", -64}, {"Nb particle", 10},
+        {"Size", 50},              {"Period", 100},        {"Collision", 0},     {"Gravity", 1},
+    };
+    std::vector<int> shown(cases.size(), INT32_MIN);
+    run(2);
+    step([&] {
+        for (size_t i = 0; i < cases.size(); i++)
+            shown[i] = value(cases[i].control);
+    });
+    exit();
+    e = edit(e);
+    for (size_t i = 0; i < cases.size(); i++)
+        EXPECT_EQ(shown[i], cases[i].expected) << cases[i].control;
+    // What the whole control values drop is dropped from the emitter.
+    EXPECT_EQ(e->vector[0], 40.0f / 4096.0f);
+    EXPECT_EQ(e->rotation[0], 1.5f);
+    EXPECT_EQ(e->gravityground, 12.0f);
+    EXPECT_EQ(e->bitmap.get(), nullptr) << "the preview picture is freed: the emitter must not name it";
+    zu_particle_emitterfree(e);
+    EXPECT_FALSE(starved());
+}
+
+TEST_P(ParticleEditorTest, AnEditIsSavedAndLoadedAgain)
+{
+    zu_tparticleemitter *e = zu_particle_emitternew();
+    e->vector[0] = 0.01f;
+    run(2);
+    clickcontrolnow("Nbparticlespinner", 1); // upper half: one more
+    clickcontrolnow("Collision");
+    run(2);
+    answer("edited.ptc");
+    menu(4);
+    run(2);
+    exit();
+    e = edit(e);
+    EXPECT_EQ(e->nbparticle, 11);
+    EXPECT_EQ(e->collision, 1);
+    ASSERT_GT(zu_file_getsize("edited.ptc"), 0);
+    zu_tparticleemitter *stored = zu_particle_emitterload("edited.ptc");
+    ASSERT_NE(stored, nullptr);
+    EXPECT_EQ(stored->nbparticle, 11);
+    EXPECT_EQ(stored->collision, 1);
+    EXPECT_EQ(stored->vector[0], 40.0f / 4096.0f);
+    zu_particle_emitterfree(stored);
+
+    // Loading it into a fresh editor replaces the emitter given; the
+    // controls then show the file.
+    int nb = 0, collision = 0;
+    run(1);
+    answer("edited.ptc");
+    menu(2);
+    run(2);
+    step([&] {
+        nb = value("Nb particle");
+        collision = value("Collision");
+    });
+    exit();
+    zu_tparticleemitter *fresh = zu_particle_emitternew();
+    zu_tparticleemitter *loaded = edit(fresh); // fresh is freed by the load
+    EXPECT_EQ(nb, 11);
+    EXPECT_EQ(collision, 1);
+    EXPECT_EQ(loaded->nbparticle, 11);
+    EXPECT_EQ(loaded->vector[0], 40.0f / 4096.0f);
+    EXPECT_EQ(loaded->bitmap.get(), nullptr);
+    zu_particle_emitterfree(loaded);
+    zu_particle_emitterfree(e);
+    EXPECT_FALSE(starved());
+}
+
+TEST_P(ParticleEditorTest, SaveAsksForANameUntilItsFileExists)
+{
+    // No name yet: asked; the answer left empty saves nothing.
+    answer("");
+    menu(3);
+    run(1);
+    answer("first.ptc");
+    menu(3);
+    run(1);
+    // The file is gone: asked again.
+    step([] { std::filesystem::remove("first.ptc"); });
+    answer("second.ptc");
+    menu(3);
+    run(1);
+    exit();
+    zu_tparticleemitter *e = edit(nullptr);
+    EXPECT_FALSE(std::filesystem::exists("first.ptc"));
+    EXPECT_TRUE(std::filesystem::exists("second.ptc"));
+    EXPECT_EQ(zu_winbox_getnbanswer(), 0);
+    zu_particle_emitterfree(e);
+    EXPECT_FALSE(starved());
+}
+
+TEST_P(ParticleEditorTest, ChoosingNoFileToLoadChangesNothing)
+{
+    zu_tparticleemitter *e = zu_particle_emitternew();
+    answer("");
+    menu(2);
+    run(1);
+    exit();
+    zu_tparticleemitter *back = edit(e);
+    EXPECT_EQ(back, e);
+    zu_particle_emitterfree(back);
+    EXPECT_FALSE(starved());
+}
+
+TEST_P(ParticleEditorTest, ThePreviewShowsParticlesInTheMiddleOfItsArea)
+{
+    int shown = -1;
+    run(40);
+    step([&] { shown = lit(); });
+    exit();
+    zu_particle_emitterfree(edit(nullptr));
+    EXPECT_GT(shown, 0) << "the preview stays blank; screen: " << zu_testdumpscreen("preview");
+    EXPECT_FALSE(starved());
+}
+
+// The picture an emitter file names is loaded only from the current
+// folder; a name reaching elsewhere is refused even when it exists.
+TEST_P(ParticleEditorTest, TheMaterialPictureComesOnlyFromTheCurrentFolder)
+{
+    std::filesystem::create_directory("pics");
+    zu_tbitmap *picture = zu_bitmap_create("spark", 32, 32, 16);
+    zu_bitmap_drawbox(picture, 0, 0, 32, 32, 255, 255, 255, 255, zu_bitmap_drawflat, 255, 255, 255, 255);
+    zu_bitmap_saveall(picture, "spark.tga");
+    zu_bitmap_saveall(picture, "pics/spark.tga");
+    zu_bitmap_free(picture);
+    struct tcase {
+        std::string material;
+        bool drawn;
+    };
+    const tcase cases[] = {{"spark.tga", true},
+                           {"pics/spark.tga", false},
+                           {"pics\\spark.tga", false},
+                           {"pics/../spark.tga", false},
+                           {folder + "/spark.tga", false}};
+    for (const tcase &c : cases) {
+        SCOPED_TRACE(c.material);
+        zu_tparticleemitter *e = zu_particle_emitternew();
+        zu_particle_emittersetmaterialname(e, c.material.c_str());
+        ASSERT_EQ(zu_particle_emittersave(e, "named.ptc"), 0);
+        zu_particle_emitterfree(e);
+        int shown = -1;
+        answer("named.ptc");
+        menu(2);
+        run(40);
+        step([&] { shown = lit(); });
+        exit();
+        zu_particle_emitterfree(edit(nullptr));
+        if (c.drawn)
+            EXPECT_GT(shown, 0);
+        else
+            EXPECT_EQ(shown, 0) << "a refused picture draws nothing";
+    }
+    EXPECT_FALSE(starved());
+}
+
+TEST_P(ParticleEditorTest, ABasePoolAndItsParticlesComeBackAtExit)
+{
+    zu_particle_install();
+    zu_particle_setdefaultparam();
+    ASSERT_EQ(zu_particle_launch(nullptr, 5), 0);
+    zu_txarray *pool = zu_particle_getxarray();
+    auto count = [] {
+        int n = 0;
+        zu_txarray *p = zu_particle_getxarray();
+        for (void *c = p != nullptr ? zu_xarray_getcellfirst(p, 0) : nullptr; c != nullptr;
+             c = zu_xarray_getnextcell(p, c))
+            n++;
+        return n;
+    };
+    ASSERT_EQ(count(), 5);
+    zu_txarray *during = nullptr;
+    run(10);
+    step([&] { during = zu_particle_getxarray(); });
+    exit();
+    zu_particle_emitterfree(edit(nullptr));
+    EXPECT_NE(during, nullptr);
+    EXPECT_NE(during, pool) << "the editor uses a pool of its own";
+    EXPECT_EQ(zu_particle_getxarray(), pool);
+    EXPECT_EQ(count(), 5);
+    zu_particle_uninstall();
+    EXPECT_FALSE(starved());
+}
+
+TEST_P(ParticleEditorTest, WithoutABasePoolTheEditorLeavesNone)
+{
+    ASSERT_EQ(zu_particle_getxarray(), nullptr);
+    exit();
+    zu_particle_emitterfree(edit(nullptr));
+    EXPECT_EQ(zu_particle_getxarray(), nullptr);
+    EXPECT_EQ(zu_particle_launch(nullptr, 1), -1);
+    EXPECT_FALSE(starved());
+}
+
+INSTANTIATE_TEST_SUITE_P(Screen, ParticleEditorTest, ::testing::Values(zu_testscreensize{1024, 1000}),
+                         zu_testscreensizename);
+
+} // namespace
