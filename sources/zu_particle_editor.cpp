@@ -61,9 +61,9 @@ int32_t tocontrol(float value, float factor)
 
 int32_t *flagword(zu_tparticleemitter *e, int i)
 {
-    int32_t *words[11] = {&e->collision,    &e->gravity,    &e->randomdirection, &e->randomang,
-                          &e->randomscale,  &e->randomvector, &e->randomrotation, &e->lockang[0],
-                          &e->lockang[1],   &e->lockang[2], &e->locktocamera};
+    int32_t *words[11] = {&e->collision,   &e->gravity,      &e->randomdirection, &e->randomang,
+                          &e->randomscale, &e->randomvector, &e->randomrotation,  &e->lockang[0],
+                          &e->lockang[1],  &e->lockang[2],   &e->locktocamera};
     return words[i];
 }
 
@@ -179,8 +179,8 @@ void restart(teditor &ed)
 
 void build(teditor &ed)
 {
-    static const char *const file[] = {"New",           "Load",         "Save", "Save as", "Load bitmap",
-                                       "Load backgrnd", ZU_WINBOX_MENUSEPARATOR, "Exit"};
+    static const char *const file[] = {
+        "New", "Load", "Save", "Save as", "Load bitmap", "Load backgrnd", ZU_WINBOX_MENUSEPARATOR, "Exit"};
     ed.menu = zu_winbox_createmenu();
     for (const char *item : file)
         zu_winbox_addmenu(ed.menu, "File", item);
@@ -189,7 +189,8 @@ void build(teditor &ed)
         zu_winbox_addmenu(ed.rendermenu, "Submenu", zu_render_modename[i]);
     zu_tbitmap *picture = zu_winbox_windowcreatebitmap("ParticlesEd", 131, 475, nullptr, zu_winbox_getcolor1(),
                                                        zu_winbox_getcolor2(), zu_winbox_getcolor3());
-    ed.w = zu_winbox_windowcreate("ParticlesEd", picture, nullptr, 3, 0, MENUHEIGHT);
+    ed.w = zu_winbox_windowcreate("ParticlesEd", picture, nullptr, zu_wbwindow_flagnoheader | zu_wbwindow_flaglockposx,
+                                  0, MENUHEIGHT);
     if (ed.w == nullptr) {
         zu_bitmap_free(picture);
         return;
@@ -198,9 +199,9 @@ void build(teditor &ed)
     zu_winbox_windowcreategroupboxressource(w, "Flags", "Flags", 2, 2, 126, 90, 0);
     zu_winbox_windowcreategroupboxressource(w, "Particles", "Particles", 2, 96, 126, 255, 0);
     zu_winbox_windowcreategroupboxressource(w, "Transmitter", "Transmitter", 2, 355, 126, 117, 0);
-    static const char *const checks[11] = {"Collision",       "Gravity",      "Random direction", "Random angle",
-                                           "Random scale",    "Random vector", "Random rotation", "Lock angle x",
-                                           "Lock angle y",    "Lock angle z", "Lock to camera"};
+    static const char *const checks[11] = {"Collision",    "Gravity",       "Random direction", "Random angle",
+                                           "Random scale", "Random vector", "Random rotation",  "Lock angle x",
+                                           "Lock angle y", "Lock angle z",  "Lock to camera"};
     for (int i = 0; i < 11; i++)
         zu_winbox_windowcreatecheckboxressource(w, checks[i], checks[i], 4, i < 10 ? 13 + 8 * i : 375, 0, 1,
                                                 &ed.flag[i], 0);
@@ -209,8 +210,8 @@ void build(teditor &ed)
     zu_winbox_windowcreatedroplistressource(w, "Render", "Render", 4, 125, ed.rendername, 0);
     zu_winbox_windowcreatecolorressource(w, "Global color", "Global color", 4, 147, &ed.globalcolor[0],
                                          &ed.globalcolor[1], &ed.globalcolor[2], &ed.globalcolor[3], 0);
-    zu_winbox_windowcreatecolorressource(w, "Start color", "Start color", 4, 155, &ed.startcolor[0],
-                                         &ed.startcolor[1], &ed.startcolor[2], &ed.startcolor[3], 0);
+    zu_winbox_windowcreatecolorressource(w, "Start color", "Start color", 4, 155, &ed.startcolor[0], &ed.startcolor[1],
+                                         &ed.startcolor[2], &ed.startcolor[3], 0);
     zu_winbox_windowcreatecolorressource(w, "End color", "End color", 4, 163, &ed.endcolor[0], &ed.endcolor[1],
                                          &ed.endcolor[2], &ed.endcolor[3], 0);
     zu_winbox_windowcreatecolorressource(w, "Background color", "Background color", 4, 366, &ed.backcolor[0],
@@ -222,10 +223,10 @@ void build(teditor &ed)
     };
     const trow rows[] = {
         {"Size", "Sizespinner", nullptr, nullptr, 137, 137, 38, 1, 256, &ed.size},
-        {"Start alpha time", "Startalphatimespinner", "Startalphatimeslider", "Start alpha time", 171, 171, 38, 0,
-         8192, &ed.startalphatime},
-        {"Start color time", "Startcolortimespinner", "Startcolortimeslider", "Start color time", 181, 181, 38, 0,
-         8192, &ed.startcolortime},
+        {"Start alpha time", "Startalphatimespinner", "Startalphatimeslider", "Start alpha time", 171, 171, 38, 0, 8192,
+         &ed.startalphatime},
+        {"Start color time", "Startcolortimespinner", "Startcolortimeslider", "Start color time", 181, 181, 38, 0, 8192,
+         &ed.startcolortime},
         {"Start scale", "Startscalespinner", "Startscaleslider", "Start scale", 191, 191, 38, 0, 256, &ed.startscale},
         {"End scale", "Endscalespinner", "Endscaleslider", "End scale", 201, 201, 38, 0, 256, &ed.endscale},
         {"Life count", "Lifecountspinner", "Lifecountslider", "Life count", 211, 211, 38, 0, 8192, &ed.lifecount},
@@ -236,20 +237,16 @@ void build(teditor &ed)
         {"Vector x", "Vectorxspinner", "Vectorxslider", "Vector x", 261, 261, 38, -256, 256, &ed.vector[0]},
         {"Vector y", "Vectoryspinner", "Vectoryslider", "Vector y", 271, 271, 38, -256, 256, &ed.vector[1]},
         {"Vector z", "Vectorzspinner", "Vectorzslider", "Vector z", 281, 281, 38, -256, 256, &ed.vector[2]},
-        {"Rotation x", "Rotationxspinner", "Rotationxslider", "Rotation x", 291, 291, 38, -256, 256,
-         &ed.rotation[0]},
-        {"Rotation y", "Rotationyspinner", "Rotationyslider", "Rotation y", 301, 301, 38, -256, 256,
-         &ed.rotation[1]},
-        {"Rotation z", "Rotationzspinner", "Rotationzslider", "Rotation z", 311, 311, 38, -256, 256,
-         &ed.rotation[2]},
+        {"Rotation x", "Rotationxspinner", "Rotationxslider", "Rotation x", 291, 291, 38, -256, 256, &ed.rotation[0]},
+        {"Rotation y", "Rotationyspinner", "Rotationyslider", "Rotation y", 301, 301, 38, -256, 256, &ed.rotation[1]},
+        {"Rotation z", "Rotationzspinner", "Rotationzslider", "Rotation z", 311, 311, 38, -256, 256, &ed.rotation[2]},
         {"Gravity speed", "Gravityspeedspinner", "Gravityspeedslider", "Gravity speed", 321, 321, 38, 0, 256,
          &ed.gravityspeed},
         {"Gravity factor", "Gravityfactorspinner", "Gravityfactorslider", "Gravity factor", 331, 332, 38, -256, 256,
          &ed.gravityfactor},
-        {"Gravity ground", "Gravitygroundspinner", "Gravitygroundslider", "Gravity ground", 341, 342, 38, -65536,
-         65536, &ed.gravityground},
-        {"Nb particle", "Nbparticlespinner", "Nbparticleslider", "Nb particles", 383, 383, 38, 1, 1024,
-         &ed.nbparticle},
+        {"Gravity ground", "Gravitygroundspinner", "Gravitygroundslider", "Gravity ground", 341, 342, 38, -65536, 65536,
+         &ed.gravityground},
+        {"Nb particle", "Nbparticlespinner", "Nbparticleslider", "Nb particles", 383, 383, 38, 1, 1024, &ed.nbparticle},
         {"Period", "Periodspinner", "Periodslider", "Period", 393, 393, 38, 1, 8192, &ed.period},
         {"Life", "Lifespinner", "Lifeslider", "Life", 403, 403, 38, 0, 8192, &ed.life},
         {"Pause", "Pausespinner", "Pauseslider", "Pause", 413, 413, 38, 0, 8192, &ed.pause},
@@ -267,8 +264,8 @@ void build(teditor &ed)
                                                 r.max, r.value, 0);
         zu_winbox_windowcreatespinnerressource(w, r.spinner, "", 4, r.y, r.min, r.max, r.value, 0);
         if (r.slider != nullptr)
-            zu_winbox_windowcreatesliderressource(w, r.slider, r.caption, r.sliderx, r.slidery, r.min, r.max,
-                                                  r.value, 0);
+            zu_winbox_windowcreatesliderressource(w, r.slider, r.caption, r.sliderx, r.slidery, r.min, r.max, r.value,
+                                                  0);
     }
 }
 

@@ -129,9 +129,9 @@ TEST_P(ParticleEditorTest, ControlsShowTheEmitterThroughTheirFactors)
     };
     // The defaults and the set values, as the window shows them.
     const std::vector<tcase> cases = {
-        {"Vector x", 40},          {"Rotation x", 48},     {"Vector z", -2048},  {"Gravity ground", 12},
-        {"Start scale", 256},      {"Gravity speed", 64},  {"Gravity factor", -64}, {"Nb particle", 10},
-        {"Size", 50},              {"Period", 100},        {"Collision", 0},     {"Gravity", 1},
+        {"Vector x", 40},     {"Rotation x", 48},    {"Vector z", -2048},     {"Gravity ground", 12},
+        {"Start scale", 256}, {"Gravity speed", 64}, {"Gravity factor", -64}, {"Nb particle", 10},
+        {"Size", 50},         {"Period", 100},       {"Collision", 0},        {"Gravity", 1},
     };
     std::vector<int> shown(cases.size(), INT32_MIN);
     run(2);
