@@ -53,25 +53,28 @@ class ParticleEditorTest : public ZuInFolder<ZuWinboxTest> {
         return *r->ptrlong.get();
     }
     // A press and release on a control, placed when the press goes out
-    // (the window exists only once the editor runs); dy from its top.
-    void clickcontrolnow(const char *name, int dy = -1)
+    // (the window exists only once the editor runs); dx, dy from its
+    // corner, else its middle.
+    void clickcontrolnow(const char *name, int dx = -1, int dy = -1)
     {
         std::string n = name;
         auto at = std::make_shared<std::pair<int, int>>(0, 0);
-        step([n, dy, at] {
+        step([n, dx, dy, at] {
             zu_twbwindow *w = zu_particle_editorwindow();
             if (w == nullptr) {
                 ADD_FAILURE() << "the editor is not open";
                 return;
             }
             int x = zu_winbox_windowgetrealposxressource(w, n.c_str()) +
-                    zu_winbox_windowgetsizexressource(w, n.c_str()) / 2;
+                    (dx >= 0 ? dx : zu_winbox_windowgetsizexressource(w, n.c_str()) / 2);
             int y = zu_winbox_windowgetrealposyressource(w, n.c_str()) +
                     (dy >= 0 ? dy : zu_winbox_windowgetsizeyressource(w, n.c_str()) / 2);
             *at = {x, y};
             zu_platform_testmouse(ZU_PLATFORM_TOUCHBEGAN, x, y);
             zu_testinput::get().held = true;
         });
+        // Held over a few passes: the clock's samples share the pumps.
+        idle(3);
         step([at] {
             zu_platform_testmouse(ZU_PLATFORM_TOUCHENDED, at->first, at->second);
             zu_testinput::get().held = false;
@@ -97,13 +100,14 @@ class ParticleEditorTest : public ZuInFolder<ZuWinboxTest> {
             step([] { zu_platform_teststep(20); });
     }
     void exit() { menu(8); }
-    // Pixels of the preview area (right of the window, below the menu bar)
+    // Pixels of the preview area (right of the window's 264 pixels, below
+    // the menu bar)
     // that are not black.
     int lit() const
     {
         int n = 0;
         for (int y = 20; y < height; y++)
-            for (int x = 262; x < width; x++)
+            for (int x = 264; x < width; x++)
                 n += zu_testscreenpixel(x, y) != 0;
         return n;
     }
@@ -157,8 +161,9 @@ TEST_P(ParticleEditorTest, AnEditIsSavedAndLoadedAgain)
     zu_tparticleemitter *e = zu_particle_emitternew();
     e->vector[0] = 0.01f;
     run(2);
-    clickcontrolnow("Nbparticlespinner", 1); // upper half: one more
-    clickcontrolnow("Collision");
+    clickcontrolnow("Nbparticlespinner", 4, 1); // upper half: one more
+    run(2);
+    clickcontrolnow("Vectorxspinner", 4, 1);
     run(2);
     answer("edited.ptc");
     menu(4);
@@ -166,33 +171,32 @@ TEST_P(ParticleEditorTest, AnEditIsSavedAndLoadedAgain)
     exit();
     e = edit(e);
     EXPECT_EQ(e->nbparticle, 11);
-    EXPECT_EQ(e->collision, 1);
+    EXPECT_EQ(e->vector[0], 41.0f / 4096.0f);
     ASSERT_GT(zu_file_getsize("edited.ptc"), 0);
     zu_tparticleemitter *stored = zu_particle_emitterload("edited.ptc");
     ASSERT_NE(stored, nullptr);
     EXPECT_EQ(stored->nbparticle, 11);
-    EXPECT_EQ(stored->collision, 1);
-    EXPECT_EQ(stored->vector[0], 40.0f / 4096.0f);
+    EXPECT_EQ(stored->vector[0], 41.0f / 4096.0f);
     zu_particle_emitterfree(stored);
 
     // Loading it into a fresh editor replaces the emitter given; the
     // controls then show the file.
-    int nb = 0, collision = 0;
+    int nb = 0, vector = 0;
     run(1);
     answer("edited.ptc");
     menu(2);
     run(2);
     step([&] {
         nb = value("Nb particle");
-        collision = value("Collision");
+        vector = value("Vector x");
     });
     exit();
     zu_tparticleemitter *fresh = zu_particle_emitternew();
     zu_tparticleemitter *loaded = edit(fresh); // fresh is freed by the load
     EXPECT_EQ(nb, 11);
-    EXPECT_EQ(collision, 1);
+    EXPECT_EQ(vector, 41);
     EXPECT_EQ(loaded->nbparticle, 11);
-    EXPECT_EQ(loaded->vector[0], 40.0f / 4096.0f);
+    EXPECT_EQ(loaded->vector[0], 41.0f / 4096.0f);
     EXPECT_EQ(loaded->bitmap.get(), nullptr);
     zu_particle_emitterfree(loaded);
     zu_particle_emitterfree(e);
