@@ -103,13 +103,19 @@ class ParticleEditorTest : public ZuInFolder<ZuWinboxTest> {
     // Pixels of the preview area (right of the window's 264 pixels, below
     // the menu bar)
     // that are not black.
-    int lit() const
+    int lit(int *meanx = nullptr, int *meany = nullptr) const
     {
-        int n = 0;
+        int64_t n = 0, sx = 0, sy = 0;
         for (int y = 20; y < height; y++)
             for (int x = 264; x < width; x++)
-                n += zu_testscreenpixel(x, y) != 0;
-        return n;
+                if (zu_testscreenpixel(x, y) != 0) {
+                    n++;
+                    sx += x;
+                    sy += y;
+                }
+        if (meanx != nullptr) *meanx = n > 0 ? (int)(sx / n) : -1;
+        if (meany != nullptr) *meany = n > 0 ? (int)(sy / n) : -1;
+        return (int)n;
     }
 };
 
@@ -241,11 +247,16 @@ TEST_P(ParticleEditorTest, ChoosingNoFileToLoadChangesNothing)
 
 TEST_P(ParticleEditorTest, ThePreviewShowsParticlesInTheMiddleOfItsArea)
 {
-    int shown = -1;
+    int shown = -1, mx = -1, my = -1;
     run(40);
-    step([&] { shown = lit(); });
+    step([&] { shown = lit(&mx, &my); });
     exit();
     zu_particle_emitterfree(edit(nullptr));
+    // The pointer is over the window: the emitter sits in the middle of the
+    // area right of it and below the menu bar.
+    const int cx = (width - 262) / 2 + 262, cy = (height - 19) / 2 + 19;
+    EXPECT_NEAR(mx, cx, 40);
+    EXPECT_NEAR(my, cy, 120);
     EXPECT_GT(shown, 0) << "the preview stays blank; screen: " << zu_testdumpscreen("preview");
     EXPECT_FALSE(starved());
 }
