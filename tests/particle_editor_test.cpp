@@ -343,3 +343,16 @@ INSTANTIATE_TEST_SUITE_P(Screen, ParticleEditorTest, ::testing::Values(zu_testsc
                          zu_testscreensizename);
 
 } // namespace
+
+class ParticleEditorScriptTest : public ZuScriptCallTest {};
+
+// Scripts always give an emitter: null is reported and opens nothing.
+TEST_F(ParticleEditorScriptTest, ANullEmitterIsAScriptError)
+{
+    zu_winbox_printconsol("-");
+    zu_testrun("nulleditor", "zu_particle_editor", {zu_testpointer(nullptr)}, zu_particle_ginstall);
+    std::vector<std::string> lines = zu_test_consollines(6);
+    EXPECT_EQ(lines[1], "Wex execution error detected:");
+    EXPECT_EQ(lines[4], "  Error C file:\"sources/zu_particle\"");
+    EXPECT_EQ(zu_particle_getxarray(), nullptr);
+}
