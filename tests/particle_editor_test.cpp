@@ -301,6 +301,38 @@ TEST_P(ParticleEditorTest, TheMaterialPictureComesOnlyFromTheCurrentFolder)
     EXPECT_FALSE(starved());
 }
 
+// "New" replaces the emitter with a default one; "Load bitmap" names the
+// material after the picture; "Load backgrnd" fills the preview with it.
+TEST_P(ParticleEditorTest, NewAndThePictureItems)
+{
+    zu_tbitmap *picture = zu_bitmap_create("spark", 32, 32, 16);
+    zu_bitmap_drawbox(picture, 0, 0, 32, 32, 255, 255, 255, 255, zu_bitmap_drawflat, 255, 255, 255, 255);
+    zu_bitmap_saveall(picture, "spark.tga");
+    zu_bitmap_free(picture);
+    zu_tparticleemitter *e = zu_particle_emitternew();
+    e->nbparticle = 77;
+    int nb = -1, filled = -1;
+    menu(1);
+    run(1);
+    step([&] { nb = value("Nb particle"); });
+    answer("spark.tga");
+    menu(5);
+    run(1);
+    answer("spark.tga");
+    menu(6);
+    run(2);
+    step([&] { filled = lit(); });
+    exit();
+    zu_tparticleemitter *back = edit(e); // e is freed by "New"
+    EXPECT_EQ(nb, 10);
+    EXPECT_EQ(back->nbparticle, 10);
+    EXPECT_STREQ(back->materialname, "spark");
+    EXPECT_EQ(back->bitmap.get(), nullptr);
+    EXPECT_EQ(filled, (width - 264) * (height - 20)) << "the background covers the preview area";
+    zu_particle_emitterfree(back);
+    EXPECT_FALSE(starved());
+}
+
 TEST_P(ParticleEditorTest, ABasePoolAndItsParticlesComeBackAtExit)
 {
     zu_particle_install();
