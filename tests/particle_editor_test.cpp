@@ -333,6 +333,29 @@ TEST_P(ParticleEditorTest, NewAndThePictureItems)
     EXPECT_FALSE(starved());
 }
 
+// The drop list pops the render mode names up just below itself.
+TEST_P(ParticleEditorTest, TheRenderListSetsTheMode)
+{
+    run(1);
+    clickcontrolnow("Render");
+    run(1);
+    for (int phase : {ZU_PLATFORM_TOUCHBEGAN, ZU_PLATFORM_TOUCHENDED})
+        step([this, phase] {
+            zu_twbwindow *w = zu_particle_editorwindow();
+            int x = zu_winbox_windowgetrealposxressource(w, "Render") + 20;
+            int y = zu_winbox_windowgetrealposyressource(w, "Render") + zu_winbox_windowgetsizeyressource(w, "Render") +
+                    10 + 2 * fy() + fy() / 2;
+            zu_platform_testmouse(phase, x, y);
+            zu_testinput::get().held = phase == ZU_PLATFORM_TOUCHBEGAN;
+        });
+    run(2);
+    exit();
+    zu_tparticleemitter *e = edit(nullptr);
+    EXPECT_EQ(e->render, 2) << "the third name";
+    zu_particle_emitterfree(e);
+    EXPECT_FALSE(starved());
+}
+
 TEST_P(ParticleEditorTest, ABasePoolAndItsParticlesComeBackAtExit)
 {
     zu_particle_install();
