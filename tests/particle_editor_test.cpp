@@ -356,6 +356,31 @@ TEST_P(ParticleEditorTest, TheRenderListSetsTheMode)
     EXPECT_FALSE(starved());
 }
 
+// A chosen file that is not an emitter file: the editor goes on with a new
+// emitter rather than the one it freed.
+TEST_P(ParticleEditorTest, AFileThatDoesNotLoadGivesANewEmitter)
+{
+    FILE *f = fopen("bad.ptc", "wb");
+    ASSERT_NE(f, nullptr);
+    fputs("not an emitter", f);
+    fclose(f);
+    zu_tparticleemitter *e = zu_particle_emitternew();
+    e->nbparticle = 77;
+    int nb = -1;
+    run(1);
+    answer("bad.ptc");
+    menu(2);
+    run(2);
+    step([&] { nb = value("Nb particle"); });
+    exit();
+    zu_tparticleemitter *back = edit(e); // e is freed by the load
+    EXPECT_EQ(nb, 10);
+    EXPECT_EQ(back->nbparticle, 10);
+    EXPECT_EQ(back->bitmap.get(), nullptr);
+    zu_particle_emitterfree(back);
+    EXPECT_FALSE(starved());
+}
+
 TEST_P(ParticleEditorTest, ABasePoolAndItsParticlesComeBackAtExit)
 {
     zu_particle_install();
