@@ -85,9 +85,9 @@ void quad(zu_tscn3d *scene, const char *name, float x, float y, float z, float h
     zu_obj3d_makesphere(o);
     if (!solid) return;
     zu_obj3d_setcollisionid(o, ID);
-    for (int t : {0, 2})
+    for (int t : {0, 1})
         for (int k : {0, t + 1, t + 2})
-            level().corner.push_back(p[(size_t)k % 4]);
+            level().corner.push_back(p[(size_t)k]);
 }
 
 // A closed box, faces outward (one-sided).
@@ -174,7 +174,8 @@ void place()
     std::mt19937 random(55);
     std::uniform_real_distribution<float> x(-180, 180), z(-580, 180), y(-190, 95), length(10, 200), unit(-1, 1);
     for (int i = 0; i < NBACTOR; i++)
-        l.actor.push_back({-175.0f + 50.0f * (float)(i % 8), FLOORY, 175.0f - 95.0f * (float)(i / 8) + unit(random) * 10});
+        l.actor.push_back(
+            {-175.0f + 50.0f * (float)(i % 8), FLOORY, 175.0f - 95.0f * (float)(i / 8) + unit(random) * 10});
     for (int i = 0; i < NBBOX; i++)
         l.box.push_back({x(random), y(random), z(random), 12, 12, 12});
     for (int i = 0; i < NBSWEEP; i++) {

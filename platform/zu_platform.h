@@ -208,6 +208,11 @@ void zu_platform_testmouse(int phase, int x, int y);
 void zu_platform_testfinger(int phase, int64_t finger, int x, int y);
 // key: USB HID usage code (4 = A, 0x29 = escape, 0x4F..0x52 = arrows).
 void zu_platform_testkey(int usage, int down);
+// The keyboard as SDL reports it to the window with the keyboard focus (the
+// main window when none has it): the whole key event, its key code, the
+// modifiers held and the time, and for a held key the repeats that follow
+// the first press (repeat 1).
+void zu_platform_testkeyboard(int usage, int down, int repeat);
 // Presses (down 1) or releases mouse button 1 left, 2 middle or 3 right at
 // a window point, as the mouse does; turns the wheel by steps.
 void zu_platform_testbutton(int button, int down, int x, int y);

@@ -1212,6 +1212,22 @@ void zu_platform_testkey(int usage, int down)
     pushevent(&e);
 }
 
+void zu_platform_testkeyboard(int usage, int down, int repeat)
+{
+    SDL_Event e = {};
+    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    e.key.timestamp = SDL_GetTicks();
+    e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+    e.key.repeat = down && repeat ? 1 : 0;
+    e.key.keysym.scancode = (SDL_Scancode)usage;
+    e.key.keysym.sym = SDL_GetKeyFromScancode((SDL_Scancode)usage);
+    e.key.keysym.mod = (Uint16)SDL_GetModState();
+    SDL_Window *focus = SDL_GetKeyboardFocus();
+    if (focus == nullptr && mainwindow != nullptr) focus = mainwindow->window;
+    if (focus != nullptr) e.key.windowID = SDL_GetWindowID(focus);
+    pushevent(&e);
+}
+
 void zu_platform_testtext(const char *text)
 {
     if (text == nullptr) return;

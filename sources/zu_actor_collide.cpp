@@ -270,8 +270,7 @@ int zu_actor_testevent(zu_tbase *base, zu_tactor *actor, float x0, float y0, flo
     int result = 0;
     for (int i = scene->nbobj3d - 1; i >= 0 && result == 0; i--) {
         zu_tobj3d *o = &scene->obj3d[i];
-        if ((o->collisionid & mask) && zu_obj3d_testcol3dinsidedst(o, x0, y0, z0, x1, y1, z1, samples) == 1)
-            result = 1;
+        if ((o->collisionid & mask) && zu_obj3d_testcol3dinsidedst(o, x0, y0, z0, x1, y1, z1, samples) == 1) result = 1;
     }
     for (int i = scene->nbobj3d - 1; i >= 0; i--) {
         zu_tobj3d *o = &scene->obj3d[i];
@@ -312,8 +311,8 @@ int zu_actor_checkactorvisible(zu_tactor *actor, zu_tactor *other, float nearest
     }
     if (tests & 2) {
         float x = b[0], y = b[1] + targetheight, z = b[2], nx = 0, ny = 0, nz = 0;
-        if (zu_base_testcol3dcylinder(main_tbase, mask, a[0], a[1] + eyeheight, a[2], radius, &x, &y, &z, &nx, &ny,
-                                      &nz, 1) != 0)
+        if (zu_base_testcol3dcylinder(main_tbase, mask, a[0], a[1] + eyeheight, a[2], radius, &x, &y, &z, &nx, &ny, &nz,
+                                      1) != 0)
             return 0;
     }
     return 1;

@@ -8,8 +8,9 @@
 // zu_base_path.cpp, zu_base_pathfind.cpp, zu_base_eventbox.cpp (their
 // lists), zu_base_file.cpp (the level file), zu_base_life.cpp (install,
 // start, stop, restart, uninstall, class binding), zu_base_frame.cpp (the
-// frame), zu_base_display.cpp (the end of display), zu_base_script.cpp
-// (script bindings).
+// frame), zu_base_display.cpp (the end of display), zu_base_tools.cpp
+// (merge, texture, animation and light tools), zu_base_script.cpp (script
+// bindings).
 #pragma once
 
 #include "zu_types.h"
@@ -436,3 +437,23 @@ int zu_base_testcol3dcylinder(zu_tbase *base, int32_t id, float startx, float st
 int zu_base_testcol3dsphere(zu_tbase *base, int32_t id, float startx, float starty, float startz, float radius,
                             float *endx, float *endy, float *endz, float *normx, float *normy, float *normz,
                             int32_t flag);
+
+// ---- Authoring tools ----
+
+// Appends to base what other has and base lacks by name (models, actors,
+// lights, shadow entries, paths, path-finding graphs, event boxes); for
+// pictures other's version wins. Other is left as it was. Nothing when both
+// are the same level.
+int zu_base_merge(zu_tbase *base, zu_tbase *other);
+// Re-reads every world and level picture from the folder by its name;
+// a picture that cannot be read stays, with a console warning.
+int zu_base_importtexture(zu_tbase *base, const char *folder);
+// Halves every skin animation longer than the minimum (and than 2 frames).
+int zu_base_optimizeanim(zu_tbase *base, int minimum);
+// Unpacks every world and level picture, shrinks those wider than the limit
+// to limit x limit and, for colours up to 255, reduces their colours.
+int zu_base_optimizetexture(zu_tbase *base, int limit, int colours);
+// Deletes dark lights, then merges the smallest light into its nearest
+// neighbour of the same flags until at most maximum remain.
+int zu_base_optimizelight(zu_tbase *base, int maximum, float attenuation);
+int zu_base_scalelight(zu_tbase *base, float factor);

@@ -188,7 +188,11 @@ int installpass(zu_tbase *base, int pass)
 void stopprojectile(zu_tbase *base, zu_tactor *p)
 {
     zu_actor_freemessage(p, -1);
-    if (p->wexclass) runactorlabel(p, ZU_ACTOR_LABELUNINSTALL, -1, nullptr);
+    // A deleted projectile ran its uninstall label when it was deleted.
+    if (p->wexclass && (p->flags & ZU_ACTOR_DELETED) == 0) runactorlabel(p, ZU_ACTOR_LABELUNINSTALL, -1, nullptr);
+    // A class larger than the list's cells has a copy of its own, which the
+    // actor's freeing tells apart from a cell.
+    zu_actor_freeclonedvar(p);
     p->wexclass = {};
     zu_actor_releaseparentclass(p);
     if (p->clonedvar != 0 && base->clonedvariable)

@@ -261,6 +261,18 @@ void installsweeps(zu_twex *c)
     ZU_BASE_BIND(c, zu_base_testcol3dsphere);
 }
 
+// ---- Authoring tools ----
+
+void installtools(zu_twex *c)
+{
+    ZU_BASE_BIND(c, zu_base_merge, .handles = 0b11);
+    ZU_BASE_BIND(c, zu_base_importtexture);
+    ZU_BASE_BIND(c, zu_base_optimizeanim);
+    ZU_BASE_BIND(c, zu_base_optimizetexture);
+    ZU_BASE_BIND(c, zu_base_optimizelight);
+    ZU_BASE_BIND(c, zu_base_scalelight);
+}
+
 } // namespace
 
 int zu_base_ginstall(zu_twex *c)
@@ -278,5 +290,6 @@ int zu_base_ginstall(zu_twex *c)
     installshadows(c);
     installbundles(c);
     installsweeps(c);
+    installtools(c);
     return 0;
 }

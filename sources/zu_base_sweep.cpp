@@ -38,16 +38,14 @@ struct tout {
 // cylinder.
 struct taxis {
     vec a, b;
-    float radius;
 };
 
 taxis axisof(const zu_tactor *actor, const zu_tmodel *model)
 {
     const float *p = actor->pos;
     float h = actor->colcylinder[0];
-    if (model->flags & ZU_MODEL_MIRRORCOLCYLINDER)
-        return {{p[0], p[1] - h, p[2]}, {p[0], p[1] + h, p[2]}, actor->colcylinder[1]};
-    return {{p[0], p[1], p[2]}, {p[0], p[1] - h, p[2]}, actor->colcylinder[1]};
+    if (model->flags & ZU_MODEL_MIRRORCOLCYLINDER) return {{p[0], p[1] - h, p[2]}, {p[0], p[1] + h, p[2]}};
+    return {{p[0], p[1], p[2]}, {p[0], p[1] - h, p[2]}};
 }
 
 void recordactor(int type, int index, const zu_tactor *actor)
@@ -116,16 +114,41 @@ zu_tactor *selectedactor(zu_tbase *base, int index, int32_t id)
     return actor;
 }
 
-// Whether the segment p-q can come within reach of the axis: their boxes,
-// the axis's grown by reach, overlap. Every closer test below answers no
-// when they do not, and most actors are far from a movement.
-bool nearaxis(const taxis &axis, vec p, vec q, float reach)
+// The box of a movement (or of a centre alone). A point whose distance
+// from it is reach or more along one axis lies at least reach from every
+// point of the movement: the closer tests below then answer no, and most
+// event boxes and actors are far from a movement.
+struct tbounds {
+    vec lo, hi;
+    tbounds(vec p, vec q)
+        : lo{p.x < q.x ? p.x : q.x, p.y < q.y ? p.y : q.y, p.z < q.z ? p.z : q.z}, hi{p.x < q.x ? q.x : p.x,
+                                                                                      p.y < q.y ? q.y : p.y,
+                                                                                      p.z < q.z ? q.z : p.z}
+    {
+    }
+    // Whether the point (or the vertical span y0..y1 at x, z) may lie
+    // within reach.
+    bool near(float x, float y0, float y1, float z, float reach) const
+    {
+        if (lo.x - x >= reach || x - hi.x >= reach || lo.z - z >= reach || z - hi.z >= reach) return false;
+        float top = y0 < y1 ? y0 : y1, bottom = y0 < y1 ? y1 : y0;
+        return !(lo.y - bottom >= reach || top - hi.y >= reach);
+    }
+};
+
+// Whether an actor's axis may lie within reach of the box, read from the
+// actor before its axis is made.
+bool nearactor(const tbounds &b, const zu_tactor *actor, const zu_tmodel *model, float reach)
 {
-    float lo = axis.a.y < axis.b.y ? axis.a.y : axis.b.y, hi = axis.a.y < axis.b.y ? axis.b.y : axis.a.y;
-    auto apart = [reach](float p0, float p1, float l, float h) {
-        return (p0 < p1 ? p1 : p0) <= l - reach || (p0 < p1 ? p0 : p1) >= h + reach;
-    };
-    return !apart(p.x, q.x, axis.a.x, axis.a.x) && !apart(p.z, q.z, axis.a.z, axis.a.z) && !apart(p.y, q.y, lo, hi);
+    const float *p = actor->pos;
+    float h = actor->colcylinder[0];
+    bool mirrored = (model->flags & ZU_MODEL_MIRRORCOLCYLINDER) != 0;
+    return b.near(p[0], mirrored ? p[1] - h : p[1], mirrored ? p[1] + h : p[1] - h, p[2], reach);
+}
+
+bool nearbox(const tbounds &b, const zu_teventbox *box, float radius)
+{
+    return box == nullptr || b.near(box->pos[0], box->pos[1], box->pos[1], box->pos[2], radius + box->radius);
 }
 
 bool testsskin(const zu_tmodel *model, int32_t flag)
@@ -151,8 +174,7 @@ vec awayfromaxis(vec a, vec s)
 
 bool ready(const tout &o)
 {
-    return o.x != nullptr && o.y != nullptr && o.z != nullptr && o.nx != nullptr && o.ny != nullptr &&
-           o.nz != nullptr;
+    return o.x != nullptr && o.y != nullptr && o.z != nullptr && o.nx != nullptr && o.ny != nullptr && o.nz != nullptr;
 }
 
 } // namespace
@@ -172,6 +194,7 @@ int zu_base_testcol3dcylinder(zu_tbase *base, int32_t id, float startx, float st
     // scripts' to change between calls.
     for (int i = 0; i < zu_base_getnbeventbox(base); i++) {
         zu_teventbox *box = zu_base_getindexedeventbox(base, i);
+        if (!nearbox(tbounds(s, out.point()), box, radius)) continue;
         int hit = zu_eventbox_testcol3dcylinder(box, id, s.x, s.y, s.z, radius, endx, endy, endz, &nx, &ny, &nz);
         if (hit == 0) continue;
         result |= hit;
@@ -179,21 +202,22 @@ int zu_base_testcol3dcylinder(zu_tbase *base, int32_t id, float startx, float st
         out.setnormal({nx, ny, nz});
     }
     if ((flag & 1) && base->world) {
-        int hit = zu_world3d_testcol3dcylinder(base->world.get(), id, s.x, s.y, s.z, radius, endx, endy, endz, &nx,
-                                               &ny, &nz);
+        int hit =
+            zu_world3d_testcol3dcylinder(base->world.get(), id, s.x, s.y, s.z, radius, endx, endy, endz, &nx, &ny, &nz);
         if (hit != 0) {
             result |= hit;
             out.setnormal({nx, ny, nz});
         }
     }
     if (id == 0 || (flag & 6) == 0) return result;
+    tbounds bounds(s, out.point());
     for (int i = 0; i < base->nbactor; i++) {
         zu_tactor *actor = selectedactor(base, i, id);
         if (actor == nullptr) continue;
         zu_tmodel *model = actor->model.get();
+        float reach = radius + actor->colcylinder[1];
+        if (!nearactor(bounds, actor, model, reach)) continue;
         taxis axis = axisof(actor, model);
-        float reach = radius + axis.radius;
-        if (!nearaxis(axis, s, out.point(), reach)) continue;
         if (testscylinder(model, flag)) {
             vec e = out.point(), a = axis.b, m = e;
             zu_eng3d_projectsegmenttosegment(axis.a.x, axis.a.y, axis.a.z, &a.x, &a.y, &a.z, s.x, s.y, s.z, &m.x, &m.y,
@@ -210,6 +234,7 @@ int zu_base_testcol3dcylinder(zu_tbase *base, int32_t id, float startx, float st
             out.setnormal(n);
             recordcylinder(i, actor, p, n);
             result |= 1;
+            bounds = tbounds(s, p);
         } else if (testsskin(model, flag)) {
             vec e = out.point();
             float d = zu_eng3d_getdistsegment(axis.a.x, axis.a.y, axis.a.z, axis.b.x, axis.b.y, axis.b.z, s.x, s.y, s.z,
@@ -224,6 +249,7 @@ int zu_base_testcol3dcylinder(zu_tbase *base, int32_t id, float startx, float st
             recordactor(4, i, actor);
             out.setnormal({nx, ny, nz});
             result |= hit;
+            bounds = tbounds(s, out.point());
         }
     }
     return result;
@@ -243,6 +269,7 @@ int zu_base_testcol3dsphere(zu_tbase *base, int32_t id, float startx, float star
     vec c = {startx, starty, startz}, o = c;
     for (int i = 0; i < zu_base_getnbeventbox(base); i++) {
         zu_teventbox *box = zu_base_getindexedeventbox(base, i);
+        if (!nearbox(tbounds(c, c), box, radius)) continue;
         int hit = zu_eventbox_testcol3dsphere(box, id, c.x, c.y, c.z, radius, &o.x, &o.y, &o.z, &nx, &ny, &nz);
         if (hit == 0) continue;
         result |= hit;
@@ -264,9 +291,9 @@ int zu_base_testcol3dsphere(zu_tbase *base, int32_t id, float startx, float star
             zu_tactor *actor = selectedactor(base, i, id);
             if (actor == nullptr) continue;
             zu_tmodel *model = actor->model.get();
+            float reach = radius + actor->colcylinder[1];
+            if (!nearactor(tbounds(c, c), actor, model, reach)) continue;
             taxis axis = axisof(actor, model);
-            float reach = radius + axis.radius;
-            if (!nearaxis(axis, c, c, reach)) continue;
             if (testscylinder(model, flag)) {
                 vec k = c;
                 zu_eng3d_projectpointtosegment(&k.x, &k.y, &k.z, axis.a.x, axis.a.y, axis.a.z, axis.b.x, axis.b.y,

@@ -1,2 +1,610 @@
-// Velkoran Zu scene exchange: tlx text and Wavefront OBJ.
+// Velkoran Zu scene exchange: the tlx text reader and writer, and the paths
+// a tlx file may name.
 #include "zu_converter3d.h"
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <unordered_map>
+
+#include "zu_bitmap.h"
+#include "zu_eng3d.h"
+#include "zu_file.h"
+#include "zu_importer3d.h"
+#include "zu_material3d.h"
+#include "zu_mem.h"
+#include "zu_obj3d.h"
+#include "zu_scn3d.h"
+#include "zu_str.h"
+#include "zu_wex.h"
+#include "zu_winbox.h"
+
+namespace {
+
+void printred(const char *text) { zu_winbox_printcolorconsol(text, zu_bitmap_pixelconvert24to16(255, 0, 0)); }
+
+// ---- Reader ----
+
+enum tkind {
+    kstart,
+    kend,
+    kscene,
+    kusefield,
+    ktargetfile,
+    ktargetworld,
+    kambient,
+    kmergescene,
+    kcameraangle,
+    kcameratarget,
+    kcameraquatern,
+    ksetint, // one int handed to set
+    kmaterial,
+    kmaterialchannel,
+    kmaterialparent,
+    kmaterialanim, // switch, speed, size x, size y handed to anim
+    kobject,
+    kobjectchannel,
+    kobjectparent,
+    kobjectquatern,
+    kobjectmatrix,
+    kobjectangle,
+    kvertex,
+    kvertexweight,
+    kface,
+    kfaceindexed,
+    kfaceweight,
+    kfacecolor,
+    kfacechannel,
+    klight,
+};
+
+using tsetint = void (*)(zu_timporter3d *, int);
+using tsetanim = void (*)(zu_timporter3d *, int, int, int);
+
+struct tkeyword {
+    tkind kind;
+    tsetint set;
+    tsetanim anim;
+};
+
+struct tnamedkeyword {
+    const char *name;
+    tkeyword keyword;
+};
+
+// The format's whole vocabulary. The iteration keyword keeps the spelling
+// files have always been written with; the correct spelling is unknown.
+const tnamedkeyword keywords[] = {
+    {"tlx_start", {kstart, nullptr, nullptr}},
+    {"scene", {kscene, nullptr, nullptr}},
+    {"scene_usefield", {kusefield, nullptr, nullptr}},
+    {"scene_targetfile", {ktargetfile, nullptr, nullptr}},
+    {"scene_targetworld3dfile", {ktargetworld, nullptr, nullptr}},
+    {"scene_ambientlight", {kambient, nullptr, nullptr}},
+    {"scene_mergescene", {kmergescene, nullptr, nullptr}},
+    {"scene_insertcameraangle", {kcameraangle, nullptr, nullptr}},
+    {"scene_insertcameratarget", {kcameratarget, nullptr, nullptr}},
+    {"scene_insertcameraquatern", {kcameraquatern, nullptr, nullptr}},
+    {"scene_optimizationlevel", {ksetint, zu_importer3d_scenesetoptimizationlevel, nullptr}},
+    {"scene_welding", {ksetint, zu_importer3d_scenesetwelding, nullptr}},
+    {"scene_ngonify", {ksetint, zu_importer3d_scenesetngonify, nullptr}},
+    {"scene_octree", {ksetint, zu_importer3d_scenesetoctree, nullptr}},
+    {"scene_weldingsize", {ksetint, zu_importer3d_scenesetweldingsize, nullptr}},
+    {"scene_xyzcenter", {ksetint, zu_importer3d_scenesetxyzcenter, nullptr}},
+    {"scene_ycenter", {ksetint, zu_importer3d_scenesetycenter, nullptr}},
+    {"scene_pivotcenter", {ksetint, zu_importer3d_scenesetpivotcenter, nullptr}},
+    {"scene_texturecompression", {ksetint, zu_importer3d_scenesettexturecompression, nullptr}},
+    {"scene_lightraytracing", {ksetint, zu_importer3d_scenesetlightraytracing, nullptr}},
+    {"scene_lightradiosity", {ksetint, zu_importer3d_scenesetlightradiosity, nullptr}},
+    {"scene_fastradiosity", {ksetint, zu_importer3d_scenesetfastradiosity, nullptr}},
+    {"scene_scale", {ksetint, zu_importer3d_scenesetscale, nullptr}},
+    {"scene_radiosityradius", {ksetint, zu_importer3d_scenesetradiosityradius, nullptr}},
+    {"scene_radiosityattenuation", {ksetint, zu_importer3d_scenesetradiosityattenuation, nullptr}},
+    {"scene_cameraspeed", {ksetint, zu_importer3d_scenesetcameraspeed, nullptr}},
+    {"scene_quaternspeed", {ksetint, zu_importer3d_scenesetquaternspeed, nullptr}},
+    {"scene_morphspeed", {ksetint, zu_importer3d_scenesetmorphspeed, nullptr}},
+    {"scene_releaselight", {ksetint, zu_importer3d_scenesetreleaselight, nullptr}},
+    {"scene_smoothlight", {ksetint, zu_importer3d_scenesetsmoothlight, nullptr}},
+    {"scene_forcenormal", {ksetint, zu_importer3d_scenesetforcenormal, nullptr}},
+    {"scene_preserveemptyobject", {ksetint, zu_importer3d_scenesetpreserveemptyobject, nullptr}},
+    {"scene_releasefirstframe", {ksetint, zu_importer3d_scenesetreleasefirstframe, nullptr}},
+    {"scene_crunch", {ksetint, zu_importer3d_scenesetcrunch, nullptr}},
+    {"scene_hierarchisedanimation", {ksetint, zu_importer3d_scenesethierarchisedanimation, nullptr}},
+    {"scene_radiosityitreration", {ksetint, zu_importer3d_scenesetradiosityiteration, nullptr}},
+    {"material", {kmaterial, nullptr, nullptr}},
+    {"material_channel", {kmaterialchannel, nullptr, nullptr}},
+    {"material_parent", {kmaterialparent, nullptr, nullptr}},
+    {"material_animblock", {kmaterialanim, nullptr, zu_importer3d_materialsetanimblock}},
+    {"material_animscroll", {kmaterialanim, nullptr, zu_importer3d_materialsetanimscroll}},
+    {"material_animwave", {kmaterialanim, nullptr, zu_importer3d_materialsetanimwave}},
+    {"material_animtexture", {kmaterialanim, nullptr, zu_importer3d_materialsetanimtexture}},
+    {"material_collisionid", {ksetint, zu_importer3d_materialsetcollisionid, nullptr}},
+    {"material_hidden", {ksetint, zu_importer3d_materialsethidden, nullptr}},
+    {"material_lod", {ksetint, zu_importer3d_materialsetlod, nullptr}},
+    {"material_zlimit", {ksetint, zu_importer3d_materialsetzlimit, nullptr}},
+    {"material_twosided", {ksetint, zu_importer3d_materialsettwosided, nullptr}},
+    {"material_effectchannel", {ksetint, zu_importer3d_materialseteffectchannel, nullptr}},
+    {"material_smoothinggroup", {ksetint, zu_importer3d_materialsetsmoothinggroup, nullptr}},
+    {"material_smoothlight", {ksetint, zu_importer3d_materialsetsmoothlight, nullptr}},
+    {"material_simplelight", {ksetint, zu_importer3d_materialsetsimplelight, nullptr}},
+    {"material_sprite", {ksetint, zu_importer3d_materialsetsprite, nullptr}},
+    {"material_facemap", {ksetint, zu_importer3d_materialsetfacemap, nullptr}},
+    {"material_cubemap", {ksetint, zu_importer3d_materialsetcubemap, nullptr}},
+    {"material_spheremap", {ksetint, zu_importer3d_materialsetspheremap, nullptr}},
+    {"material_forcenormal", {ksetint, zu_importer3d_materialsetforcenormal, nullptr}},
+    {"material_envlight", {ksetint, zu_importer3d_materialsetenvlight, nullptr}},
+    {"material_envmap", {ksetint, zu_importer3d_materialsetenvmap, nullptr}},
+    {"material_refmap", {ksetint, zu_importer3d_materialsetrefmap, nullptr}},
+    {"material_absmap", {ksetint, zu_importer3d_materialsetabsmap, nullptr}},
+    {"material_mipmap", {ksetint, zu_importer3d_materialsetmipmap, nullptr}},
+    {"material_filtering", {ksetint, zu_importer3d_materialsetfiltering, nullptr}},
+    {"material_compression", {ksetint, zu_importer3d_materialsetcompression, nullptr}},
+    {"material_dynamic", {ksetint, zu_importer3d_materialsetdynamic, nullptr}},
+    {"object", {kobject, nullptr, nullptr}},
+    {"object_insertchannel", {kobjectchannel, nullptr, nullptr}},
+    {"object_parent", {kobjectparent, nullptr, nullptr}},
+    {"object_animquatern", {kobjectquatern, nullptr, nullptr}},
+    {"object_animmatrix", {kobjectmatrix, nullptr, nullptr}},
+    {"object_animangle", {kobjectangle, nullptr, nullptr}},
+    {"object_collisionid", {ksetint, zu_importer3d_objsetcollisionid, nullptr}},
+    {"object_empty", {ksetint, zu_importer3d_objsetempty, nullptr}},
+    {"object_hidden", {ksetint, zu_importer3d_objsethidden, nullptr}},
+    {"object_lod", {ksetint, zu_importer3d_objsetlod, nullptr}},
+    {"object_zlimit", {ksetint, zu_importer3d_objsetzlimit, nullptr}},
+    {"object_explode", {ksetint, zu_importer3d_objsetexplode, nullptr}},
+    {"object_twosided", {ksetint, zu_importer3d_objsettwosided, nullptr}},
+    {"object_effectchannel", {ksetint, zu_importer3d_objseteffectchannel, nullptr}},
+    {"object_smoothlight", {ksetint, zu_importer3d_objsetsmoothlight, nullptr}},
+    {"object_simplelight", {ksetint, zu_importer3d_objsetsimplelight, nullptr}},
+    {"object_sprite", {ksetint, zu_importer3d_objsetsprite, nullptr}},
+    {"object_facemap", {ksetint, zu_importer3d_objsetfacemap, nullptr}},
+    {"object_cubemap", {ksetint, zu_importer3d_objsetcubemap, nullptr}},
+    {"object_spheremap", {ksetint, zu_importer3d_objsetspheremap, nullptr}},
+    {"object_forcenormal", {ksetint, zu_importer3d_objsetforcenormal, nullptr}},
+    {"object_envlight", {ksetint, zu_importer3d_objsetenvlight, nullptr}},
+    {"object_envmap", {ksetint, zu_importer3d_objsetenvmap, nullptr}},
+    {"object_refmap", {ksetint, zu_importer3d_objsetrefmap, nullptr}},
+    {"object_absmap", {ksetint, zu_importer3d_objsetabsmap, nullptr}},
+    {"vertex", {kvertex, nullptr, nullptr}},
+    {"vertex_weight", {kvertexweight, nullptr, nullptr}},
+    {"face", {kface, nullptr, nullptr}},
+    {"face_indexed", {kfaceindexed, nullptr, nullptr}},
+    {"face_weight", {kfaceweight, nullptr, nullptr}},
+    {"face_color", {kfacecolor, nullptr, nullptr}},
+    {"face_channel", {kfacechannel, nullptr, nullptr}},
+    {"face_twosided", {ksetint, zu_importer3d_facesettwosided, nullptr}},
+    {"face_effectchannel", {ksetint, zu_importer3d_faceseteffectchannel, nullptr}},
+    {"face_smoothinggroup", {ksetint, zu_importer3d_facesetsmoothinggroup, nullptr}},
+    {"light", {klight, nullptr, nullptr}},
+    {"tlx_end", {kend, nullptr, nullptr}},
+};
+
+const tkeyword *findkeyword(const char *lowercase)
+{
+    static const std::unordered_map<std::string, tkeyword> table = [] {
+        std::unordered_map<std::string, tkeyword> t;
+        for (const tnamedkeyword &k : keywords)
+            t.emplace(k.name, k.keyword);
+        return t;
+    }();
+    auto found = table.find(lowercase);
+    return found == table.end() ? nullptr : &found->second;
+}
+
+// The arguments of one line; a missing one reads as empty text and 0.
+struct targuments {
+    const char *line;
+    tstr field;
+
+    const char *text(int n, char *into)
+    {
+        zu_wex_getfield(into, line, n);
+        return into;
+    }
+    int integer(int n) { return zu_str_dectoint(text(n, field)); }
+    float real(int n) { return zu_str_dectofloat(text(n, field)); }
+    // Angles are written as floats and taken whole; a value no int holds
+    // gives the nearest one (and not a number 0).
+    int angle(int n)
+    {
+        float v = real(n);
+        if (!(v == v)) return 0;
+        if (v >= 2147483520.0f) return INT32_MAX;
+        if (v <= -2147483648.0f) return INT32_MIN;
+        return (int)v;
+    }
+};
+
+// The path a tlx line names, resolved beside the tlx file; a path that
+// would leave its folder is refused on the console.
+bool namedpath(const char *tlxfilename, const char *path, char *resolved)
+{
+    if (zu_converter3d_resolvepath(tlxfilename, path, resolved) == 0) return true;
+    tstr line;
+    zu_str_copy(line, "Warning, path outside the scene's folder ignored: ");
+    int room = ZU_STRSIZE - 1 - zu_str_getsize(line);
+    strncat(line, path, (size_t)room);
+    printred(line);
+    return false;
+}
+
+void run(zu_timporter3d *&im, const tkeyword &k, targuments &a, const char *filename)
+{
+    tstr t0, t1, t2, t3;
+    switch (k.kind) {
+    case kstart:
+        if (im == nullptr) im = zu_importer3d_new();
+        break;
+    case kend:
+        break;
+    case kscene: {
+        tstr bare;
+        zu_str_getfilename(bare, filename);
+        zu_importer3d_scenesetname(im, bare, filename);
+        break;
+    }
+    case kusefield: zu_importer3d_usefield(im, a.integer(1)); break;
+    case ktargetfile:
+    case ktargetworld:
+        if (im == nullptr || !namedpath(filename, a.text(1, t0), t1)) break;
+        if (k.kind == ktargetfile)
+            zu_importer3d_scenesettargetfile(im, t1);
+        else
+            zu_importer3d_scenesettargetworld3dfile(im, t1);
+        break;
+    case kambient: zu_importer3d_scenesetambientlight(im, a.integer(1), a.integer(2), a.integer(3)); break;
+    case kmergescene:
+        if (im == nullptr || !namedpath(filename, a.text(1, t0), t1) || t1[0] == 0) break;
+        zu_importer3d_scenemergescene(im, zu_scn3d_load(t1));
+        break;
+    case kcameraangle:
+        zu_importer3d_sceneinsertcameraangle(im, a.real(1), a.real(2), a.real(3), a.angle(4), a.angle(5), a.angle(6));
+        break;
+    case kcameratarget:
+        zu_importer3d_sceneinsertcameratarget(im, a.real(1), a.real(2), a.real(3), a.real(4), a.real(5), a.real(6),
+                                              a.angle(7));
+        break;
+    case kcameraquatern:
+        zu_importer3d_sceneinsertcameraquatern(im, a.real(1), a.real(2), a.real(3), a.real(4), a.real(5), a.real(6),
+                                               a.real(7));
+        break;
+    case ksetint: k.set(im, a.integer(1)); break;
+    case kmaterial: zu_importer3d_materialinsert(im, a.text(1, t0)); break;
+    case kmaterialchannel:
+        zu_importer3d_materialinsertchannel(im, nullptr, a.text(1, t0), a.text(2, t1), a.integer(3), a.integer(4),
+                                            a.integer(5), a.integer(6));
+        break;
+    case kmaterialparent: zu_importer3d_materialsetparent(im, a.text(1, t0)); break;
+    case kmaterialanim:
+        if (strcmp(a.text(1, t0), "0") != 0) k.anim(im, a.integer(2), a.integer(3), a.integer(4));
+        break;
+    case kobject: zu_importer3d_objinsert(im, a.text(1, t0), a.real(2), a.real(3), a.real(4)); break;
+    case kobjectchannel:
+        a.text(2, t1);
+        zu_importer3d_objinsertchannel(im, a.text(1, t0), t1, a.integer(3), a.integer(4), a.integer(5), a.integer(6));
+        break;
+    case kobjectparent: zu_importer3d_objsetparent(im, a.text(1, t0)); break;
+    case kobjectquatern:
+        zu_importer3d_objinsertanimquatern(im, a.real(1), a.real(2), a.real(3), a.real(4), a.real(5), a.real(6),
+                                           a.real(7));
+        break;
+    case kobjectmatrix:
+        zu_importer3d_objinsertanimmatrix(im, a.real(1), a.real(2), a.real(3), a.real(4), a.real(5), a.real(6),
+                                          a.real(7), a.real(8), a.real(9), a.real(10), a.real(11), a.real(12));
+        break;
+    case kobjectangle:
+        zu_importer3d_objinsertanimangle(im, a.real(1), a.real(2), a.real(3), a.angle(4), a.angle(5), a.angle(6));
+        break;
+    case kvertex: zu_importer3d_vertexinsert(im, a.real(1), a.real(2), a.real(3)); break;
+    case kvertexweight: zu_importer3d_vertexweight(im, a.integer(1), a.text(2, t0)); break;
+    case kface:
+        // Arguments 10 to 12 are written but carry nothing the importer takes.
+        zu_importer3d_faceinsert(im, a.real(1), a.real(2), a.real(3), a.real(4), a.real(5), a.real(6), a.real(7),
+                                 a.real(8), a.real(9), a.text(13, t0));
+        break;
+    case kfaceindexed:
+        zu_importer3d_faceinsertindexed(im, a.integer(1), a.integer(2), a.integer(3), a.text(4, t0));
+        break;
+    case kfaceweight:
+        zu_importer3d_faceweight(im, a.integer(1), a.text(2, t0), a.integer(3), a.text(4, t1), a.integer(5),
+                                 a.text(6, t2));
+        break;
+    case kfacecolor:
+        zu_importer3d_facesetcolor(im, a.integer(1), a.integer(2), a.integer(3), a.integer(4), a.integer(5),
+                                   a.integer(6), a.integer(7), a.integer(8), a.integer(9));
+        break;
+    case kfacechannel:
+        a.text(12, t3);
+        zu_importer3d_faceinsertchannel(im, a.real(1), a.real(2), a.real(3), a.real(4), a.real(5), a.real(6),
+                                        a.integer(7), a.integer(8), a.integer(9), a.integer(10), a.text(11, t2), t3);
+        break;
+    case klight:
+        zu_importer3d_lightinsert(im, a.text(1, t0), a.real(2), a.real(3), a.real(4), a.real(5), a.integer(6),
+                                  a.integer(7), a.integer(8));
+        break;
+    }
+}
+
+// ---- Writer ----
+
+struct twriter {
+    std::string out;
+
+    void line(const char *text)
+    {
+        out += text;
+        out += '\n';
+    }
+    void real(float v)
+    {
+        char text[64];
+        zu_str_floattodec(text, v);
+        out += text;
+    }
+    void integer(int v)
+    {
+        char text[16];
+        zu_str_inttodec(text, v);
+        out += text;
+    }
+    // A quote inside the text is written twice, as the reader takes it.
+    void text(const char *t)
+    {
+        out += '"';
+        for (const char *p = t == nullptr ? "" : t; *p != 0; p++) {
+            if (*p == '"') out += '"';
+            out += *p;
+        }
+        out += '"';
+    }
+    void open(const char *keyword)
+    {
+        out += keyword;
+        out += '(';
+    }
+    void comma() { out += ','; }
+    void close() { out += ")\n"; }
+    void setting(const char *keyword, int v)
+    {
+        open(keyword);
+        integer(v);
+        close();
+    }
+};
+
+const char *picturename(zu_tscn3d *scene, int material)
+{
+    const char *name = zu_bitmap_getname(zu_material3d_getbitmap(zu_scn3d_getindexedmaterial3d(scene, material)));
+    return name == nullptr ? "" : name;
+}
+
+const char *const scenelines[] = {
+    "scene_usefield(0)",           "scene_welding(1)",          "scene_ngonify(2)",
+    "scene_octree(1)",             "scene_weldingsize(256)",    "scene_xyzcenter(1)",
+    "scene_ycenter(0)",            "scene_pivotcenter(0)",      "scene_texturecompression(1)",
+    "scene_lightraytracing(1)",    "scene_lightradiosity(0)",   "scene_fastradiosity(1)",
+    "scene_scale(256)",            "scene_radiosityitreration(1)", "scene_radiosityradius(4)",
+    "scene_radiosityattenuation(32)", "scene_cameraspeed(256)", "scene_quaternspeed(256)",
+    "scene_morphspeed(256)",       "scene_ambientlight(0,0,0)", "scene_releaselight(1)",
+    "scene_smoothlight(1)",        "scene_forcenormal(0)",      "scene_preserveemptyobject(0)",
+    "scene_releasefirstframe(0)",
+};
+
+const char *const materiallines[] = {
+    "material_collisionid(0x0)", "material_hidden(0)",      "material_lod(0)",
+    "material_zlimit(0)",        "material_twosided(0)",    "material_effectchannel(3)",
+    "material_smoothinggroup(1)", "material_smoothlight(0)", "material_simplelight(0)",
+    "material_sprite(0)",        "material_facemap(0)",     "material_cubemap(0)",
+    "material_spheremap(0)",     "material_forcenormal(0)", "material_envlight(0)",
+    "material_envmap(0)",        "material_refmap(0)",      "material_absmap(0)",
+    "material_mipmap(1)",        "material_filtering(1)",   "material_compression(1)",
+    "material_dynamic(0)",       "material_animblock(0,256,0,0)", "material_animscroll(0,256,0,0)",
+};
+
+void writematerial(twriter &w, zu_tscn3d *scene, int m)
+{
+    const char *name = picturename(scene, m);
+    w.open("material");
+    w.text(name);
+    w.close();
+    tstr texture;
+    zu_str_copy(texture, name);
+    if (zu_str_getsize(texture) < ZU_STRSIZE - 5) zu_str_append(texture, ".tga");
+    w.open("material_channel");
+    w.text(texture);
+    w.out += ",\"gm_texture\",255,255,255,255)\n";
+    w.line("material_parent(\"\")");
+    for (const char *l : materiallines)
+        w.line(l);
+}
+
+void writeface(twriter &w, zu_tscn3d *scene, zu_tobj3d *o, int f)
+{
+    int n = zu_obj3d_getnbpointface(o, f);
+    int nbchannel = zu_obj3d_getfacenbchannel(o, f);
+    for (int k = 0; k + 2 < n; k++) {
+        const int corner[3] = {0, k + 1, k + 2};
+        w.open("face_indexed");
+        for (int c : corner) {
+            w.integer(zu_obj3d_getpointfaceindex(o, f, c));
+            w.comma();
+        }
+        w.text(picturename(scene, zu_obj3d_getfacematerial(o, f, 0)));
+        w.close();
+        w.open("face_color");
+        for (int i = 0; i < 3; i++) {
+            int32_t level = 0, red = 0, green = 0, blue = 0;
+            zu_obj3d_getpointfacecolor(o, f, corner[i], &level, &red, &green, &blue);
+            w.integer(red);
+            w.comma();
+            w.integer(green);
+            w.comma();
+            w.integer(blue);
+            if (i < 2) w.comma();
+        }
+        w.close();
+        for (int ch = 0; ch < nbchannel; ch++) {
+            w.open("face_channel");
+            for (int c : corner) {
+                float u = 0, v = 0;
+                zu_obj3d_getpointfacecoordmap(o, f, ch, c, &u, &v);
+                w.real(u);
+                w.comma();
+                w.real(v);
+                w.comma();
+            }
+            int32_t level = 0, red = 0, green = 0, blue = 0;
+            zu_obj3d_getfacecolor(o, f, ch, &level, &red, &green, &blue);
+            for (int32_t v : {level, red, green, blue}) {
+                w.integer(v);
+                w.comma();
+            }
+            w.text(picturename(scene, zu_obj3d_getfacematerial(o, f, ch)));
+            w.comma();
+            int mode = zu_obj3d_getfacerender(o, f, ch);
+            w.text(mode >= 0 && mode < ZU_RENDER_NBMODE ? zu_render_modename[mode] : "");
+            w.close();
+        }
+        w.setting("face_twosided", (zu_obj3d_getfaceflag(o, f) & 1) != 0);
+    }
+}
+
+void writeobject(twriter &w, zu_tscn3d *scene, zu_tobj3d *o)
+{
+    w.line("");
+    float px = 0, py = 0, pz = 0;
+    zu_obj3d_getpos(o, &px, &py, &pz);
+    w.open("object");
+    w.text(zu_obj3d_getname(o));
+    for (float v : {px, py, pz}) {
+        w.comma();
+        w.real(v);
+    }
+    w.close();
+    w.line("object_parent(\"\")");
+    char hex[16];
+    zu_str_inttohex(hex, zu_obj3d_getcollisionid(o));
+    w.open("object_collisionid");
+    w.out += hex;
+    w.close();
+    w.line("object_empty(0)");
+    w.setting("object_hidden", zu_obj3d_ishided(o) != 0);
+    w.setting("object_lod", zu_obj3d_getlod(o) != 0);
+    w.setting("object_zlimit", zu_obj3d_getzlimit(o));
+    w.line("object_twosided(0)");
+    w.line("object_effectchannel(3)");
+    w.setting("object_smoothlight", zu_obj3d_getsmoothlight(o) != 0);
+    w.setting("object_simplelight", zu_obj3d_getsimplelight(o) != 0);
+    w.setting("object_sprite", zu_obj3d_issprite(o) != 0);
+    w.line("object_facemap(0)");
+    w.line("object_cubemap(0)");
+    w.line("object_spheremap(0)");
+    w.setting("object_forcenormal", zu_obj3d_getforcenormal(o) != 0);
+    w.setting("object_envlight", zu_obj3d_getenvlight(o) != 0);
+    w.setting("object_envmap", zu_obj3d_getenvmap(o) != 0);
+    w.setting("object_refmap", zu_obj3d_getrefmap(o) != 0);
+    w.setting("object_absmap", zu_obj3d_getabsmap(o) != 0);
+    for (int p = 0, n = zu_obj3d_getnbpoint(o); p < n; p++) {
+        float x = 0, y = 0, z = 0;
+        zu_obj3d_getpointsrc3d(o, p, &x, &y, &z);
+        w.open("vertex");
+        w.real(x);
+        w.comma();
+        w.real(y);
+        w.comma();
+        w.real(z);
+        w.close();
+    }
+    for (int f = 0, n = zu_obj3d_getnbface(o); f < n; f++)
+        writeface(w, scene, o, f);
+}
+
+} // namespace
+
+int zu_converter3d_savetext(const char *filename, const char *text, int n)
+{
+    int handle = zu_file_safeopen(filename);
+    int result = -1;
+    if (handle >= 0) {
+        int written = n == 0 ? 0 : zu_file_write(handle, text, n);
+        result = zu_file_safeclose(handle, written == n ? 1 : 0);
+    }
+    if (result != 0) {
+        tstr line;
+        zu_str_copy(line, "Error, file not written: ");
+        strncat(line, filename, (size_t)(ZU_STRSIZE - 1 - zu_str_getsize(line)));
+        printred(line);
+    }
+    return result;
+}
+
+int zu_converter3d_resolvepath(const char *tlxfilename, const char *path, char *resolved)
+{
+    resolved[0] = 0;
+    if (path == nullptr || path[0] == 0) return 0;
+    if (path[0] == '/' || path[0] == '\\' || strchr(path, ':') != nullptr) return -1;
+    for (const char *p = path; *p != 0;) {
+        const char *end = p;
+        while (*end != 0 && *end != '/' && *end != '\\')
+            end++;
+        if (end - p == 2 && p[0] == '.' && p[1] == '.') return -1;
+        p = *end == 0 ? end : end + 1;
+    }
+    tstr folder;
+    zu_str_getfiledirectory(folder, tlxfilename == nullptr ? "" : tlxfilename);
+    if (zu_str_getsize(folder) + zu_str_getsize(path) > ZU_STRSIZE - 1) return -1;
+    zu_str_copy(resolved, folder);
+    zu_str_append(resolved, path);
+    return 0;
+}
+
+zu_timporter3d *zu_converter3d_preimporttlx(const char *filename)
+{
+    if (filename == nullptr || zu_file_getsize(filename) <= 0) return nullptr;
+    int size = 0;
+    uint8_t *data = zu_file_readwhole(filename, &size);
+    if (data == nullptr) return nullptr;
+    zu_timporter3d *im = nullptr;
+    targuments a{};
+    tstr line, keyword;
+    a.line = line;
+    int32_t position = 0;
+    while (zu_wex_readvirtualrawline(data, size, line, &position) == 0) {
+        if (zu_wex_getfield(keyword, line, 0) < 0) continue;
+        zu_str_lcase(keyword);
+        const tkeyword *k = findkeyword(keyword);
+        if (k == nullptr) continue;
+        if (k->kind == kend) break;
+        run(im, *k, a, filename);
+    }
+    zu_mem_dealloc(data);
+    return im;
+}
+
+zu_tscn3d *zu_converter3d_importtlx(const char *filename)
+{
+    zu_timporter3d *im = zu_converter3d_preimporttlx(filename);
+    if (im == nullptr) return nullptr;
+    zu_tscn3d *scene = zu_importer3d_convert(im);
+    zu_importer3d_free(im);
+    return scene;
+}
+
+int zu_converter3d_exporttlx(zu_tscn3d *scene, const char *filename)
+{
+    if (scene == nullptr || filename == nullptr) return 0;
+    twriter w;
+    w.line("tlx_start()");
+    w.line("");
+    w.line("scene()");
+    for (const char *l : scenelines)
+        w.line(l);
+    for (int m = 0, n = zu_scn3d_getnbmaterial3d(scene); m < n; m++)
+        writematerial(w, scene, m);
+    for (int i = 0, n = zu_scn3d_getnbobj3d(scene); i < n; i++)
+        writeobject(w, scene, zu_scn3d_getindexedobj3d(scene, i));
+    w.line("");
+    w.line("tlx_end()");
+    zu_converter3d_savetext(filename, w.out.data(), (int)w.out.size());
+    return 0;
+}

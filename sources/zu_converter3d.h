@@ -1,8 +1,45 @@
 // Velkoran Zu scene exchange: tlx text and Wavefront OBJ.
+//
+// Sources: zu_converter3d.cpp (tlx reader and writer, the paths a tlx file
+// may name), zu_converter3d_obj.cpp (OBJ reader and writer),
+// zu_converter3d_script.cpp (script bindings).
+//
+// A tlx file is one importer call per line, "keyword(argument, ...)"; it
+// is read into an importer record and converted by the importer. The OBJ
+// reader keeps positions, texture coordinates, polygons (as fans of
+// triangles), groups as objects and material names; a tlx file beside it
+// ("model.obj.tlx") gives its settings and materials.
 #pragma once
 
 #include "zu_types.h"
 
 struct zu_twex;
+struct zu_tscn3d;
+struct zu_timporter3d;
 
 int zu_converter3d_ginstall(zu_twex *wexclass);
+
+// The file read into a new record, not converted; null when the file is
+// missing or empty or holds no "tlx_start".
+zu_timporter3d *zu_converter3d_preimporttlx(const char *filename);
+// Read, converted and the record freed: the scene belongs to the caller.
+zu_tscn3d *zu_converter3d_importtlx(const char *filename);
+// The scene as tlx text; a null scene touches no file. Saved whole or not
+// at all; a failed save prints a red console line.
+int zu_converter3d_exporttlx(zu_tscn3d *scene, const char *filename);
+
+// The OBJ file read into a new record (with its sidecar tlx settings when
+// there is one), not converted; null when the file is missing or empty.
+zu_timporter3d *zu_converter3d_preimportobj(const char *filename);
+zu_tscn3d *zu_converter3d_importobj(const char *filename);
+int zu_converter3d_exportobj(zu_tscn3d *scene, const char *filename);
+
+// A file a tlx file names (target scene or world, merged scene): the path
+// relative to the folder of the tlx file, written into resolved. 0 when
+// the path is accepted; -1 (resolved empty) for an absolute path, a drive,
+// or a ".." step, which would reach outside that folder.
+int zu_converter3d_resolvepath(const char *tlxfilename, const char *path, char *resolved);
+
+// The writers' save: the whole text through a safe save, 0 when it is in
+// place; -1 leaves the old file and prints a red console line.
+int zu_converter3d_savetext(const char *filename, const char *text, int size);

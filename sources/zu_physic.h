@@ -1,6 +1,8 @@
-// Velkoran Zu physics: the per-actor physic record and its frame. For now
-// the module's state and what a level's life cycle and frame call; the
-// record's own operations and its frame come later.
+// Velkoran Zu physics: the per-actor physic record and its frame. A record
+// attached to an actor makes it fall under gravity onto the floor its 2D
+// collision test finds, push and be pushed by the actors that have an
+// enabled automat or physic, and glide with a horizontal velocity that
+// decays once per millisecond.
 #pragma once
 
 #include "zu_types.h"
@@ -26,9 +28,9 @@ struct zu_tphysic {
     float inertiatarget[2];
     float inertia[2];
     float gravity;
-    float fallspeed;
+    float fallspeed; // upward speed at the start of a fall
     float fallstart;
-    float lastfallheight;
+    float lastfallheight; // fall start minus the floor where the last fall ended
     int32_t falltime;
 };
 
@@ -42,8 +44,22 @@ extern tglobalphysic ptr_tglobalphysic;
 int zu_physic_ginstall(zu_twex *wexclass);
 // Stores the base whose actors the frame pushes against.
 int zu_physic_install(zu_tbase *base);
+// Forgets the base.
 int zu_physic_uninstall(void);
-// Clears the actor's physic pointer, then frees the record; nothing for null.
+// An enabled, walking record with the default radii, height and gravity.
+zu_tphysic *zu_physic_new(void);
+// Releases the script owner, clears the actor's physic pointer, then frees
+// the record; nothing for null.
 int zu_physic_free(zu_tphysic *physic);
-// One frame of the record; nothing yet.
+zu_tactor *zu_physic_getactor(zu_tphysic *physic);
+// Moves the record from its previous actor (whose pointer is cleared) to
+// this one (null detaches it).
+zu_tphysic *zu_physic_setactor(zu_tphysic *physic, zu_tactor *actor);
+int zu_physic_gettype(zu_tphysic *physic);
+int zu_physic_settype(zu_tphysic *physic, int type);
+float zu_physic_getgravity(zu_tphysic *physic);
+int zu_physic_setgravity(zu_tphysic *physic, float gravity);
+void *zu_physic_getparentclass(zu_tphysic *physic);
+int zu_physic_setparentclass(zu_tphysic *physic, void *parentclass, zu_tdeleteparentclass deleteparentclass);
+// One frame of the record for the timer's frame time.
 int zu_physic_manage(zu_tphysic *physic);

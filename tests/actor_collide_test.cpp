@@ -352,8 +352,7 @@ TEST_F(ActorCollideTest, EventSegmentsAgainstTheSkin)
         {"beside the cylinder", {-30, 30, 0}, {0, 30, 0}, 10, 0},
     };
     for (const tcase &t : cases) {
-        EXPECT_EQ(zu_actor_testevent(base, a, t.p0[0], t.p0[1], t.p0[2], t.p1[0], t.p1[1], t.p1[2], 64, t.mask),
-                  t.hit)
+        EXPECT_EQ(zu_actor_testevent(base, a, t.p0[0], t.p0[1], t.p0[2], t.p1[0], t.p1[1], t.p1[2], 64, t.mask), t.hit)
             << t.name;
         EXPECT_EQ(zu_obj3d_ishided(arm), 1) << t.name;
         EXPECT_EQ(zu_obj3d_ishided(zu_scn3d_getnamedobj3d(scene, "torso")), 0) << t.name;
@@ -411,8 +410,7 @@ TEST_F(ActorCollideTest, SightBetweenActors)
         b->pos[0] = t.bx, b->pos[1] = t.by, b->pos[2] = t.bz;
         int toward = (zu_eng3d_getargument(t.bx, t.bz) + 2048) & 8191;
         a->ang[1] = (toward + t.heading) & 8191;
-        EXPECT_EQ(zu_actor_checkactorvisible(a, b, t.nearest, 300, 512, -10, -10, 0, WALL, t.flags), t.seen)
-            << t.name;
+        EXPECT_EQ(zu_actor_checkactorvisible(a, b, t.nearest, 300, 512, -10, -10, 0, WALL, t.flags), t.seen) << t.name;
     }
     EXPECT_EQ(zu_actor_checkactorvisible(a, a, 100, 300, 512, 0, 0, 0, WALL, 3), 0);
     EXPECT_EQ(zu_actor_checkactorvisible(nullptr, b, 100, 300, 512, 0, 0, 0, WALL, 3), 0);
@@ -479,9 +477,8 @@ TEST_F(ActorCollideTest, ScriptForms)
         zu_wex_free(c);
         return (int32_t)zu_testregistervalue(0);
     };
-    EXPECT_EQ(run("zu_actor_testcol2d",
-                  {zu_testpointer(a), zu_testint(ACTORS | WALL), zu_testfloat(-80), zu_testfloat(10),
-                   zu_testfloat(40)}),
+    EXPECT_EQ(run("zu_actor_testcol2d", {zu_testpointer(a), zu_testint(ACTORS | WALL), zu_testfloat(-80),
+                                         zu_testfloat(10), zu_testfloat(40)}),
               1);
     EXPECT_NEAR(a->pos[2], -10, 1e-3);
     run("zu_actor_getcolpos",

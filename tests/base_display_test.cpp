@@ -324,6 +324,80 @@ TEST_F(BaseDisplayTest, EveryLightTypeDrawsTheActorAndMultipliedAmbientDarkensIt
     }
 }
 
+TEST_F(BaseDisplayTest, PointLightsAddTheirColourToTheActorsCorners)
+{
+    // The actor stands at (0, 0, -20); its quad's corners at x = -10 and
+    // 10, y = -20 (top) and 0 (bottom), all at z = -20, grey 100, lit by
+    // distance alone. Type 4 lights each corner by its own distance, type 3
+    // every corner alike by the distance from the actor's position; both
+    // work in camera space, so a light given there in level space would
+    // miss. Colour (200, 120, 60) unless ambient.
+    struct tcase {
+        const char *what;
+        int type;
+        float x, y, z, radius;
+        int flags;
+        int top[3], bottom[3]; // expected additions
+    } cases[] = {
+        {"omni in front", 4, 0, -10, 20, 100, 0, {115, 69, 34}, {115, 69, 34}},
+        {"parallel in front", 3, 0, -10, 20, 100, 0, {117, 70, 35}, {117, 70, 35}},
+        {"omni near the top", 4, 0, -30, -15, 26, 0, {84, 50, 25}, {0, 0, 0}},
+        {"parallel near the top, the feet out of reach", 3, 0, -30, -15, 26, 0, {0, 0, 0}, {0, 0, 0}},
+        {"omni ambient", 4, 0, -10, 20, 100, ZU_LIGHT_AMBIENT, {40, 30, 20}, {40, 30, 20}},
+        {"parallel ambient", 3, 0, -10, 20, 100, ZU_LIGHT_AMBIENT, {40, 30, 20}, {40, 30, 20}},
+        {"omni not for actors", 4, 0, -10, 20, 100, -1, {0, 0, 0}, {0, 0, 0}},
+    };
+    for (const tcase &c : cases) {
+        SCOPED_TRACE(c.what);
+        settle(false);
+        zu_base_free(base);
+        base = zu_base_new();
+        world = zu_testrooms::build(zu_testrooms::row(1));
+        zu_base_insertworld3d(base, world);
+        zu_base_setcamerapos(base, 0, 0, 80);
+        zu_base_setdistancelod1(base, 1000);
+        zu_base_setdistancelod2(base, 2000);
+        zu_tmodel *m = zu_base_getindexedmodel(base, model(1, 0));
+        zu_tactor *a = actor(0, 0, 0, -20);
+        zu_tobj3d *o = zu_scn3d_getindexedobj3d(zu_skin_getscn3d(m->skin.get(), 0), 0);
+        o->flags &= ~(uint32_t)ZU_OBJ3D_NORMALMASK;
+        for (int k = 0; k < 3; k++)
+            o->face[0].color[0][k + 1] = 255;
+        for (int i = 0; i < o->nbpointface; i++)
+            for (int k = 1; k < 4; k++)
+                o->pointface[i].color[k] = o->pointface[i].dynamiccolor[k] = 100;
+        settle(true);
+        a->colcylinder[0] = 20, a->colcylinder[1] = 10;
+        auto corners = [&] {
+            std::vector<tvertexseen> seen;
+            for (const tpolygonseen &p : draw())
+                if (p.mode == ZU_RENDER_GOUR) seen.insert(seen.end(), p.vertices.begin(), p.vertices.end());
+            return seen;
+        };
+        std::vector<tvertexseen> unlit = corners();
+        m->dynamiclighttype = c.type;
+        colour rgb = (c.flags & ZU_LIGHT_AMBIENT) ? colour{40, 30, 20} : colour{200, 120, 60};
+        light(c.x, c.y, c.z, c.radius, rgb, c.flags == -1 ? ZU_LIGHT_WORLD : ZU_LIGHT_ACTOR | c.flags);
+        std::vector<tvertexseen> lit = corners();
+        // Lit on transformed points, the quad comes as two triangles: each
+        // of their corners beside the same corner unlit.
+        ASSERT_GE(lit.size(), 4u);
+        for (const tvertexseen &v : lit) {
+            SCOPED_TRACE(testing::Message() << v.x << ", " << v.y);
+            auto same = std::find_if(unlit.begin(), unlit.end(), [&](const tvertexseen &u) {
+                return std::fabs(u.x - v.x) < 0.01f && std::fabs(u.y - v.y) < 0.01f;
+            });
+            ASSERT_NE(same, unlit.end());
+            // The screen's y grows downward: the top corners have the
+            // smaller y.
+            const int *add = v.y < 230.0f ? c.top : c.bottom;
+            EXPECT_NEAR(v.red / same->red * 100.0f, 100.0f + (float)add[0], 0.5f);
+            EXPECT_NEAR(v.green / same->green * 100.0f, 100.0f + (float)add[1], 0.5f);
+            EXPECT_NEAR(v.blue / same->blue * 100.0f, 100.0f + (float)add[2], 0.5f);
+        }
+    }
+}
+
 TEST_F(BaseDisplayTest, ProjectilesAreDrawnLikeActorsUnlessScriptDrawn)
 {
     int m = model(), custom = model();
@@ -489,6 +563,193 @@ TEST_F(BaseDisplaySoftTest, FrameOfASmallLevelShowsTheActorAndTheRoom)
     draw();
     EXPECT_GT(count(rgb(levelcolour[0])), 100);
     EXPECT_GT(count(rgb({250, 40, 40})), 100);
+}
+
+// A room of side 200 about the origin with a grey floor 40 below the
+// camera's eye; an actor stands on it 100 ahead. A light high behind the
+// actor throws its shadow forward over the floor, towards the camera.
+class BaseDisplayShadowTest : public BaseDisplaySoftTest {
+  protected:
+    static constexpr float floory = 40.0f;
+    static constexpr colour grey = {128, 128, 128};
+    void SetUp() override
+    {
+        BaseDisplaySoftTest::SetUp();
+        zu_base_free(base);
+        base = zu_base_new();
+        world = zu_world3d_new("shadow");
+        zu_tscn3d *scene = zu_scn3d_new();
+        zu_scn3d_setname(scene, zu_testrooms::roomname(0).c_str());
+        zu_testrooms::volume(scene, zu_testrooms::roomname(0), 0, 0, 0, 100);
+        // The floor: two-sided, flat grey, from the far wall to just short
+        // of the camera.
+        zu_scn3d_insertobj3d(scene, "floor", 0, floory, 0);
+        zu_tobj3d *o = zu_scn3d_getindexedobj3d(scene, 1);
+        const float corner[4][2] = {{-100, -100}, {100, -100}, {100, 60}, {-100, 60}};
+        for (const auto &c : corner)
+            zu_obj3d_insertpoint(o, c[0], 0, c[1]);
+        zu_obj3d_insertface(o, 0, 1, 2);
+        zu_array_insertp32(o->nbpointface, o->pointface, o->nbpointface)->point = 3;
+        tobj3dface &f = o->face[0];
+        f.nbpoint = 4;
+        f.flags = zu_obj3dface_flagtwosided;
+        f.rendermode[0] = ZU_RENDER_FLAT;
+        f.color[0][0] = 255;
+        for (int k = 0; k < 3; k++)
+            f.color[0][k + 1] = grey[(size_t)k];
+        for (int c = 0; c < 4; c++) {
+            tobj3dpointface &pf = o->pointface[f.firstpoint + c];
+            pf.color[0] = 255;
+            for (int k = 0; k < 3; k++)
+                pf.color[k + 1] = pf.dynamiccolor[k + 1] = grey[(size_t)k];
+        }
+        zu_obj3d_makesphere(o);
+        // A yellow post standing on the floor to the right, facing -x.
+        zu_testrooms::quad(scene, "post", 30, floory - 20, -40, 20, 0, ZU_RENDER_FLAT, {250, 250, 40});
+        for (int i = 0; i < zu_scn3d_getnbobj3d(scene); i++)
+            zu_obj3d_makepointer(zu_scn3d_getindexedobj3d(scene, i), scene);
+        zu_scn3d_linkobj3d(scene, 1, 0);
+        zu_scn3d_linkobj3d(scene, 2, 0);
+        zu_scn3d_check(scene);
+        zu_world3d_insertsector(world, scene);
+        zu_world3d_insertoctree(world);
+        zu_base_insertworld3d(base, world);
+        zu_base_setcamerapos(base, 0, 0, 80);
+        zu_base_setdistancelod1(base, 1000);
+        zu_base_setdistancelod2(base, 2000);
+        zu_base_setglobalshadowplanecolor(base, 255, 0, 0, 0);
+        zu_base_setglobalshadowplanerender(base, ZU_RENDER_FLAT);
+        zu_base_setglobalshadowprecision(base, 3.0f);
+        zu_base_setglobalshadowdistance(base, 1024.0f);
+    }
+    // Pixels of one colour in the lower half of the screen, where the floor
+    // lies between the actor and the camera.
+    int below(uint16_t c)
+    {
+        int n = 0;
+        for (int i = 240 * 320; i < 320 * 480; i++)
+            n += ptr_teng3d.screenbuffer[i] == c;
+        return n;
+    }
+    // A frame on a white screen, the depth buffer cleared as the flush of
+    // the frame before would.
+    void frame()
+    {
+        for (int i = 0; i < 320 * 480; i++)
+            ptr_teng3d.screenbuffer[i] = 0xFFFF;
+        zu_render_zbufferreset();
+        draw();
+    }
+};
+
+TEST_F(BaseDisplayShadowTest, LitActorCastsItsShadowOnTheFloor)
+{
+    // The level's plane colour is black; a plane entry of the actor's
+    // sector gives a red shadow on its own plane, the floor. A model with a
+    // mirrored cylinder stands centred on its position: its feet, and the
+    // plane, lie one cylinder height below it.
+    struct tcase {
+        const char *what;
+        bool mirrored, planeentry;
+        colour shadow;
+    } cases[] = {
+        {"standing on its position", false, false, {0, 0, 0}},
+        {"centred on its position", true, false, {0, 0, 0}},
+        {"on its sector's plane entry", true, true, {255, 0, 0}},
+    };
+    for (const tcase &c : cases) {
+        SCOPED_TRACE(c.what);
+        settle(false);
+        zu_base_freeshadow(base);
+        while (zu_base_getnbactor(base) > 0)
+            zu_base_deleteactor(base, 0);
+        zu_tmodel *m = zu_base_getindexedmodel(base, zu_base_getnbmodel(base) > 0 ? 0 : model());
+        m->flags = c.mirrored ? 1 : 0;
+        m->colheight = 30;
+        zu_tactor *a = actor(0, 0, floory - (c.mirrored ? m->colheight : 0.0f), -20);
+        if (c.planeentry) {
+            zu_base_insertshadow(base, zu_testrooms::roomname(0).c_str(), "");
+            tshadow &e = base->shadow.get()[0];
+            zu_p32set(e.scene, zu_world3d_getindexedsector(world, 0)->scene.get());
+            e.sectorindex = 0, e.objectindex = -1;
+            e.pos[0] = 0, e.pos[1] = floory, e.pos[2] = 0;
+            e.color[0] = 255, e.color[1] = 255, e.color[2] = e.color[3] = 0;
+            e.render = ZU_RENDER_FLAT;
+            e.precision = 3.0f;
+        }
+        settle(true);
+        // Turned half round, the quad shows the light its front: the shadow
+        // of a face's back would be wound the other way and culled.
+        a->ang[1] = 4096;
+        // As the level's install leaves them: skin scenes turn with their
+        // actor.
+        zu_skin_getscn3d(zu_actor_getskin(a), 0)->flag |= ZU_SCN3D_PLACEMENT;
+        base->flags |= ZU_BASE_FLAGRENDERSHADOW;
+        a->flags |= ZU_ACTOR_SHADOW;
+        // The same light, first without shadows, then casting them.
+        const colour white = {255, 255, 255};
+        light(0, floory - 100, -80, 400, white, ZU_LIGHT_ACTOR);
+        frame();
+        EXPECT_GT(count(rgb(levelcolour[0])), 100);
+        int floor = below(rgb(grey)), before = below(rgb(c.shadow));
+        EXPECT_GT(floor, 1000);
+        light(0, floory - 100, -80, 400, white, ZU_LIGHT_ACTOR | ZU_LIGHT_SHADOW);
+        frame();
+        int after = below(rgb(c.shadow));
+        // The shadow covers floor that showed before, in front of the actor
+        // (and the foot of the actor, which stands on its far edge).
+        EXPECT_EQ(before, 0);
+        EXPECT_GT(after, 200);
+        EXPECT_GT(floor - below(rgb(grey)), 200);
+        EXPECT_LE(floor - below(rgb(grey)), after);
+    }
+}
+
+TEST_F(BaseDisplayShadowTest, PostCastsItsShadowOnItsEntryPlane)
+{
+    // A caster entry names the post; the light stands to its left and above
+    // it, so the shadow falls to the right of the post on the floor.
+    struct tcase {
+        const char *what;
+        float lod1, lod2;
+        bool drawn;
+    } cases[] = {
+        {"near", 512, 1024, true},
+        {"beyond its first distance", 50, 1024, false},
+        {"beyond its second distance", 512, 50, false},
+    };
+    for (const tcase &c : cases) {
+        SCOPED_TRACE(c.what);
+        settle(false);
+        zu_base_freeshadow(base);
+        zu_base_insertshadow(base, zu_testrooms::roomname(0).c_str(), "post");
+        tshadow &e = base->shadow.get()[0];
+        zu_tscn3d *scene = zu_world3d_getindexedsector(world, 0)->scene.get();
+        zu_p32set(e.scene, scene);
+        e.sectorindex = 0;
+        e.objectindex = zu_testrooms::objectindex(scene, "post");
+        e.pos[0] = 0, e.pos[1] = floory, e.pos[2] = 0;
+        e.color[0] = 255, e.color[1] = e.color[2] = e.color[3] = 0;
+        e.render = ZU_RENDER_FLAT;
+        e.precision = 3.0f;
+        e.distancelod1 = c.lod1, e.distancelod2 = c.lod2;
+        settle(true);
+        base->flags |= ZU_BASE_FLAGRENDERSHADOW;
+        const colour white = {255, 255, 255};
+        light(-60, floory - 100, -40, 400, white, ZU_LIGHT_WORLD);
+        frame();
+        int floor = below(rgb(grey));
+        EXPECT_GT(count(rgb({250, 250, 40})), 100);
+        EXPECT_EQ(below(0), 0);
+        light(-60, floory - 100, -40, 400, white, ZU_LIGHT_WORLD | ZU_LIGHT_SHADOW);
+        frame();
+        if (c.drawn) {
+            EXPECT_GT(below(0), 200);
+            EXPECT_GT(floor - below(rgb(grey)), 200);
+        } else {
+            EXPECT_EQ(below(0), 0);
+        }
+    }
 }
 
 // A level installed from its program and run frame after frame: the base

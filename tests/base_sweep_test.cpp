@@ -98,7 +98,7 @@ TEST_F(BaseSweepTest, CylinderHitStopsAtTheSumOfTheRadii)
 {
     struct tcase {
         const char *name;
-        int flags;       // of the model
+        int flags; // of the model
         float s[3], e[3];
         int hit;
     };
@@ -178,8 +178,14 @@ TEST_F(BaseSweepTest, ModelAndQueryFlagsChooseCylinderOrSkin)
         int model, flag, type; // type 0: no hit
     };
     const tcase cases[] = {
-        {CYLINDER | SKIN, 2, 3}, {CYLINDER | SKIN, 4, 4}, {CYLINDER | SKIN, 6, 3}, {CYLINDER | SKIN, 1, 0},
-        {CYLINDER, 4, 0},        {CYLINDER, 6, 3},        {SKIN, 2, 0},            {SKIN, 6, 4},
+        {CYLINDER | SKIN, 2, 3},
+        {CYLINDER | SKIN, 4, 4},
+        {CYLINDER | SKIN, 6, 3},
+        {CYLINDER | SKIN, 1, 0},
+        {CYLINDER, 4, 0},
+        {CYLINDER, 6, 3},
+        {SKIN, 2, 0},
+        {SKIN, 6, 4},
         {0, 6, 0},
     };
     // The skin is a box of half size 10 standing on the feet; the movement
@@ -219,8 +225,7 @@ TEST_F(BaseSweepTest, SkinObjectsKeepTheirShownState)
     zu_tactor *a = actor(base, "body", SKIN, 0, 0, -50, 40, 10);
     // Near to far along the movement: a shown box of another id, then a
     // hidden box of the query's id, then a shown one of the query's id.
-    skin(base, a,
-         {{"other", 0, -10, 6, 3, 8}, {"hidden", 0, -10, -2, 3, ACTORS}, {"shown", 0, -10, -8, 1, ACTORS}});
+    skin(base, a, {{"other", 0, -10, 6, 3, 8}, {"hidden", 0, -10, -2, 3, ACTORS}, {"shown", 0, -10, -8, 1, ACTORS}});
     zu_tscn3d *scene = zu_skin_getscn3d(a->model->skin.get(), 0);
     zu_tobj3d *other = zu_scn3d_getnamedobj3d(scene, "other");
     zu_tobj3d *hidden = zu_scn3d_getnamedobj3d(scene, "hidden");
@@ -334,7 +339,9 @@ TEST_F(BaseSweepTest, OctreeSweepEqualsEveryTriangle)
     };
     auto sub = [](tvec a, tvec b) { return tvec{a.x - b.x, a.y - b.y, a.z - b.z}; };
     auto dot = [](tvec a, tvec b) { return a.x * b.x + a.y * b.y + a.z * b.z; };
-    auto cross = [](tvec a, tvec b) { return tvec{a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; };
+    auto cross = [](tvec a, tvec b) {
+        return tvec{a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+    };
     auto unit = [&](tvec a) {
         float l = std::sqrt(dot(a, a));
         return l == 0 ? a : tvec{a.x / l, a.y / l, a.z / l};

@@ -2,7 +2,7 @@
 // through the level harness: what it holds, a hundred frames headless,
 // the same frames from the same seed and input, a key that changes the
 // frames from the one after it on, and the game's main function steered by
-// keys.
+// keys, also as the keyboard sends them to a window on the real clock.
 #include "zu_testharness.h"
 
 #include "zu_actor.h"
@@ -13,6 +13,8 @@
 #include "zu_skin.h"
 #include "zu_world3d.h"
 #include "zu_xarray.h"
+
+#include <chrono>
 
 namespace {
 
@@ -245,6 +247,70 @@ TEST(LevelGameMain, KeysMoveTheHeroAndTheQuitValueEndsTheGame)
         EXPECT_NE(g.output.find(c.quit), std::string::npos) << g.output;
         EXPECT_NE(g.output.find(c.herox), std::string::npos) << g.output;
     }
+}
+
+// In a window on the real clock, the left arrow comes as a keyboard sends
+// it: a press, repeats every 30 ms while held, and the release once the hero
+// has walked; then escape. The keyboard's events go through the event queue
+// the game pumps, and the game ends at its quit value with status 0.
+namespace realkeys {
+using clock = std::chrono::steady_clock;
+int stage = 0;
+clock::time_point last;
+float herox = 0.0f;
+void turn(int)
+{
+    zu_tbase *base = zu_base_getinstalledbase();
+    zu_tactor *hero = base != nullptr ? zu_base_getnamedactor(base, "hero") : nullptr;
+    if (hero == nullptr) return;
+    float y, z;
+    zu_actor_getpos(hero, &herox, &y, &z);
+    clock::time_point now = clock::now();
+    if (stage == 0) {
+        zu_platform_testkeyboard(KEYLEFT, 1, 0);
+        last = now;
+        stage = 1;
+    } else if (stage == 1 && herox > 20.0f) {
+        zu_platform_testkeyboard(KEYLEFT, 0, 0);
+        zu_platform_testkeyboard(KEYESCAPE, 1, 0);
+        stage = 2;
+    } else if (stage == 1 && now - last >= std::chrono::milliseconds(30)) {
+        zu_platform_testkeyboard(KEYLEFT, 1, 1);
+        last = now;
+    }
+}
+} // namespace realkeys
+
+TEST(LevelGameMain, KeyboardInAWindowWalksTheHeroAndEscapeEndsTheGame)
+{
+    std::string folder = zu_test_tempfile("");
+    std::filesystem::create_directories(folder);
+    std::filesystem::copy_file(ZU_TEST_BUILD_DIR "/velkoranzu_iphone.dsk",
+                               std::filesystem::path(folder) / "velkoranzu_iphone.dsk");
+    std::filesystem::path previous = std::filesystem::current_path();
+    std::filesystem::current_path(folder);
+    memset(&ptr_tjoystick, 0, sizeof ptr_tjoystick);
+    memset(&ptr_tkeyboard, 0, sizeof ptr_tkeyboard);
+    realkeys::stage = 0;
+    zu_platform_testturnhook(realkeys::turn);
+    char name[] = "brimfold";
+    char *argv[] = {name, nullptr};
+    testing::internal::CaptureStdout();
+    zu_platform_testsurface(1);
+    int status = game_main(1, argv);
+    std::string output = testing::internal::GetCapturedStdout();
+    zu_platform_testturnhook(nullptr);
+    std::filesystem::current_path(previous);
+    std::filesystem::remove_all(folder);
+    EXPECT_EQ(status, 0) << output;
+    EXPECT_EQ(realkeys::stage, 2) << output;
+    EXPECT_NE(output.find("quit value:2"), std::string::npos) << output;
+    // The demo prints where the hero stopped: as far as it walked, or a
+    // step further.
+    size_t at = output.find("hero x:");
+    ASSERT_NE(at, std::string::npos) << output;
+    EXPECT_GT(std::stof(output.substr(at + 7)), 20.0f) << output;
+    EXPECT_GE(std::stof(output.substr(at + 7)), realkeys::herox - 0.01f) << output;
 }
 
 } // namespace

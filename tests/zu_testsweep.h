@@ -75,8 +75,7 @@ inline zu_tobj3d *settle(zu_tworld3d *world, int s, int collisionid)
 }
 
 // A two-sided wall across the z axis at depth z, 100 wide and high.
-inline void wall(zu_tworld3d *world, int s, const char *name, float x, float y, float z, float half = 50,
-                 int axis = 2)
+inline void wall(zu_tworld3d *world, int s, const char *name, float x, float y, float z, float half = 50, int axis = 2)
 {
     zu_tscn3d *scene = zu_world3d_getindexedsector(world, s)->scene.get();
     zu_testrooms::quad(scene, name, x, y, z, half, axis, ZU_RENDER_FLAT, {9, 9, 9});
@@ -134,8 +133,8 @@ inline tsweep cylinder(zu_tbase *base, int id, const float s[3], const float e[3
     for (int i = 0; i < 3; i++)
         r.end[i] = e[i];
     r.normal[0] = r.normal[1] = r.normal[2] = 99.0f;
-    r.hit = zu_base_testcol3dcylinder(base, id, s[0], s[1], s[2], radius, &r.end[0], &r.end[1], &r.end[2],
-                                      &r.normal[0], &r.normal[1], &r.normal[2], flag);
+    r.hit = zu_base_testcol3dcylinder(base, id, s[0], s[1], s[2], radius, &r.end[0], &r.end[1], &r.end[2], &r.normal[0],
+                                      &r.normal[1], &r.normal[2], flag);
     return r;
 }
 

@@ -1,0 +1,354 @@
+// Velkoran Zu scene exchange: the Wavefront OBJ reader and writer.
+//
+// The reader splits lines at blanks itself: OBJ names may hold commas,
+// quotes and semicolons, which mean nothing there, and a polygon line may
+// be longer than any fixed line buffer. Every polygon becomes a fan of
+// triangles on its first corner.
+#include "zu_converter3d.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "zu_file.h"
+#include "zu_importer3d.h"
+#include "zu_material3d.h"
+#include "zu_bitmap.h"
+#include "zu_mem.h"
+#include "zu_obj3d.h"
+#include "zu_scn3d.h"
+#include "zu_str.h"
+#include "zu_velkoran.h"
+
+namespace {
+
+// ---- Reader ----
+
+struct tobjface {
+    int position[3]; // -1 while the list was empty at the face's line
+    int texture[3];
+    int material;
+};
+
+struct tobjgroup {
+    std::string name;
+    std::vector<tobjface> face;
+};
+
+struct tobjwork {
+    std::vector<float> position; // x, y, z
+    std::vector<float> texture;  // u, v
+    std::vector<std::string> material{"genericmaterial"};
+    std::vector<tobjgroup> group{{"generic", {}}};
+    std::vector<int> cornerposition, cornertexture; // of the line being read
+};
+
+// A blank: NUL is not one, so a UTF-16 file reads as unknown words.
+inline bool isblank(uint8_t c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
+
+struct ttoken {
+    const char *text;
+    int size;
+};
+
+// The words of one line, up to a word starting with "#".
+struct tline {
+    const char *p;
+    const char *end;
+
+    bool next(ttoken &t)
+    {
+        while (p < end && isblank((uint8_t)*p))
+            p++;
+        if (p >= end || *p == '#') return false;
+        t.text = p;
+        while (p < end && !isblank((uint8_t)*p))
+            p++;
+        t.size = (int)(p - t.text);
+        return true;
+    }
+};
+
+bool iskeyword(const ttoken &t, const char *keyword)
+{
+    int n = (int)strlen(keyword);
+    if (t.size != n) return false;
+    for (int i = 0; i < n; i++)
+        if ((t.text[i] | 0x20) != keyword[i]) return false;
+    return true;
+}
+
+// A word as a C string for the number readers; numbers are short.
+struct tnumber {
+    char text[64];
+    explicit tnumber(const char *p, int n)
+    {
+        if (n > 63) n = 63;
+        memcpy(text, p, (size_t)n);
+        text[n] = 0;
+    }
+};
+
+float readfloat(tline &l)
+{
+    ttoken t{};
+    if (!l.next(t)) return 0.0f;
+    return zu_str_dectofloat(tnumber(t.text, t.size).text);
+}
+
+// An OBJ index made 0-based against the list's length at its line: from
+// 1 up, or from the end when negative; then kept inside the list. -1 for
+// an empty list.
+int objindex(int n, int count)
+{
+    if (count <= 0) return -1;
+    int i = n > 0 ? n - 1 : n < 0 ? (n < -count ? -1 : count + n) : 0;
+    return i < 0 ? 0 : i >= count ? count - 1 : i;
+}
+
+// A name word, at most a text's length.
+std::string nameof(const ttoken &t) { return std::string(t.text, (size_t)(t.size > ZU_STRSIZE - 1 ? ZU_STRSIZE - 1 : t.size)); }
+
+void readface(tobjwork &w, tline &l)
+{
+    w.cornerposition.clear();
+    w.cornertexture.clear();
+    int nbposition = (int)(w.position.size() / 3), nbtexture = (int)(w.texture.size() / 2);
+    ttoken t{};
+    while (l.next(t)) {
+        // v, v/t, v//n or v/t/n: the normal is not read.
+        int slash = 0;
+        while (slash < t.size && t.text[slash] != '/')
+            slash++;
+        int p = zu_str_dectoint(tnumber(t.text, slash).text);
+        int tex = 0;
+        if (slash < t.size) {
+            int from = slash + 1, to = from;
+            while (to < t.size && t.text[to] != '/')
+                to++;
+            tex = zu_str_dectoint(tnumber(t.text + from, to - from).text);
+        }
+        w.cornerposition.push_back(objindex(p, nbposition));
+        w.cornertexture.push_back(tex == 0 ? (nbtexture > 0 ? 0 : -1) : objindex(tex, nbtexture));
+    }
+    int n = (int)w.cornerposition.size();
+    std::vector<tobjface> &faces = w.group.back().face;
+    for (int k = 0; k + 2 < n; k++) {
+        const int corner[3] = {0, k + 1, k + 2};
+        tobjface f{};
+        for (int c = 0; c < 3; c++) {
+            f.position[c] = w.cornerposition[(size_t)corner[c]];
+            f.texture[c] = w.cornertexture[(size_t)corner[c]];
+        }
+        f.material = (int)w.material.size() - 1;
+        faces.push_back(f);
+    }
+}
+
+void readline(tobjwork &w, tline &l)
+{
+    ttoken k{};
+    if (!l.next(k)) return;
+    if (iskeyword(k, "v")) {
+        for (int i = 0; i < 3; i++)
+            w.position.push_back(readfloat(l));
+    } else if (iskeyword(k, "vt")) {
+        for (int i = 0; i < 2; i++)
+            w.texture.push_back(readfloat(l));
+    } else if (iskeyword(k, "f")) {
+        readface(w, l);
+    } else if (iskeyword(k, "g")) {
+        ttoken name{};
+        w.group.push_back({l.next(name) ? nameof(name) : std::string(), {}});
+    } else if (iskeyword(k, "usemtl")) {
+        ttoken name{};
+        w.material.push_back(l.next(name) ? nameof(name) : std::string());
+    }
+}
+
+void readall(tobjwork &w, const char *data, int size)
+{
+    const char *end = data + size;
+    for (const char *p = data; p < end;) {
+        const char *stop = static_cast<const char *>(memchr(p, '\n', (size_t)(end - p)));
+        if (stop == nullptr) stop = end;
+        tline l{p, stop};
+        readline(w, l);
+        p = stop + 1;
+    }
+}
+
+zu_timporter3d *makerecord(tobjwork &w, const char *filename)
+{
+    tstr sidecar;
+    zu_str_copy(sidecar, filename);
+    zu_timporter3d *im = nullptr;
+    if (zu_str_getsize(sidecar) < ZU_STRSIZE - 5) {
+        zu_str_append(sidecar, ".tlx");
+        im = zu_converter3d_preimporttlx(sidecar);
+    }
+    if (im == nullptr) {
+        im = zu_importer3d_new();
+        tstr bare;
+        zu_str_getfilename(bare, filename);
+        zu_importer3d_scenesetname(im, bare, filename);
+        for (const std::string &m : w.material)
+            zu_importer3d_materialinsert(im, m.c_str());
+    }
+    for (const tobjgroup &g : w.group) {
+        if (g.face.empty()) continue;
+        zu_importer3d_objinsert(im, g.name.c_str(), 0, 0, 0);
+        for (const tobjface &f : g.face) {
+            float x[3] = {0, 0, 0}, y[3] = {0, 0, 0}, z[3] = {0, 0, 0}, u[3] = {0, 0, 0}, v[3] = {0, 0, 0};
+            for (int c = 0; c < 3; c++) {
+                if (f.position[c] >= 0) {
+                    const float *p = &w.position[(size_t)f.position[c] * 3];
+                    x[c] = p[0];
+                    y[c] = -p[2];
+                    z[c] = p[1];
+                }
+                if (f.texture[c] >= 0) {
+                    const float *t = &w.texture[(size_t)f.texture[c] * 2];
+                    u[c] = t[0];
+                    v[c] = t[1];
+                }
+            }
+            zu_importer3d_faceinsert(im, x[0], y[0], z[0], x[1], y[1], z[1], x[2], y[2], z[2],
+                                     w.material[(size_t)f.material].c_str());
+            char render[] = "gm";
+            zu_importer3d_faceinsertchannel(im, u[0] * 256.0f, (1.0f - v[0]) * 256.0f, u[1] * 256.0f,
+                                            (1.0f - v[1]) * 256.0f, u[2] * 256.0f, (1.0f - v[2]) * 256.0f, 255, 255,
+                                            255, 255, "", render);
+        }
+    }
+    return im;
+}
+
+// ---- Writer ----
+
+struct tobjwriter {
+    std::string out;
+
+    void real(float v)
+    {
+        char text[64];
+        zu_str_floattodec(text, v);
+        out += text;
+    }
+    void integer(int v)
+    {
+        char text[16];
+        zu_str_inttodec(text, v);
+        out += text;
+    }
+};
+
+const char *picturename(zu_tscn3d *scene, int material)
+{
+    const char *name = zu_bitmap_getname(zu_material3d_getbitmap(zu_scn3d_getindexedmaterial3d(scene, material)));
+    return name == nullptr ? "" : name;
+}
+
+} // namespace
+
+zu_timporter3d *zu_converter3d_preimportobj(const char *filename)
+{
+    if (filename == nullptr || zu_file_getsize(filename) <= 0) return nullptr;
+    int size = 0;
+    uint8_t *data = zu_file_readwhole(filename, &size);
+    if (data == nullptr) return nullptr;
+    tobjwork w;
+    readall(w, reinterpret_cast<const char *>(data), size);
+    zu_mem_dealloc(data);
+    return makerecord(w, filename);
+}
+
+zu_tscn3d *zu_converter3d_importobj(const char *filename)
+{
+    zu_timporter3d *im = zu_converter3d_preimportobj(filename);
+    if (im == nullptr) return nullptr;
+    zu_tscn3d *scene = zu_importer3d_convert(im);
+    zu_importer3d_free(im);
+    return scene;
+}
+
+int zu_converter3d_exportobj(zu_tscn3d *scene, const char *filename)
+{
+    if (scene == nullptr || filename == nullptr) return 0;
+    tobjwriter w;
+    w.out += "#File generated by Velkoran Zu\n";
+    w.out += "#Positions and texture coordinates of an engine scene, polygons as triangles\n";
+    w.out += '#';
+    const char *name = zu_velkoran_getname();
+    w.out += name == nullptr ? "" : name;
+    w.out += "\n\n";
+    for (int m = 0, n = zu_scn3d_getnbmaterial3d(scene); m < n; m++) {
+        w.out += "mtllib ";
+        w.out += picturename(scene, m);
+        w.out += ".mlt\n";
+    }
+    int nbobj = zu_scn3d_getnbobj3d(scene);
+    for (int i = 0; i < nbobj; i++) {
+        zu_tobj3d *o = zu_scn3d_getindexedobj3d(scene, i);
+        w.out += '\n';
+        float px = 0, py = 0, pz = 0;
+        zu_obj3d_getpos(o, &px, &py, &pz);
+        for (int p = 0, n = zu_obj3d_getnbpoint(o); p < n; p++) {
+            float x = 0, y = 0, z = 0;
+            zu_obj3d_getpointsrc3d(o, p, &x, &y, &z);
+            w.out += "v ";
+            w.real(x + px);
+            w.out += ' ';
+            w.real(z + pz);
+            w.out += ' ';
+            w.real(-(y + py));
+            w.out += '\n';
+        }
+    }
+    for (int i = 0; i < nbobj; i++) {
+        zu_tobj3d *o = zu_scn3d_getindexedobj3d(scene, i);
+        w.out += '\n';
+        for (int f = 0, n = zu_obj3d_getnbface(o); f < n; f++) {
+            for (int p = 0, np = zu_obj3d_getnbpointface(o, f); p < np; p++) {
+                float u = 0, v = 0;
+                zu_obj3d_getpointfacecoordmap(o, f, 0, p, &u, &v);
+                w.out += "vt ";
+                w.real(u / 256.0f);
+                w.out += ' ';
+                w.real(1.0f - v / 256.0f);
+                w.out += '\n';
+            }
+        }
+    }
+    int lastmaterial = -1, pointsbefore = 0, facepointsbefore = 0;
+    for (int i = 0; i < nbobj; i++) {
+        zu_tobj3d *o = zu_scn3d_getindexedobj3d(scene, i);
+        w.out += "\ng ";
+        w.out += zu_obj3d_getname(o);
+        w.out += '\n';
+        for (int f = 0, n = zu_obj3d_getnbface(o); f < n; f++) {
+            int material = zu_obj3d_getfacematerial(o, f, 0);
+            if (material != lastmaterial) {
+                w.out += "usemtl ";
+                w.out += picturename(scene, material);
+                w.out += '\n';
+                lastmaterial = material;
+            }
+            int np = zu_obj3d_getnbpointface(o, f);
+            for (int k = 0; k + 2 < np; k++) {
+                w.out += "f";
+                for (int c : {0, k + 1, k + 2}) {
+                    w.out += ' ';
+                    w.integer(zu_obj3d_getpointfaceindex(o, f, c) + pointsbefore + 1);
+                    w.out += '/';
+                    w.integer(facepointsbefore + c + 1);
+                }
+                w.out += '\n';
+            }
+            facepointsbefore += np;
+        }
+        pointsbefore += zu_obj3d_getnbpoint(o);
+    }
+    zu_converter3d_savetext(filename, w.out.data(), (int)w.out.size());
+    return 0;
+}

@@ -1,0 +1,591 @@
+// tlx scene text: the reader's grammar (keywords in any case, quoting,
+// comments, missing arguments, the long-line split), the writer's exact
+// text for a small scene, a scene written and read back twice, the paths a
+// tlx file may name, and damaged files.
+#include "zu_testimporter3d.h"
+#include "zu_testwex.h"
+
+#include "zu_array.h"
+#include "zu_bitmap.h"
+#include "zu_converter3d.h"
+#include "zu_obj3d.h"
+#include "zu_scn3d.h"
+#include "zu_str.h"
+#include "zu_winbox.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+void writefile(const std::string &path, const std::string &text)
+{
+    std::ofstream f(path, std::ios::binary);
+    f << text;
+}
+
+std::string readfile(const std::string &path)
+{
+    std::ifstream f(path, std::ios::binary);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+class Converter3dTlxTest : public ZuImporter3dTest {
+  protected:
+    std::vector<zu_timporter3d *> records;
+    std::vector<zu_tscn3d *> scenes;
+    void TearDown() override
+    {
+        for (zu_timporter3d *r : records)
+            zu_importer3d_free(r);
+        for (zu_tscn3d *s : scenes)
+            zu_scn3d_free(s);
+        ZuImporter3dTest::TearDown();
+    }
+    // The text read as a tlx file of that name; null stays null.
+    zu_timporter3d *read(const std::string &text, const std::string &name = "scene.tlx")
+    {
+        writefile(name, text);
+        zu_timporter3d *r = zu_converter3d_preimporttlx(name.c_str());
+        if (r != nullptr) records.push_back(r);
+        return r;
+    }
+    zu_tscn3d *keep(zu_tscn3d *s)
+    {
+        if (s != nullptr) scenes.push_back(s);
+        return s;
+    }
+};
+
+timporter3dobj *obj(zu_timporter3d *r, int i) { return zu_importer3d_getobj(r, i); }
+timporter3dmaterial *material(zu_timporter3d *r, int i) { return zu_importer3d_getmaterial(r, i); }
+
+// Lines after "tlx_start()" and what the record must show.
+struct tgrammarcase {
+    const char *name;
+    std::string lines;
+    std::function<void(zu_timporter3d *)> check;
+};
+
+TEST_F(Converter3dTlxTest, GrammarTable)
+{
+    const std::string triangle = "object(\"o\",0,0,0)\nvertex(0,0,0)\nvertex(1,0,0)\nvertex(0,1,0)\n";
+    const tgrammarcase cases[] = {
+        {"keywords in any case", "SCENE_WELDING(0)\nScene_Octree(0)\nscene_SCALE(512)\n",
+         [](zu_timporter3d *r) {
+             EXPECT_EQ(r->welding, 0);
+             EXPECT_EQ(r->octree, 0);
+             EXPECT_EQ(r->scale, 512);
+         }},
+        {"the iteration keyword as files spell it", "scene_radiosityitreration(4)\n",
+         [](zu_timporter3d *r) { EXPECT_EQ(r->radiosityiteration, 4); }},
+        {"the correct spelling is unknown", "scene_radiosityitreration(2)\nscene_radiosityiteration(4)\n",
+         [](zu_timporter3d *r) { EXPECT_EQ(r->radiosityiteration, 2); }},
+        {"animblock switch 0 does nothing", "material(\"m\")\nmaterial_animblock(0,256,2,2)\n",
+         [](zu_timporter3d *r) {
+             EXPECT_EQ(material(r, 0)->animblock, 0);
+             EXPECT_EQ(material(r, 0)->animspeed, 0);
+         }},
+        {"animblock switch 1 sets speed and size", "material(\"m\")\nmaterial_animblock(1,256,2,3)\n",
+         [](zu_timporter3d *r) {
+             timporter3dmaterial *m = material(r, 0);
+             EXPECT_EQ(m->animblock, 1);
+             EXPECT_EQ(m->animspeed, 256);
+             EXPECT_EQ(m->animsizex, 2);
+             EXPECT_EQ(m->animsizey, 3);
+         }},
+        {"animwave switch other than 0", "material(\"m\")\nmaterial_animwave(yes,64,1,1)\n",
+         [](zu_timporter3d *r) { EXPECT_EQ(material(r, 0)->animwave, 1); }},
+        {"face_indexed inside the vertices",
+         triangle + "face_indexed(0,1,2)\nface_indexed(2,1,0,\"m\")\n",
+         [](zu_timporter3d *r) { EXPECT_EQ(zu_importer3d_objgetnbface(obj(r, 0)), 2); }},
+        {"face_indexed at the count or below 0 adds nothing",
+         triangle + "face_indexed(0,1,3)\nface_indexed(-1,1,2)\nface_indexed(0,100000,1)\n",
+         [](zu_timporter3d *r) { EXPECT_EQ(zu_importer3d_objgetnbface(obj(r, 0)), 0); }},
+        {"face with thirteen arguments", "material(\"a\")\nmaterial(\"b\")\nobject(\"o\",0,0,0)\n"
+                                         "face(1,2,3,4,5,6,7,8,9,10,11,12,\"b\")\n",
+         [](zu_timporter3d *r) {
+             timporter3dobj *o = obj(r, 0);
+             ASSERT_EQ(zu_importer3d_objgetnbface(o), 1);
+             EXPECT_EQ(zu_importer3d_objgetface(o, 0)->material, 1);
+             ASSERT_EQ(zu_importer3d_objgetnbvertex(o), 3);
+             EXPECT_EQ(zu_importer3d_objgetvertex(o, 2)->z, 9.0f);
+         }},
+        {"a material defined after its face", triangle + "face_indexed(0,1,2,\"late\")\nmaterial(\"late\")\n",
+         [](zu_timporter3d *r) {
+             EXPECT_EQ(zu_importer3d_objgetface(obj(r, 0), 0)->material, 0);
+             EXPECT_EQ(material(r, 0)->used, 0);
+         }},
+        {"quoted text keeps commas, blanks, parentheses and doubled quotes",
+         "material(\"a, (b) \"\"c\"\"\")\nmaterial('x;y # z')\n",
+         [](zu_timporter3d *r) {
+             EXPECT_STREQ(material(r, 0)->name, "a, (b) \"c\"");
+             EXPECT_STREQ(material(r, 1)->name, "x;y # z");
+         }},
+        {"comments end the line outside quotes",
+         "scene_welding(0) # scene_octree(0)\n// scene_scale(7)\nscene_ycenter(1) ; x\n/* scene_scale(9)\n",
+         [](zu_timporter3d *r) {
+             EXPECT_EQ(r->welding, 0);
+             EXPECT_EQ(r->octree, 1);
+             EXPECT_EQ(r->ycenter, 1);
+             EXPECT_NE(r->scale, 7);
+             EXPECT_NE(r->scale, 9);
+         }},
+        {"missing arguments read as 0 and empty", "object(\"o\")\nvertex(5)\nmaterial()\n",
+         [](zu_timporter3d *r) {
+             timporter3dvertex *v = zu_importer3d_objgetvertex(obj(r, 0), 0);
+             ASSERT_NE(v, nullptr);
+             EXPECT_EQ(v->x, 5.0f);
+             EXPECT_EQ(v->y, 0.0f);
+             EXPECT_STREQ(material(r, 0)->name, "");
+         }},
+        {"integers in hexadecimal, binary, negated and inverted",
+         "object(\"o\")\nobject_collisionid(0x0000001f)\nobject_zlimit(0b101)\nobject_lod(-3)\n"
+         "object_explode(~0)\n",
+         [](zu_timporter3d *r) {
+             EXPECT_EQ(obj(r, 0)->collisionid, 31);
+             EXPECT_EQ(obj(r, 0)->zlimit, 5);
+             EXPECT_EQ(obj(r, 0)->lod, -3);
+             EXPECT_EQ(obj(r, 0)->explode, -1);
+         }},
+        {"angles are floats taken whole", "scene_insertcameraangle(1.5,2,3,100.9,-5.5,1e12)\n",
+         [](zu_timporter3d *r) {
+             timporter3dcamera *c = zu_importer3d_getcamera(r, 0);
+             ASSERT_NE(c, nullptr);
+             EXPECT_EQ(c->posx, 1.5f);
+             EXPECT_EQ(c->angx, 100.0f);
+             EXPECT_EQ(c->angy, -5.0f);
+         }},
+        {"a second tlx_start keeps the record", "scene_welding(0)\ntlx_start()\n",
+         [](zu_timporter3d *r) { EXPECT_EQ(r->welding, 0); }},
+        {"nothing after tlx_end", "scene_welding(0)\ntlx_end()\nscene_octree(0)\n",
+         [](zu_timporter3d *r) { EXPECT_EQ(r->octree, 1); }},
+        {"unknown keywords and stray text are skipped", "scene_wobble(3)\n)(,,\n\"\"\nscene_welding(0)\n",
+         [](zu_timporter3d *r) { EXPECT_EQ(r->welding, 0); }},
+        {"face settings on the last face",
+         triangle + "face_indexed(0,1,2)\nface_color(1,2,3,4,5,6,7,8,300)\n"
+                    "face_channel(1,2,3,4,5,6,128,10,20,30,\"C:\\tex\\stone.tga\",\"gm_texture\")\n"
+                    "face_twosided(1)\nface_effectchannel(1)\nface_smoothinggroup(4)\n"
+                    "face_weight(100,\"bone\",50,\"b2\",25,\"b3\")\n",
+         [](zu_timporter3d *r) {
+             timporter3dobj *o = obj(r, 0);
+             timporter3dface *f = zu_importer3d_objgetface(o, 0);
+             ASSERT_NE(f, nullptr);
+             EXPECT_EQ(f->point[2].blue, 255);
+             EXPECT_EQ(f->point[1].red, 4);
+             EXPECT_EQ(f->point[2].u[0], 5.0f);
+             EXPECT_EQ(f->channelalpha[0], 128);
+             EXPECT_STREQ(f->channeltexture[0], "stone.tga");
+             EXPECT_STREQ(f->channelrender[0], "gm");
+             EXPECT_EQ(f->twosided, 1);
+             EXPECT_EQ(f->effectchannel, 1);
+             EXPECT_EQ(f->smoothinggroup, 4);
+             EXPECT_EQ(zu_importer3d_vertexgetnbweight(zu_importer3d_objgetvertex(o, 0)), 1);
+         }},
+        {"objects, channels, keys and lights",
+         "object(\"a\",1,2,3)\nobject_parent(\"root\")\nobject_insertchannel(\"t.tga\",\"mapadd\",1,2,3,4)\n"
+         "object_animquatern(0,0,0,0,0,0,1)\nobject_animangle(0,0,0,0,2048.7,0)\n"
+         "object_animmatrix(1,2,3,1,0,0,0,1,0,0,0,1)\nlight(\"l\",1,2,3,0,255,255,255)\n"
+         "light(\"l2\",1,2,3,10.5,255,0,0)\n",
+         [](zu_timporter3d *r) {
+             timporter3dobj *o = obj(r, 0);
+             EXPECT_EQ(o->posz, 3.0f);
+             EXPECT_STREQ(o->parentname, "root");
+             EXPECT_STREQ(o->channelrender[0], "ma");
+             EXPECT_EQ(zu_importer3d_objgetnbanimkey(o), 3);
+             EXPECT_EQ(zu_importer3d_objgetanimkey(o, 2)->posz, 3.0f);
+             ASSERT_EQ(zu_importer3d_getnblight(r), 1);
+             EXPECT_EQ(zu_importer3d_getlight(r, 0)->radius, 10.5f);
+         }},
+    };
+    for (const tgrammarcase &c : cases) {
+        SCOPED_TRACE(c.name);
+        zu_timporter3d *r = read("tlx_start()\n" + c.lines);
+        ASSERT_NE(r, nullptr);
+        c.check(r);
+    }
+}
+
+TEST_F(Converter3dTlxTest, StartInCapitalsAndCommandsBeforeStart)
+{
+    zu_timporter3d *r = read("scene_welding(0)\nmaterial(\"before\")\nTLX_START()\nmaterial(\"after\")\n");
+    ASSERT_NE(r, nullptr);
+    EXPECT_NE(r->welding, 0);
+    ASSERT_EQ(zu_importer3d_getnbmaterial(r), 1);
+    EXPECT_STREQ(material(r, 0)->name, "after");
+}
+
+TEST_F(Converter3dTlxTest, FilesThatGiveNoRecord)
+{
+    const std::pair<const char *, std::string> cases[] = {
+        {"empty", ""},
+        {"no start", "scene()\nscene_welding(0)\n"},
+        {"start after the end", "tlx_end()\ntlx_start()\n"},
+        {"start in a comment", "# tlx_start()\n"},
+    };
+    for (const auto &[name, text] : cases) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(read(text), nullptr);
+    }
+    EXPECT_EQ(zu_converter3d_preimporttlx("missing.tlx"), nullptr);
+    EXPECT_EQ(zu_converter3d_importtlx("missing.tlx"), nullptr);
+    EXPECT_EQ(zu_converter3d_preimporttlx(nullptr), nullptr);
+}
+
+// A read takes 511 characters: the rest of a longer line is the next line.
+TEST_F(Converter3dTlxTest, LongLineReadsAsTwo)
+{
+    std::string first = "scene_welding(0)";
+    first += std::string(511 - first.size(), ' ');
+    zu_timporter3d *r = read("tlx_start()\n" + first + "scene_octree(0)\n" + first + "xscene_ycenter(1)\n");
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->welding, 0);
+    EXPECT_EQ(r->octree, 0);
+    EXPECT_EQ(r->ycenter, 0);
+}
+
+TEST_F(Converter3dTlxTest, SceneIsNamedAfterTheFile)
+{
+    std::filesystem::create_directories("sub");
+    zu_timporter3d *r = read("tlx_start()\nscene()\n", "sub/castle.level.tlx");
+    ASSERT_NE(r, nullptr);
+    EXPECT_STREQ(r->scenename, "castle");
+}
+
+// A file a tlx file names is taken beside the tlx file; one outside its
+// folder is refused with a red line and changes nothing.
+TEST_F(Converter3dTlxTest, NamedPathsStayInTheFilesFolder)
+{
+    struct tcase {
+        const char *path;
+        const char *resolved; // null: refused
+    };
+    const tcase cases[] = {
+        {"out.scn", "dir/out.scn"},     {"sub/out.scn", "dir/sub/out.scn"}, {"...scn", "dir/...scn"},
+        {"a..b/x.scn", "dir/a..b/x.scn"}, {"", ""},                          {"../x.scn", nullptr},
+        {"a/../../x.scn", nullptr},      {"a\\..\\x.scn", nullptr},          {"..", nullptr},
+        {"/tmp/x.scn", nullptr},         {"\\\\host\\x.scn", nullptr},       {"C:x.scn", nullptr},
+        {"c:/x.scn", nullptr},
+    };
+    std::filesystem::create_directories("dir");
+    int red = zu_bitmap_pixelconvert24to16(255, 0, 0);
+    for (const tcase &c : cases) {
+        SCOPED_TRACE(c.path);
+        tstr resolved;
+        int result = zu_converter3d_resolvepath("dir/scene.tlx", c.path, resolved);
+        EXPECT_EQ(result, c.resolved == nullptr ? -1 : 0);
+        EXPECT_STREQ(resolved, c.resolved == nullptr ? "" : c.resolved);
+
+        std::string quoted = std::string("\"") + c.path + "\"";
+        zu_timporter3d *r = read("tlx_start()\nscene_targetfile(\"first.scn\")\nscene_targetfile(" + quoted +
+                                     ")\nscene_targetworld3dfile(" + quoted + ")\nscene_mergescene(" + quoted + ")\n",
+                                 "dir/scene.tlx");
+        ASSERT_NE(r, nullptr);
+        EXPECT_STREQ(r->targetfile, c.resolved == nullptr ? "dir/first.scn" : c.resolved);
+        EXPECT_STREQ(r->targetworld3dfile, c.resolved == nullptr ? "" : c.resolved);
+        EXPECT_EQ(zu_importer3d_getnbmergescene(r), 0);
+        if (c.resolved == nullptr) {
+            char text[ZU_WINBOX_CONSOLWIDTH + 1];
+            int color = 0;
+            zu_winbox_getconsolline(ZU_WINBOX_CONSOLNBLINE - 1, text, &color);
+            EXPECT_EQ(color, red);
+            EXPECT_NE(std::string(text).find("ignored"), std::string::npos) << text;
+        }
+    }
+}
+
+TEST_F(Converter3dTlxTest, MergedSceneIsLoadedBesideTheFile)
+{
+    std::filesystem::create_directories("dir/parts");
+    zu_tscn3d *part = zu_scn3d_new();
+    zu_tobj3d *o = zu_scn3d_getindexedobj3d(part, zu_scn3d_insertobj3d(part, "part", 0, 0, 0));
+    zu_obj3d_insertpoint(o, 0, 0, 0);
+    zu_obj3d_insertpoint(o, 1, 0, 0);
+    zu_obj3d_insertpoint(o, 0, 1, 0);
+    zu_obj3d_insertface(o, 0, 1, 2);
+    zu_obj3d_makepointer(o, part);
+    ASSERT_EQ(zu_scn3d_save(part, "dir/parts/part.scn"), 0);
+    zu_scn3d_free(part);
+    zu_timporter3d *r = read("tlx_start()\nscene_mergescene(\"parts/part.scn\")\nscene_mergescene(\"nothere.scn\")\n",
+                             "dir/scene.tlx");
+    ASSERT_NE(r, nullptr);
+    ASSERT_EQ(zu_importer3d_getnbmergescene(r), 1);
+    EXPECT_EQ(zu_scn3d_getnbobj3d(zu_importer3d_getmergescene(r, 0)), 1);
+}
+
+// ---- Writer ----
+
+// One object "wall" at (1, 2, 3.5) with a quad of two channels (brick in
+// gourmap, moss in mapadd) and a triangle, collision id 5.
+zu_tscn3d *smallscene()
+{
+    zu_tscn3d *s = zu_scn3d_new();
+    zu_scn3d_insertmaterial3d(s, zu_bitmap_create("brick", 8, 8, 24), 0);
+    zu_scn3d_insertmaterial3d(s, zu_bitmap_create("moss", 8, 8, 24), 0);
+    zu_tobj3d *o = zu_scn3d_getindexedobj3d(s, zu_scn3d_insertobj3d(s, "wall", 1, 2, 3.5f));
+    const float p[5][3] = {{0, 0, 0}, {1, 0, 0}, {1, -1.5f, 0}, {0, -1.5f, 0}, {0.25f, 0, -2}};
+    for (const auto &q : p)
+        zu_obj3d_insertpoint(o, q[0], q[1], q[2]);
+    zu_obj3d_insertface(o, 0, 0, 0);
+    int first = o->face[0].firstpoint;
+    zu_array_insertp32(o->nbpointface, o->pointface, o->nbpointface, 1);
+    o->face[0].nbpoint = 4;
+    for (int k = 0; k < 4; k++)
+        o->pointface[first + k].point = k;
+    zu_obj3d_insertface(o, 1, 4, 2);
+    zu_obj3d_makepointer(o, s);
+    zu_obj3d_setcollisionid(o, 5);
+    zu_obj3d_setfacenbchannel(o, 0, 2);
+    zu_obj3d_setfacematerial(o, 0, 0, 0);
+    zu_obj3d_setfacerender(o, 0, 0, 19);
+    zu_obj3d_setfacematerial(o, 0, 1, 1);
+    zu_obj3d_setfacerender(o, 0, 1, 14);
+    zu_obj3d_setfacecolor(o, 0, 1, 128, 10, 20, 30);
+    zu_obj3d_setfaceflag(o, 0, 1);
+    for (int k = 0; k < 4; k++) {
+        zu_obj3d_setpointfacecoordmap(o, 0, 0, k, (float)(k * 64), 256.0f - 2.0f * (float)k);
+        zu_obj3d_setpointfacecoordmap(o, 0, 1, k, 0.5f * (float)k, -1.25f);
+        zu_obj3d_setpointfacecolor(o, 0, k, 255, 10 * k, 20 * k, 30 * k);
+    }
+    zu_obj3d_setfacematerial(o, 1, 0, 1);
+    return s;
+}
+
+TEST_F(Converter3dTlxTest, WriterGolden)
+{
+    zu_tscn3d *s = keep(smallscene());
+    ASSERT_EQ(zu_obj3d_getnbpointface(zu_scn3d_getindexedobj3d(s, 0), 0), 4);
+    zu_converter3d_exporttlx(s, "small.tlx");
+    std::string material;
+    for (const char *name : {"brick", "moss"})
+        material += std::string("material(\"") + name + "\")\nmaterial_channel(\"" + name +
+                    ".tga\",\"gm_texture\",255,255,255,255)\nmaterial_parent(\"\")\n"
+                    "material_collisionid(0x0)\nmaterial_hidden(0)\nmaterial_lod(0)\nmaterial_zlimit(0)\n"
+                    "material_twosided(0)\nmaterial_effectchannel(3)\nmaterial_smoothinggroup(1)\n"
+                    "material_smoothlight(0)\nmaterial_simplelight(0)\nmaterial_sprite(0)\nmaterial_facemap(0)\n"
+                    "material_cubemap(0)\nmaterial_spheremap(0)\nmaterial_forcenormal(0)\nmaterial_envlight(0)\n"
+                    "material_envmap(0)\nmaterial_refmap(0)\nmaterial_absmap(0)\nmaterial_mipmap(1)\n"
+                    "material_filtering(1)\nmaterial_compression(1)\nmaterial_dynamic(0)\n"
+                    "material_animblock(0,256,0,0)\nmaterial_animscroll(0,256,0,0)\n";
+    int32_t level = 0, r = 0, g = 0, b = 0;
+    zu_obj3d_getfacecolor(zu_scn3d_getindexedobj3d(s, 0), 0, 0, &level, &r, &g, &b);
+    std::string channel0 = std::to_string(level) + "," + std::to_string(r) + "," + std::to_string(g) + "," +
+                           std::to_string(b);
+    const std::string expected =
+        "tlx_start()\n\nscene()\nscene_usefield(0)\nscene_welding(1)\nscene_ngonify(2)\nscene_octree(1)\n"
+        "scene_weldingsize(256)\nscene_xyzcenter(1)\nscene_ycenter(0)\nscene_pivotcenter(0)\n"
+        "scene_texturecompression(1)\nscene_lightraytracing(1)\nscene_lightradiosity(0)\nscene_fastradiosity(1)\n"
+        "scene_scale(256)\nscene_radiosityitreration(1)\nscene_radiosityradius(4)\nscene_radiosityattenuation(32)\n"
+        "scene_cameraspeed(256)\nscene_quaternspeed(256)\nscene_morphspeed(256)\nscene_ambientlight(0,0,0)\n"
+        "scene_releaselight(1)\nscene_smoothlight(1)\nscene_forcenormal(0)\nscene_preserveemptyobject(0)\n"
+        "scene_releasefirstframe(0)\n" +
+        material +
+        "\nobject(\"wall\",1.00000,2.00000,3.50000)\nobject_parent(\"\")\nobject_collisionid(0x00000005)\n"
+        "object_empty(0)\nobject_hidden(0)\nobject_lod(0)\nobject_zlimit(0)\nobject_twosided(0)\n"
+        "object_effectchannel(3)\nobject_smoothlight(0)\nobject_simplelight(0)\nobject_sprite(0)\n"
+        "object_facemap(0)\nobject_cubemap(0)\nobject_spheremap(0)\nobject_forcenormal(0)\nobject_envlight(0)\n"
+        "object_envmap(0)\nobject_refmap(0)\nobject_absmap(0)\n"
+        "vertex(0.00000,0.00000,0.00000)\nvertex(1.00000,0.00000,0.00000)\nvertex(1.00000,-1.50000,0.00000)\n"
+        "vertex(0.00000,-1.50000,0.00000)\nvertex(0.25000,0.00000,-2.00000)\n"
+        "face_indexed(0,1,2,\"brick\")\nface_color(0,0,0,10,20,30,20,40,60)\n"
+        "face_channel(0.00000,256.00000,64.00000,254.00000,128.00000,252.00000," +
+        channel0 +
+        ",\"brick\",\"gourmap\")\n"
+        "face_channel(0.00000,-1.25000,0.50000,-1.25000,1.00000,-1.25000,128,10,20,30,\"moss\",\"mapadd\")\n"
+        "face_twosided(1)\n"
+        "face_indexed(0,2,3,\"brick\")\nface_color(0,0,0,20,40,60,30,60,90)\n"
+        "face_channel(0.00000,256.00000,128.00000,252.00000,192.00000,250.00000," +
+        channel0 +
+        ",\"brick\",\"gourmap\")\n"
+        "face_channel(0.00000,-1.25000,1.00000,-1.25000,1.50000,-1.25000,128,10,20,30,\"moss\",\"mapadd\")\n"
+        "face_twosided(1)\n"
+        "face_indexed(1,4,2,\"moss\")\n";
+    std::string text = readfile("small.tlx");
+    ASSERT_EQ(text.substr(0, expected.size()), expected);
+    // The triangle's own colour, channel and flag lines follow, then the end.
+    const std::string end = "face_twosided(0)\n\ntlx_end()\n";
+    ASSERT_GE(text.size(), end.size());
+    EXPECT_EQ(text.substr(text.size() - end.size()), end);
+    EXPECT_EQ(zu_test_temporaries("small.tlx"), 0);
+}
+
+TEST_F(Converter3dTlxTest, WriterQuotesAndNumbers)
+{
+    zu_tscn3d *s = keep(zu_scn3d_new());
+    zu_tobj3d *o = zu_scn3d_getindexedobj3d(s, zu_scn3d_insertobj3d(s, "say \"hi\", (now)", -0.000004f, 1.999999f, -7.5f));
+    zu_obj3d_setcollisionid(o, -1);
+    zu_converter3d_exporttlx(s, "q.tlx");
+    std::string text = readfile("q.tlx");
+    EXPECT_NE(text.find("object(\"say \"\"hi\"\", (now)\",-0.00000,1.99999,-7.50000)\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("object_collisionid(0xffffffff)\n"), std::string::npos);
+    zu_timporter3d *r = zu_converter3d_preimporttlx("q.tlx");
+    ASSERT_NE(r, nullptr);
+    records.push_back(r);
+    EXPECT_STREQ(obj(r, 0)->name, "say \"hi\", (now)");
+    EXPECT_EQ(obj(r, 0)->collisionid, -1);
+    EXPECT_EQ(obj(r, 0)->posz, -7.5f);
+}
+
+TEST_F(Converter3dTlxTest, NullSceneTouchesNoFile)
+{
+    writefile("keep.tlx", "old");
+    EXPECT_EQ(zu_converter3d_exporttlx(nullptr, "keep.tlx"), 0);
+    EXPECT_EQ(readfile("keep.tlx"), "old");
+}
+
+// A save that cannot be made keeps the old file and says so in red.
+TEST_F(Converter3dTlxTest, FailedSaveKeepsTheOldFile)
+{
+    zu_tscn3d *s = keep(smallscene());
+    zu_converter3d_exporttlx(s, "nofolder/x.tlx");
+    EXPECT_FALSE(std::filesystem::exists("nofolder/x.tlx"));
+    char text[ZU_WINBOX_CONSOLWIDTH + 1];
+    int color = 0;
+    zu_winbox_getconsolline(ZU_WINBOX_CONSOLNBLINE - 1, text, &color);
+    EXPECT_EQ(color, zu_bitmap_pixelconvert24to16(255, 0, 0));
+    EXPECT_NE(std::string(text).find("not written"), std::string::npos) << text;
+}
+
+// tlx -> scene -> tlx -> scene: geometry, colours, coordinates and ids come
+// back; the writer's fixed lines replace what the first file said.
+TEST_F(Converter3dTlxTest, RoundTrip)
+{
+    zu_tscn3d *s = keep(smallscene());
+    zu_converter3d_exporttlx(s, "one.tlx");
+    // The first read: the writer's fixed settings, not the scene's.
+    zu_timporter3d *r = zu_converter3d_preimporttlx("one.tlx");
+    ASSERT_NE(r, nullptr);
+    records.push_back(r);
+    EXPECT_EQ(r->welding, 1);
+    EXPECT_EQ(r->weldingsize, 256);
+    EXPECT_EQ(r->ngonify, 2);
+    EXPECT_EQ(r->radiosityiteration, 1);
+    EXPECT_EQ(r->scale, 256);
+    ASSERT_EQ(zu_importer3d_getnbmaterial(r), 2);
+    EXPECT_STREQ(material(r, 1)->channeltexture[0], "moss.tga");
+    EXPECT_STREQ(material(r, 1)->channelrender[0], "gm");
+    timporter3dobj *o = obj(r, 0);
+    ASSERT_NE(o, nullptr);
+    EXPECT_EQ(o->collisionid, 5);
+    EXPECT_EQ(o->twosided, 0);
+    EXPECT_EQ(o->effectchannel, 3);
+    ASSERT_EQ(zu_importer3d_objgetnbface(o), 3);
+    timporter3dface *f = zu_importer3d_objgetface(o, 1);
+    EXPECT_EQ(f->point[2].vertex, 3);
+    EXPECT_EQ(f->point[1].green, 40);
+    EXPECT_EQ(f->nbchannel, 2);
+    EXPECT_EQ(f->point[2].u[0], 192.0f);
+    EXPECT_STREQ(f->channelrender[1], "ma");
+    EXPECT_EQ(f->channelalpha[1], 128);
+    EXPECT_EQ(f->twosided, 1);
+    EXPECT_EQ(zu_importer3d_objgetface(o, 2)->material, 1);
+
+    // Converted (textures are missing: their faces keep material slots of
+    // none), written and read again: the same triangles and corner data.
+    zu_tscn3d *first = keep(zu_converter3d_importtlx("one.tlx"));
+    ASSERT_NE(first, nullptr);
+    zu_converter3d_exporttlx(first, "three.tlx");
+    zu_tscn3d *second = keep(zu_converter3d_importtlx("three.tlx"));
+    ASSERT_NE(second, nullptr);
+    ASSERT_EQ(zu_scn3d_getnbobj3d(second), zu_scn3d_getnbobj3d(first));
+    for (int i = 0; i < zu_scn3d_getnbobj3d(first); i++) {
+        zu_tobj3d *a = zu_scn3d_getindexedobj3d(first, i), *b = zu_scn3d_getindexedobj3d(second, i);
+        EXPECT_STREQ(zu_obj3d_getname(a), zu_obj3d_getname(b));
+        EXPECT_EQ(zu_obj3d_getcollisionid(a), zu_obj3d_getcollisionid(b));
+        ASSERT_EQ(zu_obj3d_getnbtriangle(a), zu_obj3d_getnbtriangle(b));
+        std::multiset<std::string> ta, tb;
+        auto corners = [](zu_tobj3d *x, std::multiset<std::string> &into) {
+            float px = 0, py = 0, pz = 0;
+            zu_obj3d_getpos(x, &px, &py, &pz);
+            for (int fi = 0; fi < zu_obj3d_getnbface(x); fi++) {
+                int n = zu_obj3d_getnbpointface(x, fi);
+                for (int k = 0; k + 2 < n; k++) {
+                    std::string t;
+                    for (int c : {0, k + 1, k + 2}) {
+                        float p[3], u = 0, v = 0;
+                        zu_obj3d_getpointface(x, fi, c, &p[0], &p[1], &p[2]);
+                        zu_obj3d_getpointfacecoordmap(x, fi, 0, c, &u, &v);
+                        int32_t l = 0, r = 0, g = 0, b = 0;
+                        zu_obj3d_getpointfacecolor(x, fi, c, &l, &r, &g, &b);
+                        char text[160];
+                        snprintf(text, sizeof text, "(%.3f %.3f %.3f %.2f %.2f %d %d %d)", p[0] + px, p[1] + py,
+                                 p[2] + pz, u, v, r, g, b);
+                        t += text;
+                    }
+                    into.insert(t);
+                }
+            }
+        };
+        corners(a, ta);
+        corners(b, tb);
+        EXPECT_EQ(ta, tb);
+    }
+}
+
+// Damaged files read to their end without a fault.
+TEST_F(Converter3dTlxTest, DamagedFiles)
+{
+    std::string binary;
+    for (int i = 0; i < 4096; i++)
+        binary += (char)((i * 131 + 7) & 255);
+    const std::pair<const char *, std::string> cases[] = {
+        {"binary after start", "tlx_start()\n" + binary},
+        {"unclosed quote", "tlx_start()\nmaterial(\"abc\nobject(\"o\nvertex(1,2,3\n"},
+        {"NUL bytes", std::string("tlx_start()\nmat\0erial(\"a\")\n", 27)},
+        {"huge numbers", "tlx_start()\nobject(\"o\",1e39,-1e39,nan)\nvertex(1e400,0,0)\n"
+                         "scene_insertcameraangle(0,0,0,1e30,-1e30,nan)\nface_indexed(99999999999,0,0)\n"},
+        {"settings without their record entries", "tlx_start()\nface_color(1,2,3)\nface_channel()\n"
+                                                  "vertex_weight(1,\"x\")\nmaterial_lod(1)\nobject_lod(1)\n"
+                                                  "face_weight()\nobject_animmatrix()\n"},
+        {"carriage returns and tabs", "tlx_start()\r\n\tscene_welding(0)\r\nmaterial(\t\"m\")\r\n"},
+    };
+    for (const auto &[name, text] : cases) {
+        SCOPED_TRACE(name);
+        zu_timporter3d *r = read(text);
+        ASSERT_NE(r, nullptr);
+    }
+    zu_timporter3d *r = records.back();
+    EXPECT_EQ(r->welding, 0);
+    EXPECT_STREQ(material(r, 0)->name, "m");
+}
+
+// Scripts read, convert and write tlx files through the standard header;
+// a null scene handed to an exporter is a script error.
+using Converter3dTlxWexTest = ZuWithWexTools<ZuImporter3dTest>;
+
+TEST_F(Converter3dTlxWexTest, ScriptImportsAndExports)
+{
+    writefile("in.tlx", "tlx_start()\nscene()\nscene_lightraytracing(0)\nobject(\"o\",0,0,0)\nvertex(0,0,0)\n"
+                        "vertex(4,0,0)\nvertex(0,4,0)\nface_indexed(0,1,2)\n");
+    int32_t address = zu_testrunwexfile({"dim s,long", "dim n,int",
+                                         "s = zu_converter3d_importtlx(\"string::in.tlx\")",
+                                         "zu_converter3d_exporttlx s, \"string::out.tlx\"",
+                                         "zu_converter3d_exportobj s, \"string::out.obj\"", "n = s", "end n"});
+    auto *scene = zu_ptr<zu_tscn3d>((uint32_t)address);
+    ASSERT_NE(scene, nullptr);
+    EXPECT_EQ(zu_scn3d_getnbobj3d(scene), 1);
+    zu_scn3d_free(scene);
+    EXPECT_NE(readfile("out.tlx").find("face_indexed("), std::string::npos);
+    EXPECT_NE(readfile("out.obj").find("\nf "), std::string::npos);
+
+    for (int i = 0; i < 40; i++)
+        zu_winbox_printconsol("-");
+    zu_testrunwexfile({"dim n,int", "zu_converter3d_exporttlx 0, \"string::null.tlx\"",
+                       "zu_converter3d_exportobj 0, \"string::null.obj\"", "n = 1", "end n"});
+    std::vector<std::string> lines = zu_test_consollines(40);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "Wex execution error detected:"), 2);
+    EXPECT_FALSE(std::filesystem::exists("null.tlx"));
+    EXPECT_FALSE(std::filesystem::exists("null.obj"));
+}
+
+} // namespace

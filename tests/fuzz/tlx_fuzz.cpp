@@ -1,0 +1,140 @@
+// Reads arbitrary bytes as scene text: a tlx file or a Wavefront OBJ file.
+// A record that comes back is walked: every face's corners must name
+// vertices of its object, every text must end inside its buffer.
+// Input: one byte, even for tlx, odd for OBJ; then the file's bytes. Seeds
+// come from the engine's two writers and a tlx file using every kind of
+// command.
+#include "zu_fuzz.h"
+
+#include "zu_array.h"
+#include "zu_bitmap.h"
+#include "zu_converter3d.h"
+#include "zu_filememory.h"
+#include "zu_importer3d.h"
+#include "zu_obj3d.h"
+#include "zu_scn3d.h"
+#include "zu_sys.h"
+
+#include <cstring>
+
+namespace {
+
+void checktext(const char *text)
+{
+    if (strnlen(text, ZU_STRSIZE) >= ZU_STRSIZE) abort();
+}
+
+void walk(zu_timporter3d *r)
+{
+    checktext(r->scenename);
+    checktext(r->targetfile);
+    checktext(r->targetworld3dfile);
+    for (int m = 0; m < zu_importer3d_getnbmaterial(r); m++) {
+        timporter3dmaterial *mat = zu_importer3d_getmaterial(r, m);
+        checktext(mat->name);
+        if (mat->nbchannel < 0 || mat->nbchannel > ZU_IMPORTER3D_NBCHANNEL) abort();
+    }
+    for (int i = 0; i < zu_importer3d_getnbobj(r); i++) {
+        timporter3dobj *o = zu_importer3d_getobj(r, i);
+        checktext(o->name);
+        int nbvertex = zu_importer3d_objgetnbvertex(o);
+        for (int f = 0; f < zu_importer3d_objgetnbface(o); f++) {
+            timporter3dface *face = zu_importer3d_objgetface(o, f);
+            if (face->material < 0 || face->material >= zu_importer3d_getnbmaterial(r) + 1) abort();
+            for (const timporter3dpointface &p : face->point)
+                if (p.vertex < 0 || p.vertex >= nbvertex) abort();
+        }
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***)
+{
+    zu_fuzz_start("tlx_fuzz");
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    if (size < 1 || size > (1 << 20)) return 0;
+    const char *name = (data[0] & 1) ? "fuzz.obj" : "fuzz.tlx";
+    zu_filememory_directinstall(name, data + 1, (int)size - 1);
+    zu_timporter3d *r = (data[0] & 1) ? zu_converter3d_preimportobj(name) : zu_converter3d_preimporttlx(name);
+    zu_filememory_uninstall(name);
+    if (r != nullptr) {
+        walk(r);
+        zu_importer3d_free(r);
+    }
+    return 0;
+}
+
+namespace {
+
+// A scene of two objects: a quad of two channels and a triangle.
+zu_tscn3d *samplescene()
+{
+    zu_tscn3d *s = zu_scn3d_new();
+    zu_scn3d_insertmaterial3d(s, zu_bitmap_create("brick", 8, 8, 24), 0);
+    zu_scn3d_insertmaterial3d(s, zu_bitmap_create("moss \"green\"", 8, 8, 24), 0);
+    zu_tobj3d *a = zu_scn3d_getindexedobj3d(s, zu_scn3d_insertobj3d(s, "quad", 1, 2, 3));
+    const float p[4][3] = {{0, 0, 0}, {1.5f, 0, 0}, {1.5f, -1, 0.25f}, {0, -1, 0.25f}};
+    for (const auto &q : p)
+        zu_obj3d_insertpoint(a, q[0], q[1], q[2]);
+    zu_obj3d_insertface(a, 0, 0, 0);
+    int first = a->face[0].firstpoint;
+    zu_array_insertp32(a->nbpointface, a->pointface, a->nbpointface, 1);
+    a->face[0].nbpoint = 4;
+    for (int k = 0; k < 4; k++) {
+        a->pointface[first + k].point = k;
+        a->pointface[first + k].u[0] = 64.0f * (float)k;
+    }
+    zu_obj3d_makepointer(a, s);
+    zu_obj3d_setfacenbchannel(a, 0, 2);
+    zu_obj3d_setfacematerial(a, 0, 1, 1);
+    zu_obj3d_setfacerender(a, 0, 1, 14);
+    zu_obj3d_setcollisionid(a, 5);
+    zu_tobj3d *b = zu_scn3d_getindexedobj3d(s, zu_scn3d_insertobj3d(s, "tri, (x)", 0, 0, 0));
+    zu_obj3d_insertpoint(b, -1, -2, -3);
+    zu_obj3d_insertpoint(b, 0.5f, 0, 0);
+    zu_obj3d_insertpoint(b, 0, 7, 0);
+    zu_obj3d_insertface(b, 2, 1, 0);
+    zu_obj3d_makepointer(b, s);
+    zu_obj3d_setfacematerial(b, 0, 0, 1);
+    return s;
+}
+
+const char *const everycommand =
+    "tlx_start()\nscene_usefield(0)\nscene()\nscene_targetfile(\"out.scn\")\nscene_targetworld3dfile(\"../w\")\n"
+    "scene_ambientlight(1,2,3)\nscene_mergescene(\"none.scn\")\nscene_insertcameraangle(0,0,0,1,2,3)\n"
+    "scene_insertcameratarget(0,0,0,1,1,1,5)\nscene_insertcameraquatern(0,0,0,0,0,0,1)\nscene_crunch(3)\n"
+    "scene_radiosityitreration(2)\nmaterial(\"m\")\nmaterial_channel(\"m.tga\",\"gm_texture\",1,2,3,4)\n"
+    "material_parent(\"p\")\nmaterial_animblock(1,256,2,2)\nmaterial_animtexture(0,1,1,1)\nmaterial_lod(1)\n"
+    "object(\"o\",1,2,3)\nobject_insertchannel(\"t.tga\",\"mapadd\",1,2,3,4)\nobject_parent(\"q\")\n"
+    "object_animquatern(0,0,0,0,0,0,1)\nobject_animmatrix(0,0,0,1,0,0,0,1,0,0,0,1)\n"
+    "object_animangle(0,0,0,1,2,3)\nobject_explode(2)\nvertex(0,0,0)\nvertex_weight(10,\"o\")\nvertex(1,0,0)\n"
+    "vertex(0,1,0)\nface_indexed(0,1,2,\"m\")\nface_weight(1,\"a\",2,\"b\",3,\"c\")\nface_color(1,2,3,4,5,6,7,8,9)\n"
+    "face_channel(0,0,1,1,2,2,255,1,2,3,\"t\",\"gm\")\nface_twosided(1)\nface_effectchannel(1)\n"
+    "face_smoothinggroup(2)\nface(0,0,0,1,0,0,0,1,0,0,0,0,\"m\")\nlight(\"l\",0,0,0,5,255,255,255)\ntlx_end()\n";
+
+} // namespace
+
+// Both writers' files of the sample scene, and a tlx file of every kind of
+// command.
+void zu_fuzz_seeds(const char *folder)
+{
+    zu_fuzz_start("tlx_fuzz");
+    zu_tscn3d *s = samplescene();
+    std::string tlx = zu_fuzz_path(folder, "written.tlx.tmp"), obj = zu_fuzz_path(folder, "written.obj.tmp");
+    zu_converter3d_exporttlx(s, tlx.c_str());
+    zu_converter3d_exportobj(s, obj.c_str());
+    zu_fuzz_writeseed(folder, "written_tlx", zu_fuzz_prefix({0}, zu_fuzz_readfile(tlx)));
+    zu_fuzz_writeseed(folder, "written_obj", zu_fuzz_prefix({1}, zu_fuzz_readfile(obj)));
+    remove(tlx.c_str());
+    remove(obj.c_str());
+    zu_scn3d_free(s);
+    zu_fuzz_bytes every(everycommand, everycommand + strlen(everycommand));
+    zu_fuzz_writeseed(folder, "everycommand", zu_fuzz_prefix({0}, every));
+    const char *objtext = "v 1 2 3\nv 4 5 6\nvt 0.5 0.5\ng a\nusemtl m\nf 1/1 2/1 -1/-1 1//1\nf 9 -9 0\n";
+    zu_fuzz_writeseed(folder, "obj", zu_fuzz_prefix({1}, zu_fuzz_bytes(objtext, objtext + strlen(objtext))));
+}
