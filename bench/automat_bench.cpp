@@ -186,6 +186,42 @@ void runpush(benchmark::State &state, bool allpairs)
                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
+// Each actor's own collision test, every automat's in turn, over the
+// crowd as 200 frames left it: the level sweeps' visit of the actors,
+// which the frame pays several times per automat.
+void BM_AutomatSweep(benchmark::State &state)
+{
+    zu_benchengine engine(64 << 20);
+    if (zu_velkoran_install(ZU_VELKORAN_EMBEDDEDGAME) == 0) {
+        state.SkipWithError("the engine did not install");
+        return;
+    }
+    zu_sys_forcetimer(30.0f);
+    zu_tbase *base = makelevel((int)state.range(0));
+    zu_base_install(base);
+    if (!zu_base_isinstalled(base)) {
+        state.SkipWithError("the level did not install");
+    } else {
+        startcrowd(base);
+        for (int f = 0; f < 200; f++)
+            frame(base);
+        int n = zu_base_getnbactor(base);
+        for (auto _ : state)
+            for (int i = 0; i < n; i++) {
+                zu_tactor *actor = zu_base_getindexedactor(base, i);
+                zu_tautomat *a = actor->automat.get();
+                zu_actor_testcol2d(actor, actor->colid, a->colposition, a->colcylinder, a->colsphere);
+            }
+    }
+    if (zu_base_isinstalled(base)) zu_base_uninstall(base);
+    zu_base_free(base);
+    zu_sys_forcetimer(0.0f);
+    zu_velkoran_uninstall();
+    state.counters["per_automat_ns"] =
+        benchmark::Counter((double)state.iterations() * (double)state.range(0),
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
 void BM_AutomatFrame(benchmark::State &state) { run(state, false); }
 void BM_AutomatFrameAllPairs(benchmark::State &state) { run(state, true); }
 void BM_AutomatPush(benchmark::State &state) { runpush(state, false); }
@@ -197,3 +233,4 @@ BENCHMARK(BM_AutomatFrame)->RangeMultiplier(4)->Range(16, 1024)->Unit(benchmark:
 BENCHMARK(BM_AutomatFrameAllPairs)->RangeMultiplier(4)->Range(16, 1024)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_AutomatPush)->RangeMultiplier(4)->Range(16, 1024)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_AutomatPushAllPairs)->RangeMultiplier(4)->Range(16, 1024)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_AutomatSweep)->RangeMultiplier(4)->Range(16, 1024)->Unit(benchmark::kMicrosecond);

@@ -419,6 +419,50 @@ TEST_F(BaseSweepTest, OctreeSweepEqualsEveryTriangle)
     EXPECT_GT(misses, 50);
 }
 
+// A crowd of posts, one of which is moved between two tests, as a label
+// or a controller moves it within a frame: the next test meets it where
+// it now stands and no longer where it stood, whichever way it was moved.
+TEST_F(BaseSweepTest, APostMovedBetweenTwoTestsIsMetWhereItNowStands)
+{
+    const int side = 8, moved = 27;
+    for (int i = 0; i < side * side; i++)
+        actor(base, ("post" + std::to_string(i)).c_str(), CYLINDER, (float)(i % side) * 40.0f, 0,
+                  -(float)(i / side) * 40.0f, 40, 5);
+    zu_tactor *post = zu_base_getindexedactor(base, moved);
+    const float px = post->pos[0], pz = post->pos[2];
+    // Along a lane 20 units from every row of posts: nothing in reach.
+    const float s[3] = {-50, -10, pz - 20}, e[3] = {400, -10, pz - 20};
+    const float centre[3] = {px, -10, pz - 20};
+    ASSERT_EQ(cylinder(base, ACTORS, s, e, 4, 2).hit, 0);
+    ASSERT_EQ(sphere(base, ACTORS, centre, 4, 2).hit, 0);
+
+    struct tmover {
+        const char *name;
+        void (*to)(zu_tactor *, float x, float z);
+    };
+    const tmover movers[] = {
+        {"setpos", [](zu_tactor *a, float x, float z) { zu_actor_setpos(a, x, a->pos[1], z); }},
+        {"move", [](zu_tactor *a, float x, float z) { zu_actor_move(a, x - a->pos[0], 0, z - a->pos[2]); }},
+        {"written", [](zu_tactor *a, float x, float z) { a->pos[0] = x, a->pos[2] = z; }},
+    };
+    for (const tmover &m : movers) {
+        SCOPED_TRACE(m.name);
+        m.to(post, px, pz - 20); // into the lane
+        ptr_teng3dcol3dinfo = teng3dcol3dinfo{};
+        tsweep c = cylinder(base, ACTORS, s, e, 4, 2);
+        EXPECT_EQ(c.hit, 1);
+        EXPECT_EQ(ptr_teng3dcol3dinfo.type, 3);
+        EXPECT_EQ(ptr_teng3dcol3dinfo.actor, moved);
+        EXPECT_NEAR(c.end[0], px - 9, 1e-3);
+        tsweep p = sphere(base, ACTORS, centre, 4, 2);
+        EXPECT_EQ(p.hit, 1);
+        EXPECT_NEAR(distance2d(p.end[0], p.end[2], px, pz - 20), 9, 1e-3);
+        m.to(post, px, pz); // back into its row
+        EXPECT_EQ(cylinder(base, ACTORS, s, e, 4, 2).hit, 0);
+        EXPECT_EQ(sphere(base, ACTORS, centre, 4, 2).hit, 0);
+    }
+}
+
 // The script forms read the query and write the end point (or centre)
 // and the normal back into arguments 6 to 11; a null level is an error.
 TEST_F(BaseSweepTest, ScriptFormsWriteTheEndAndNormalBack)
