@@ -189,6 +189,7 @@ zu_timporter3d *makerecord(tobjwork &w, const char *filename)
     }
     if (im == nullptr) {
         im = zu_importer3d_new();
+        zu_importer3d_confinetargets(im, filename);
         tstr bare;
         zu_str_getfilename(bare, filename);
         zu_importer3d_scenesetname(im, bare, filename);
@@ -198,6 +199,7 @@ zu_timporter3d *makerecord(tobjwork &w, const char *filename)
     for (const tobjgroup &g : w.group) {
         if (g.face.empty()) continue;
         zu_importer3d_objinsert(im, g.name.c_str(), 0, 0, 0);
+        zu_importer3d_objreserve(im, 3 * (int)g.face.size(), (int)g.face.size());
         for (const tobjface &f : g.face) {
             float x[3] = {0, 0, 0}, y[3] = {0, 0, 0}, z[3] = {0, 0, 0}, u[3] = {0, 0, 0}, v[3] = {0, 0, 0};
             for (int c = 0; c < 3; c++) {
