@@ -199,7 +199,6 @@ zu_timporter3d *makerecord(tobjwork &w, const char *filename)
     for (const tobjgroup &g : w.group) {
         if (g.face.empty()) continue;
         zu_importer3d_objinsert(im, g.name.c_str(), 0, 0, 0);
-        zu_importer3d_objreserve(im, 3 * (int)g.face.size(), (int)g.face.size());
         for (const tobjface &f : g.face) {
             float x[3] = {0, 0, 0}, y[3] = {0, 0, 0}, z[3] = {0, 0, 0}, u[3] = {0, 0, 0}, v[3] = {0, 0, 0};
             for (int c = 0; c < 3; c++) {

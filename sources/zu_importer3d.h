@@ -273,9 +273,6 @@ void zu_importer3d_scenesettargetfile(zu_timporter3d *importer, const char *file
 int zu_importer3d_resolvetarget(const char *folder, const char *path, char *resolved);
 // From now on the settings tree's targets stay in the folder of
 // sourcefilename; the tree holds them relative to it.
-// Room in the last object for nbvertex more vertices and nbface more faces,
-// for a reader that knows its counts; changes no content.
-void zu_importer3d_objreserve(zu_timporter3d *importer, int nbvertex, int nbface);
 void zu_importer3d_confinetargets(zu_timporter3d *importer, const char *sourcefilename);
 void zu_importer3d_scenesettargetworld3dfile(zu_timporter3d *importer, const char *filename);
 void zu_importer3d_scenesetfield(zu_timporter3d *importer, zu_tfield *field);

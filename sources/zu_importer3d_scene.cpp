@@ -31,17 +31,6 @@ template <typename T> T *append(zu_txarray *list)
     return cell;
 }
 
-// Room for more cells past the used ones, in one growth: a reader that
-// knows its counts spares the list its repeated copies.
-void reserve(zu_txarray *list, int more)
-{
-    if (list == nullptr || list->type != zu_xarray_typefastarray || more <= 0) return;
-    int n = list->nbused;
-    if (list->nbcell - n >= more) return;
-    zu_xarray_insertblock(list, n, more);
-    zu_xarray_deleteblock(list, n, more);
-}
-
 template <typename T> T *last(zu_txarray *list)
 {
     int n = zu_xarray_getnbcell(list);
@@ -460,14 +449,6 @@ void zu_importer3d_objinsertanimangle(zu_timporter3d *im, float posx, float posy
 }
 
 // ---- Vertices, weights, faces and lights ----
-
-void zu_importer3d_objreserve(zu_timporter3d *im, int nbvertex, int nbface)
-{
-    timporter3dobj *o = lastobj(im);
-    if (o == nullptr) return;
-    reserve(o->vertex, nbvertex);
-    reserve(o->face, nbface);
-}
 
 void zu_importer3d_vertexinsert(zu_timporter3d *im, float posx, float posy, float posz)
 {
