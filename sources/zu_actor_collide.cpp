@@ -248,37 +248,14 @@ int zu_actor_testevent(zu_tbase *base, zu_tactor *actor, float x0, float y0, flo
     axisof(actor, a, b);
     if (!(zu_eng3d_getdistsegment(a[0], a[1], a[2], b[0], b[1], b[2], x0, y0, z0, x1, y1, z1) < actor->colcylinder[1]))
         return 0;
-    int level = ZU_SKIN_NBLOD - 1;
-    while (level >= 0 && zu_skin_getscn3d(skin, level) == nullptr)
-        level--;
-    if (level < 0) return 0;
-    zu_tscn3d *scene = zu_skin_getscn3d(skin, level);
-    for (int i = scene->nbobj3d - 1; i >= 0; i--) {
-        zu_tobj3d *o = &scene->obj3d[i];
-        if (zu_obj3d_ishided(o))
-            zu_obj3d_resetmarker(o);
-        else
-            zu_obj3d_setmarker(o);
-        if (o->collisionid & mask)
-            zu_obj3d_unhide(o);
-        else
-            zu_obj3d_hide(o);
-    }
-    zu_skin_process(skin, base->world.get(), level, actor->pos[0], actor->pos[1], actor->pos[2], actor->ang[0],
-                    actor->ang[1], actor->ang[2], actor->custommatrix.get(), nullptr, 0, nullptr, actor->lastcount,
-                    actor->blendcount, actor->blendfactor, 0);
+    zu_tscn3d *scene = zu_base_poseskin(base, actor, skin, mask, actor->lastcount);
+    if (scene == nullptr) return 0;
     int result = 0;
     for (int i = scene->nbobj3d - 1; i >= 0 && result == 0; i--) {
         zu_tobj3d *o = &scene->obj3d[i];
         if ((o->collisionid & mask) && zu_obj3d_testcol3dinsidedst(o, x0, y0, z0, x1, y1, z1, samples) == 1) result = 1;
     }
-    for (int i = scene->nbobj3d - 1; i >= 0; i--) {
-        zu_tobj3d *o = &scene->obj3d[i];
-        if (zu_obj3d_ismarker(o))
-            zu_obj3d_unhide(o);
-        else
-            zu_obj3d_hide(o);
-    }
+    zu_base_unposeskin(scene);
     return result;
 }
 

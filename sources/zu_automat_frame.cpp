@@ -655,11 +655,3 @@ void zu_automat_managedead(zu_tautomat *a)
 }
 
 void zu_automat_manageswim(zu_tautomat *a) { (void)a; }
-
-// Until the weapon module fires, a shot reaches nobody; the weapon module's
-// own definition replaces this one.
-__attribute__((weak)) int zu_weapon_fire(zu_tweapon *weapon, float x, float y, float z, int ax, int ay, int az)
-{
-    (void)weapon, (void)x, (void)y, (void)z, (void)ax, (void)ay, (void)az;
-    return 0;
-}

@@ -36,6 +36,7 @@ struct tpushgrid {
     std::vector<int32_t> bucket;           // first actor index, -1 for none
     std::vector<int32_t> next, prev;       // per actor, -1 for none
     std::vector<int32_t> where;            // per actor: its bucket, -1 when not in the grid
+    std::vector<float> atx, atz;           // per actor: where the grid saw it
     std::vector<uint32_t> seen;            // per actor: the round of its automat's last frame
     std::vector<int32_t> candidates;
     int last = -1; // the actor managed before, in this round
@@ -83,6 +84,8 @@ void unlink(int i)
 
 void place(int i, const zu_tactor *actor)
 {
+    grid.atx[i] = actor->pos[0];
+    grid.atz[i] = actor->pos[2];
     int b = (int)hashcell(cellindex(actor->pos[0]), cellindex(actor->pos[2]));
     if (grid.where[i] == b) return;
     unlink(i);
@@ -117,6 +120,8 @@ void rebuild(zu_tbase *base)
     grid.next.assign(n, -1);
     grid.prev.assign(n, -1);
     grid.where.assign(n, -1);
+    grid.atx.assign(n, 0.0f);
+    grid.atz.assign(n, 0.0f);
     grid.seen.resize(n, 0);
     for (int i = 0; i < n; i++) {
         const zu_tactor *a = base->actor[i].get();
@@ -161,8 +166,13 @@ bool gather(float x, float z, float reach, int after)
     c.clear();
     for (int64_t ix = x0; ix <= x1; ix++)
         for (int64_t iz = z0; iz <= z1; iz++)
-            for (int i = grid.bucket[hashcell(ix, iz)]; i >= 0; i = grid.next[i])
-                if (i > after) c.push_back(i);
+            for (int i = grid.bucket[hashcell(ix, iz)]; i >= 0; i = grid.next[i]) {
+                // Where the grid saw it is where it is: the grid follows
+                // every move made within the round. Not a number never
+                // touches; far off in another bucket, passed over.
+                float dx = grid.atx[i] - x, dz = grid.atz[i] - z;
+                if (i > after && !(std::fabs(dx) > reach) && !(std::fabs(dz) > reach)) c.push_back(i);
+            }
     std::sort(c.begin(), c.end());
     c.erase(std::unique(c.begin(), c.end()), c.end());
     return true;

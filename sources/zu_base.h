@@ -25,6 +25,7 @@ struct zu_tmodel;
 struct zu_tpath;
 struct zu_tpathfind;
 struct zu_tscn3d;
+struct zu_tskin;
 struct zu_tworld3d;
 struct zu_twex;
 struct zu_txarray;
@@ -437,6 +438,12 @@ int zu_base_testcol3dcylinder(zu_tbase *base, int32_t id, float startx, float st
 int zu_base_testcol3dsphere(zu_tbase *base, int32_t id, float startx, float starty, float startz, float radius,
                             float *endx, float *endy, float *endz, float *normx, float *normy, float *normz,
                             int32_t flag);
+// An actor's skin posed at its coarsest level of detail at the given
+// animation count, with only the objects whose collision id meets mask
+// shown: the scene, or null for a skin without any level. Each object's
+// shown state waits in its marker for zu_base_unposeskin.
+zu_tscn3d *zu_base_poseskin(zu_tbase *base, zu_tactor *actor, zu_tskin *skin, int32_t mask, int32_t count);
+void zu_base_unposeskin(zu_tscn3d *scene);
 
 // ---- Authoring tools ----
 

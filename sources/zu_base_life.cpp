@@ -548,8 +548,10 @@ int zu_base_generategeom(zu_tbase *base, int mode)
             if (scene == nullptr) continue;
             zu_geom_free(zu_scn3d_getgeom(scene));
             zu_scn3d_setgeom(scene, nullptr);
-            // The device's capability takes no part here.
-            scene->flag = sceneflags(model, skin, level, true);
+            // The device's capability takes no part here. An installed
+            // level's skins keep their own placement, or they would stop
+            // turning with their actors.
+            scene->flag = sceneflags(model, skin, level, true) | (scene->flag & 1);
             zu_scn3d_checkgeom(scene);
             zu_scn3d_setgeom(scene, zu_geom_new(scene, mode));
         }

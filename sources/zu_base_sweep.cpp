@@ -62,45 +62,15 @@ void recordcylinder(int index, const zu_tactor *actor, vec p, vec n)
     ptr_teng3dcol3dinfo.normx = n.x, ptr_teng3dcol3dinfo.normy = n.y, ptr_teng3dcol3dinfo.normz = n.z;
 }
 
-// The pose of an actor's skin for a test: its coarsest level, with only
-// the objects selected by the mask shown; the objects' own shown state
-// comes back when the pose goes out of scope. A skin without any level
-// of detail gives no scene and is not tested.
+// An actor's skin posed for a test of this sweep, put back as it was when
+// the pose goes out of scope.
 class tposedskin {
   public:
     tposedskin(zu_tbase *base, zu_tactor *actor, zu_tskin *skin, int id)
+        : scene(zu_base_poseskin(base, actor, skin, id, actor->count))
     {
-        int level = ZU_SKIN_NBLOD - 1;
-        while (level >= 0 && zu_skin_getscn3d(skin, level) == nullptr)
-            level--;
-        if (level < 0) return;
-        scene = zu_skin_getscn3d(skin, level);
-        for (int i = scene->nbobj3d - 1; i >= 0; i--) {
-            zu_tobj3d *o = &scene->obj3d[i];
-            if (zu_obj3d_ishided(o))
-                zu_obj3d_resetmarker(o);
-            else
-                zu_obj3d_setmarker(o);
-            if (o->collisionid & id)
-                zu_obj3d_unhide(o);
-            else
-                zu_obj3d_hide(o);
-        }
-        zu_skin_process(skin, base->world.get(), level, actor->pos[0], actor->pos[1], actor->pos[2], actor->ang[0],
-                        actor->ang[1], actor->ang[2], actor->custommatrix.get(), nullptr, 0, nullptr, actor->count,
-                        actor->blendcount, actor->blendfactor, 0);
     }
-    ~tposedskin()
-    {
-        if (scene == nullptr) return;
-        for (int i = scene->nbobj3d - 1; i >= 0; i--) {
-            zu_tobj3d *o = &scene->obj3d[i];
-            if (zu_obj3d_ismarker(o))
-                zu_obj3d_unhide(o);
-            else
-                zu_obj3d_hide(o);
-        }
-    }
+    ~tposedskin() { zu_base_unposeskin(scene); }
     tposedskin(const tposedskin &) = delete;
     tposedskin &operator=(const tposedskin &) = delete;
     zu_tscn3d *scene = nullptr;
@@ -325,4 +295,41 @@ int zu_base_testcol3dsphere(zu_tbase *base, int32_t id, float startx, float star
     }
     out.setpoint(c);
     return result;
+}
+
+zu_tscn3d *zu_base_poseskin(zu_tbase *base, zu_tactor *actor, zu_tskin *skin, int32_t mask, int32_t count)
+{
+    int level = ZU_SKIN_NBLOD - 1;
+    while (level >= 0 && zu_skin_getscn3d(skin, level) == nullptr)
+        level--;
+    if (level < 0) return nullptr;
+    zu_tscn3d *scene = zu_skin_getscn3d(skin, level);
+    // Each object's marker keeps whether it was shown.
+    for (int i = scene->nbobj3d - 1; i >= 0; i--) {
+        zu_tobj3d *o = &scene->obj3d[i];
+        if (zu_obj3d_ishided(o))
+            zu_obj3d_resetmarker(o);
+        else
+            zu_obj3d_setmarker(o);
+        if (o->collisionid & mask)
+            zu_obj3d_unhide(o);
+        else
+            zu_obj3d_hide(o);
+    }
+    zu_skin_process(skin, base->world.get(), level, actor->pos[0], actor->pos[1], actor->pos[2], actor->ang[0],
+                    actor->ang[1], actor->ang[2], actor->custommatrix.get(), nullptr, 0, nullptr, count,
+                    actor->blendcount, actor->blendfactor, 0);
+    return scene;
+}
+
+void zu_base_unposeskin(zu_tscn3d *scene)
+{
+    if (scene == nullptr) return;
+    for (int i = scene->nbobj3d - 1; i >= 0; i--) {
+        zu_tobj3d *o = &scene->obj3d[i];
+        if (zu_obj3d_ismarker(o))
+            zu_obj3d_unhide(o);
+        else
+            zu_obj3d_hide(o);
+    }
 }

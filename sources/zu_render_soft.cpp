@@ -33,7 +33,9 @@ int edgerows() { return soft.width > soft.height ? soft.width : soft.height; }
 
 bool checkready()
 {
-    soft.ready = zu_render_zbuffer != nullptr && zu_screen_getsizex() == soft.width &&
+    // A screen shut down leaves its size behind: no buffer, nothing drawn.
+    soft.ready = zu_render_zbuffer != nullptr && ptr_teng3d.screenbuffer != nullptr &&
+                 zu_screen_getsizex() == soft.width &&
                  zu_screen_getsizey() == soft.height && zu_screen_getbuffer() == ptr_teng3d.screenbuffer;
     return soft.ready;
 }

@@ -468,6 +468,9 @@ TEST_F(ActorCollideTest, AccessorsAndNullActors)
 // written back into arguments 1 to 3.
 TEST_F(ActorCollideTest, ScriptForms)
 {
+    // The script machine's own blocks come and go with its runs, and a
+    // refused handle's report keeps console lines.
+    counted = false;
     zu_tactor *a = actor(base, "walker", CYLINDER, 0, 50, -20);
     place(a, 0, 50, -60);
     auto run = [&](const char *op, std::initializer_list<zu_testarg> args) {

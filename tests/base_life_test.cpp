@@ -139,9 +139,11 @@ TEST_F(BaseLifeTest, SkinScenesGetTheirFlagsAtInstallAndWhenGeometryIsMade)
         int installed; // scene flags after install
         int generated; // after zu_base_generategeom
     } cases[] = {
-        {0, capable ? 3 : 7, 2},
-        {8, 15, 14}, // own placement kept only by install
-        {16, 7, 6},
+        // The geometry is remade for the device that runs; the own placement
+        // the install gave stays.
+        {0, capable ? 3 : 7, 3},
+        {8, 15, 15},
+        {16, 7, 7},
     };
     for (const tcase &c : cases) {
         SCOPED_TRACE(c.modelflags);

@@ -423,6 +423,9 @@ TEST_F(BaseSweepTest, OctreeSweepEqualsEveryTriangle)
 // and the normal back into arguments 6 to 11; a null level is an error.
 TEST_F(BaseSweepTest, ScriptFormsWriteTheEndAndNormalBack)
 {
+    // The script machine's own blocks come and go with its runs, and a
+    // refused handle's report keeps console lines.
+    counted = false;
     actor(base, "post", CYLINDER, 0, 20, -50, 40, 10);
     auto call = [&](const char *op, zu_tbase *level, float endz) {
         zu_twex *c = zu_testcall("s", op,

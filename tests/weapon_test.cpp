@@ -5,6 +5,7 @@
 #include "zu_testplay.h"
 
 #include "zu_actor.h"
+#include "zu_automat.h"
 #include "zu_base.h"
 #include "zu_mem.h"
 #include "zu_sys.h"
@@ -277,6 +278,31 @@ TEST_F(WeaponTest, CountsAndFields)
     zu_weapon_releaseparentclass(w);
     EXPECT_EQ(released, 1);
     EXPECT_EQ(zu_weapon_getparentclass(w), nullptr);
+}
+
+// A weapon of an automat's list, as the list makes it: it knows its
+// automat, and runs no label before it is installed.
+TEST_F(WeaponTest, WeaponOfAnAutomatsList)
+{
+    play();
+    zu_tactor *g0 = zu_base_getnamedactor(base, "g0");
+    zu_tautomat *automat = zu_actor_createautomat(g0);
+    ASSERT_NE(automat, nullptr);
+    zu_automat_insertweapon(automat, "rifle");
+    zu_tweapon *w = zu_automat_getnamedweapon(automat, "rifle");
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(zu_weapon_getptrautomat(w), automat);
+    EXPECT_STREQ(zu_weapon_getname(w), "rifle");
+    zu_weapon_setptractor(w, g0);
+    zu_weapon_disable(w);
+    zu_weapon_enable(w);
+    zu_weapon_fire(w, 0, 0, 0, 0, 0, 0);
+    EXPECT_EQ(var("starts"), 0);
+    EXPECT_EQ(var("fires"), 0);
+    zu_weapon_install(w);
+    zu_weapon_fire(w, 0, 0, 0, 0, 0, 0);
+    EXPECT_EQ(var("fires"), 1);
+    EXPECT_EQ(var("starts"), 0);
 }
 
 // Scripts reach weapons through the registered operations: the level's

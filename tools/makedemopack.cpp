@@ -238,6 +238,10 @@ bool makelevel(const char *path, uint8_t *program, int programsize)
     zu_model_insertanim(walker, walkerscene(8, 2.0f, 0.0f), "stand");
     zu_model_insertanim(walker, walkerscene(8, 8.0f, 3.0f), "walk");
     zu_model_setcolcylinder(walker, 72.0f, 16.0f);
+    // The walker stands on its position: its parts are placed by their
+    // keys, so the box of its unplaced parts, which straddles the origin,
+    // says nothing about where its feet are.
+    zu_model_unsetflagmirrorcolcylinder(walker);
     zu_model_setdynamiclighttype(walker, 1);
     struct tplace {
         const char *name;
@@ -247,7 +251,9 @@ bool makelevel(const char *path, uint8_t *program, int programsize)
     const tplace places[] = {{"hero", 0, 0, 0}, {"sentry_a", -120, -20, 2048}, {"sentry_b", 120, -520, 6144}};
     for (const tplace &p : places) {
         zu_base_insertactor(base, p.name, 0, p.x, FLOORY, p.z, 0, p.heading, 0);
-        zu_actor_setclassname(zu_base_getindexedactor(base, zu_base_getnbactor(base) - 1), "walker");
+        zu_tactor *actor = zu_base_getindexedactor(base, zu_base_getnbactor(base) - 1);
+        zu_actor_setclassname(actor, "walker");
+        zu_actor_enableshadow(actor);
     }
     zu_base_insertlight(base, "lamp");
     zu_tlight *lamp = zu_base_getindexedlight(base, 0);
@@ -255,6 +261,7 @@ bool makelevel(const char *path, uint8_t *program, int programsize)
     zu_light_setradius(lamp, 700.0f);
     zu_light_setworld(lamp);
     zu_light_setactor(lamp);
+    zu_light_setshadow(lamp);
     lamp->color[0] = 255;
     lamp->color[1] = 230;
     lamp->color[2] = 190;
