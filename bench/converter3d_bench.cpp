@@ -1,12 +1,15 @@
-// OBJ import: a Wavefront OBJ file read from memory into an importer record
-// (positions, texture coordinates, polygons as triangles, groups and
-// material names). Two files: the largest OBJ of Debian's assimp-testmodels
-// and a generated one of about 1M triangles (a 512 x 1024 grid of quads
-// with texture coordinates, in 64 groups over 8 materials).
-// Peer: Assimp's ReadFileFromMemory with aiProcess_Triangulate on the same
-// bytes. The conversion of the record into an engine scene is not timed
-// here (see importer3d_bench.cpp).
-// Counters: triangles read.
+// OBJ and tlx import. Two scenes: the largest OBJ of Debian's
+// assimp-testmodels and a generated one of 1M triangles (a 512 x 1024 grid
+// of quads, each written as two triangles, with texture coordinates, in 64
+// groups over 8 materials).
+// - ObjRead: the OBJ read from memory into an importer record.
+// - ObjImport: the whole import, read and conversion into an engine scene,
+//   at optimisation level 0 (the importer's option setting).
+// - TlxRead: the same scene as tlx text (written by the engine's own tlx
+//   writer from the level 0 import) read into an importer record.
+// Peer of all three: Assimp's ReadFileFromMemory with aiProcess_Triangulate
+// on the OBJ bytes.
+// Counters: triangles read (faces of the converted scene for ObjImport).
 #include <benchmark/benchmark.h>
 
 #include <assimp/Importer.hpp>
@@ -16,12 +19,17 @@
 #include "zu_bench.h"
 #include "zu_converter3d.h"
 #include "zu_filememory.h"
+#include "zu_field.h"
 #include "zu_importer3d.h"
+#include "zu_obj3d.h"
+#include "zu_scn3d.h"
 #include "zu_sys.h"
+#include "zu_velkoran.h"
 
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <unistd.h>
 #include <string>
 
 namespace {
@@ -43,9 +51,10 @@ std::string largesttestmodel()
     return s.str();
 }
 
-std::string generated()
+// A grid of nx by ny quads, 2 nx ny triangles.
+std::string generated(int nx, int ny)
 {
-    const int nx = 512, ny = 1024, groups = 64;
+    const int groups = 64;
     std::string t;
     t.reserve(64u << 20);
     char line[96];
@@ -62,16 +71,20 @@ std::string generated()
         for (int y = g * rows; y < (g + 1) * rows; y++)
             for (int x = 0; x < nx; x++) {
                 int a = y * (nx + 1) + x + 1, b = a + 1, c = a + nx + 2, d = a + nx + 1;
-                snprintf(line, sizeof line, "f %d/%d %d/%d %d/%d %d/%d\n", a, a, b, b, c, c, d, d);
+                snprintf(line, sizeof line, "f %d/%d %d/%d %d/%d\nf %d/%d %d/%d %d/%d\n", a, a, b, b, c, c, a, a,
+                         c, c, d, d);
                 t += line;
             }
     }
     return t;
 }
 
+// The largest grid whose whole import fits the engine's heap.
+const int GRIDY = 512;
+
 const std::string &file(int which)
 {
-    static const std::string files[2] = {largesttestmodel(), generated()};
+    static const std::string files[3] = {largesttestmodel(), generated(512, 1024), generated(512, GRIDY)};
     return files[which];
 }
 
@@ -100,6 +113,106 @@ void BM_ObjRead(benchmark::State &state)
     zu_sys_uninstall();
 }
 
+// The engine with the default importer options, at optimisation level 0.
+struct timportengine {
+    zu_benchengine engine{64 << 20};
+    timportengine()
+    {
+        zu_sys_install();
+        zu_velkoran_updateoption();
+        zu_sys_setdebugmode(0);
+        zu_field_setnamedkeyvalue(zu_sys_getfield(), "importer_optimizationlevel", "0");
+    }
+    ~timportengine()
+    {
+        zu_field_free(zu_sys_getfield());
+        zu_sys_setfield(nullptr);
+        zu_sys_uninstall();
+    }
+};
+
+int nbface(zu_tscn3d *scene)
+{
+    int total = 0;
+    for (int i = 0; i < zu_scn3d_getnbobj3d(scene); i++)
+        total += zu_obj3d_getnbface(zu_scn3d_getindexedobj3d(scene, i));
+    return total;
+}
+
+void BM_ObjImport(benchmark::State &state)
+{
+    const std::string &text = file((int)state.range(0));
+    if (text.empty()) {
+        state.SkipWithError("no test model");
+        return;
+    }
+    timportengine engine;
+    int faces = 0;
+    for (auto _ : state) {
+        zu_filememory_directinstall("bench.obj", text.data(), (int)text.size());
+        zu_tscn3d *scene = zu_converter3d_importobj("bench.obj");
+        state.PauseTiming();
+        if (scene == nullptr) {
+            state.SkipWithError("nothing imported");
+            break;
+        }
+        faces = nbface(scene);
+        zu_scn3d_free(scene);
+        zu_filememory_uninstall("bench.obj");
+        state.ResumeTiming();
+    }
+    state.counters["triangles"] = faces;
+}
+
+// The scene of an OBJ as the engine's tlx writer gives it.
+std::string tlxtext(int which)
+{
+    timportengine engine;
+    // The final octree is not written to tlx; without it 1M triangles fit.
+    zu_field_setnamedkeyvalue(zu_sys_getfield(), "importer_octree", "0");
+    const std::string &text = file(which);
+    zu_filememory_directinstall("bench.obj", text.data(), (int)text.size());
+    zu_tscn3d *scene = zu_converter3d_importobj("bench.obj");
+    zu_filememory_uninstall("bench.obj");
+    std::string path = (std::filesystem::temp_directory_path() /
+                        ("zu_converter3d_bench" + std::to_string(getpid()) + ".tlx"))
+                           .string();
+    zu_converter3d_exporttlx(scene, path.c_str());
+    zu_scn3d_free(scene);
+    std::ifstream f(path, std::ios::binary);
+    std::stringstream s;
+    s << f.rdbuf();
+    std::filesystem::remove(path);
+    return s.str();
+}
+
+void BM_TlxRead(benchmark::State &state)
+{
+    int which = (int)state.range(0);
+    if (file(which).empty()) {
+        state.SkipWithError("no test model");
+        return;
+    }
+    static std::string tlx[3];
+    if (tlx[which].empty()) tlx[which] = tlxtext(which);
+    const std::string &text = tlx[which];
+    timportengine engine;
+    int triangles = 0;
+    for (auto _ : state) {
+        zu_filememory_directinstall("bench.tlx", text.data(), (int)text.size());
+        zu_timporter3d *r = zu_converter3d_preimporttlx("bench.tlx");
+        state.PauseTiming();
+        triangles = 0;
+        for (int i = 0; i < zu_importer3d_getnbobj(r); i++)
+            triangles += zu_importer3d_objgetnbface(zu_importer3d_getobj(r, i));
+        zu_importer3d_free(r);
+        zu_filememory_uninstall("bench.tlx");
+        state.ResumeTiming();
+    }
+    state.counters["triangles"] = triangles;
+    state.counters["tlxMB"] = (double)text.size() / 1e6;
+}
+
 void BM_ObjReadAssimp(benchmark::State &state)
 {
     const std::string &text = file((int)state.range(0));
@@ -125,6 +238,9 @@ void BM_ObjReadAssimp(benchmark::State &state)
 
 } // namespace
 
-// 0: the largest test model, 1: the generated file.
-BENCHMARK(BM_ObjRead)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
-BENCHMARK(BM_ObjReadAssimp)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+// 0: the largest test model, 1: the generated 1M triangles, 2: the largest
+// generated grid whose whole import fits the heap (1M triangles do not).
+BENCHMARK(BM_ObjRead)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_ObjImport)->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_TlxRead)->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_ObjReadAssimp)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();

@@ -233,7 +233,10 @@ void run(zu_timporter3d *&im, const tkeyword &k, targuments &a, const char *file
     tstr t0, t1, t2, t3;
     switch (k.kind) {
     case kstart:
-        if (im == nullptr) im = zu_importer3d_new();
+        if (im == nullptr) {
+            im = zu_importer3d_new();
+            zu_importer3d_confinetargets(im, filename);
+        }
         break;
     case kend:
         break;
@@ -540,22 +543,9 @@ int zu_converter3d_savetext(const char *filename, const char *text, int n)
 
 int zu_converter3d_resolvepath(const char *tlxfilename, const char *path, char *resolved)
 {
-    resolved[0] = 0;
-    if (path == nullptr || path[0] == 0) return 0;
-    if (path[0] == '/' || path[0] == '\\' || strchr(path, ':') != nullptr) return -1;
-    for (const char *p = path; *p != 0;) {
-        const char *end = p;
-        while (*end != 0 && *end != '/' && *end != '\\')
-            end++;
-        if (end - p == 2 && p[0] == '.' && p[1] == '.') return -1;
-        p = *end == 0 ? end : end + 1;
-    }
     tstr folder;
     zu_str_getfiledirectory(folder, tlxfilename == nullptr ? "" : tlxfilename);
-    if (zu_str_getsize(folder) + zu_str_getsize(path) > ZU_STRSIZE - 1) return -1;
-    zu_str_copy(resolved, folder);
-    zu_str_append(resolved, path);
-    return 0;
+    return zu_importer3d_resolvetarget(folder, path, resolved);
 }
 
 zu_timporter3d *zu_converter3d_preimporttlx(const char *filename)

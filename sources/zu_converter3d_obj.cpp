@@ -189,6 +189,7 @@ zu_timporter3d *makerecord(tobjwork &w, const char *filename)
     }
     if (im == nullptr) {
         im = zu_importer3d_new();
+        zu_importer3d_confinetargets(im, filename);
         tstr bare;
         zu_str_getfilename(bare, filename);
         zu_importer3d_scenesetname(im, bare, filename);

@@ -177,6 +177,11 @@ struct zu_timporter3d {
     tstr fieldfilename;
     tstr targetfile;
     tstr targetworld3dfile;
+    // Set for a record read from a foreign file: target paths that the
+    // settings tree gives are taken relative to the source's folder and
+    // may not leave it.
+    int32_t targetsconfined;
+    tstr targetfolder;
     zu_tfield *scenefield; // owned; copied into the converted scene
     int32_t optimizationlevel;
     int32_t welding;
@@ -262,6 +267,13 @@ void zu_importer3d_getfieldfilename(const char *filename, char *fieldfilename);
 
 void zu_importer3d_scenesetname(zu_timporter3d *importer, const char *name, const char *filename);
 void zu_importer3d_scenesettargetfile(zu_timporter3d *importer, const char *filename);
+// A target path relative to folder, written into resolved. 0 when accepted
+// (an empty path resolves empty); -1 (resolved empty) for an absolute path,
+// a drive or a ".." step.
+int zu_importer3d_resolvetarget(const char *folder, const char *path, char *resolved);
+// From now on the settings tree's targets stay in the folder of
+// sourcefilename; the tree holds them relative to it.
+void zu_importer3d_confinetargets(zu_timporter3d *importer, const char *sourcefilename);
 void zu_importer3d_scenesettargetworld3dfile(zu_timporter3d *importer, const char *filename);
 void zu_importer3d_scenesetfield(zu_timporter3d *importer, zu_tfield *field);
 void zu_importer3d_scenesetoptimizationlevel(zu_timporter3d *importer, int level);

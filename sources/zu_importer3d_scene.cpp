@@ -26,7 +26,8 @@ template <typename T> T *append(zu_txarray *list)
         zu_xarray_deleteblock(list, n, n);
     }
     T *cell = static_cast<T *>(zu_xarray_insertcellend(list));
-    memset(static_cast<void *>(cell), 0, sizeof(T));
+    // A fast array clears its inserted cells already.
+    if (cell != nullptr && list->type != zu_xarray_typefastarray) memset(static_cast<void *>(cell), 0, sizeof(T));
     return cell;
 }
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "zu_bitmap.h"
 #include "zu_field.h"
 #include "zu_str.h"
 #include "zu_winbox.h"
@@ -37,6 +38,35 @@ void synctext(zu_tfield *field, const char *name, const char *control, char *val
         zu_str_copy(value, zu_field_getindexedkeyvalue(field, k));
     else
         zu_field_insertkey(field, name, value, control);
+}
+
+void printred(const char *text) { zu_winbox_printcolorconsol(text, zu_bitmap_pixelconvert24to16(255, 0, 0)); }
+
+// A settings file beside a foreign source is as foreign as the source: its
+// targets may not point the conversion's saves outside the source's folder.
+void synctarget(zu_tfield *field, const char *name, zu_timporter3d *im, char *value)
+{
+    if (im->targetsconfined == 0) {
+        synctext(field, name, "", value);
+        return;
+    }
+    size_t folder = strlen(im->targetfolder);
+    int k = keyof(field, name);
+    if (k < 0) {
+        const char *relative = strncmp(value, im->targetfolder, folder) == 0 ? value + folder : value;
+        zu_field_insertkey(field, name, relative, "");
+        return;
+    }
+    const char *wanted = zu_field_getindexedkeyvalue(field, k);
+    tstr resolved;
+    if (zu_importer3d_resolvetarget(im->targetfolder, wanted, resolved) == 0) {
+        zu_str_copy(value, resolved);
+        return;
+    }
+    tstr line;
+    zu_str_copy(line, "Warning, path outside the scene's folder ignored: ");
+    strncat(line, wanted, (size_t)(ZU_STRSIZE - 1 - zu_str_getsize(line)));
+    printred(line);
 }
 
 // The sub-field of a key, attached empty when the key has none.
@@ -94,8 +124,8 @@ void syncscene(zu_tfield *root, zu_timporter3d *im)
     else
         k = zu_field_insertkey(root, "scene", im->scenename, "");
     zu_tfield *f = subfield(root, k);
-    synctext(f, "targetfile", "", im->targetfile);
-    synctext(f, "targetworld3dfile", "", im->targetworld3dfile);
+    synctarget(f, "targetfile", im, im->targetfile);
+    synctarget(f, "targetworld3dfile", im, im->targetworld3dfile);
     syncint(f, "welding", "bool", &im->welding);
     syncint(f, "weldingsize", "int1limit,1,16777216", &im->weldingsize);
     syncint(f, "ngonify", "int1limit(0,2)", &im->ngonify);
@@ -206,6 +236,32 @@ void rebuild(zu_timporter3d *im)
 }
 
 } // namespace
+
+int zu_importer3d_resolvetarget(const char *folder, const char *path, char *resolved)
+{
+    resolved[0] = 0;
+    if (path == nullptr || path[0] == 0) return 0;
+    if (path[0] == '/' || path[0] == '\\' || strchr(path, ':') != nullptr) return -1;
+    for (const char *p = path; *p != 0;) {
+        const char *end = p;
+        while (*end != 0 && *end != '/' && *end != '\\')
+            end++;
+        if (end - p == 2 && p[0] == '.' && p[1] == '.') return -1;
+        p = *end == 0 ? end : end + 1;
+    }
+    if (folder == nullptr) folder = "";
+    if (zu_str_getsize(folder) + zu_str_getsize(path) > ZU_STRSIZE - 1) return -1;
+    zu_str_copy(resolved, folder);
+    zu_str_append(resolved, path);
+    return 0;
+}
+
+void zu_importer3d_confinetargets(zu_timporter3d *im, const char *sourcefilename)
+{
+    if (im == nullptr) return;
+    im->targetsconfined = 1;
+    zu_str_getfiledirectory(im->targetfolder, sourcefilename == nullptr ? "" : sourcefilename);
+}
 
 void zu_importer3d_usefield(zu_timporter3d *im, int flag)
 {

@@ -10,6 +10,8 @@
 #include "zu_array.h"
 #include "zu_bitmap.h"
 #include "zu_converter3d.h"
+#include "zu_field.h"
+#include "zu_importer3d.h"
 #include "zu_obj3d.h"
 #include "zu_scn3d.h"
 
@@ -476,6 +478,65 @@ TEST_F(Converter3dObjTest, SidecarTargetsStayInTheFolder)
         EXPECT_EQ(std::filesystem::exists(c.where + "w"), c.written);
         std::filesystem::remove(c.where);
         std::filesystem::remove(c.where + "w");
+    }
+}
+
+// The settings file beside a sidecar (or a tlx file) is as foreign as the
+// source: the targets it gives through a synchronisation obey the same
+// folder rule, and a target the tlx file gave survives synchronising.
+TEST_F(Converter3dObjTest, SettingsFileTargetsStayInTheFolder)
+{
+    std::filesystem::create_directories("in");
+    std::string escape = "fldescape" + std::to_string(getpid()) + ".scn";
+    std::string absolute = folder + "/fldabsolute.scn";
+    struct tcase {
+        std::string fldtarget; // empty: no settings file, the tlx names "kept.scn"
+        std::string where; // where a save would land
+        bool written;
+    };
+    const tcase cases[] = {
+        {"inside.scn", "in/inside.scn", true},
+        {"", "in/kept.scn", true},
+        {"../" + escape, "../" + escape, false},
+        {"sub/../../" + escape, "../" + escape, false},
+        {absolute, absolute, false},
+        {"c:" + escape, "c:" + escape, false},
+    };
+    for (const tcase &c : cases) {
+        SCOPED_TRACE(c.fldtarget);
+        writefile("in/model.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");
+        writefile("in/model.obj.tlx", "tlx_start()\nscene_usefield(1)\nscene()\nscene_lightraytracing(0)\n"
+                                      "scene_targetfile(\"kept.scn\")\nscene_targetworld3dfile(\"kept.scnw\")\n");
+        tstr fld;
+        zu_importer3d_getfieldfilename("in/model.obj.tlx", fld);
+        std::filesystem::remove(fld);
+        if (!c.fldtarget.empty()) {
+            zu_timporter3d *settings = zu_importer3d_new();
+            zu_importer3d_scenesettargetfile(settings, c.fldtarget.c_str());
+            zu_importer3d_scenesettargetworld3dfile(settings, (c.fldtarget + "w").c_str());
+            zu_importer3d_updatefield(settings);
+            zu_field_save(zu_importer3d_getfield(settings), fld);
+            zu_importer3d_free(settings);
+        }
+        zu_timporter3d *tlx = zu_converter3d_preimporttlx("in/model.obj.tlx");
+        ASSERT_NE(tlx, nullptr);
+        records.push_back(tlx);
+        zu_importer3d_updatefield(tlx);
+        zu_importer3d_updatefield(tlx);
+        EXPECT_EQ(std::string(tlx->targetfile), c.written ? c.where : "in/kept.scn");
+
+        zu_timporter3d *r = preimport("in/model.obj");
+        ASSERT_NE(r, nullptr);
+        zu_importer3d_updatefield(r);
+        zu_importer3d_updatefield(r);
+        zu_tscn3d *s = keep(zu_importer3d_convert(r));
+        ASSERT_NE(s, nullptr);
+        EXPECT_EQ(std::filesystem::exists(c.where), c.written);
+        EXPECT_EQ(std::filesystem::exists(c.where + "w"), c.written);
+        std::filesystem::remove(c.where);
+        std::filesystem::remove(c.where + "w");
+        std::filesystem::remove("in/kept.scn");
+        std::filesystem::remove("in/kept.scnw");
     }
 }
 
