@@ -31,32 +31,8 @@
 
 namespace {
 
-void writefile(const std::string &path, const std::string &text)
-{
-    std::ofstream f(path, std::ios::binary);
-    f << text;
-}
-
-std::string readfile(const std::string &path)
-{
-    std::ifstream f(path, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
-
-class Converter3dObjTest : public ZuImporter3dTest {
+class Converter3dObjTest : public ZuExchangeTest {
   protected:
-    std::vector<zu_timporter3d *> records;
-    std::vector<zu_tscn3d *> scenes;
-    void TearDown() override
-    {
-        for (zu_timporter3d *r : records)
-            zu_importer3d_free(r);
-        for (zu_tscn3d *s : scenes)
-            zu_scn3d_free(s);
-        ZuImporter3dTest::TearDown();
-    }
     zu_timporter3d *preimport(const std::string &path)
     {
         zu_timporter3d *r = zu_converter3d_preimportobj(path.c_str());

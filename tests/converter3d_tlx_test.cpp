@@ -26,32 +26,8 @@
 
 namespace {
 
-void writefile(const std::string &path, const std::string &text)
-{
-    std::ofstream f(path, std::ios::binary);
-    f << text;
-}
-
-std::string readfile(const std::string &path)
-{
-    std::ifstream f(path, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
-
-class Converter3dTlxTest : public ZuImporter3dTest {
+class Converter3dTlxTest : public ZuExchangeTest {
   protected:
-    std::vector<zu_timporter3d *> records;
-    std::vector<zu_tscn3d *> scenes;
-    void TearDown() override
-    {
-        for (zu_timporter3d *r : records)
-            zu_importer3d_free(r);
-        for (zu_tscn3d *s : scenes)
-            zu_scn3d_free(s);
-        ZuImporter3dTest::TearDown();
-    }
     // The text read as a tlx file of that name; null stays null.
     zu_timporter3d *read(const std::string &text, const std::string &name = "scene.tlx")
     {
@@ -565,7 +541,7 @@ using Converter3dTlxWexTest = ZuWithWexTools<ZuImporter3dTest>;
 
 TEST_F(Converter3dTlxWexTest, ScriptImportsAndExports)
 {
-    writefile("in.tlx", "tlx_start()\nscene()\nscene_lightraytracing(0)\nobject(\"o\",0,0,0)\nvertex(0,0,0)\n"
+    ZuExchangeTest::writefile("in.tlx", "tlx_start()\nscene()\nscene_lightraytracing(0)\nobject(\"o\",0,0,0)\nvertex(0,0,0)\n"
                         "vertex(4,0,0)\nvertex(0,4,0)\nface_indexed(0,1,2)\n");
     int32_t address = zu_testrunwexfile({"dim s,long", "dim n,int",
                                          "s = zu_converter3d_importtlx(\"string::in.tlx\")",
@@ -575,8 +551,8 @@ TEST_F(Converter3dTlxWexTest, ScriptImportsAndExports)
     ASSERT_NE(scene, nullptr);
     EXPECT_EQ(zu_scn3d_getnbobj3d(scene), 1);
     zu_scn3d_free(scene);
-    EXPECT_NE(readfile("out.tlx").find("face_indexed("), std::string::npos);
-    EXPECT_NE(readfile("out.obj").find("\nf "), std::string::npos);
+    EXPECT_NE(ZuExchangeTest::readfile("out.tlx").find("face_indexed("), std::string::npos);
+    EXPECT_NE(ZuExchangeTest::readfile("out.obj").find("\nf "), std::string::npos);
 
     for (int i = 0; i < 40; i++)
         zu_winbox_printconsol("-");

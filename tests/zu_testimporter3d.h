@@ -10,6 +10,12 @@
 #include "zu_mem.h"
 #include "zu_sys.h"
 #include "zu_velkoran.h"
+#include "zu_scn3d.h"
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
 
 class ZuImporter3dTest : public ZuFolderTest {
   protected:
@@ -30,5 +36,35 @@ class ZuImporter3dTest : public ZuFolderTest {
         zu_field_free(options);
         zu_mem_usefreelist();
         ZuFolderTest::TearDown();
+    }
+};
+
+// Exchange-file tests: text written to and read from the scratch folder, and
+// the records and scenes a test makes, freed at its end.
+class ZuExchangeTest : public ZuImporter3dTest {
+  protected:
+    std::vector<zu_timporter3d *> records;
+    std::vector<zu_tscn3d *> scenes;
+    void TearDown() override
+    {
+        for (zu_timporter3d *r : records)
+            zu_importer3d_free(r);
+        for (zu_tscn3d *s : scenes)
+            zu_scn3d_free(s);
+        ZuImporter3dTest::TearDown();
+    }
+
+  public:
+    static void writefile(const std::string &path, const std::string &text)
+    {
+        std::ofstream f(path, std::ios::binary);
+        f << text;
+    }
+    static std::string readfile(const std::string &path)
+    {
+        std::ifstream f(path, std::ios::binary);
+        std::stringstream s;
+        s << f.rdbuf();
+        return s.str();
     }
 };
