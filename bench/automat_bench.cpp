@@ -107,22 +107,30 @@ std::vector<float> positions(zu_tbase *base)
     return p;
 }
 
+// The crowd as 200 frames left it.
+void settle(zu_tbase *base)
+{
+    startcrowd(base);
+    for (int f = 0; f < 200; f++)
+        frame(base);
+}
+
 // 200 seeded frames with either walk: the same positions, bit for bit.
 bool samewalks(zu_tbase *base)
 {
     std::vector<float> grid, all;
     for (int allpairs = 0; allpairs < 2; allpairs++) {
         zu_automat_setpushallpairs(allpairs);
-        startcrowd(base);
-        for (int f = 0; f < 200; f++)
-            frame(base);
+        settle(base);
         (allpairs ? all : grid) = positions(base);
     }
     zu_automat_setpushallpairs(0);
     return grid.size() == all.size() && memcmp(grid.data(), all.data(), grid.size() * sizeof(float)) == 0;
 }
 
-void run(benchmark::State &state, bool allpairs)
+// A crowd of state.range(0) automats installed on the engine, handed to
+// body, then taken down; the counter gives the time per automat.
+template <typename F> void withcrowd(benchmark::State &state, F body)
 {
     zu_benchengine engine(64 << 20);
     if (zu_velkoran_install(ZU_VELKORAN_EMBEDDEDGAME) == 0) {
@@ -132,17 +140,10 @@ void run(benchmark::State &state, bool allpairs)
     zu_sys_forcetimer(30.0f);
     zu_tbase *base = makelevel((int)state.range(0));
     zu_base_install(base);
-    if (!zu_base_isinstalled(base)) {
+    if (!zu_base_isinstalled(base))
         state.SkipWithError("the level did not install");
-    } else if (!samewalks(base)) {
-        state.SkipWithError("the grid's pushes differ from the full walk's");
-    } else {
-        zu_automat_setpushallpairs(allpairs ? 1 : 0);
-        startcrowd(base);
-        for (auto _ : state)
-            frame(base);
-        zu_automat_setpushallpairs(0);
-    }
+    else
+        body(base);
     if (zu_base_isinstalled(base)) zu_base_uninstall(base);
     zu_base_free(base);
     zu_sys_forcetimer(0.0f);
@@ -152,38 +153,34 @@ void run(benchmark::State &state, bool allpairs)
                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
+void run(benchmark::State &state, bool allpairs)
+{
+    withcrowd(state, [&](zu_tbase *base) {
+        if (!samewalks(base)) {
+            state.SkipWithError("the grid's pushes differ from the full walk's");
+            return;
+        }
+        zu_automat_setpushallpairs(allpairs ? 1 : 0);
+        startcrowd(base);
+        for (auto _ : state)
+            frame(base);
+        zu_automat_setpushallpairs(0);
+    });
+}
+
 // The push alone, every automat's in turn, over the crowd as 200 frames
 // left it.
 void runpush(benchmark::State &state, bool allpairs)
 {
-    zu_benchengine engine(64 << 20);
-    if (zu_velkoran_install(ZU_VELKORAN_EMBEDDEDGAME) == 0) {
-        state.SkipWithError("the engine did not install");
-        return;
-    }
-    zu_sys_forcetimer(30.0f);
-    zu_tbase *base = makelevel((int)state.range(0));
-    zu_base_install(base);
-    if (!zu_base_isinstalled(base)) {
-        state.SkipWithError("the level did not install");
-    } else {
-        startcrowd(base);
-        for (int f = 0; f < 200; f++)
-            frame(base);
+    withcrowd(state, [&](zu_tbase *base) {
+        settle(base);
         zu_automat_setpushallpairs(allpairs ? 1 : 0);
         int n = zu_base_getnbactor(base);
         for (auto _ : state)
             for (int i = 0; i < n; i++)
                 zu_automat_push(zu_base_getindexedactor(base, i));
         zu_automat_setpushallpairs(0);
-    }
-    if (zu_base_isinstalled(base)) zu_base_uninstall(base);
-    zu_base_free(base);
-    zu_sys_forcetimer(0.0f);
-    zu_velkoran_uninstall();
-    state.counters["per_automat_ns"] =
-        benchmark::Counter((double)state.iterations() * (double)state.range(0),
-                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    });
 }
 
 // Each actor's own collision test, every automat's in turn, over the
@@ -191,20 +188,8 @@ void runpush(benchmark::State &state, bool allpairs)
 // which the frame pays several times per automat.
 void BM_AutomatSweep(benchmark::State &state)
 {
-    zu_benchengine engine(64 << 20);
-    if (zu_velkoran_install(ZU_VELKORAN_EMBEDDEDGAME) == 0) {
-        state.SkipWithError("the engine did not install");
-        return;
-    }
-    zu_sys_forcetimer(30.0f);
-    zu_tbase *base = makelevel((int)state.range(0));
-    zu_base_install(base);
-    if (!zu_base_isinstalled(base)) {
-        state.SkipWithError("the level did not install");
-    } else {
-        startcrowd(base);
-        for (int f = 0; f < 200; f++)
-            frame(base);
+    withcrowd(state, [&](zu_tbase *base) {
+        settle(base);
         int n = zu_base_getnbactor(base);
         for (auto _ : state)
             for (int i = 0; i < n; i++) {
@@ -212,14 +197,7 @@ void BM_AutomatSweep(benchmark::State &state)
                 zu_tautomat *a = actor->automat.get();
                 zu_actor_testcol2d(actor, actor->colid, a->colposition, a->colcylinder, a->colsphere);
             }
-    }
-    if (zu_base_isinstalled(base)) zu_base_uninstall(base);
-    zu_base_free(base);
-    zu_sys_forcetimer(0.0f);
-    zu_velkoran_uninstall();
-    state.counters["per_automat_ns"] =
-        benchmark::Counter((double)state.iterations() * (double)state.range(0),
-                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    });
 }
 
 void BM_AutomatFrame(benchmark::State &state) { run(state, false); }
