@@ -1,23 +1,68 @@
-// Velkoran Zu base editor. So far: its state record, which the kernel sets
-// up and clears with the engine, and the scene it edits, which the tools
-// that make scenes (the ground generator) hand over.
+// Velkoran Zu base editor: the level editor's one state record. It edits a
+// base (a level), or a world or a scene on their own, keeps the open project
+// with its script units, and owns the editor view (camera, 3D cursor, frame).
+// The record lives in the global itself, not behind a pointer; the kernel
+// lays it down at start-up and clears it at shut-down.
 #pragma once
 
 #include "zu_types.h"
 
 struct zu_tscn3d;
+struct zu_tworld3d;
+struct zu_tbase;
+struct zu_teng3dmatrix;
+struct zu_txarray;
+struct zu_tfield;
+struct zu_twex;
+struct tbaseedbasic;
 
 struct tbaseed {
-    int32_t installed;
-    zu_tscn3d *scn3d; // the scene being edited, owned
+    int32_t editmode; // 0 none, 1 editor view or fast view, 2 play test
+    // The view frame's margins in pixels, written by the desktop's layout.
+    int32_t topmargin;
+    int32_t bottommargin;
+    int32_t leftmargin;
+    int32_t rightmargin;
+    zu_tscn3d *scn3d;            // the scene edited on its own
+    int32_t currentobj3d;        // current object of the edited scene
+    zu_txarray *selectionobj3d;  // selected objects of the edited scene, int cells
+    zu_tworld3d *world3d;        // the world edited on its own
+    zu_tbase *base;              // the base being edited
+    float cameraspeed;           // speed of the navigation commands
+    zu_teng3dmatrix *viewmatrix; // owned: the camera rotation of each viewport
+    zu_teng3dmatrix *workmatrix; // owned: rotation of the link arrows
+    // The open project (precompiled header, script units, folder, file).
+    int32_t precompiledheadersize;
+    uint8_t *precompiledheader;
+    int32_t nbbasic;
+    tbaseedbasic *basic;
+    tstr workingdirectory;
+    tstr projectfile;
+    tstr scn3dfile;
+    tstr world3dfile;
+    tstr basefile;
+    tstr password; // typed by the user; never written to any file
+    zu_tfield *projectfield;
+    float camerapos[3];    // editor camera; y points down
+    int32_t cameraang[3];  // 8192 units per turn
+    float cursorpos[3];    // 3D cursor
+    int32_t viewmodekey;   // index of "velkoran_viewmode" in the options store, -1 when missing
+    int32_t cursormode;    // 0 or 1
+    zu_tscn3d *helpermodel; // owned: shown as the model and actor "helpermodel"
+    int32_t helpermodelindex;
 };
 
 extern tbaseed ptr_tbaseed;
 
 void zu_baseed_install(void);
-// Frees the scene being edited.
+// Frees the selection and both matrices and clears the record. The project,
+// the edited objects and the helper model are zu_baseed_exit's to free.
 void zu_baseed_uninstall(void);
+// Registers the base editor's script operations on a class (null: the
+// native callback registry).
+int zu_baseed_ginstall(zu_twex *wexclass);
 
 zu_tscn3d *zu_baseed_getptrscn3d(void);
 // The editor takes the scene; the caller frees the one it replaces first.
+// Resets the current object and the selection.
 void zu_baseed_setptrscn3d(zu_tscn3d *scene);

@@ -26,6 +26,7 @@
 #include "zu_projectile.h"
 #include "zu_liquid.h"
 #include "zu_weapon.h"
+#include "zu_baseed.h"
 #include "zu_converter3d.h"
 #include "zu_file.h"
 #include "zu_filechunck.h"
@@ -136,7 +137,7 @@ const tginstall installers[] = {
     zu_physic_ginstall,      zu_automat_ginstall,    zu_model_ginstall,       zu_player_ginstall,
     zu_localizer_ginstall,   zu_projectile_ginstall, zu_eventbox_ginstall,    zu_light_ginstall,
     zu_particle_ginstall,    zu_liquid_ginstall,     zu_videostream_ginstall, zu_animatedsprite_ginstall,
-    zu_weapon_ginstall,      zu_groundgenerator_ginstall,
+    zu_weapon_ginstall,      zu_baseed_ginstall,     zu_groundgenerator_ginstall,
     zu_wex_ginstall,         zu_help_ginstall,
     zu_joystick_ginstall,    zu_keyboard_ginstall,    zu_field_ginstall,
     zu_list_ginstall,        zu_kesta_ginstall,      zu_grapheditor_ginstall, zu_material3d_ginstall, zu_lowmem_ginstall,
