@@ -1,13 +1,14 @@
 // One frame of N walking automats (N = 16 to 1024) at constant density on a
 // plane: each pushes the others it touches, walks, turns and is tested
-// against the level. The push visits only the actors within reach, through
-// the automats' grid; beside it the same frame with the push walking every
-// actor for every automat. Before timing, both walks run the same seeded
-// crowd for 200 frames and must leave every actor at the same position,
-// bit for bit (the benchmark fails otherwise). The growth from N to 4N
-// shows whether a frame stays linear in its automats; the push alone is
-// timed as well, since each actor's own collision test also visits the
-// level's actors.
+// against the level. The push and the level sweeps visit only the actors
+// near them, through the level's actor index; beside it the same frame with
+// both walking every actor for every query (AllPairs). Before timing, both
+// walks run the same seeded crowd for 200 frames and must leave every actor
+// at the same position, bit for bit (the benchmark fails otherwise). The
+// growth from N/4 to N automats (counter growth) shows whether a frame stays
+// linear in its automats: the goal is at most 4.5 from 256 to 1024, and the
+// indexed frame fails when it grows more. The push alone and each actor's
+// own collision test (the sweeps) are timed as well.
 #include <benchmark/benchmark.h>
 
 #include "zu_actor.h"
@@ -19,7 +20,9 @@
 #include "zu_sys.h"
 #include "zu_velkoran.h"
 
+#include <chrono>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -153,18 +156,37 @@ template <typename F> void withcrowd(benchmark::State &state, F body)
                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
+// Nanoseconds per frame by crowd size, for each walk.
+std::map<int64_t, double> &frametimes(bool allpairs)
+{
+    static std::map<int64_t, double> t[2];
+    return t[allpairs ? 1 : 0];
+}
+
+constexpr double GROWTHGOAL = 4.5; // from 256 to 1024 automats
+
 void run(benchmark::State &state, bool allpairs)
 {
     withcrowd(state, [&](zu_tbase *base) {
         if (!samewalks(base)) {
-            state.SkipWithError("the grid's pushes differ from the full walk's");
+            state.SkipWithError("the index's pushes and sweeps differ from the full walk's");
             return;
         }
         zu_automat_setpushallpairs(allpairs ? 1 : 0);
         startcrowd(base);
+        auto t0 = std::chrono::steady_clock::now();
         for (auto _ : state)
             frame(base);
+        double ns = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - t0).count();
         zu_automat_setpushallpairs(0);
+        int64_t n = state.range(0);
+        frametimes(allpairs)[n] = ns / (double)state.iterations();
+        auto quarter = frametimes(allpairs).find(n / 4);
+        if (quarter == frametimes(allpairs).end() || quarter->second <= 0.0) return;
+        double growth = frametimes(allpairs)[n] / quarter->second;
+        state.counters["growth"] = growth;
+        if (!allpairs && n == 1024 && growth > GROWTHGOAL)
+            state.SkipWithError("a frame of 1024 automats costs more than 4.5 times one of 256");
     });
 }
 
@@ -176,9 +198,12 @@ void runpush(benchmark::State &state, bool allpairs)
         settle(base);
         zu_automat_setpushallpairs(allpairs ? 1 : 0);
         int n = zu_base_getnbactor(base);
-        for (auto _ : state)
+        for (auto _ : state) {
+            // As in the level's controller pass, where the index serves.
+            zu_tactorgridscope round(base, nullptr);
             for (int i = 0; i < n; i++)
                 zu_automat_push(zu_base_getindexedactor(base, i));
+        }
         zu_automat_setpushallpairs(0);
     });
 }
@@ -186,19 +211,26 @@ void runpush(benchmark::State &state, bool allpairs)
 // Each actor's own collision test, every automat's in turn, over the
 // crowd as 200 frames left it: the level sweeps' visit of the actors,
 // which the frame pays several times per automat.
-void BM_AutomatSweep(benchmark::State &state)
+void runsweep(benchmark::State &state, bool allpairs)
 {
     withcrowd(state, [&](zu_tbase *base) {
         settle(base);
+        zu_automat_setpushallpairs(allpairs ? 1 : 0);
         int n = zu_base_getnbactor(base);
-        for (auto _ : state)
+        for (auto _ : state) {
+            zu_tactorgridscope round(base, nullptr);
             for (int i = 0; i < n; i++) {
                 zu_tactor *actor = zu_base_getindexedactor(base, i);
                 zu_tautomat *a = actor->automat.get();
                 zu_actor_testcol2d(actor, actor->colid, a->colposition, a->colcylinder, a->colsphere);
             }
+        }
+        zu_automat_setpushallpairs(0);
     });
 }
+
+void BM_AutomatSweep(benchmark::State &state) { runsweep(state, false); }
+void BM_AutomatSweepAllPairs(benchmark::State &state) { runsweep(state, true); }
 
 void BM_AutomatFrame(benchmark::State &state) { run(state, false); }
 void BM_AutomatFrameAllPairs(benchmark::State &state) { run(state, true); }
@@ -212,3 +244,4 @@ BENCHMARK(BM_AutomatFrameAllPairs)->RangeMultiplier(4)->Range(16, 1024)->Unit(be
 BENCHMARK(BM_AutomatPush)->RangeMultiplier(4)->Range(16, 1024)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_AutomatPushAllPairs)->RangeMultiplier(4)->Range(16, 1024)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_AutomatSweep)->RangeMultiplier(4)->Range(16, 1024)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_AutomatSweepAllPairs)->RangeMultiplier(4)->Range(16, 1024)->Unit(benchmark::kMicrosecond);

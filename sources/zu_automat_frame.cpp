@@ -444,6 +444,7 @@ int zu_automat_manage(zu_tautomat *a)
     if ((a->flag & ZU_AUTOMAT_ENABLED) == 0) return 0;
     zu_tactor *actor = a->actor.get();
     if (actor == nullptr) return 0;
+    zu_tactorgridscope round(main_tbase, actor); // the actor index serves this automat's tests
 
     // A displayed actor pushes, and is pushed by, the living automats' actors
     // within reach whose sectors see its own.

@@ -133,6 +133,7 @@ int zu_physic_manage(zu_tphysic *physic)
     if (physic == nullptr) return 0;
     zu_tactor *a = physic->actor.get();
     if (a == nullptr || (physic->flags & ZU_PHYSIC_ENABLED) == 0 || (a->flags & ZU_ACTOR_DISPLAYED) == 0) return 0;
+    zu_tactorgridscope round(main_tbase, a); // the actor index serves this physic's tests
     int n = zu_sys_gettimer();
     zu_tbase *base = ptr_tglobalphysic.base;
     if (base != nullptr) {
