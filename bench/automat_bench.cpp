@@ -21,6 +21,7 @@
 #include "zu_velkoran.h"
 
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <string>
@@ -185,8 +186,10 @@ void run(benchmark::State &state, bool allpairs)
         if (quarter == frametimes(allpairs).end() || quarter->second <= 0.0) return;
         double growth = frametimes(allpairs)[n] / quarter->second;
         state.counters["growth"] = growth;
-        if (!allpairs && n == 1024 && growth > GROWTHGOAL)
+        if (!allpairs && n == 1024 && growth > GROWTHGOAL) {
+            fprintf(stderr, "automat frame growth from 256 to 1024: %.2f\n", growth);
             state.SkipWithError("a frame of 1024 automats costs more than 4.5 times one of 256");
+        }
     });
 }
 

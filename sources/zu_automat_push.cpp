@@ -9,6 +9,7 @@
 #include "zu_base.h"
 #include "zu_world3d.h"
 
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -55,18 +56,25 @@ void zu_automat_push(zu_tactor *actor)
         other->flags |= ZU_ACTOR_COLLIDED;
         return !samexz(actor->pos, x, z);
     };
-    // Two actors touch only within the sum of their radii.
+    // Two actors touch only within the sum of their radii. The actors are
+    // gathered around the actor with a margin, and again, for those after
+    // i, once the pushes have taken it past the margin.
     constexpr int most = 256;
     int32_t near[most];
+    const float margin = 4.0f;
+    float qx = 0.0f, qz = 0.0f;
     auto gather = [&](int after) {
-        float x = actor->pos[0], z = actor->pos[2];
-        return zu_base_gatheractors(base, x, z, x, z, actor->colcylinder[1], after, near, most);
+        qx = actor->pos[0], qz = actor->pos[2];
+        return zu_base_gatheractors(base, qx - margin, qz - margin, qx + margin, qz + margin, actor->colcylinder[1],
+                                    after, near, most);
     };
     int n = gather(-1), from = 0;
     for (int k = 0; n >= 0 && k < n;) {
         int i = near[k++];
         if (!visit(i)) continue;
         from = i + 1;
+        // Half the margin: the rest covers rounding in the contact test.
+        if (std::fabs(actor->pos[0] - qx) <= margin * 0.5f && std::fabs(actor->pos[2] - qz) <= margin * 0.5f) continue;
         n = gather(i);
         k = 0;
     }

@@ -145,20 +145,30 @@ vec awayfromaxis(vec a, vec s)
 // Visits the actors, in array order, that may lie within radius plus their
 // own cylinder radius of the bounds; visit(i) answers whether it moved the
 // end point, and so the bounds. The level's actor index names the actors
-// near the bounds, gathered again past an actor that moved them; without
-// it (a small crowd, a query from outside the controllers) every actor is
-// visited. Those the index leaves out would all fail the bounds test.
+// near the bounds widened by a margin, and is asked again, for the actors
+// after i, only once the bounds leave that box; without it (a small crowd,
+// a query from outside the controllers) every actor is visited. Those the
+// index leaves out would all fail the bounds test.
 template <typename F> void visitactors(zu_tbase *base, float radius, const tbounds &bounds, F visit)
 {
     constexpr int most = 256;
     int32_t near[most];
-    int n = zu_base_gatheractors(base, bounds.lo.x, bounds.lo.z, bounds.hi.x, bounds.hi.z, radius, -1, near, most);
-    int from = 0;
+    const float margin = radius * 0.25f + 4.0f;
+    tbounds asked = bounds;
+    auto gather = [&](int after) {
+        asked.lo = {bounds.lo.x - margin, bounds.lo.y, bounds.lo.z - margin};
+        asked.hi = {bounds.hi.x + margin, bounds.hi.y, bounds.hi.z + margin};
+        return zu_base_gatheractors(base, asked.lo.x, asked.lo.z, asked.hi.x, asked.hi.z, radius, after, near, most);
+    };
+    int n = gather(-1), from = 0;
     for (int k = 0; n >= 0 && k < n;) {
         int i = near[k++];
         if (!visit(i)) continue;
         from = i + 1;
-        n = zu_base_gatheractors(base, bounds.lo.x, bounds.lo.z, bounds.hi.x, bounds.hi.z, radius, i, near, most);
+        bool inside = bounds.lo.x >= asked.lo.x && bounds.lo.z >= asked.lo.z && bounds.hi.x <= asked.hi.x &&
+                      bounds.hi.z <= asked.hi.z;
+        if (inside) continue;
+        n = gather(i);
         k = 0;
     }
     if (n >= 0) return;

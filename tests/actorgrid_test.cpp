@@ -69,7 +69,7 @@ class ActorGridTest : public ZuPlayTest {
         if (n < 0) return -2;
         return std::find(out, out + n, i) != out + n ? 1 : 0;
     }
-    // A sphere of radius 1 at (x, z), halfway up the posts: the actor whose
+    // A sphere of radius 1 at (x, z), 20 units up the posts: the actor whose
     // cylinder it met last, -1 for none.
     int metat(float x, float z)
     {
@@ -140,7 +140,7 @@ TEST_F(ActorGridTest, AnActorMovedByAnyWriterIsFoundWhereItNowStands)
              post->colpos[0] = px, post->colpos[1] = FLOORY - 20.0f, post->colpos[2] = pz;
              zu_actor_setpos(post, px + 40, FLOORY - 20.0f, pz - 40);
          },
-         [&] { zu_actor_testcol3d(post, ACTORS, 3.0f); }},
+         [&] { zu_actor_testcol3d(post, ACTORS, 9.0f); }},
         {"automat",
          [&] {
              zu_tautomat *a = zu_actor_createautomat(post);
@@ -172,9 +172,10 @@ TEST_F(ActorGridTest, AnActorMovedByAnyWriterIsFoundWhereItNowStands)
         w.write();
         const float nx = post->pos[0], nz = post->pos[2];
         // The fixture's own promises: the post went far enough to leave its
-        // old cell's reach, and nothing else stands where it now is.
+        // old reach, and no other post stands within reach of the probe
+        // (a sphere of radius 1, pushed 6 units out of the post).
         ASSERT_GT(std::max(std::fabs(nx - ox), std::fabs(nz - oz)), 6.0f);
-        ASSERT_GT(clearance(moved, nx, nz), 7.0f);
+        ASSERT_GT(clearance(moved, nx, nz), 12.0f);
         EXPECT_EQ(names(moved, nx, nz), 1);
         EXPECT_EQ(names(moved, ox, oz), 0);
         EXPECT_EQ(metat(nx, nz), moved);
