@@ -20,11 +20,11 @@
 #include "zu_sys.h"
 #include "zu_velkoran.h"
 
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <map>
 #include <string>
+#include <time.h>
 #include <vector>
 
 namespace {
@@ -157,7 +157,15 @@ template <typename F> void withcrowd(benchmark::State &state, F body)
                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-// Nanoseconds per frame by crowd size, for each walk.
+// The processor time of this thread: the machine may be busy with others.
+double threadns()
+{
+    timespec t = {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return (double)t.tv_sec * 1e9 + (double)t.tv_nsec;
+}
+
+// Processor nanoseconds per frame by crowd size, for each walk.
 std::map<int64_t, double> &frametimes(bool allpairs)
 {
     static std::map<int64_t, double> t[2];
@@ -165,6 +173,7 @@ std::map<int64_t, double> &frametimes(bool allpairs)
 }
 
 constexpr double GROWTHGOAL = 4.5; // from 256 to 1024 automats
+constexpr int WALK = 100;          // frames timed from each start of the crowd
 
 void run(benchmark::State &state, bool allpairs)
 {
@@ -174,17 +183,38 @@ void run(benchmark::State &state, bool allpairs)
             return;
         }
         zu_automat_setpushallpairs(allpairs ? 1 : 0);
-        startcrowd(base);
-        auto t0 = std::chrono::steady_clock::now();
-        for (auto _ : state)
+        // Every crowd size is timed over the same stretch of its walk: the
+        // crowd thins out as it walks, so frames counted from one start for
+        // as long as the timer wants would compare a thinned small crowd
+        // with a dense large one.
+        int frame_in_walk = WALK;
+        for (auto _ : state) {
+            if (frame_in_walk == WALK) {
+                state.PauseTiming();
+                startcrowd(base);
+                frame_in_walk = 0;
+                state.ResumeTiming();
+            }
             frame(base);
-        double ns = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - t0).count();
+            frame_in_walk++;
+        }
+        // The growth: the processor time of the walk's frames, the least of
+        // a few walks (other work on the machine only ever adds to it).
+        double best = 0.0;
+        for (int walk = 0; walk < 5; walk++) {
+            startcrowd(base);
+            double t0 = threadns();
+            for (int f = 0; f < WALK; f++)
+                frame(base);
+            double ns = (threadns() - t0) / WALK;
+            if (walk == 0 || ns < best) best = ns;
+        }
         zu_automat_setpushallpairs(0);
         int64_t n = state.range(0);
-        frametimes(allpairs)[n] = ns / (double)state.iterations();
+        frametimes(allpairs)[n] = best;
         auto quarter = frametimes(allpairs).find(n / 4);
         if (quarter == frametimes(allpairs).end() || quarter->second <= 0.0) return;
-        double growth = frametimes(allpairs)[n] / quarter->second;
+        double growth = best / quarter->second;
         state.counters["growth"] = growth;
         if (!allpairs && n == 1024 && growth > GROWTHGOAL) {
             fprintf(stderr, "automat frame growth from 256 to 1024: %.2f\n", growth);

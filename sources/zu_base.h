@@ -479,6 +479,11 @@ void zu_base_actorgridleave(zu_tbase *base);
 int zu_base_gatheractors(zu_tbase *base, float lox, float loz, float hix, float hiz, float reach, int after,
                          int32_t *out, int max);
 
+// Whether actor i may lie within reach plus its cylinder radius of the box,
+// by what the index holds: the test of zu_base_gatheractors, for the
+// actors it gathered (1 when the index holds nothing).
+int zu_base_actorgridnear(zu_tbase *base, int i, float lox, float loz, float hix, float hiz, float reach);
+
 class zu_tactorgridscope {
   public:
     zu_tactorgridscope(zu_tbase *base, zu_tactor *actor);

@@ -182,7 +182,7 @@ void rebuild(zu_tbase *base, zu_tactorgrid *g)
     g->maxradius = maxradius;
     // A cell a few radii wide: a push or a step's sweep then spans two or
     // three cells a side.
-    float cell = std::max(4.0f * maxradius, 16.0f);
+    float cell = std::max(6.0f * maxradius, 16.0f);
     g->invcell = 1.0 / (double)cell;
     std::fill(g->bucket, g->bucket + g->bucketmask + 1, -1);
     std::fill(g->hashkey, g->hashkey + g->hashmask + 1, nullptr);
@@ -320,8 +320,24 @@ int zu_base_gatheractors(zu_tbase *base, float lox, float loz, float hix, float 
                 // Other cells share the bucket; each actor is taken in its
                 // own cell only.
                 if (g->cellx[i] == ix && g->cellz[i] == iz && !take(i)) return -1;
-    std::sort(out, out + count);
+    // Few, and mostly in order already: cell by cell, lower rows first.
+    for (int k = 1; k < count; k++) {
+        int32_t v = out[k];
+        int j = k;
+        for (; j > 0 && out[j - 1] > v; j--)
+            out[j] = out[j - 1];
+        out[j] = v;
+    }
     return count;
+}
+
+int zu_base_actorgridnear(zu_tbase *base, int i, float lox, float loz, float hix, float hiz, float reach)
+{
+    zu_tactorgrid *g = base != nullptr && base->actorgrid ? base->actorgrid.get() : nullptr;
+    if (g == nullptr || !g->trusted || i < 0 || i >= g->nbactor) return 1;
+    float rr = reach + g->radius[i];
+    float x = g->atx[i], z = g->atz[i];
+    return lox - x >= rr || x - hix >= rr || loz - z >= rr || z - hiz >= rr ? 0 : 1;
 }
 
 zu_tactorgridscope::zu_tactorgridscope(zu_tbase *base, zu_tactor *actor)

@@ -146,13 +146,17 @@ vec awayfromaxis(vec a, vec s)
 // own cylinder radius of the bounds; visit(i) answers whether it moved the
 // end point, and so the bounds. The level's actor index names the actors
 // near the bounds widened by a margin, and is asked again, for the actors
-// after i, only once the bounds leave that box; without it (a small crowd,
-// a query from outside the controllers) every actor is visited. Those the
-// index leaves out would all fail the bounds test.
+// after i, only once the bounds leave that box; those of its list still
+// out of reach of the bounds are passed over by what the index holds,
+// without a look at the actor. Without the index (a small crowd, a query
+// from outside the controllers) every actor is visited. Those the index
+// leaves out would all fail the bounds test.
 template <typename F> void visitactors(zu_tbase *base, float radius, const tbounds &bounds, F visit)
 {
     constexpr int most = 256;
     int32_t near[most];
+    // A sphere pushed out of one cylinder after another wanders about as
+    // far as its radius.
     const float margin = radius * 0.25f + 4.0f;
     tbounds asked = bounds;
     auto gather = [&](int after) {
@@ -163,6 +167,7 @@ template <typename F> void visitactors(zu_tbase *base, float radius, const tboun
     int n = gather(-1), from = 0;
     for (int k = 0; n >= 0 && k < n;) {
         int i = near[k++];
+        if (zu_base_actorgridnear(base, i, bounds.lo.x, bounds.lo.z, bounds.hi.x, bounds.hi.z, radius) == 0) continue;
         if (!visit(i)) continue;
         from = i + 1;
         bool inside = bounds.lo.x >= asked.lo.x && bounds.lo.z >= asked.lo.z && bounds.hi.x <= asked.hi.x &&
