@@ -155,8 +155,9 @@ template <typename F> void visitactors(zu_tbase *base, float radius, const tboun
 {
     constexpr int most = 256;
     int32_t near[most];
-    // A sphere pushed out of one cylinder after another wanders about as
-    // far as its radius.
+    // A sphere pushed out of one cylinder after another moves a little at
+    // each; past the margin the index is asked again. A wider margin asks
+    // less often but gathers more.
     const float margin = radius * 0.25f + 4.0f;
     tbounds asked = bounds;
     auto gather = [&](int after) {
