@@ -9,7 +9,6 @@
 #include "zu_base.h"
 #include "zu_world3d.h"
 
-#include <cmath>
 #include <cstring>
 
 namespace {
@@ -43,42 +42,21 @@ void zu_automat_push(zu_tactor *actor)
 {
     zu_tbase *base = main_tbase;
     if (base == nullptr || actor == nullptr) return;
-    zu_tworld3d *world = base->world.get();
-    // One pair in array order; true when the push moved this actor, whose
-    // neighbourhood then has to be gathered again.
-    auto visit = [&](int i) {
-        zu_tactor *other = base->actor[i].get();
-        if (other == actor || !takespart(other)) return false;
-        if (zu_world3d_issectorlinked(world, actor->sector, other->sector) == 0) return false;
+    struct tpush {
+        zu_tbase *base;
+        zu_tactor *actor;
+    } push = {base, actor};
+    // One pair in array order; non-zero when the push moved this actor.
+    auto visit = [](void *user, int i) {
+        auto *p = static_cast<tpush *>(user);
+        zu_tactor *actor = p->actor, *other = p->base->actor[i].get();
+        if (other == actor || !takespart(other)) return 0;
+        if (zu_world3d_issectorlinked(p->base->world.get(), actor->sector, other->sector) == 0) return 0;
         float x = actor->pos[0], z = actor->pos[2];
-        if (zu_actor_recalecol2dactor(actor, other) == 0) return false;
+        if (zu_actor_recalecol2dactor(actor, other) == 0) return 0;
         actor->flags |= ZU_ACTOR_COLLIDED;
         other->flags |= ZU_ACTOR_COLLIDED;
-        return !samexz(actor->pos, x, z);
+        return samexz(actor->pos, x, z) ? 0 : 1;
     };
-    // Two actors touch only within the sum of their radii. The actors are
-    // gathered around the actor with a margin, and again, for those after
-    // i, once the pushes have taken it past the margin.
-    constexpr int most = 256;
-    int32_t near[most];
-    const float margin = 4.0f;
-    float qx = 0.0f, qz = 0.0f;
-    auto gather = [&](int after) {
-        qx = actor->pos[0], qz = actor->pos[2];
-        return zu_base_gatheractors(base, qx - margin, qz - margin, qx + margin, qz + margin, actor->colcylinder[1],
-                                    after, near, most);
-    };
-    int n = gather(-1), from = 0;
-    for (int k = 0; n >= 0 && k < n;) {
-        int i = near[k++];
-        if (!visit(i)) continue;
-        from = i + 1;
-        // Half the margin: the rest covers rounding in the contact test.
-        if (std::fabs(actor->pos[0] - qx) <= margin * 0.5f && std::fabs(actor->pos[2] - qz) <= margin * 0.5f) continue;
-        n = gather(i);
-        k = 0;
-    }
-    if (n >= 0) return;
-    for (int i = from; i < base->nbactor; i++)
-        visit(i);
+    zu_base_visittouching(base, actor, visit, &push);
 }

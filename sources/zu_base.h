@@ -484,6 +484,13 @@ int zu_base_gatheractors(zu_tbase *base, float lox, float loz, float hix, float 
 // actors it gathered (1 when the index holds nothing).
 int zu_base_actorgridnear(zu_tbase *base, int i, float lox, float loz, float hix, float hiz, float reach);
 
+// Visits, in array order, every actor of the level that may touch the
+// actor's cylinder in x and z (within the sum of their radii), the actor
+// itself included: through the index when it answers, else every actor.
+// visit returns non-zero when it moved the actor (a push), so that the
+// actors after it are gathered again where the actor now stands.
+void zu_base_visittouching(zu_tbase *base, zu_tactor *actor, int (*visit)(void *user, int index), void *user);
+
 class zu_tactorgridscope {
   public:
     zu_tactorgridscope(zu_tbase *base, zu_tactor *actor);

@@ -340,6 +340,36 @@ int zu_base_actorgridnear(zu_tbase *base, int i, float lox, float loz, float hix
     return lox - x >= rr || x - hix >= rr || loz - z >= rr || z - hiz >= rr ? 0 : 1;
 }
 
+void zu_base_visittouching(zu_tbase *base, zu_tactor *actor, int (*visit)(void *user, int index), void *user)
+{
+    if (base == nullptr || actor == nullptr || visit == nullptr) return;
+    // Gathered around the actor with a margin, and again, for the actors
+    // after i, once the pushes have taken it past half the margin (the rest
+    // covers rounding in the contact test).
+    constexpr int most = 256;
+    int32_t near[most];
+    const float margin = 4.0f;
+    float qx = 0.0f, qz = 0.0f;
+    auto gather = [&](int after) {
+        qx = actor->pos[0], qz = actor->pos[2];
+        return zu_base_gatheractors(base, qx - margin, qz - margin, qx + margin, qz + margin, actor->colcylinder[1],
+                                    after, near, most);
+    };
+    int n = gather(-1), from = 0;
+    for (int k = 0; n >= 0 && k < n;) {
+        int i = near[k++];
+        if (visit(user, i) == 0) continue;
+        from = i + 1;
+        if (std::fabs(actor->pos[0] - qx) <= margin * 0.5f && std::fabs(actor->pos[2] - qz) <= margin * 0.5f) continue;
+        n = gather(i);
+        k = 0;
+    }
+    if (n >= 0) return;
+    // The count is read anew, as every loop over actors does.
+    for (int i = from; i < base->nbactor; i++)
+        visit(user, i);
+}
+
 zu_tactorgridscope::zu_tactorgridscope(zu_tbase *base, zu_tactor *actor)
     : base(zu_base_actorgridenter(base, actor) != 0 ? base : nullptr)
 {
