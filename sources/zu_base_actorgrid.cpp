@@ -180,9 +180,9 @@ void rebuild(zu_tbase *base, zu_tactorgrid *g)
         if (finite(r) && r > maxradius) maxradius = r;
     }
     g->maxradius = maxradius;
-    // A cell a few radii wide: a push or a step's sweep then spans two or
-    // three cells a side.
-    float cell = std::max(6.0f * maxradius, 16.0f);
+    // A cell three radii wide: a push spans two cells a side, a step's
+    // sweep a few, and a cell holds few actors to pass over.
+    float cell = std::max(3.0f * maxradius, 16.0f);
     g->invcell = 1.0 / (double)cell;
     std::fill(g->bucket, g->bucket + g->bucketmask + 1, -1);
     std::fill(g->hashkey, g->hashkey + g->hashmask + 1, nullptr);
@@ -320,7 +320,11 @@ int zu_base_gatheractors(zu_tbase *base, float lox, float loz, float hix, float 
                 // Other cells share the bucket; each actor is taken in its
                 // own cell only.
                 if (g->cellx[i] == ix && g->cellz[i] == iz && !take(i)) return -1;
-    // Few, and mostly in order already: cell by cell, lower rows first.
+    // Mostly few: cell by cell, lower rows first.
+    if (count > 24) {
+        std::sort(out, out + count);
+        return count;
+    }
     for (int k = 1; k < count; k++) {
         int32_t v = out[k];
         int j = k;
