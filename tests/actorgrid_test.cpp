@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -235,6 +236,57 @@ TEST_F(ActorGridTest, APushedSphereMeetsTheNextPostBeyondItsFirstReach)
     EXPECT_NEAR(got[0].c[0], ax + 7, 1e-4);
     EXPECT_EQ(memcmp(got[0].c, got[1].c, sizeof got[0].c), 0);
     EXPECT_EQ(got[0].actor, got[1].actor);
+}
+
+// Seeded sweeps of every length and radius through the posts, some of
+// them widened or stood on one spot: through the index and walking every
+// post they stop at the same point, with the same normal and record.
+TEST_F(ActorGridTest, SweepsThroughTheIndexEqualTheWalk)
+{
+    posts();
+    // Uneven radii, and two posts on one spot.
+    for (int i = 0; i < side * side; i += 7)
+        zu_actor_setcolcylinder(actor(i), 40.0f, 2.0f + (float)(i % 5) * 3.0f);
+    zu_actor_setpos(actor(10), actor(11)->pos[0], FLOORY, actor(11)->pos[2]);
+    std::mt19937 random(55);
+    std::uniform_real_distribution<float> where(-95.0f, 95.0f), height(40.0f, 110.0f), size(0.0f, 25.0f);
+    struct tresult {
+        int hit, type, actor;
+        float out[6];
+    };
+    int met = 0;
+    for (int k = 0; k < 400; k++) {
+        const float s[3] = {where(random), height(random), where(random)};
+        const float step = k % 3 == 0 ? 200.0f : 25.0f; // long ones span many cells
+        std::uniform_real_distribution<float> d(-step, step);
+        const float e[3] = {s[0] + d(random), s[1] + d(random) * 0.2f, s[2] + d(random)};
+        const float radius = size(random);
+        const bool sphere = k % 2 == 1;
+        tresult got[2];
+        for (int walk = 0; walk < 2; walk++) {
+            zu_base_setactorgridmode(walk ? ZU_BASE_ACTORGRIDNEVER : ZU_BASE_ACTORGRIDALWAYS);
+            zu_tactorgridscope round(base, nullptr);
+            tresult &r = got[walk];
+            float *o = r.out;
+            o[0] = e[0], o[1] = e[1], o[2] = e[2];
+            ptr_teng3dcol3dinfo = teng3dcol3dinfo{};
+            r.hit = sphere ? zu_base_testcol3dsphere(base, ACTORS, s[0], s[1], s[2], radius, &o[0], &o[1], &o[2],
+                                                     &o[3], &o[4], &o[5], 2)
+                           : zu_base_testcol3dcylinder(base, ACTORS, s[0], s[1], s[2], radius, &o[0], &o[1], &o[2],
+                                                       &o[3], &o[4], &o[5], 2);
+            r.type = ptr_teng3dcol3dinfo.type;
+            r.actor = ptr_teng3dcol3dinfo.actor;
+        }
+        SCOPED_TRACE(k);
+        EXPECT_EQ(got[0].hit, got[1].hit);
+        EXPECT_EQ(got[0].type, got[1].type);
+        EXPECT_EQ(got[0].actor, got[1].actor);
+        EXPECT_EQ(memcmp(got[0].out, got[1].out, sizeof got[0].out), 0);
+        met += got[1].hit != 0;
+    }
+    // The fixture's promise: most sweeps meet a post, many do not.
+    EXPECT_GT(met, 150);
+    EXPECT_LT(met, 390);
 }
 
 // An actor inserted or deleted during a round is met at once (the index
