@@ -294,8 +294,7 @@ int zu_automat_managemessageturntoang(zu_tautomat *a, zu_tbasemessage *message)
 {
     int x = zu_actor_readmessageint(message, 0), y = zu_actor_readmessageint(message, 1),
         z = zu_actor_readmessageint(message, 2);
-    if (zu_automat_interpolang(a, x, y, z, turnstep(zu_actor_readmessagefloat(message, 3))) == 1)
-        return finish(a);
+    if (zu_automat_interpolang(a, x, y, z, turnstep(zu_actor_readmessagefloat(message, 3))) == 1) return finish(a);
     a->nextgroupanim = zu_automat_getwalkgroup(a);
     return 1;
 }

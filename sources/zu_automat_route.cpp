@@ -133,8 +133,7 @@ bool targetinsight(zu_tautomat *a)
     zu_tactor *actor = a->actor.get(), *other = a->target->actor.get();
     return a->distancetarget2d < a->distancetargetdetectmax &&
            zu_actor_checkactorvisible(actor, other, a->distancetargetdetectmin, a->distancetargetdetectmax, 0.0f,
-                                      a->headheight, a->target->headheight, a->visibilityradius, actor->colid,
-                                      2) == 1;
+                                      a->headheight, a->target->headheight, a->visibilityradius, actor->colid, 2) == 1;
 }
 
 void chasespeed(zu_tautomat *a)
@@ -175,10 +174,10 @@ struct tmovement {
     int group;
     zu_tpathfind *graph;
     int duration;
-    int flags;         // 1 run, 2 fire while moving
-    int phaseslot;     // phase 0 straight, 1 turning, 2 route, 3 turning to a node
-    int searchedslot;  // 1 once the route was looked for
-    int elapsedslot;   // ms
+    int flags;        // 1 run, 2 fire while moving
+    int phaseslot;    // phase 0 straight, 1 turning, 2 route, 3 turning to a node
+    int searchedslot; // 1 once the route was looked for
+    int elapsedslot;  // ms
 };
 
 enum { PHASESTRAIGHT, PHASETURN, PHASEROUTE, PHASETURNNODE };
@@ -261,8 +260,7 @@ int movement(zu_tautomat *a, zu_tbasemessage *message, const tmovement &m)
     case PHASETURN:
         zu_automat_setinertiaforward(a, speed);
         ontheground(actor);
-        if (zu_automat_interpolang(a, a->destangx, a->destangy, a->destangz, turnstep(a)) == 1)
-            setphase(PHASESTRAIGHT);
+        if (zu_automat_interpolang(a, a->destangx, a->destangy, a->destangz, turnstep(a)) == 1) setphase(PHASESTRAIGHT);
         return 1;
     case PHASEROUTE: {
         int node = waypoint(a, graph, &radius);
