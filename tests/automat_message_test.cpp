@@ -153,8 +153,7 @@ TEST_F(AutomatMessageTest, AnimPlaysCountPlusOneTimesOrForItsDuration)
         }
         EXPECT_EQ(ended, k.endframe);
         if (ended != 0) {
-            EXPECT_EQ(a->state, ZU_AUTOMAT_WAIT);
-            EXPECT_EQ(a->currentgroupanim, group("wait"));
+            expectwaiting(a);
             EXPECT_EQ(b->animevent, 0);
         }
         zu_base_uninstall(base);
@@ -173,15 +172,17 @@ TEST_F(AutomatMessageTest, TurnToAnglesAndToAnActor)
     zu_tautomat *a = automats[0];
     zu_automat_setang(a, 0, 0, 0);
     zu_tbasemessage *m = send(0, ZU_AUTOMAT_MSGTURNTOANG);
-    zu_actor_writemessageint(m, 1, 900);
+    zu_actor_writemessageint(m, 1, 1000);
     zu_actor_writemessagefloat(m, 3, 10.0f); // 300 per frame
     for (int f = 1; f <= 2; f++) {
         frame(0);
         EXPECT_EQ(a->angy, 300 * f);
         EXPECT_EQ(a->currentgroupanim, group("walk"));
     }
-    frame(0);
-    EXPECT_EQ(a->angy, 900);
+    // Within a step of it, the angle is reached.
+    a->state = ZU_AUTOMAT_SWIM;
+    EXPECT_EQ(zu_automat_managemessage(a), 0);
+    EXPECT_EQ(a->angy, 1000);
     EXPECT_EQ(zu_actor_getnbmessage(actor(0)), 0);
     EXPECT_EQ(a->state, ZU_AUTOMAT_WAIT);
 
@@ -200,13 +201,16 @@ TEST_F(AutomatMessageTest, TurnToAnglesAndToAnActor)
     EXPECT_EQ(a->angy, headingto(0, 1));
     EXPECT_EQ(slotint(m, 4), 30);
     EXPECT_EQ(a->currentgroupanim, group("wait"));
-    frame(0); // 60 > 50
+    a->state = ZU_AUTOMAT_SWIM;
+    EXPECT_EQ(zu_automat_managemessage(a), 0); // 60 > 50
     EXPECT_EQ(zu_actor_getnbmessage(actor(0)), 0);
     EXPECT_EQ(a->state, ZU_AUTOMAT_WAIT);
     // Nobody to turn to ends the message.
+    a->state = ZU_AUTOMAT_SWIM;
     send(0, ZU_AUTOMAT_MSGTURNTOACTOR);
     EXPECT_EQ(zu_automat_managemessage(a), 0);
     EXPECT_EQ(zu_actor_getnbmessage(actor(0)), 0);
+    EXPECT_EQ(a->state, ZU_AUTOMAT_WAIT);
 }
 
 // ---- Life ----
@@ -220,15 +224,15 @@ TEST_F(AutomatMessageTest, KilllifeKillsHurtsOrOnlyTakesLife)
         int state;
     } cases[] = {
         {255.0f, 300.0f, 1, -1.0f, ZU_AUTOMAT_DEATH}, {255.0f, 255.0f, 0, -1.0f, ZU_AUTOMAT_DEATH},
-        {255.0f, 10.0f, 1, 245.0f, ZU_AUTOMAT_HIT},   {255.0f, 10.0f, 0, 245.0f, ZU_AUTOMAT_WAIT},
-        {255.0f, 0.0f, 1, 255.0f, ZU_AUTOMAT_WAIT},
+        {255.0f, 10.0f, 1, 245.0f, ZU_AUTOMAT_HIT},   {255.0f, 10.0f, 0, 245.0f, ZU_AUTOMAT_SWIM},
+        {255.0f, 0.0f, 1, 255.0f, ZU_AUTOMAT_SWIM},
     };
     make({{"a", 0, 0}, {"b", 0, -100}});
     zu_tautomat *a = automats[0];
     for (const auto &k : cases) {
         SCOPED_TRACE(testing::Message() << k.amount << " " << k.hitreaction);
         a->life = k.life;
-        a->state = ZU_AUTOMAT_WAIT;
+        a->state = ZU_AUTOMAT_SWIM; // a state whose handler changes nothing
         zu_tbasemessage *m = send(0, ZU_AUTOMAT_MSGKILLLIFE);
         zu_actor_writemessagevoid(m, 0, automats[1]);
         zu_actor_writemessagefloat(m, 1, k.amount);

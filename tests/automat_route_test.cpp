@@ -31,9 +31,9 @@ class AutomatRouteTest : public ZuAutomatTest {
 
     void TearDown() override
     {
-        ZuAutomatTest::TearDown();
         zu_pathfind_free(graph);
         zu_path_free(path);
+        ZuAutomatTest::TearDown();
     }
     // Nodes on the floor, each linked both ways to the next when chained,
     // with the way table built.
@@ -41,7 +41,8 @@ class AutomatRouteTest : public ZuAutomatTest {
     {
         graph = zu_pathfind_new();
         for (const tnode &n : nodes) {
-            int i = zu_pathfind_insertnode(graph);
+            zu_pathfind_insertnode(graph);
+            int i = zu_pathfind_getnbnode(graph) - 1;
             zu_pathfind_setnodepos(graph, i, n.x, 0.0f, n.z);
             zu_pathfind_setnoderadius(graph, i, n.radius);
         }
@@ -70,7 +71,7 @@ class AutomatRouteTest : public ZuAutomatTest {
     void walker(zu_tautomat *a, float speed = 0.3f)
     {
         a->speedwalk = speed;
-        a->speedrot = 2.0f;
+        a->speedrot = 20.0f;
     }
 };
 
@@ -99,7 +100,7 @@ TEST_F(AutomatRouteTest, MovetoposGoesAroundAWallThroughTheGraph)
     EXPECT_EQ(zu_actor_getnbmessage(actor(0)), 0) << frames;
     EXPECT_LT(leftmost, -200.0f);
     EXPECT_LT(std::hypot(actor(0)->pos[0], actor(0)->pos[2] + 250.0f), 50.0f);
-    EXPECT_EQ(a->state, ZU_AUTOMAT_WAIT);
+    expectwaiting(a);
 }
 
 // Without a graph the same walk stays straight at the wall: it runs into
@@ -325,7 +326,7 @@ TEST_F(AutomatRouteTest, MovementMessagesEndOnTime)
         }
         EXPECT_EQ(ended, k.endframe);
         if (ended != 0) {
-            EXPECT_EQ(automats[0]->state, ZU_AUTOMAT_WAIT);
+            expectwaiting(automats[0]);
         }
         zu_base_uninstall(base);
         zu_base_free(base);
@@ -389,7 +390,7 @@ TEST_F(AutomatRouteTest, FollowpathCarriesTheActorToThePathsEnd)
     // It ends in the first frame that would run past the end.
     EXPECT_LE(time, max);
     EXPECT_GT(time + 30, max);
-    EXPECT_EQ(a->state, ZU_AUTOMAT_WAIT);
+    expectwaiting(a);
 }
 
 } // namespace

@@ -124,6 +124,13 @@ class ZuAutomatTest : public ZuPlayTest {
         EXPECT_NE(m, nullptr);
         return m;
     }
+    // A message ended this frame and the automat went back to waiting: the
+    // wait state ran (its group plays), and may have set off walking.
+    void expectwaiting(zu_tautomat *a)
+    {
+        EXPECT_EQ(a->currentgroupanim, group("wait"));
+        EXPECT_TRUE(a->state == ZU_AUTOMAT_WAIT || a->state == ZU_AUTOMAT_WALK) << a->state;
+    }
     // The heading from actor i toward actor j.
     int headingto(int i, int j)
     {
