@@ -338,15 +338,42 @@ TEST_F(AutomatRouteTest, MovementMessagesEndOnTime)
 }
 
 // A route whose two end nodes are the same is no route: the message goes
-// straight.
+// straight, and the route the automat had stays as it was.
 TEST_F(AutomatRouteTest, RouteWithOneEndNodeIsNoRoute)
 {
     make({{"a", 0, 0}});
+    zu_tautomat *a = automats[0];
+    a->pathnodefrom = 5;
+    a->pathnodeto = 6;
     zu_tbasemessage *m = movetopos(0, 0, -400, 30, makegraph({{0, -200, 300}}));
     frame(0);
     EXPECT_EQ(zu_actor_readmessageint(m, 9), 1);
     EXPECT_LE(zu_actor_readmessageint(m, 8), 1);
-    EXPECT_EQ(automats[0]->flag & ZU_AUTOMAT_FIRSTHOP, 0);
+    EXPECT_EQ(a->flag & ZU_AUTOMAT_FIRSTHOP, 0);
+    EXPECT_EQ(a->pathnodefrom * 10 + a->pathnodeto, 56);
+}
+
+// Passing the route's last node, following or turning toward it, leaves
+// the last stretch to the straight walk: the automat does not turn back
+// to a node behind it.
+TEST_F(AutomatRouteTest, LastNodePassedGoesStraightOn)
+{
+    make({{"a", 0, 0}});
+    zu_tautomat *a = automats[0];
+    walker(a);
+    makegraph({{0, 200, 20}, {0, -10, 20}, {0, -300, 20}});
+    for (int phase : {2, 3}) {
+        SCOPED_TRACE(phase);
+        zu_tbasemessage *m = movetopos(0, 0, -600, 30, graph);
+        zu_actor_writemessageint(m, 8, phase);
+        zu_actor_writemessageint(m, 9, 1); // searched
+        a->pathnodefrom = 0;
+        a->pathnodeto = 1;
+        a->flag &= ~ZU_AUTOMAT_FIRSTHOP;
+        EXPECT_EQ(zu_automat_managemessage(a), 1);
+        EXPECT_EQ(zu_actor_readmessageint(m, 8), 0);
+        zu_actor_popmessage(actor(0), ID);
+    }
 }
 
 // Following a path places the actor at the path's point for the time
