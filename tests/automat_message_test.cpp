@@ -378,6 +378,18 @@ TEST_F(AutomatMessageTest, TargetSearchByFamilyAndSight)
     }
 }
 
+// The search walks the level's actors in order: the first foe it sees is
+// taken, not the nearest, and never the automat itself.
+TEST_F(AutomatMessageTest, TargetSearchTakesTheFirstFoeInActorOrder)
+{
+    make({{"far", 0, -180}, {"a", 0, 0}, {"near", 0, -50}});
+    zu_automat_insertfamily();
+    zu_automat_setfamilyflag(0, 0, 2);
+    EXPECT_EQ(zu_automat_checktarget(automats[1]), automats[0]);
+    EXPECT_EQ(zu_automat_checktarget(automats[2]), automats[0]);
+    EXPECT_EQ(zu_automat_checktarget(automats[0]), automats[1]);
+}
+
 // Without families no automat finds a target by itself; a target that
 // dies or goes 5000 away is dropped at the next frame's check.
 TEST_F(AutomatMessageTest, TargetsComeOnlyByFamilyAndGoWhenDeadOrFar)
