@@ -7,6 +7,7 @@
 #include "zu_actor.h"
 #include "zu_automat.h"
 #include "zu_base.h"
+#include "zu_player.h"
 #include "zu_sys.h"
 #include "zu_weapon.h"
 #include "zu_wex.h"
@@ -251,6 +252,15 @@ TEST_F(AutomatMessageTest, KilllifeKillsHurtsOrOnlyTakesLife)
     zu_automat_killlife(nullptr, a, 10.0f, 1);
     EXPECT_EQ(a->life, 0.0f);
     EXPECT_EQ(a->state, ZU_AUTOMAT_DEAD);
+    // A hit on a player's automat puts the player in its hit state too.
+    zu_tplayer *player = zu_player_new();
+    zu_player_setactor(player, actor(0));
+    ASSERT_EQ(zu_automat_getptrplayer(a), player);
+    a->life = 255.0f;
+    for (int hitreaction : {0, 1}) {
+        zu_automat_killlife(a, nullptr, 10.0f, hitreaction);
+        EXPECT_EQ(player->state, hitreaction != 0 ? 5 : 0);
+    }
 }
 
 // A hurt automat turns on its attacker when its family's cell for the
