@@ -12,6 +12,7 @@
 #include "zu_player.h"
 #include "zu_sys.h"
 #include "zu_weapon.h"
+#include "zu_wex.h"
 
 #include <cmath>
 #include <string>
@@ -352,6 +353,32 @@ TEST_F(PlayerTest, JumpNeedsTheGroundAndABumpEndsIt)
     EXPECT_EQ(m->jumptime, 10);
 }
 
+// Standing on a slope with the ground alignment on: the actor is laid onto
+// the floor in x, in z, or both, and its heading is the automat's.
+TEST_F(PlayerTest, GroundAlignmentTiltsTheActorByTheFloorNormal)
+{
+    make();
+    const float n[3] = {0.3f, -0.9f, 0.2f};
+    int32_t tx = 0, tz = 0;
+    m->angy = 700;
+    zu_eng3d_normaltoangle(n[0], n[1], n[2], &tx, 700, &tz);
+    ASSERT_NE(tx, 0);
+    ASSERT_NE(tz, 0);
+    struct {
+        int x, z;
+    } cases[] = {{1, 0}, {0, 1}, {1, 1}};
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.x * 10 + k.z);
+        zu_automat_setperpendicularangx(m, k.x);
+        zu_automat_setperpendicularangz(m, k.z);
+        zu_actor_setcolnorm(a, n[0], n[1], n[2]);
+        frame();
+        EXPECT_EQ(a->ang[0], k.x ? tx : 0);
+        EXPECT_EQ(a->ang[1], 700);
+        EXPECT_EQ(a->ang[2], k.z ? tz : 0);
+    }
+}
+
 // ---- The fight ----
 
 // In reach of the player's blow: a far foe, a dead foe, a friend, then two
@@ -647,6 +674,60 @@ TEST_F(ZuPlayTest, PlayerScriptMakesAndDrivesAPlayer)
     EXPECT_EQ((int32_t)zu_testvariable("base::n"), 0);
     EXPECT_EQ(zu_automat_getlife(a->automat.get()), 12.5f);
     EXPECT_EQ(zu_player_getstate(p), 3);
+}
+
+// A player with a loaded weapon fires it from its actor along its head
+// angle x and heading, moving or not, and keeps to the weapon groups.
+TEST_F(ZuPlayTest, PlayerFiresItsWeaponAlongHeadAndHeading)
+{
+    base = zu_testplay::level({{"class gunner", "dim fires,int", "dim x,float", "dim y,float", "dim z,float",
+                                "dim ax,int", "dim ay,int", "dim az,int", "end 0", "weapon_fire:", "pop az",
+                                "pop ay", "pop ax", "pop z", "pop y", "pop x", "fires = fires + 1", "end 0"}},
+                              {{"g0", "gunner", 30.0f, 0.0f, -40.0f}});
+    ASSERT_NE(base, nullptr);
+    zu_base_install(base);
+    ASSERT_TRUE(zu_base_isinstalled(base));
+    zu_sys_forcetimer(10.0f);
+    zu_tactor *a = zu_base_getindexedactor(base, 0);
+    zu_tplayer *p = zu_actor_createplayer(a);
+    zu_tautomat *m = a->automat.get();
+    zu_actor_disablecollision3d(a);
+    zu_automat_insertweapon(m, "gun");
+    zu_tweapon *w = zu_automat_getindexedweapon(m, 0);
+    zu_weapon_setptractor(w, a);
+    zu_weapon_install(w);
+    zu_weapon_setnbproj(w, 3);
+    zu_player_setheadangxlimit(p, 0, 8191);
+    zu_actor_setheadang(a, 300, 0, 0);
+    zu_automat_setang(m, 0, 1000, 0);
+    auto var = [](const char *name) {
+        return zu_wex_getvariableint(zu_wex_getnamedvariable(zu_wex_getnamedclass("gunner"), name));
+    };
+    auto fvar = [](const char *name) {
+        return zu_wex_getvariablefloat(zu_wex_getnamedvariable(zu_wex_getnamedclass("gunner"), name));
+    };
+    zu_player_setkeyfire(p, 1);
+    for (int up : {0, 1}) {
+        SCOPED_TRACE(up);
+        zu_player_setkeyup(p, up);
+        zu_actor_setcolpos(a, a->pos[0], a->pos[1], a->pos[2]);
+        float x = a->pos[0], y = a->pos[1], z = a->pos[2];
+        zu_player_manage(p);
+        EXPECT_EQ(var("fires"), 1 + up);
+        EXPECT_EQ(fvar("x"), x);
+        EXPECT_EQ(fvar("y"), y);
+        EXPECT_EQ(fvar("z"), z);
+        EXPECT_EQ(var("ax"), 300);
+        EXPECT_EQ(var("ay"), 1000);
+        EXPECT_EQ(var("az"), 0);
+        EXPECT_EQ(zu_player_getstate(p), ZU_PLAYER_STANDARD);
+    }
+    // Out of shots: bare hands, and fire without moving starts a blow.
+    zu_weapon_setnbproj(w, 0);
+    zu_player_setkeyup(p, 0);
+    zu_player_manage(p);
+    EXPECT_EQ(var("fires"), 2);
+    EXPECT_EQ(zu_player_getstate(p), ZU_PLAYER_FIGHT);
 }
 
 } // namespace
