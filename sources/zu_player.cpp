@@ -26,18 +26,10 @@ void writetables()
     };
     // Slot 8 (follow a path) has none: a player does not walk routes.
     static const zu_tplayermessage messages[ZU_PLAYER_NBMESSAGE] = {
-        zu_player_managemessagedisable,
-        zu_automat_managemessagesleep,
-        zu_automat_managemessagewait,
-        zu_automat_managemessageanim,
-        zu_player_managemessagekilllife,
-        zu_automat_managemessagesettarget,
-        zu_automat_managemessagemovetoactor,
-        zu_automat_managemessagemovetopos,
-        nullptr,
-        zu_automat_managemessageturntoang,
-        zu_automat_managemessageturntoactor,
-        zu_automat_managemessagefire,
+        zu_player_managemessagedisable,      zu_automat_managemessagesleep,       zu_automat_managemessagewait,
+        zu_automat_managemessageanim,        zu_player_managemessagekilllife,     zu_automat_managemessagesettarget,
+        zu_automat_managemessagemovetoactor, zu_automat_managemessagemovetopos,   nullptr,
+        zu_automat_managemessageturntoang,   zu_automat_managemessageturntoactor, zu_automat_managemessagefire,
     };
     for (int i = 0; i < ZU_PLAYER_NBSTATE; i++)
         ptr_tglobalplayer.statetable[i] = states[i];
@@ -189,7 +181,8 @@ int zu_player_manage(zu_tplayer *player)
     } else {
         // A state a script set outside the table has no handler: the
         // player stands in it until the script sets another.
-        if (player->state >= 0 && player->state < ZU_PLAYER_NBSTATE) ptr_tglobalplayer.statetable[player->state](player);
+        if (player->state >= 0 && player->state < ZU_PLAYER_NBSTATE)
+            ptr_tglobalplayer.statetable[player->state](player);
         zu_automat_updategroupanim(a);
     }
 

@@ -61,7 +61,7 @@ typedef int (*zu_tplayermessage)(zu_tautomat *automat, zu_tbasemessage *message)
 struct tglobalplayer {
     zu_tplayerstate statetable[ZU_PLAYER_NBSTATE];
     zu_tplayermessage messagetable[ZU_PLAYER_NBMESSAGE]; // null: no handler
-    zu_tplayer *player; // the player whose messages are being handled
+    zu_tplayer *player;                                  // the player whose messages are being handled
 };
 extern tglobalplayer ptr_tglobalplayer;
 

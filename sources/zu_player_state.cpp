@@ -55,8 +55,8 @@ int movingslot(int family, int direction, bool weapon)
     static bool ready = false;
     if (!ready) {
         static const char *const families[3] = {"crawl", "run", "walk"};
-        static const char *const suffixes[NBDIRECTION] = {"",        "down",      "left",     "right",
-                                                          "upleft",  "upright",   "downleft", "downright"};
+        static const char *const suffixes[NBDIRECTION] = {"",       "down",    "left",     "right",
+                                                          "upleft", "upright", "downleft", "downright"};
         for (int f = 0; f < 3; f++)
             for (int d = 0; d < NBDIRECTION; d++)
                 for (int w = 0; w < 2; w++) {
@@ -81,12 +81,15 @@ struct tframe {
     bool weapon;
 };
 
-tframe frameof(zu_tplayer *player)
+// False for a player without an actor that has an automat: the handlers
+// then do nothing.
+bool frameof(zu_tplayer *player, tframe *f)
 {
-    tframe f{player, player->actor.get(), nullptr, zu_sys_gettimer(), false};
-    f.automat = f.actor->automat.get();
-    f.weapon = zu_automat_isweaponform(f.automat) != 0;
-    return f;
+    zu_tactor *actor = player == nullptr ? nullptr : player->actor.get();
+    zu_tautomat *automat = actor == nullptr ? nullptr : actor->automat.get();
+    if (automat == nullptr) return false;
+    *f = {player, actor, automat, zu_sys_gettimer(), zu_automat_isweaponform(automat) != 0};
+    return true;
 }
 
 int slotgroup(const tframe &f, int slot) { return f.automat->groupanimslot[slot]; }
@@ -120,20 +123,32 @@ void speedterm(const tframe &f, int key, bool crawl, float *x, float *z)
     const zu_tplayer *p = f.player;
     int k = crawl && p->keycrawl != 0 ? 0 : p->keyrun != 0 ? 1 : 2;
     switch (key) {
-    case FORWARD: *z = k == 0 ? a->speedcrawl : k == 1 ? a->speedrun : a->speedwalk; break;
-    case DOWN: *z -= k == 0 ? a->speedcrawldown : k == 1 ? a->speedrundown : a->speedwalkdown; break;
-    case LEFT: *x -= k == 0 ? a->speedcrawlleft : k == 1 ? a->speedrunleft : a->speedwalkleft; break;
-    default: *x += k == 0 ? a->speedcrawlright : k == 1 ? a->speedrunright : a->speedwalkright; break;
+    case FORWARD:
+        *z = k == 0 ? a->speedcrawl : k == 1 ? a->speedrun : a->speedwalk;
+        break;
+    case DOWN:
+        *z -= k == 0 ? a->speedcrawldown : k == 1 ? a->speedrundown : a->speedwalkdown;
+        break;
+    case LEFT:
+        *x -= k == 0 ? a->speedcrawlleft : k == 1 ? a->speedrunleft : a->speedwalkleft;
+        break;
+    default:
+        *x += k == 0 ? a->speedcrawlright : k == 1 ? a->speedrunright : a->speedwalkright;
+        break;
     }
 }
 
 bool held(const zu_tplayer *p, int key)
 {
     switch (key) {
-    case FORWARD: return p->keyup != 0;
-    case DOWN: return p->keydown != 0;
-    case LEFT: return p->keyleft != 0;
-    default: return p->keyright != 0;
+    case FORWARD:
+        return p->keyup != 0;
+    case DOWN:
+        return p->keydown != 0;
+    case LEFT:
+        return p->keyleft != 0;
+    default:
+        return p->keyright != 0;
     }
 }
 
@@ -185,8 +200,8 @@ void playsound(const tframe &f, const char *name)
     zu_tbase *base = main_tbase;
     if (base == nullptr || name == nullptr || name[0] == '\0') return;
     zu_sound_play3d(name, base->camerapos[0], base->camerapos[1], base->camerapos[2], base->cameraang[0],
-                    base->cameraang[1], base->cameraang[2], f.actor->pos[0], f.actor->pos[1], f.actor->pos[2], 255,
-                    256, 2000.0f, 0);
+                    base->cameraang[1], base->cameraang[2], f.actor->pos[0], f.actor->pos[1], f.actor->pos[2], 255, 256,
+                    2000.0f, 0);
 }
 
 // Lands or goes on along the jump's curve: the new height.
@@ -207,7 +222,8 @@ bool releasekey(const zu_tplayer *p, bool fire)
 
 void zu_player_managestandard(zu_tplayer *player)
 {
-    tframe f = frameof(player);
+    tframe f{};
+    if (!frameof(player, &f)) return;
     zu_tautomat *a = f.automat;
     zu_tactor *actor = f.actor;
 
@@ -267,8 +283,8 @@ void zu_player_managestandard(zu_tplayer *player)
 
     if (player->keyfire != 0) {
         if (f.weapon) {
-            zu_weapon_fire(&a->weapon[a->currentweapon], actor->pos[0], actor->pos[1], actor->pos[2],
-                           actor->headang[0], a->angy, a->angz);
+            zu_weapon_fire(&a->weapon[a->currentweapon], actor->pos[0], actor->pos[1], actor->pos[2], actor->headang[0],
+                           a->angy, a->angz);
             return;
         }
         if ((player->flags & ZU_PLAYER_MOVE) == 0) {
@@ -280,7 +296,8 @@ void zu_player_managestandard(zu_tplayer *player)
 
 void zu_player_managejumpstart(zu_tplayer *player)
 {
-    tframe f = frameof(player);
+    tframe f{};
+    if (!frameof(player, &f)) return;
     setgroup(f, SLOTJUMPSTART);
     player->flags |= ZU_PLAYER_JUMPED;
     targets(f, false);
@@ -301,7 +318,8 @@ void zu_player_managejumpstart(zu_tplayer *player)
 
 void zu_player_managejump(zu_tplayer *player)
 {
-    tframe f = frameof(player);
+    tframe f{};
+    if (!frameof(player, &f)) return;
     zu_tautomat *a = f.automat;
     setgroup(f, SLOTJUMP);
     player->flags |= ZU_PLAYER_JUMPED;
@@ -328,7 +346,8 @@ void zu_player_managejump(zu_tplayer *player)
 
 void zu_player_managejumpend(zu_tplayer *player)
 {
-    tframe f = frameof(player);
+    tframe f{};
+    if (!frameof(player, &f)) return;
     setgroup(f, SLOTJUMPEND);
     player->flags |= ZU_PLAYER_JUMPED;
     if (ended(f)) backtostandard(f);
@@ -359,7 +378,8 @@ zu_tactor *zu_player_findfightvictim(zu_tplayer *player)
 
 void zu_player_managefight(zu_tplayer *player)
 {
-    tframe f = frameof(player);
+    tframe f{};
+    if (!frameof(player, &f)) return;
     zu_tautomat *a = f.automat;
     setgroup(f, ZU_AUTOMAT_SLOTFIGHT);
     a->inertiatargetx = a->inertiatargetz = 0.0f;
@@ -386,7 +406,8 @@ void zu_player_managefight(zu_tplayer *player)
 
 void zu_player_managehit(zu_tplayer *player)
 {
-    tframe f = frameof(player);
+    tframe f{};
+    if (!frameof(player, &f)) return;
     setgroup(f, ZU_AUTOMAT_SLOTHIT);
     if (ended(f)) backtostandard(f);
     if (releasekey(player, true)) backtostandard(f);
@@ -394,7 +415,8 @@ void zu_player_managehit(zu_tplayer *player)
 
 void zu_player_managedeath(zu_tplayer *player)
 {
-    tframe f = frameof(player);
+    tframe f{};
+    if (!frameof(player, &f)) return;
     setgroup(f, ZU_AUTOMAT_SLOTDEATH);
     if (ended(f)) {
         player->state = ZU_PLAYER_DEAD;
@@ -405,7 +427,8 @@ void zu_player_managedeath(zu_tplayer *player)
 
 void zu_player_managedead(zu_tplayer *player)
 {
-    tframe f = frameof(player);
+    tframe f{};
+    if (!frameof(player, &f)) return;
     if (f.automat->life > 0.0f) {
         player->state = ZU_PLAYER_STANDARD;
         return;
@@ -448,8 +471,8 @@ int zu_player_managemessagekilllife(zu_tautomat *a, zu_tbasemessage *message)
     zu_tactor *actor = a->actor.get();
     zu_actor_popmessage(actor, ptr_tglobalautomat.messageid);
     zu_tplayer *player = currentplayer(a);
-    if (player == nullptr) return 0;
-    tframe f = frameof(player);
+    tframe f{};
+    if (!frameof(player, &f)) return 0;
     a->life -= damage;
     if (a->life <= 0.0f) {
         a->life = -1.0f;

@@ -15,6 +15,7 @@
 #include "zu_wex.h"
 
 #include <cmath>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -22,14 +23,17 @@ namespace {
 
 // Every group name a player state or movement picks, so that each slot
 // resolves to a group of its own.
-const std::vector<std::string> allgroups = {
-    "wait",          "waitweapon",     "walk",         "walkweapon",      "walkdown",       "walkleft",
-    "walkright",     "walkupleft",     "walkupright",  "walkdownleft",    "walkdownright",  "run",
-    "runweapon",     "rundown",        "runleft",      "runright",        "runupleft",      "runupright",
-    "rundownleft",   "rundownright",   "runupleftweapon", "rundownrightweapon", "crawl",    "crawlweapon",
-    "crawlleft",     "crawlupleft",    "crawlwait",    "crawlwaitweapon", "jumpstart",      "jump",
-    "jumpend",       "turnleft",       "turnright",    "turnleftweapon",  "turnrightweapon", "fight",
-    "hit",           "death",          "dead"};
+const std::vector<std::string> allgroups = [] {
+    std::istringstream names("wait waitweapon walk walkweapon walkdown walkleft walkright walkupleft walkupright "
+                             "walkdownleft walkdownright run runweapon rundown runleft runright runupleft runupright "
+                             "rundownleft rundownright runupleftweapon rundownrightweapon crawl crawlweapon crawlleft "
+                             "crawlupleft crawlwait crawlwaitweapon jumpstart jump jumpend turnleft turnright "
+                             "turnleftweapon turnrightweapon fight hit death dead");
+    std::vector<std::string> v;
+    for (std::string name; names >> name;)
+        v.push_back(name);
+    return v;
+}();
 
 // An installed level of n actors on the model "body"; actor 0 has a
 // player (and so an automat), the others automats; every actor stands on a
@@ -232,7 +236,7 @@ TEST_F(PlayerTest, HeadAngleStopsAtTheLimitOfItsHalfTurn)
     EXPECT_EQ(p->headangxlimit[1], 1000);
     struct {
         int in, out;
-    } cases[] = {{1200, 1000}, {6000, 7000}, {500, 500},     {1000, 1000},   {4096, 1000},
+    } cases[] = {{1200, 1000}, {6000, 7000}, {500, 500},          {1000, 1000}, {4096, 1000},
                  {4097, 7000}, {7500, 7500}, {8192 + 1200, 1000}, {-100, 8092}, {-2000, 7000}};
     for (const auto &k : cases) {
         SCOPED_TRACE(k.in);
@@ -251,10 +255,8 @@ TEST_F(PlayerTest, FallsFromMoreThanEightyAboveAndSnapsFromLess)
     struct {
         float above;
         int state;
-    } cases[] = {{50.0f, ZU_PLAYER_STANDARD},
-                 {80.0f, ZU_PLAYER_STANDARD},
-                 {90.0f, ZU_PLAYER_JUMP},
-                 {100.0f, ZU_PLAYER_JUMP}};
+    } cases[] = {
+        {50.0f, ZU_PLAYER_STANDARD}, {80.0f, ZU_PLAYER_STANDARD}, {90.0f, ZU_PLAYER_JUMP}, {100.0f, ZU_PLAYER_JUMP}};
     for (const auto &k : cases) {
         SCOPED_TRACE(k.above);
         zu_player_setstate(p, ZU_PLAYER_STANDARD);
@@ -437,8 +439,7 @@ TEST_F(PlayerTest, StatesChangeOnKeysAnimationEndsAndLife)
         {"fire while moving", ZU_PLAYER_STANDARD, FIREUP, 0, 0, 255.0f, ZU_PLAYER_STANDARD, "walk"},
         {"fire a weapon", ZU_PLAYER_STANDARD, FIRE, 0, 3, 255.0f, ZU_PLAYER_STANDARD, "waitweapon"},
         {"landing ends", ZU_PLAYER_JUMPEND, NONE, ZU_ACTOR_EVENTEND, 0, 255.0f, ZU_PLAYER_STANDARD, "wait"},
-        {"landing ends armed", ZU_PLAYER_JUMPEND, NONE, ZU_ACTOR_EVENTEND, 3, 255.0f, ZU_PLAYER_STANDARD,
-         "waitweapon"},
+        {"landing ends armed", ZU_PLAYER_JUMPEND, NONE, ZU_ACTOR_EVENTEND, 3, 255.0f, ZU_PLAYER_STANDARD, "waitweapon"},
         {"landing crouched", ZU_PLAYER_JUMPEND, CRAWL, 0, 0, 255.0f, ZU_PLAYER_STANDARD, "wait"},
         {"landing", ZU_PLAYER_JUMPEND, NONE, ZU_ACTOR_EVENTFRAME, 0, 255.0f, ZU_PLAYER_JUMPEND, "jumpend"},
         {"blow ends", ZU_PLAYER_FIGHT, NONE, ZU_ACTOR_EVENTEND, 0, 255.0f, ZU_PLAYER_STANDARD, "wait"},
@@ -651,13 +652,30 @@ TEST_F(PlayerTest, PlayerBelongsToOneAutomatAndLetsGoWhenFreed)
 
 TEST_F(ZuPlayTest, PlayerScriptMakesAndDrivesAPlayer)
 {
-    base = zu_testplay::level({{"class base", "dim b,void", "dim a,void", "dim p,void", "dim q,void", "dim k,int",
-                                "dim e,int", "dim n,int", "dim pass,int", "install:", "pop b", "pop pass",
-                                "a = zu_base_getindexedactor(b, 0)", "p = zu_actor_createplayer(a)",
-                                "q = zu_player_getactor(p)", "zu_player_setkeyturny p, -12",
-                                "k = zu_player_getkeyturny(p)", "zu_player_setheadangxlimit p, 9000, 100",
-                                "zu_player_disable p", "e = zu_player_isenabled(p)", "n = zu_player_isenabled(0)",
-                                "zu_player_ressurect p, 12.5", "zu_player_setstate p, 3", "end 0"}},
+    base = zu_testplay::level({{"class base",
+                                "dim b,void",
+                                "dim a,void",
+                                "dim p,void",
+                                "dim q,void",
+                                "dim k,int",
+                                "dim e,int",
+                                "dim n,int",
+                                "dim pass,int",
+                                "install:",
+                                "pop b",
+                                "pop pass",
+                                "a = zu_base_getindexedactor(b, 0)",
+                                "p = zu_actor_createplayer(a)",
+                                "q = zu_player_getactor(p)",
+                                "zu_player_setkeyturny p, -12",
+                                "k = zu_player_getkeyturny(p)",
+                                "zu_player_setheadangxlimit p, 9000, 100",
+                                "zu_player_disable p",
+                                "e = zu_player_isenabled(p)",
+                                "n = zu_player_isenabled(0)",
+                                "zu_player_ressurect p, 12.5",
+                                "zu_player_setstate p, 3",
+                                "end 0"}},
                               zu_testplay::crowd(1, ""));
     ASSERT_NE(base, nullptr);
     zu_base_install(base);
@@ -681,8 +699,8 @@ TEST_F(ZuPlayTest, PlayerScriptMakesAndDrivesAPlayer)
 TEST_F(ZuPlayTest, PlayerFiresItsWeaponAlongHeadAndHeading)
 {
     base = zu_testplay::level({{"class gunner", "dim fires,int", "dim x,float", "dim y,float", "dim z,float",
-                                "dim ax,int", "dim ay,int", "dim az,int", "end 0", "weapon_fire:", "pop az",
-                                "pop ay", "pop ax", "pop z", "pop y", "pop x", "fires = fires + 1", "end 0"}},
+                                "dim ax,int", "dim ay,int", "dim az,int", "end 0", "weapon_fire:", "pop az", "pop ay",
+                                "pop ax", "pop z", "pop y", "pop x", "fires = fires + 1", "end 0"}},
                               {{"g0", "gunner", 30.0f, 0.0f, -40.0f}});
     ASSERT_NE(base, nullptr);
     zu_base_install(base);
