@@ -167,12 +167,15 @@ void targets(const tframe &f, bool crawl)
     settargets(f, x, z);
 }
 
+int32_t wrapadd(int32_t a, int32_t b) { return (int32_t)((uint32_t)a + (uint32_t)b); }
+
 // Turning by the turn keys: x tilts the head, y turns the heading.
 void turn(const tframe &f)
 {
+    // Key words are the script's: a huge one saturates and the angles wrap.
     const float rate = f.automat->speedrot * (float)f.t / 256.0f;
-    f.actor->headang[0] += (int)((float)f.player->keyturnx * rate);
-    f.automat->angy += (int)((float)f.player->keyturny * rate);
+    f.actor->headang[0] = wrapadd(f.actor->headang[0], zu_ftoi((float)f.player->keyturnx * rate));
+    f.automat->angy = wrapadd(f.automat->angy, zu_ftoi((float)f.player->keyturny * rate));
 }
 
 // Looking down stops at the upper limit, looking up at the lower one.

@@ -202,20 +202,37 @@ TEST_F(PlayerTest, TurnKeysTurnByRateTimesTimeOver256TowardZero)
         int turny, turnx;
         int dy, dx;
     } cases[] = {
-        {64, 0, 8, 0}, {-64, 0, -8, 0}, {1, 0, 0, 0}, {-1, 0, 0, 0}, {-9, 0, -1, 0}, {0, 24, 0, 3},
+        {64, 0, 8, 0},
+        {-64, 0, -8, 0},
+        {1, 0, 0, 0},
+        {-1, 0, 0, 0},
+        {-9, 0, -1, 0},
+        {0, 24, 0, 3},
+        {INT32_MAX, 0, 1 << 28, 0},
+        {INT32_MIN, 0, -(1 << 28), 0},
     };
     zu_player_setheadangxlimit(p, 0, 8191); // any head angle below 4096 passes
     for (const auto &k : cases) {
         SCOPED_TRACE(k.turny * 100 + k.turnx);
         zu_actor_setheadang(a, 100, 0, 0);
-        int y0 = m->angy;
+        uint32_t y0 = (uint32_t)m->angy;
         zu_player_setkeyturny(p, k.turny);
         zu_player_setkeyturnx(p, k.turnx);
         frame();
-        EXPECT_EQ(m->angy - y0, k.dy);
+        EXPECT_EQ((int32_t)((uint32_t)m->angy - y0), k.dy);
         EXPECT_EQ(a->ang[1], m->angy); // the actor faces the heading at once
         EXPECT_EQ(a->headang[0], 100 + k.dx);
     }
+    // A turn beyond the int range saturates, and the heading wraps about.
+    m->speedrot = 1e30f;
+    for (int turn : {64, 64, -64}) {
+        uint32_t y0 = (uint32_t)m->angy;
+        zu_player_setkeyturny(p, turn);
+        frame();
+        EXPECT_EQ((int32_t)((uint32_t)m->angy - y0), turn > 0 ? INT32_MAX : INT32_MIN);
+        EXPECT_EQ(a->ang[1], m->angy);
+    }
+    m->speedrot = 2.0f;
     // Turning on the spot plays the turn group of its side.
     zu_player_setkeyturnx(p, 0);
     m->inertiax = m->inertiaz = 0.0f;
