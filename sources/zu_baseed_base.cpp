@@ -216,7 +216,7 @@ void importkind(zu_tbase *base, zu_tobj3d *object)
     float x = 0, y = 0, z = 0;
     zu_obj3d_getpos(object, &x, &y, &z);
     if (actor) importactor(base, a, b, x, y, z);
-    if (path) importpathkey(base, line, a, b, x, y, z);
+    if (path) importpathkey(base, zu_obj3d_getname(object), a, b, x, y, z);
     if (pathfind) importnode(base, object, a, b, x, y, z);
 }
 
@@ -283,6 +283,13 @@ int zu_baseed_savebase(zu_tbase *base)
     snprintf(name, sizeof name, "%s", ptr_tbaseed.basefile);
     if (name[0] == 0 || zu_file_getsize(name) == 0) return zu_baseed_saveasbase(base, "");
     zu_file_backup(name);
+    if (zu_file_error != 0) {
+        // Without its copy the old file is not written over.
+        tstr bak;
+        snprintf(bak, sizeof bak, "%.500s.bak", name);
+        red("zu_baseed_savebase", "cannot write", bak);
+        return -1;
+    }
     if (base == nullptr) return 0;
     return save(base, name, "zu_baseed_savebase");
 }
