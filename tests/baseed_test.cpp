@@ -55,14 +55,19 @@ struct toptions {
 class BaseedTest : public ZuBaseScriptTest {
   protected:
     toptions options;
+    int cachememory = 0;
     void SetUp() override
     {
         ZuBaseScriptTest::SetUp();
         options.set();
         zu_baseed_install();
+        cachememory = zu_material3d_iscachedtexturememory();
     }
     void TearDown() override
     {
+        // The refresh turns the texture memory cache on; it is the 3D
+        // pipeline's, which outlives the test.
+        zu_material3d_setcachedtexturememory(cachememory);
         zu_baseed_uninstall();
         options.restore();
         ZuBaseScriptTest::TearDown();
