@@ -22,6 +22,7 @@
 #include "zu_path.h"
 #include "zu_pathfind.h"
 #include "zu_scn3d.h"
+#include "zu_skin.h"
 #include "zu_str.h"
 #include "zu_world3d.h"
 
@@ -565,6 +566,25 @@ TEST_F(BaseedBaseTest, TextureSizeListGivesTheLimit)
         zu_tbitmap *sky = zu_base_getindexedbitmap(edited, 0);
         EXPECT_EQ(zu_bitmap_getsizex(sky), c.side) << "choice " << c.answer;
         EXPECT_EQ(zu_bitmap_getsizey(sky), c.side) << "choice " << c.answer;
+    }
+}
+
+// The chosen row of the kind list is the batch kind; a cancel changes
+// nothing, "None" drops the batches.
+TEST_F(BaseedBaseTest, GeometryKindListBuildsTheModelsBatches)
+{
+    edited = level("b");
+    zu_testlevel::animate(edited, 0, {2});
+    zu_tscn3d *body = zu_skin_getscn3d(zu_model_getskin(zu_base_getindexedmodel(edited, 0)), 0);
+    ASSERT_NE(body, nullptr);
+    struct tcase {
+        const char *answer;
+        bool batches;
+    } cases[] = {{"", false}, {"1", true}, {"", true}, {"4", true}, {"0", false}};
+    for (const tcase &c : cases) {
+        zu_winbox_pushanswer(c.answer);
+        zu_baseed_generategeom(edited);
+        EXPECT_EQ(zu_scn3d_getgeom(body) != nullptr, c.batches) << "choice " << c.answer;
     }
 }
 
