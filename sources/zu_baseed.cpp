@@ -157,8 +157,9 @@ void updatetexturecache(zu_tfield *project)
     if (project == nullptr || zu_field_getkeyindex(project, "cachedtexturedir") < 0) return;
     zu_material3d_setcachedtexturedirectory(zu_field_getnamedkeyvalue(project, "cachedtexturedir"));
     for (int i = 0; i < ZU_MATERIAL3D_NBSTOREDVARIANT; i++) {
-        int on = zu_field_getkeyindex(project, cachemaskkey[i]) < 0 ? 0
-                                                                     : zu_field_getnamedkeyint(project, cachemaskkey[i], 0);
+        int on = zu_field_getkeyindex(project, cachemaskkey[i]) < 0
+                     ? 0
+                     : zu_field_getnamedkeyint(project, cachemaskkey[i], 0);
         zu_material3d_setcachedtexturedirectorymask(i, on);
     }
 }
@@ -254,8 +255,7 @@ int zu_baseed_update(zu_tbase *base)
     }
     zu_array_sort(base->nbbitmap, base->bitmap.get(), (int)sizeof word, zu_baseed_updatebitmapcb, &word, nullptr);
     zu_array_sort(base->nbpath, base->path.get(), (int)sizeof word, zu_baseed_updatepathcb, &word, nullptr);
-    zu_array_sort(base->nbpathfind, base->pathfind.get(), (int)sizeof word, zu_baseed_updatepathfindcb, &word,
-                  nullptr);
+    zu_array_sort(base->nbpathfind, base->pathfind.get(), (int)sizeof word, zu_baseed_updatepathfindcb, &word, nullptr);
     if (base->eventbox) zu_xarray_sort(base->eventbox.get(), zu_baseed_updateeventboxcb, &word, nullptr);
     return 0;
 }

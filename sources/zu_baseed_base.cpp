@@ -257,10 +257,7 @@ int zu_baseed_setbasename(zu_tbase *base)
     return 0;
 }
 
-zu_tbase *zu_baseed_loadbase(zu_tbase *base, const char *path)
-{
-    return load(base, path, false, "zu_baseed_loadbase");
-}
+zu_tbase *zu_baseed_loadbase(zu_tbase *base, const char *path) { return load(base, path, false, "zu_baseed_loadbase"); }
 
 zu_tbase *zu_baseed_safeloadbase(zu_tbase *base, const char *path)
 {

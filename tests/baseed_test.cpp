@@ -186,8 +186,8 @@ TEST_F(BaseedTest, ExitFreesTheEditedObjectsAndForgetsTheirFiles)
     EXPECT_EQ(zu_baseed_getptrscn3d(), nullptr);
     EXPECT_EQ(zu_baseed_gethelpermodel(), nullptr);
     EXPECT_EQ(ptr_tbaseed.projectfield, nullptr);
-    for (const char *name : {ptr_tbaseed.basefile, ptr_tbaseed.world3dfile, ptr_tbaseed.scn3dfile,
-                             ptr_tbaseed.projectfile})
+    for (const char *name :
+         {ptr_tbaseed.basefile, ptr_tbaseed.world3dfile, ptr_tbaseed.scn3dfile, ptr_tbaseed.projectfile})
         EXPECT_STREQ(name, "");
     EXPECT_EQ(zu_lowmem_getnbusedblock(), before) << "exit left blocks behind";
     // The editor itself goes on.
@@ -231,8 +231,8 @@ TEST_F(BaseedEditModeTest, ShownLevelRunsItsScriptsOnlyOutsideFastRendering)
     };
     for (const tcase &c : cases) {
         SCOPED_TRACE(std::to_string(c.editmode) + " " + c.fastrendering);
-        zu_testplay::tsource b = {"class base", "dim pre,int", "dim me,long", "preinstall:", "pop me",
-                                  "pre = pre + 1",  "end 0"};
+        zu_testplay::tsource b = {
+            "class base", "dim pre,int", "dim me,long", "preinstall:", "pop me", "pre = pre + 1", "end 0"};
         base = zu_testplay::level({b}, {});
         ASSERT_NE(base, nullptr);
         zu_field_setnamedkeyvalue(options.options, "baseeditor_fastrendering", c.fastrendering);
@@ -257,10 +257,10 @@ TEST_F(BaseedTest, NameOrderFoldsLettersAndKeepsEqualNames)
         const char *a, *b;
         int after, before; // cb(a, b) and cb(b, a)
     } cases[] = {
-        {"Door", "door", 0, 0}, // equal: neither sorts after the other
-        {"door1", "door", 1, 0}, // b ends first
-        {"b", "A", 1, 0},
-        {"Zebra", "apple", 1, 0},
+        {"Door", "door", 0, 0},   // equal: neither sorts after the other
+        {"door1", "door", 1, 0},  // b ends first
+        {"b", "A", 1, 0},         // A-Z fold
+        {"Zebra", "apple", 1, 0}, // first difference decides
         {"\xe9t\xe9", "z", 1, 0}, // bytes compare unsigned
         {"a[", "A_", 0, 1},       // only A-Z fold: '[' < '_'
         {"", "a", 0, 1},
@@ -472,9 +472,10 @@ TEST(BaseedRenderNames, BothTablesAnswerBothWays)
         int mode;
         const char *name, *shortname;
     } cases[] = {
-        {0, "null", "nl"},         {1, "wire", "wr"},          {12, "map", "m"},           {17, "mapbinary", "mb"},
-        {18, "mapalpha", "mh"},    {19, "gourmap", "gm"},      {25, "gourmapalpha", "gmh"}, {26, "", ""},
-        {-1, "", ""},              {INT32_MIN, "", ""},
+        {0, "null", "nl"},           {1, "wire", "wr"},      {12, "map", "m"},
+        {17, "mapbinary", "mb"},     {18, "mapalpha", "mh"}, {19, "gourmap", "gm"},
+        {25, "gourmapalpha", "gmh"}, {26, "", ""},           {-1, "", ""},
+        {INT32_MIN, "", ""},
     };
     for (const tcase &c : cases) {
         tstr out = "stale";
@@ -566,6 +567,5 @@ TEST_P(BaseedSelectWindowTest, SelectWindowAnswersTheClickedRowsMode)
 
 INSTANTIATE_TEST_SUITE_P(Screens, BaseedSelectWindowTest, ::testing::Values(zu_testscreensize{1024, 768}),
                          zu_testscreensizename);
-
 
 } // namespace
