@@ -588,4 +588,29 @@ TEST_F(BaseedBaseTest, GeometryKindListBuildsTheModelsBatches)
     }
 }
 
+// The dialog's frame count is the minimum: longer animations are halved;
+// a cancel keeps the proposed 6, and the count is held to at least 2.
+TEST_F(BaseedBaseTest, AnimationOptimisationTakesTheMinimumFromTheDialog)
+{
+    struct tcase {
+        const char *answer;
+        std::vector<bool> halved; // of the animations of 4, 8 and 12 frames
+    } cases[] = {{"", {false, true, true}}, {"10", {false, false, true}}, {"1", {true, true, true}}};
+    for (const tcase &c : cases) {
+        edited = zu_baseed_newbase(edited);
+        zu_base_insertmodel(edited, "walker");
+        zu_tskin *skin = zu_model_getskin(zu_testlevel::animate(edited, 0, {4, 8, 12}));
+        ASSERT_NE(skin, nullptr);
+        std::vector<int> before;
+        for (int a = 0; a < skin->nbanim; a++)
+            before.push_back(skin->anim[a].size);
+        zu_winbox_pushanswer(c.answer);
+        zu_baseed_optimizeanim(edited);
+        std::vector<bool> halved;
+        for (int a = 0; a < skin->nbanim; a++)
+            halved.push_back(skin->anim[a].size < before[(size_t)a]);
+        EXPECT_EQ(halved, c.halved) << "answer " << c.answer;
+    }
+}
+
 } // namespace

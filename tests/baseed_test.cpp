@@ -194,6 +194,20 @@ TEST_F(BaseedTest, ExitFreesTheEditedObjectsAndForgetsTheirFiles)
     EXPECT_NE(ptr_tbaseed.selectionobj3d, nullptr);
 }
 
+TEST_F(BaseedTest, StatusPrintsTheBaseBlock)
+{
+    zu_base_insertmodel(base, "soldier");
+    zu_base_insertactor(base, "guard", 0, 0, 0, 0, 0, 0, 0);
+    zu_winbox_printconsol("-");
+    zu_baseed_printstatus(nullptr);
+    EXPECT_EQ(zu_test_consollines(1)[0], "-") << "no base, nothing printed";
+    zu_baseed_printstatus(base);
+    bool actors = false;
+    for (const std::string &l : zu_test_consollines(30))
+        actors = actors || l.find("Nb actor:") != std::string::npos;
+    EXPECT_TRUE(actors);
+}
+
 // Edit mode ---------------------------------------------------------------------------------------
 
 class BaseedEditModeTest : public ZuPlayTest {
