@@ -132,7 +132,7 @@ int zu_baseed_loadhelpermodel(void);
 // Lights ("light_"), actors ("Actor-<name>-<model>"), path keys
 // ("path-<name>-<n>"), graph nodes ("pathfind-<graph>-<node>") and event
 // boxes ("eventbox_") from a scene's object names. Takes the scene over
-// (it is freed); null asks for a file.
+// (it is freed, also without a base); null asks for a file.
 int zu_baseed_importassetfromscn3d(zu_tbase *base, zu_tscn3d *scene);
 int zu_baseed_optimizeanim(zu_tbase *base);
 int zu_baseed_optimizetexture(zu_tbase *base);

@@ -364,7 +364,11 @@ int zu_baseed_loadhelpermodel(void)
 
 int zu_baseed_importassetfromscn3d(zu_tbase *base, zu_tscn3d *scene)
 {
-    if (base == nullptr) return 0;
+    if (base == nullptr) {
+        // The scene was handed over all the same.
+        if (scene != nullptr) zu_scn3d_free(scene);
+        return 0;
+    }
     if (scene == nullptr) {
         tstr name;
         if (!choosefile("", "Select scene to import", "scn", name)) return 0;

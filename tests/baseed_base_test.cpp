@@ -547,6 +547,9 @@ TEST_F(BaseedBaseTest, PathKeysBeyondTheBoundAreSkipped)
     zu_tpath *far = zu_base_getnamedpath(edited, "far");
     ASSERT_NE(far, nullptr);
     EXPECT_EQ(zu_path_getnbkey(far), ZU_BASEED_MAXPATHKEY + 1);
+
+    // Without a base the scene handed over goes too (the fixture counts).
+    zu_baseed_importassetfromscn3d(nullptr, zu_scn3d_new());
 }
 
 // Optimisations -----------------------------------------------------------------------------------
