@@ -268,6 +268,7 @@ void deletevariable(int v, zu_twex *freed)
     twexcontainer &w = ptr_twexcontainer;
     if (v < 0 || v >= w.nbvariable) return;
     zu_stringarray_deletestring(w.variablename.get(), v);
+    zu_wex_compilenameremoved();
     zu_array_deletep32(w.nbvariable, w.variable, v);
     for (int i = 0; i < w.nbclass; i++) {
         zu_twex *c = w.wexclass[i].get();

@@ -1154,6 +1154,7 @@ int zu_wex_precompile(zu_twbtexteditor *document)
     s.error = 0;
     s.typeindex = -1;
     zu_wex_compiletemplatereset();
+    zu_wex_compilenameremoved();
     s.nbdefinebefore = tablecount(s.definename);
     s.nbconstantbefore = tablecount(s.constantname);
     s.nbtemplatebefore = s.nbtemplate;

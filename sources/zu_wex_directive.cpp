@@ -683,6 +683,7 @@ int zu_wex_compileundefine(zu_twex *, char *line, int number, const twexkeyword 
         return error(entry, "define_name not defined", line, number);
     zu_stringarray_deletestring(s.definename.get(), i);
     zu_xarray_deletecell(values, i);
+    zu_wex_compilenameremoved();
     return 1;
 }
 

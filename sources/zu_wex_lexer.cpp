@@ -333,6 +333,112 @@ bool istable(zu_twex *c, const tname &name)
            lookup(c->tablebytename.get(), name) >= 0;
 }
 
+// The jump targets the compiler makes are named "label@" and a number, a
+// new name every few lines, so no kept answer serves them, while each asks
+// every table. What the tables say of such a name is known without asking
+// them as long as no declared name contains "label@": the tables are
+// scanned for that as they grow, each entry once.
+struct tlabelscan {
+    uint32_t address = 0;
+    int scanned = 0;
+    bool found = false;
+};
+
+// Directives that may declare, counted by the compile driver.
+uint32_t declarationchanges = 0;
+uint32_t namesremoved = 0;
+
+// What the scan looked at: the tables grow only by declarations, which the
+// compile driver counts, and by variables and locals, counted here.
+struct tlabelstamp {
+    uint32_t changes, removed;
+    uintptr_t wexclass;
+    uint32_t variablename, local;
+    int32_t nbvariable, nblocal, nbfunction;
+    bool operator==(const tlabelstamp &) const = default;
+};
+
+struct tlabelscans {
+    uint32_t removed = 0;
+    tlabelstamp stamp{};
+    bool found = false;
+    tlabelscan table[11];
+} labelscans;
+
+bool containslabel(const char *text)
+{
+    if (text == nullptr) return false;
+    for (const char *p = text; *p != 0; p++)
+        if ((*p == 'l' || *p == 'L') && strncasecmp(p, "label@", 6) == 0) return true;
+    return false;
+}
+
+bool scanlabels(tlabelscan &m, const zu_p32<zu_tstringarray> &p)
+{
+    zu_tstringarray *t = p.get();
+    int n = t != nullptr ? zu_stringarray_getnbstring(t) : 0;
+    if (m.address != p.address || n < m.scanned) m = {p.address, 0, false};
+    for (; m.scanned < n; m.scanned++)
+        if (!m.found && containslabel(zu_stringarray_getstring(t, m.scanned))) m.found = true;
+    return m.found;
+}
+
+// True when some declaration might answer for a generated label's name.
+bool labelnamesdeclared(zu_twex *c)
+{
+    twexcompilerstate &s = state();
+    tlabelscans &l = labelscans;
+    twexcontainer &w = ptr_twexcontainer;
+    const tlabelstamp now{declarationchanges, namesremoved,    reinterpret_cast<uintptr_t>(c),
+                          w.variablename.address, s.local.address, w.nbvariable, nblocal(), s.nbfunction};
+    if (now == l.stamp) return l.found;
+    // A class's tables are told apart by their addresses.
+    if (l.removed != namesremoved) {
+        l = tlabelscans{};
+        l.removed = namesremoved;
+    }
+    l.stamp = now;
+    bool found = false;
+    const zu_p32<zu_tstringarray> *tables[] = {&s.definename,  &s.functionname,    &s.constantname,
+                                               &s.typesname,   &s.typesizename,    &s.membername,
+                                               &ptr_twexcontainer.variablename};
+    int i = 0;
+    for (const zu_p32<zu_tstringarray> *t : tables)
+        found = scanlabels(l.table[i++], *t) || found;
+    if (c != nullptr) {
+        found = scanlabels(l.table[i++], c->tablestringname) || found;
+        found = scanlabels(l.table[i++], c->tablename) || found;
+        found = scanlabels(l.table[i++], c->tablebytename) || found;
+    }
+    for (int k = 0; k < nblocal() && !found; k++)
+        found = containslabel(localcell(k)->name);
+    l.found = found;
+    return found;
+}
+
+// "label@" and digits, as the compiler names its jump targets.
+bool generatedlabel(const char *name)
+{
+    if ((name[0] | 0x20) != 'l' || strncasecmp(name, "label@", 6) != 0 || !isdigitchar(name[6])) return false;
+    for (const char *p = name + 7; *p != 0; p++)
+        if (!isdigitchar(*p)) return false;
+    return true;
+}
+
+// A name that no substitution changes: a generated label, alone or after
+// "const::" (a class-type prefix could rewrite that form), while no
+// declaration could match it.
+bool labelunchanged(zu_twex *c, const char *name)
+{
+    char first = (char)(name[0] | 0x20);
+    if (first != 'l' && first != 'c') return false;
+    if (first == 'c' && startscase(name, "const::")) {
+        if (zu_stringarray_getnbstring(state().classtypeprefix.get()) != 0) return false;
+        name += 7;
+    }
+    return generatedlabel(name) && !labelnamesdeclared(c);
+}
+
 // A global variable by the name, else (when asked) by the class's name +
 // "::" + the name: its kind (above 2 gives 2), or -1.
 int globalkindof(zu_twex *c, const tname &nm, bool prefixed)
@@ -421,8 +527,6 @@ int membercodekind(int type)
 constexpr int ANSWERSLOTS = 2048; // a power of two
 constexpr int ANSWERKEY = 48;     // longer names are answered without keeping
 constexpr int ANSWERTEXT = 64;    // longer substitutions are not kept
-
-uint32_t declarationchanges = 0;
 
 struct tstamp {
     uint32_t changes;
@@ -731,6 +835,8 @@ struct texpression {
 
 void zu_wex_compiledeclared(void) { declarationchanges++; }
 
+void zu_wex_compilenameremoved(void) { namesremoved++; }
+
 int zu_wex_lexicalgetsymbol(char *symbol, const char *line, int n)
 {
     if (symbol == nullptr) return -1;
@@ -760,6 +866,7 @@ int zu_wex_lexicalgetexpression(char *element, const char *line, int n)
 int zu_wex_compilecheckdefine(zu_twex *wexclass, char *name)
 {
     if (name == nullptr) return 0;
+    if (labelunchanged(wexclass, name)) return 0;
     if (onepart(name)) {
         tanswers &a = currentanswers(wexclass);
         uint32_t slot = 0;
@@ -794,6 +901,7 @@ int zu_wex_compilecheckdefine(zu_twex *wexclass, char *name)
 int zu_wex_compilecheckalldefine(zu_twex *wexclass, char *name)
 {
     if (name == nullptr) return 0;
+    if (labelunchanged(wexclass, name)) return 0;
     // Every operand and keyword comes here: a short name's length, slot and
     // points are found in one pass (what answerkey and onepart would give).
     uint32_t h = 2166136261u;
@@ -1046,6 +1154,8 @@ int zu_wex_compilecheckreference(zu_twex *wexclass, const char *name, int operan
     if (isdigitchar(name[0])) return strchr(name, '.') != nullptr ? 2 : 1;
     for (int i = len(name) - 1; i >= 0; i--)
         if (operatorchars.is[(uint8_t)name[i]]) return 0;
+    // A generated label that nothing declared could be: only the labels answer.
+    if (generatedlabel(name) && !labelnamesdeclared(wexclass)) return labelindex(wexclass, name) >= 0 ? 1 : -1;
     tstr base;
     const char *dot = strchr(name, '.');
     copyn(base, name, dot != nullptr ? (int)(dot - name) : len(name));

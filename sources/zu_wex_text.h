@@ -109,6 +109,10 @@ inline int zu_wex_simplefield(char *out, const char *line, const zu_twexsimpleli
 // the compile driver says so after every directive that may declare.
 void zu_wex_compiledeclared(void);
 
+// A name was taken out of a declaration table (an undefine, a variable of a
+// freed class): the lexer looks at its tables afresh.
+void zu_wex_compilenameremoved(void);
+
 // A line the pass read from its document, kept for the source of the class
 // under construction (debug mode); the pass adds the kept lines at its end.
 void zu_wex_compilekeepsource(const char *line);
