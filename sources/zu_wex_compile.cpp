@@ -219,6 +219,14 @@ int callinstruction(zu_twex *c, const char *line, int number, const twexkeyword 
 
 namespace {
 
+// Blocks of operands shared by the instructions of the class under
+// construction.
+constexpr int OPERANDBLOCK = 4096;
+struct toperandblocks {
+    std::vector<twexoperand *> blocks;
+    int used = OPERANDBLOCK; // in the last block
+} operandblocks;
+
 // The instruction with its operands, from the fields of a simple line when
 // given, else split from the line.
 int addinstruction(zu_twex *c, const char *line, int opcode, int count, int number, const zu_twexsimpleline *simple)
@@ -226,7 +234,7 @@ int addinstruction(zu_twex *c, const char *line, int opcode, int count, int numb
     int index = c->nbinstruction;
     twexinstruction *ins = appendinstruction(c, opcode);
     if (count == 0) return 1;
-    twexoperand *ops = static_cast<twexoperand *>(zu_mem_clearalloc(count * (int)sizeof(twexoperand)));
+    twexoperand *ops = zu_wex_compileoperands(count);
     zu_p32set(ins->operand, ops);
     ins->nboperand = count;
     int result = 1;
@@ -248,6 +256,47 @@ int addinstruction(zu_twex *c, const char *line, int opcode, int count, int numb
 }
 
 } // namespace
+
+twexoperand *zu_wex_compileoperands(int count)
+{
+    toperandblocks &b = operandblocks;
+    if (count <= 0) return nullptr;
+    if (count > OPERANDBLOCK / 4) return static_cast<twexoperand *>(zu_mem_clearalloc(count * (int)sizeof(twexoperand)));
+    if (b.used + count > OPERANDBLOCK) {
+        b.blocks.push_back(static_cast<twexoperand *>(zu_mem_alloc(OPERANDBLOCK * (int)sizeof(twexoperand))));
+        b.used = 0;
+    }
+    twexoperand *ops = b.blocks.back() + b.used;
+    b.used += count;
+    memset(static_cast<void *>(ops), 0, (size_t)count * sizeof(twexoperand));
+    return ops;
+}
+
+bool zu_wex_compilesharedoperands(const void *operands)
+{
+    const twexoperand *p = static_cast<const twexoperand *>(operands);
+    if (p == nullptr) return false;
+    for (const twexoperand *block : operandblocks.blocks)
+        if (p >= block && p < block + OPERANDBLOCK) return true;
+    return false;
+}
+
+void zu_wex_compileownoperands(twexinstruction *instruction)
+{
+    if (instruction == nullptr || !zu_wex_compilesharedoperands(instruction->operand.get())) return;
+    int n = instruction->nboperand;
+    void *own = zu_mem_alloc(n * (int)sizeof(twexoperand));
+    memcpy(own, instruction->operand.get(), (size_t)n * sizeof(twexoperand));
+    zu_p32set(instruction->operand, static_cast<twexoperand *>(own));
+}
+
+void zu_wex_compilereleaseoperands(void)
+{
+    for (twexoperand *block : operandblocks.blocks)
+        zu_mem_dealloc(block);
+    operandblocks.blocks.clear();
+    operandblocks.used = OPERANDBLOCK;
+}
 
 int zu_wex_compileaddinstruction(zu_twex *wexclass, const char *line, int opcode, int count, int number)
 {
@@ -1233,6 +1282,7 @@ zu_twex *zu_wex_finishprecompilation(void)
         if (!s.error && !checkjumps(c)) s.error = 1;
         zu_wex_insertcontainer(c);
         zu_wex_compilestockparam(c);
+        zu_wex_compilereleaseoperands();
         if (!s.error)
             for (int i = 0; i < w.nbclass; i++)
                 zu_wex_compilesetreference(w.wexclass[i].get());

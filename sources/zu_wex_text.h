@@ -109,6 +109,19 @@ inline int zu_wex_simplefield(char *out, const char *line, const zu_twexsimpleli
 // the compile driver says so after every directive that may declare.
 void zu_wex_compiledeclared(void);
 
+// The operands of the instructions a compilation emits come from blocks
+// that many instructions share, until the finishing step gathers them into
+// the class's pool: one heap block per instruction cost more than the
+// instruction. zu_wex_compileoperands gives count zeroed operands;
+// zu_wex_compilesharedoperands tells such operands from a heap block of
+// their own; zu_wex_compileownoperands gives an instruction a heap block of
+// its own (before its operands grow); zu_wex_compilereleaseoperands frees the
+// shared blocks once no instruction uses them.
+twexoperand *zu_wex_compileoperands(int count);
+bool zu_wex_compilesharedoperands(const void *operands);
+void zu_wex_compileownoperands(twexinstruction *instruction);
+void zu_wex_compilereleaseoperands(void);
+
 // A name was taken out of a declaration table (an undefine, a variable of a
 // freed class): the lexer looks at its tables afresh.
 void zu_wex_compilenameremoved(void);
