@@ -30,9 +30,13 @@ namespace {
 twexcompilerstate &state() { return ptr_twexcontainer.compiler; }
 
 // Prefixes are lower-case words: most texts differ at their first letter.
+// Every name is asked whether it starts with "const::" or "string::":
+// compared here without a library call. The prefixes are lower case.
 bool startscase(const char *s, const char *prefix)
 {
-    return (s[0] | 0x20) == prefix[0] && strncasecmp(s, prefix, strlen(prefix)) == 0;
+    for (; *prefix != 0; s++, prefix++)
+        if ((*s >= 'A' && *s <= 'Z' ? *s + 32 : *s) != *prefix) return false;
+    return true;
 }
 
 bool isdigitchar(char c) { return c >= '0' && c <= '9'; }
@@ -81,7 +85,7 @@ int addoperandtext(zu_twex *c, const char *text, int instruction, int position)
 void zu_wex_compilesetoperand(zu_twex *c, twexoperand *operand, char *text, int instruction, int position)
 {
     twexoperand &op = *operand;
-    if (startscase(text, "const::")) memmove(text, text + 7, strlen(text + 7) + 1);
+    if ((text[0] | 0x20) == 'c' && startscase(text, "const::")) memmove(text, text + 7, strlen(text + 7) + 1);
     op.access = 0;
     op.offset = 0;
     char *dot = strchr(text, '.');
@@ -257,11 +261,18 @@ int addinstruction(zu_twex *c, const char *line, int opcode, int count, int numb
 
 } // namespace
 
+namespace {
+bool generalonly = false;
+} // namespace
+
+void zu_wex_compilegeneralonly(int on) { generalonly = on != 0; }
+bool zu_wex_compilegeneral(void) { return generalonly; }
+
 twexoperand *zu_wex_compileoperands(int count)
 {
     toperandblocks &b = operandblocks;
     if (count <= 0) return nullptr;
-    if (count > OPERANDBLOCK / 4) return static_cast<twexoperand *>(zu_mem_clearalloc(count * (int)sizeof(twexoperand)));
+    if (count > OPERANDBLOCK / 4 || generalonly) return static_cast<twexoperand *>(zu_mem_clearalloc(count * (int)sizeof(twexoperand)));
     if (b.used + count > OPERANDBLOCK) {
         b.blocks.push_back(static_cast<twexoperand *>(zu_mem_alloc(OPERANDBLOCK * (int)sizeof(twexoperand))));
         b.used = 0;
@@ -1078,7 +1089,31 @@ bool compilesimple(zu_twex *c, const char *line, const char *keyword, const zu_t
     return true;
 }
 
-void processline(zu_twex *c, char *line)
+// Whether substitution leaves a line's keyword as it is. The keywords of
+// most lines are a few names that nothing renames: that answer is kept by
+// text for the generation of the lexer's answers.
+bool keywordunchanged(zu_twex *c, char *keyword)
+{
+    struct tkept {
+        uint32_t generation;
+        uint8_t size;
+        char text[23];
+    };
+    static tkept kept[64];
+    size_t n = strnlen(keyword, sizeof kept[0].text);
+    if (n == 0 || n >= sizeof kept[0].text || zu_wex_compilegeneral()) return zu_wex_compilecheckalldefine(c, keyword) == 0;
+    uint32_t generation = zu_wex_compileanswersgeneration(c);
+    tkept &e = kept[((uint8_t)keyword[0] * 31u + (uint8_t)keyword[n - 1] * 7u + (uint32_t)n) & 63];
+    if (e.generation == generation && e.size == n && memcmp(e.text, keyword, n) == 0) return true;
+    if (zu_wex_compilecheckalldefine(c, keyword) != 0) return false;
+    e.generation = generation;
+    e.size = (uint8_t)n;
+    memcpy(e.text, keyword, n);
+    return true;
+}
+
+// True when the line took the simple way, which opens and closes no block.
+bool processline(zu_twex *c, char *line)
 {
     twexcompilerstate &s = state();
     tstr keyword;
@@ -1090,17 +1125,17 @@ void processline(zu_twex *c, char *line)
         keyword[0] = 0;
     // A keyword that a define renames, in a skipped part or a string block,
     // takes the general way.
-    if (zu_wex_compilecheckalldefine(c, keyword) == 0 && issimple && !s.skip && s.stringblockdepth == 0 &&
-        compilesimple(c, line, keyword, simple))
-        return;
-    if (s.stringblockdepth == 0 && conditional(c, keyword, line)) return;
-    if (s.skip) return;
-    if (stringblock(c, keyword, line)) return;
-    if (keyword[0] == 0) return;
+    if (keywordunchanged(c, keyword) && issimple && !s.skip && s.stringblockdepth == 0 &&
+        !zu_wex_compilegeneral() && compilesimple(c, line, keyword, simple))
+        return true;
+    if (s.stringblockdepth == 0 && conditional(c, keyword, line)) return false;
+    if (s.skip) return false;
+    if (stringblock(c, keyword, line)) return false;
+    if (keyword[0] == 0) return false;
     int lowered = zu_wex_lexical(c, line);
     if (s.error) zu_wex_error("Error: Lexical expression error found", line, s.linecounter);
     // The first error ends the pass: a flagged line is not compiled further.
-    if (lowered != 0 || s.error) return;
+    if (lowered != 0 || s.error) return false;
     int k = keywordindex(keyword);
     int ok;
     if (k >= 0 && k < ZU_WEX_NBKEYWORD) {
@@ -1110,6 +1145,7 @@ void processline(zu_twex *c, char *line)
         ok = zu_wex_compileautofunction(c, line, s.linecounter);
     }
     if (ok == 0) s.error = 1;
+    return false;
 }
 
 // The blocks a source left open: each reported, released, the error flag
@@ -1246,8 +1282,7 @@ int zu_wex_precompile(zu_twbtexteditor *document)
             s.absolutelinecounter++;
         }
         if (r == 0) zu_str_copy(last, line);
-        processline(c, line);
-        followopenings(last);
+        if (!processline(c, line)) followopenings(last);
         if (s.error) break;
     }
     zu_wex_compilemacropool(0);
@@ -1303,6 +1338,7 @@ zu_twex *zu_wex_finishprecompilation(void)
     }
     releasestate();
     zu_wex_compiledeclared();
+    zu_wex_compilenameremoved();
     w.compiledclass.address = 0;
     sourcemap.clear();
     for (std::vector<topening> &v : openings)

@@ -22,6 +22,11 @@
 
 namespace {
 
+// Directives that may declare, counted by the compile driver, and names
+// taken out of the declaration tables.
+uint32_t declarationchanges = 0;
+uint32_t namesremoved = 0;
+
 // Substitution loops stop after this many replacements, so a define that
 // names itself ends with its own value.
 constexpr int MAXSUBSTITUTION = 65536;
@@ -46,7 +51,14 @@ void append(char *dst, const char *src) { zu_str_append(dst, src); }
 
 int len(const char *s) { return (int)strnlen(s, ZU_STRSIZE - 1); }
 
-bool startscase(const char *s, const char *prefix) { return strncasecmp(s, prefix, strlen(prefix)) == 0; }
+// Every name is asked whether it starts with "const::" or "string::":
+// compared here without a library call. The prefixes are lower case.
+bool startscase(const char *s, const char *prefix)
+{
+    for (; *prefix != 0; s++, prefix++)
+        if ((*s >= 'A' && *s <= 'Z' ? *s + 32 : *s) != *prefix) return false;
+    return true;
+}
 
 bool isdigitchar(char c) { return c >= '0' && c <= '9'; }
 
@@ -319,9 +331,62 @@ void substituteall(zu_twex *c, char *part, bool firstpart, int &budget, int *how
     if (how != nullptr) *how = ended;
 }
 
+// "label@" and digits, as the compiler names its jump targets.
+bool generatedlabel(const char *name)
+{
+    if ((name[0] | 0x20) != 'l' || strncasecmp(name, "label@", 6) != 0 || !isdigitchar(name[6])) return false;
+    for (const char *p = name + 7; *p != 0; p++)
+        if (!isdigitchar(*p)) return false;
+    return true;
+}
+
+// The labels of the class under construction, a name looked up among them
+// by most operands, grow by a few every few lines: a filter of their names'
+// hashes, brought up to date as they are added, answers most misses
+// without a lookup. The generated labels (label@ and a number) stay out of
+// it, so that it does not fill up; names of that form are looked up.
+struct tlabelfilter {
+    uint32_t removed = 0;
+    uint32_t address = 0;
+    int scanned = 0;
+    uint64_t bits[128] = {};
+} labelfilter;
+
+uint32_t namehash(const char *text)
+{
+    uint32_t h = 2166136261u;
+    for (; *text != 0; text++)
+        h = (h ^ (uint8_t)(*text >= 'A' && *text <= 'Z' ? *text + 32 : *text)) * 16777619u;
+    return (h ^ (h >> 13)) & 8191;
+}
+
+// False when no label of the class can have the name.
+bool maybelabel(zu_twex *c, const char *name)
+{
+    // Only the class under construction, whose labels are only added to.
+    if (c != ptr_twexcontainer.compiledclass.get() || zu_wex_compilegeneral()) return true;
+    tlabelfilter &f = labelfilter;
+    zu_tstringarray *t = c->labelname.get();
+    int n = zu_stringarray_getnbstring(t);
+    if (f.removed != namesremoved || f.address != c->labelname.address || n < f.scanned) {
+        f = tlabelfilter{};
+        f.removed = namesremoved;
+        f.address = c->labelname.address;
+    }
+    for (; f.scanned < n; f.scanned++) {
+        const char *label = zu_stringarray_getstring(t, f.scanned);
+        if (generatedlabel(label)) continue;
+        uint32_t h = namehash(label);
+        f.bits[h >> 6] |= uint64_t{1} << (h & 63);
+    }
+    if (generatedlabel(name)) return true;
+    uint32_t h = namehash(name);
+    return (f.bits[h >> 6] >> (h & 63) & 1) != 0;
+}
+
 int labelindex(zu_twex *c, const tname &name)
 {
-    if (c == nullptr) return -1;
+    if (c == nullptr || !maybelabel(c, name.text)) return -1;
     int i = lookup(c->labelname.get(), name);
     return i < c->nblabel ? i : -1;
 }
@@ -344,9 +409,6 @@ struct tlabelscan {
     bool found = false;
 };
 
-// Directives that may declare, counted by the compile driver.
-uint32_t declarationchanges = 0;
-uint32_t namesremoved = 0;
 
 // What the scan looked at: the tables grow only by declarations, which the
 // compile driver counts, and by variables and locals, counted here.
@@ -386,6 +448,7 @@ bool scanlabels(tlabelscan &m, const zu_p32<zu_tstringarray> &p)
 // True when some declaration might answer for a generated label's name.
 bool labelnamesdeclared(zu_twex *c)
 {
+    if (zu_wex_compilegeneral()) return true;
     twexcompilerstate &s = state();
     tlabelscans &l = labelscans;
     twexcontainer &w = ptr_twexcontainer;
@@ -416,14 +479,6 @@ bool labelnamesdeclared(zu_twex *c)
     return found;
 }
 
-// "label@" and digits, as the compiler names its jump targets.
-bool generatedlabel(const char *name)
-{
-    if ((name[0] | 0x20) != 'l' || strncasecmp(name, "label@", 6) != 0 || !isdigitchar(name[6])) return false;
-    for (const char *p = name + 7; *p != 0; p++)
-        if (!isdigitchar(*p)) return false;
-    return true;
-}
 
 // A name that no substitution changes: a generated label, alone or after
 // "const::" (a class-type prefix could rewrite that form), while no
@@ -836,6 +891,8 @@ struct texpression {
 void zu_wex_compiledeclared(void) { declarationchanges++; }
 
 void zu_wex_compilenameremoved(void) { namesremoved++; }
+
+uint32_t zu_wex_compileanswersgeneration(zu_twex *wexclass) { return currentanswers(wexclass).generation; }
 
 int zu_wex_lexicalgetsymbol(char *symbol, const char *line, int n)
 {

@@ -109,6 +109,13 @@ inline int zu_wex_simplefield(char *out, const char *line, const zu_twexsimpleli
 // the compile driver says so after every directive that may declare.
 void zu_wex_compiledeclared(void);
 
+// While on, the compiler takes its general way wherever it has a shorter
+// one (plain lines compiled from their fields, names of generated labels,
+// the label filter, shared operand blocks): both must give the same class,
+// which the tests compare.
+void zu_wex_compilegeneralonly(int on);
+bool zu_wex_compilegeneral(void);
+
 // The operands of the instructions a compilation emits come from blocks
 // that many instructions share, until the finishing step gathers them into
 // the class's pool: one heap block per instruction cost more than the
@@ -121,6 +128,10 @@ twexoperand *zu_wex_compileoperands(int count);
 bool zu_wex_compilesharedoperands(const void *operands);
 void zu_wex_compileownoperands(twexinstruction *instruction);
 void zu_wex_compilereleaseoperands(void);
+
+// The generation of the lexer's kept answers about names: it changes
+// whenever a declaration may have changed an answer.
+uint32_t zu_wex_compileanswersgeneration(zu_twex *wexclass);
 
 // A name was taken out of a declaration table (an undefine, a variable of a
 // freed class): the lexer looks at its tables afresh.
