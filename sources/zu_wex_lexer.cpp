@@ -1209,21 +1209,34 @@ int zu_wex_compilecheckreference(zu_twex *wexclass, const char *name, int operan
 {
     if (name == nullptr || name[0] == 0) return 0;
     if (isdigitchar(name[0])) return strchr(name, '.') != nullptr ? 2 : 1;
-    for (int i = len(name) - 1; i >= 0; i--)
-        if (operatorchars.is[(uint8_t)name[i]]) return 0;
+    // One pass over the name: an operator character anywhere makes it an
+    // expression; the part before the first point is the base, hashed on
+    // the way for the kept answers (what answerkey gives).
+    const char *dot = nullptr;
+    int size = 0, basesize = 0;
+    uint32_t h = 2166136261u ^ (uint32_t)(operand == 1 ? 1 : 0);
+    for (; size < ZU_STRSIZE - 1 && name[size] != 0; size++) {
+        uint8_t ch = (uint8_t)name[size];
+        if (operatorchars.is[ch]) return 0;
+        if (dot != nullptr) continue;
+        if (ch == '.') {
+            dot = name + size;
+            continue;
+        }
+        if (basesize++ < ANSWERKEY - 1) h = (h ^ ch) * 16777619u;
+    }
     // A generated label that nothing declared could be: only the labels answer.
     if (generatedlabel(name) && !labelnamesdeclared(wexclass)) return labelindex(wexclass, name) >= 0 ? 1 : -1;
     tstr base;
-    const char *dot = strchr(name, '.');
-    copyn(base, name, dot != nullptr ? (int)(dot - name) : len(name));
+    copyn(base, name, basesize);
     int code = -1;
     const tname b(base);
     if (labelindex(wexclass, b) >= 0) {
         code = 1;
     } else {
         tanswers &a = currentanswers(wexclass);
-        uint32_t slot = 0;
-        int n = answerkey(base, operand == 1 ? 1 : 0, slot);
+        uint32_t slot = (h ^ (h >> 15)) & (ANSWERSLOTS - 1);
+        int n = basesize < ANSWERKEY - 1 ? basesize : -1;
         treference &e = a.reference[slot];
         int before, after;
         bool stringnow;
