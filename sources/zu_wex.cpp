@@ -81,6 +81,8 @@ void zu_wex_install(void)
     memset(&ptr_twexcontainer, 0, sizeof ptr_twexcontainer);
     memset(&ptr_twexthread, 0, sizeof ptr_twexthread);
     zu_wex_fastreset();
+    zu_wex_compileforgetoperands();
+    zu_wex_compilenameremoved();
 }
 
 // Classes are freed by the class store, and the state with the last one.

@@ -309,6 +309,12 @@ void zu_wex_compilereleaseoperands(void)
     operandblocks.used = OPERANDBLOCK;
 }
 
+void zu_wex_compileforgetoperands(void)
+{
+    operandblocks.blocks.clear();
+    operandblocks.used = OPERANDBLOCK;
+}
+
 int zu_wex_compileaddinstruction(zu_twex *wexclass, const char *line, int opcode, int count, int number)
 {
     if (wexclass == nullptr || line == nullptr || count < 0) return 0;

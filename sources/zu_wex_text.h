@@ -128,6 +128,9 @@ twexoperand *zu_wex_compileoperands(int count);
 bool zu_wex_compilesharedoperands(const void *operands);
 void zu_wex_compileownoperands(twexinstruction *instruction);
 void zu_wex_compilereleaseoperands(void);
+// The language installed afresh: the shared blocks of a compilation left
+// unfinished are forgotten with the rest of the working state.
+void zu_wex_compileforgetoperands(void);
 
 // The generation of the lexer's kept answers about names: it changes
 // whenever a declaration may have changed an answer.
