@@ -244,11 +244,13 @@ int addinstruction(zu_twex *c, const char *line, int opcode, int count, int numb
     int result = 1;
     tstr field, written, message;
     for (int i = 0; i < count; i++) {
-        if (simple != nullptr)
+        if (simple != nullptr) {
             zu_wex_simplefield(field, line, *simple, i + 1);
-        else
+            memcpy(written, field, (size_t)simple->size[i + 1] + 1);
+        } else {
             zu_wex_getfield(field, line, i + 1);
-        zu_str_copy(written, field);
+            zu_str_copy(written, field);
+        }
         if (!knownoperand(c, field, written, opcode, i)) {
             snprintf(message, sizeof message, "Error: Argument undefined: %.480s", written);
             zu_wex_error(message, line, number);
@@ -1074,10 +1076,9 @@ int simplecount(int k)
 // or a label with the right number of operands: compiled straight from its
 // fields, as its compile function would from its text. False when the
 // line must take the general way.
-bool compilesimple(zu_twex *c, const char *line, const char *keyword, const zu_twexsimpleline &simple)
+bool compilesimple(zu_twex *c, const char *line, int k, const zu_twexsimpleline &simple)
 {
     twexcompilerstate &s = state();
-    int k = keywordindex(keyword);
     int count = simplecount(k);
     if (count < 0 || !declaresnothing(k)) return false;
     const twexkeyword *entry = &ptr_twexcompiler[k];
@@ -1098,21 +1099,36 @@ bool compilesimple(zu_twex *c, const char *line, const char *keyword, const zu_t
 // Whether substitution leaves a line's keyword as it is. The keywords of
 // most lines are a few names that nothing renames: that answer is kept by
 // text for the generation of the lexer's answers.
-bool keywordunchanged(zu_twex *c, char *keyword)
+// With it, the keyword's entry (keywordindex) when the line may take the
+// simple way, else -1.
+bool keywordunchanged(zu_twex *c, char *keyword, int &entry)
 {
     struct tkept {
         uint32_t generation;
+        uint32_t list;
+        int32_t entry;
         uint8_t size;
         char text[23];
     };
     static tkept kept[64];
+    entry = -1;
     size_t n = strnlen(keyword, sizeof kept[0].text);
-    if (n == 0 || n >= sizeof kept[0].text || zu_wex_compilegeneral()) return zu_wex_compilecheckalldefine(c, keyword) == 0;
-    uint32_t generation = zu_wex_compileanswersgeneration(c);
+    if (n == 0 || n >= sizeof kept[0].text || zu_wex_compilegeneral()) {
+        if (zu_wex_compilecheckalldefine(c, keyword) != 0) return false;
+        entry = keywordindex(keyword);
+        return true;
+    }
+    uint32_t generation = zu_wex_compileanswersgeneration(c), list = state().keyword.address;
     tkept &e = kept[((uint8_t)keyword[0] * 31u + (uint8_t)keyword[n - 1] * 7u + (uint32_t)n) & 63];
-    if (e.generation == generation && e.size == n && memcmp(e.text, keyword, n) == 0) return true;
+    if (e.generation == generation && e.list == list && e.size == n && memcmp(e.text, keyword, n) == 0) {
+        entry = e.entry;
+        return true;
+    }
     if (zu_wex_compilecheckalldefine(c, keyword) != 0) return false;
+    entry = keywordindex(keyword);
     e.generation = generation;
+    e.list = list;
+    e.entry = entry;
     e.size = (uint8_t)n;
     memcpy(e.text, keyword, n);
     return true;
@@ -1131,8 +1147,9 @@ bool processline(zu_twex *c, char *line)
         keyword[0] = 0;
     // A keyword that a define renames, in a skipped part or a string block,
     // takes the general way.
-    if (keywordunchanged(c, keyword) && issimple && !s.skip && s.stringblockdepth == 0 &&
-        !zu_wex_compilegeneral() && compilesimple(c, line, keyword, simple))
+    int entry = -1;
+    if (keywordunchanged(c, keyword, entry) && issimple && !s.skip && s.stringblockdepth == 0 &&
+        !zu_wex_compilegeneral() && compilesimple(c, line, entry, simple))
         return true;
     if (s.stringblockdepth == 0 && conditional(c, keyword, line)) return false;
     if (s.skip) return false;
