@@ -1770,6 +1770,10 @@ int zu_wex_lexical(zu_twex *wexclass, char *line)
     while (p < n && (line[p] == ' ' || line[p] == '\t'))
         p++;
     if (p == n) return -1;
+    // Without a parenthesis or an equals sign no symbol makes the line an
+    // expression statement, and without an arrow there is no method call
+    // to rewrite: most directive lines are told at once.
+    if (strpbrk(line, "()=") == nullptr && strstr(line, "->") == nullptr) return 0;
     zu_wex_precompileclasstype(line);
     twexcompilerstate &s = state();
     // Among the first MAXSYMBOL symbols, a parenthesis anywhere or "=" as
