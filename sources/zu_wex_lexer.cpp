@@ -894,6 +894,12 @@ void zu_wex_compilenameremoved(void) { namesremoved++; }
 
 uint32_t zu_wex_compileanswersgeneration(zu_twex *wexclass) { return currentanswers(wexclass).generation; }
 
+int zu_wex_compilegeneratedlabelfree(zu_twex *wexclass, const char *name)
+{
+    if (wexclass == nullptr || name == nullptr || !generatedlabel(name) || labelnamesdeclared(wexclass)) return -1;
+    return labelindex(wexclass, name) >= 0 ? 0 : 1;
+}
+
 int zu_wex_lexicalgetsymbol(char *symbol, const char *line, int n)
 {
     if (symbol == nullptr) return -1;

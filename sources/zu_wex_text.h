@@ -132,6 +132,11 @@ void zu_wex_compilereleaseoperands(void);
 // unfinished are forgotten with the rest of the working state.
 void zu_wex_compileforgetoperands(void);
 
+// For a generated label's name (label@ and a number) while no declaration
+// could match it: 1 when no label of the class has it yet, 0 when one has;
+// -1 for any other name, which takes the general checks.
+int zu_wex_compilegeneratedlabelfree(zu_twex *wexclass, const char *name);
+
 // The generation of the lexer's kept answers about names: it changes
 // whenever a declaration may have changed an answer.
 uint32_t zu_wex_compileanswersgeneration(zu_twex *wexclass);
