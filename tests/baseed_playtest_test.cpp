@@ -112,7 +112,8 @@ TEST_F(BaseedPlayTest, EscapeInTheFirstFrameEndsTheTestAfterIt)
 {
     base = level(1000000);
     ASSERT_NE(base, nullptr);
-    seen.escapeat = 1;
+    // Pressed before the test starts: the first frame's input brings it.
+    zu_platform_testkey(zu_testharness::KEYESCAPE, 1);
     zu_baseed_test(base);
     EXPECT_FALSE(seen.bounded);
     EXPECT_FLOAT_EQ(herox(base), 1.0f);
@@ -126,9 +127,9 @@ TEST_F(BaseedPlayTest, EscapeLaterEndsTheTestAfterThatFrame)
     seen.escapeat = 2;
     zu_baseed_test(base);
     EXPECT_FALSE(seen.bounded);
-    // Frames after the turn that brought the key in do not run.
-    EXPECT_GE(herox(base), 2.0f);
-    EXPECT_LT(herox(base), 4.0f);
+    // Pressed after the second frame's input: the third frame brings it
+    // and is the last.
+    EXPECT_FLOAT_EQ(herox(base), 3.0f);
 }
 
 TEST_F(BaseedPlayTest, FastRenderingIsOffWhileTheTestRunsAndPutBackAfter)
