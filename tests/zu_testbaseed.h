@@ -108,7 +108,8 @@ inline zu_tbase *markedlevel()
 inline zu_tbase *floorlevel(bool floor)
 {
     zu_testrooms::tlevel level;
-    level.rooms.push_back({0.0f, 0.0f, 0.0f, 8000.0f, {90, 90, 90}, {0.0f, 0.0f, 0.0f}});
+    // The room's own quad hangs high up behind the editor camera.
+    level.rooms.push_back({0.0f, 0.0f, 0.0f, 8000.0f, {90, 90, 90}, {0.0f, -6000.0f, 7000.0f}});
     zu_tworld3d *world = zu_testrooms::build(level);
     if (floor) zu_testsweep::block(world, 0, "floor", 0.0f, 3000.0f, 0.0f, 3000.0f);
     zu_testsweep::relink(world);
