@@ -17,11 +17,13 @@ using zu_testbaseed::setoption;
 // away is stopped by escape after BOUND turns and fails.
 struct tturns {
     int turns = 0;
-    int escapeat = -1; // the turn after which escape goes down, -1 never
+    int escapeat = -1; // the frame in whose input escape goes down, -1 never
+    bool escaped = false;
     bool bounded = false;
     int editmode = -1;
     std::string fastrendering;
     bool hardware = false;
+    bool shown = false; // a presented frame was not of one colour
 };
 tturns seen;
 constexpr int BOUND = 400;
@@ -36,7 +38,20 @@ void turn(int)
         seen.hardware = ptr_teng3d.installed && (ptr_teng3d.flags & ZU_ENG3D_HARDWARE) != 0;
     }
     seen.turns++;
-    if (seen.turns == seen.escapeat) zu_platform_testkey(zu_testharness::KEYESCAPE, 1);
+    if (seen.hardware && !seen.shown) {
+        bool blank = true;
+        zu_testharness::framecrc(&blank);
+        seen.shown = !blank;
+    }
+    if (seen.escapeat > 0 && !seen.escaped) {
+        // The frame the level has run, as its hero's x counts them.
+        zu_tbase *b = zu_base_getinstalledbase();
+        zu_tactor *hero = b != nullptr ? zu_base_getnamedactor(b, "hero") : nullptr;
+        if (hero != nullptr && hero->pos[0] >= (float)seen.escapeat) {
+            zu_platform_testkey(zu_testharness::KEYESCAPE, 1);
+            seen.escaped = true;
+        }
+    }
     if (seen.turns == BOUND) {
         seen.bounded = true;
         zu_platform_testkey(zu_testharness::KEYESCAPE, 1);
@@ -129,9 +144,8 @@ TEST_F(BaseedPlayTest, EscapeLaterEndsTheTestAfterThatFrame)
     seen.escapeat = 2;
     zu_baseed_test(base);
     EXPECT_FALSE(seen.bounded);
-    // Pressed after the second frame's input: the third frame brings it
-    // and is the last.
-    EXPECT_FLOAT_EQ(herox(base), 3.0f);
+    // Pressed while the second frame reads its input: it is the last.
+    EXPECT_FLOAT_EQ(herox(base), 2.0f);
 }
 
 TEST_F(BaseedPlayTest, FastRenderingIsOffWhileTheTestRunsAndPutBackAfter)
@@ -219,9 +233,7 @@ TEST_F(BaseedPlayGlesTest, RunsOnTheHardwareBackEnd)
     EXPECT_FALSE(seen.bounded);
     EXPECT_FLOAT_EQ(herox(base), 3.0f);
     // The presented frames show the level.
-    bool blank = true;
-    zu_testharness::framecrc(&blank);
-    EXPECT_FALSE(blank);
+    EXPECT_TRUE(seen.shown);
 }
 
 } // namespace
