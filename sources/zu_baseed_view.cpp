@@ -185,6 +185,53 @@ void drawcontent(const tcontent &c, const tviewcamera &cam, bool edged)
     }
 }
 
+// A projected grid point, as the direct drawing projects it.
+struct tgridpoint {
+    float depth, x, y;
+};
+
+tgridpoint projectgrid(const tviewcamera &cam, float x, float y, float z)
+{
+    const float *r = cam.m->cell;
+    const float dx = x - cam.pos[0], dy = y - cam.pos[1], dz = z - cam.pos[2];
+    tgridpoint p;
+    p.depth = r[6] * dx + r[7] * dy + r[8] * dz;
+    const float scale = 1.0f / ((p.depth > 1.0f ? p.depth : 1.0f) * ptr_teng3d.genericfov);
+    p.x = ptr_teng3d.centrex + (r[0] * dx + r[1] * dy + r[2] * dz) * scale;
+    p.y = ptr_teng3d.centrey + (r[3] * dx + r[4] * dy + r[5] * dz) * scale;
+    return p;
+}
+
+// A grid line of segments from (x, y, z) by (dx, dy, dz) each. Most
+// segments of a 65536-unit grid lie behind the camera or beside the clip
+// window: each point is projected once, and a segment goes to the direct
+// drawing only when it may leave a pixel (both ends in front and beyond
+// the same edge by more than a pixel draw nothing).
+struct tgridline {
+    const tviewcamera &cam;
+    float x, y, z, dx, dy, dz;
+    tgridpoint a;
+    tgridline(const tviewcamera &c, float x, float y, float z, float dx, float dy, float dz)
+        : cam(c), x(x), y(y), z(z), dx(dx), dy(dy), dz(dz), a(projectgrid(c, x, y, z))
+    {
+    }
+    void segment(int i, int colour)
+    {
+        const float x0 = x + dx * (float)i, y0 = y + dy * (float)i, z0 = z + dz * (float)i;
+        const float x1 = x0 + dx, y1 = y0 + dy, z1 = z0 + dz;
+        const tgridpoint b = projectgrid(cam, x1, y1, z1);
+        const float xmin = ptr_teng3d.fclipxmin - 2.0f, xmax = ptr_teng3d.fclipxmax + 1.0f;
+        const float ymin = ptr_teng3d.fclipymin - 2.0f, ymax = ptr_teng3d.fclipymax + 1.0f;
+        bool drawn = !(a.depth < 1.0f && b.depth < 1.0f);
+        if (drawn && a.depth >= 1.0f && b.depth >= 1.0f)
+            drawn = !((a.x < xmin && b.x < xmin) || (a.x > xmax && b.x > xmax) || (a.y < ymin && b.y < ymin) ||
+                      (a.y > ymax && b.y > ymax));
+        if (drawn)
+            zu_render_fastline3d(cam.pos[0], cam.pos[1], cam.pos[2], cam.m, x0, y0, z0, x1, y1, z1, colour);
+        a = b;
+    }
+};
+
 // Ground plane lines and the vertical axis, one spacing per segment; a
 // line whose coordinate over 256 is a multiple of 5 stands out.
 void grid(const tviewcamera &cam, int spacing)
@@ -193,20 +240,18 @@ void grid(const tviewcamera &cam, int spacing)
     const float s = (float)spacing;
     auto major = [](int coordinate) { return (coordinate / 256) % 5 == 0; };
     const int plain = rgb(64, 64, 64), zline = rgb(64, 128, 64), xline = rgb(128, 64, 64);
-    for (int i = 0; i < n; i++) {
-        int y = -32768 + i * spacing;
-        zu_render_fastline3d(cam.pos[0], cam.pos[1], cam.pos[2], cam.m, 0.0f, (float)y, 0.0f, 0.0f, (float)y + s, 0.0f,
-                             major(y) ? xline : plain);
-    }
+    tgridline axis(cam, 0.0f, -GRIDEXTENT, 0.0f, 0.0f, s, 0.0f);
+    for (int i = 0; i < n; i++)
+        axis.segment(i, major(-32768 + i * spacing) ? xline : plain);
     for (int j = 0; j < n; j++) {
         const int c = -32768 + j * spacing;
         const float fc = (float)c;
         const int zcolour = major(c) ? zline : plain, xcolour = major(c) ? xline : plain;
+        // Constant z, running along x; and constant x, running along z.
+        tgridline alongx(cam, -GRIDEXTENT, 0.0f, fc, s, 0.0f, 0.0f), alongz(cam, fc, 0.0f, -GRIDEXTENT, 0.0f, 0.0f, s);
         for (int i = 0; i < n; i++) {
-            const float a = -GRIDEXTENT + (float)i * s;
-            // Constant z, running along x; then constant x, running along z.
-            zu_render_fastline3d(cam.pos[0], cam.pos[1], cam.pos[2], cam.m, a, 0.0f, fc, a + s, 0.0f, fc, zcolour);
-            zu_render_fastline3d(cam.pos[0], cam.pos[1], cam.pos[2], cam.m, fc, 0.0f, a, fc, 0.0f, a + s, xcolour);
+            alongx.segment(i, zcolour);
+            alongz.segment(i, xcolour);
         }
     }
 }
