@@ -497,6 +497,34 @@ TEST_F(BaseedViewTest, EachMarkKindFollowsItsOption)
     }
 }
 
+// Shadow entries show their point and label with the lights, and their
+// sphere only when the user has added a non-zero "baseeditor_displayshadow".
+TEST_F(BaseedViewTest, ShadowEntriesFollowTheLightAndShadowOptions)
+{
+    base = zu_testbaseed::floorlevel(false);
+    setviewmode(1);
+    setoption("baseeditor_displaygrid", "0");
+    zu_baseed_setcursormode(1);
+    ptr_tbaseed.cursorpos[2] = 5000.0f;
+    auto picture = [&]() {
+        redraw(base);
+        return zu_testscreenchecksum(0, 0, width, height);
+    };
+    const uint32_t empty = picture();
+    zu_base_insertshadow(base, "sector_0", "thing_0");
+    zu_base_setshadowpos(base, 0, 100.0f, -1000.0f, 1500.0f);
+    ASSERT_EQ(option("baseeditor_displayshadow"), "<missing>");
+    const uint32_t labelled = picture();
+    EXPECT_NE(labelled, empty);
+    setoption("baseeditor_displayshadow", "1");
+    EXPECT_NE(picture(), labelled);
+    setoption("baseeditor_displayshadow", "0");
+    EXPECT_EQ(picture(), labelled);
+    // Without the lights' marks the entry leaves no trace.
+    setoption("baseeditor_displaylight", "0");
+    EXPECT_EQ(picture(), empty);
+}
+
 TEST_F(BaseedViewTest, ActorsAnimateOncePerViewportWhenAsked)
 {
     base = zu_testbaseed::markedlevel();
