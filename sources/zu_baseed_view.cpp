@@ -217,8 +217,7 @@ struct tgridline {
     }
     void segment(int i, int colour)
     {
-        const float x0 = x + dx * (float)i, y0 = y + dy * (float)i, z0 = z + dz * (float)i;
-        const float x1 = x0 + dx, y1 = y0 + dy, z1 = z0 + dz;
+        const float x1 = x + dx * (float)(i + 1), y1 = y + dy * (float)(i + 1), z1 = z + dz * (float)(i + 1);
         const tgridpoint b = projectgrid(cam, x1, y1, z1);
         const float xmin = ptr_teng3d.fclipxmin - 2.0f, xmax = ptr_teng3d.fclipxmax + 1.0f;
         const float ymin = ptr_teng3d.fclipymin - 2.0f, ymax = ptr_teng3d.fclipymax + 1.0f;
@@ -226,8 +225,12 @@ struct tgridline {
         if (drawn && a.depth >= 1.0f && b.depth >= 1.0f)
             drawn = !((a.x < xmin && b.x < xmin) || (a.x > xmax && b.x > xmax) || (a.y < ymin && b.y < ymin) ||
                       (a.y > ymax && b.y > ymax));
+        // The points are projected as the direct drawing projects them
+        // (whole coordinates, exact in floats): the 2D line is the one it
+        // would draw.
         if (drawn)
-            zu_render_fastline3d(cam.pos[0], cam.pos[1], cam.pos[2], cam.m, x0, y0, z0, x1, y1, z1, colour);
+            zu_render_fastline2d(a.x - ptr_teng3d.fclipxmin, a.y - ptr_teng3d.fclipymin, b.x - ptr_teng3d.fclipxmin,
+                                 b.y - ptr_teng3d.fclipymin, colour);
         a = b;
     }
 };
