@@ -215,6 +215,9 @@ int zu_actor_getfirstpos(zu_tactor *actor, float *x, float *y, float *z);
 int zu_actor_setfirstpos(zu_tactor *actor, float x, float y, float z);
 int zu_actor_getpos(zu_tactor *actor, float *x, float *y, float *z);
 int zu_actor_setpos(zu_tactor *actor, float x, float y, float z);
+// Every write of an actor's position goes through here: the level's actor
+// index learns of each change of x or z. No null check.
+void zu_actor_writepos(zu_tactor *actor, float x, float y, float z);
 int zu_actor_move(zu_tactor *actor, float dx, float dy, float dz);
 int zu_actor_resetpos(zu_tactor *actor);
 int zu_actor_getfirstang(zu_tactor *actor, int *x, int *y, int *z);
