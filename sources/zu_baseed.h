@@ -149,3 +149,43 @@ int zu_baseed_getrendershortnameindex(const char *name);
 // The chosen mode from the 26 names in mode order; 0 when cancelled.
 int zu_baseed_selectnamedrender(void);
 int zu_baseed_selectshortnamedrender(void);
+// ---- Editor camera, views and 3D cursor ----
+
+// Camera (0, -1000, 2000) with angles 0, and the 3D cursor at the origin.
+void zu_baseed_resetview(void);
+// The presets change the angles only, never the position.
+void zu_baseed_setfrontview(void);
+void zu_baseed_setleftview(void);
+void zu_baseed_settopview(void);
+// View mode 0 -> 1 -> 2 -> 0, written back into the options store.
+void zu_baseed_changeview(void);
+int zu_baseed_getcursormode(void);
+// Keeps bit 0 and clears the 3D cursor; the mode stored.
+int zu_baseed_setcursormode(int mode);
+// The 3D cursor, each coordinate truncated toward zero.
+void zu_baseed_getcursorpos(int *x, int *y, int *z);
+void zu_baseed_setcursorpos(int x, int y, int z);
+// In cursor mode 1, places the 3D cursor where the mouse ray meets the
+// base's world; 1 when it was placed.
+int zu_baseed_updatecursorpos(zu_tbase *base);
+// The base's camera into the editor camera, and back.
+void zu_baseed_aquirecamera(zu_tbase *base);
+void zu_baseed_updatecamera(zu_tbase *base);
+// Where inserted and copied objects go: the 3D cursor in cursor mode 1,
+// else what the camera looks at, the floor below it, or the camera itself.
+void zu_baseed_getdroppoint(zu_tbase *base, float *x, float *y, float *z);
+
+// ---- Editor view ----
+
+// Edit mode 1; prepares the base (with the helper model), else the edited
+// world or scene, for drawing.
+int zu_baseed_installdisplay(zu_tbase *base);
+// One frame of the editor view into the screen; presenting is the caller's.
+void zu_baseed_display(zu_tbase *base);
+// Undoes the install, keeps the camera moves, edit mode 0.
+int zu_baseed_uninstalldisplay(zu_tbase *base);
+
+// ---- Play test ----
+
+// Runs the base with its scripts until they quit or escape is pressed.
+int zu_baseed_test(zu_tbase *base);
