@@ -28,6 +28,7 @@ struct zu_tskin;
 struct zu_tobj3d;
 struct zu_tphysic;
 struct zu_tautomat;
+struct zu_tplayer;
 struct zu_teventbox;
 
 // Flag bits.
@@ -141,6 +142,8 @@ zu_tautomat *zu_actor_getptrautomat(zu_tactor *actor);
 // The actor's automat, made and bound first when it has none (sources:
 // zu_actor_controller.cpp).
 zu_tautomat *zu_actor_createautomat(zu_tactor *actor);
+// The automat first when there is none, then its player.
+zu_tplayer *zu_actor_createplayer(zu_tactor *actor);
 
 // Model binding -------------------------------------------------------------------
 

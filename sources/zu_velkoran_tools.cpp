@@ -5,6 +5,8 @@
 // that owns it.
 #include "zu_velkoran.h"
 
+#include "zu_base.h"
+#include "zu_baseed.h"
 #include "zu_bitmap.h"
 #include "zu_crypt.h"
 #include "zu_driver.h"
@@ -66,6 +68,16 @@ int editsound(const char *name)
     zu_tsound *sound = zu_sound_loadall(name);
     if (sound == nullptr) return 0;
     zu_sound_free(zu_sound_editor(sound));
+    return 1;
+}
+
+// A level given on the command line is play-tested and freed.
+int testlevel(const char *name)
+{
+    zu_tbase *base = zu_base_load(name);
+    if (base == nullptr) return 0;
+    zu_baseed_test(base);
+    zu_base_free(base);
     return 1;
 }
 
@@ -176,7 +188,8 @@ int zu_velkoran_command(const char *commandline)
         zu_sys_setcommandline("");
         return 0;
     }
-    if (!picture && !sound && !video) return 0; // also the formats of modules not built
+    bool level = zu_str_cmpcase(extension, "bse") == 0;
+    if (!picture && !sound && !video && !level) return 0; // also the formats of modules not built
     // The full name, taken before its directory becomes current, still
     // names the file afterwards.
     tstr full, directory;
@@ -189,6 +202,7 @@ int zu_velkoran_command(const char *commandline)
     }
     zu_str_getfiledirectory(directory, full);
     if (directory[0] != 0) zu_file_setcurrentdirectory(directory);
+    if (level) return testlevel(full);
     if (video) {
         zu_kesta_viewvideo(full, "", -1, -1, 5);
         return 1;
