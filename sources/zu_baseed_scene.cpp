@@ -295,7 +295,8 @@ int zu_baseed_testscn3d(zu_tscn3d *scene)
         int t = zu_sys_gettimer();
         int k = zu_baseed_flightframe(&flight, t, 1, 0);
         if (flight.collision) {
-            int object = 0, face = 0;
+            // -1: every object and face of the scene.
+            int object = -1, face = -1;
             float nx = 0.0f, ny = 0.0f, nz = 0.0f;
             zu_scn3d_testcol3dspheresrc(scene, 1, p[0], p[1], p[2], 50.0f, &p[0], &p[1], &p[2], &object, &face, &nx,
                                         &ny, &nz);

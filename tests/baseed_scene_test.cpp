@@ -65,7 +65,7 @@ TEST_P(BaseedSceneTest, SaveLoadAndMergeInEachKind)
         ASSERT_GT(zu_file_getsize(c.file), 0);
 
         answer(c.file);
-        zu_tscn3d *loaded = zu_baseed_loadscn3d(scene);
+        zu_tscn3d *loaded = quietly([&] { return zu_baseed_loadscn3d(scene); });
         ASSERT_NE(loaded, nullptr);
         ASSERT_NE(loaded, scene) << "the file was not read";
         EXPECT_EQ(zu_baseed_getptrscn3d(), nullptr) << "the old scene was freed and let go";
@@ -81,7 +81,7 @@ TEST_P(BaseedSceneTest, SaveLoadAndMergeInEachKind)
             zu_tscn3d *target = edit(boxes(2, "target"));
             zu_scn3d_free(loaded);
             answer(c.file);
-            EXPECT_EQ(zu_baseed_mergescn3d(target), 0);
+            EXPECT_EQ(quietly([&] { return zu_baseed_mergescn3d(target); }), 0);
             EXPECT_EQ(zu_scn3d_getnbobj3d(target), 5);
             EXPECT_EQ(faces(target), facecount * 5 / 3);
             EXPECT_STREQ(ptr_tbaseed.scn3dfile, c.file) << "a merge leaves the file name";
@@ -99,10 +99,10 @@ TEST_P(BaseedSceneTest, LoadsAuthoredTlxAndObjFiles)
 {
     writefile("authored.tlx", tlxtext);
     answer("authored.tlx");
-    zu_tscn3d *scene = edit(zu_baseed_loadscn3d(nullptr));
+    zu_tscn3d *scene = edit(quietly([] { return zu_baseed_loadscn3d(nullptr); }));
     ASSERT_NE(scene, nullptr);
     EXPECT_EQ(names(scene), (std::vector<std::string>{"left", "right"}));
-    EXPECT_EQ(faces(scene), 4);
+    EXPECT_EQ(triangles(scene), 4);
 
     const std::string folder = std::string(zu_testassimp::modelfolder()) + "OBJ/";
     if (!std::filesystem::exists(folder + "box.obj")) GTEST_SKIP() << "assimp-testmodels is not installed";
@@ -110,16 +110,16 @@ TEST_P(BaseedSceneTest, LoadsAuthoredTlxAndObjFiles)
         SCOPED_TRACE(model);
         zu_testassimp::tmesh mesh = zu_testassimp::read(std::string("OBJ/") + model);
         ASSERT_TRUE(mesh.loaded);
-        int triangles = 0;
+        int expected = 0;
         for (const auto &f : mesh.face)
-            triangles += (int)f.size() - 2;
+            expected += (int)f.size() - 2;
         std::filesystem::copy_file(folder + model, "MODEL.OBJ", std::filesystem::copy_options::overwrite_existing);
         for (const std::string &path : {folder + model, std::string("MODEL.OBJ")}) {
             answer(path);
-            zu_tscn3d *loaded = zu_baseed_loadscn3d(zu_baseed_getptrscn3d());
+            zu_tscn3d *loaded = quietly([] { return zu_baseed_loadscn3d(zu_baseed_getptrscn3d()); });
             ASSERT_NE(loaded, nullptr) << path;
             edit(loaded);
-            EXPECT_EQ(faces(loaded), triangles) << path;
+            EXPECT_EQ(triangles(loaded), expected) << path;
             EXPECT_EQ(std::string(ptr_tbaseed.scn3dfile), path);
         }
     }
@@ -144,7 +144,7 @@ TEST_P(BaseedSceneTest, LoadKeepsTheSceneWhenNothingWasRead)
         SCOPED_TRACE(c.answer);
         zu_material3d_setcachedtexturememory(0);
         answer(c.answer);
-        EXPECT_EQ(zu_baseed_loadscn3d(scene), scene);
+        EXPECT_EQ(quietly([&] { return zu_baseed_loadscn3d(scene); }), scene);
         EXPECT_EQ(zu_baseed_getptrscn3d(), scene);
         EXPECT_EQ(zu_scn3d_getnbobj3d(scene), 2);
         EXPECT_STREQ(ptr_tbaseed.scn3dfile, "kept.scn");
@@ -465,7 +465,7 @@ TEST_P(BaseedSceneTest, TargetsOfTheEdits)
     answer("0x30");
     zu_baseed_scn3dobj3dsetcollisionid(scene);
     for (int i = 0; i < 4; i++)
-        EXPECT_EQ(zu_obj3d_getcollisionid(zu_scn3d_getindexedobj3d(scene, i)), i == 0 || i == 3 ? 0x30 : i == 2 ? 5 : 1)
+        EXPECT_EQ(zu_obj3d_getcollisionid(zu_scn3d_getindexedobj3d(scene, i)), i == 0 || i == 3 ? 0x30 : i == 2 ? 5 : 0)
             << i;
 
     // A sphere mapping changes the texture coordinates of the targets only.

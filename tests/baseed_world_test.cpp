@@ -62,7 +62,7 @@ TEST_P(BaseedWorldTest, BuildSaveReloadAndBackToScene)
     zu_baseed_setptrscn3d(scene);
     zu_tworld3d *old = zu_world3d_new("old");
     zu_str_copy(ptr_tbaseed.world3dfile, "old.wld");
-    zu_tworld3d *world = zu_baseed_buildworld3d(old);
+    zu_tworld3d *world = quietly([old] { return zu_baseed_buildworld3d(old); });
     ptr_tbaseed.world3d = world;
     ASSERT_NE(world, nullptr);
     EXPECT_EQ(zu_baseed_getptrscn3d(), nullptr) << "the scene became the world";
@@ -116,9 +116,9 @@ TEST_P(BaseedWorldTest, BuildFromAFile)
         EXPECT_STREQ(ptr_tbaseed.world3dfile, "kept.wld");
     }
     answer("room.scn");
-    zu_tworld3d *built = zu_baseed_buildworld3d(world);
-    ASSERT_NE(built, world);
+    zu_tworld3d *built = quietly([world] { return zu_baseed_buildworld3d(world); });
     ptr_tbaseed.world3d = built;
+    EXPECT_STREQ(zu_world3d_getname(built), "room") << "a new world (the old one's block may be reused)";
     EXPECT_STREQ(ptr_tbaseed.world3dfile, "");
     EXPECT_EQ(zu_world3d_getnbsector(built), 1);
 }
@@ -220,14 +220,16 @@ TEST_P(BaseedWorldTest, CloseAndGeometryList)
     EXPECT_EQ(zu_baseed_closeworld3d(nullptr), 0);
     EXPECT_EQ(zu_material3d_iscachedtexturememory(), 1);
 
+    answer("");
     zu_tworld3d *world = zu_baseed_buildworld3d(nullptr);
-    EXPECT_EQ(world, nullptr) << "no scene and no answer";
+    EXPECT_EQ(world, nullptr) << "no scene and a cancelled dialog";
     zu_baseed_setptrscn3d(room());
-    world = zu_baseed_buildworld3d(nullptr);
+    world = quietly([] { return zu_baseed_buildworld3d(nullptr); });
     ASSERT_NE(world, nullptr);
+    int flag = zu_world3d_getflagstaticgeom(world);
     answer("");
     zu_baseed_generateworld3dgeom(world);
-    EXPECT_EQ(zu_world3d_getflagstaticgeom(world), 0);
+    EXPECT_EQ(zu_world3d_getflagstaticgeom(world), flag);
     zu_str_copy(ptr_tbaseed.world3dfile, "w.wld");
     zu_baseed_closeworld3d(world);
     EXPECT_EQ(zu_material3d_iscachedtexturememory(), 0);
@@ -242,7 +244,7 @@ TEST_P(BaseedWorldTest, CloseAndGeometryList)
 TEST_P(BaseedWorldTest, WorldWalkThroughFliesTheEditorCamera)
 {
     zu_tscn3d *scene = room();
-    zu_tworld3d *world = zu_world3d_build("room", scene);
+    zu_tworld3d *world = quietly([scene] { return zu_world3d_build("room", scene); });
     ptr_tbaseed.world3d = world;
     camera(0, 0, 0);
     zu_sys_forcetimer(16.0f);
@@ -279,6 +281,7 @@ TEST_P(BaseedWorldTest, CollisionPushesTheCameraOut)
         zu_scn3d_linkobj3d(scene, 1, 0);
         for (int i = 0; i < 2; i++)
             zu_obj3d_setcollisionid(zu_scn3d_getindexedobj3d(scene, i), 1);
+        zu_tworld3d *world = inworld ? quietly([scene] { return zu_world3d_build("hall", scene); }) : nullptr;
         camera(0, 0, 0);
         zu_sys_forcetimer(16.0f);
         idle(2);
@@ -286,7 +289,6 @@ TEST_P(BaseedWorldTest, CollisionPushesTheCameraOut)
         idle(2);
         key(0x29);
         if (inworld) {
-            zu_tworld3d *world = zu_world3d_build("hall", scene);
             zu_baseed_testworld3d(world);
             zu_world3d_free(world);
         } else {
@@ -324,32 +326,32 @@ TEST_P(BaseedWorldTest, SceneWalkThroughSpeedKeys)
     EXPECT_EQ(ptr_tbaseed.editmode, 0);
 }
 
-// A pointer motion turns the camera through the decaying turn velocity:
-// one unit leaves no turn, twenty turn it over several frames.
+// A pointer motion turns the camera through the decaying turn velocity,
+// at 64 ms a frame one velocity unit per frame: one unit leaves no turn,
+// twenty turn it by 16, 13, 10, 7, 5 and 3 units over six frames, and the
+// other way (the shift rounds down) by 17, 14, 12, 10, 8, 7, 6, 5, 4, 3, 2.
 TEST_P(BaseedWorldTest, PointerMotionTurnsWithDecay)
 {
-    zu_tworld3d *world = zu_world3d_build("room", room());
+    zu_tworld3d *world = quietly([] { return zu_world3d_build("room", room()); });
     ptr_tbaseed.world3d = world;
     const struct {
-        int dx;
-        int yaw;
-    } cases[] = {{1, 0}, {-1, 0}, {20, 0}};
+        int dx, yaw;
+    } cases[] = {{1, 0}, {-1, 0}, {20, -54}, {-20, 88}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.dx);
         camera(0, 0, 0);
         zu_sys_forcetimer(64.0f);
         idle(2);
-        step([] { zu_platform_testmouse(ZU_PLATFORM_TOUCHMOVED, 500, 400); });
+        press(500, 400);
         idle(2);
         step([dx = c.dx] { zu_platform_testmouse(ZU_PLATFORM_TOUCHMOVED, 500 + dx, 400); });
+        idle(2);
+        release(500 + c.dx, 400);
         idle(30);
         key(0x29);
         zu_baseed_testworld3d(world);
         EXPECT_FALSE(starved());
-        if (c.dx == 1 || c.dx == -1)
-            EXPECT_EQ(ptr_tbaseed.cameraang[1], 0);
-        else
-            EXPECT_LT(ptr_tbaseed.cameraang[1], -20) << "turned against the motion, more than one step";
+        EXPECT_EQ(ptr_tbaseed.cameraang[1], c.yaw);
         EXPECT_EQ(ptr_tbaseed.cameraang[0], 0);
     }
 }
@@ -383,7 +385,7 @@ TEST_P(BaseedWorldTest, CommandLineFliesThroughWorldAndSceneFiles)
 {
     zu_tscn3d *scene = room();
     ASSERT_EQ(zu_scn3d_save(scene, "room.scn"), 0);
-    zu_tworld3d *world = zu_world3d_build("room", scene);
+    zu_tworld3d *world = quietly([scene] { return zu_world3d_build("room", scene); });
     ASSERT_EQ(zu_world3d_save(world, "room.wld", nullptr), 0);
     zu_world3d_free(world);
     writefile("broken.wld", "garbage");

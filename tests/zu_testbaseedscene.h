@@ -53,12 +53,16 @@ class ZuBaseedSceneTest : public ZuInFolder<ZuWinboxTest> {
         ZuInFolder<ZuWinboxTest>::TearDown();
     }
 
-    // A scene of n boxes "o0", "o1", ... along x, one material "stone".
+    // A scene of n boxes "o0", "o1", ... along x, one material whose
+    // picture "stone.vkp" is also a file of the folder, where the exchange
+    // readers find it again.
     static zu_tscn3d *boxes(int n, const char *name = "boxes")
     {
         zu_tscn3d *scene = zu_scn3d_new();
         zu_scn3d_setname(scene, name);
-        zu_scn3d_insertmaterial3d(scene, zu_bitmap_create("stone", 8, 8, 16), 0);
+        zu_tbitmap *picture = zu_bitmap_create("stone.vkp", 8, 8, 16);
+        zu_bitmap_saveall(picture, "stone.vkp");
+        zu_scn3d_insertmaterial3d(scene, picture, 0);
         for (int i = 0; i < n; i++) {
             std::string o = "o" + std::to_string(i);
             zu_scn3d_createbox(scene, o.c_str(), 100.0f * (float)i, 0, 0, 10, 10, 10, 0, 2, 255, 100, 100, 100);
@@ -104,6 +108,23 @@ class ZuBaseedSceneTest : public ZuInFolder<ZuWinboxTest> {
         return text;
     }
     static void answer(const std::string &a) { zu_winbox_pushanswer(a.c_str()); }
+    // Runs f, a command whose long steps pump input through their progress
+    // window without waiting for any: those pumps are no starved wait.
+    template <typename F> auto quietly(F f)
+    {
+        idle(100000);
+        auto result = f();
+        zu_testinput::get().steps.clear();
+        return result;
+    }
+    // Triangles of a scene (the readers join triangle pairs into quads).
+    static int triangles(zu_tscn3d *scene)
+    {
+        int n = 0;
+        for (int i = 0; i < zu_scn3d_getnbobj3d(scene); i++)
+            n += zu_obj3d_getnbtriangle(zu_scn3d_getindexedobj3d(scene, i));
+        return n;
+    }
     static void writefile(const std::string &path, const std::string &text)
     {
         std::ofstream f(path, std::ios::binary);
