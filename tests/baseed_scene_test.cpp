@@ -194,6 +194,23 @@ TEST_P(BaseedSceneTest, SavesRefuseAndReportAndBackUp)
     EXPECT_EQ(zu_scn3d_getnbobj3d(back), 3);
     zu_scn3d_free(back);
 
+    // Each kind's writer failing at its last step keeps the old file whole.
+    for (const char *name : {"keep.scn", "keep.anm", "keep.tlx", "keep.obj"}) {
+        SCOPED_TRACE(name);
+        answer(name);
+        ASSERT_EQ(zu_baseed_saveasscn3d(scene), 0);
+        std::string old = readfile(name);
+        zu_scn3d_createbox(scene, "more", 0, 900, 0, 10, 10, 10, 0, 2, 255, 1, 2, 3);
+        zu_file_safehook = [](int step, int) { return step == ZU_FILE_SAFE_RENAME ? 1 : 0; };
+        int result = zu_baseed_savescn3d(scene);
+        zu_file_safehook = nullptr;
+        EXPECT_EQ(result, -1);
+        EXPECT_EQ(readfile(name), old);
+        EXPECT_TRUE(consolhas(std::string("cannot write ") + name)) << lastline();
+    }
+    answer("first.scn");
+    ASSERT_EQ(zu_baseed_saveasscn3d(scene), 0);
+
     // The remembered file gone: save asks for a name again.
     std::filesystem::remove("first.scn");
     answer("second.tlx");

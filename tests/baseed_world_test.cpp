@@ -179,6 +179,20 @@ TEST_P(BaseedWorldTest, SaveReportsAFailedWrite)
     EXPECT_EQ(zu_baseed_saveasworld3d(world), -1);
     EXPECT_STREQ(ptr_tbaseed.world3dfile, "w.wld");
     EXPECT_EQ(readfile("w.wld"), first);
+
+    // A save over the remembered file that fails at its last step: the
+    // old file stays whole beside its ".bak" copy.
+    zu_world3d_setname(world, "changed");
+    // The ".bak" copy is a safe save too: the second rename is the world's.
+    static int renames;
+    renames = 0;
+    zu_file_safehook = [](int step, int) { return step == ZU_FILE_SAFE_RENAME && ++renames == 2 ? 1 : 0; };
+    int result = zu_baseed_saveworld3d(world);
+    zu_file_safehook = nullptr;
+    EXPECT_EQ(result, -1);
+    EXPECT_EQ(readfile("w.wld"), first);
+    EXPECT_EQ(readfile("w.wld.bak"), first);
+    EXPECT_TRUE(consolhas("cannot write w.wld")) << lastline();
 }
 
 // The user data of another world file replaces the world's; a cancel, a
