@@ -243,6 +243,42 @@ TEST_P(BaseedSceneTest, MergeByKind)
     EXPECT_EQ(zu_baseed_mergescn3d(nullptr), 0);
 }
 
+// An animation file merged replaces the scene's keys (five per object) with
+// the file's (three, cell 0 counting 10, 11, 12) from frame 0; the meshes
+// stay.
+TEST_P(BaseedSceneTest, MergeOfAnAnimationReplacesTheKeys)
+{
+    auto keyed = [](int keys, float first) {
+        zu_tscn3d *s = boxes(2);
+        for (int i = 0; i < 2; i++)
+            for (int k = 0; k < keys; k++) {
+                zu_teng3dquatern q{};
+                q.cell[0] = first + (float)k;
+                q.cell[3] = 1.0f;
+                zu_obj3d_insertquaternanim(zu_scn3d_getindexedobj3d(s, i), k, &q);
+            }
+        zu_scn3d_updatenbmaxanim(s);
+        return s;
+    };
+    zu_tscn3d *walk = keyed(3, 10.0f);
+    ASSERT_EQ(zu_scn3d_exportanim(walk, "walk.anm"), 0);
+    zu_scn3d_free(walk);
+    zu_tscn3d *scene = edit(keyed(5, 100.0f));
+    int facecount = faces(scene);
+    answer("walk.anm");
+    zu_baseed_mergescn3d(scene);
+    EXPECT_EQ(faces(scene), facecount);
+    for (int i = 0; i < 2; i++) {
+        zu_tobj3d *o = zu_scn3d_getindexedobj3d(scene, i);
+        ASSERT_EQ(zu_obj3d_getnbquaternanim(o), 3) << i;
+        for (int k = 0; k < 3; k++) {
+            zu_teng3dquatern q{};
+            zu_obj3d_getindexedquaternanim(o, k, &q);
+            EXPECT_EQ(q.cell[0], 10.0f + (float)k) << i << " " << k;
+        }
+    }
+}
+
 // ---- Selection ------------------------------------------------------------------
 
 // A scene of seven objects: r0 with children c1 (child g2) and c3, a
