@@ -8,6 +8,7 @@
 #include "zu_base.h"
 #include "zu_file.h"
 #include "zu_mem.h"
+#include "zu_wex.h"
 
 #include <cstring>
 #include <filesystem>
@@ -427,6 +428,34 @@ TEST_P(BaseedWorldTest, CommandLineFliesThroughWorldAndSceneFiles)
     idle(2);
     key(0x29);
     EXPECT_EQ(zu_velkoran_command("Room2.WLD"), 1);
+}
+
+// From a script, load hands back the new world as a record; a null world
+// is reported with the module's file and nothing is asked.
+TEST_P(BaseedWorldTest, LoadBindingAnswersTheNewWorld)
+{
+    zu_tworld3d *saved = zu_world3d_new("saved");
+    ASSERT_EQ(zu_world3d_save(saved, "saved.wld", nullptr), 0);
+    zu_world3d_free(saved);
+    zu_tworld3d *world = zu_world3d_new("old");
+    answer("saved.wld");
+    zu_twex *c = zu_testcall("Baseed", "zu_baseed_loadworld3d", {zu_testpointer(world)});
+    zu_baseed_ginstall(c);
+    zu_wex_callengine(c, 0);
+    auto *loaded = static_cast<zu_tworld3d *>(zu_wex_getvariablearesult());
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_STREQ(zu_world3d_getname(loaded), "saved");
+    ptr_tbaseed.world3d = loaded;
+    zu_wex_free(c);
+
+    answer("saved.wld");
+    c = zu_testcall("Baseed", "zu_baseed_loadworld3d", {zu_testpointer(nullptr)});
+    zu_baseed_ginstall(c);
+    zu_wex_callengine(c, 0);
+    EXPECT_EQ(zu_wex_getvariablearesult(), nullptr);
+    EXPECT_TRUE(consolhas("sources/zu_baseed", 6)) << lastline();
+    EXPECT_EQ(zu_winbox_getnbanswer(), 1) << "the dialog was not shown";
+    zu_wex_free(c);
 }
 
 INSTANTIATE_TEST_SUITE_P(Baseed, BaseedWorldTest, ZU_BASEED_TEST_SIZE);

@@ -45,7 +45,9 @@ class ZuBaseedSceneTest : public ZuInFolder<ZuWinboxTest> {
         zu_winbox_clearanswer();
         if (ptr_tbaseed.world3d != nullptr) zu_world3d_free(ptr_tbaseed.world3d);
         ptr_tbaseed.world3d = nullptr;
-        // The uninstall frees the edited scene.
+        zu_tscn3d *scene = ptr_tbaseed.scn3d;
+        zu_baseed_setptrscn3d(nullptr);
+        if (scene != nullptr) zu_scn3d_free(scene);
         zu_baseed_uninstall();
         zu_material3d_setcachedtexturememory(cache);
         zu_sys_setfield(previous);
