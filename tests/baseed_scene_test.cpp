@@ -518,7 +518,9 @@ TEST_P(BaseedSceneTest, TargetsOfTheEdits)
     answer("0x30");
     zu_baseed_scn3dobj3dsetcollisionid(scene);
     for (int i = 0; i < 4; i++)
-        EXPECT_EQ(zu_obj3d_getcollisionid(zu_scn3d_getindexedobj3d(scene, i)), i == 0 || i == 3 ? 0x30 : i == 2 ? 5 : 0)
+        EXPECT_EQ(zu_obj3d_getcollisionid(zu_scn3d_getindexedobj3d(scene, i)), i == 0 || i == 3 ? 0x30
+                                                                               : i == 2         ? 5
+                                                                                                : 0)
             << i;
 
     // A sphere mapping changes the texture coordinates of the targets only.
@@ -554,8 +556,8 @@ TEST_P(BaseedSceneTest, LinkThroughTheTreeLists)
     answer("0");
     capturelist(&rows);
     zu_baseed_scn3dobj3dlink(scene);
-    EXPECT_EQ(rows, (std::vector<std::string>{"tree", "  r0", "    c1", "      g2", "    c3", "  r4", "    c5",
-                                              "  r6"}));
+    EXPECT_EQ(rows,
+              (std::vector<std::string>{"tree", "  r0", "    c1", "      g2", "    c3", "  r4", "    c5", "  r6"}));
     // Object list positions in tree order: r0 0, c1 1, g2 2, c3 3, r4 4,
     // c5 5, r6 6. Parent list: the scene's name 0, then the same, +1.
     answer("0"); // r0 ...
@@ -581,7 +583,7 @@ TEST_P(BaseedSceneTest, CreateDialogs)
         const char *render; // queued answer of the render list, null: not pressed
         const char *material;
         int mode, materialindex;
-    } cases[] = {{false, nullptr, nullptr, 12, 0}, {false, "", "", 12, 0}, {false, "3", "1", 3, 1},
+    } cases[] = {{false, nullptr, nullptr, 12, 0}, {false, "", "", 12, 0},     {false, "3", "1", 3, 1},
                  {true, nullptr, nullptr, 12, 0},  {true, "", nullptr, 12, 0}, {true, "19", nullptr, 19, 0}};
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string(c.sphere ? "sphere " : "box ") + (c.render ? c.render : "-"));
