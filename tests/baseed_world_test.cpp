@@ -242,8 +242,14 @@ TEST_P(BaseedWorldTest, CloseAndGeometryList)
     world = quietly([] { return zu_baseed_buildworld3d(nullptr); });
     ASSERT_NE(world, nullptr);
     int flag = zu_world3d_getflagstaticgeom(world);
+    zu_tscn3d *sector = zu_world3d_getindexedsector(world, 0)->scene.get();
+    ASSERT_EQ(sector->geom.get(), nullptr);
     answer("");
     zu_baseed_generateworld3dgeom(world);
+    EXPECT_EQ(sector->geom.get(), nullptr) << "a cancel builds nothing";
+    answer("1"); // "Triangle list"
+    zu_baseed_generateworld3dgeom(world);
+    EXPECT_NE(sector->geom.get(), nullptr);
     EXPECT_EQ(zu_world3d_getflagstaticgeom(world), flag);
     zu_str_copy(ptr_tbaseed.world3dfile, "w.wld");
     zu_baseed_closeworld3d(world);
