@@ -672,6 +672,27 @@ TEST_P(BaseedSceneTest, TextureInsertReplaceDelete)
     EXPECT_FALSE(starved());
 }
 
+// Texture property opens the material editor on the chosen material (the
+// list's position is the material's index, whatever the sorted order);
+// a cancelled list opens nothing.
+TEST_P(BaseedSceneTest, TexturePropertyEditsTheChosenMaterial)
+{
+    zu_tscn3d *scene = edit(boxes(1));
+    zu_scn3d_insertmaterial3d(scene, zu_bitmap_create("moss", 8, 8, 16), 0);
+    answer("");
+    zu_baseed_scn3dtextureproperty(scene);
+    answer("1");
+    tplace p = placed(402, 178);
+    idle(2);
+    click(p.ux + 194 + 6, p.uy + 24 + 6); // "Wave animation"
+    idle(2);
+    click(p.closex, p.closey);
+    zu_baseed_scn3dtextureproperty(scene);
+    EXPECT_FALSE(starved());
+    EXPECT_EQ(zu_scn3d_getindexedmaterial3d(scene, 1)->animationtype, ZU_MATERIAL3D_ANIMWAVE);
+    EXPECT_EQ(zu_scn3d_getindexedmaterial3d(scene, 0)->animationtype, ZU_MATERIAL3D_ANIMNONE);
+}
+
 // ---- Bindings -------------------------------------------------------------------
 
 // A null scene from a script is reported with the module's file and the
