@@ -378,17 +378,29 @@ TEST_P(BaseedWorldTest, PointerMotionTurnsWithDecay)
 }
 
 // The fast view of a base flies the camera through its world with the edit
-// mode 1 while it runs, and leaves the edit mode 0.
+// mode 1 while it runs, and leaves the edit mode 0. Its collision tests the
+// base's event boxes only: a wall of the world 20 units ahead does not
+// push the camera.
 TEST_P(BaseedWorldTest, FastViewOfABase)
 {
     zu_tbase *base = zu_base_new();
     ASSERT_NE(base, nullptr);
-    ASSERT_NE(zu_base_getworld3d(base), nullptr);
+    zu_tscn3d *scene = zu_scn3d_new();
+    zu_scn3d_setname(scene, "wall");
+    zu_scn3d_insertmaterial3d(scene, zu_bitmap_create("stone", 8, 8, 16), 0);
+    zu_scn3d_createbox(scene, "sector_hall", 0, 0, 0, 2000, 2000, 2000, 0, 2, 255, 100, 100, 100);
+    zu_scn3d_createbox(scene, "wall", 0, 0, -30, 500, 500, 10, 0, 2, 255, 100, 100, 100);
+    zu_scn3d_linkobj3d(scene, 1, 0);
+    for (int i = 0; i < 2; i++)
+        zu_obj3d_setcollisionid(zu_scn3d_getindexedobj3d(scene, i), 1);
+    zu_base_insertworld3d(base, quietly([scene] { return zu_world3d_build("hall", scene); }));
     camera(0, 0, 0);
     zu_sys_forcetimer(16.0f);
     int mode = -1;
     idle(2);
     step([&mode] { mode = ptr_tbaseed.editmode; });
+    type("c");
+    idle(2);
     wheel(1);
     idle(2);
     key(0x29);
