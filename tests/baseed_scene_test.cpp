@@ -156,6 +156,11 @@ TEST_P(BaseedSceneTest, LoadKeepsTheSceneWhenNothingWasRead)
             EXPECT_TRUE(red);
         }
     }
+    // Close without a scene still turns the texture cache off.
+    zu_material3d_setcachedtexturememory(1);
+    EXPECT_EQ(zu_baseed_closescn3d(nullptr), 0);
+    EXPECT_EQ(zu_material3d_iscachedtexturememory(), 0);
+    EXPECT_STREQ(ptr_tbaseed.scn3dfile, "");
 }
 
 // Save as under a name no writer takes is refused in red and keeps the old
