@@ -71,9 +71,10 @@ void zu_baseed_setptrscn3d(zu_tscn3d *scene);
 // Commands that replace the record they are given (build, load) return the
 // new one; the caller stores it and never uses the old handle again. A load
 // frees the old record only once the new one has been read, so a cancelled
-// dialog or an unreadable file keeps the work in hand. Saves answer 0 when
-// written and -1 otherwise (cancelled, refused name, failed write), after a
-// red console line for a failure.
+// dialog or an unreadable file keeps the work in hand. Saves go through the
+// safe save and answer 1 written, 0 nothing to do or cancelled, -1 refused
+// (a name no writer takes) or failed, after a red console line; only a
+// written file becomes the remembered name.
 zu_tworld3d *zu_baseed_buildworld3d(zu_tworld3d *world);
 zu_tworld3d *zu_baseed_loadworld3d(zu_tworld3d *world);
 int zu_baseed_saveworld3d(zu_tworld3d *world);

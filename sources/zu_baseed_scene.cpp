@@ -104,7 +104,7 @@ int savesceneas(zu_tscn3d *scene, const char *name)
         return -1;
     }
     zu_str_copy(ptr_tbaseed.scn3dfile, name);
-    return 0;
+    return 1;
 }
 
 // ---- Selection cells ------------------------------------------------------
@@ -232,16 +232,16 @@ zu_tscn3d *zu_baseed_loadscn3d(zu_tscn3d *scene)
 
 int zu_baseed_saveasscn3d(zu_tscn3d *scene)
 {
-    if (scene == nullptr) return -1;
+    if (scene == nullptr) return 0;
     tstr name = "";
     zu_winbox_fileselect("Save scn3d", scenefilter, name, -1, -1);
-    if (name[0] == 0) return -1;
+    if (name[0] == 0) return 0;
     return savesceneas(scene, name);
 }
 
 int zu_baseed_savescn3d(zu_tscn3d *scene)
 {
-    if (scene == nullptr) return -1;
+    if (scene == nullptr) return 0;
     if (ptr_tbaseed.scn3dfile[0] == 0 || zu_file_getsize(ptr_tbaseed.scn3dfile) == 0)
         return zu_baseed_saveasscn3d(scene);
     tstr name;

@@ -40,7 +40,7 @@ int saveworldas(zu_tworld3d *world, const char *name)
         return -1;
     }
     zu_str_copy(ptr_tbaseed.world3dfile, name);
-    return 0;
+    return 1;
 }
 
 } // namespace
@@ -147,16 +147,16 @@ zu_tworld3d *zu_baseed_loadworld3d(zu_tworld3d *world)
 
 int zu_baseed_saveasworld3d(zu_tworld3d *world)
 {
-    if (world == nullptr) return -1;
+    if (world == nullptr) return 0;
     tstr name = "";
     zu_winbox_fileselect("Save world3d", "wld", name, -1, -1);
-    if (name[0] == 0) return -1;
+    if (name[0] == 0) return 0;
     return saveworldas(world, name);
 }
 
 int zu_baseed_saveworld3d(zu_tworld3d *world)
 {
-    if (world == nullptr) return -1;
+    if (world == nullptr) return 0;
     if (ptr_tbaseed.world3dfile[0] == 0 || zu_file_getsize(ptr_tbaseed.world3dfile) == 0)
         return zu_baseed_saveasworld3d(world);
     tstr name;

@@ -60,7 +60,7 @@ TEST_P(BaseedSceneTest, SaveLoadAndMergeInEachKind)
         zu_tscn3d *scene = edit(boxes(3));
         int facecount = faces(scene);
         answer(c.file);
-        EXPECT_EQ(zu_baseed_saveasscn3d(scene), 0);
+        EXPECT_EQ(zu_baseed_saveasscn3d(scene), 1);
         EXPECT_STREQ(ptr_tbaseed.scn3dfile, c.file);
         ASSERT_GT(zu_file_getsize(c.file), 0);
 
@@ -170,7 +170,7 @@ TEST_P(BaseedSceneTest, SavesRefuseAndReportAndBackUp)
 {
     zu_tscn3d *scene = edit(boxes(2));
     answer("first.scn");
-    ASSERT_EQ(zu_baseed_saveasscn3d(scene), 0);
+    ASSERT_EQ(zu_baseed_saveasscn3d(scene), 1);
     std::string before = readfile("first.scn");
 
     answer("notes.txt");
@@ -192,7 +192,7 @@ TEST_P(BaseedSceneTest, SavesRefuseAndReportAndBackUp)
 
     zu_scn3d_createbox(scene, "added", 0, 500, 0, 10, 10, 10, 0, 2, 255, 1, 2, 3);
     EXPECT_EQ(zu_winbox_getnbanswer(), 0);
-    EXPECT_EQ(zu_baseed_savescn3d(scene), 0) << "no dialog: the remembered file";
+    EXPECT_EQ(zu_baseed_savescn3d(scene), 1) << "no dialog: the remembered file";
     EXPECT_EQ(readfile("first.scn.bak"), before);
     zu_tscn3d *back = zu_scn3d_load("first.scn");
     ASSERT_NE(back, nullptr);
@@ -203,7 +203,7 @@ TEST_P(BaseedSceneTest, SavesRefuseAndReportAndBackUp)
     for (const char *name : {"keep.scn", "keep.anm", "keep.tlx", "keep.obj"}) {
         SCOPED_TRACE(name);
         answer(name);
-        ASSERT_EQ(zu_baseed_saveasscn3d(scene), 0);
+        ASSERT_EQ(zu_baseed_saveasscn3d(scene), 1);
         std::string old = readfile(name);
         zu_scn3d_createbox(scene, "more", 0, 900, 0, 10, 10, 10, 0, 2, 255, 1, 2, 3);
         zu_file_safehook = [](int step, int) { return step == ZU_FILE_SAFE_RENAME ? 1 : 0; };
@@ -214,12 +214,12 @@ TEST_P(BaseedSceneTest, SavesRefuseAndReportAndBackUp)
         EXPECT_TRUE(consolhas(std::string("cannot write ") + name)) << lastline();
     }
     answer("first.scn");
-    ASSERT_EQ(zu_baseed_saveasscn3d(scene), 0);
+    ASSERT_EQ(zu_baseed_saveasscn3d(scene), 1);
 
     // The remembered file gone: save asks for a name again.
     std::filesystem::remove("first.scn");
     answer("second.tlx");
-    EXPECT_EQ(zu_baseed_savescn3d(scene), 0);
+    EXPECT_EQ(zu_baseed_savescn3d(scene), 1);
     EXPECT_STREQ(ptr_tbaseed.scn3dfile, "second.tlx");
     EXPECT_GT(zu_file_getsize("second.tlx"), 0);
 }

@@ -72,12 +72,12 @@ TEST_P(BaseedWorldTest, BuildSaveReloadAndBackToScene)
     EXPECT_EQ(worldfaces(world), facecount);
 
     answer("room.wld");
-    EXPECT_EQ(zu_baseed_saveworld3d(world), 0) << "no file yet: asks as save as";
+    EXPECT_EQ(zu_baseed_saveworld3d(world), 1) << "no file yet: asks as save as";
     EXPECT_STREQ(ptr_tbaseed.world3dfile, "room.wld");
     std::string first = readfile("room.wld");
     ASSERT_FALSE(first.empty());
     zu_world3d_setname(world, "renamed");
-    EXPECT_EQ(zu_baseed_saveworld3d(world), 0);
+    EXPECT_EQ(zu_baseed_saveworld3d(world), 1);
     EXPECT_EQ(zu_winbox_getnbanswer(), 0);
     EXPECT_EQ(readfile("room.wld.bak"), first);
     EXPECT_NE(readfile("room.wld"), first);
@@ -167,7 +167,7 @@ TEST_P(BaseedWorldTest, SaveReportsAFailedWrite)
     zu_tworld3d *world = zu_world3d_new("w");
     ptr_tbaseed.world3d = world;
     answer("w.wld");
-    ASSERT_EQ(zu_baseed_saveasworld3d(world), 0);
+    ASSERT_EQ(zu_baseed_saveasworld3d(world), 1);
     std::string first = readfile("w.wld");
     answer("nofolder/w.wld");
     EXPECT_EQ(zu_baseed_saveasworld3d(world), -1);
@@ -177,7 +177,7 @@ TEST_P(BaseedWorldTest, SaveReportsAFailedWrite)
     lastline(&red);
     EXPECT_TRUE(red);
     answer("");
-    EXPECT_EQ(zu_baseed_saveasworld3d(world), -1);
+    EXPECT_EQ(zu_baseed_saveasworld3d(world), 0);
     EXPECT_STREQ(ptr_tbaseed.world3dfile, "w.wld");
     EXPECT_EQ(readfile("w.wld"), first);
 
