@@ -16,13 +16,11 @@ constexpr char baseedfile[] = "sources/zu_baseed";
 #define ZU_BASEED_BINDZERO(c, op, mask)                                                                                \
     ZU_WEX_BINDCHECKEDAS(c, #op, op, baseedfile, .handles = (mask), .fail = 0, .answer = zu_wexanswer_zero)
 
-int zu_baseed_ginstall(zu_twex *wexclass)
+// The world and the scene edited on their own, the scene selection and the
+// object and texture edits. Build and load hand back the new record; the
+// others answer 0.
+static void sceneginstall(zu_twex *c)
 {
-    zu_twex *c = wexclass;
-    ZU_BASEED_BINDZERO(c, zu_baseed_ginstall, 1);
-
-    // World and scene edited on their own. Build and load hand back the new
-    // record; the others answer 0.
     ZU_WEX_BINDCHECKEDAS(c, "zu_baseed_buildworld3d", zu_baseed_buildworld3d, baseedfile, .handles = 1, .fail = 0);
     ZU_WEX_BINDCHECKEDAS(c, "zu_baseed_loadworld3d", zu_baseed_loadworld3d, baseedfile, .handles = 1, .fail = 0);
     ZU_WEX_BINDCHECKEDAS(c, "zu_baseed_loadscn3d", zu_baseed_loadscn3d, baseedfile, .handles = 1, .fail = 0);
@@ -64,5 +62,12 @@ int zu_baseed_ginstall(zu_twex *wexclass)
     ZU_BASEED_BINDZERO(c, zu_baseed_scn3dtextureinsert, 1);
     ZU_BASEED_BINDZERO(c, zu_baseed_scn3dtexturedelete, 1);
     ZU_BASEED_BINDZERO(c, zu_baseed_scn3dtexturereplace, 1);
+}
+
+int zu_baseed_ginstall(zu_twex *wexclass)
+{
+    zu_twex *c = wexclass;
+    ZU_BASEED_BINDZERO(c, zu_baseed_ginstall, 1);
+    sceneginstall(c);
     return 0;
 }
