@@ -684,6 +684,16 @@ void createdialog(zu_tscn3d *scene, tcreate &c, bool sphere)
     zu_winbox_windowkill(w);
 }
 
+// The scene's last object, just created, gets two-sided faces when the
+// dialog's box asks for them: the creators themselves make one-sided ones.
+void settwosided(zu_tscn3d *scene, const tcreate &c)
+{
+    if (!c.twosided || zu_scn3d_getnbobj3d(scene) == 0) return;
+    zu_tobj3d *o = zu_scn3d_getindexedobj3d(scene, zu_scn3d_getnbobj3d(scene) - 1);
+    for (int f = 0, n = zu_obj3d_getnbface(o); f < n; f++)
+        zu_obj3d_setfaceflag(o, f, zu_obj3d_getfaceflag(o, f) | zu_obj3dface_flagtwosided);
+}
+
 } // namespace
 
 int zu_baseed_scn3dobj3dcreatebox(zu_tscn3d *scene)
@@ -695,6 +705,7 @@ int zu_baseed_scn3dobj3dcreatebox(zu_tscn3d *scene)
     const float *p = ptr_tbaseed.camerapos;
     zu_scn3d_createbox(scene, c.name, p[0], p[1], p[2], (float)c.size[0], (float)c.size[1], (float)c.size[2],
                        c.material, c.render, c.colour[0], c.colour[1], c.colour[2], c.colour[3]);
+    settwosided(scene, c);
     purgeandcheck(scene);
     return 0;
 }
@@ -708,6 +719,7 @@ int zu_baseed_scn3dobj3dcreatesphere(zu_tscn3d *scene)
     const float *p = ptr_tbaseed.camerapos;
     zu_scn3d_createsphere(scene, c.name, p[0], p[1], p[2], (float)c.size[0], c.segment, c.material, c.render,
                           c.colour[0], c.colour[1], c.colour[2], c.colour[3]);
+    settwosided(scene, c);
     purgeandcheck(scene);
     return 0;
 }

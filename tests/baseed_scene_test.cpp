@@ -580,7 +580,8 @@ TEST_P(BaseedSceneTest, LinkThroughTheTreeLists)
 
 // The create dialogs: closed at once they make a white 256 box "Box" (or
 // sphere) with material 0 and render mode 12 at the camera; a cancelled
-// render or material list keeps the dialog's value; a chosen one is used.
+// render or material list keeps the dialog's value; a chosen one is used;
+// "Two sided" ticked gives two-sided faces.
 TEST_P(BaseedSceneTest, CreateDialogs)
 {
     const struct {
@@ -588,8 +589,9 @@ TEST_P(BaseedSceneTest, CreateDialogs)
         const char *render; // queued answer of the render list, null: not pressed
         const char *material;
         int mode, materialindex;
-    } cases[] = {{false, nullptr, nullptr, 12, 0}, {false, "", "", 12, 0},     {false, "3", "1", 3, 1},
-                 {true, nullptr, nullptr, 12, 0},  {true, "", nullptr, 12, 0}, {true, "19", nullptr, 19, 0}};
+        bool twosided = false;
+    } cases[] = {{false, nullptr, nullptr, 12, 0}, {false, "", "", 12, 0},           {false, "3", "1", 3, 1, true},
+                 {true, nullptr, nullptr, 12, 0},  {true, "", nullptr, 12, 0, true}, {true, "19", nullptr, 19, 0}};
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string(c.sphere ? "sphere " : "box ") + (c.render ? c.render : "-"));
         zu_tscn3d *scene = edit(boxes(1));
@@ -608,6 +610,10 @@ TEST_P(BaseedSceneTest, CreateDialogs)
             idle(2);
             click(p.ux + (c.sphere ? 166 : 164) + 6, p.uy + 52 + 6);
         }
+        if (c.twosided) {
+            idle(2);
+            click(p.ux + 492 + 6, p.uy + 52 + 6);
+        }
         idle(2);
         click(p.closex, p.closey);
         if (c.sphere)
@@ -623,6 +629,8 @@ TEST_P(BaseedSceneTest, CreateDialogs)
         EXPECT_EQ(y, -50.0f);
         EXPECT_EQ(z, 20.0f);
         EXPECT_EQ(zu_obj3d_getfacerender(o, 0, 0), c.mode);
+        for (int f = 0; f < zu_obj3d_getnbface(o); f++)
+            EXPECT_EQ(zu_obj3d_getfaceflag(o, f) & zu_obj3dface_flagtwosided, c.twosided ? 1 : 0) << f;
         zu_tmaterial3d *m = zu_scn3d_getindexedmaterial3d(scene, zu_obj3d_getfacematerial(o, 0, 0));
         EXPECT_STREQ(zu_bitmap_getname(zu_material3d_getbitmap(m)), c.materialindex == 0 ? "stone" : "moss");
         if (!c.sphere) {
