@@ -67,6 +67,89 @@ zu_tscn3d *zu_baseed_getptrscn3d(void);
 // Resets the current object and the selection.
 void zu_baseed_setptrscn3d(zu_tscn3d *scene);
 
+// ---- State, accessors, refresh and status ----
+
+// Frees the project's parts that are open, the helper model and the
+// edited base, world and scene, deletes the script plug-ins and forgets
+// the file names. The desktop's File > Exit.
+int zu_baseed_exit(void);
+zu_tworld3d *zu_baseed_getptrworld3d(void);
+void zu_baseed_setptrworld3d(zu_tworld3d *world);
+zu_tbase *zu_baseed_getptrbase(void);
+void zu_baseed_setptrbase(zu_tbase *base);
+zu_tscn3d *zu_baseed_gethelpermodel(void);
+void zu_baseed_sethelpermodel(zu_tscn3d *scene);
+// 0 nothing of the editor on screen, 1 editor view or fast view, 2 play
+// test. The level's install and restart load its program only at 0 or
+// with the option "baseeditor_fastrendering" at 0.
+int zu_baseed_geteditmode(void);
+int zu_baseed_seteditmode(int mode);
+// Texture-cache keys of the project, and with a base its lists sorted by
+// name (case ignored, stable), actors keeping their models.
+int zu_baseed_update(zu_tbase *base);
+// Name order of the lists' cells: 1 when a's name sorts after b's (A-Z
+// folded), else 0. Cells as the base keeps them: address words of models,
+// actors, bitmap materials, paths, graphs and event boxes; inline lights
+// and shadow entries.
+int zu_baseed_updatemodelcb(void *a, void *b, void *user);
+int zu_baseed_updateactorcb(void *a, void *b, void *user);
+int zu_baseed_updatelightcb(void *a, void *b, void *user);
+int zu_baseed_updatebaseshadowcb(void *a, void *b, void *user);
+int zu_baseed_updatebitmapcb(void *a, void *b, void *user);
+int zu_baseed_updatepathcb(void *a, void *b, void *user);
+int zu_baseed_updatepathfindcb(void *a, void *b, void *user);
+int zu_baseed_updateeventboxcb(void *a, void *b, void *user);
+// The base's status block on the console, then the console window.
+int zu_baseed_printstatus(zu_tbase *base);
+
+// ---- Base files and base-wide tools ----
+
+// Highest key index a scene object "path-<name>-<n>" may set: beyond it the
+// object is skipped with a red console line instead of growing the path
+// without end.
+#define ZU_BASEED_MAXPATHKEY 4095
+
+// The commands that return a base hand back the base to edit from now on:
+// on a cancel or a failed load that is still the base given, which is
+// freed only once its successor has loaded.
+zu_tbase *zu_baseed_newbase(zu_tbase *base);
+int zu_baseed_setbasename(zu_tbase *base);
+zu_tbase *zu_baseed_loadbase(zu_tbase *base, const char *path);
+// As loadbase, and the loaded base's program is dropped, so that a level
+// whose scripts fail opens for editing.
+zu_tbase *zu_baseed_safeloadbase(zu_tbase *base, const char *path);
+// Saves go through the safe save: a failed write keeps the old file (and
+// its ".bak"), prints "<operation>: cannot write <file>" in red and keeps
+// the remembered name. 1 written, 0 nothing to do or cancelled, -1 failed.
+int zu_baseed_saveasbase(zu_tbase *base, const char *path);
+int zu_baseed_savebase(zu_tbase *base);
+int zu_baseed_mergebase(zu_tbase *base, const char *path);
+int zu_baseed_closebase(zu_tbase *base);
+int zu_baseed_editbasefield(zu_tbase *base);
+// The old program goes only once the chosen file has been read.
+int zu_baseed_insertwxz(zu_tbase *base);
+int zu_baseed_loadhelpermodel(void);
+// Lights ("light_"), actors ("Actor-<name>-<model>"), path keys
+// ("path-<name>-<n>"), graph nodes ("pathfind-<graph>-<node>") and event
+// boxes ("eventbox_") from a scene's object names. Takes the scene over
+// (it is freed, also without a base); null asks for a file.
+int zu_baseed_importassetfromscn3d(zu_tbase *base, zu_tscn3d *scene);
+int zu_baseed_optimizeanim(zu_tbase *base);
+int zu_baseed_optimizetexture(zu_tbase *base);
+int zu_baseed_generategeom(zu_tbase *base);
+
+// ---- Render mode names ----
+
+// out (512 bytes) gets the long or short name of mode, "" outside 0..25.
+void zu_baseed_getindexedrendername(int mode, char *out);
+void zu_baseed_getindexedrendershortname(int mode, char *out);
+// The first mode whose name equals name ignoring case, -1 when none.
+int zu_baseed_getrendernameindex(const char *name);
+int zu_baseed_getrendershortnameindex(const char *name);
+// The chosen mode from the 26 names in mode order; 0 when cancelled.
+int zu_baseed_selectnamedrender(void);
+int zu_baseed_selectshortnamedrender(void);
+
 // ---- World and scene edited on their own --------------------------------
 // Commands that replace the record they are given (build, load) return the
 // new one; the caller stores it and never uses the old handle again. A load

@@ -16,6 +16,9 @@ constexpr char baseedfile[] = "sources/zu_baseed";
 #define ZU_BASEED_BINDZERO(c, op, mask)                                                                                \
     ZU_WEX_BINDCHECKEDAS(c, #op, op, baseedfile, .handles = (mask), .fail = 0, .answer = zu_wexanswer_zero)
 
+// Operations whose result the script gets.
+#define ZU_BASEED_BIND(c, op, mask) ZU_WEX_BINDCHECKEDAS(c, #op, op, baseedfile, .handles = (mask), .fail = 0)
+
 // The world and the scene edited on their own, the scene selection and the
 // object and texture edits. Build and load hand back the new record; the
 // others answer 0.
@@ -68,6 +71,44 @@ int zu_baseed_ginstall(zu_twex *wexclass)
 {
     zu_twex *c = wexclass;
     ZU_BASEED_BINDZERO(c, zu_baseed_ginstall, 1);
+
+    // State, base files, base-wide tools and render mode names.
+    ZU_BASEED_BIND(c, zu_baseed_newbase, 0);
+    ZU_BASEED_BIND(c, zu_baseed_loadbase, 0);
+    ZU_BASEED_BIND(c, zu_baseed_safeloadbase, 0);
+    ZU_BASEED_BIND(c, zu_baseed_getptrscn3d, 0);
+    ZU_BASEED_BIND(c, zu_baseed_getptrworld3d, 0);
+    ZU_BASEED_BIND(c, zu_baseed_getptrbase, 0);
+    ZU_BASEED_BIND(c, zu_baseed_gethelpermodel, 0);
+    ZU_BASEED_BINDZERO(c, zu_baseed_install, 0);
+    ZU_BASEED_BINDZERO(c, zu_baseed_uninstall, 0);
+    ZU_BASEED_BINDZERO(c, zu_baseed_setbasename, 1);
+    ZU_BASEED_BINDZERO(c, zu_baseed_savebase, 1);
+    ZU_BASEED_BINDZERO(c, zu_baseed_saveasbase, 1);
+    ZU_BASEED_BINDZERO(c, zu_baseed_mergebase, 1);
+    ZU_BASEED_BINDZERO(c, zu_baseed_closebase, 0);
+    ZU_BASEED_BINDZERO(c, zu_baseed_update, 0);
+    ZU_BASEED_BINDZERO(c, zu_baseed_editbasefield, 1);
+    ZU_BASEED_BINDZERO(c, zu_baseed_exit, 0);
+    ZU_BASEED_BINDZERO(c, zu_baseed_seteditmode, 0);
+    ZU_BASEED_BIND(c, zu_baseed_geteditmode, 0);
+    ZU_BASEED_BINDZERO(c, zu_baseed_setptrscn3d, 0);
+    ZU_BASEED_BINDZERO(c, zu_baseed_setptrworld3d, 0);
+    ZU_BASEED_BINDZERO(c, zu_baseed_setptrbase, 0);
+    ZU_BASEED_BINDZERO(c, zu_baseed_insertwxz, 1);
+    ZU_BASEED_BINDZERO(c, zu_baseed_loadhelpermodel, 0);
+    ZU_BASEED_BINDZERO(c, zu_baseed_sethelpermodel, 1);
+    ZU_BASEED_BINDZERO(c, zu_baseed_importassetfromscn3d, 0b11);
+    ZU_BASEED_BINDZERO(c, zu_baseed_optimizeanim, 1);
+    ZU_BASEED_BINDZERO(c, zu_baseed_optimizetexture, 1);
+    ZU_BASEED_BINDZERO(c, zu_baseed_generategeom, 1);
+    ZU_BASEED_BINDZERO(c, zu_baseed_printstatus, 1);
+    ZU_BASEED_BIND(c, zu_baseed_getrendershortnameindex, 0);
+    ZU_BASEED_BINDZERO(c, zu_baseed_getindexedrendershortname, 0);
+    ZU_BASEED_BIND(c, zu_baseed_selectshortnamedrender, 0);
+    ZU_BASEED_BIND(c, zu_baseed_getrendernameindex, 0);
+    ZU_BASEED_BINDZERO(c, zu_baseed_getindexedrendername, 0);
+    ZU_BASEED_BIND(c, zu_baseed_selectnamedrender, 0);
     sceneginstall(c);
     return 0;
 }
