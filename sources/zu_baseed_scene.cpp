@@ -323,7 +323,7 @@ int zu_baseed_testbase(zu_tbase *base)
         return 0;
     }
     if (zu_base_getworld3d(base) == nullptr) return 0;
-    ptr_tbaseed.editmode = 1;
+    zu_baseed_seteditmode(1);
     zu_sound_init();
     zu_velkoran_installeng3d(64);
     zu_base_install(base);
@@ -350,7 +350,7 @@ int zu_baseed_testbase(zu_tbase *base)
     zu_base_uninstall(base);
     zu_eng3d_uninstall();
     zu_sound_reset();
-    ptr_tbaseed.editmode = 0;
+    zu_baseed_seteditmode(0);
     return 0;
 }
 
