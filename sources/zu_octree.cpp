@@ -113,11 +113,12 @@ void describe(tbuild &b, const tsnode &n, int id, int mode, float out[3])
     out[0] = sx, out[1] = sy, out[2] = sz;
 }
 
-// Whether item id fits the node's box, and the radius the callback gave.
-void *fits(tbuild &b, const tsnode &n, int id, float *radius)
+// Whether item id fits the node's box, and the radius the callback gave;
+// reach is the length of the node's half extents, asked once per node.
+void *fits(tbuild &b, const tsnode &n, float reach, int id, float *radius)
 {
     float box[3] = {n.h[0], n.h[1], n.h[2]};
-    *radius = length3(box[0], box[1], box[2]);
+    *radius = reach;
     int k = id;
     void *p = find(b, n.c, box, radius, &k);
     return k == id ? p : nullptr;
@@ -309,12 +310,15 @@ void subdivide(tbuild &b, int k)
     int last = (int)b.nodes.size();
     if (first == last) return;
 
-    for (int c = first; c < last; c++)
+    for (int c = first; c < last; c++) {
+        tsnode &child = b.nodes[(size_t)c];
+        float reach = length3(child.h[0], child.h[1], child.h[2]);
         for (const tslink &l : b.nodes[(size_t)k].item) {
             float r;
-            void *p = fits(b, b.nodes[(size_t)c], l.number, &r);
-            if (p != nullptr) b.nodes[(size_t)c].item.push_back({l.number, p});
+            void *p = fits(b, child, reach, l.number, &r);
+            if (p != nullptr) child.item.push_back({l.number, p});
         }
+    }
     for (int c = first; c < last; c++)
         shrink(b, c);
     deduplicate(b, first, last);
@@ -339,12 +343,15 @@ void subdivide(tbuild &b, int k)
                        [&](const tslink &l) { return std::binary_search(taken.begin(), taken.end(), l.number); }),
         items.end());
 
-    for (int c = first; c < last; c++)
-        for (const tslink &l : b.nodes[(size_t)c].item) {
+    for (int c = first; c < last; c++) {
+        const tsnode &child = b.nodes[(size_t)c];
+        float reach = length3(child.h[0], child.h[1], child.h[2]);
+        for (const tslink &l : child.item) {
             float r;
-            if (fits(b, b.nodes[(size_t)c], l.number, &r) == nullptr)
+            if (fits(b, child, reach, l.number, &r) == nullptr)
                 zu_winbox_printconsol("zu_octree_new() error: Float imprecision detected!");
         }
+    }
 
     // Only the children just made can be empty: the node keeps every item
     // no child holds, and a child that holds one is not empty. They are the
