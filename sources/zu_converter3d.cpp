@@ -16,7 +16,6 @@
 #include "zu_obj3d.h"
 #include "zu_scn3d.h"
 #include "zu_str.h"
-#include "zu_wex.h"
 #include "zu_winbox.h"
 
 namespace {
@@ -193,12 +192,12 @@ const tkeyword *findkeyword(const char *lowercase)
 
 // The arguments of one line; a missing one reads as empty text and 0.
 struct targuments {
-    const char *line;
+    zu_tconverter3dline split;
     tstr field;
 
     const char *text(int n, char *into)
     {
-        zu_wex_getfield(into, line, n);
+        zu_converter3d_getlinefield(&split, n, into);
         return into;
     }
     int integer(int n) { return zu_str_dectoint(text(n, field)); }
@@ -522,7 +521,164 @@ void writeobject(twriter &w, zu_tscn3d *scene, zu_tobj3d *o)
         writeface(w, scene, o, f);
 }
 
+// The next raw line of the text: at most 511 characters taken, a line feed
+// ends it and is consumed, carriage returns and NULs are dropped and tabs
+// read as blanks; false at the end of the text.
+bool rawline(const uint8_t *data, int size, char *line, int32_t *position)
+{
+    int p = *position, n = 0;
+    line[0] = 0;
+    if (p < 0 || p >= size) return false;
+    for (int taken = 0; taken < ZU_STRSIZE - 1 && p < size; taken++) {
+        uint8_t c = data[p++];
+        if (c == 10) break;
+        if (c == 13 || c == 0) continue;
+        line[n++] = (char)(c == 9 ? 32 : c);
+    }
+    line[n] = 0;
+    *position = p;
+    return true;
+}
+
+// ---- Line fields ----
+
+inline bool isquotechar(char c) { return c == '"' || c == '\''; }
+
+inline bool commentat(const zu_tconverter3dline *l, int p)
+{
+    char c = l->text[p];
+    if (c == ';' || c == '#') return true;
+    return c == '/' && p + 1 < l->size && (l->text[p + 1] == '/' || l->text[p + 1] == '*');
+}
+
+// Whether c separates field i from the one before it.
+inline bool separator(char c, int i) { return c == ' ' || c == ',' || (c == '(' && i == 1); }
+
+// From the start of field i's separators, the start of field i + 1's: false
+// when field i + 1 does not exist. A quoted part ends a skipped field at
+// its closing quote.
+bool skipfield(zu_tconverter3dline *l, int i, int &p)
+{
+    const char *t = l->text;
+    for (;;) {
+        if (p >= l->size || commentat(l, p)) return false;
+        if (t[p] == ',' && i == 0) return false;
+        if (!separator(t[p], i)) break;
+        p++;
+    }
+    char quote = 0;
+    for (;;) {
+        if (p >= l->size) return false;
+        char c = t[p];
+        if (quote != 0) {
+            p++;
+            if (c != quote) continue;
+            if (p < l->size && t[p] == quote) {
+                p++;
+                continue;
+            }
+            return true;
+        }
+        if (commentat(l, p)) return false;
+        if (c == ',') return true;
+        if (i == 0 && c == ' ') return true;
+        if (i == 0 && c == '(') {
+            l->callform = 1;
+            return true;
+        }
+        if (isquotechar(c)) quote = c;
+        p++;
+    }
+}
+
 } // namespace
+
+void zu_converter3d_splitline(zu_tconverter3dline *split, const char *line)
+{
+    split->text = line == nullptr ? "" : line;
+    split->size = (int32_t)strnlen(split->text, ZU_STRSIZE - 1);
+    split->nbknown = 1;
+    split->missing = -1;
+    split->callform = 0;
+    split->start[0] = 0;
+}
+
+int zu_converter3d_getlinefield(zu_tconverter3dline *l, int n, char *field)
+{
+    if (field == nullptr) return -1;
+    field[0] = 0;
+    if (n < 0 || n >= ZU_STRSIZE) return -1;
+    while (l->nbknown <= n && l->missing < 0) {
+        int p = l->start[l->nbknown - 1];
+        if (skipfield(l, l->nbknown - 1, p))
+            l->start[l->nbknown++] = (int16_t)p;
+        else
+            l->missing = l->nbknown;
+    }
+    if (l->missing >= 0 && n >= l->missing) return -1;
+    const char *t = l->text;
+    int p = l->start[n], code = 0;
+    for (;;) {
+        if (p >= l->size || commentat(l, p)) return -1;
+        char c = t[p];
+        if (c == ',') {
+            if (n == 0) return -1;
+            code = 44;
+        } else if (c == ' ' || (c == '(' && n == 1)) {
+            if (code == 0) code = 32;
+        } else {
+            break;
+        }
+        p++;
+    }
+    int k = 0;
+    char quote = 0;
+    while (p < l->size) {
+        char c = t[p];
+        if (quote != 0) {
+            p++;
+            if (c == quote) {
+                if (p < l->size && t[p] == quote) {
+                    p++;
+                } else {
+                    quote = 0;
+                    code |= 0x80;
+                    continue;
+                }
+            }
+            if (k < ZU_STRSIZE - 1) field[k++] = c;
+            continue;
+        }
+        if (commentat(l, p) || c == ',') {
+            field[k] = 0;
+            return code;
+        }
+        if (isquotechar(c)) {
+            quote = c;
+            code |= 0x80;
+            p++;
+            continue;
+        }
+        if (n == 0 && (c == ' ' || c == '(')) {
+            field[k] = 0;
+            return k == 0 ? -1 : code;
+        }
+        p++;
+        if (c != ' ' && k < ZU_STRSIZE - 1) field[k++] = c;
+    }
+    field[k] = 0;
+    if (quote != 0) return -1;
+    if (!l->callform || n == 0) return code;
+    // The last argument of a call closes the parenthesis.
+    if (k == 0 || field[k - 1] != ')') {
+        field[0] = 0;
+        return -1;
+    }
+    field[--k] = 0;
+    if (k > 0) return code;
+    int low = code & 0x7f;
+    return (code & 0x80) != 0 && (low == 32 || low == 44) ? code : -1;
+}
 
 int zu_converter3d_savetext(const char *filename, const char *text, int n)
 {
@@ -557,10 +713,10 @@ zu_timporter3d *zu_converter3d_preimporttlx(const char *filename)
     zu_timporter3d *im = nullptr;
     targuments a{};
     tstr line, keyword;
-    a.line = line;
     int32_t position = 0;
-    while (zu_wex_readvirtualrawline(data, size, line, &position) == 0) {
-        if (zu_wex_getfield(keyword, line, 0) < 0) continue;
+    while (rawline(data, size, line, &position)) {
+        zu_converter3d_splitline(&a.split, line);
+        if (zu_converter3d_getlinefield(&a.split, 0, keyword) < 0) continue;
         zu_str_lcase(keyword);
         const tkeyword *k = findkeyword(keyword);
         if (k == nullptr) continue;
