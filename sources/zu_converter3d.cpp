@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 #include "zu_bitmap.h"
@@ -180,13 +181,13 @@ const tnamedkeyword keywords[] = {
 
 const tkeyword *findkeyword(const char *lowercase)
 {
-    static const std::unordered_map<std::string, tkeyword> table = [] {
-        std::unordered_map<std::string, tkeyword> t;
+    static const std::unordered_map<std::string_view, tkeyword> table = [] {
+        std::unordered_map<std::string_view, tkeyword> t;
         for (const tnamedkeyword &k : keywords)
             t.emplace(k.name, k.keyword);
         return t;
     }();
-    auto found = table.find(lowercase);
+    auto found = table.find(std::string_view(lowercase));
     return found == table.end() ? nullptr : &found->second;
 }
 
@@ -524,11 +525,27 @@ void writeobject(twriter &w, zu_tscn3d *scene, zu_tobj3d *o)
 // The next raw line of the text: at most 511 characters taken, a line feed
 // ends it and is consumed, carriage returns and NULs are dropped and tabs
 // read as blanks; false at the end of the text.
-bool rawline(const uint8_t *data, int size, char *line, int32_t *position)
+bool rawline(const uint8_t *data, int size, char *line, int32_t *position, int *length)
 {
     int p = *position, n = 0;
     line[0] = 0;
     if (p < 0 || p >= size) return false;
+    // Most lines hold none of the characters that change: copied whole.
+    int room = size - p < ZU_STRSIZE - 1 ? size - p : ZU_STRSIZE - 1;
+    const uint8_t *feed = static_cast<const uint8_t *>(memchr(data + p, 10, (size_t)room));
+    int take = feed != nullptr ? (int)(feed - (data + p)) : room;
+    bool plain = true;
+    for (int i = 0; i < take && plain; i++) {
+        uint8_t c = data[p + i];
+        plain = c != 13 && c != 0 && c != 9;
+    }
+    if (plain) {
+        memcpy(line, data + p, (size_t)take);
+        line[take] = 0;
+        *position = p + take + (feed != nullptr ? 1 : 0);
+        *length = take;
+        return true;
+    }
     for (int taken = 0; taken < ZU_STRSIZE - 1 && p < size; taken++) {
         uint8_t c = data[p++];
         if (c == 10) break;
@@ -537,12 +554,25 @@ bool rawline(const uint8_t *data, int size, char *line, int32_t *position)
     }
     line[n] = 0;
     *position = p;
+    *length = n;
     return true;
 }
 
 // ---- Line fields ----
 
 inline bool isquotechar(char c) { return c == '"' || c == '\''; }
+
+// Characters that mean something to the splitter outside quotes; the rest
+// is copied as it comes.
+constexpr struct tspecialchars {
+    bool is[256];
+    constexpr tspecialchars() : is()
+    {
+        for (const char *p = " ,()\"';#/"; *p != 0; p++)
+            is[(uint8_t)*p] = true;
+    }
+    bool operator[](uint8_t c) const { return is[c]; }
+} special;
 
 inline bool commentat(const zu_tconverter3dline *l, int p)
 {
@@ -553,6 +583,16 @@ inline bool commentat(const zu_tconverter3dline *l, int p)
 
 // Whether c separates field i from the one before it.
 inline bool separator(char c, int i) { return c == ' ' || c == ',' || (c == '(' && i == 1); }
+
+void splitline(zu_tconverter3dline *split, const char *line, int size)
+{
+    split->text = line;
+    split->size = size < ZU_STRSIZE - 1 ? size : ZU_STRSIZE - 1;
+    split->nbknown = 1;
+    split->missing = -1;
+    split->callform = 0;
+    split->start[0] = 0;
+}
 
 // From the start of field i's separators, the start of field i + 1's: false
 // when field i + 1 does not exist. A quoted part ends a skipped field at
@@ -595,12 +635,8 @@ bool skipfield(zu_tconverter3dline *l, int i, int &p)
 
 void zu_converter3d_splitline(zu_tconverter3dline *split, const char *line)
 {
-    split->text = line == nullptr ? "" : line;
-    split->size = (int32_t)strnlen(split->text, ZU_STRSIZE - 1);
-    split->nbknown = 1;
-    split->missing = -1;
-    split->callform = 0;
-    split->start[0] = 0;
+    const char *text = line == nullptr ? "" : line;
+    splitline(split, text, (int)strnlen(text, ZU_STRSIZE - 1));
 }
 
 int zu_converter3d_getlinefield(zu_tconverter3dline *l, int n, char *field)
@@ -619,7 +655,11 @@ int zu_converter3d_getlinefield(zu_tconverter3dline *l, int n, char *field)
     const char *t = l->text;
     int p = l->start[n], code = 0;
     for (;;) {
-        if (p >= l->size || commentat(l, p)) return -1;
+        if (p >= l->size || commentat(l, p)) {
+            // Skipping stops at the same place: nothing from here on.
+            if (l->nbknown == n + 1) l->missing = n + 1;
+            return -1;
+        }
         char c = t[p];
         if (c == ',') {
             if (n == 0) return -1;
@@ -633,8 +673,25 @@ int zu_converter3d_getlinefield(zu_tconverter3dline *l, int n, char *field)
     }
     int k = 0;
     char quote = 0;
+    bool quoted = false;
+    // Where an unquoted field ends, skipping it would end too: the next
+    // field starts there, or there is none.
+    auto ended = [&](bool more, bool opens) {
+        if (quoted || l->nbknown != n + 1 || n + 1 >= ZU_STRSIZE) return;
+        if (!more) {
+            l->missing = n + 1;
+            return;
+        }
+        l->start[l->nbknown++] = (int16_t)p;
+        if (opens) l->callform = 1;
+    };
     while (p < l->size) {
         char c = t[p];
+        if (quote == 0 && !special[(uint8_t)c]) {
+            p++;
+            if (k < ZU_STRSIZE - 1) field[k++] = c;
+            continue;
+        }
         if (quote != 0) {
             p++;
             if (c == quote) {
@@ -651,22 +708,26 @@ int zu_converter3d_getlinefield(zu_tconverter3dline *l, int n, char *field)
         }
         if (commentat(l, p) || c == ',') {
             field[k] = 0;
+            ended(c == ',' && !commentat(l, p), false);
             return code;
         }
         if (isquotechar(c)) {
             quote = c;
+            quoted = true;
             code |= 0x80;
             p++;
             continue;
         }
         if (n == 0 && (c == ' ' || c == '(')) {
             field[k] = 0;
+            ended(true, c == '(');
             return k == 0 ? -1 : code;
         }
         p++;
         if (c != ' ' && k < ZU_STRSIZE - 1) field[k++] = c;
     }
     field[k] = 0;
+    ended(false, false);
     if (quote != 0) return -1;
     if (!l->callform || n == 0) return code;
     // The last argument of a call closes the parenthesis.
@@ -714,8 +775,9 @@ zu_timporter3d *zu_converter3d_preimporttlx(const char *filename)
     targuments a{};
     tstr line, keyword;
     int32_t position = 0;
-    while (rawline(data, size, line, &position)) {
-        zu_converter3d_splitline(&a.split, line);
+    int length = 0;
+    while (rawline(data, size, line, &position, &length)) {
+        splitline(&a.split, line, length);
         if (zu_converter3d_getlinefield(&a.split, 0, keyword) < 0) continue;
         zu_str_lcase(keyword);
         const tkeyword *k = findkeyword(keyword);

@@ -55,15 +55,63 @@ int underscore(const char *text) { return zu_str_find(text, "_"); }
 
 // Short or long render name; the part before "_" as a short name, cut in
 // the caller's text; otherwise plain flat ("f").
+// The answer depends on the text alone, and readers give the same render
+// name face after face: the last text, its mode and where it was cut are
+// kept.
+struct trenderlast {
+    tstr text;
+    int mode = -1, cut = -1;
+};
+thread_local trenderlast lastrender;
+
 int resolverender(char *render)
 {
+    trenderlast &last = lastrender;
+    if (last.mode >= 0 && strcmp(last.text, render) == 0) {
+        if (last.cut >= 0) render[last.cut] = 0;
+        return last.mode;
+    }
+    // A text too long to keep is not kept: another one could match it.
+    bool keep = strnlen(render, ZU_STRSIZE) < ZU_STRSIZE;
+    last.mode = -1;
+    if (keep) zu_str_copy(last.text, render);
+    last.cut = -1;
     int mode = zu_render_getmodefromshortname(render);
     if (mode < 0) mode = zu_render_getmodefromname(render);
     if (mode < 0 && underscore(render) >= 0) {
-        render[underscore(render)] = 0;
+        last.cut = underscore(render);
+        render[last.cut] = 0;
         mode = zu_render_getmodefromshortname(render);
     }
-    return mode < 0 ? ZU_RENDER_FLAT : mode;
+    mode = mode < 0 ? ZU_RENDER_FLAT : mode;
+    if (keep) last.mode = mode;
+    return mode;
+}
+
+// A face texture's bare name and extension, the last one kept likewise.
+struct tmaplast {
+    tstr mapname, bare;
+    bool known = false;
+};
+thread_local tmaplast lastmap;
+
+const char *barename(const char *mapname)
+{
+    tmaplast &last = lastmap;
+    if (last.known && strcmp(last.mapname, mapname) == 0) return last.bare;
+    last.known = false;
+    // The authoring machine's folders mean nothing here. The extension is
+    // looked for in the file part only.
+    tstr file, extension;
+    zu_str_getfilename(last.bare, mapname);
+    zu_str_getfiledirectory(file, mapname);
+    extension[0] = 0;
+    zu_str_getfileextension(extension, mapname + zu_str_getsize(file));
+    zu_str_appendchar(last.bare, '.');
+    zu_str_append(last.bare, extension);
+    zu_str_copy(last.mapname, mapname);
+    last.known = strnlen(mapname, ZU_STRSIZE) < ZU_STRSIZE;
+    return last.bare;
 }
 
 // Materials also look at their own name on channel 0, and never change
@@ -536,18 +584,7 @@ void zu_importer3d_faceinsertchannel(zu_timporter3d *im, float u0, float v0, flo
     f->channelblue[c] = clamp255(blue);
     tstr none = "";
     f->channelrender[c] = allocstring(zu_render_modeshortname[resolverender(render == nullptr ? none : render)]);
-    if (mapname != nullptr && mapname[0] != 0) {
-        // Bare name and extension: the authoring machine's folders mean
-        // nothing here. The extension is looked for in the file part only.
-        tstr base, file, extension;
-        zu_str_getfilename(base, mapname);
-        zu_str_getfiledirectory(file, mapname);
-        extension[0] = 0;
-        zu_str_getfileextension(extension, mapname + zu_str_getsize(file));
-        zu_str_appendchar(base, '.');
-        zu_str_append(base, extension);
-        f->channeltexture[c] = allocstring(base);
-    }
+    if (mapname != nullptr && mapname[0] != 0) f->channeltexture[c] = allocstring(barename(mapname));
     f->nbchannel++;
 }
 
