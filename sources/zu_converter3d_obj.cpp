@@ -6,11 +6,13 @@
 // triangles on its first corner.
 #include "zu_converter3d.h"
 
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "zu_file.h"
+#include "zu_filememory.h"
 #include "zu_importer3d.h"
 #include "zu_material3d.h"
 #include "zu_bitmap.h"
@@ -109,6 +111,20 @@ int objindex(int n, int count)
 // A name word, at most a text's length.
 std::string nameof(const ttoken &t) { return std::string(t.text, (size_t)(t.size > ZU_STRSIZE - 1 ? ZU_STRSIZE - 1 : t.size)); }
 
+// An index word as the engine's number reader takes it; plain decimal
+// words, which are nearly all of them, are read here directly.
+int readindex(const char *p, int n)
+{
+    int i = n > 0 && p[0] == '-' ? 1 : 0;
+    if (n > i && n <= 9) {
+        int v = 0, k = i;
+        for (; k < n && p[k] >= '0' && p[k] <= '9'; k++)
+            v = v * 10 + (p[k] - '0');
+        if (k == n) return i == 1 ? -v : v;
+    }
+    return zu_str_dectoint(tnumber(p, n).text);
+}
+
 void readface(tobjwork &w, tline &l)
 {
     w.cornerposition.clear();
@@ -120,13 +136,13 @@ void readface(tobjwork &w, tline &l)
         int slash = 0;
         while (slash < t.size && t.text[slash] != '/')
             slash++;
-        int p = zu_str_dectoint(tnumber(t.text, slash).text);
+        int p = readindex(t.text, slash);
         int tex = 0;
         if (slash < t.size) {
             int from = slash + 1, to = from;
             while (to < t.size && t.text[to] != '/')
                 to++;
-            tex = zu_str_dectoint(tnumber(t.text + from, to - from).text);
+            tex = readindex(t.text + from, to - from);
         }
         w.cornerposition.push_back(objindex(p, nbposition));
         w.cornertexture.push_back(tex == 0 ? (nbtexture > 0 ? 0 : -1) : objindex(tex, nbtexture));
@@ -199,6 +215,8 @@ zu_timporter3d *makerecord(tobjwork &w, const char *filename)
     for (const tobjgroup &g : w.group) {
         if (g.face.empty()) continue;
         zu_importer3d_objinsert(im, g.name.c_str(), 0, 0, 0);
+        int nbface = g.face.size() < (size_t)(INT32_MAX / 3) ? (int)g.face.size() : INT32_MAX / 3;
+        zu_importer3d_objreserve(im, 3 * nbface, nbface);
         for (const tobjface &f : g.face) {
             float x[3] = {0, 0, 0}, y[3] = {0, 0, 0}, z[3] = {0, 0, 0}, u[3] = {0, 0, 0}, v[3] = {0, 0, 0};
             for (int c = 0; c < 3; c++) {
@@ -254,13 +272,23 @@ const char *picturename(zu_tscn3d *scene, int material)
 
 zu_timporter3d *zu_converter3d_preimportobj(const char *filename)
 {
-    if (filename == nullptr || zu_file_getsize(filename) <= 0) return nullptr;
-    int size = 0;
-    uint8_t *data = zu_file_readwhole(filename, &size);
-    if (data == nullptr) return nullptr;
+    if (filename == nullptr) return nullptr;
+    int size = zu_file_getsize(filename);
+    if (size <= 0) return nullptr;
     tobjwork w;
-    readall(w, reinterpret_cast<const char *>(data), size);
-    zu_mem_dealloc(data);
+    // A memory file is read where it lies: the reading calls nothing that
+    // could change it.
+    void *buffer = nullptr;
+    int bytes = 0;
+    zu_filememory_getbuffer(filename, &buffer, &bytes);
+    if (buffer != nullptr && bytes == size) {
+        readall(w, static_cast<const char *>(buffer), size);
+    } else {
+        uint8_t *data = zu_file_readwhole(filename, &size);
+        if (data == nullptr) return nullptr;
+        readall(w, reinterpret_cast<const char *>(data), size);
+        zu_mem_dealloc(data);
+    }
     return makerecord(w, filename);
 }
 

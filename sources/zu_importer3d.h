@@ -347,6 +347,10 @@ void zu_importer3d_materialsetanimtexture(zu_timporter3d *importer, int animspee
 // ---- Objects and animation keys ----
 
 void zu_importer3d_objinsert(zu_timporter3d *importer, const char *name, float posx, float posy, float posz);
+// Room in the last object for that many more vertices and faces, so that a
+// reader that knows its counts fills the lists without growing them step
+// by step; what the lists hold does not change.
+void zu_importer3d_objreserve(zu_timporter3d *importer, int nbvertex, int nbface);
 // A render text that resolves only through its part before "_" is cut
 // there (the caller's text).
 void zu_importer3d_objinsertchannel(zu_timporter3d *importer, const char *mapname, char *render, int alpha, int red,

@@ -498,6 +498,28 @@ void zu_importer3d_objinsertanimangle(zu_timporter3d *im, float posx, float posy
 
 // ---- Vertices, weights, faces and lights ----
 
+namespace {
+
+void reserve(zu_txarray *list, int more)
+{
+    if (list == nullptr || list->type != zu_xarray_typefastarray || more <= 0) return;
+    int room = list->nbcell - list->nbused;
+    if (room >= more) return;
+    int n = list->nbused;
+    zu_xarray_insertblock(list, n, more - room);
+    zu_xarray_deleteblock(list, n, more - room);
+}
+
+} // namespace
+
+void zu_importer3d_objreserve(zu_timporter3d *im, int nbvertex, int nbface)
+{
+    timporter3dobj *o = lastobj(im);
+    if (o == nullptr) return;
+    reserve(o->vertex, nbvertex);
+    reserve(o->face, nbface);
+}
+
 void zu_importer3d_vertexinsert(zu_timporter3d *im, float posx, float posy, float posz)
 {
     timporter3dobj *o = lastobj(im);
