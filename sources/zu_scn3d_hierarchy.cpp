@@ -188,17 +188,13 @@ bool facefits(const float *lo, const float *hi, const float *c, const float *s, 
 // themselves are judged by the callback's own test, so every answer is
 // the scan's.
 // The build asks the same box again and again, once for each item of a
-// node, from that item on; a box asked a few times gets the list of all
-// the faces that fit it, and each later answer is the first of them from
-// the number asked on.
-const int LISTAFTER = 4;
-
+// node, from that item on: a box gets the list of all the faces that fit
+// it when first asked, and each answer is the first of them from the
+// number asked on.
 struct tfitlist {
-    float c[3], s[3];
-    bool listed;
-    int asked;
+    float c[3] = {0, 0, 0}, s[3] = {0, 0, 0};
     std::vector<int> face;
-    size_t at; // where the last answer was found: the items come in order
+    size_t at = 0; // where the last answer was found: the items come in order
 };
 
 struct tfaceindex {
@@ -254,24 +250,6 @@ bool skipnode(const tfaceindex &x, int node, const double *low, const double *hi
     return false;
 }
 
-// The first face from `from` on under the node (covering runs first..last)
-// that fits; -1 for none.
-int firstfit(const tfaceindex &x, int node, int first, int last, int from, const double *low, const double *high,
-             const float *c, const float *s, float *e)
-{
-    if ((last + 1) * tfaceindex::RUN <= from || first * tfaceindex::RUN >= x.nbface) return -1;
-    if (skipnode(x, node, low, high)) return -1;
-    if (first == last) {
-        int end = (first + 1) * tfaceindex::RUN < x.nbface ? (first + 1) * tfaceindex::RUN : x.nbface;
-        for (int k = from > first * tfaceindex::RUN ? from : first * tfaceindex::RUN; k < end; k++)
-            if (facefits(&x.lo[(size_t)k * 3], &x.hi[(size_t)k * 3], c, s, e)) return k;
-        return -1;
-    }
-    int middle = (first + last) / 2;
-    int k = firstfit(x, node * 2, first, middle, from, low, high, c, s, e);
-    return k >= 0 ? k : firstfit(x, node * 2 + 1, middle + 1, last, from, low, high, c, s, e);
-}
-
 // Bounds below and above which no corner of a face that fits half
 // extents s about c can lie, with room for the test's rounding.
 void searchbounds(const float *c, const float *s, double *low, double *high)
@@ -306,8 +284,18 @@ bool samebox(const tfitlist &l, const float *c, const float *s)
     return memcmp(l.c, c, sizeof l.c) == 0 && memcmp(l.s, s, sizeof l.s) == 0;
 }
 
-// The box's entry: listed when it was asked before, newly kept (the
-// oldest entry making room) when not.
+// The box's entry, listed when it is first asked (the oldest entry making
+// room).
+void listbox(tfaceindex &x, tfitlist &l)
+{
+    l.face.clear();
+    l.at = 0;
+    if (x.nbface == 0) return;
+    double low[3], high[3];
+    searchbounds(l.c, l.s, low, high);
+    listfits(x, 1, 0, x.nbleaf - 1, low, high, l.c, l.s, l.face);
+}
+
 tfitlist *fitlistof(tfaceindex &x, const float *c, const float *s)
 {
     for (int k = 0; k < x.nbbox; k++) {
@@ -315,14 +303,6 @@ tfitlist *fitlistof(tfaceindex &x, const float *c, const float *s)
         tfitlist &l = x.box[i];
         if (!samebox(l, c, s)) continue;
         x.lastbox = i;
-        if (!l.listed && ++l.asked >= LISTAFTER && x.nbface > 0) {
-            double low[3], high[3];
-            searchbounds(c, s, low, high);
-            l.face.clear();
-            listfits(x, 1, 0, x.nbleaf - 1, low, high, c, s, l.face);
-            l.listed = true;
-            l.at = 0;
-        }
         return &l;
     }
     int i = x.nbbox < tfaceindex::BOXES ? x.nbbox++ : x.nextbox;
@@ -331,8 +311,7 @@ tfitlist *fitlistof(tfaceindex &x, const float *c, const float *s)
     tfitlist &l = x.box[i];
     memcpy(l.c, c, sizeof l.c);
     memcpy(l.s, s, sizeof l.s);
-    l.listed = false;
-    l.asked = 1;
+    listbox(x, l);
     return &l;
 }
 
@@ -358,32 +337,25 @@ void *indexedcallback(float cx, float cy, float cz, float *sx, float *sy, float 
     if (x->nbface == 0) return nullptr;
     const float c[3] = {cx, cy, cz}, s[3] = {*sx, *sy, *sz};
     float e[3];
-    int from = *id < 0 ? 0 : *id, k = -1;
+    int from = *id < 0 ? 0 : *id;
     tfitlist *l = fitlistof(*x, c, s);
-    if (l->listed) {
-        // The first listed face from `from` on: a few steps on from the
-        // last answer when the items come in order, else a search.
-        const std::vector<int> &f = l->face;
-        size_t at = l->at < f.size() ? l->at : f.size();
-        if (at > 0 && f[at - 1] >= from) {
-            at = (size_t)(std::lower_bound(f.begin(), f.end(), from) - f.begin());
-        } else {
-            for (int steps = 0; at < f.size() && f[at] < from; steps++, at++)
-                if (steps == 8) {
-                    at = (size_t)(std::lower_bound(f.begin() + (ptrdiff_t)at, f.end(), from) - f.begin());
-                    break;
-                }
-        }
-        l->at = at;
-        if (at == f.size()) return nullptr;
-        k = f[at];
-        facefits(&x->lo[(size_t)k * 3], &x->hi[(size_t)k * 3], c, s, e);
+    // The first listed face from `from` on: a few steps on from the last
+    // answer when the items come in order, else a search.
+    const std::vector<int> &f = l->face;
+    size_t at = l->at < f.size() ? l->at : f.size();
+    if (at > 0 && f[at - 1] >= from) {
+        at = (size_t)(std::lower_bound(f.begin(), f.end(), from) - f.begin());
     } else {
-        double low[3], high[3];
-        searchbounds(c, s, low, high);
-        k = firstfit(*x, 1, 0, x->nbleaf - 1, from, low, high, c, s, e);
+        for (int steps = 0; at < f.size() && f[at] < from; steps++, at++)
+            if (steps == 8) {
+                at = (size_t)(std::lower_bound(f.begin() + (ptrdiff_t)at, f.end(), from) - f.begin());
+                break;
+            }
     }
-    if (k < 0) return nullptr;
+    l->at = at;
+    if (at == f.size()) return nullptr;
+    int k = f[at];
+    facefits(&x->lo[(size_t)k * 3], &x->hi[(size_t)k * 3], c, s, e);
     *sx = e[0], *sy = e[1], *sz = e[2];
     *id = k;
     *radius = zu_driver_sqrt(e[0] * e[0] + e[1] * e[1] + e[2] * e[2]);
