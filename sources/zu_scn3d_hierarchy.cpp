@@ -171,10 +171,19 @@ bool facebox(zu_tobj3d *o, int face, float *lo, float *hi)
 
 // Whether the face whose box is lo..hi fits half extents s about c, and
 // its extents e there: the test of the octree callback's node request.
+// The larger of two distances, or the one that is a number (as fmaxf),
+// without a library call: the build asks this millions of times.
+inline float largerdistance(float a, float b)
+{
+    if (a != a) return b;
+    if (b != b) return a;
+    return a > b ? a : b;
+}
+
 bool facefits(const float *lo, const float *hi, const float *c, const float *s, float *e)
 {
     for (int a = 0; a < 3; a++)
-        e[a] = fmaxf(fabsf(lo[a] - c[a]), fabsf(hi[a] - c[a]));
+        e[a] = largerdistance(fabsf(lo[a] - c[a]), fabsf(hi[a] - c[a]));
     return s[0] >= e[0] && s[1] >= e[1] && s[2] >= e[2];
 }
 
