@@ -686,12 +686,18 @@ int zu_converter3d_getlinefield(zu_tconverter3dline *l, int n, char *field)
         if (opens) l->callform = 1;
     };
     while (p < l->size) {
-        char c = t[p];
-        if (quote == 0 && !special[(uint8_t)c]) {
-            p++;
-            if (k < ZU_STRSIZE - 1) field[k++] = c;
-            continue;
+        if (quote == 0) {
+            // A run of plain characters is copied whole.
+            int q = p;
+            while (q < l->size && !special[(uint8_t)t[q]])
+                q++;
+            int n = q - p < ZU_STRSIZE - 1 - k ? q - p : ZU_STRSIZE - 1 - k;
+            memcpy(field + k, t + p, (size_t)n);
+            k += n;
+            p = q;
+            if (p >= l->size) break;
         }
+        char c = t[p];
         if (quote != 0) {
             p++;
             if (c == quote) {
