@@ -11,6 +11,7 @@
 #include "zu_bitmap.h"
 #include "zu_converter3d.h"
 #include "zu_field.h"
+#include "zu_filememory.h"
 #include "zu_importer3d.h"
 #include "zu_obj3d.h"
 #include "zu_scn3d.h"
@@ -334,6 +335,15 @@ TEST_F(Converter3dObjTest, ReaderRules)
              EXPECT_EQ(face(r, 0, 1)->point[0].u[0], 64.0f);
              EXPECT_EQ(face(r, 0, 1)->point[2].u[0], 64.0f);
          }},
+        {"index words in the engine's number forms", four + "f 0x2 +3 0000000004\nf -0 1e1 2\n",
+         [](zu_timporter3d *r) {
+             expectvertex(r, 0, 0, 4, -6, 5);
+             expectvertex(r, 0, 1, 7, -9, 8);
+             expectvertex(r, 0, 2, 10, -12, 11);
+             expectvertex(r, 0, 3, 1, -3, 2);
+             expectvertex(r, 0, 4, 1, -3, 2);
+             expectvertex(r, 0, 5, 4, -6, 5);
+         }},
         {"indices count the lists at their line", "v 1 1 1\nv 2 2 2\nv 3 3 3\nf -1 -2 -3\nv 4 4 4\nf -1 -1 -1\n",
          [](zu_timporter3d *r) {
              expectvertex(r, 0, 0, 3, -3, 3);
@@ -399,6 +409,15 @@ TEST_F(Converter3dObjTest, ReaderRules)
         zu_timporter3d *r = read(c.text);
         ASSERT_NE(r, nullptr);
         EXPECT_STREQ(r->scenename, "model");
+        c.check(r);
+        // A memory file of the name is read where it lies, to the same
+        // record.
+        SCOPED_TRACE("from a memory file");
+        zu_filememory_directinstall("inmemory.obj", c.text.data(), (int)c.text.size());
+        r = preimport("inmemory.obj");
+        zu_filememory_uninstall("inmemory.obj");
+        ASSERT_NE(r, nullptr);
+        EXPECT_STREQ(r->scenename, "inmemory");
         c.check(r);
     }
 }
