@@ -91,11 +91,37 @@ struct tnumber {
     }
 };
 
+// A number word as the engine's number reader takes it. Plain words
+// (digits, maybe a "-" before them and at most six decimals after a point)
+// are read here with the same single-precision steps in the same order;
+// every other form goes to the reader itself.
+float plainfloat(const char *p, int n, bool *plain)
+{
+    int i = n > 0 && p[0] == '-' ? 1 : 0, start = i;
+    float v = 0.0f;
+    for (; i < n && p[i] >= '0' && p[i] <= '9'; i++)
+        v = v * 10.0f + (float)(p[i] - '0');
+    *plain = i > start && n <= 63;
+    if (i < n && p[i] == '.') {
+        i++;
+        float w = 10.0f;
+        for (int k = 1; i < n && p[i] >= '0' && p[i] <= '9'; k++, i++) {
+            if (k > 6) *plain = false;
+            v = v + (float)(p[i] - '0') / w;
+            w = w * 10.0f;
+        }
+    }
+    if (i != n) *plain = false;
+    return start == 1 ? -v : v;
+}
+
 float readfloat(tline &l)
 {
     ttoken t{};
     if (!l.next(t)) return 0.0f;
-    return zu_str_dectofloat(tnumber(t.text, t.size).text);
+    bool plain = false;
+    float v = plainfloat(t.text, t.size, &plain);
+    return plain ? v : zu_str_dectofloat(tnumber(t.text, t.size).text);
 }
 
 // An OBJ index made 0-based against the list's length at its line: from
