@@ -220,6 +220,36 @@ void readall(tobjwork &w, const char *data, int size)
     }
 }
 
+// Face i of a group as the importer takes it: corners on the engine's
+// axes, texture coordinates in its units, the material's name.
+struct tfacesource {
+    const tobjwork *w;
+    const tobjgroup *g;
+};
+
+void facesource(void *user, int i, float *corner, float *uv, const char **material)
+{
+    const tfacesource *s = static_cast<const tfacesource *>(user);
+    const tobjface &f = s->g->face[(size_t)i];
+    for (int c = 0; c < 3; c++) {
+        float u = 0, v = 0;
+        if (f.position[c] >= 0) {
+            const float *p = &s->w->position[(size_t)f.position[c] * 3];
+            corner[3 * c] = p[0];
+            corner[3 * c + 1] = -p[2];
+            corner[3 * c + 2] = p[1];
+        }
+        if (f.texture[c] >= 0) {
+            const float *t = &s->w->texture[(size_t)f.texture[c] * 2];
+            u = t[0];
+            v = t[1];
+        }
+        uv[2 * c] = u * 256.0f;
+        uv[2 * c + 1] = (1.0f - v) * 256.0f;
+    }
+    *material = s->w->material[(size_t)f.material].c_str();
+}
+
 zu_timporter3d *makerecord(tobjwork &w, const char *filename)
 {
     tstr sidecar;
@@ -241,30 +271,10 @@ zu_timporter3d *makerecord(tobjwork &w, const char *filename)
     for (const tobjgroup &g : w.group) {
         if (g.face.empty()) continue;
         zu_importer3d_objinsert(im, g.name.c_str(), 0, 0, 0);
-        int nbface = g.face.size() < (size_t)(INT32_MAX / 3) ? (int)g.face.size() : INT32_MAX / 3;
-        zu_importer3d_objreserve(im, 3 * nbface, nbface);
-        for (const tobjface &f : g.face) {
-            float x[3] = {0, 0, 0}, y[3] = {0, 0, 0}, z[3] = {0, 0, 0}, u[3] = {0, 0, 0}, v[3] = {0, 0, 0};
-            for (int c = 0; c < 3; c++) {
-                if (f.position[c] >= 0) {
-                    const float *p = &w.position[(size_t)f.position[c] * 3];
-                    x[c] = p[0];
-                    y[c] = -p[2];
-                    z[c] = p[1];
-                }
-                if (f.texture[c] >= 0) {
-                    const float *t = &w.texture[(size_t)f.texture[c] * 2];
-                    u[c] = t[0];
-                    v[c] = t[1];
-                }
-            }
-            zu_importer3d_faceinsert(im, x[0], y[0], z[0], x[1], y[1], z[1], x[2], y[2], z[2],
-                                     w.material[(size_t)f.material].c_str());
-            char render[] = "gm";
-            zu_importer3d_faceinsertchannel(im, u[0] * 256.0f, (1.0f - v[0]) * 256.0f, u[1] * 256.0f,
-                                            (1.0f - v[1]) * 256.0f, u[2] * 256.0f, (1.0f - v[2]) * 256.0f, 255, 255,
-                                            255, 255, "", render);
-        }
+        char render[] = "gm";
+        tfacesource from{&w, &g};
+        zu_importer3d_faceinsertmany(im, g.face.size() < (size_t)INT32_MAX / 3 ? (int)g.face.size() : INT32_MAX / 3,
+                                     facesource, &from, render);
     }
     return im;
 }

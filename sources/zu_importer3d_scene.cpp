@@ -2,6 +2,7 @@
 // objects, vertices, faces and lights.
 #include "zu_importer3d.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "zu_eng3d.h"
@@ -498,26 +499,43 @@ void zu_importer3d_objinsertanimangle(zu_timporter3d *im, float posx, float posy
 
 // ---- Vertices, weights, faces and lights ----
 
-namespace {
-
-void reserve(zu_txarray *list, int more)
-{
-    if (list == nullptr || list->type != zu_xarray_typefastarray || more <= 0) return;
-    int room = list->nbcell - list->nbused;
-    if (room >= more) return;
-    int n = list->nbused;
-    zu_xarray_insertblock(list, n, more - room);
-    zu_xarray_deleteblock(list, n, more - room);
-}
-
-} // namespace
-
-void zu_importer3d_objreserve(zu_timporter3d *im, int nbvertex, int nbface)
+void zu_importer3d_faceinsertmany(zu_timporter3d *im, int count, zu_timporter3dfacesource source, void *user,
+                                  char *render)
 {
     timporter3dobj *o = lastobj(im);
-    if (o == nullptr) return;
-    reserve(o->vertex, nbvertex);
-    reserve(o->face, nbface);
+    if (o == nullptr || count < 1 || source == nullptr) return;
+    tstr none = "";
+    // In blocks whose bytes an int counts: each list grows once a block.
+    const int block = (1 << 20);
+    for (int done = 0; done < count;) {
+        int n = count - done < block ? count - done : block;
+        int first = zu_xarray_getnbcell(o->vertex);
+        if (first > INT32_MAX - 3 * n || zu_xarray_getnbcell(o->face) > INT32_MAX - n) return;
+        // Inserted cells come zero-filled, as appended ones do.
+        auto *v = static_cast<timporter3dvertex *>(zu_xarray_insertblock(o->vertex, first, 3 * n));
+        auto *f = static_cast<timporter3dface *>(zu_xarray_insertblock(o->face, zu_xarray_getnbcell(o->face), n));
+        if (v == nullptr || f == nullptr) return;
+        for (int i = 0; i < n; i++, v += 3, f++) {
+            float corner[9] = {0, 0, 0, 0, 0, 0, 0, 0, 0}, uv[6] = {0, 0, 0, 0, 0, 0};
+            const char *material = "";
+            source(user, done + i, corner, uv, &material);
+            for (int c = 0; c < 3; c++) {
+                v[c].x = corner[3 * c];
+                v[c].y = corner[3 * c + 1];
+                v[c].z = corner[3 * c + 2];
+                f->point[c].vertex = first + 3 * i + c;
+                f->point[c].u[0] = uv[2 * c];
+                f->point[c].v[0] = uv[2 * c + 1];
+            }
+            f->smoothinggroup = 1;
+            f->material = findmaterial(im, material == nullptr ? "" : material);
+            f->channelalpha[0] = f->channelred[0] = f->channelgreen[0] = f->channelblue[0] = 255;
+            f->channelrender[0] =
+                allocstring(zu_render_modeshortname[resolverender(render == nullptr ? none : render)]);
+            f->nbchannel = 1;
+        }
+        done += n;
+    }
 }
 
 void zu_importer3d_vertexinsert(zu_timporter3d *im, float posx, float posy, float posz)
