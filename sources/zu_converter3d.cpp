@@ -11,6 +11,7 @@
 #include "zu_bitmap.h"
 #include "zu_eng3d.h"
 #include "zu_file.h"
+#include "zu_filememory.h"
 #include "zu_importer3d.h"
 #include "zu_material3d.h"
 #include "zu_mem.h"
@@ -773,10 +774,23 @@ int zu_converter3d_resolvepath(const char *tlxfilename, const char *path, char *
 
 zu_timporter3d *zu_converter3d_preimporttlx(const char *filename)
 {
-    if (filename == nullptr || zu_file_getsize(filename) <= 0) return nullptr;
-    int size = 0;
-    uint8_t *data = zu_file_readwhole(filename, &size);
-    if (data == nullptr) return nullptr;
+    if (filename == nullptr) return nullptr;
+    int size = zu_file_getsize(filename);
+    if (size <= 0) return nullptr;
+    // A memory file is read where it lies, until a command that reads
+    // files of its own comes: from then on, from a copy.
+    void *buffer = nullptr;
+    int bytes = 0;
+    zu_filememory_getbuffer(filename, &buffer, &bytes);
+    const uint8_t *data = nullptr;
+    uint8_t *copy = nullptr;
+    if (buffer != nullptr && bytes == size) {
+        data = static_cast<const uint8_t *>(buffer);
+    } else {
+        copy = zu_file_readwhole(filename, &size);
+        if (copy == nullptr) return nullptr;
+        data = copy;
+    }
     zu_timporter3d *im = nullptr;
     targuments a{};
     tstr line, keyword;
@@ -789,9 +803,15 @@ zu_timporter3d *zu_converter3d_preimporttlx(const char *filename)
         const tkeyword *k = findkeyword(keyword);
         if (k == nullptr) continue;
         if (k->kind == kend) break;
+        bool readsfiles = k->kind == kmergescene || (k->kind == kscene && im != nullptr && im->usefield != 0);
+        if (readsfiles && copy == nullptr) {
+            copy = static_cast<uint8_t *>(zu_mem_alloc(size));
+            memcpy(copy, data, (size_t)size);
+            data = copy;
+        }
         run(im, *k, a, filename);
     }
-    zu_mem_dealloc(data);
+    zu_mem_dealloc(copy);
     return im;
 }
 

@@ -8,6 +8,7 @@
 #include "zu_array.h"
 #include "zu_bitmap.h"
 #include "zu_converter3d.h"
+#include "zu_filememory.h"
 #include "zu_obj3d.h"
 #include "zu_scn3d.h"
 #include "zu_str.h"
@@ -291,6 +292,35 @@ TEST_F(Converter3dTlxTest, RawLineCharacters)
     EXPECT_STREQ(obj(r, 0)->name, "a b");
     EXPECT_EQ(obj(r, 0)->posz, 3.0f);
     EXPECT_EQ(obj(r, 0)->hidden, 1);
+}
+
+// A memory file is read where it lies, and from a copy once a command
+// reads files of its own: the record is the one a disk file gives.
+TEST_F(Converter3dTlxTest, MemoryFileReadsLikeADiskFile)
+{
+    const std::string text = "tlx_start()\nscene_usefield(1)\nscene()\nscene_mergescene(\"inmemory.tlx\")\n"
+                             "material(\"wood\")\nobject(\"o\",1,2,3)\nvertex(0,0,0)\nvertex(1,0,0)\n"
+                             "vertex(0,1,0)\nface_indexed(0,1,2,\"WOOD\")\nface_color(1,2,3,4,5,6,7,8,9)\ntlx_end()\n";
+    for (int memory = 0; memory < 2; memory++) {
+        SCOPED_TRACE(memory ? "memory file" : "disk file");
+        zu_timporter3d *r = nullptr;
+        if (memory) {
+            zu_filememory_directinstall("inmemory.tlx", text.data(), (int)text.size());
+            r = zu_converter3d_preimporttlx("inmemory.tlx");
+            zu_filememory_uninstall("inmemory.tlx");
+            if (r != nullptr) records.push_back(r);
+        } else {
+            r = read(text, "inmemory.tlx");
+        }
+        ASSERT_NE(r, nullptr);
+        EXPECT_STREQ(r->scenename, "inmemory");
+        EXPECT_EQ(r->usefield, 1);
+        ASSERT_EQ(zu_importer3d_getnbobj(r), 1);
+        EXPECT_EQ(obj(r, 0)->posz, 3.0f);
+        ASSERT_EQ(zu_importer3d_objgetnbface(obj(r, 0)), 1);
+        EXPECT_EQ(zu_importer3d_objgetface(obj(r, 0), 0)->point[2].blue, 9);
+        EXPECT_EQ(material(r, 0)->used, 1);
+    }
 }
 
 // A read takes 511 characters: the rest of a longer line is the next line.
