@@ -189,3 +189,84 @@ int zu_baseed_uninstalldisplay(zu_tbase *base);
 
 // Runs the base with its scripts until they quit or escape is pressed.
 int zu_baseed_test(zu_tbase *base);
+
+// ---- World and scene edited on their own --------------------------------
+// Commands that replace the record they are given (build, load) return the
+// new one; the caller stores it and never uses the old handle again. A load
+// frees the old record only once the new one has been read, so a cancelled
+// dialog or an unreadable file keeps the work in hand. Saves go through the
+// safe save and answer 1 written, 0 nothing to do or cancelled, -1 refused
+// (a name no writer takes) or failed, after a red console line; only a
+// written file becomes the remembered name.
+zu_tworld3d *zu_baseed_buildworld3d(zu_tworld3d *world);
+zu_tworld3d *zu_baseed_loadworld3d(zu_tworld3d *world);
+int zu_baseed_saveworld3d(zu_tworld3d *world);
+int zu_baseed_saveasworld3d(zu_tworld3d *world);
+int zu_baseed_convertworld3dtoscn3d(zu_tworld3d *world);
+int zu_baseed_mergeworld3duserdata(zu_tworld3d *world);
+int zu_baseed_generateworld3dgeom(zu_tworld3d *world);
+int zu_baseed_closeworld3d(zu_tworld3d *world);
+// Free-camera walk-throughs of the editor camera; they end on escape.
+int zu_baseed_testworld3d(zu_tworld3d *world);
+int zu_baseed_testscn3d(zu_tscn3d *scene);
+// The fast view of a base; with a null base the edited world or scene.
+int zu_baseed_testbase(zu_tbase *base);
+
+// Scene files by extension ("scn", "anm", "tlx", "obj", in any case).
+zu_tscn3d *zu_baseed_loadscn3d(zu_tscn3d *scene);
+int zu_baseed_savescn3d(zu_tscn3d *scene);
+int zu_baseed_saveasscn3d(zu_tscn3d *scene);
+int zu_baseed_mergescn3d(zu_tscn3d *scene);
+int zu_baseed_closescn3d(zu_tscn3d *scene);
+
+// Scene object selection: the current object and the selection cells.
+int zu_baseed_scn3dobj3dselectcurrent(zu_tscn3d *scene);
+int zu_baseed_scn3dobj3dselect(zu_tscn3d *scene);
+int zu_baseed_scn3dobj3dunselect(zu_tscn3d *scene);
+int zu_baseed_scn3dobj3dselecthierarchy(zu_tscn3d *scene);
+int zu_baseed_scn3dobj3dunselecthierarchy(zu_tscn3d *scene);
+int zu_baseed_scn3dobj3dselectall(zu_tscn3d *scene);
+int zu_baseed_scn3dobj3dselectnone(zu_tscn3d *scene);
+int zu_baseed_scn3dobj3dselectinvert(zu_tscn3d *scene);
+int zu_baseed_scn3dobj3dselectvisible(zu_tscn3d *scene);
+int zu_baseed_scn3dobj3dselecthided(zu_tscn3d *scene);
+// Tree-list builders of the hierarchy commands and of link: the children of
+// object, depth + 1 pairs of blanks before each name.
+int zu_baseed_addscn3dobj3dselecthierarchy(zu_tscn3d *scene, int object, int depth);
+int zu_baseed_addscn3dobj3dunselecthierarchy(zu_tscn3d *scene, int object, int depth);
+int zu_baseed_scn3dobj3dlinkaddselect(zu_tscn3d *scene, int object, int depth);
+
+// Scene object and texture editing: on the selection, or on the current
+// object when nothing is selected.
+int zu_baseed_scn3dobj3dlink(zu_tscn3d *scene);
+int zu_baseed_scn3dobj3ddelete(zu_tscn3d *scene);
+int zu_baseed_scn3dobj3dsetshader(zu_tscn3d *scene);
+int zu_baseed_scn3dobj3dhide(zu_tscn3d *scene);
+int zu_baseed_scn3dobj3dunhide(zu_tscn3d *scene);
+int zu_baseed_scn3dobj3dfacemap(zu_tscn3d *scene);
+int zu_baseed_scn3dobj3dcubemap(zu_tscn3d *scene);
+int zu_baseed_scn3dobj3dspheremap(zu_tscn3d *scene);
+int zu_baseed_scn3dobj3dsetcollisionid(zu_tscn3d *scene);
+int zu_baseed_scn3dobj3dcreatebox(zu_tscn3d *scene);
+int zu_baseed_scn3dobj3dcreatesphere(zu_tscn3d *scene);
+int zu_baseed_scn3dtextureproperty(zu_tscn3d *scene);
+int zu_baseed_scn3dtextureinsert(zu_tscn3d *scene);
+int zu_baseed_scn3dtexturedelete(zu_tscn3d *scene);
+int zu_baseed_scn3dtexturereplace(zu_tscn3d *scene);
+
+// The free-camera control shared by the walk-throughs: one frame moves and
+// turns the editor camera from the mouse, the wheel and the keys '+', '-'
+// and 'c' (collision), t being the frame time in milliseconds.
+struct tbaseedflight {
+    int32_t collision = 0; // 'c' toggles it
+    int32_t pitch = 0;     // turn velocities
+    int32_t yaw = 0;
+    int32_t counter = 0; // milliseconds flown, the world's animation count
+};
+// Rotates (a, b, c) by the camera's angles and adds it to its position.
+void zu_baseed_flystep(float a, float b, float c);
+// One frame's decay of a turn velocity.
+int zu_baseed_decayturn(int velocity);
+// Returns the key the frame acted on: the typed key, or the last key with
+// lastkey set. scaledturn turns by velocity x t / 64, else by the velocity.
+int zu_baseed_flightframe(tbaseedflight *flight, int t, int lastkey, int scaledturn);
