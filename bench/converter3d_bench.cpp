@@ -9,7 +9,11 @@
 //   writer from the level 0 import) read into an importer record.
 // Peer of all three: Assimp's ReadFileFromMemory with aiProcess_Triangulate
 // on the OBJ bytes.
-// Counters: triangles read (faces of the converted scene for ObjImport).
+// Counters: triangles read (faces of the converted scene for ObjImport),
+// and xAssimp, the engine's CPU time per run over Assimp's for the same
+// scene. Assimp runs first; a run that reads another number of triangles
+// than Assimp, or takes more than the goal (1.0 times Assimp's time), fails
+// and the program exits non-zero.
 #include <benchmark/benchmark.h>
 
 #include <assimp/Importer.hpp>
@@ -26,9 +30,12 @@
 #include "zu_sys.h"
 #include "zu_velkoran.h"
 
+#include <cstdio>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <ctime>
 #include <unistd.h>
 #include <string>
 
@@ -88,6 +95,38 @@ const std::string &file(int which)
     return files[which];
 }
 
+// Assimp's CPU seconds per run and triangles, by scene; 0 until it ran.
+double peerseconds[3];
+int peertriangles[3];
+
+const double GOAL = 1.0;
+
+double cpuseconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return (double)t.tv_sec + (double)t.tv_nsec * 1e-9;
+}
+
+// The engine's run against Assimp's: the same work, within the goal.
+void judge(benchmark::State &state, int which, double seconds, int triangles)
+{
+    if (peerseconds[which] <= 0.0 || state.iterations() == 0) return;
+    double ratio = seconds / (double)state.iterations() / peerseconds[which];
+    state.counters["xAssimp"] = ratio;
+    // The reporter may keep the text: each lives to the end of the program.
+    static std::deque<std::string> messages;
+    char text[160];
+    if (triangles != peertriangles[which])
+        snprintf(text, sizeof text, "%d triangles where Assimp read %d", triangles, peertriangles[which]);
+    else if (ratio > GOAL)
+        snprintf(text, sizeof text, "%.2f times Assimp's time, the goal is %.1f", ratio, GOAL);
+    else
+        return;
+    messages.emplace_back(text);
+    state.SkipWithError(messages.back().c_str());
+}
+
 void BM_ObjRead(benchmark::State &state)
 {
     const std::string &text = file((int)state.range(0));
@@ -98,9 +137,12 @@ void BM_ObjRead(benchmark::State &state)
     zu_benchengine engine(64 << 20);
     zu_sys_install();
     int triangles = 0;
+    double seconds = 0.0;
     for (auto _ : state) {
+        double start = cpuseconds();
         zu_filememory_directinstall("bench.obj", text.data(), (int)text.size());
         zu_timporter3d *r = zu_converter3d_preimportobj("bench.obj");
+        seconds += cpuseconds() - start;
         state.PauseTiming();
         triangles = 0;
         for (int i = 0; i < zu_importer3d_getnbobj(r); i++)
@@ -111,6 +153,7 @@ void BM_ObjRead(benchmark::State &state)
     }
     state.counters["triangles"] = triangles;
     zu_sys_uninstall();
+    judge(state, (int)state.range(0), seconds, triangles);
 }
 
 // The engine with the default importer options, at optimisation level 0.
@@ -148,9 +191,12 @@ void BM_ObjImport(benchmark::State &state)
     }
     timportengine engine;
     int faces = 0;
+    double seconds = 0.0;
     for (auto _ : state) {
+        double start = cpuseconds();
         zu_filememory_directinstall("bench.obj", text.data(), (int)text.size());
         zu_tscn3d *scene = zu_converter3d_importobj("bench.obj");
+        seconds += cpuseconds() - start;
         state.PauseTiming();
         if (scene == nullptr) {
             state.SkipWithError("nothing imported");
@@ -162,6 +208,7 @@ void BM_ObjImport(benchmark::State &state)
         state.ResumeTiming();
     }
     state.counters["triangles"] = faces;
+    judge(state, (int)state.range(0), seconds, faces);
 }
 
 // The scene of an OBJ as the engine's tlx writer gives it.
@@ -198,9 +245,12 @@ void BM_TlxRead(benchmark::State &state)
     const std::string &text = tlx[which];
     timportengine engine;
     int triangles = 0;
+    double seconds = 0.0;
     for (auto _ : state) {
+        double start = cpuseconds();
         zu_filememory_directinstall("bench.tlx", text.data(), (int)text.size());
         zu_timporter3d *r = zu_converter3d_preimporttlx("bench.tlx");
+        seconds += cpuseconds() - start;
         state.PauseTiming();
         triangles = 0;
         for (int i = 0; i < zu_importer3d_getnbobj(r); i++)
@@ -211,6 +261,7 @@ void BM_TlxRead(benchmark::State &state)
     }
     state.counters["triangles"] = triangles;
     state.counters["tlxMB"] = (double)text.size() / 1e6;
+    judge(state, which, seconds, triangles);
 }
 
 void BM_ObjReadAssimp(benchmark::State &state)
@@ -221,7 +272,9 @@ void BM_ObjReadAssimp(benchmark::State &state)
         return;
     }
     int triangles = 0;
+    double seconds = 0.0;
     for (auto _ : state) {
+        double start = cpuseconds();
         Assimp::Importer importer;
         const aiScene *scene = importer.ReadFileFromMemory(text.data(), text.size(), aiProcess_Triangulate, "obj");
         if (scene == nullptr) {
@@ -232,15 +285,19 @@ void BM_ObjReadAssimp(benchmark::State &state)
         for (unsigned m = 0; m < scene->mNumMeshes; m++)
             for (unsigned f = 0; f < scene->mMeshes[m]->mNumFaces; f++)
                 triangles += scene->mMeshes[m]->mFaces[f].mNumIndices == 3;
+        seconds += cpuseconds() - start;
     }
     state.counters["triangles"] = triangles;
+    int which = (int)state.range(0);
+    peerseconds[which] = seconds / (double)state.iterations();
+    peertriangles[which] = triangles;
 }
 
 } // namespace
 
 // 0: the largest test model, 1: the generated 1M triangles, 2: the largest
 // generated grid whose whole import fits the heap (1M triangles do not).
+BENCHMARK(BM_ObjReadAssimp)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(BM_ObjRead)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(BM_ObjImport)->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(BM_TlxRead)->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
-BENCHMARK(BM_ObjReadAssimp)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();

@@ -495,6 +495,8 @@ void douninstall(zu_tbase *base)
     assertinstalled(base);
     base->flags &= ~ZU_BASE_FLAGINSTALLED;
     dostop(base);
+    // The actor index is made by the first frame; it goes with the install.
+    zu_base_freeactorgrid(base);
     zu_physic_uninstall();
     zu_tworld3d *world = base->world.get();
     zu_world3d_uninstallmaterial3d(world);

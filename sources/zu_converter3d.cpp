@@ -5,18 +5,19 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 #include "zu_bitmap.h"
 #include "zu_eng3d.h"
 #include "zu_file.h"
+#include "zu_filememory.h"
 #include "zu_importer3d.h"
 #include "zu_material3d.h"
 #include "zu_mem.h"
 #include "zu_obj3d.h"
 #include "zu_scn3d.h"
 #include "zu_str.h"
-#include "zu_wex.h"
 #include "zu_winbox.h"
 
 namespace {
@@ -181,24 +182,24 @@ const tnamedkeyword keywords[] = {
 
 const tkeyword *findkeyword(const char *lowercase)
 {
-    static const std::unordered_map<std::string, tkeyword> table = [] {
-        std::unordered_map<std::string, tkeyword> t;
+    static const std::unordered_map<std::string_view, tkeyword> table = [] {
+        std::unordered_map<std::string_view, tkeyword> t;
         for (const tnamedkeyword &k : keywords)
             t.emplace(k.name, k.keyword);
         return t;
     }();
-    auto found = table.find(lowercase);
+    auto found = table.find(std::string_view(lowercase));
     return found == table.end() ? nullptr : &found->second;
 }
 
 // The arguments of one line; a missing one reads as empty text and 0.
 struct targuments {
-    const char *line;
+    zu_tconverter3dline split;
     tstr field;
 
     const char *text(int n, char *into)
     {
-        zu_wex_getfield(into, line, n);
+        zu_converter3d_getlinefield(&split, n, into);
         return into;
     }
     int integer(int n) { return zu_str_dectoint(text(n, field)); }
@@ -522,7 +523,230 @@ void writeobject(twriter &w, zu_tscn3d *scene, zu_tobj3d *o)
         writeface(w, scene, o, f);
 }
 
+// The next raw line of the text: at most 511 characters taken, a line feed
+// ends it and is consumed, carriage returns and NULs are dropped and tabs
+// read as blanks; false at the end of the text.
+bool rawline(const uint8_t *data, int size, char *line, int32_t *position, int *length)
+{
+    int p = *position, n = 0;
+    line[0] = 0;
+    if (p < 0 || p >= size) return false;
+    // Most lines hold none of the characters that change: copied whole.
+    int room = size - p < ZU_STRSIZE - 1 ? size - p : ZU_STRSIZE - 1;
+    const uint8_t *feed = static_cast<const uint8_t *>(memchr(data + p, 10, (size_t)room));
+    int take = feed != nullptr ? (int)(feed - (data + p)) : room;
+    bool plain = true;
+    for (int i = 0; i < take && plain; i++) {
+        uint8_t c = data[p + i];
+        plain = c != 13 && c != 0 && c != 9;
+    }
+    if (plain) {
+        memcpy(line, data + p, (size_t)take);
+        line[take] = 0;
+        *position = p + take + (feed != nullptr ? 1 : 0);
+        *length = take;
+        return true;
+    }
+    for (int taken = 0; taken < ZU_STRSIZE - 1 && p < size; taken++) {
+        uint8_t c = data[p++];
+        if (c == 10) break;
+        if (c == 13 || c == 0) continue;
+        line[n++] = (char)(c == 9 ? 32 : c);
+    }
+    line[n] = 0;
+    *position = p;
+    *length = n;
+    return true;
+}
+
+// ---- Line fields ----
+
+inline bool isquotechar(char c) { return c == '"' || c == '\''; }
+
+// Characters that mean something to the splitter outside quotes; the rest
+// is copied as it comes.
+constexpr struct tspecialchars {
+    bool is[256];
+    constexpr tspecialchars() : is()
+    {
+        for (const char *p = " ,()\"';#/"; *p != 0; p++)
+            is[(uint8_t)*p] = true;
+    }
+    bool operator[](uint8_t c) const { return is[c]; }
+} special;
+
+inline bool commentat(const zu_tconverter3dline *l, int p)
+{
+    char c = l->text[p];
+    if (c == ';' || c == '#') return true;
+    return c == '/' && p + 1 < l->size && (l->text[p + 1] == '/' || l->text[p + 1] == '*');
+}
+
+// Whether c separates field i from the one before it.
+inline bool separator(char c, int i) { return c == ' ' || c == ',' || (c == '(' && i == 1); }
+
+void splitline(zu_tconverter3dline *split, const char *line, int size)
+{
+    split->text = line;
+    split->size = size < ZU_STRSIZE - 1 ? size : ZU_STRSIZE - 1;
+    split->nbknown = 1;
+    split->missing = -1;
+    split->callform = 0;
+    split->start[0] = 0;
+}
+
+// From the start of field i's separators, the start of field i + 1's: false
+// when field i + 1 does not exist. A quoted part ends a skipped field at
+// its closing quote.
+bool skipfield(zu_tconverter3dline *l, int i, int &p)
+{
+    const char *t = l->text;
+    for (;;) {
+        if (p >= l->size || commentat(l, p)) return false;
+        if (t[p] == ',' && i == 0) return false;
+        if (!separator(t[p], i)) break;
+        p++;
+    }
+    char quote = 0;
+    for (;;) {
+        if (p >= l->size) return false;
+        char c = t[p];
+        if (quote != 0) {
+            p++;
+            if (c != quote) continue;
+            if (p < l->size && t[p] == quote) {
+                p++;
+                continue;
+            }
+            return true;
+        }
+        if (commentat(l, p)) return false;
+        if (c == ',') return true;
+        if (i == 0 && c == ' ') return true;
+        if (i == 0 && c == '(') {
+            l->callform = 1;
+            return true;
+        }
+        if (isquotechar(c)) quote = c;
+        p++;
+    }
+}
+
 } // namespace
+
+void zu_converter3d_splitline(zu_tconverter3dline *split, const char *line)
+{
+    const char *text = line == nullptr ? "" : line;
+    splitline(split, text, (int)strnlen(text, ZU_STRSIZE - 1));
+}
+
+int zu_converter3d_getlinefield(zu_tconverter3dline *l, int n, char *field)
+{
+    if (field == nullptr) return -1;
+    field[0] = 0;
+    if (n < 0 || n >= ZU_STRSIZE) return -1;
+    while (l->nbknown <= n && l->missing < 0) {
+        int p = l->start[l->nbknown - 1];
+        if (skipfield(l, l->nbknown - 1, p))
+            l->start[l->nbknown++] = (int16_t)p;
+        else
+            l->missing = l->nbknown;
+    }
+    if (l->missing >= 0 && n >= l->missing) return -1;
+    const char *t = l->text;
+    int p = l->start[n], code = 0;
+    for (;;) {
+        if (p >= l->size || commentat(l, p)) {
+            // Skipping stops at the same place: nothing from here on.
+            if (l->nbknown == n + 1) l->missing = n + 1;
+            return -1;
+        }
+        char c = t[p];
+        if (c == ',') {
+            if (n == 0) return -1;
+            code = 44;
+        } else if (c == ' ' || (c == '(' && n == 1)) {
+            if (code == 0) code = 32;
+        } else {
+            break;
+        }
+        p++;
+    }
+    int k = 0;
+    char quote = 0;
+    bool quoted = false;
+    // Where an unquoted field ends, skipping it would end too: the next
+    // field starts there, or there is none.
+    auto ended = [&](bool more, bool opens) {
+        if (quoted || l->nbknown != n + 1 || n + 1 >= ZU_STRSIZE) return;
+        if (!more) {
+            l->missing = n + 1;
+            return;
+        }
+        l->start[l->nbknown++] = (int16_t)p;
+        if (opens) l->callform = 1;
+    };
+    while (p < l->size) {
+        if (quote == 0) {
+            // A run of plain characters is copied whole.
+            int q = p;
+            while (q < l->size && !special[(uint8_t)t[q]])
+                q++;
+            int n = q - p < ZU_STRSIZE - 1 - k ? q - p : ZU_STRSIZE - 1 - k;
+            memcpy(field + k, t + p, (size_t)n);
+            k += n;
+            p = q;
+            if (p >= l->size) break;
+        }
+        char c = t[p];
+        if (quote != 0) {
+            p++;
+            if (c == quote) {
+                if (p < l->size && t[p] == quote) {
+                    p++;
+                } else {
+                    quote = 0;
+                    code |= 0x80;
+                    continue;
+                }
+            }
+            if (k < ZU_STRSIZE - 1) field[k++] = c;
+            continue;
+        }
+        if (commentat(l, p) || c == ',') {
+            field[k] = 0;
+            ended(c == ',' && !commentat(l, p), false);
+            return code;
+        }
+        if (isquotechar(c)) {
+            quote = c;
+            quoted = true;
+            code |= 0x80;
+            p++;
+            continue;
+        }
+        if (n == 0 && (c == ' ' || c == '(')) {
+            field[k] = 0;
+            ended(true, c == '(');
+            return k == 0 ? -1 : code;
+        }
+        p++;
+        if (c != ' ' && k < ZU_STRSIZE - 1) field[k++] = c;
+    }
+    field[k] = 0;
+    ended(false, false);
+    if (quote != 0) return -1;
+    if (!l->callform || n == 0) return code;
+    // The last argument of a call closes the parenthesis.
+    if (k == 0 || field[k - 1] != ')') {
+        field[0] = 0;
+        return -1;
+    }
+    field[--k] = 0;
+    if (k > 0) return code;
+    int low = code & 0x7f;
+    return (code & 0x80) != 0 && (low == 32 || low == 44) ? code : -1;
+}
 
 int zu_converter3d_savetext(const char *filename, const char *text, int n)
 {
@@ -550,24 +774,44 @@ int zu_converter3d_resolvepath(const char *tlxfilename, const char *path, char *
 
 zu_timporter3d *zu_converter3d_preimporttlx(const char *filename)
 {
-    if (filename == nullptr || zu_file_getsize(filename) <= 0) return nullptr;
-    int size = 0;
-    uint8_t *data = zu_file_readwhole(filename, &size);
-    if (data == nullptr) return nullptr;
+    if (filename == nullptr) return nullptr;
+    int size = zu_file_getsize(filename);
+    if (size <= 0) return nullptr;
+    // A memory file is read where it lies, until a command that reads
+    // files of its own comes: from then on, from a copy.
+    void *buffer = nullptr;
+    int bytes = 0;
+    zu_filememory_getbuffer(filename, &buffer, &bytes);
+    const uint8_t *data = nullptr;
+    uint8_t *copy = nullptr;
+    if (buffer != nullptr && bytes == size) {
+        data = static_cast<const uint8_t *>(buffer);
+    } else {
+        copy = zu_file_readwhole(filename, &size);
+        if (copy == nullptr) return nullptr;
+        data = copy;
+    }
     zu_timporter3d *im = nullptr;
     targuments a{};
     tstr line, keyword;
-    a.line = line;
     int32_t position = 0;
-    while (zu_wex_readvirtualrawline(data, size, line, &position) == 0) {
-        if (zu_wex_getfield(keyword, line, 0) < 0) continue;
+    int length = 0;
+    while (rawline(data, size, line, &position, &length)) {
+        splitline(&a.split, line, length);
+        if (zu_converter3d_getlinefield(&a.split, 0, keyword) < 0) continue;
         zu_str_lcase(keyword);
         const tkeyword *k = findkeyword(keyword);
         if (k == nullptr) continue;
         if (k->kind == kend) break;
+        bool readsfiles = k->kind == kmergescene || (k->kind == kscene && im != nullptr && im->usefield != 0);
+        if (readsfiles && copy == nullptr) {
+            copy = static_cast<uint8_t *>(zu_mem_alloc(size));
+            memcpy(copy, data, (size_t)size);
+            data = copy;
+        }
         run(im, *k, a, filename);
     }
-    zu_mem_dealloc(data);
+    zu_mem_dealloc(copy);
     return im;
 }
 

@@ -40,6 +40,22 @@ int zu_converter3d_exportobj(zu_tscn3d *scene, const char *filename);
 // or a ".." step, which would reach outside that folder.
 int zu_converter3d_resolvepath(const char *tlxfilename, const char *path, char *resolved);
 
+// One tlx line split into its fields in a single pass: field n, and the
+// separator code, exactly as the script field splitter gives them (0 is
+// the keyword; -1 and an empty field when there is none). Each field's
+// start is found once, by skipping the fields before it as that splitter
+// does, so reading every argument of a line costs one walk over it.
+struct zu_tconverter3dline {
+    const char *text;
+    int32_t size;     // at most 511 characters
+    int32_t nbknown;  // fields whose start is known
+    int32_t missing;  // no field from this one on; -1 while not known
+    int32_t callform; // the keyword ended at "("
+    int16_t start[ZU_STRSIZE];
+};
+void zu_converter3d_splitline(zu_tconverter3dline *split, const char *line);
+int zu_converter3d_getlinefield(zu_tconverter3dline *split, int n, char *field);
+
 // The writers' save: the whole text through a safe save, 0 when it is in
 // place; -1 leaves the old file and prints a red console line.
 int zu_converter3d_savetext(const char *filename, const char *text, int size);

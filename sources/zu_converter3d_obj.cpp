@@ -6,11 +6,13 @@
 // triangles on its first corner.
 #include "zu_converter3d.h"
 
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "zu_file.h"
+#include "zu_filememory.h"
 #include "zu_importer3d.h"
 #include "zu_material3d.h"
 #include "zu_bitmap.h"
@@ -89,11 +91,37 @@ struct tnumber {
     }
 };
 
+// A number word as the engine's number reader takes it. Plain words
+// (digits, maybe a "-" before them and at most six decimals after a point)
+// are read here with the same single-precision steps in the same order;
+// every other form goes to the reader itself.
+float plainfloat(const char *p, int n, bool *plain)
+{
+    int i = n > 0 && p[0] == '-' ? 1 : 0, start = i;
+    float v = 0.0f;
+    for (; i < n && p[i] >= '0' && p[i] <= '9'; i++)
+        v = v * 10.0f + (float)(p[i] - '0');
+    *plain = i > start && n <= 63;
+    if (i < n && p[i] == '.') {
+        i++;
+        float w = 10.0f;
+        for (int k = 1; i < n && p[i] >= '0' && p[i] <= '9'; k++, i++) {
+            if (k > 6) *plain = false;
+            v = v + (float)(p[i] - '0') / w;
+            w = w * 10.0f;
+        }
+    }
+    if (i != n) *plain = false;
+    return start == 1 ? -v : v;
+}
+
 float readfloat(tline &l)
 {
     ttoken t{};
     if (!l.next(t)) return 0.0f;
-    return zu_str_dectofloat(tnumber(t.text, t.size).text);
+    bool plain = false;
+    float v = plainfloat(t.text, t.size, &plain);
+    return plain ? v : zu_str_dectofloat(tnumber(t.text, t.size).text);
 }
 
 // An OBJ index made 0-based against the list's length at its line: from
@@ -109,6 +137,20 @@ int objindex(int n, int count)
 // A name word, at most a text's length.
 std::string nameof(const ttoken &t) { return std::string(t.text, (size_t)(t.size > ZU_STRSIZE - 1 ? ZU_STRSIZE - 1 : t.size)); }
 
+// An index word as the engine's number reader takes it; plain decimal
+// words, which are nearly all of them, are read here directly.
+int readindex(const char *p, int n)
+{
+    int i = n > 0 && p[0] == '-' ? 1 : 0;
+    if (n > i && n <= 9) {
+        int v = 0, k = i;
+        for (; k < n && p[k] >= '0' && p[k] <= '9'; k++)
+            v = v * 10 + (p[k] - '0');
+        if (k == n) return i == 1 ? -v : v;
+    }
+    return zu_str_dectoint(tnumber(p, n).text);
+}
+
 void readface(tobjwork &w, tline &l)
 {
     w.cornerposition.clear();
@@ -120,13 +162,13 @@ void readface(tobjwork &w, tline &l)
         int slash = 0;
         while (slash < t.size && t.text[slash] != '/')
             slash++;
-        int p = zu_str_dectoint(tnumber(t.text, slash).text);
+        int p = readindex(t.text, slash);
         int tex = 0;
         if (slash < t.size) {
             int from = slash + 1, to = from;
             while (to < t.size && t.text[to] != '/')
                 to++;
-            tex = zu_str_dectoint(tnumber(t.text + from, to - from).text);
+            tex = readindex(t.text + from, to - from);
         }
         w.cornerposition.push_back(objindex(p, nbposition));
         w.cornertexture.push_back(tex == 0 ? (nbtexture > 0 ? 0 : -1) : objindex(tex, nbtexture));
@@ -178,6 +220,36 @@ void readall(tobjwork &w, const char *data, int size)
     }
 }
 
+// Face i of a group as the importer takes it: corners on the engine's
+// axes, texture coordinates in its units, the material's name.
+struct tfacesource {
+    const tobjwork *w;
+    const tobjgroup *g;
+};
+
+void facesource(void *user, int i, float *corner, float *uv, const char **material)
+{
+    const tfacesource *s = static_cast<const tfacesource *>(user);
+    const tobjface &f = s->g->face[(size_t)i];
+    for (int c = 0; c < 3; c++) {
+        float u = 0, v = 0;
+        if (f.position[c] >= 0) {
+            const float *p = &s->w->position[(size_t)f.position[c] * 3];
+            corner[3 * c] = p[0];
+            corner[3 * c + 1] = -p[2];
+            corner[3 * c + 2] = p[1];
+        }
+        if (f.texture[c] >= 0) {
+            const float *t = &s->w->texture[(size_t)f.texture[c] * 2];
+            u = t[0];
+            v = t[1];
+        }
+        uv[2 * c] = u * 256.0f;
+        uv[2 * c + 1] = (1.0f - v) * 256.0f;
+    }
+    *material = s->w->material[(size_t)f.material].c_str();
+}
+
 zu_timporter3d *makerecord(tobjwork &w, const char *filename)
 {
     tstr sidecar;
@@ -199,28 +271,10 @@ zu_timporter3d *makerecord(tobjwork &w, const char *filename)
     for (const tobjgroup &g : w.group) {
         if (g.face.empty()) continue;
         zu_importer3d_objinsert(im, g.name.c_str(), 0, 0, 0);
-        for (const tobjface &f : g.face) {
-            float x[3] = {0, 0, 0}, y[3] = {0, 0, 0}, z[3] = {0, 0, 0}, u[3] = {0, 0, 0}, v[3] = {0, 0, 0};
-            for (int c = 0; c < 3; c++) {
-                if (f.position[c] >= 0) {
-                    const float *p = &w.position[(size_t)f.position[c] * 3];
-                    x[c] = p[0];
-                    y[c] = -p[2];
-                    z[c] = p[1];
-                }
-                if (f.texture[c] >= 0) {
-                    const float *t = &w.texture[(size_t)f.texture[c] * 2];
-                    u[c] = t[0];
-                    v[c] = t[1];
-                }
-            }
-            zu_importer3d_faceinsert(im, x[0], y[0], z[0], x[1], y[1], z[1], x[2], y[2], z[2],
-                                     w.material[(size_t)f.material].c_str());
-            char render[] = "gm";
-            zu_importer3d_faceinsertchannel(im, u[0] * 256.0f, (1.0f - v[0]) * 256.0f, u[1] * 256.0f,
-                                            (1.0f - v[1]) * 256.0f, u[2] * 256.0f, (1.0f - v[2]) * 256.0f, 255, 255,
-                                            255, 255, "", render);
-        }
+        char render[] = "gm";
+        tfacesource from{&w, &g};
+        zu_importer3d_faceinsertmany(im, g.face.size() < (size_t)INT32_MAX / 3 ? (int)g.face.size() : INT32_MAX / 3,
+                                     facesource, &from, render);
     }
     return im;
 }
@@ -254,13 +308,23 @@ const char *picturename(zu_tscn3d *scene, int material)
 
 zu_timporter3d *zu_converter3d_preimportobj(const char *filename)
 {
-    if (filename == nullptr || zu_file_getsize(filename) <= 0) return nullptr;
-    int size = 0;
-    uint8_t *data = zu_file_readwhole(filename, &size);
-    if (data == nullptr) return nullptr;
+    if (filename == nullptr) return nullptr;
+    int size = zu_file_getsize(filename);
+    if (size <= 0) return nullptr;
     tobjwork w;
-    readall(w, reinterpret_cast<const char *>(data), size);
-    zu_mem_dealloc(data);
+    // A memory file is read where it lies: the reading calls nothing that
+    // could change it.
+    void *buffer = nullptr;
+    int bytes = 0;
+    zu_filememory_getbuffer(filename, &buffer, &bytes);
+    if (buffer != nullptr && bytes == size) {
+        readall(w, static_cast<const char *>(buffer), size);
+    } else {
+        uint8_t *data = zu_file_readwhole(filename, &size);
+        if (data == nullptr) return nullptr;
+        readall(w, reinterpret_cast<const char *>(data), size);
+        zu_mem_dealloc(data);
+    }
     return makerecord(w, filename);
 }
 

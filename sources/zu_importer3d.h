@@ -347,6 +347,15 @@ void zu_importer3d_materialsetanimtexture(zu_timporter3d *importer, int animspee
 // ---- Objects and animation keys ----
 
 void zu_importer3d_objinsert(zu_timporter3d *importer, const char *name, float posx, float posy, float posz);
+// Faces given by a reader that knows how many: count times what
+// zu_importer3d_faceinsert with face i's corner positions (x, y, z of
+// corners 0, 1, 2) and material, then zu_importer3d_faceinsertchannel with
+// its (u, v) of corners 0, 1, 2, colour 255, 255, 255, 255, no texture and
+// render do, with each list grown once. Nothing for a null record, an
+// object-less one or a count below 1.
+typedef void (*zu_timporter3dfacesource)(void *user, int face, float *corner, float *uv, const char **material);
+void zu_importer3d_faceinsertmany(zu_timporter3d *importer, int count, zu_timporter3dfacesource source, void *user,
+                                  char *render);
 // A render text that resolves only through its part before "_" is cut
 // there (the caller's text).
 void zu_importer3d_objinsertchannel(zu_timporter3d *importer, const char *mapname, char *render, int alpha, int red,

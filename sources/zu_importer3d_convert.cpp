@@ -11,6 +11,7 @@
 #include "zu_material3d.h"
 #include "zu_mem.h"
 #include "zu_obj3d.h"
+#include "zu_octree.h"
 #include "zu_scn3d.h"
 #include "zu_str.h"
 #include "zu_sys.h"
@@ -813,6 +814,25 @@ int nbface(zu_tscn3d *scene)
     return total;
 }
 
+// At level 0 the lights only add ambient light, and nothing else reads the
+// face octrees of the checking step before they are removed again: the
+// objects are sorted and lose their trees, and the step shows its line and
+// progress, as the build would, without building any.
+void reportoctree(zu_tscn3d *scene)
+{
+    zu_scn3d_sortobj3d(scene);
+    zu_twbwindow *bar = zu_winbox_installprogress(-1, -1);
+    zu_winbox_printconsol("Creating octree...");
+    int n = zu_scn3d_getnbobj3d(scene);
+    for (int i = 0; i < n; i++) {
+        zu_octree_deleteall(&zu_scn3d_getindexedobj3d(scene, i)->octree);
+        int value = i * 256 / n;
+        if (value != (i - 1) * 256 / n) zu_winbox_progress(bar, "Creating octree...", 2, value);
+    }
+    zu_winbox_progress(bar, "Creating octree...", 2, 256);
+    zu_winbox_uninstallprogress(bar);
+}
+
 void bakelights(zu_timporter3d *r, zu_tscn3d *scene)
 {
     flash("Rendering lights...");
@@ -925,7 +945,10 @@ zu_tscn3d *zu_importer3d_convert(zu_timporter3d *importer)
     flash("Checking...");
     zu_scn3d_rebuildnormal(scene);
     zu_scn3d_check(scene);
-    zu_scn3d_insertoctree(scene);
+    if (r->optimizationlevel == 0)
+        reportoctree(scene);
+    else
+        zu_scn3d_insertoctree(scene);
 
     bakelights(r, scene);
     if (r->smoothlight && r->optimizationlevel != 0) zu_scn3d_smoothlight(scene);

@@ -2,6 +2,7 @@
 // objects, vertices, faces and lights.
 #include "zu_importer3d.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "zu_eng3d.h"
@@ -55,15 +56,63 @@ int underscore(const char *text) { return zu_str_find(text, "_"); }
 
 // Short or long render name; the part before "_" as a short name, cut in
 // the caller's text; otherwise plain flat ("f").
+// The answer depends on the text alone, and readers give the same render
+// name face after face: the last text, its mode and where it was cut are
+// kept.
+struct trenderlast {
+    tstr text;
+    int mode = -1, cut = -1;
+};
+thread_local trenderlast lastrender;
+
 int resolverender(char *render)
 {
+    trenderlast &last = lastrender;
+    if (last.mode >= 0 && strcmp(last.text, render) == 0) {
+        if (last.cut >= 0) render[last.cut] = 0;
+        return last.mode;
+    }
+    // A text too long to keep is not kept: another one could match it.
+    bool keep = strnlen(render, ZU_STRSIZE) < ZU_STRSIZE;
+    last.mode = -1;
+    if (keep) zu_str_copy(last.text, render);
+    last.cut = -1;
     int mode = zu_render_getmodefromshortname(render);
     if (mode < 0) mode = zu_render_getmodefromname(render);
     if (mode < 0 && underscore(render) >= 0) {
-        render[underscore(render)] = 0;
+        last.cut = underscore(render);
+        render[last.cut] = 0;
         mode = zu_render_getmodefromshortname(render);
     }
-    return mode < 0 ? ZU_RENDER_FLAT : mode;
+    mode = mode < 0 ? ZU_RENDER_FLAT : mode;
+    if (keep) last.mode = mode;
+    return mode;
+}
+
+// A face texture's bare name and extension, the last one kept likewise.
+struct tmaplast {
+    tstr mapname, bare;
+    bool known = false;
+};
+thread_local tmaplast lastmap;
+
+const char *barename(const char *mapname)
+{
+    tmaplast &last = lastmap;
+    if (last.known && strcmp(last.mapname, mapname) == 0) return last.bare;
+    last.known = false;
+    // The authoring machine's folders mean nothing here. The extension is
+    // looked for in the file part only.
+    tstr file, extension;
+    zu_str_getfilename(last.bare, mapname);
+    zu_str_getfiledirectory(file, mapname);
+    extension[0] = 0;
+    zu_str_getfileextension(extension, mapname + zu_str_getsize(file));
+    zu_str_appendchar(last.bare, '.');
+    zu_str_append(last.bare, extension);
+    zu_str_copy(last.mapname, mapname);
+    last.known = strnlen(mapname, ZU_STRSIZE) < ZU_STRSIZE;
+    return last.bare;
 }
 
 // Materials also look at their own name on channel 0, and never change
@@ -450,6 +499,45 @@ void zu_importer3d_objinsertanimangle(zu_timporter3d *im, float posx, float posy
 
 // ---- Vertices, weights, faces and lights ----
 
+void zu_importer3d_faceinsertmany(zu_timporter3d *im, int count, zu_timporter3dfacesource source, void *user,
+                                  char *render)
+{
+    timporter3dobj *o = lastobj(im);
+    if (o == nullptr || count < 1 || source == nullptr) return;
+    tstr none = "";
+    // In blocks whose bytes an int counts: each list grows once a block.
+    const int block = (1 << 20);
+    for (int done = 0; done < count;) {
+        int n = count - done < block ? count - done : block;
+        int first = zu_xarray_getnbcell(o->vertex);
+        if (first > INT32_MAX - 3 * n || zu_xarray_getnbcell(o->face) > INT32_MAX - n) return;
+        // Inserted cells come zero-filled, as appended ones do.
+        auto *v = static_cast<timporter3dvertex *>(zu_xarray_insertblock(o->vertex, first, 3 * n));
+        auto *f = static_cast<timporter3dface *>(zu_xarray_insertblock(o->face, zu_xarray_getnbcell(o->face), n));
+        if (v == nullptr || f == nullptr) return;
+        for (int i = 0; i < n; i++, v += 3, f++) {
+            float corner[9] = {0, 0, 0, 0, 0, 0, 0, 0, 0}, uv[6] = {0, 0, 0, 0, 0, 0};
+            const char *material = "";
+            source(user, done + i, corner, uv, &material);
+            for (int c = 0; c < 3; c++) {
+                v[c].x = corner[3 * c];
+                v[c].y = corner[3 * c + 1];
+                v[c].z = corner[3 * c + 2];
+                f->point[c].vertex = first + 3 * i + c;
+                f->point[c].u[0] = uv[2 * c];
+                f->point[c].v[0] = uv[2 * c + 1];
+            }
+            f->smoothinggroup = 1;
+            f->material = findmaterial(im, material == nullptr ? "" : material);
+            f->channelalpha[0] = f->channelred[0] = f->channelgreen[0] = f->channelblue[0] = 255;
+            f->channelrender[0] =
+                allocstring(zu_render_modeshortname[resolverender(render == nullptr ? none : render)]);
+            f->nbchannel = 1;
+        }
+        done += n;
+    }
+}
+
 void zu_importer3d_vertexinsert(zu_timporter3d *im, float posx, float posy, float posz)
 {
     timporter3dobj *o = lastobj(im);
@@ -536,18 +624,7 @@ void zu_importer3d_faceinsertchannel(zu_timporter3d *im, float u0, float v0, flo
     f->channelblue[c] = clamp255(blue);
     tstr none = "";
     f->channelrender[c] = allocstring(zu_render_modeshortname[resolverender(render == nullptr ? none : render)]);
-    if (mapname != nullptr && mapname[0] != 0) {
-        // Bare name and extension: the authoring machine's folders mean
-        // nothing here. The extension is looked for in the file part only.
-        tstr base, file, extension;
-        zu_str_getfilename(base, mapname);
-        zu_str_getfiledirectory(file, mapname);
-        extension[0] = 0;
-        zu_str_getfileextension(extension, mapname + zu_str_getsize(file));
-        zu_str_appendchar(base, '.');
-        zu_str_append(base, extension);
-        f->channeltexture[c] = allocstring(base);
-    }
+    if (mapname != nullptr && mapname[0] != 0) f->channeltexture[c] = allocstring(barename(mapname));
     f->nbchannel++;
 }
 

@@ -113,11 +113,12 @@ void describe(tbuild &b, const tsnode &n, int id, int mode, float out[3])
     out[0] = sx, out[1] = sy, out[2] = sz;
 }
 
-// Whether item id fits the node's box, and the radius the callback gave.
-void *fits(tbuild &b, const tsnode &n, int id, float *radius)
+// Whether item id fits the node's box, and the radius the callback gave;
+// reach is the length of the node's half extents, asked once per node.
+void *fits(tbuild &b, const tsnode &n, float reach, int id, float *radius)
 {
     float box[3] = {n.h[0], n.h[1], n.h[2]};
-    *radius = length3(box[0], box[1], box[2]);
+    *radius = reach;
     int k = id;
     void *p = find(b, n.c, box, radius, &k);
     return k == id ? p : nullptr;
@@ -222,22 +223,70 @@ int decide(tbuild &b, int i, int j, int id)
     return 0;
 }
 
-// An item held by several children stays in the one of the smallest
-// sphere. The pair scan restarts whenever the earlier child gives an item
-// up; as every decision concerns one item only and gives the same answer
-// when asked again, the scan is run item by item over the children that
-// hold it, which ends as the whole restarting scan does.
-void deduplicate(tbuild &b, int first, int last)
+// For each item held by two children or more, in item order, the
+// children that hold it, in child order: a flat list of (item, child).
+std::vector<std::pair<int, int>> holders(tbuild &b, int node, int first, int last)
 {
     std::vector<std::pair<int, int>> held; // (item, child)
+    // The node's items in increasing order, each child's taken in the
+    // node's order: the pairs come out sorted by counting, without a sort.
+    const std::vector<tslink> &items = b.nodes[(size_t)node].item;
+    bool increasing = true;
+    for (size_t i = 1; i < items.size() && increasing; i++)
+        increasing = items[i - 1].number < items[i].number;
+    if (increasing) {
+        std::vector<int> count(items.size() + 1, 0);
+        std::vector<int> at; // per child item: its place among the node's
+        bool subset = true;
+        for (int c = first; c < last && subset; c++) {
+            size_t p = 0;
+            for (const tslink &l : b.nodes[(size_t)c].item) {
+                while (p < items.size() && items[p].number < l.number)
+                    p++;
+                if (p == items.size() || items[p].number != l.number) {
+                    subset = false;
+                    break;
+                }
+                at.push_back((int)p);
+                count[p + 1]++;
+                p++;
+            }
+        }
+        if (subset) {
+            for (size_t i = 1; i < count.size(); i++)
+                count[i] += count[i - 1];
+            held.resize(at.size());
+            size_t k = 0;
+            for (int c = first; c < last; c++)
+                for (const tslink &l : b.nodes[(size_t)c].item) {
+                    held[(size_t)count[(size_t)at[k]]++] = {l.number, c};
+                    k++;
+                }
+            return held;
+        }
+        held.clear();
+    }
     for (int c = first; c < last; c++)
         for (const tslink &l : b.nodes[(size_t)c].item)
             held.push_back({l.number, c});
     std::sort(held.begin(), held.end());
     held.erase(std::unique(held.begin(), held.end()), held.end());
-    std::vector<std::pair<int, int>> drop; // (child, item)
+    return held;
+}
+
+// An item held by several children stays in the one of the smallest
+// sphere. The pair scan restarts whenever the earlier child gives an item
+// up; as every decision concerns one item only and gives the same answer
+// when asked again, the scan is run item by item over the children that
+// hold it, which ends as the whole restarting scan does.
+void deduplicate(tbuild &b, int node, int first, int last)
+{
+    std::vector<std::pair<int, int>> held = holders(b, node, first, last);
+    // Per child, the items it gives up, in increasing order as the items
+    // come.
+    std::vector<std::vector<int>> drop((size_t)(last - first));
     std::vector<int> alive;
-    signed char memo[24][24];
+    signed char memo[24 * 24];
     for (size_t g = 0; g < held.size();) {
         size_t e = g;
         alive.clear();
@@ -246,42 +295,52 @@ void deduplicate(tbuild &b, int first, int last)
         int id = held[g].first;
         g = e;
         if (alive.size() < 2) continue;
-        memset(memo, -1, sizeof memo);
+        // Decisions by the pair's places in the first list of holders.
+        const int n = (int)alive.size();
+        int place[24];
+        for (int x = 0; x < n; x++)
+            place[alive[(size_t)x] - first] = x;
+        memset(memo, -1, (size_t)(n * n));
         for (bool again = true; again;) {
             again = false;
             for (size_t x = 0; x < alive.size() && !again; x++)
                 for (size_t y = x + 1; y < alive.size(); y++) {
                     int i = alive[x], j = alive[y];
-                    signed char &d = memo[i - first][j - first];
+                    signed char &d = memo[place[i - first] * n + place[j - first]];
                     if (d < 0) d = (signed char)decide(b, i, j, id);
                     if (d == 1) {
-                        drop.push_back({i, id});
+                        drop[(size_t)(i - first)].push_back(id);
                         alive.erase(alive.begin() + (ptrdiff_t)x);
                         again = true;
                         break;
                     }
                     if (d == 2) {
-                        drop.push_back({j, id});
+                        drop[(size_t)(j - first)].push_back(id);
                         alive.erase(alive.begin() + (ptrdiff_t)y);
                         y--;
                     }
                 }
         }
     }
-    std::sort(drop.begin(), drop.end());
-    for (size_t g = 0; g < drop.size();) {
-        int c = drop[g].first;
-        size_t e = g;
-        while (e < drop.size() && drop[e].first == c)
-            e++;
+    for (int c = first; c < last; c++) {
+        std::vector<int> &gone = drop[(size_t)(c - first)];
+        if (gone.empty()) continue;
+        // Items come in increasing order only when the node's did.
+        if (!std::is_sorted(gone.begin(), gone.end())) std::sort(gone.begin(), gone.end());
         std::vector<tslink> &items = b.nodes[(size_t)c].item;
-        auto from = drop.begin() + (ptrdiff_t)g, to = drop.begin() + (ptrdiff_t)e;
+        bool increasing = std::is_sorted(items.begin(), items.end(),
+                                         [](const tslink &x, const tslink &y) { return x.number < y.number; });
+        size_t at = 0;
         items.erase(std::remove_if(items.begin(), items.end(),
                                    [&](const tslink &l) {
-                                       return std::binary_search(from, to, std::make_pair(c, (int)l.number));
+                                       if (!increasing)
+                                           return std::binary_search(gone.begin(), gone.end(), (int)l.number);
+                                       // Both in increasing order: one walk.
+                                       while (at < gone.size() && gone[at] < l.number)
+                                           at++;
+                                       return at < gone.size() && gone[at] == l.number;
                                    }),
                     items.end());
-        g = e;
     }
 }
 
@@ -309,15 +368,18 @@ void subdivide(tbuild &b, int k)
     int last = (int)b.nodes.size();
     if (first == last) return;
 
-    for (int c = first; c < last; c++)
+    for (int c = first; c < last; c++) {
+        tsnode &child = b.nodes[(size_t)c];
+        float reach = length3(child.h[0], child.h[1], child.h[2]);
         for (const tslink &l : b.nodes[(size_t)k].item) {
             float r;
-            void *p = fits(b, b.nodes[(size_t)c], l.number, &r);
-            if (p != nullptr) b.nodes[(size_t)c].item.push_back({l.number, p});
+            void *p = fits(b, child, reach, l.number, &r);
+            if (p != nullptr) child.item.push_back({l.number, p});
         }
+    }
     for (int c = first; c < last; c++)
         shrink(b, c);
-    deduplicate(b, first, last);
+    deduplicate(b, k, first, last);
     for (int c = first; c < last; c++)
         shrink(b, c);
 
@@ -339,12 +401,15 @@ void subdivide(tbuild &b, int k)
                        [&](const tslink &l) { return std::binary_search(taken.begin(), taken.end(), l.number); }),
         items.end());
 
-    for (int c = first; c < last; c++)
-        for (const tslink &l : b.nodes[(size_t)c].item) {
+    for (int c = first; c < last; c++) {
+        const tsnode &child = b.nodes[(size_t)c];
+        float reach = length3(child.h[0], child.h[1], child.h[2]);
+        for (const tslink &l : child.item) {
             float r;
-            if (fits(b, b.nodes[(size_t)c], l.number, &r) == nullptr)
+            if (fits(b, child, reach, l.number, &r) == nullptr)
                 zu_winbox_printconsol("zu_octree_new() error: Float imprecision detected!");
         }
+    }
 
     // Only the children just made can be empty: the node keeps every item
     // no child holds, and a child that holds one is not empty. They are the

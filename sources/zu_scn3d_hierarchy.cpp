@@ -16,6 +16,7 @@
 #include "zu_str.h"
 #include "zu_winbox.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -170,10 +171,19 @@ bool facebox(zu_tobj3d *o, int face, float *lo, float *hi)
 
 // Whether the face whose box is lo..hi fits half extents s about c, and
 // its extents e there: the test of the octree callback's node request.
+// The larger of two distances, or the one that is a number (as fmaxf),
+// without a library call: the build asks this millions of times.
+inline float largerdistance(float a, float b)
+{
+    if (a != a) return b;
+    if (b != b) return a;
+    return a > b ? a : b;
+}
+
 bool facefits(const float *lo, const float *hi, const float *c, const float *s, float *e)
 {
     for (int a = 0; a < 3; a++)
-        e[a] = fmaxf(fabsf(lo[a] - c[a]), fabsf(hi[a] - c[a]));
+        e[a] = largerdistance(fabsf(lo[a] - c[a]), fabsf(hi[a] - c[a]));
     return s[0] >= e[0] && s[1] >= e[1] && s[2] >= e[2];
 }
 
@@ -186,12 +196,25 @@ bool facefits(const float *lo, const float *hi, const float *c, const float *s, 
 // rounding of the test) holds no answer and is skipped. The faces
 // themselves are judged by the callback's own test, so every answer is
 // the scan's.
+// The build asks the same box again and again, once for each item of a
+// node, from that item on: a box gets the list of all the faces that fit
+// it when first asked, and each answer is the first of them from the
+// number asked on.
+struct tfitlist {
+    float c[3] = {0, 0, 0}, s[3] = {0, 0, 0};
+    std::vector<int> face;
+    size_t at = 0; // where the last answer was found: the items come in order
+};
+
 struct tfaceindex {
     static const int RUN = 8;
+    static const int BOXES = 32; // a node has at most 24 children
     zu_tobj3d *o;
     int nbface, nbleaf;
     std::vector<float> lo, hi;       // 3 per face
     std::vector<float> maxlo, minhi; // 3 per tree node, root at 1
+    tfitlist box[BOXES];
+    int nbbox = 0, nextbox = 0, lastbox = 0;
 };
 
 void buildfaceindex(tfaceindex &x, zu_tobj3d *o)
@@ -236,43 +259,112 @@ bool skipnode(const tfaceindex &x, int node, const double *low, const double *hi
     return false;
 }
 
-// The first face from `from` on under the node (covering runs first..last)
-// that fits; -1 for none.
-int firstfit(const tfaceindex &x, int node, int first, int last, int from, const double *low, const double *high,
-             const float *c, const float *s, float *e)
+// Bounds below and above which no corner of a face that fits half
+// extents s about c can lie, with room for the test's rounding.
+void searchbounds(const float *c, const float *s, double *low, double *high)
 {
-    if ((last + 1) * tfaceindex::RUN <= from || first * tfaceindex::RUN >= x.nbface) return -1;
-    if (skipnode(x, node, low, high)) return -1;
-    if (first == last) {
-        int end = (first + 1) * tfaceindex::RUN < x.nbface ? (first + 1) * tfaceindex::RUN : x.nbface;
-        for (int k = from > first * tfaceindex::RUN ? from : first * tfaceindex::RUN; k < end; k++)
-            if (facefits(&x.lo[(size_t)k * 3], &x.hi[(size_t)k * 3], c, s, e)) return k;
-        return -1;
-    }
-    int middle = (first + last) / 2;
-    int k = firstfit(x, node * 2, first, middle, from, low, high, c, s, e);
-    return k >= 0 ? k : firstfit(x, node * 2 + 1, middle + 1, last, from, low, high, c, s, e);
-}
-
-// The face octree callback over a face index: node requests through the
-// index, every other request as the callback answers it.
-void *indexedcallback(float cx, float cy, float cz, float *sx, float *sy, float *sz, float *radius, int *id,
-                      void *object, int mode)
-{
-    tfaceindex *x = static_cast<tfaceindex *>(object);
-    if (mode != zu_octree_callbackparamnode || radius == nullptr || id == nullptr || sx == nullptr || sy == nullptr ||
-        sz == nullptr)
-        return zu_scn3d_insertoctreecallback(cx, cy, cz, sx, sy, sz, radius, id, x->o, mode);
-    const float c[3] = {cx, cy, cz}, s[3] = {*sx, *sy, *sz};
     const double grow = 1.0 + 1.0 / (1 << 22), tiny = 1e-30;
-    double low[3], high[3];
     for (int a = 0; a < 3; a++) {
         low[a] = (double)c[a] - (double)s[a] * grow - tiny;
         high[a] = (double)c[a] + (double)s[a] * grow + tiny;
     }
+}
+
+// Every face under the node (covering runs first..last) that fits, in
+// order.
+void listfits(const tfaceindex &x, int node, int first, int last, const double *low, const double *high,
+              const float *c, const float *s, std::vector<int> &out)
+{
+    if (first * tfaceindex::RUN >= x.nbface || skipnode(x, node, low, high)) return;
+    if (first == last) {
+        int end = (first + 1) * tfaceindex::RUN < x.nbface ? (first + 1) * tfaceindex::RUN : x.nbface;
+        float e[3];
+        for (int k = first * tfaceindex::RUN; k < end; k++)
+            if (facefits(&x.lo[(size_t)k * 3], &x.hi[(size_t)k * 3], c, s, e)) out.push_back(k);
+        return;
+    }
+    int middle = (first + last) / 2;
+    listfits(x, node * 2, first, middle, low, high, c, s, out);
+    listfits(x, node * 2 + 1, middle + 1, last, low, high, c, s, out);
+}
+
+bool samebox(const tfitlist &l, const float *c, const float *s)
+{
+    return memcmp(l.c, c, sizeof l.c) == 0 && memcmp(l.s, s, sizeof l.s) == 0;
+}
+
+// The box's entry, listed when it is first asked (the oldest entry making
+// room).
+void listbox(tfaceindex &x, tfitlist &l)
+{
+    l.face.clear();
+    l.at = 0;
+    if (x.nbface == 0) return;
+    double low[3], high[3];
+    searchbounds(l.c, l.s, low, high);
+    listfits(x, 1, 0, x.nbleaf - 1, low, high, l.c, l.s, l.face);
+}
+
+tfitlist *fitlistof(tfaceindex &x, const float *c, const float *s)
+{
+    for (int k = 0; k < x.nbbox; k++) {
+        int i = (x.lastbox + k) % x.nbbox;
+        tfitlist &l = x.box[i];
+        if (!samebox(l, c, s)) continue;
+        x.lastbox = i;
+        return &l;
+    }
+    int i = x.nbbox < tfaceindex::BOXES ? x.nbbox++ : x.nextbox;
+    x.nextbox = (i + 1) % tfaceindex::BOXES;
+    x.lastbox = i;
+    tfitlist &l = x.box[i];
+    memcpy(l.c, c, sizeof l.c);
+    memcpy(l.s, s, sizeof l.s);
+    listbox(x, l);
+    return &l;
+}
+
+// The face octree callback over a face index: node requests through the
+// index, the other requests from the boxes the index keeps.
+void *indexedcallback(float cx, float cy, float cz, float *sx, float *sy, float *sz, float *radius, int *id,
+                      void *object, int mode)
+{
+    tfaceindex *x = static_cast<tfaceindex *>(object);
+    if (radius == nullptr || id == nullptr || sx == nullptr || sy == nullptr || sz == nullptr)
+        return zu_scn3d_insertoctreecallback(cx, cy, cz, sx, sy, sz, radius, id, x->o, mode);
+    if (mode != zu_octree_callbackparamnode) {
+        if (*id < 0 || *id >= x->nbface) return nullptr;
+        const float *lo = &x->lo[(size_t)*id * 3], *hi = &x->hi[(size_t)*id * 3];
+        if (mode == zu_octree_callbackparamposition) {
+            *sx = (lo[0] + hi[0]) * 0.5f, *sy = (lo[1] + hi[1]) * 0.5f, *sz = (lo[2] + hi[2]) * 0.5f;
+        } else if (mode == zu_octree_callbackparamsize) {
+            *sx = (hi[0] - lo[0]) * 0.5f, *sy = (hi[1] - lo[1]) * 0.5f, *sz = (hi[2] - lo[2]) * 0.5f;
+            *radius = zu_driver_sqrt(*sx * *sx + *sy * *sy + *sz * *sz);
+        }
+        return &x->o->face[*id];
+    }
+    if (x->nbface == 0) return nullptr;
+    const float c[3] = {cx, cy, cz}, s[3] = {*sx, *sy, *sz};
     float e[3];
-    int k = x->nbface > 0 ? firstfit(*x, 1, 0, x->nbleaf - 1, *id < 0 ? 0 : *id, low, high, c, s, e) : -1;
-    if (k < 0) return nullptr;
+    int from = *id < 0 ? 0 : *id;
+    tfitlist *l = fitlistof(*x, c, s);
+    // The first listed face from `from` on: a few steps on from the last
+    // answer when the items come in order, else a search.
+    const std::vector<int> &f = l->face;
+    size_t at = l->at < f.size() ? l->at : f.size();
+    if (at > 0 && f[at - 1] >= from) {
+        at = (size_t)(std::lower_bound(f.begin(), f.end(), from) - f.begin());
+    } else {
+        for (int steps = 0; at < f.size() && f[at] < from; steps++, at++)
+            if (steps == 8) {
+                at = (size_t)(std::lower_bound(f.begin() + (ptrdiff_t)at, f.end(), from) - f.begin());
+                break;
+            }
+    }
+    l->at = at;
+    if (at == f.size()) return nullptr;
+    int k = f[at];
+    facefits(&x->lo[(size_t)k * 3], &x->hi[(size_t)k * 3], c, s, e);
     *sx = e[0], *sy = e[1], *sz = e[2];
     *id = k;
     *radius = zu_driver_sqrt(e[0] * e[0] + e[1] * e[1] + e[2] * e[2]);

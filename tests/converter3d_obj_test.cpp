@@ -11,9 +11,11 @@
 #include "zu_bitmap.h"
 #include "zu_converter3d.h"
 #include "zu_field.h"
+#include "zu_filememory.h"
 #include "zu_importer3d.h"
 #include "zu_obj3d.h"
 #include "zu_scn3d.h"
+#include "zu_str.h"
 
 #include <assimp/postprocess.h>
 
@@ -334,6 +336,15 @@ TEST_F(Converter3dObjTest, ReaderRules)
              EXPECT_EQ(face(r, 0, 1)->point[0].u[0], 64.0f);
              EXPECT_EQ(face(r, 0, 1)->point[2].u[0], 64.0f);
          }},
+        {"index words in the engine's number forms", four + "f 0x2 +3 0000000004\nf -0 1e1 2\n",
+         [](zu_timporter3d *r) {
+             expectvertex(r, 0, 0, 4, -6, 5);
+             expectvertex(r, 0, 1, 7, -9, 8);
+             expectvertex(r, 0, 2, 10, -12, 11);
+             expectvertex(r, 0, 3, 1, -3, 2);
+             expectvertex(r, 0, 4, 1, -3, 2);
+             expectvertex(r, 0, 5, 4, -6, 5);
+         }},
         {"indices count the lists at their line", "v 1 1 1\nv 2 2 2\nv 3 3 3\nf -1 -2 -3\nv 4 4 4\nf -1 -1 -1\n",
          [](zu_timporter3d *r) {
              expectvertex(r, 0, 0, 3, -3, 3);
@@ -400,6 +411,48 @@ TEST_F(Converter3dObjTest, ReaderRules)
         ASSERT_NE(r, nullptr);
         EXPECT_STREQ(r->scenename, "model");
         c.check(r);
+        // A memory file of the name is read where it lies, to the same
+        // record.
+        SCOPED_TRACE("from a memory file");
+        zu_filememory_directinstall("inmemory.obj", c.text.data(), (int)c.text.size());
+        r = preimport("inmemory.obj");
+        zu_filememory_uninstall("inmemory.obj");
+        ASSERT_NE(r, nullptr);
+        EXPECT_STREQ(r->scenename, "inmemory");
+        c.check(r);
+    }
+}
+
+// Position words are read as the engine's number reader reads them, in
+// every form it knows; plain decimals take a shorter road to the same
+// floats.
+TEST_F(Converter3dObjTest, NumberWordsReadAsTheEngineReadsThem)
+{
+    const char *words[] = {"0",         "-0",         "1.5",     "-2.25",    "123456.789012", "1.1234567",
+                           "3.",        "1e3",        "-1.5e-2", "0x10",     "+4",            "~1",
+                           ".5",        "16777217",   "1234567890123", "0.000001", "99.99999", "abc",
+                           "1.2.3",     "-.5",        "7.000000", "0.1000001", "-98765.4321", "2-3"};
+    const int n = (int)(sizeof words / sizeof words[0]);
+    std::string text;
+    for (int i = 0; i < n; i++)
+        text += std::string("v ") + words[i] + " " + words[(i + 1) % n] + " " + words[(i + 2) % n] + "\n";
+    for (int i = 0; i < n; i++)
+        text += "f " + std::to_string(i + 1) + " " + std::to_string(i + 1) + " " + std::to_string(i + 1) + "\n";
+    zu_timporter3d *r = read(text);
+    ASSERT_NE(r, nullptr);
+    for (int i = 0; i < n; i++) {
+        SCOPED_TRACE(words[i]);
+        timporter3dvertex *p = vertex(r, 0, 3 * i);
+        ASSERT_NE(p, nullptr);
+        tstr x, y, z;
+        zu_str_copy(x, words[i]);
+        zu_str_copy(y, words[(i + 1) % n]);
+        zu_str_copy(z, words[(i + 2) % n]);
+        // Bit for bit: the same steps give the same float, its sign included.
+        EXPECT_EQ(std::signbit(p->x), std::signbit(zu_str_dectofloat(x)));
+        EXPECT_EQ(p->x, zu_str_dectofloat(x));
+        EXPECT_EQ(p->y, -zu_str_dectofloat(z));
+        EXPECT_EQ(p->z, zu_str_dectofloat(y));
     }
 }
 

@@ -8,9 +8,11 @@
 #include "zu_array.h"
 #include "zu_bitmap.h"
 #include "zu_converter3d.h"
+#include "zu_filememory.h"
 #include "zu_obj3d.h"
 #include "zu_scn3d.h"
 #include "zu_str.h"
+#include "zu_wex.h"
 #include "zu_winbox.h"
 
 #include <algorithm>
@@ -19,6 +21,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <random>
 #include <set>
 #include <sstream>
 #include <string>
@@ -216,6 +219,108 @@ TEST_F(Converter3dTlxTest, FilesThatGiveNoRecord)
     EXPECT_EQ(zu_converter3d_preimporttlx("missing.tlx"), nullptr);
     EXPECT_EQ(zu_converter3d_importtlx("missing.tlx"), nullptr);
     EXPECT_EQ(zu_converter3d_preimporttlx(nullptr), nullptr);
+}
+
+// The reader splits each line once; every field and code it gives must be
+// the script field splitter's, on hand-made lines that probe its rules and
+// on random lines of the characters those rules look at.
+TEST(Converter3dTlxSplitTest, FieldsAreTheScriptSplittersFields)
+{
+    std::vector<std::string> lines = {
+        "",
+        "face_channel(0.5,1,2.25,3,4,5,255,10,20,30,\"stone.tga\",\"gm\")",
+        "material(\"say \"\"hi\"\", (now)\")",
+        "material('it''s; #not a comment')",
+        "vertex( 1 , 2 ,3 ) # comment",
+        "vertex(1,2,3) // comment",
+        "vertex(1,2 /* 3 */,4)",
+        "vertex(1,,3)",
+        "vertex(,2,3)",
+        "vertex(1,2,3",
+        "vertex(1,2,)",
+        "vertex 1 2 3",
+        "vertex  ((1,2",
+        ",vertex(1)",
+        "  (x)",
+        "material(\"a\"b,c)",
+        "material(\"open,quote)",
+        "material(\"\")",
+        "material(\"\",\"\")",
+        "\"quoted\"(1,2)",
+        "a/b(1/2,3//4)",
+        "x();y(1)",
+        "x(1)) ",
+        "x( ) ",
+        std::string(600, 'a'),
+        "x(" + std::string(520, ',') + "1)",
+    };
+    std::mt19937 random(63);
+    const std::string alphabet = "ab1.-(),,  \"\"'';#/*)";
+    for (int i = 0; i < 3000; i++) {
+        std::string line;
+        int size = (int)(random() % 40);
+        if (random() % 2 == 0) line = "kw(";
+        for (int k = 0; k < size; k++)
+            line += alphabet[random() % alphabet.size()];
+        lines.push_back(line);
+    }
+    zu_tconverter3dline split;
+    for (const std::string &line : lines) {
+        SCOPED_TRACE(line);
+        zu_converter3d_splitline(&split, line.c_str());
+        // Fields in order, as the reader asks them, then again out of order.
+        for (int pass = 0; pass < 2; pass++)
+            for (int n = pass == 0 ? 0 : 24; pass == 0 ? n < 24 : n >= 0; n += pass == 0 ? 1 : -3) {
+                tstr mine, theirs;
+                int code = zu_converter3d_getlinefield(&split, n, mine);
+                ASSERT_EQ(code, zu_wex_getfield(theirs, line.c_str(), n)) << "field " << n;
+                ASSERT_STREQ(mine, theirs) << "field " << n;
+            }
+    }
+}
+
+// Carriage returns and NULs are dropped and tabs read as blanks, as the
+// lines are read.
+TEST_F(Converter3dTlxTest, RawLineCharacters)
+{
+    std::string text = "tlx_start()\r\nobject(\"a\tb\"\r,1,2,3)\r\nobject_h";
+    text += '\0';
+    text += "idden(1)\n";
+    zu_timporter3d *r = read(text);
+    ASSERT_NE(r, nullptr);
+    ASSERT_EQ(zu_importer3d_getnbobj(r), 1);
+    EXPECT_STREQ(obj(r, 0)->name, "a b");
+    EXPECT_EQ(obj(r, 0)->posz, 3.0f);
+    EXPECT_EQ(obj(r, 0)->hidden, 1);
+}
+
+// A memory file is read where it lies, and from a copy once a command
+// reads files of its own: the record is the one a disk file gives.
+TEST_F(Converter3dTlxTest, MemoryFileReadsLikeADiskFile)
+{
+    const std::string text = "tlx_start()\nscene_usefield(1)\nscene()\nscene_mergescene(\"inmemory.tlx\")\n"
+                             "material(\"wood\")\nobject(\"o\",1,2,3)\nvertex(0,0,0)\nvertex(1,0,0)\n"
+                             "vertex(0,1,0)\nface_indexed(0,1,2,\"WOOD\")\nface_color(1,2,3,4,5,6,7,8,9)\ntlx_end()\n";
+    for (int memory = 0; memory < 2; memory++) {
+        SCOPED_TRACE(memory ? "memory file" : "disk file");
+        zu_timporter3d *r = nullptr;
+        if (memory) {
+            zu_filememory_directinstall("inmemory.tlx", text.data(), (int)text.size());
+            r = zu_converter3d_preimporttlx("inmemory.tlx");
+            zu_filememory_uninstall("inmemory.tlx");
+            if (r != nullptr) records.push_back(r);
+        } else {
+            r = read(text, "inmemory.tlx");
+        }
+        ASSERT_NE(r, nullptr);
+        EXPECT_STREQ(r->scenename, "inmemory");
+        EXPECT_EQ(r->usefield, 1);
+        ASSERT_EQ(zu_importer3d_getnbobj(r), 1);
+        EXPECT_EQ(obj(r, 0)->posz, 3.0f);
+        ASSERT_EQ(zu_importer3d_objgetnbface(obj(r, 0)), 1);
+        EXPECT_EQ(zu_importer3d_objgetface(obj(r, 0), 0)->point[2].blue, 9);
+        EXPECT_EQ(material(r, 0)->used, 1);
+    }
 }
 
 // A read takes 511 characters: the rest of a longer line is the next line.
