@@ -13,24 +13,6 @@
 #include <cstdio>
 #include <cstring>
 
-// TEMPORARY until the automat's messages module provides it.
-int zu_automat_killlife(zu_tautomat *automat, zu_tautomat *attacker, float amount, int hitreaction);
-__attribute__((weak)) int zu_automat_killlife(zu_tautomat *automat, zu_tautomat *attacker, float amount,
-                                              int hitreaction)
-{
-    (void)attacker;
-    if (automat == nullptr || automat->life <= 0.0f) return 0;
-    automat->life -= amount;
-    if (automat->life <= 0.0f) {
-        automat->life = -1.0f;
-        automat->state = ZU_AUTOMAT_DEATH;
-    } else if (amount != 0.0f && hitreaction != 0) {
-        automat->state = ZU_AUTOMAT_HIT;
-        if (automat->player) automat->player->state = ZU_PLAYER_HIT;
-    }
-    return 0;
-}
-
 namespace {
 
 // Group slots the states name.

@@ -557,6 +557,32 @@ TEST_F(PlayerTest, MessagesWithoutAHandlerAreDroppedAndTheLoopEnds)
     EXPECT_EQ(zu_player_getstate(p), ZU_PLAYER_STANDARD);
 }
 
+// A wait of 100 ms at frames of 30 ms holds the player three frames: its
+// state handler does not run (a finished blow is not left) while the
+// automat's wait group plays; the fourth frame ends the wait and the state
+// handler runs in that same frame.
+TEST_F(PlayerTest, MessageThatHoldsSkipsTheStateHandler)
+{
+    make(1, 30);
+    zu_automat_setmessageid(5);
+    zu_tbasemessage *msg = zu_actor_pushmessage(a, ZU_AUTOMAT_MSGWAIT, 0, 5);
+    ASSERT_NE(msg, nullptr);
+    zu_actor_writemessageint(msg, 0, 100);
+    zu_actor_writemessageint(msg, 1, 0);
+    zu_player_setstate(p, ZU_PLAYER_FIGHT);
+    a->animevent = ZU_ACTOR_EVENTEND;
+    for (int held = 1; held <= 3; held++) {
+        SCOPED_TRACE(held);
+        frame();
+        EXPECT_EQ(zu_player_getstate(p), ZU_PLAYER_FIGHT);
+        EXPECT_EQ(zu_actor_getnbmessage(a), 1);
+        EXPECT_EQ(groupname(m->currentgroupanim), "wait");
+    }
+    frame();
+    EXPECT_EQ(zu_actor_getnbmessage(a), 0);
+    EXPECT_EQ(zu_player_getstate(p), ZU_PLAYER_STANDARD);
+}
+
 TEST_F(PlayerTest, KillLifeMessageHurtsOrKills)
 {
     make();
