@@ -274,7 +274,8 @@ twexoperand *zu_wex_compileoperands(int count)
 {
     toperandblocks &b = operandblocks;
     if (count <= 0) return nullptr;
-    if (count > OPERANDBLOCK / 4 || generalonly) return static_cast<twexoperand *>(zu_mem_clearalloc(count * (int)sizeof(twexoperand)));
+    if (count > OPERANDBLOCK / 4 || generalonly)
+        return static_cast<twexoperand *>(zu_mem_clearalloc(count * (int)sizeof(twexoperand)));
     if (b.used + count > OPERANDBLOCK) {
         b.blocks.push_back(static_cast<twexoperand *>(zu_mem_alloc(OPERANDBLOCK * (int)sizeof(twexoperand))));
         b.used = 0;

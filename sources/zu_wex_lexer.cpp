@@ -409,7 +409,6 @@ struct tlabelscan {
     bool found = false;
 };
 
-
 // What the scan looked at: the tables grow only by declarations, which the
 // compile driver counts, and by variables and locals, counted here.
 struct tlabelstamp {
@@ -478,7 +477,6 @@ bool labelnamesdeclared(zu_twex *c)
     l.found = found;
     return found;
 }
-
 
 // A name that no substitution changes: a generated label, alone or after
 // "const::" (a class-type prefix could rewrite that form), while no
