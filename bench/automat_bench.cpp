@@ -1,13 +1,14 @@
 // One frame of N walking automats (N = 16 to 1024) at constant density on a
 // plane: each pushes the others it touches, walks, turns and is tested
-// against the level. The push visits only the actors within reach, through
-// the automats' grid; beside it the same frame with the push walking every
-// actor for every automat. Before timing, both walks run the same seeded
-// crowd for 200 frames and must leave every actor at the same position,
-// bit for bit (the benchmark fails otherwise). The growth from N to 4N
-// shows whether a frame stays linear in its automats; the push alone is
-// timed as well, since each actor's own collision test also visits the
-// level's actors.
+// against the level. The push and the level sweeps visit only the actors
+// near them, through the level's actor index; beside it the same frame with
+// both walking every actor for every query (AllPairs). Before timing, both
+// walks run the same seeded crowd for 200 frames and must leave every actor
+// at the same position, bit for bit (the benchmark fails otherwise). The
+// growth from N/4 to N automats (counter growth) shows whether a frame stays
+// linear in its automats: the goal is at most 4.5 from 256 to 1024, and the
+// indexed frame fails when it grows more. The push alone and each actor's
+// own collision test (the sweeps) are timed as well.
 #include <benchmark/benchmark.h>
 
 #include "zu_actor.h"
@@ -19,8 +20,11 @@
 #include "zu_sys.h"
 #include "zu_velkoran.h"
 
+#include <cstdio>
 #include <cstring>
+#include <map>
 #include <string>
+#include <time.h>
 #include <vector>
 
 namespace {
@@ -153,18 +157,69 @@ template <typename F> void withcrowd(benchmark::State &state, F body)
                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
+// The processor time of this thread: the machine may be busy with others.
+double threadns()
+{
+    timespec t = {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return (double)t.tv_sec * 1e9 + (double)t.tv_nsec;
+}
+
+// Processor nanoseconds per frame by crowd size, for each walk.
+std::map<int64_t, double> &frametimes(bool allpairs)
+{
+    static std::map<int64_t, double> t[2];
+    return t[allpairs ? 1 : 0];
+}
+
+constexpr double GROWTHGOAL = 4.5; // from 256 to 1024 automats
+constexpr int WALK = 100;          // frames timed from each start of the crowd
+
 void run(benchmark::State &state, bool allpairs)
 {
     withcrowd(state, [&](zu_tbase *base) {
         if (!samewalks(base)) {
-            state.SkipWithError("the grid's pushes differ from the full walk's");
+            state.SkipWithError("the index's pushes and sweeps differ from the full walk's");
             return;
         }
         zu_automat_setpushallpairs(allpairs ? 1 : 0);
-        startcrowd(base);
-        for (auto _ : state)
+        // Every crowd size is timed over the same stretch of its walk: the
+        // crowd thins out as it walks, so frames counted from one start for
+        // as long as the timer wants would compare a thinned small crowd
+        // with a dense large one.
+        int frame_in_walk = WALK;
+        for (auto _ : state) {
+            if (frame_in_walk == WALK) {
+                state.PauseTiming();
+                startcrowd(base);
+                frame_in_walk = 0;
+                state.ResumeTiming();
+            }
             frame(base);
+            frame_in_walk++;
+        }
+        // The growth: the processor time of the walk's frames, the least of
+        // a few walks (other work on the machine only ever adds to it).
+        double best = 0.0;
+        for (int walk = 0; walk < 5; walk++) {
+            startcrowd(base);
+            double t0 = threadns();
+            for (int f = 0; f < WALK; f++)
+                frame(base);
+            double ns = (threadns() - t0) / WALK;
+            if (walk == 0 || ns < best) best = ns;
+        }
         zu_automat_setpushallpairs(0);
+        int64_t n = state.range(0);
+        frametimes(allpairs)[n] = best;
+        auto quarter = frametimes(allpairs).find(n / 4);
+        if (quarter == frametimes(allpairs).end() || quarter->second <= 0.0) return;
+        double growth = best / quarter->second;
+        state.counters["growth"] = growth;
+        if (!allpairs && n == 1024 && growth > GROWTHGOAL) {
+            fprintf(stderr, "automat frame growth from 256 to 1024: %.2f\n", growth);
+            state.SkipWithError("a frame of 1024 automats costs more than 4.5 times one of 256");
+        }
     });
 }
 
@@ -176,9 +231,12 @@ void runpush(benchmark::State &state, bool allpairs)
         settle(base);
         zu_automat_setpushallpairs(allpairs ? 1 : 0);
         int n = zu_base_getnbactor(base);
-        for (auto _ : state)
+        for (auto _ : state) {
+            // As in the level's controller pass, where the index serves.
+            zu_tactorgridscope round(base, nullptr);
             for (int i = 0; i < n; i++)
                 zu_automat_push(zu_base_getindexedactor(base, i));
+        }
         zu_automat_setpushallpairs(0);
     });
 }
@@ -186,19 +244,26 @@ void runpush(benchmark::State &state, bool allpairs)
 // Each actor's own collision test, every automat's in turn, over the
 // crowd as 200 frames left it: the level sweeps' visit of the actors,
 // which the frame pays several times per automat.
-void BM_AutomatSweep(benchmark::State &state)
+void runsweep(benchmark::State &state, bool allpairs)
 {
     withcrowd(state, [&](zu_tbase *base) {
         settle(base);
+        zu_automat_setpushallpairs(allpairs ? 1 : 0);
         int n = zu_base_getnbactor(base);
-        for (auto _ : state)
+        for (auto _ : state) {
+            zu_tactorgridscope round(base, nullptr);
             for (int i = 0; i < n; i++) {
                 zu_tactor *actor = zu_base_getindexedactor(base, i);
                 zu_tautomat *a = actor->automat.get();
                 zu_actor_testcol2d(actor, actor->colid, a->colposition, a->colcylinder, a->colsphere);
             }
+        }
+        zu_automat_setpushallpairs(0);
     });
 }
+
+void BM_AutomatSweep(benchmark::State &state) { runsweep(state, false); }
+void BM_AutomatSweepAllPairs(benchmark::State &state) { runsweep(state, true); }
 
 void BM_AutomatFrame(benchmark::State &state) { run(state, false); }
 void BM_AutomatFrameAllPairs(benchmark::State &state) { run(state, true); }
@@ -212,3 +277,4 @@ BENCHMARK(BM_AutomatFrameAllPairs)->RangeMultiplier(4)->Range(16, 1024)->Unit(be
 BENCHMARK(BM_AutomatPush)->RangeMultiplier(4)->Range(16, 1024)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_AutomatPushAllPairs)->RangeMultiplier(4)->Range(16, 1024)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_AutomatSweep)->RangeMultiplier(4)->Range(16, 1024)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_AutomatSweepAllPairs)->RangeMultiplier(4)->Range(16, 1024)->Unit(benchmark::kMicrosecond);

@@ -169,7 +169,7 @@ int zu_actor_start(zu_tactor *actor)
     a.nbmessage = 0;
     a.message = {};
     a.oldestmessage = {};
-    memcpy(a.pos, a.firstpos, sizeof a.pos);
+    zu_actor_writepos(actor, a.firstpos[0], a.firstpos[1], a.firstpos[2]);
     memcpy(a.lastpos, a.firstpos, sizeof a.pos);
     memcpy(a.colpos, a.firstpos, sizeof a.pos);
     set3(a.colnorm, 0.0f, -1.0f, 0.0f);
@@ -494,7 +494,7 @@ int zu_actor_setfirstpos(zu_tactor *actor, float x, float y, float z)
 {
     if (actor == nullptr) return 0;
     set3(actor->firstpos, x, y, z);
-    set3(actor->pos, x, y, z);
+    zu_actor_writepos(actor, x, y, z);
     return 0;
 }
 
@@ -505,16 +505,22 @@ int zu_actor_getpos(zu_tactor *actor, float *x, float *y, float *z)
 
 int zu_actor_setpos(zu_tactor *actor, float x, float y, float z)
 {
-    if (actor != nullptr) set3(actor->pos, x, y, z);
+    if (actor != nullptr) zu_actor_writepos(actor, x, y, z);
     return 0;
+}
+
+void zu_actor_writepos(zu_tactor *actor, float x, float y, float z)
+{
+    // Compared bit for bit: a position that is not a number is a change too.
+    bool moved = memcmp(&actor->pos[0], &x, sizeof x) != 0 || memcmp(&actor->pos[2], &z, sizeof z) != 0;
+    set3(actor->pos, x, y, z);
+    if (moved) zu_base_actormoved(actor);
 }
 
 int zu_actor_move(zu_tactor *actor, float dx, float dy, float dz)
 {
     if (actor == nullptr) return 0;
-    actor->pos[0] += dx;
-    actor->pos[1] += dy;
-    actor->pos[2] += dz;
+    zu_actor_writepos(actor, actor->pos[0] + dx, actor->pos[1] + dy, actor->pos[2] + dz);
     return 0;
 }
 

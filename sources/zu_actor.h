@@ -28,6 +28,7 @@ struct zu_tskin;
 struct zu_tobj3d;
 struct zu_tphysic;
 struct zu_tautomat;
+struct zu_tplayer;
 struct zu_teventbox;
 
 // Flag bits.
@@ -141,6 +142,8 @@ zu_tautomat *zu_actor_getptrautomat(zu_tactor *actor);
 // The actor's automat, made and bound first when it has none (sources:
 // zu_actor_controller.cpp).
 zu_tautomat *zu_actor_createautomat(zu_tactor *actor);
+// The automat first when there is none, then its player.
+zu_tplayer *zu_actor_createplayer(zu_tactor *actor);
 
 // Model binding -------------------------------------------------------------------
 
@@ -215,6 +218,9 @@ int zu_actor_getfirstpos(zu_tactor *actor, float *x, float *y, float *z);
 int zu_actor_setfirstpos(zu_tactor *actor, float x, float y, float z);
 int zu_actor_getpos(zu_tactor *actor, float *x, float *y, float *z);
 int zu_actor_setpos(zu_tactor *actor, float x, float y, float z);
+// Every write of an actor's position goes through here: the level's actor
+// index learns of each change of x or z. No null check.
+void zu_actor_writepos(zu_tactor *actor, float x, float y, float z);
 int zu_actor_move(zu_tactor *actor, float dx, float dy, float dz);
 int zu_actor_resetpos(zu_tactor *actor);
 int zu_actor_getfirstang(zu_tactor *actor, int *x, int *y, int *z);

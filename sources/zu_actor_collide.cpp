@@ -157,8 +157,7 @@ int zu_actor_testcol2d(zu_tactor *actor, int32_t mask, float a, float r, float s
         actor->colpos[1] = 0.0f;
         actor->colnorm[0] = 0.0f, actor->colnorm[1] = -1.0f, actor->colnorm[2] = 0.0f;
     }
-    p[0] = t.x;
-    p[2] = t.z;
+    zu_actor_writepos(actor, t.x, p[1], t.z);
     setlastcollision(actor, result);
     return result;
 }
@@ -171,7 +170,7 @@ int zu_actor_testcol3d(zu_tactor *actor, int32_t mask, float radius)
     tpoint t = {actor->pos[0], actor->pos[1], actor->pos[2]}, n = {0, 0, 0};
     int hits = sweep(mask, {actor->colpos[0], actor->colpos[1], actor->colpos[2]}, radius, t, n);
     if (hits != 0) actor->colnorm3d[0] = n.x, actor->colnorm3d[1] = n.y, actor->colnorm3d[2] = n.z;
-    actor->pos[0] = t.x, actor->pos[1] = t.y, actor->pos[2] = t.z;
+    zu_actor_writepos(actor, t.x, t.y, t.z);
     std::copy(actor->pos, actor->pos + 3, actor->colpos);
     int result = hits | forced;
     setlastcollision(actor, result);
@@ -221,8 +220,8 @@ int zu_actor_recalecol2dactor(zu_tactor *actor, zu_tactor *other)
             forward = (float)mb / total * overlap;
         }
     }
-    a.pos[0] -= dx * back, a.pos[2] -= dz * back;
-    b.pos[0] += dx * forward, b.pos[2] += dz * forward;
+    zu_actor_writepos(&a, a.pos[0] - dx * back, a.pos[1], a.pos[2] - dz * back);
+    zu_actor_writepos(&b, b.pos[0] + dx * forward, b.pos[1], b.pos[2] + dz * forward);
     return 1;
 }
 
@@ -307,7 +306,10 @@ int zu_actor_getcolcylinder(zu_tactor *actor, float *height, float *radius)
 
 int zu_actor_setcolcylinder(zu_tactor *actor, float height, float radius)
 {
-    if (actor != nullptr) actor->colcylinder[0] = height, actor->colcylinder[1] = radius;
+    if (actor == nullptr) return 0;
+    actor->colcylinder[0] = height, actor->colcylinder[1] = radius;
+    // The index reaches as far as its widest cylinder.
+    zu_base_actormoved(actor);
     return 0;
 }
 

@@ -2,6 +2,7 @@
 #include "zu_actor.h"
 
 #include "zu_automat.h"
+#include "zu_player.h"
 
 zu_tautomat *zu_actor_createautomat(zu_tactor *actor)
 {
@@ -11,4 +12,15 @@ zu_tautomat *zu_actor_createautomat(zu_tactor *actor)
         zu_automat_setptractor(automat, actor);
     }
     return actor->automat.get();
+}
+
+zu_tplayer *zu_actor_createplayer(zu_tactor *actor)
+{
+    zu_tautomat *automat = zu_actor_createautomat(actor);
+    if (automat == nullptr) return nullptr;
+    if (!automat->player) {
+        zu_tplayer *player = zu_player_new();
+        zu_player_setactor(player, actor);
+    }
+    return automat->player.get();
 }

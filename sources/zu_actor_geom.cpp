@@ -61,9 +61,7 @@ int zu_actor_interpolang(zu_tactor *actor, int tx, int ty, int tz, int step)
 
 int zu_actor_setcameratarget(zu_tactor *actor, float x, float y, float z, float tx, float ty, float tz, int az)
 {
-    actor->pos[0] = x;
-    actor->pos[1] = y;
-    actor->pos[2] = z;
+    zu_actor_writepos(actor, x, y, z);
     zu_eng3d_vectortoangle(x, y, z, tx, ty, tz, &actor->ang[0], &actor->ang[1]);
     actor->ang[2] = az;
     return 0;
@@ -75,9 +73,8 @@ int zu_actor_setcamerafollow(zu_tactor *actor, float x, float y, float z, int ax
     actor->ang[0] = ax;
     actor->ang[1] = ay;
     actor->ang[2] = az;
-    actor->pos[0] = x - fsin(ay) * distance * fcos(ax);
-    actor->pos[1] = y + height + distance * fsin(ax);
-    actor->pos[2] = z - fcos(ay) * distance * fcos(ax);
+    zu_actor_writepos(actor, x - fsin(ay) * distance * fcos(ax), y + height + distance * fsin(ax),
+                      z - fcos(ay) * distance * fcos(ax));
     return 0;
 }
 

@@ -47,6 +47,7 @@ int zu_actor_ginstall(zu_twex *wexclass)
     ZU_ACTOR_BIND(c, zu_actor_getptrautomat);
     // Controllers made on demand.
     ZU_ACTOR_BIND(c, zu_actor_createautomat);
+    ZU_ACTOR_BIND(c, zu_actor_createplayer);
     ZU_ACTOR_BIND(c, zu_actor_getuserpointer);
     ZU_ACTOR_BIND(c, zu_actor_setuserpointer);
     ZU_ACTOR_BIND(c, zu_actor_insertcustommatrix);

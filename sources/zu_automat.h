@@ -6,7 +6,9 @@
 //
 // Sources: zu_automat.cpp (record, tables, families, weapons, accessors),
 // zu_automat_frame.cpp (the frame and the state machine),
-// zu_automat_script.cpp (script bindings).
+// zu_automat_message.cpp (messages, targets, life, fight and fire),
+// zu_automat_route.cpp (routes through a path-finding graph and the
+// movement messages), zu_automat_script.cpp (script bindings).
 #pragma once
 
 #include "zu_types.h"
@@ -146,6 +148,11 @@ struct zu_tautomat {
     int32_t soundpitch;
     float sounddistance;
     tstr soundsurprise, soundfight, soundfire, soundtalk, soundruntalk, soundhappy, soundhit, sounddead;
+    // Where the automat's own last move started and ended (once lastmoved is
+    // set): a route's waypoint passed during that move counts as reached,
+    // although the level saved the previous position after it.
+    float lastmovefrom[3], lastmoveto[3];
+    int32_t lastmoved;
 };
 
 typedef void (*zu_tautomatstate)(zu_tautomat *automat);
@@ -339,15 +346,20 @@ int zu_automat_resetinertiapos(zu_tautomat *automat);
 zu_tautomat *zu_automat_checktarget(zu_tautomat *automat);
 // Runs the automat's messages: non-zero when the state handler must wait.
 int zu_automat_managemessage(zu_tautomat *automat);
+// Takes amount from the automat's life: death at 0 or below, else the hit
+// state when hitreaction is set, and a strike back at the attacker when
+// the families say so. The attacker may be null.
+int zu_automat_killlife(zu_tautomat *automat, zu_tautomat *attacker, float amount, int hitreaction);
 
 // The push of the frame: the level's actors within reach of the actor, in
 // array order, pushed apart from it; the same pushes as walking every actor.
 void zu_automat_push(zu_tactor *actor);
-// Tells the push that the automat moved its actor.
+// Nothing left to do: the level's actor index learns of every move.
 void zu_automat_pushmoved(zu_tactor *actor);
-// With on set the push walks every actor of the level (for comparisons).
+// With on set the push and the level sweeps walk every actor of the level
+// (for comparisons): zu_base_setactorgridmode.
 int zu_automat_setpushallpairs(int on);
-// Automats came or went: the push looks at the level afresh.
+// Nothing left to do: the index checks the actor list each round.
 void zu_automat_pushforget(void);
 
 // The wait group, the walk group and the moving group (by direction) the
@@ -385,3 +397,25 @@ int zu_automat_managemessagefollowpath(zu_tautomat *automat, zu_tbasemessage *me
 int zu_automat_managemessageturntoang(zu_tautomat *automat, zu_tbasemessage *message);
 int zu_automat_managemessageturntoactor(zu_tautomat *automat, zu_tbasemessage *message);
 int zu_automat_managemessagefire(zu_tautomat *automat, zu_tbasemessage *message);
+
+// Shared by the automat's sources; not script operations ---------------------------------
+
+// t > r >> n with a fresh random value r (bit 31 cleared): about
+// t / 2^(31 - n) per frame, whatever the frame rate.
+int zu_automat_chance(int n);
+// One time in mask + 1: a fresh random value with the mask's bits clear
+// (mask 1 one time in two, 3 one time in four).
+int zu_automat_onein(uint32_t mask);
+// Plays one of the automat's sounds at its actor.
+void zu_automat_playsound(zu_tautomat *automat, const char *name);
+// The inertia target: forward along the heading at speed.
+void zu_automat_setinertiaforward(zu_tautomat *automat, float speed);
+// The turn toward the target (away from it, give or take an eighth of a
+// turn, when not aggressive), into the turnrun state.
+void zu_automat_turntowardoraway(zu_tautomat *automat);
+// 1 when the line from the automat's head to its target's head meets
+// nothing.
+int zu_automat_isfirelineclear(zu_tautomat *automat);
+// Fires the current weapon along the target's angles with angle z; the
+// fire sound plays one time in soundmask + 1.
+void zu_automat_firetarget(zu_tautomat *automat, int angz, uint32_t soundmask);

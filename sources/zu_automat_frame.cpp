@@ -13,6 +13,8 @@
 #include "zu_weapon.h"
 #include "zu_world3d.h"
 
+#include <cstring>
+
 namespace {
 
 // The last value drawn by a random test; some tests reuse it.
@@ -91,17 +93,7 @@ void turntowardoraway(zu_tautomat *a)
 void fireattempt(zu_tautomat *a, int angz)
 {
     if (!zu_automat_isweaponform(a) || a->targetdeltaangy >= a->fireanglemax) return;
-    zu_tactor *actor = a->actor.get();
-    zu_tactor *other = targetactor(a);
-    if (other == nullptr) return;
-    float ex = other->pos[0], ey = other->pos[1] + a->target->headheight, ez = other->pos[2];
-    float nx = 0.0f, ny = 0.0f, nz = 0.0f;
-    if (zu_base_testcol3dcylinder(main_tbase, actor->colid, actor->pos[0], actor->pos[1] + a->headheight,
-                                  actor->pos[2], a->visibilityradius, &ex, &ey, &ez, &nx, &ny, &nz, -1) != 0)
-        return;
-    zu_weapon_fire(&a->weapon[a->currentweapon], actor->pos[0], actor->pos[1], actor->pos[2], a->targetangx,
-                   a->targetangy, angz);
-    if (onein4()) playsound(a, a->soundfire);
+    if (zu_automat_isfirelineclear(a)) zu_automat_firetarget(a, angz, 3);
 }
 
 // Looks for a route around what the runner bumped into: state 8 toward the
@@ -144,20 +136,6 @@ void runapproach(zu_tautomat *a, int fireangz)
     setinertiatarget(a, a->distancetarget3d < a->runlimit ? a->speedwalk : a->speedrun);
 }
 
-void targetgeometry(zu_tautomat *a)
-{
-    zu_tactor *actor = a->actor.get(), *other = targetactor(a);
-    if (actor == nullptr || other == nullptr) return;
-    a->distancetarget2d = zu_actor_getactordistance2d(actor, other);
-    a->distancetarget3d = zu_actor_getactordistance3d(actor, other);
-    int ax = 0, dax = 0, ay = 0, day = 0;
-    zu_actor_getactorangdelta(actor, other, &ax, &dax, &ay, &day);
-    a->targetangx = ax;
-    a->targetdeltaangx = dax < 0 ? -dax : dax;
-    a->targetangy = ay;
-    a->targetdeltaangy = day < 0 ? -day : day;
-}
-
 // Inertia stepped once per millisecond, then the move and
 // its collision test.
 void move(zu_tautomat *a, zu_tactor *actor)
@@ -189,8 +167,11 @@ void move(zu_tautomat *a, zu_tactor *actor)
         dx = sumx + a->directspeedx * ft;
         dz = sumz + a->directspeedz * ft;
     }
+    memcpy(a->lastmovefrom, actor->pos, sizeof a->lastmovefrom);
     zu_actor_move(actor, dx, 0.0f, dz);
     zu_actor_testcol2d(actor, actor->colid, a->colposition, a->colcylinder, a->colsphere);
+    memcpy(a->lastmoveto, actor->pos, sizeof a->lastmoveto);
+    a->lastmoved = 1;
     zu_automat_pushmoved(actor);
     if (a->state == ZU_AUTOMAT_JUMP) return;
     int32_t ax = 0, az = 0;
@@ -345,95 +326,6 @@ int zu_automat_resetinertiapos(zu_tautomat *a)
     return 0;
 }
 
-// Targets and messages ---------------------------------------------------------------------
-
-zu_tautomat *zu_automat_checktarget(zu_tautomat *a)
-{
-    if (a == nullptr || !a->actor) return nullptr;
-    zu_tautomat *target = a->target.get();
-    if (target != nullptr) {
-        targetgeometry(a);
-        if (!alive(target)) {
-            a->target = {};
-            if (onein4()) playsound(a, a->soundhappy);
-        } else if (a->distancetarget3d >= a->distancetargetlost)
-            a->target = {};
-        return a->target.get();
-    }
-    zu_tbase *base = main_tbase;
-    if (ptr_tglobalautomat.nbfamily <= 0 || base == nullptr) return nullptr;
-    zu_tactor *actor = a->actor.get();
-    zu_tworld3d *world = base->world.get();
-    for (int i = 0; i < base->nbactor; i++) {
-        zu_tactor *other = base->actor[i].get();
-        zu_tautomat *b = other->automat.get();
-        if (other == actor || b == nullptr || !alive(b)) continue;
-        if ((zu_automat_getfamilyflag(a->family, b->family) & 2) == 0) continue;
-        if (zu_world3d_issectorlinked(world, actor->sector, other->sector) == 0) continue;
-        if (zu_actor_checkactorvisible(actor, other, a->distancetargetdetectmin, a->distancetargetdetectmax,
-                                       (float)a->visionanglemax, a->headheight, b->headheight, a->visibilityradius,
-                                       actor->colid, 3) != 1)
-            continue;
-        zu_p32set(a->target, b);
-        playsound(a, a->soundsurprise);
-        targetgeometry(a);
-        return b;
-    }
-    return nullptr;
-}
-
-int zu_automat_managemessage(zu_tautomat *a)
-{
-    if (a == nullptr || !a->actor) return 0;
-    zu_tactor *actor = a->actor.get();
-    const int automatid = ptr_tglobalautomat.messageid;
-    for (;;) {
-        int type = 0, priority = 0, id = -1;
-        zu_tbasemessage *message = zu_actor_getnextmessage(actor, &type, &priority, &id);
-        if (message == nullptr) return 0;
-        // Messages of other ids are the scripts' and hold the automat still.
-        if (id != automatid) return 1;
-        if (type < 0 || type >= ZU_AUTOMAT_NBMESSAGE) {
-            // No handler: the message is dropped rather than blocking the
-            // queue for good.
-            zu_actor_popmessage(actor, automatid);
-            continue;
-        }
-        int before = zu_actor_getnbmessage(actor);
-        if (alive(a) || priority == 0) {
-            if (ptr_tglobalautomat.messagetable[type](a, message) != 0) return 1;
-        } else
-            zu_actor_popmessage(actor, automatid);
-        // A handler that finished but left its message would be called
-        // again for ever.
-        if (zu_actor_getnbmessage(actor) >= before) return 0;
-    }
-}
-
-// Message handlers: the types are dispatched already; their behaviour is
-// not built yet, so each takes its message off the queue and lets the state
-// run.
-#define ZU_AUTOMAT_IDLEMESSAGE(name)                                                                                   \
-    int zu_automat_managemessage##name(zu_tautomat *a, zu_tbasemessage *message)                                      \
-    {                                                                                                                  \
-        (void)message;                                                                                                 \
-        zu_actor_popmessage(a->actor.get(), ptr_tglobalautomat.messageid);                                             \
-        return 0;                                                                                                      \
-    }
-ZU_AUTOMAT_IDLEMESSAGE(disable)
-ZU_AUTOMAT_IDLEMESSAGE(sleep)
-ZU_AUTOMAT_IDLEMESSAGE(wait)
-ZU_AUTOMAT_IDLEMESSAGE(anim)
-ZU_AUTOMAT_IDLEMESSAGE(killlife)
-ZU_AUTOMAT_IDLEMESSAGE(settarget)
-ZU_AUTOMAT_IDLEMESSAGE(movetoactor)
-ZU_AUTOMAT_IDLEMESSAGE(movetopos)
-ZU_AUTOMAT_IDLEMESSAGE(followpath)
-ZU_AUTOMAT_IDLEMESSAGE(turntoang)
-ZU_AUTOMAT_IDLEMESSAGE(turntoactor)
-ZU_AUTOMAT_IDLEMESSAGE(fire)
-#undef ZU_AUTOMAT_IDLEMESSAGE
-
 // The frame ---------------------------------------------------------------------------------
 
 int zu_automat_manage(zu_tautomat *a)
@@ -444,6 +336,7 @@ int zu_automat_manage(zu_tautomat *a)
     if ((a->flag & ZU_AUTOMAT_ENABLED) == 0) return 0;
     zu_tactor *actor = a->actor.get();
     if (actor == nullptr) return 0;
+    zu_tactorgridscope round(main_tbase, actor); // the actor index serves this automat's tests
 
     // A displayed actor pushes, and is pushed by, the living automats' actors
     // within reach whose sectors see its own.
@@ -601,13 +494,6 @@ void zu_automat_manageturnrun(zu_tautomat *a)
     if (zu_automat_interpolang(a, a->destangx, a->destangy, a->destangz, turnstep(a)) == 1) a->state = ZU_AUTOMAT_RUN;
 }
 
-// Route following, fight and fire are not built yet: an automat put in one
-// of these states stands idle in it.
-void zu_automat_managerunpathfind(zu_tautomat *a) { (void)a; }
-void zu_automat_manageturnrunpathfind(zu_tautomat *a) { (void)a; }
-void zu_automat_managefight(zu_tautomat *a) { (void)a; }
-void zu_automat_managefire(zu_tautomat *a) { (void)a; }
-
 void zu_automat_manageprotect(zu_tautomat *a)
 {
     a->nextgroupanim = a->groupanimslot[ZU_AUTOMAT_SLOTPROTECT];
@@ -655,3 +541,15 @@ void zu_automat_managedead(zu_tautomat *a)
 }
 
 void zu_automat_manageswim(zu_tautomat *a) { (void)a; }
+
+// Shared with the message, combat and route sources -----------------------------------------
+
+int zu_automat_chance(int n) { return chance(n) ? 1 : 0; }
+
+int zu_automat_onein(uint32_t mask) { return ((uint32_t)zu_sys_getrandom() & mask) == 0 ? 1 : 0; }
+
+void zu_automat_playsound(zu_tautomat *a, const char *name) { playsound(a, name); }
+
+void zu_automat_setinertiaforward(zu_tautomat *a, float speed) { setinertiatarget(a, speed); }
+
+void zu_automat_turntowardoraway(zu_tautomat *a) { turntowardoraway(a); }

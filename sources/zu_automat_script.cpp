@@ -182,5 +182,7 @@ int zu_automat_ginstall(zu_twex *wexclass)
     ZU_AUTOMAT_BIND(c, zu_automat_resetjump);
     ZU_AUTOMAT_BIND(c, zu_automat_resetinertiapos);
     ZU_AUTOMAT_BIND(c, zu_automat_checktarget);
+    // Combat: the attacker is required here, although the operation takes none.
+    ZU_AUTOMAT_BIND(c, zu_automat_killlife, .handles = 0b11);
     return 0;
 }

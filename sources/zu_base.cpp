@@ -90,6 +90,7 @@ void zu_base_free(zu_tbase *base)
     zu_base_freebundle(base);
     zu_base_freelight(base);
     zu_base_freeactor(base);
+    zu_base_freeactorgrid(base);
     zu_base_freemodel(base);
     zu_field_free(base->field.get());
     base->field.address = 0;

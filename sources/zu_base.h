@@ -29,6 +29,7 @@ struct zu_tskin;
 struct zu_tworld3d;
 struct zu_twex;
 struct zu_txarray;
+struct zu_tactorgrid;
 
 // Base flags.
 #define ZU_BASE_FLAGQUIT 0x1
@@ -136,6 +137,7 @@ struct zu_tbase {
     float shadowprecision;
     float shadowdistance;
     zu_p32<zu_txarray> bundle; // tbundle cells; made on first insertion
+    zu_p32<zu_tactorgrid> actorgrid; // owned; the actor index, made by its first round
 };
 static_assert(offsetof(zu_tbase, name) == 0, "a base's address is its name");
 
@@ -444,6 +446,61 @@ int zu_base_testcol3dsphere(zu_tbase *base, int32_t id, float startx, float star
 // shown state waits in its marker for zu_base_unposeskin.
 zu_tscn3d *zu_base_poseskin(zu_tbase *base, zu_tactor *actor, zu_tskin *skin, int32_t mask, int32_t count);
 void zu_base_unposeskin(zu_tscn3d *scene);
+
+// ---- Actor index ----
+// A grid over x and z of the installed level's actors (sources:
+// zu_base_actorgrid.cpp). It answers only inside a scope that a controller
+// of the level opens, once it has checked itself against the actors at the
+// start of that round of controllers; elsewhere it answers -1 and callers
+// walk every actor. Actors' x and z change through zu_actor_writepos, which
+// tells it.
+
+#define ZU_BASE_ACTORGRIDAUTO 0  // the grid from a small crowd on
+#define ZU_BASE_ACTORGRIDNEVER 1 // every query walks (the all-pairs walk)
+#define ZU_BASE_ACTORGRIDALWAYS 2 // the grid whatever the crowd
+// Engine-wide; the previous mode.
+int zu_base_setactorgridmode(int mode);
+// Files the actor of the installed level again where it now stands (x, z
+// and cylinder radius).
+void zu_base_actormoved(zu_tactor *actor);
+// The actor list changed: the index answers again from the next round.
+void zu_base_actorgridforget(zu_tbase *base);
+void zu_base_freeactorgrid(zu_tbase *base);
+// A controller of the level runs: 1 when the scope was opened (balance it
+// with zu_base_actorgridleave). The outermost scope of a round checks the
+// index against the actors; actor is null for the frame's controller pass.
+int zu_base_actorgridenter(zu_tbase *base, zu_tactor *actor);
+void zu_base_actorgridleave(zu_tbase *base);
+// The indices, above after, of the actors whose x and z may lie within
+// reach plus their own cylinder radius of the box [lox, hix] x [loz, hiz],
+// ascending, into out (at most max); none farther is left out. -1 when the
+// index cannot answer (outside a controller's scope, a small crowd, a box
+// too wide, more than max): the caller then walks the actors itself.
+int zu_base_gatheractors(zu_tbase *base, float lox, float loz, float hix, float hiz, float reach, int after,
+                         int32_t *out, int max);
+
+// Whether actor i may lie within reach plus its cylinder radius of the box,
+// by what the index holds: the test of zu_base_gatheractors, for the
+// actors it gathered (1 when the index holds nothing).
+int zu_base_actorgridnear(zu_tbase *base, int i, float lox, float loz, float hix, float hiz, float reach);
+
+// Visits, in array order, every actor of the level that may touch the
+// actor's cylinder in x and z (within the sum of their radii), the actor
+// itself included: through the index when it answers, else every actor.
+// visit returns non-zero when it moved the actor (a push), so that the
+// actors after it are gathered again where the actor now stands.
+void zu_base_visittouching(zu_tbase *base, zu_tactor *actor, int (*visit)(void *user, int index), void *user);
+
+class zu_tactorgridscope {
+  public:
+    zu_tactorgridscope(zu_tbase *base, zu_tactor *actor);
+    ~zu_tactorgridscope();
+    zu_tactorgridscope(const zu_tactorgridscope &) = delete;
+    zu_tactorgridscope &operator=(const zu_tactorgridscope &) = delete;
+
+  private:
+    zu_tbase *base;
+};
 
 // ---- Authoring tools ----
 

@@ -164,6 +164,7 @@ void zu_base_forcemanageautomat(zu_tbase *base)
     // Set first: a controller that calls back into the level finds the
     // controllers already run for this frame.
     base->flags |= ZU_BASE_FLAGCONTROLLERS;
+    zu_tactorgridscope round(base, nullptr); // the actor index serves this pass
     for (int i = 0; i < base->nbactor; i++) {
         zu_tactor *actor = base->actor[i].get();
         if (!inrange(actor)) continue;

@@ -22,6 +22,7 @@
 #include "zu_particle.h"
 #include "zu_physic.h"
 #include "zu_automat.h"
+#include "zu_baseed.h"
 #include "zu_scn3d.h"
 #include "zu_skin.h"
 #include "zu_str.h"
@@ -69,9 +70,15 @@ bool putoff(zu_tbase *base, int request, const char *operation)
     return true;
 }
 
-// The base editor's fast rendering: no program is loaded. The editor has
-// no edit mode yet, so a playing level always loads its program.
-bool fastrendering() { return false; }
+// The base editor shows a level without running its scripts: while it
+// has the level on screen (edit mode not 0) and its fast rendering option
+// is on, no program is loaded. Play test turns the option off.
+bool fastrendering()
+{
+    if (zu_baseed_geteditmode() == 0) return false;
+    zu_tfield *options = zu_sys_getfield();
+    return options != nullptr && zu_field_getnamedkeyint(options, "baseeditor_fastrendering", 0) != 0;
+}
 
 zu_tactor *actorat(zu_tbase *base, int i) { return base->actor[i].get(); }
 
@@ -488,6 +495,8 @@ void douninstall(zu_tbase *base)
     assertinstalled(base);
     base->flags &= ~ZU_BASE_FLAGINSTALLED;
     dostop(base);
+    // The actor index is made by the first frame; it goes with the install.
+    zu_base_freeactorgrid(base);
     zu_physic_uninstall();
     zu_tworld3d *world = base->world.get();
     zu_world3d_uninstallmaterial3d(world);

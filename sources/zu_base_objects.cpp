@@ -170,6 +170,7 @@ int zu_base_insertactor(zu_tbase *base, const char *name, int model, float x, fl
 {
     if (base == nullptr || model < 0 || model >= base->nbmodel) return 0;
     checkedit(base);
+    zu_base_actorgridforget(base);
     releaseactors(base);
     zu_tactor *a = zu_actor_new(name);
     a->modelindex = model;
@@ -188,6 +189,7 @@ int zu_base_deleteactor(zu_tbase *base, int index)
 {
     if (base == nullptr || index < 0 || index >= base->nbactor) return 0;
     checkedit(base);
+    zu_base_actorgridforget(base);
     releaseactors(base);
     zu_tactor *victim = actors(base).at(index);
     forgetactor(base, victim);
@@ -200,6 +202,7 @@ int zu_base_copyactor(zu_tbase *base, int index)
 {
     if (base == nullptr || index < 0 || index >= base->nbactor) return 0;
     checkedit(base);
+    zu_base_actorgridforget(base);
     releaseactors(base);
     append(actors(base), zu_actor_copy(actors(base).at(index)));
     return 0;
@@ -231,6 +234,7 @@ zu_txarray *zu_base_getprojectilexarray(zu_tbase *base) { return base == nullptr
 int zu_base_freeactor(zu_tbase *base)
 {
     if (base == nullptr) return 0;
+    zu_base_actorgridforget(base);
     for (int i = 0; i < base->nbactor; i++)
         zu_actor_free(actors(base).at(i));
     if (base->actor) zu_mem_dealloc(base->actor.get());

@@ -142,6 +142,48 @@ vec awayfromaxis(vec a, vec s)
     return l > 0.0f ? scale(d, 1.0f / l) : vec{1, 0, 0};
 }
 
+// Visits the actors, in array order, that may lie within radius plus their
+// own cylinder radius of the bounds; visit(i) answers whether it moved the
+// end point, and so the bounds. The level's actor index names the actors
+// near the bounds widened by a margin, and is asked again, for the actors
+// after i, only once the bounds leave that box; those of its list still
+// out of reach of the bounds are passed over by what the index holds,
+// without a look at the actor. Without the index (a small crowd, a query
+// from outside the controllers) every actor is visited. Those the index
+// leaves out would all fail the bounds test.
+template <typename F> void visitactors(zu_tbase *base, float radius, const tbounds &bounds, F visit)
+{
+    constexpr int most = 256;
+    int32_t near[most];
+    // A sphere pushed out of one cylinder after another moves a little at
+    // each; past the margin the index is asked again. A wider margin asks
+    // less often but gathers more.
+    const float margin = radius * 0.25f + 4.0f;
+    tbounds asked = bounds;
+    auto gather = [&](int after) {
+        asked.lo = {bounds.lo.x - margin, bounds.lo.y, bounds.lo.z - margin};
+        asked.hi = {bounds.hi.x + margin, bounds.hi.y, bounds.hi.z + margin};
+        return zu_base_gatheractors(base, asked.lo.x, asked.lo.z, asked.hi.x, asked.hi.z, radius, after, near, most);
+    };
+    int n = gather(-1), from = 0;
+    for (int k = 0; n >= 0 && k < n;) {
+        int i = near[k++];
+        if (zu_base_actorgridnear(base, i, bounds.lo.x, bounds.lo.z, bounds.hi.x, bounds.hi.z, radius) == 0) continue;
+        if (!visit(i)) continue;
+        from = i + 1;
+        bool inside = bounds.lo.x >= asked.lo.x && bounds.lo.z >= asked.lo.z && bounds.hi.x <= asked.hi.x &&
+                      bounds.hi.z <= asked.hi.z;
+        if (inside) continue;
+        n = gather(i);
+        k = 0;
+    }
+    if (n >= 0) return;
+    // The count is read anew: a skin's pose runs no script, but the list is
+    // the scripts' to change between calls.
+    for (int i = from; i < base->nbactor; i++)
+        visit(i);
+}
+
 bool ready(const tout &o)
 {
     return o.x != nullptr && o.y != nullptr && o.z != nullptr && o.nx != nullptr && o.ny != nullptr && o.nz != nullptr;
@@ -181,12 +223,13 @@ int zu_base_testcol3dcylinder(zu_tbase *base, int32_t id, float startx, float st
     }
     if (id == 0 || (flag & 6) == 0) return result;
     tbounds bounds(s, out.point());
-    for (int i = 0; i < base->nbactor; i++) {
+    // One actor's tests; true when they moved the end point.
+    auto visit = [&](int i) {
         zu_tactor *actor = selectedactor(base, i, id);
-        if (actor == nullptr) continue;
+        if (actor == nullptr) return false;
         zu_tmodel *model = actor->model.get();
         float reach = radius + actor->colcylinder[1];
-        if (!nearactor(bounds, actor, model, reach)) continue;
+        if (!nearactor(bounds, actor, model, reach)) return false;
         taxis axis = axisof(actor, model);
         if (testscylinder(model, flag)) {
             vec e = out.point(), a = axis.b, m = e;
@@ -194,7 +237,7 @@ int zu_base_testcol3dcylinder(zu_tbase *base, int32_t id, float startx, float st
                                              &m.z);
             vec d = sub(m, a);
             float l = zu_driver_sqrt(dot(d, d));
-            if (!(l < reach)) continue;
+            if (!(l < reach)) return false;
             // A movement aimed at the axis has closest points that coincide,
             // or lie apart by rounding alone, on either side: they give no
             // direction to push in.
@@ -205,23 +248,26 @@ int zu_base_testcol3dcylinder(zu_tbase *base, int32_t id, float startx, float st
             recordcylinder(i, actor, p, n);
             result |= 1;
             bounds = tbounds(s, p);
-        } else if (testsskin(model, flag)) {
-            vec e = out.point();
-            float d = zu_eng3d_getdistsegment(axis.a.x, axis.a.y, axis.a.z, axis.b.x, axis.b.y, axis.b.z, s.x, s.y, s.z,
-                                              e.x, e.y, e.z);
-            if (!(d < reach)) continue;
-            tposedskin pose(base, actor, model->skin.get(), id);
-            if (pose.scene == nullptr) continue;
-            int object = -1, face = -1;
-            int hit = zu_scn3d_testcol3dcylinderdst(pose.scene, id, s.x, s.y, s.z, radius, endx, endy, endz, &object,
-                                                    &face, &nx, &ny, &nz);
-            if (hit == 0) continue;
-            recordactor(4, i, actor);
-            out.setnormal({nx, ny, nz});
-            result |= hit;
-            bounds = tbounds(s, out.point());
+            return true;
         }
-    }
+        if (!testsskin(model, flag)) return false;
+        vec e = out.point();
+        float d = zu_eng3d_getdistsegment(axis.a.x, axis.a.y, axis.a.z, axis.b.x, axis.b.y, axis.b.z, s.x, s.y, s.z,
+                                          e.x, e.y, e.z);
+        if (!(d < reach)) return false;
+        tposedskin pose(base, actor, model->skin.get(), id);
+        if (pose.scene == nullptr) return false;
+        int object = -1, face = -1;
+        int hit = zu_scn3d_testcol3dcylinderdst(pose.scene, id, s.x, s.y, s.z, radius, endx, endy, endz, &object,
+                                                &face, &nx, &ny, &nz);
+        if (hit == 0) return false;
+        recordactor(4, i, actor);
+        out.setnormal({nx, ny, nz});
+        result |= hit;
+        bounds = tbounds(s, out.point());
+        return true;
+    };
+    visitactors(base, radius, bounds, visit);
     return result;
 }
 
@@ -257,12 +303,13 @@ int zu_base_testcol3dsphere(zu_tbase *base, int32_t id, float startx, float star
         }
     }
     if (id != 0 && (flag & 6) != 0) {
-        for (int i = 0; i < base->nbactor; i++) {
+        tbounds bounds(c, c);
+        auto visit = [&](int i) {
             zu_tactor *actor = selectedactor(base, i, id);
-            if (actor == nullptr) continue;
+            if (actor == nullptr) return false;
             zu_tmodel *model = actor->model.get();
             float reach = radius + actor->colcylinder[1];
-            if (!nearactor(tbounds(c, c), actor, model, reach)) continue;
+            if (!nearactor(bounds, actor, model, reach)) return false;
             taxis axis = axisof(actor, model);
             if (testscylinder(model, flag)) {
                 vec k = c;
@@ -270,28 +317,33 @@ int zu_base_testcol3dsphere(zu_tbase *base, int32_t id, float startx, float star
                                                axis.b.z);
                 vec v = sub(c, k);
                 float d = zu_driver_sqrt(dot(v, v));
-                if (!(d < reach)) continue;
+                if (!(d < reach)) return false;
                 vec n = d > 0.0f ? scale(v, 1.0f / d) : vec{1, 0, 0};
                 c = add(k, scale(n, reach));
                 out.setnormal(n);
                 recordcylinder(i, actor, c, n);
                 result |= 1;
-            } else if (testsskin(model, flag)) {
-                float d = zu_eng3d_getdistpointsegment(c.x, c.y, c.z, axis.a.x, axis.a.y, axis.a.z, axis.b.x, axis.b.y,
-                                                       axis.b.z);
-                if (!(d < reach)) continue;
-                tposedskin pose(base, actor, model->skin.get(), id);
-                if (pose.scene == nullptr) continue;
-                int object = -1, face = -1;
-                int hit = zu_scn3d_testcol3dspheredst(pose.scene, id, c.x, c.y, c.z, radius, &o.x, &o.y, &o.z, &object,
-                                                      &face, &nx, &ny, &nz);
-                if (hit == 0) continue;
-                recordactor(4, i, actor);
-                out.setnormal({nx, ny, nz});
-                c = o;
-                result |= hit;
+                bounds = tbounds(c, c);
+                return true;
             }
-        }
+            if (!testsskin(model, flag)) return false;
+            float d = zu_eng3d_getdistpointsegment(c.x, c.y, c.z, axis.a.x, axis.a.y, axis.a.z, axis.b.x, axis.b.y,
+                                                   axis.b.z);
+            if (!(d < reach)) return false;
+            tposedskin pose(base, actor, model->skin.get(), id);
+            if (pose.scene == nullptr) return false;
+            int object = -1, face = -1;
+            int hit = zu_scn3d_testcol3dspheredst(pose.scene, id, c.x, c.y, c.z, radius, &o.x, &o.y, &o.z, &object,
+                                                  &face, &nx, &ny, &nz);
+            if (hit == 0) return false;
+            recordactor(4, i, actor);
+            out.setnormal({nx, ny, nz});
+            c = o;
+            result |= hit;
+            bounds = tbounds(c, c);
+            return true;
+        };
+        visitactors(base, radius, bounds, visit);
     }
     out.setpoint(c);
     return result;

@@ -66,3 +66,207 @@ zu_tscn3d *zu_baseed_getptrscn3d(void);
 // The editor takes the scene; the caller frees the one it replaces first.
 // Resets the current object and the selection.
 void zu_baseed_setptrscn3d(zu_tscn3d *scene);
+
+// ---- State, accessors, refresh and status ----
+
+// Frees the project's parts that are open, the helper model and the
+// edited base, world and scene, deletes the script plug-ins and forgets
+// the file names. The desktop's File > Exit.
+int zu_baseed_exit(void);
+zu_tworld3d *zu_baseed_getptrworld3d(void);
+void zu_baseed_setptrworld3d(zu_tworld3d *world);
+zu_tbase *zu_baseed_getptrbase(void);
+void zu_baseed_setptrbase(zu_tbase *base);
+zu_tscn3d *zu_baseed_gethelpermodel(void);
+void zu_baseed_sethelpermodel(zu_tscn3d *scene);
+// 0 nothing of the editor on screen, 1 editor view or fast view, 2 play
+// test. The level's install and restart load its program only at 0 or
+// with the option "baseeditor_fastrendering" at 0.
+int zu_baseed_geteditmode(void);
+int zu_baseed_seteditmode(int mode);
+// Texture-cache keys of the project, and with a base its lists sorted by
+// name (case ignored, stable), actors keeping their models.
+int zu_baseed_update(zu_tbase *base);
+// Name order of the lists' cells: 1 when a's name sorts after b's (A-Z
+// folded), else 0. Cells as the base keeps them: address words of models,
+// actors, bitmap materials, paths, graphs and event boxes; inline lights
+// and shadow entries.
+int zu_baseed_updatemodelcb(void *a, void *b, void *user);
+int zu_baseed_updateactorcb(void *a, void *b, void *user);
+int zu_baseed_updatelightcb(void *a, void *b, void *user);
+int zu_baseed_updatebaseshadowcb(void *a, void *b, void *user);
+int zu_baseed_updatebitmapcb(void *a, void *b, void *user);
+int zu_baseed_updatepathcb(void *a, void *b, void *user);
+int zu_baseed_updatepathfindcb(void *a, void *b, void *user);
+int zu_baseed_updateeventboxcb(void *a, void *b, void *user);
+// The base's status block on the console, then the console window.
+int zu_baseed_printstatus(zu_tbase *base);
+
+// ---- Base files and base-wide tools ----
+
+// Highest key index a scene object "path-<name>-<n>" may set: beyond it the
+// object is skipped with a red console line instead of growing the path
+// without end.
+#define ZU_BASEED_MAXPATHKEY 4095
+
+// The commands that return a base hand back the base to edit from now on:
+// on a cancel or a failed load that is still the base given, which is
+// freed only once its successor has loaded.
+zu_tbase *zu_baseed_newbase(zu_tbase *base);
+int zu_baseed_setbasename(zu_tbase *base);
+zu_tbase *zu_baseed_loadbase(zu_tbase *base, const char *path);
+// As loadbase, and the loaded base's program is dropped, so that a level
+// whose scripts fail opens for editing.
+zu_tbase *zu_baseed_safeloadbase(zu_tbase *base, const char *path);
+// Saves go through the safe save: a failed write keeps the old file (and
+// its ".bak"), prints "<operation>: cannot write <file>" in red and keeps
+// the remembered name. 1 written, 0 nothing to do or cancelled, -1 failed.
+int zu_baseed_saveasbase(zu_tbase *base, const char *path);
+int zu_baseed_savebase(zu_tbase *base);
+int zu_baseed_mergebase(zu_tbase *base, const char *path);
+int zu_baseed_closebase(zu_tbase *base);
+int zu_baseed_editbasefield(zu_tbase *base);
+// The old program goes only once the chosen file has been read.
+int zu_baseed_insertwxz(zu_tbase *base);
+int zu_baseed_loadhelpermodel(void);
+// Lights ("light_"), actors ("Actor-<name>-<model>"), path keys
+// ("path-<name>-<n>"), graph nodes ("pathfind-<graph>-<node>") and event
+// boxes ("eventbox_") from a scene's object names. Takes the scene over
+// (it is freed, also without a base); null asks for a file.
+int zu_baseed_importassetfromscn3d(zu_tbase *base, zu_tscn3d *scene);
+int zu_baseed_optimizeanim(zu_tbase *base);
+int zu_baseed_optimizetexture(zu_tbase *base);
+int zu_baseed_generategeom(zu_tbase *base);
+
+// ---- Render mode names ----
+
+// out (512 bytes) gets the long or short name of mode, "" outside 0..25.
+void zu_baseed_getindexedrendername(int mode, char *out);
+void zu_baseed_getindexedrendershortname(int mode, char *out);
+// The first mode whose name equals name ignoring case, -1 when none.
+int zu_baseed_getrendernameindex(const char *name);
+int zu_baseed_getrendershortnameindex(const char *name);
+// The chosen mode from the 26 names in mode order; 0 when cancelled.
+int zu_baseed_selectnamedrender(void);
+int zu_baseed_selectshortnamedrender(void);
+// ---- Editor camera, views and 3D cursor ----
+
+// Camera (0, -1000, 2000) with angles 0, and the 3D cursor at the origin.
+void zu_baseed_resetview(void);
+// The presets change the angles only, never the position.
+void zu_baseed_setfrontview(void);
+void zu_baseed_setleftview(void);
+void zu_baseed_settopview(void);
+// View mode 0 -> 1 -> 2 -> 0, written back into the options store.
+void zu_baseed_changeview(void);
+int zu_baseed_getcursormode(void);
+// Keeps bit 0 and clears the 3D cursor; the mode stored.
+int zu_baseed_setcursormode(int mode);
+// The 3D cursor, each coordinate truncated toward zero.
+void zu_baseed_getcursorpos(int *x, int *y, int *z);
+void zu_baseed_setcursorpos(int x, int y, int z);
+// In cursor mode 1, places the 3D cursor where the mouse ray meets the
+// base's world; 1 when it was placed.
+int zu_baseed_updatecursorpos(zu_tbase *base);
+// The base's camera into the editor camera, and back.
+void zu_baseed_aquirecamera(zu_tbase *base);
+void zu_baseed_updatecamera(zu_tbase *base);
+// Where inserted and copied objects go: the 3D cursor in cursor mode 1,
+// else what the camera looks at, the floor below it, or the camera itself.
+void zu_baseed_getdroppoint(zu_tbase *base, float *x, float *y, float *z);
+
+// ---- Editor view ----
+
+// Edit mode 1; prepares the base (with the helper model), else the edited
+// world or scene, for drawing.
+int zu_baseed_installdisplay(zu_tbase *base);
+// One frame of the editor view into the screen; presenting is the caller's.
+void zu_baseed_display(zu_tbase *base);
+// Undoes the install, keeps the camera moves, edit mode 0.
+int zu_baseed_uninstalldisplay(zu_tbase *base);
+
+// ---- Play test ----
+
+// Runs the base with its scripts until they quit or escape is pressed.
+int zu_baseed_test(zu_tbase *base);
+
+// ---- World and scene edited on their own --------------------------------
+// Commands that replace the record they are given (build, load) return the
+// new one; the caller stores it and never uses the old handle again. A load
+// frees the old record only once the new one has been read, so a cancelled
+// dialog or an unreadable file keeps the work in hand. Saves go through the
+// safe save and answer 1 written, 0 nothing to do or cancelled, -1 refused
+// (a name no writer takes) or failed, after a red console line; only a
+// written file becomes the remembered name.
+zu_tworld3d *zu_baseed_buildworld3d(zu_tworld3d *world);
+zu_tworld3d *zu_baseed_loadworld3d(zu_tworld3d *world);
+int zu_baseed_saveworld3d(zu_tworld3d *world);
+int zu_baseed_saveasworld3d(zu_tworld3d *world);
+int zu_baseed_convertworld3dtoscn3d(zu_tworld3d *world);
+int zu_baseed_mergeworld3duserdata(zu_tworld3d *world);
+int zu_baseed_generateworld3dgeom(zu_tworld3d *world);
+int zu_baseed_closeworld3d(zu_tworld3d *world);
+// Free-camera walk-throughs of the editor camera; they end on escape.
+int zu_baseed_testworld3d(zu_tworld3d *world);
+int zu_baseed_testscn3d(zu_tscn3d *scene);
+// The fast view of a base; with a null base the edited world or scene.
+int zu_baseed_testbase(zu_tbase *base);
+
+// Scene files by extension ("scn", "anm", "tlx", "obj", in any case).
+zu_tscn3d *zu_baseed_loadscn3d(zu_tscn3d *scene);
+int zu_baseed_savescn3d(zu_tscn3d *scene);
+int zu_baseed_saveasscn3d(zu_tscn3d *scene);
+int zu_baseed_mergescn3d(zu_tscn3d *scene);
+int zu_baseed_closescn3d(zu_tscn3d *scene);
+
+// Scene object selection: the current object and the selection cells.
+int zu_baseed_scn3dobj3dselectcurrent(zu_tscn3d *scene);
+int zu_baseed_scn3dobj3dselect(zu_tscn3d *scene);
+int zu_baseed_scn3dobj3dunselect(zu_tscn3d *scene);
+int zu_baseed_scn3dobj3dselecthierarchy(zu_tscn3d *scene);
+int zu_baseed_scn3dobj3dunselecthierarchy(zu_tscn3d *scene);
+int zu_baseed_scn3dobj3dselectall(zu_tscn3d *scene);
+int zu_baseed_scn3dobj3dselectnone(zu_tscn3d *scene);
+int zu_baseed_scn3dobj3dselectinvert(zu_tscn3d *scene);
+int zu_baseed_scn3dobj3dselectvisible(zu_tscn3d *scene);
+int zu_baseed_scn3dobj3dselecthided(zu_tscn3d *scene);
+// Tree-list builders of the hierarchy commands and of link: the children of
+// object, depth + 1 pairs of blanks before each name.
+int zu_baseed_addscn3dobj3dselecthierarchy(zu_tscn3d *scene, int object, int depth);
+int zu_baseed_addscn3dobj3dunselecthierarchy(zu_tscn3d *scene, int object, int depth);
+int zu_baseed_scn3dobj3dlinkaddselect(zu_tscn3d *scene, int object, int depth);
+
+// Scene object and texture editing: on the selection, or on the current
+// object when nothing is selected.
+int zu_baseed_scn3dobj3dlink(zu_tscn3d *scene);
+int zu_baseed_scn3dobj3ddelete(zu_tscn3d *scene);
+int zu_baseed_scn3dobj3dsetshader(zu_tscn3d *scene);
+int zu_baseed_scn3dobj3dhide(zu_tscn3d *scene);
+int zu_baseed_scn3dobj3dunhide(zu_tscn3d *scene);
+int zu_baseed_scn3dobj3dfacemap(zu_tscn3d *scene);
+int zu_baseed_scn3dobj3dcubemap(zu_tscn3d *scene);
+int zu_baseed_scn3dobj3dspheremap(zu_tscn3d *scene);
+int zu_baseed_scn3dobj3dsetcollisionid(zu_tscn3d *scene);
+int zu_baseed_scn3dobj3dcreatebox(zu_tscn3d *scene);
+int zu_baseed_scn3dobj3dcreatesphere(zu_tscn3d *scene);
+int zu_baseed_scn3dtextureproperty(zu_tscn3d *scene);
+int zu_baseed_scn3dtextureinsert(zu_tscn3d *scene);
+int zu_baseed_scn3dtexturedelete(zu_tscn3d *scene);
+int zu_baseed_scn3dtexturereplace(zu_tscn3d *scene);
+
+// The free-camera control shared by the walk-throughs: one frame moves and
+// turns the editor camera from the mouse, the wheel and the keys '+', '-'
+// and 'c' (collision), t being the frame time in milliseconds.
+struct tbaseedflight {
+    int32_t collision = 0; // 'c' toggles it
+    int32_t pitch = 0;     // turn velocities
+    int32_t yaw = 0;
+    int32_t counter = 0; // milliseconds flown, the world's animation count
+};
+// Rotates (a, b, c) by the camera's angles and adds it to its position.
+void zu_baseed_flystep(float a, float b, float c);
+// One frame's decay of a turn velocity.
+int zu_baseed_decayturn(int velocity);
+// Returns the key the frame acted on: the typed key, or the last key with
+// lastkey set. scaledturn turns by velocity x t / 64, else by the velocity.
+int zu_baseed_flightframe(tbaseedflight *flight, int t, int lastkey, int scaledturn);

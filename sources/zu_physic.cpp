@@ -26,19 +26,25 @@ void settle(float *speed, float rest)
 }
 
 // Pushes every displayed actor that the test selects against a, flagging
-// both when they touched.
-template <typename F> void pusheach(zu_tbase *base, zu_tactor *a, F takespart)
+// both when they touched: those within reach, by the level's actor index.
+void pusheach(zu_tbase *base, zu_tactor *a, bool (*takespart)(zu_tactor *b))
 {
-    // A push may run nothing that changes the list, but the count is read
-    // anew all the same, as every loop over actors does.
-    for (int i = 0; i < base->nbactor; i++) {
-        zu_tactor *b = base->actor[i].get();
-        if (b == nullptr || b == a || (b->flags & ZU_ACTOR_DISPLAYED) == 0 || !takespart(b)) continue;
-        if (zu_actor_recalecol2dactor(a, b) != 0) {
-            a->flags |= ZU_ACTOR_COLLIDED;
-            b->flags |= ZU_ACTOR_COLLIDED;
-        }
-    }
+    struct tpush {
+        zu_tbase *base;
+        zu_tactor *a;
+        bool (*takespart)(zu_tactor *b);
+    } push = {base, a, takespart};
+    auto visit = [](void *user, int i) {
+        auto *p = static_cast<tpush *>(user);
+        zu_tactor *a = p->a, *b = p->base->actor[i].get();
+        if (b == nullptr || b == a || (b->flags & ZU_ACTOR_DISPLAYED) == 0 || !p->takespart(b)) return 0;
+        float x = a->pos[0], z = a->pos[2];
+        if (zu_actor_recalecol2dactor(a, b) == 0) return 0;
+        a->flags |= ZU_ACTOR_COLLIDED;
+        b->flags |= ZU_ACTOR_COLLIDED;
+        return x != a->pos[0] || z != a->pos[2] ? 1 : 0;
+    };
+    zu_base_visittouching(base, a, visit, &push);
 }
 
 } // namespace
@@ -133,6 +139,7 @@ int zu_physic_manage(zu_tphysic *physic)
     if (physic == nullptr) return 0;
     zu_tactor *a = physic->actor.get();
     if (a == nullptr || (physic->flags & ZU_PHYSIC_ENABLED) == 0 || (a->flags & ZU_ACTOR_DISPLAYED) == 0) return 0;
+    zu_tactorgridscope round(main_tbase, a); // the actor index serves this physic's tests
     int n = zu_sys_gettimer();
     zu_tbase *base = ptr_tglobalphysic.base;
     if (base != nullptr) {

@@ -112,8 +112,16 @@ void zu_render_fastline2d(float x0, float y0, float x1, float y1, int colour)
     if (count < 0 || count > limit) count = count < 0 ? 0 : limit;
     int n = count + 1;
     float sx = dx / (float)n, sy = dy / (float)n, x = tx, y = ty;
-    for (int i = 0; i < n; i++, x += sx, y += sy)
-        plot(zu_ftoi(x), zu_ftoi(y), colour);
+    // plot() for every pixel, with the window and the screen read once.
+    const int width = zu_screen_getsizex(), height = zu_screen_getsizey();
+    uint16_t *screen = static_cast<uint16_t *>(zu_screen_getbuffer());
+    if (screen == nullptr) return;
+    for (int i = 0; i < n; i++, x += sx, y += sy) {
+        const int px = zu_ftoi(x), py = zu_ftoi(y);
+        if (px < e.clipxmin || px > e.clipxmax || py < e.clipymin || py > e.clipymax || px >= width || py >= height)
+            continue;
+        screen[(size_t)py * (size_t)width + (size_t)px] = (uint16_t)colour;
+    }
 }
 
 void zu_render_fastline3d(float cx, float cy, float cz, zu_teng3dmatrix *m, float x0, float y0, float z0, float x1,
@@ -187,6 +195,13 @@ void zu_render_fastprint2d(float x, float y, const char *text, int colour)
         if (ch < 32 || ch > 127) ch = '.';
         int g = ch - 32;
         int px = (g % perrow) * font->sizex, py = (g / perrow) * font->sizey;
+        // A glyph wholly outside the clip window sets no pixel.
+        const int gx = left + ptr_teng3d.clipxmin, gy = top + ptr_teng3d.clipymin;
+        if (gx + font->sizex <= ptr_teng3d.clipxmin || gx > ptr_teng3d.clipxmax ||
+            gy + font->sizey <= ptr_teng3d.clipymin || gy > ptr_teng3d.clipymax) {
+            left += font->width[ch];
+            continue;
+        }
         for (int i = 0; i < font->sizey; i++)
             for (int j = 0; j < font->sizex; j++) {
                 int a = 0, r = 0, gr = 0, b = 0;

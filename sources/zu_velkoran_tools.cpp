@@ -5,6 +5,8 @@
 // that owns it.
 #include "zu_velkoran.h"
 
+#include "zu_base.h"
+#include "zu_baseed.h"
 #include "zu_bitmap.h"
 #include "zu_crypt.h"
 #include "zu_driver.h"
@@ -26,6 +28,7 @@
 #include "zu_wex.h"
 #include "zu_wextools.h"
 #include "zu_winbox.h"
+#include "zu_world3d.h"
 
 #include <climits>
 #include <cstdio>
@@ -66,6 +69,16 @@ int editsound(const char *name)
     zu_tsound *sound = zu_sound_loadall(name);
     if (sound == nullptr) return 0;
     zu_sound_free(zu_sound_editor(sound));
+    return 1;
+}
+
+// A level given on the command line is play-tested and freed.
+int testlevel(const char *name)
+{
+    zu_tbase *base = zu_base_load(name);
+    if (base == nullptr) return 0;
+    zu_baseed_test(base);
+    zu_base_free(base);
     return 1;
 }
 
@@ -146,6 +159,24 @@ void printline(zu_twbtexteditor *document, const char *text)
     if (document != nullptr) zu_winbox_texteditorinsertline(document, text, 0, -1, -1);
 }
 
+// A world or a scene flown through with the editor camera, then freed: 1
+// when it loaded.
+int flythrough(const char *name, bool world)
+{
+    if (world) {
+        zu_tworld3d *w = zu_world3d_load(name, nullptr);
+        if (w == nullptr) return 0;
+        zu_baseed_testworld3d(w);
+        zu_world3d_free(w);
+        return 1;
+    }
+    zu_tscn3d *s = zu_scn3d_load(name);
+    if (s == nullptr) return 0;
+    zu_baseed_testscn3d(s);
+    zu_scn3d_free(s);
+    return 1;
+}
+
 } // namespace
 
 int zu_velkoran_command(const char *commandline)
@@ -161,7 +192,8 @@ int zu_velkoran_command(const char *commandline)
     zu_str_getfileextension(extension, name);
     bool picture = extensionin(extension, pictures), sound = extensionin(extension, sounds);
     bool video = zu_str_cmpcase(extension, "vid") == 0;
-    if ((picture || sound || video || extensionin(extension, texts)) && zu_driver_isconsolemode() &&
+    bool world = zu_str_cmpcase(extension, "wld") == 0, scene = zu_str_cmpcase(extension, "scn") == 0;
+    if ((picture || sound || video || world || scene || extensionin(extension, texts)) && zu_driver_isconsolemode() &&
         !zu_driver_isinteractive()) {
         // Nobody could see the viewer or editor, nor close it.
         tstr text;
@@ -176,7 +208,8 @@ int zu_velkoran_command(const char *commandline)
         zu_sys_setcommandline("");
         return 0;
     }
-    if (!picture && !sound && !video) return 0; // also the formats of modules not built
+    bool level = zu_str_cmpcase(extension, "bse") == 0;
+    if (!picture && !sound && !video && !level && !world && !scene) return 0; // also the formats of modules not built
     // The full name, taken before its directory becomes current, still
     // names the file afterwards.
     tstr full, directory;
@@ -189,6 +222,8 @@ int zu_velkoran_command(const char *commandline)
     }
     zu_str_getfiledirectory(directory, full);
     if (directory[0] != 0) zu_file_setcurrentdirectory(directory);
+    if (level) return testlevel(full);
+    if (world || scene) return flythrough(full, world);
     if (video) {
         zu_kesta_viewvideo(full, "", -1, -1, 5);
         return 1;

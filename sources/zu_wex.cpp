@@ -81,6 +81,8 @@ void zu_wex_install(void)
     memset(&ptr_twexcontainer, 0, sizeof ptr_twexcontainer);
     memset(&ptr_twexthread, 0, sizeof ptr_twexthread);
     zu_wex_fastreset();
+    zu_wex_compileforgetoperands();
+    zu_wex_compilenameremoved();
 }
 
 // Classes are freed by the class store, and the state with the last one.
@@ -268,6 +270,7 @@ void deletevariable(int v, zu_twex *freed)
     twexcontainer &w = ptr_twexcontainer;
     if (v < 0 || v >= w.nbvariable) return;
     zu_stringarray_deletestring(w.variablename.get(), v);
+    zu_wex_compilenameremoved();
     zu_array_deletep32(w.nbvariable, w.variable, v);
     for (int i = 0; i < w.nbclass; i++) {
         zu_twex *c = w.wexclass[i].get();
@@ -342,7 +345,8 @@ void releaseclass(zu_twex *c)
     zu_wex_fastfree(c);
     zu_wex_deletecontainer(c);
     forgetclass(c);
-    if (ptr_twexcontainer.compiledclass.get() == c) ptr_twexcontainer.compiledclass.address = 0;
+    bool compiling = ptr_twexcontainer.compiledclass.get() == c;
+    if (compiling) ptr_twexcontainer.compiledclass.address = 0;
     zu_array_freep32(c->nblabel, c->label);
     tablefree(c->labelname);
     tablefree(c->operandtext);
@@ -350,8 +354,13 @@ void releaseclass(zu_twex *c)
         blockfree(c->operandpool);
     } else {
         for (int i = 0; i < c->nbinstruction; i++)
-            blockfree(c->instruction[i].operand);
+            if (zu_wex_compilesharedoperands(c->instruction[i].operand.get()))
+                c->instruction[i].operand.address = 0;
+            else
+                blockfree(c->instruction[i].operand);
     }
+    // The shared operand blocks served only the class under construction.
+    if (compiling) zu_wex_compilereleaseoperands();
     zu_array_freep32(c->nbinstruction, c->instruction);
     // The class's own variables go, in order, from the remaining list.
     while (c->nbvariable > 0) {
@@ -561,6 +570,7 @@ int zu_wex_addoperand(zu_twex *wexclass, const char *text, int reference, int in
     int j = wexclass->nbinstruction - 1;
     twexinstruction *ins = &wexclass->instruction[j];
     int n = ins->nboperand;
+    zu_wex_compileownoperands(ins);
     twexoperand *op = zu_array_insertp32(ins->nboperand, ins->operand, n);
     zu_tstringarray *texts = texttable(wexclass->operandtext);
     int t = zu_stringarray_insertstring(texts, text == nullptr ? "" : text);
@@ -1135,7 +1145,10 @@ void zu_wex_compilestockparam(zu_twex *wexclass)
     for (int i = 0; i < c->nbinstruction; i++) {
         twexinstruction &ins = c->instruction[i];
         if (ins.nboperand > 0) memcpy(p, ins.operand.get(), (size_t)ins.nboperand * sizeof(twexoperand));
-        blockfree(ins.operand);
+        if (zu_wex_compilesharedoperands(ins.operand.get()))
+            ins.operand.address = 0;
+        else
+            blockfree(ins.operand);
         if (ins.nboperand > 0) zu_p32set(ins.operand, p);
         p += ins.nboperand;
     }

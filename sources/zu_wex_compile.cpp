@@ -30,9 +30,13 @@ namespace {
 twexcompilerstate &state() { return ptr_twexcontainer.compiler; }
 
 // Prefixes are lower-case words: most texts differ at their first letter.
+// Every name is asked whether it starts with "const::" or "string::":
+// compared here without a library call. The prefixes are lower case.
 bool startscase(const char *s, const char *prefix)
 {
-    return (s[0] | 0x20) == prefix[0] && strncasecmp(s, prefix, strlen(prefix)) == 0;
+    for (; *prefix != 0; s++, prefix++)
+        if ((*s >= 'A' && *s <= 'Z' ? *s + 32 : *s) != *prefix) return false;
+    return true;
 }
 
 bool isdigitchar(char c) { return c >= '0' && c <= '9'; }
@@ -81,7 +85,7 @@ int addoperandtext(zu_twex *c, const char *text, int instruction, int position)
 void zu_wex_compilesetoperand(zu_twex *c, twexoperand *operand, char *text, int instruction, int position)
 {
     twexoperand &op = *operand;
-    if (startscase(text, "const::")) memmove(text, text + 7, strlen(text + 7) + 1);
+    if ((text[0] | 0x20) == 'c' && startscase(text, "const::")) memmove(text, text + 7, strlen(text + 7) + 1);
     op.access = 0;
     op.offset = 0;
     char *dot = strchr(text, '.');
@@ -219,6 +223,14 @@ int callinstruction(zu_twex *c, const char *line, int number, const twexkeyword 
 
 namespace {
 
+// Blocks of operands shared by the instructions of the class under
+// construction.
+constexpr int OPERANDBLOCK = 4096;
+struct toperandblocks {
+    std::vector<twexoperand *> blocks;
+    int used = OPERANDBLOCK; // in the last block
+} operandblocks;
+
 // The instruction with its operands, from the fields of a simple line when
 // given, else split from the line.
 int addinstruction(zu_twex *c, const char *line, int opcode, int count, int number, const zu_twexsimpleline *simple)
@@ -226,17 +238,19 @@ int addinstruction(zu_twex *c, const char *line, int opcode, int count, int numb
     int index = c->nbinstruction;
     twexinstruction *ins = appendinstruction(c, opcode);
     if (count == 0) return 1;
-    twexoperand *ops = static_cast<twexoperand *>(zu_mem_clearalloc(count * (int)sizeof(twexoperand)));
+    twexoperand *ops = zu_wex_compileoperands(count);
     zu_p32set(ins->operand, ops);
     ins->nboperand = count;
     int result = 1;
     tstr field, written, message;
     for (int i = 0; i < count; i++) {
-        if (simple != nullptr)
+        if (simple != nullptr) {
             zu_wex_simplefield(field, line, *simple, i + 1);
-        else
+            memcpy(written, field, (size_t)simple->size[i + 1] + 1);
+        } else {
             zu_wex_getfield(field, line, i + 1);
-        zu_str_copy(written, field);
+            zu_str_copy(written, field);
+        }
         if (!knownoperand(c, field, written, opcode, i)) {
             snprintf(message, sizeof message, "Error: Argument undefined: %.480s", written);
             zu_wex_error(message, line, number);
@@ -248,6 +262,60 @@ int addinstruction(zu_twex *c, const char *line, int opcode, int count, int numb
 }
 
 } // namespace
+
+namespace {
+bool generalonly = false;
+} // namespace
+
+void zu_wex_compilegeneralonly(int on) { generalonly = on != 0; }
+bool zu_wex_compilegeneral(void) { return generalonly; }
+
+twexoperand *zu_wex_compileoperands(int count)
+{
+    toperandblocks &b = operandblocks;
+    if (count <= 0) return nullptr;
+    if (count > OPERANDBLOCK / 4 || generalonly) return static_cast<twexoperand *>(zu_mem_clearalloc(count * (int)sizeof(twexoperand)));
+    if (b.used + count > OPERANDBLOCK) {
+        b.blocks.push_back(static_cast<twexoperand *>(zu_mem_alloc(OPERANDBLOCK * (int)sizeof(twexoperand))));
+        b.used = 0;
+    }
+    twexoperand *ops = b.blocks.back() + b.used;
+    b.used += count;
+    memset(static_cast<void *>(ops), 0, (size_t)count * sizeof(twexoperand));
+    return ops;
+}
+
+bool zu_wex_compilesharedoperands(const void *operands)
+{
+    const twexoperand *p = static_cast<const twexoperand *>(operands);
+    if (p == nullptr) return false;
+    for (const twexoperand *block : operandblocks.blocks)
+        if (p >= block && p < block + OPERANDBLOCK) return true;
+    return false;
+}
+
+void zu_wex_compileownoperands(twexinstruction *instruction)
+{
+    if (instruction == nullptr || !zu_wex_compilesharedoperands(instruction->operand.get())) return;
+    int n = instruction->nboperand;
+    void *own = zu_mem_alloc(n * (int)sizeof(twexoperand));
+    memcpy(own, instruction->operand.get(), (size_t)n * sizeof(twexoperand));
+    zu_p32set(instruction->operand, static_cast<twexoperand *>(own));
+}
+
+void zu_wex_compilereleaseoperands(void)
+{
+    for (twexoperand *block : operandblocks.blocks)
+        zu_mem_dealloc(block);
+    operandblocks.blocks.clear();
+    operandblocks.used = OPERANDBLOCK;
+}
+
+void zu_wex_compileforgetoperands(void)
+{
+    operandblocks.blocks.clear();
+    operandblocks.used = OPERANDBLOCK;
+}
 
 int zu_wex_compileaddinstruction(zu_twex *wexclass, const char *line, int opcode, int count, int number)
 {
@@ -1008,10 +1076,9 @@ int simplecount(int k)
 // or a label with the right number of operands: compiled straight from its
 // fields, as its compile function would from its text. False when the
 // line must take the general way.
-bool compilesimple(zu_twex *c, const char *line, const char *keyword, const zu_twexsimpleline &simple)
+bool compilesimple(zu_twex *c, const char *line, int k, const zu_twexsimpleline &simple)
 {
     twexcompilerstate &s = state();
-    int k = keywordindex(keyword);
     int count = simplecount(k);
     if (count < 0 || !declaresnothing(k)) return false;
     const twexkeyword *entry = &ptr_twexcompiler[k];
@@ -1029,7 +1096,46 @@ bool compilesimple(zu_twex *c, const char *line, const char *keyword, const zu_t
     return true;
 }
 
-void processline(zu_twex *c, char *line)
+// Whether substitution leaves a line's keyword as it is. The keywords of
+// most lines are a few names that nothing renames: that answer is kept by
+// text for the generation of the lexer's answers.
+// With it, the keyword's entry (keywordindex) when the line may take the
+// simple way, else -1.
+bool keywordunchanged(zu_twex *c, char *keyword, int &entry)
+{
+    struct tkept {
+        uint32_t generation;
+        uint32_t list;
+        int32_t entry;
+        uint8_t size;
+        char text[23];
+    };
+    static tkept kept[64];
+    entry = -1;
+    size_t n = strnlen(keyword, sizeof kept[0].text);
+    if (n == 0 || n >= sizeof kept[0].text || zu_wex_compilegeneral()) {
+        if (zu_wex_compilecheckalldefine(c, keyword) != 0) return false;
+        entry = keywordindex(keyword);
+        return true;
+    }
+    uint32_t generation = zu_wex_compileanswersgeneration(c), list = state().keyword.address;
+    tkept &e = kept[((uint8_t)keyword[0] * 31u + (uint8_t)keyword[n - 1] * 7u + (uint32_t)n) & 63];
+    if (e.generation == generation && e.list == list && e.size == n && memcmp(e.text, keyword, n) == 0) {
+        entry = e.entry;
+        return true;
+    }
+    if (zu_wex_compilecheckalldefine(c, keyword) != 0) return false;
+    entry = keywordindex(keyword);
+    e.generation = generation;
+    e.list = list;
+    e.entry = entry;
+    e.size = (uint8_t)n;
+    memcpy(e.text, keyword, n);
+    return true;
+}
+
+// True when the line took the simple way, which opens and closes no block.
+bool processline(zu_twex *c, char *line)
 {
     twexcompilerstate &s = state();
     tstr keyword;
@@ -1041,17 +1147,18 @@ void processline(zu_twex *c, char *line)
         keyword[0] = 0;
     // A keyword that a define renames, in a skipped part or a string block,
     // takes the general way.
-    if (zu_wex_compilecheckalldefine(c, keyword) == 0 && issimple && !s.skip && s.stringblockdepth == 0 &&
-        compilesimple(c, line, keyword, simple))
-        return;
-    if (s.stringblockdepth == 0 && conditional(c, keyword, line)) return;
-    if (s.skip) return;
-    if (stringblock(c, keyword, line)) return;
-    if (keyword[0] == 0) return;
+    int entry = -1;
+    if (keywordunchanged(c, keyword, entry) && issimple && !s.skip && s.stringblockdepth == 0 &&
+        !zu_wex_compilegeneral() && compilesimple(c, line, entry, simple))
+        return true;
+    if (s.stringblockdepth == 0 && conditional(c, keyword, line)) return false;
+    if (s.skip) return false;
+    if (stringblock(c, keyword, line)) return false;
+    if (keyword[0] == 0) return false;
     int lowered = zu_wex_lexical(c, line);
     if (s.error) zu_wex_error("Error: Lexical expression error found", line, s.linecounter);
     // The first error ends the pass: a flagged line is not compiled further.
-    if (lowered != 0 || s.error) return;
+    if (lowered != 0 || s.error) return false;
     int k = keywordindex(keyword);
     int ok;
     if (k >= 0 && k < ZU_WEX_NBKEYWORD) {
@@ -1061,6 +1168,7 @@ void processline(zu_twex *c, char *line)
         ok = zu_wex_compileautofunction(c, line, s.linecounter);
     }
     if (ok == 0) s.error = 1;
+    return false;
 }
 
 // The blocks a source left open: each reported, released, the error flag
@@ -1154,6 +1262,7 @@ int zu_wex_precompile(zu_twbtexteditor *document)
     s.error = 0;
     s.typeindex = -1;
     zu_wex_compiletemplatereset();
+    zu_wex_compilenameremoved();
     s.nbdefinebefore = tablecount(s.definename);
     s.nbconstantbefore = tablecount(s.constantname);
     s.nbtemplatebefore = s.nbtemplate;
@@ -1196,8 +1305,7 @@ int zu_wex_precompile(zu_twbtexteditor *document)
             s.absolutelinecounter++;
         }
         if (r == 0) zu_str_copy(last, line);
-        processline(c, line);
-        followopenings(last);
+        if (!processline(c, line)) followopenings(last);
         if (s.error) break;
     }
     zu_wex_compilemacropool(0);
@@ -1232,6 +1340,7 @@ zu_twex *zu_wex_finishprecompilation(void)
         if (!s.error && !checkjumps(c)) s.error = 1;
         zu_wex_insertcontainer(c);
         zu_wex_compilestockparam(c);
+        zu_wex_compilereleaseoperands();
         if (!s.error)
             for (int i = 0; i < w.nbclass; i++)
                 zu_wex_compilesetreference(w.wexclass[i].get());
@@ -1252,6 +1361,7 @@ zu_twex *zu_wex_finishprecompilation(void)
     }
     releasestate();
     zu_wex_compiledeclared();
+    zu_wex_compilenameremoved();
     w.compiledclass.address = 0;
     sourcemap.clear();
     for (std::vector<topening> &v : openings)

@@ -116,6 +116,9 @@ int zu_wex_directiveerror(const char *keyword, const char *what, const char *lin
 int zu_wex_directivenewname(zu_twex *wexclass, char *name)
 {
     if (name == nullptr) return 0;
+    // The compiler's own jump targets: only the labels can hold them.
+    int free = zu_wex_compilegeneratedlabelfree(wexclass, name);
+    if (free >= 0) return free;
     tstr copy;
     zu_str_copy(copy, name);
     zu_wex_compilecheckdefine(wexclass, copy);
@@ -683,6 +686,7 @@ int zu_wex_compileundefine(zu_twex *, char *line, int number, const twexkeyword 
         return error(entry, "define_name not defined", line, number);
     zu_stringarray_deletestring(s.definename.get(), i);
     zu_xarray_deletecell(values, i);
+    zu_wex_compilenameremoved();
     return 1;
 }
 

@@ -22,6 +22,11 @@
 
 namespace {
 
+// Directives that may declare, counted by the compile driver, and names
+// taken out of the declaration tables.
+uint32_t declarationchanges = 0;
+uint32_t namesremoved = 0;
+
 // Substitution loops stop after this many replacements, so a define that
 // names itself ends with its own value.
 constexpr int MAXSUBSTITUTION = 65536;
@@ -46,7 +51,14 @@ void append(char *dst, const char *src) { zu_str_append(dst, src); }
 
 int len(const char *s) { return (int)strnlen(s, ZU_STRSIZE - 1); }
 
-bool startscase(const char *s, const char *prefix) { return strncasecmp(s, prefix, strlen(prefix)) == 0; }
+// Every name is asked whether it starts with "const::" or "string::":
+// compared here without a library call. The prefixes are lower case.
+bool startscase(const char *s, const char *prefix)
+{
+    for (; *prefix != 0; s++, prefix++)
+        if ((*s >= 'A' && *s <= 'Z' ? *s + 32 : *s) != *prefix) return false;
+    return true;
+}
 
 bool isdigitchar(char c) { return c >= '0' && c <= '9'; }
 
@@ -319,9 +331,62 @@ void substituteall(zu_twex *c, char *part, bool firstpart, int &budget, int *how
     if (how != nullptr) *how = ended;
 }
 
+// "label@" and digits, as the compiler names its jump targets.
+bool generatedlabel(const char *name)
+{
+    if ((name[0] | 0x20) != 'l' || strncasecmp(name, "label@", 6) != 0 || !isdigitchar(name[6])) return false;
+    for (const char *p = name + 7; *p != 0; p++)
+        if (!isdigitchar(*p)) return false;
+    return true;
+}
+
+// The labels of the class under construction, a name looked up among them
+// by most operands, grow by a few every few lines: a filter of their names'
+// hashes, brought up to date as they are added, answers most misses
+// without a lookup. The generated labels (label@ and a number) stay out of
+// it, so that it does not fill up; names of that form are looked up.
+struct tlabelfilter {
+    uint32_t removed = 0;
+    uint32_t address = 0;
+    int scanned = 0;
+    uint64_t bits[128] = {};
+} labelfilter;
+
+uint32_t namehash(const char *text)
+{
+    uint32_t h = 2166136261u;
+    for (; *text != 0; text++)
+        h = (h ^ (uint8_t)(*text >= 'A' && *text <= 'Z' ? *text + 32 : *text)) * 16777619u;
+    return (h ^ (h >> 13)) & 8191;
+}
+
+// False when no label of the class can have the name.
+bool maybelabel(zu_twex *c, const char *name)
+{
+    // Only the class under construction, whose labels are only added to.
+    if (c != ptr_twexcontainer.compiledclass.get() || zu_wex_compilegeneral()) return true;
+    tlabelfilter &f = labelfilter;
+    zu_tstringarray *t = c->labelname.get();
+    int n = zu_stringarray_getnbstring(t);
+    if (f.removed != namesremoved || f.address != c->labelname.address || n < f.scanned) {
+        f = tlabelfilter{};
+        f.removed = namesremoved;
+        f.address = c->labelname.address;
+    }
+    for (; f.scanned < n; f.scanned++) {
+        const char *label = zu_stringarray_getstring(t, f.scanned);
+        if (generatedlabel(label)) continue;
+        uint32_t h = namehash(label);
+        f.bits[h >> 6] |= uint64_t{1} << (h & 63);
+    }
+    if (generatedlabel(name)) return true;
+    uint32_t h = namehash(name);
+    return (f.bits[h >> 6] >> (h & 63) & 1) != 0;
+}
+
 int labelindex(zu_twex *c, const tname &name)
 {
-    if (c == nullptr) return -1;
+    if (c == nullptr || !maybelabel(c, name.text)) return -1;
     int i = lookup(c->labelname.get(), name);
     return i < c->nblabel ? i : -1;
 }
@@ -331,6 +396,102 @@ bool istable(zu_twex *c, const tname &name)
     if (c == nullptr) return false;
     return lookup(c->tablestringname.get(), name) >= 0 || lookup(c->tablename.get(), name) >= 0 ||
            lookup(c->tablebytename.get(), name) >= 0;
+}
+
+// The jump targets the compiler makes are named "label@" and a number, a
+// new name every few lines, so no kept answer serves them, while each asks
+// every table. What the tables say of such a name is known without asking
+// them as long as no declared name contains "label@": the tables are
+// scanned for that as they grow, each entry once.
+struct tlabelscan {
+    uint32_t address = 0;
+    int scanned = 0;
+    bool found = false;
+};
+
+
+// What the scan looked at: the tables grow only by declarations, which the
+// compile driver counts, and by variables and locals, counted here.
+struct tlabelstamp {
+    uint32_t changes, removed;
+    uintptr_t wexclass;
+    uint32_t variablename, local;
+    int32_t nbvariable, nblocal, nbfunction;
+    bool operator==(const tlabelstamp &) const = default;
+};
+
+struct tlabelscans {
+    uint32_t removed = 0;
+    tlabelstamp stamp{};
+    bool found = false;
+    tlabelscan table[11];
+} labelscans;
+
+bool containslabel(const char *text)
+{
+    if (text == nullptr) return false;
+    for (const char *p = text; *p != 0; p++)
+        if ((*p == 'l' || *p == 'L') && strncasecmp(p, "label@", 6) == 0) return true;
+    return false;
+}
+
+bool scanlabels(tlabelscan &m, const zu_p32<zu_tstringarray> &p)
+{
+    zu_tstringarray *t = p.get();
+    int n = t != nullptr ? zu_stringarray_getnbstring(t) : 0;
+    if (m.address != p.address || n < m.scanned) m = {p.address, 0, false};
+    for (; m.scanned < n; m.scanned++)
+        if (!m.found && containslabel(zu_stringarray_getstring(t, m.scanned))) m.found = true;
+    return m.found;
+}
+
+// True when some declaration might answer for a generated label's name.
+bool labelnamesdeclared(zu_twex *c)
+{
+    if (zu_wex_compilegeneral()) return true;
+    twexcompilerstate &s = state();
+    tlabelscans &l = labelscans;
+    twexcontainer &w = ptr_twexcontainer;
+    const tlabelstamp now{declarationchanges, namesremoved,    reinterpret_cast<uintptr_t>(c),
+                          w.variablename.address, s.local.address, w.nbvariable, nblocal(), s.nbfunction};
+    if (now == l.stamp) return l.found;
+    // A class's tables are told apart by their addresses.
+    if (l.removed != namesremoved) {
+        l = tlabelscans{};
+        l.removed = namesremoved;
+    }
+    l.stamp = now;
+    bool found = false;
+    const zu_p32<zu_tstringarray> *tables[] = {&s.definename,  &s.functionname,    &s.constantname,
+                                               &s.typesname,   &s.typesizename,    &s.membername,
+                                               &ptr_twexcontainer.variablename};
+    int i = 0;
+    for (const zu_p32<zu_tstringarray> *t : tables)
+        found = scanlabels(l.table[i++], *t) || found;
+    if (c != nullptr) {
+        found = scanlabels(l.table[i++], c->tablestringname) || found;
+        found = scanlabels(l.table[i++], c->tablename) || found;
+        found = scanlabels(l.table[i++], c->tablebytename) || found;
+    }
+    for (int k = 0; k < nblocal() && !found; k++)
+        found = containslabel(localcell(k)->name);
+    l.found = found;
+    return found;
+}
+
+
+// A name that no substitution changes: a generated label, alone or after
+// "const::" (a class-type prefix could rewrite that form), while no
+// declaration could match it.
+bool labelunchanged(zu_twex *c, const char *name)
+{
+    char first = (char)(name[0] | 0x20);
+    if (first != 'l' && first != 'c') return false;
+    if (first == 'c' && startscase(name, "const::")) {
+        if (zu_stringarray_getnbstring(state().classtypeprefix.get()) != 0) return false;
+        name += 7;
+    }
+    return generatedlabel(name) && !labelnamesdeclared(c);
 }
 
 // A global variable by the name, else (when asked) by the class's name +
@@ -421,8 +582,6 @@ int membercodekind(int type)
 constexpr int ANSWERSLOTS = 2048; // a power of two
 constexpr int ANSWERKEY = 48;     // longer names are answered without keeping
 constexpr int ANSWERTEXT = 64;    // longer substitutions are not kept
-
-uint32_t declarationchanges = 0;
 
 struct tstamp {
     uint32_t changes;
@@ -731,6 +890,16 @@ struct texpression {
 
 void zu_wex_compiledeclared(void) { declarationchanges++; }
 
+void zu_wex_compilenameremoved(void) { namesremoved++; }
+
+uint32_t zu_wex_compileanswersgeneration(zu_twex *wexclass) { return currentanswers(wexclass).generation; }
+
+int zu_wex_compilegeneratedlabelfree(zu_twex *wexclass, const char *name)
+{
+    if (wexclass == nullptr || name == nullptr || !generatedlabel(name) || labelnamesdeclared(wexclass)) return -1;
+    return labelindex(wexclass, name) >= 0 ? 0 : 1;
+}
+
 int zu_wex_lexicalgetsymbol(char *symbol, const char *line, int n)
 {
     if (symbol == nullptr) return -1;
@@ -760,6 +929,7 @@ int zu_wex_lexicalgetexpression(char *element, const char *line, int n)
 int zu_wex_compilecheckdefine(zu_twex *wexclass, char *name)
 {
     if (name == nullptr) return 0;
+    if (labelunchanged(wexclass, name)) return 0;
     if (onepart(name)) {
         tanswers &a = currentanswers(wexclass);
         uint32_t slot = 0;
@@ -794,6 +964,7 @@ int zu_wex_compilecheckdefine(zu_twex *wexclass, char *name)
 int zu_wex_compilecheckalldefine(zu_twex *wexclass, char *name)
 {
     if (name == nullptr) return 0;
+    if (labelunchanged(wexclass, name)) return 0;
     // Every operand and keyword comes here: a short name's length, slot and
     // points are found in one pass (what answerkey and onepart would give).
     uint32_t h = 2166136261u;
@@ -1044,19 +1215,34 @@ int zu_wex_compilecheckreference(zu_twex *wexclass, const char *name, int operan
 {
     if (name == nullptr || name[0] == 0) return 0;
     if (isdigitchar(name[0])) return strchr(name, '.') != nullptr ? 2 : 1;
-    for (int i = len(name) - 1; i >= 0; i--)
-        if (operatorchars.is[(uint8_t)name[i]]) return 0;
+    // One pass over the name: an operator character anywhere makes it an
+    // expression; the part before the first point is the base, hashed on
+    // the way for the kept answers (what answerkey gives).
+    const char *dot = nullptr;
+    int size = 0, basesize = 0;
+    uint32_t h = 2166136261u ^ (uint32_t)(operand == 1 ? 1 : 0);
+    for (; size < ZU_STRSIZE - 1 && name[size] != 0; size++) {
+        uint8_t ch = (uint8_t)name[size];
+        if (operatorchars.is[ch]) return 0;
+        if (dot != nullptr) continue;
+        if (ch == '.') {
+            dot = name + size;
+            continue;
+        }
+        if (basesize++ < ANSWERKEY - 1) h = (h ^ ch) * 16777619u;
+    }
+    // A generated label that nothing declared could be: only the labels answer.
+    if (generatedlabel(name) && !labelnamesdeclared(wexclass)) return labelindex(wexclass, name) >= 0 ? 1 : -1;
     tstr base;
-    const char *dot = strchr(name, '.');
-    copyn(base, name, dot != nullptr ? (int)(dot - name) : len(name));
+    copyn(base, name, basesize);
     int code = -1;
     const tname b(base);
     if (labelindex(wexclass, b) >= 0) {
         code = 1;
     } else {
         tanswers &a = currentanswers(wexclass);
-        uint32_t slot = 0;
-        int n = answerkey(base, operand == 1 ? 1 : 0, slot);
+        uint32_t slot = (h ^ (h >> 15)) & (ANSWERSLOTS - 1);
+        int n = basesize < ANSWERKEY - 1 ? basesize : -1;
         treference &e = a.reference[slot];
         int before, after;
         bool stringnow;
@@ -1590,6 +1776,10 @@ int zu_wex_lexical(zu_twex *wexclass, char *line)
     while (p < n && (line[p] == ' ' || line[p] == '\t'))
         p++;
     if (p == n) return -1;
+    // Without a parenthesis or an equals sign no symbol makes the line an
+    // expression statement, and without an arrow there is no method call
+    // to rewrite: most directive lines are told at once.
+    if (strpbrk(line, "()=") == nullptr && strstr(line, "->") == nullptr) return 0;
     zu_wex_precompileclasstype(line);
     twexcompilerstate &s = state();
     // Among the first MAXSYMBOL symbols, a parenthesis anywhere or "=" as

@@ -109,6 +109,42 @@ inline int zu_wex_simplefield(char *out, const char *line, const zu_twexsimpleli
 // the compile driver says so after every directive that may declare.
 void zu_wex_compiledeclared(void);
 
+// While on, the compiler takes its general way wherever it has a shorter
+// one (plain lines compiled from their fields, names of generated labels,
+// the label filter, shared operand blocks): both must give the same class,
+// which the tests compare.
+void zu_wex_compilegeneralonly(int on);
+bool zu_wex_compilegeneral(void);
+
+// The operands of the instructions a compilation emits come from blocks
+// that many instructions share, until the finishing step gathers them into
+// the class's pool: one heap block per instruction cost more than the
+// instruction. zu_wex_compileoperands gives count zeroed operands;
+// zu_wex_compilesharedoperands tells such operands from a heap block of
+// their own; zu_wex_compileownoperands gives an instruction a heap block of
+// its own (before its operands grow); zu_wex_compilereleaseoperands frees the
+// shared blocks once no instruction uses them.
+twexoperand *zu_wex_compileoperands(int count);
+bool zu_wex_compilesharedoperands(const void *operands);
+void zu_wex_compileownoperands(twexinstruction *instruction);
+void zu_wex_compilereleaseoperands(void);
+// The language installed afresh: the shared blocks of a compilation left
+// unfinished are forgotten with the rest of the working state.
+void zu_wex_compileforgetoperands(void);
+
+// For a generated label's name (label@ and a number) while no declaration
+// could match it: 1 when no label of the class has it yet, 0 when one has;
+// -1 for any other name, which takes the general checks.
+int zu_wex_compilegeneratedlabelfree(zu_twex *wexclass, const char *name);
+
+// The generation of the lexer's kept answers about names: it changes
+// whenever a declaration may have changed an answer.
+uint32_t zu_wex_compileanswersgeneration(zu_twex *wexclass);
+
+// A name was taken out of a declaration table (an undefine, a variable of a
+// freed class): the lexer looks at its tables afresh.
+void zu_wex_compilenameremoved(void);
+
 // A line the pass read from its document, kept for the source of the class
 // under construction (debug mode); the pass adds the kept lines at its end.
 void zu_wex_compilekeepsource(const char *line);

@@ -292,10 +292,15 @@ TEST_F(BaseFrameActorTest, EnabledPlayerTakesOverTheAutomat)
     ASSERT_EQ(zu_automat_getptrplayer(actor->automat.get()), player);
     player->keyup = 1;
     player->keyrun = 1;
+    player->keyturny = 256; // turns the heading by speedrot per ms
+    actor->automat->speedrot = 1.0f;
     zu_base_manage(base);
-    // The player ran (its key flags) and the automat left the actor to it.
+    // The player ran (its key flags) and the automat left the actor to it:
+    // the player turned it away from the automat's heading.
     EXPECT_EQ(zu_player_getflag(player), ZU_PLAYER_MOVE | ZU_PLAYER_RUN);
     EXPECT_FALSE(controllerran(actor));
+    EXPECT_EQ(actor->ang[1], 1024 + frametime);
+    actor->automat->angy = 1024;
     zu_player_disable(player);
     zu_base_manage(base);
     EXPECT_TRUE(controllerran(actor));

@@ -268,6 +268,12 @@ TEST(Programs, AnswerWithHonestStatusesAndOneClearLine)
              c.argv = {compil(), "note.txt"};
          },
          1, "err", "note.txt: cannot open a viewer or editor in the text console"},
+        {"world file in the console: no walk-through nobody could end",
+         [](const fs::path &f, tchild &c) {
+             writefile(f / "room.WLD", "x");
+             c.argv = {compil(), "room.WLD"};
+         },
+         1, "err", "room.WLD: cannot open a viewer or editor in the text console"},
         {"compile errors",
          [](const fs::path &f, tchild &c) {
              writefile(f / "bad.wex", "main:\n    nosuchword 1,2\n    end 0\n");

@@ -719,3 +719,87 @@ TEST(WexFieldTest, SimpleLinesSplitAsTheGeneralSplitter)
 }
 
 } // namespace
+
+namespace {
+
+// What a compilation leaves: the class's bytes, or the console lines that
+// followed the source when it did not compile.
+struct toutcome {
+    std::vector<uint8_t> bytes;
+    lines console;
+    bool operator==(const toutcome &) const = default;
+};
+
+toutcome compiledthrough(const lines &source, bool general)
+{
+    zu_wex_compilegeneralonly(general ? 1 : 0);
+    zu_winbox_printconsol("-- mark --");
+    zu_twex *c = zu_testcompile(source);
+    zu_wex_compilegeneralonly(0);
+    toutcome out;
+    lines console = zu_test_consollines(40);
+    size_t i = console.size();
+    while (i-- > 0 && console[i] != "-- mark --") {
+    }
+    out.console.assign(console.begin() + (ptrdiff_t)(i + 1), console.end());
+    if (c != nullptr) {
+        out.bytes = zu_testchunk::written([c](int f) { zu_wex_savechunck(c, f); });
+        zu_wex_freelink(c);
+    }
+    return out;
+}
+
+} // namespace
+
+// The compiler's shorter ways (plain lines straight from their fields,
+// names of generated labels answered without the tables, a filter over the
+// labels, operands from shared blocks) against its general way: the same
+// class byte for byte, or the same messages at the same lines. The sources
+// bring author names that look like generated labels, which must send the
+// short ways back to the tables.
+TEST_F(WexCompileTest, ShortAndGeneralWaysGiveTheSameClass)
+{
+    const lines ifs = {"if x, >, 1", "x = x - 1", "elseif(x, <, y)", "y = 2", "else", "x = 3", "endif",
+                       "while x, <, 10", "x += 1", "wend", "goto label@1"};
+    auto with = [&ifs](lines head) {
+        lines l = {"class same"};
+        l.insert(l.end(), head.begin(), head.end());
+        l.insert(l.end(), ifs.begin(), ifs.end());
+        return l;
+    };
+    lines program = longprogram(12);
+    program.insert(program.begin() + 1, "goto const::label@3");
+    const std::vector<lines> sources = {
+        program,
+        with({}),
+        with({"dim label@2,int", "label@2 = 5"}),
+        with({"dim Label@4,float"}),
+        with({"define label@0 7"}),
+        with({"define label@0 7", "undefine label@0"}),
+        with({"label label@1", "nop"}),
+        with({"label LABEL@3"}),
+        with({"conststring label@5,\"x\""}),
+        with({"labeldata label@6", "dataint 1,2"}),
+        with({"declarefunction int,label@0,int,n"}),
+        with({"type label@8", "dim size,int", "endtype"}),
+        with({"type t", "dim label@7,int", "endtype"}),
+        with({"mov x, label@9", "goto label@0x"}),
+        {"class same", "function fn,label@1", "dim label@3,int", "if label@1, >, 0", "label@3 = 1", "endif",
+         "endfunction"},
+        {"class same", "goto nowhere", "nop"},
+        {"class same", "add x, undefinedname"},
+        {"class same", "label x"},
+        {"class same", "if x, >, 1", "label label@1", "endif"},
+        {"class same", "mov x", "nop"},
+    };
+    for (const lines &source : sources) {
+        toutcome shortway = compiledthrough(source, false);
+        globals();
+        toutcome general = compiledthrough(source, true);
+        globals();
+        EXPECT_TRUE(shortway == general) << source[1] << " ... " << source.back() << ": "
+                                         << (shortway.console.empty() ? "" : shortway.console[0]) << " / "
+                                         << (general.console.empty() ? "" : general.console[0]);
+        EXPECT_FALSE(shortway.bytes.empty() && shortway.console.empty()) << source[1];
+    }
+}

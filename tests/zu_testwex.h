@@ -101,7 +101,8 @@ inline zu_twex *zu_teststartcompile()
     // The empty pass ended with its "end(0)": start the class afresh.
     zu_twex *c = ptr_twexcontainer.compiledclass.get();
     for (int i = 0; i < c->nbinstruction; i++)
-        zu_mem_dealloc(c->instruction[i].operand.get());
+        if (!zu_wex_compilesharedoperands(c->instruction[i].operand.get()))
+            zu_mem_dealloc(c->instruction[i].operand.get());
     void *block = c->instruction.get();
     zu_array_freedebug(&c->nbinstruction, &block, __FILE__, __LINE__);
     c->instruction.address = 0;

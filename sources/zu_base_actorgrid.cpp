@@ -1,0 +1,378 @@
+// Velkoran Zu levels: the actor index. A uniform grid over x and z of the
+// installed level's actors, so that a sweep or a push visits only the actors
+// near it instead of every actor of the level, in the same array order.
+//
+// The index answers only while a controller of the level runs (inside a
+// zu_tactorgridscope) and only after it has checked itself against the
+// actors at the start of that round of controllers. Within the round every
+// change of an actor's x, z or cylinder radius reaches it through
+// zu_base_actormoved (zu_actor_writepos calls it), and a change of the actor
+// list through zu_base_actorgridforget. Everything else walks the actors:
+// a caller outside the controllers may have written positions behind the
+// index's back, and an index that missed a write would make a sweep miss an
+// actor.
+#include "zu_base.h"
+
+#include "zu_actor.h"
+#include "zu_mem.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstring>
+#include <new>
+
+struct zu_tactorgrid {
+    int32_t nbactor = 0;  // actors indexed
+    int32_t capacity = 0; // cells of the per-actor arrays
+    const void *array = nullptr;
+    bool trusted = false; // checked this round and followed since
+    int depth = 0;        // open scopes
+    int last = -1;        // the index of the last controller's actor this round
+    double invcell = 1.0; // 1 / cell size
+    float maxradius = 0.0f;
+    uint32_t bucketmask = 0; // buckets - 1
+    uint32_t hashmask = 0;   // hash cells - 1
+    // Per actor.
+    zu_tactor **who = nullptr;
+    float *atx = nullptr, *atz = nullptr, *radius = nullptr; // as the index saw them
+    int64_t *cellx = nullptr, *cellz = nullptr;
+    int32_t *next = nullptr, *prev = nullptr, *bucketof = nullptr; // bucket -1: in the odd list
+    // Buckets of cells, and the actors the grid cannot place (a coordinate
+    // or radius not finite), which every query takes.
+    int32_t *bucket = nullptr;
+    int32_t oddfirst = -1;
+    // Actor address -> index, open addressing.
+    zu_tactor **hashkey = nullptr;
+    int32_t *hashvalue = nullptr;
+};
+
+namespace {
+
+int gridmode = ZU_BASE_ACTORGRIDAUTO;
+
+// Below this many actors the plain walk is as quick as the grid.
+constexpr int smallcrowd = 24;
+// Queries spanning more cells than this walk instead.
+constexpr int64_t widestquery = 64;
+// Cell indices are kept within this, so far-off actors share edge cells.
+constexpr double farcell = 1099511627776.0; // 2^40
+
+template <typename T> void grow(T *&array, int n)
+{
+    zu_mem_dealloc(array);
+    array = static_cast<T *>(zu_mem_alloc((int)sizeof(T) * (n > 0 ? n : 1)));
+}
+
+void freearrays(zu_tactorgrid *g)
+{
+    zu_mem_dealloc(g->who), zu_mem_dealloc(g->atx), zu_mem_dealloc(g->atz), zu_mem_dealloc(g->radius);
+    zu_mem_dealloc(g->cellx), zu_mem_dealloc(g->cellz), zu_mem_dealloc(g->next), zu_mem_dealloc(g->prev);
+    zu_mem_dealloc(g->bucketof), zu_mem_dealloc(g->bucket), zu_mem_dealloc(g->hashkey);
+    zu_mem_dealloc(g->hashvalue);
+    g->who = nullptr, g->atx = g->atz = g->radius = nullptr, g->cellx = g->cellz = nullptr;
+    g->next = g->prev = g->bucketof = g->bucket = nullptr, g->hashkey = nullptr, g->hashvalue = nullptr;
+    g->capacity = 0;
+}
+
+zu_tactorgrid *gridof(zu_tbase *base)
+{
+    if (!base->actorgrid) {
+        auto *g = static_cast<zu_tactorgrid *>(zu_mem_clearalloc((int)sizeof(zu_tactorgrid)));
+        new (g) zu_tactorgrid();
+        zu_p32set(base->actorgrid, g);
+    }
+    return base->actorgrid.get();
+}
+
+bool finite(float v) { return std::isfinite(v); }
+
+int64_t cellof(const zu_tactorgrid *g, float v)
+{
+    // Monotone in v, so a range of coordinates maps onto a range of cells.
+    double c = std::floor((double)v * g->invcell);
+    if (c < -farcell) return (int64_t)-farcell;
+    if (c > farcell) return (int64_t)farcell;
+    return (int64_t)c;
+}
+
+uint32_t hashcell(const zu_tactorgrid *g, int64_t ix, int64_t iz)
+{
+    uint64_t h = (uint64_t)ix * 0x9E3779B97F4A7C15ull ^ (uint64_t)iz * 0xC2B2AE3D27D4EB4Full;
+    return (uint32_t)(h >> 32) & g->bucketmask;
+}
+
+uint32_t hashactor(const zu_tactorgrid *g, const zu_tactor *actor)
+{
+    uint64_t h = (uint64_t)(uintptr_t)actor * 0x9E3779B97F4A7C15ull;
+    return (uint32_t)(h >> 32) & g->hashmask;
+}
+
+int indexof(const zu_tactorgrid *g, const zu_tactor *actor)
+{
+    for (uint32_t h = hashactor(g, actor);; h = (h + 1) & g->hashmask) {
+        if (g->hashkey[h] == actor) return g->hashvalue[h];
+        if (g->hashkey[h] == nullptr) return -1;
+    }
+}
+
+void unlink(zu_tactorgrid *g, int i)
+{
+    int32_t *head = g->bucketof[i] >= 0 ? &g->bucket[g->bucketof[i]] : &g->oddfirst;
+    if (g->prev[i] >= 0)
+        g->next[g->prev[i]] = g->next[i];
+    else
+        *head = g->next[i];
+    if (g->next[i] >= 0) g->prev[g->next[i]] = g->prev[i];
+    g->prev[i] = g->next[i] = -1;
+}
+
+void linkinto(zu_tactorgrid *g, int i, int b)
+{
+    int32_t *head = b >= 0 ? &g->bucket[b] : &g->oddfirst;
+    g->bucketof[i] = b;
+    g->prev[i] = -1;
+    g->next[i] = *head;
+    if (*head >= 0) g->prev[*head] = i;
+    *head = i;
+}
+
+// Files actor i where it now stands.
+void place(zu_tactorgrid *g, int i, bool linked)
+{
+    const zu_tactor *a = g->who[i];
+    float x = a->pos[0], z = a->pos[2], r = a->colcylinder[1];
+    g->atx[i] = x, g->atz[i] = z, g->radius[i] = r;
+    int b = -1;
+    if (finite(x) && finite(z) && finite(r)) {
+        g->cellx[i] = cellof(g, x), g->cellz[i] = cellof(g, z);
+        b = (int)hashcell(g, g->cellx[i], g->cellz[i]);
+        if (r > g->maxradius) g->maxradius = r;
+    }
+    if (linked) {
+        if (g->bucketof[i] == b) return;
+        unlink(g, i);
+    }
+    linkinto(g, i, b);
+}
+
+void rebuild(zu_tbase *base, zu_tactorgrid *g)
+{
+    int n = base->nbactor;
+    if (n > g->capacity || g->capacity == 0) {
+        int c = std::max(std::max(n, g->capacity * 2), 16);
+        grow(g->who, c), grow(g->atx, c), grow(g->atz, c), grow(g->radius, c), grow(g->cellx, c);
+        grow(g->cellz, c), grow(g->next, c), grow(g->prev, c), grow(g->bucketof, c);
+        uint32_t buckets = 64;
+        while (buckets < (uint32_t)c * 2u)
+            buckets <<= 1;
+        grow(g->bucket, (int)buckets), grow(g->hashkey, (int)buckets), grow(g->hashvalue, (int)buckets);
+        g->bucketmask = g->hashmask = buckets - 1;
+        g->capacity = c;
+    }
+    g->nbactor = n;
+    g->array = base->actor.get();
+    float maxradius = 0.0f;
+    for (int i = 0; i < n; i++) {
+        zu_tactor *a = base->actor[i].get();
+        g->who[i] = a;
+        float r = a->colcylinder[1];
+        if (finite(r) && r > maxradius) maxradius = r;
+    }
+    g->maxradius = maxradius;
+    // A cell a few radii wide: a push or a step's sweep then spans two or
+    // three cells a side.
+    float cell = std::max(6.0f * maxradius, 16.0f);
+    g->invcell = 1.0 / (double)cell;
+    std::fill(g->bucket, g->bucket + g->bucketmask + 1, -1);
+    std::fill(g->hashkey, g->hashkey + g->hashmask + 1, nullptr);
+    g->oddfirst = -1;
+    for (int i = 0; i < n; i++) {
+        place(g, i, false);
+        uint32_t h = hashactor(g, g->who[i]);
+        while (g->hashkey[h] != nullptr)
+            h = (h + 1) & g->hashmask;
+        g->hashkey[h] = g->who[i];
+        g->hashvalue[h] = i;
+    }
+}
+
+bool same(float a, float b) { return memcmp(&a, &b, sizeof a) == 0; }
+
+// Checks every actor against what the index holds: the list, positions and
+// radii. Whatever was written since, by any means, is filed again.
+void sync(zu_tbase *base, zu_tactorgrid *g)
+{
+    g->trusted = true;
+    int n = base->nbactor;
+    if (g->array != base->actor.get() || g->nbactor != n) {
+        rebuild(base, g);
+        return;
+    }
+    for (int i = 0; i < n; i++) {
+        zu_tactor *a = base->actor[i].get();
+        if (a != g->who[i]) {
+            rebuild(base, g);
+            return;
+        }
+        if (!same(a->pos[0], g->atx[i]) || !same(a->pos[2], g->atz[i]) || !same(a->colcylinder[1], g->radius[i]))
+            place(g, i, true);
+    }
+}
+
+zu_tactorgrid *usable(zu_tbase *base)
+{
+    if (base == nullptr || base != main_tbase || gridmode == ZU_BASE_ACTORGRIDNEVER || !base->actorgrid) return nullptr;
+    zu_tactorgrid *g = base->actorgrid.get();
+    if (g->depth == 0 || !g->trusted) return nullptr;
+    if (gridmode == ZU_BASE_ACTORGRIDAUTO && base->nbactor < smallcrowd) return nullptr;
+    // The list changed within the round (a label inserted or deleted an
+    // actor): check again before answering.
+    if (g->array != base->actor.get() || g->nbactor != base->nbactor) sync(base, g);
+    return g;
+}
+
+} // namespace
+
+int zu_base_setactorgridmode(int mode)
+{
+    int old = gridmode;
+    gridmode = mode;
+    return old;
+}
+
+void zu_base_actormoved(zu_tactor *actor)
+{
+    zu_tbase *base = main_tbase;
+    if (base == nullptr || actor == nullptr || !base->actorgrid) return;
+    zu_tactorgrid *g = base->actorgrid.get();
+    if (!g->trusted || g->array != base->actor.get() || g->nbactor != base->nbactor) return;
+    int i = indexof(g, actor);
+    if (i >= 0) place(g, i, true);
+}
+
+void zu_base_actorgridforget(zu_tbase *base)
+{
+    if (base != nullptr && base->actorgrid) base->actorgrid->trusted = false;
+}
+
+void zu_base_freeactorgrid(zu_tbase *base)
+{
+    if (base == nullptr || !base->actorgrid) return;
+    zu_tactorgrid *g = base->actorgrid.get();
+    freearrays(g);
+    g->~zu_tactorgrid();
+    zu_mem_dealloc(g);
+    base->actorgrid = {};
+}
+
+int zu_base_actorgridenter(zu_tbase *base, zu_tactor *actor)
+{
+    if (base == nullptr || base != main_tbase) return 0;
+    zu_tactorgrid *g = gridof(base);
+    if (g->depth++ > 0) return 1;
+    // A round of the controllers starts with the frame's controller pass
+    // (no actor), or when the actors' controllers come round again.
+    bool fresh = g->trusted && g->array == base->actor.get() && g->nbactor == base->nbactor;
+    int i = actor != nullptr && fresh ? indexof(g, actor) : -1;
+    if (i < 0 || i <= g->last) {
+        sync(base, g);
+        i = actor != nullptr ? indexof(g, actor) : -1;
+    }
+    g->last = actor != nullptr && i >= 0 ? i : INT_MAX;
+    return 1;
+}
+
+void zu_base_actorgridleave(zu_tbase *base)
+{
+    if (base == nullptr || !base->actorgrid) return;
+    zu_tactorgrid *g = base->actorgrid.get();
+    if (g->depth > 0) g->depth--;
+}
+
+int zu_base_gatheractors(zu_tbase *base, float lox, float loz, float hix, float hiz, float reach, int after,
+                         int32_t *out, int max)
+{
+    zu_tactorgrid *g = usable(base);
+    if (g == nullptr || out == nullptr) return -1;
+    if (!(finite(lox) && finite(loz) && finite(hix) && finite(hiz) && reach >= 0.0f && finite(reach))) return -1;
+    // Widened a little so that rounding never shuts out an actor at the
+    // very edge; the test below is the callers' own.
+    float r = (reach + g->maxradius) * 1.0001f + 0.001f;
+    int64_t x0 = cellof(g, lox - r), x1 = cellof(g, hix + r);
+    int64_t z0 = cellof(g, loz - r), z1 = cellof(g, hiz + r);
+    if ((x1 - x0 + 1) * (z1 - z0 + 1) > widestquery) return -1;
+    int count = 0;
+    auto take = [&](int i) {
+        if (i <= after) return true;
+        float rr = reach + g->radius[i];
+        float x = g->atx[i], z = g->atz[i];
+        if (lox - x >= rr || x - hix >= rr || loz - z >= rr || z - hiz >= rr) return true;
+        if (count == max) return false;
+        out[count++] = i;
+        return true;
+    };
+    for (int i = g->oddfirst; i >= 0; i = g->next[i])
+        if (!take(i)) return -1;
+    for (int64_t ix = x0; ix <= x1; ix++)
+        for (int64_t iz = z0; iz <= z1; iz++)
+            for (int i = g->bucket[hashcell(g, ix, iz)]; i >= 0; i = g->next[i])
+                // Other cells share the bucket; each actor is taken in its
+                // own cell only.
+                if (g->cellx[i] == ix && g->cellz[i] == iz && !take(i)) return -1;
+    // Few, and mostly in order already: cell by cell, lower rows first.
+    for (int k = 1; k < count; k++) {
+        int32_t v = out[k];
+        int j = k;
+        for (; j > 0 && out[j - 1] > v; j--)
+            out[j] = out[j - 1];
+        out[j] = v;
+    }
+    return count;
+}
+
+int zu_base_actorgridnear(zu_tbase *base, int i, float lox, float loz, float hix, float hiz, float reach)
+{
+    zu_tactorgrid *g = base != nullptr && base->actorgrid ? base->actorgrid.get() : nullptr;
+    if (g == nullptr || !g->trusted || i < 0 || i >= g->nbactor) return 1;
+    float rr = reach + g->radius[i];
+    float x = g->atx[i], z = g->atz[i];
+    return lox - x >= rr || x - hix >= rr || loz - z >= rr || z - hiz >= rr ? 0 : 1;
+}
+
+void zu_base_visittouching(zu_tbase *base, zu_tactor *actor, int (*visit)(void *user, int index), void *user)
+{
+    if (base == nullptr || actor == nullptr || visit == nullptr) return;
+    // Gathered around the actor with a margin, and again, for the actors
+    // after i, once the pushes have taken it past half the margin (the rest
+    // covers rounding in the contact test).
+    constexpr int most = 256;
+    int32_t near[most];
+    const float margin = 4.0f;
+    float qx = 0.0f, qz = 0.0f;
+    auto gather = [&](int after) {
+        qx = actor->pos[0], qz = actor->pos[2];
+        return zu_base_gatheractors(base, qx - margin, qz - margin, qx + margin, qz + margin, actor->colcylinder[1],
+                                    after, near, most);
+    };
+    int n = gather(-1), from = 0;
+    for (int k = 0; n >= 0 && k < n;) {
+        int i = near[k++];
+        if (visit(user, i) == 0) continue;
+        from = i + 1;
+        if (std::fabs(actor->pos[0] - qx) <= margin * 0.5f && std::fabs(actor->pos[2] - qz) <= margin * 0.5f) continue;
+        n = gather(i);
+        k = 0;
+    }
+    if (n >= 0) return;
+    // The count is read anew, as every loop over actors does.
+    for (int i = from; i < base->nbactor; i++)
+        visit(user, i);
+}
+
+zu_tactorgridscope::zu_tactorgridscope(zu_tbase *base, zu_tactor *actor)
+    : base(zu_base_actorgridenter(base, actor) != 0 ? base : nullptr)
+{
+}
+
+zu_tactorgridscope::~zu_tactorgridscope() { zu_base_actorgridleave(base); }
