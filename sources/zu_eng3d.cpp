@@ -2,6 +2,7 @@
 // depth buckets and per-channel passes, the frame, the render modes and the
 // collision result record.
 #include "zu_eng3d.h"
+#include "zu_material3d.h"
 
 #include "zu_driver.h"
 #include "zu_field.h"
@@ -199,6 +200,7 @@ int zu_eng3d_uninstall(void)
     e.pendinglist = e.passlista = e.passlistb = nullptr;
     e.nesting = 0;
     e.backend = teng3dbackend{};
+    zu_material3d_freecachedtexturememory();
     e.installed = 0;
     e.flags = 0;
     return 0;

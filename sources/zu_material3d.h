@@ -121,6 +121,9 @@ int zu_material3d_getcachedtexturedirectorymipmap(void);
 void zu_material3d_setcachedtexturedirectorymipmap(int on);
 int zu_material3d_iscachedtexturememory(void);
 void zu_material3d_setcachedtexturememory(int on);
+// Frees the cached pictures, keeping the switch: the pipeline's uninstall
+// calls it, since the pictures live in the heap the driver takes down.
+void zu_material3d_freecachedtexturememory(void);
 // Registers the texture-cache operations (called by zu_material3d_ginstall).
 void zu_material3d_texture_ginstall(zu_twex *wexclass);
 

@@ -440,6 +440,8 @@ int zu_material3d_getcachedtexturedirectorymipmap(void) { return ptr_teng3d.text
 
 void zu_material3d_setcachedtexturedirectorymipmap(int on) { ptr_teng3d.texturecachefullsize = on ? 0 : 1; }
 
+void zu_material3d_freecachedtexturememory(void) { freecache(); }
+
 int zu_material3d_iscachedtexturememory(void) { return ptr_teng3d.texturecachememoryflag; }
 
 void zu_material3d_setcachedtexturememory(int on)

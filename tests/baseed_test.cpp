@@ -435,6 +435,7 @@ TEST_F(BaseedCacheTest, ProjectKeysReachTheTextureCache)
 
 TEST_F(BaseedTest, BindingsCheckTheHandlesTheOperationsNeed)
 {
+    counted = false; // the scripts' compiled classes stay with the script machine
     zu_tscn3d *helper = zu_scn3d_new();
     zu_baseed_sethelpermodel(helper);
     zu_winbox_printconsol("-");
