@@ -24,6 +24,7 @@
 #include "zu_mem.h"
 #include "zu_model.h"
 #include "zu_obj3d.h"
+#include "zu_pathfind.h"
 #include "zu_scn3d.h"
 #include "zu_settings.h"
 #include "zu_sound.h"
@@ -225,6 +226,33 @@ bool makesound(const char *path)
     return saved == 0 && zu_file_getsize(path) > 0;
 }
 
+// The walkways the sentries route by: down the middle of each room and
+// through the door, both ways, as high as an actor's collision test.
+zu_tpathfind *makewalkways(void)
+{
+    zu_tpathfind *graph = zu_pathfind_new();
+    zu_pathfind_setname(graph, "walkways");
+    struct tnode {
+        float x, z;
+        int sector;
+    };
+    const tnode nodes[] = {{0, -60, 0}, {0, -160, 0}, {0, -240, 1}, {0, -400, 1}, {120, -460, 1}};
+    const int nbnode = (int)(sizeof nodes / sizeof nodes[0]);
+    for (int i = 0; i < nbnode; i++) {
+        zu_pathfind_insertnode(graph);
+        int n = zu_pathfind_getnbnode(graph) - 1;
+        zu_pathfind_setnodepos(graph, n, nodes[i].x, FLOORY - 80.0f, nodes[i].z);
+        zu_pathfind_setnoderadius(graph, n, 30.0f);
+        zu_pathfind_setnodesector(graph, n, nodes[i].sector);
+    }
+    for (int i = 0; i + 1 < nbnode; i++) {
+        zu_pathfind_linknode(graph, i, i + 1, 30.0f);
+        zu_pathfind_linknode(graph, i + 1, i, 30.0f);
+    }
+    zu_pathfind_buildway(graph);
+    return graph;
+}
+
 // The level with its program (bytes of a packed class file, taken) saved
 // to path.
 bool makelevel(const char *path, uint8_t *program, int programsize)
@@ -237,6 +265,9 @@ bool makelevel(const char *path, uint8_t *program, int programsize)
     zu_model_insertskin(base, walker, walkerscene(1, 0, 0));
     zu_model_insertanim(walker, walkerscene(8, 2.0f, 0.0f), "stand");
     zu_model_insertanim(walker, walkerscene(8, 8.0f, 3.0f), "walk");
+    // The controllers play groups: every other group falls back to these.
+    zu_model_insertgroupanim(walker, "wait", 0);
+    zu_model_insertgroupanim(walker, "walk", 1);
     zu_model_setcolcylinder(walker, 72.0f, 16.0f);
     // The walker stands on its position: its parts are placed by their
     // keys, so the box of its unplaced parts, which straddles the origin,
@@ -270,6 +301,7 @@ bool makelevel(const char *path, uint8_t *program, int programsize)
     zu_eventbox_setfirstpos(door, 0, FLOORY - 50, -ROOMHALF);
     zu_eventbox_setsize(door, 40, 50, 20);
     zu_base_inserteventbox(base, door);
+    zu_base_insertpathfind(base, makewalkways());
     zu_base_setwxz(base, programsize, program);
     int saved = zu_base_save(base, path);
     zu_base_free(base);
