@@ -6,10 +6,13 @@
 #include "zu_testharness.h"
 
 #include "zu_actor.h"
+#include "zu_automat.h"
 #include "zu_file.h"
 #include "zu_light.h"
 #include "zu_lowmem.h"
 #include "zu_model.h"
+#include "zu_pathfind.h"
+#include "zu_player.h"
 #include "zu_skin.h"
 #include "zu_world3d.h"
 #include "zu_xarray.h"
@@ -35,6 +38,26 @@ TEST_F(LevelRunTest, ToolMadeLevelHoldsWhatThePackMakerPutIn)
     EXPECT_NE(zu_base_getnamedactor(base, "hero"), nullptr);
     EXPECT_EQ(zu_base_getnblight(base), 1);
     EXPECT_EQ(zu_base_getnbeventbox(base), 1);
+    // The controllers play the model's groups; the rest fall back to them.
+    zu_tmodel *walker = zu_base_getindexedmodel(base, 0);
+    EXPECT_EQ(zu_model_getgroupanimindexanim(walker, zu_model_getnamedgroupanim(walker, "wait"), 0), 0);
+    EXPECT_EQ(zu_model_getgroupanimindexanim(walker, zu_model_getnamedgroupanim(walker, "walk"), 0), 1);
+    // The walkways lead from the near room through the door to the far
+    // sentry, with their way table built.
+    zu_tpathfind *walkways = zu_base_getnamedpathfind(base, "walkways");
+    ASSERT_NE(walkways, nullptr);
+    EXPECT_NE(zu_pathfind_getwaypresent(walkways), 0);
+    int last = zu_pathfind_getnbnode(walkways) - 1;
+    ASSERT_GT(last, 0);
+    int next = -1;
+    float radius = 0, hop = 0;
+    EXPECT_EQ(zu_pathfind_getnodeway(walkways, 0, last, &next, &radius, &hop), 0);
+    EXPECT_EQ(next, 1);
+    float x, y, z;
+    zu_pathfind_getnodepos(walkways, 0, &x, &y, &z);
+    EXPECT_GT(z, -200.0f);
+    zu_pathfind_getnodepos(walkways, last, &x, &y, &z);
+    EXPECT_LT(z, -200.0f);
     int size = 0;
     uint8_t *program = nullptr;
     zu_base_getwxz(base, &size, &program);
@@ -197,6 +220,50 @@ TEST_F(LevelRunTest, KeysTouchesAndTiltSteerTheHero)
     }
 }
 
+// At install the hero gets a player controller and the far sentry a
+// hostile automat with the walkways; the near sentry stays a plain walker.
+TEST_F(LevelRunTest, TheHeroIsAPlayerAndTheFarSentryHuntsIt)
+{
+    zu_tbase *base = load(1);
+    ASSERT_NE(base, nullptr);
+    ZU_NEED_INSTALLED(base);
+    zu_tactor *hero = zu_base_getnamedactor(base, "hero");
+    zu_tautomat *heroautomat = zu_actor_getptrautomat(hero);
+    ASSERT_NE(heroautomat, nullptr);
+    zu_tplayer *player = zu_automat_getptrplayer(heroautomat);
+    ASSERT_NE(player, nullptr);
+    EXPECT_EQ(zu_player_getactor(player), hero);
+    EXPECT_NE(zu_automat_isenabled(heroautomat), 0);
+    EXPECT_EQ(zu_actor_getptrautomat(zu_base_getnamedactor(base, "sentry_a")), nullptr);
+    zu_tautomat *npc = zu_actor_getptrautomat(zu_base_getnamedactor(base, "sentry_b"));
+    ASSERT_NE(npc, nullptr);
+    EXPECT_NE(zu_automat_isenabled(npc), 0);
+    EXPECT_NE(zu_automat_getflagagressive(npc), 0);
+    EXPECT_NE(zu_automat_getpathfind(npc), nullptr);
+    int hostile = zu_automat_getfamily(npc), own = zu_automat_getfamily(heroautomat);
+    EXPECT_NE(hostile, own);
+    EXPECT_NE(zu_automat_getfamilyflag(hostile, own) & 2, 0);
+    // The hero is not hunted from the far room's back.
+    tharness h;
+    h.run(base, 30);
+    EXPECT_EQ(zu_automat_gettarget(npc), nullptr);
+    EXPECT_EQ(zu_automat_getlife(heroautomat), 255.0f);
+    // It walks up through the door: the sentry notices it and fights.
+    h.key(30, KEYUP, 1);
+    int noticed = -1, hurt = -1;
+    h.run(base, 400, [&](int f) {
+        if (noticed < 0 && zu_automat_gettarget(npc) == heroautomat) noticed = f;
+        if (hurt < 0 && zu_automat_getlife(heroautomat) < 255.0f) hurt = f;
+    });
+    EXPECT_GE(noticed, 0);
+    EXPECT_GT(hurt, noticed);
+    tharness up;
+    up.key(0, KEYUP, 0);
+    up.run(base, 1);
+    zu_base_uninstall(base);
+    zu_base_free(base);
+}
+
 // The sentry in the far room hums while the camera is near it: its sound
 // waits out of range, plays when the hero walks up to it and waits again
 // when the hero walks back.
@@ -226,7 +293,8 @@ TEST_F(LevelRunTest, AFarSentryHumsOnlyWhileTheCameraIsNear)
 
 // The game's main function plays the demo to its quit value: 240 frames,
 // or escape (pressed at the first turn of the event loop, it reaches the
-// second frame's manage); the keys move the hero it reports at the end.
+// second frame's manage); the keys move the hero it reports at the end,
+// and the right-hand wall (x 199) stops it its collision radius (40) short.
 TEST(LevelGameMain, KeysMoveTheHeroAndTheQuitValueEndsTheGame)
 {
     struct tcase {
@@ -236,7 +304,7 @@ TEST(LevelGameMain, KeysMoveTheHeroAndTheQuitValueEndsTheGame)
     } cases[] = {
         {"no key", {}, "frames played:240", "quit value:1", "hero x:0.00000"},
         {"left arrow held", {{tinput::KEY, 0, KEYLEFT, 1, {}, {}}}, "frames played:240", "quit value:1",
-         "hero x:170.00000"},
+         "hero x:159.00000"},
         {"escape", {{tinput::KEY, 0, KEYESCAPE, 1, {}, {}}}, "frames played:2\n", "quit value:2", "hero x:0.00000"},
     };
     for (const tcase &c : cases) {
