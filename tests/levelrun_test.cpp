@@ -248,15 +248,23 @@ TEST_F(LevelRunTest, TheHeroIsAPlayerAndTheFarSentryHuntsIt)
     h.run(base, 30);
     EXPECT_EQ(zu_automat_gettarget(npc), nullptr);
     EXPECT_EQ(zu_automat_getlife(heroautomat), 255.0f);
-    // It walks up through the door: the sentry notices it and fights.
+    EXPECT_EQ(classint("base::spoken"), 0);
+    // It walks up through the door, which speaks its line as it passes:
+    // the sentry notices it and fights.
     h.key(30, KEYUP, 1);
     int noticed = -1, hurt = -1;
+    float spokenat = 0.0f;
     h.run(base, 400, [&](int f) {
         if (noticed < 0 && zu_automat_gettarget(npc) == heroautomat) noticed = f;
         if (hurt < 0 && zu_automat_getlife(heroautomat) < 255.0f) hurt = f;
+        float x, y, z;
+        zu_actor_getpos(hero, &x, &y, &z);
+        if (spokenat == 0.0f && classint("base::spoken") != 0) spokenat = z;
     });
     EXPECT_GE(noticed, 0);
     EXPECT_GT(hurt, noticed);
+    EXPECT_EQ(classint("base::spoken"), 1);
+    EXPECT_NEAR(spokenat, -200.0f, 25.0f);
     tharness up;
     up.key(0, KEYUP, 0);
     up.run(base, 1);

@@ -5,8 +5,8 @@
 // scrambled with the loader's key; builds the demo level "demo.wld" with
 // the engine's own code (a world of two rooms, a walker model with a small
 // skin and two animations, actors, a light, an event box) holding the
-// level's program compiled from the classes in LEVELCLASSES, and its sound
-// "hum.snd"; writes the pack "velkoranzu_iphone.dsk" holding the three, and
+// level's program compiled from the classes in LEVELCLASSES, its sound
+// "hum.snd" and its dialogue "demo.dlg"; writes the pack "velkoranzu_iphone.dsk" holding the three, and
 // a header with the start-up script's checksum. A game folder without the
 // level's classes makes a pack of the start-up script alone. A compile error fails the
 // build with the compiler's lines.
@@ -60,6 +60,7 @@ const char *const LEVELCLASSES[] = {"base.wex", "walker.wex"};
 // The files the pack holds, by the names the game opens.
 const char *const LEVELFILE = "demo.wld";
 const char *const SOUNDFILE = "hum.snd";
+const char *const DIALOGUEFILE = "demo.dlg";
 
 using tcolour = std::array<int, 3>;
 
@@ -299,7 +300,10 @@ bool makelevel(const char *path, uint8_t *program, int programsize)
     zu_teventbox *door = zu_eventbox_new();
     zu_eventbox_setname(door, "door");
     zu_eventbox_setfirstpos(door, 0, FLOORY - 50, -ROOMHALF);
-    zu_eventbox_setsize(door, 40, 50, 20);
+    // A trigger the hero walks through: it reaches down below the floor,
+    // so that feet on the floor are well inside it.
+    zu_eventbox_setsize(door, 40, 60, 20);
+    zu_eventbox_enable(door);
     zu_base_inserteventbox(base, door);
     zu_base_insertpathfind(base, makewalkways());
     zu_base_setwxz(base, programsize, program);
@@ -329,6 +333,19 @@ bool writeall(const char *name, const std::vector<uint8_t> &bytes)
     if (file < 0) return false;
     int n = zu_file_write(file, bytes.data(), (int)bytes.size());
     return zu_file_safeclose(file, 1) == 0 && n == (int)bytes.size();
+}
+
+// The level's dialogue: 16-bit little-endian text after a byte-order mark,
+// one line an identifier, its voice, its subtitle and its time in ms.
+bool makedialogue(const char *path)
+{
+    const char *text = "; Brimfold demo dialogue\r\ndoor, hum.snd, \"Mind the door, hero!\", 2500\r\n";
+    std::vector<uint8_t> bytes = {0xFF, 0xFE};
+    for (const char *c = text; *c != 0; c++) {
+        bytes.push_back((uint8_t)*c);
+        bytes.push_back(0);
+    }
+    return writeall(path, bytes);
 }
 
 int makedemopack(int argc, char **argv)
@@ -409,7 +426,8 @@ int makedemopack(int argc, char **argv)
         uint8_t *program = made ? readall("level.wxz", &size) : nullptr;
         zu_file_kill("level.wxx");
         zu_file_kill("level.wxz");
-        made = program != nullptr && makelevel(LEVELFILE, program, size) && makesound(SOUNDFILE);
+        made = program != nullptr && makelevel(LEVELFILE, program, size) && makesound(SOUNDFILE) &&
+               makedialogue(DIALOGUEFILE);
     }
 
     int added = -1;
@@ -418,11 +436,13 @@ int makedemopack(int argc, char **argv)
         added = zu_filevirtual_createaddfile(scrambled, "init.wxc");
         if (added >= 0 && withlevel) added = zu_filevirtual_createaddfile(LEVELFILE, LEVELFILE);
         if (added >= 0 && withlevel) added = zu_filevirtual_createaddfile(SOUNDFILE, SOUNDFILE);
+        if (added >= 0 && withlevel) added = zu_filevirtual_createaddfile(DIALOGUEFILE, DIALOGUEFILE);
         zu_filevirtual_createclose();
     }
     zu_file_kill(scrambled);
     zu_file_kill(LEVELFILE);
     zu_file_kill(SOUNDFILE);
+    zu_file_kill(DIALOGUEFILE);
     zu_file_setcurrentdirectory(previous.c_str());
     rmdir(scratch.c_str());
     if (!made) {
