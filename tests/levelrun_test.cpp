@@ -308,12 +308,16 @@ TEST(LevelGameMain, KeysMoveTheHeroAndTheQuitValueEndsTheGame)
     struct tcase {
         const char *what;
         std::vector<tinput> keys;
-        const char *frames, *quit, *herox;
+        const char *frames, *quit, *herox, *spoken;
     } cases[] = {
-        {"no key", {}, "frames played:240", "quit value:1", "hero x:0.00000"},
+        {"no key", {}, "frames played:240", "quit value:1", "hero x:0.00000", "lines spoken:0"},
         {"left arrow held", {{tinput::KEY, 0, KEYLEFT, 1, {}, {}}}, "frames played:240", "quit value:1",
-         "hero x:159.00000"},
-        {"escape", {{tinput::KEY, 0, KEYESCAPE, 1, {}, {}}}, "frames played:2\n", "quit value:2", "hero x:0.00000"},
+         "hero x:159.00000", "lines spoken:0"},
+        // Through the door, which speaks once, into the far room.
+        {"up arrow held", {{tinput::KEY, 0, KEYUP, 1, {}, {}}}, "frames played:240", "quit value:1", "hero x:",
+         "lines spoken:1"},
+        {"escape", {{tinput::KEY, 0, KEYESCAPE, 1, {}, {}}}, "frames played:2\n", "quit value:2", "hero x:0.00000",
+         "lines spoken:0"},
     };
     for (const tcase &c : cases) {
         SCOPED_TRACE(c.what);
@@ -322,6 +326,7 @@ TEST(LevelGameMain, KeysMoveTheHeroAndTheQuitValueEndsTheGame)
         EXPECT_NE(g.output.find(c.frames), std::string::npos) << g.output;
         EXPECT_NE(g.output.find(c.quit), std::string::npos) << g.output;
         EXPECT_NE(g.output.find(c.herox), std::string::npos) << g.output;
+        EXPECT_NE(g.output.find(c.spoken), std::string::npos) << g.output;
     }
 }
 
