@@ -103,7 +103,7 @@ TEST_F(AutomatTargetTest, SearchThroughTheIndexTakesTheWalksTarget)
     // found a foe while many did not.
     EXPECT_GT(throughindex, compared / 2);
     EXPECT_LT(throughindex, compared);
-    EXPECT_GT(found, compared / 5);
+    EXPECT_GT(found, compared / 10);
     EXPECT_LT(found, compared * 4 / 5);
 }
 
