@@ -107,4 +107,67 @@ TEST_F(AutomatTargetTest, SearchThroughTheIndexTakesTheWalksTarget)
     EXPECT_LT(found, compared * 4 / 5);
 }
 
+// The whole crowd living its own frames (waiting, walking, chasing and
+// fighting its foes) twice from one seed, the index on and then off: every
+// automat holds the same target in every frame, and ends where it did.
+TEST_F(AutomatTargetTest, CrowdFramesMatchWithTheIndexOnAndOff)
+{
+    constexpr int crowd = 30, frames = 120;
+    struct trun {
+        std::vector<std::vector<int>> targets; // per frame, the target's actor index or -1
+        std::vector<float> ends;
+    } runs[2];
+    for (int walk = 0; walk < 2; walk++) {
+        zu_base_setactorgridmode(walk ? ZU_BASE_ACTORGRIDNEVER : ZU_BASE_ACTORGRIDALWAYS);
+        zu_sys_initrandom(4242);
+        std::mt19937 random(808);
+        std::uniform_real_distribution<float> where(-120.0f, 120.0f), detect(15.0f, 45.0f);
+        std::vector<tplace> places;
+        for (int i = 0; i < crowd; i++)
+            places.push_back({"m" + std::to_string(i), where(random), where(random), i % 2});
+        make(places);
+        zu_automat_insertfamily();
+        zu_automat_insertfamily();
+        zu_automat_setfamilyflag(0, 1, 2);
+        zu_automat_setfamilyflag(1, 0, 2);
+        for (int i = 0; i < crowd; i++) {
+            zu_tautomat *a = automats[(size_t)i];
+            a->family = i % 2;
+            a->flag |= 2; // aggressive: foes are fought, and hurt
+            a->distancetargetdetectmin = 10.0f;
+            a->distancetargetdetectmax = detect(random);
+            a->distancetargetfight = 20.0f;
+        }
+        trun &r = runs[walk];
+        for (int f = 0; f < frames; f++) {
+            zu_tactorgridscope round(base, nullptr);
+            std::vector<int> held;
+            for (int i = 0; i < crowd; i++) {
+                frame(i);
+                zu_tautomat *t = automats[(size_t)i]->target.get();
+                held.push_back(t == nullptr ? -1 : zu_base_getactorindex(base, t->actor.get()));
+            }
+            r.targets.push_back(held);
+        }
+        for (int i = 0; i < crowd; i++)
+            for (int c : {0, 2})
+                r.ends.push_back(actor(i)->pos[c]);
+        zu_base_uninstall(base);
+        zu_base_free(base);
+        base = nullptr;
+        automats.clear();
+        zu_automat_freefamily();
+    }
+    int held = 0;
+    for (int f = 0; f < frames; f++) {
+        SCOPED_TRACE(f);
+        ASSERT_EQ(runs[0].targets[(size_t)f], runs[1].targets[(size_t)f]);
+        for (int t : runs[1].targets[(size_t)f])
+            held += t >= 0;
+    }
+    EXPECT_EQ(runs[0].ends, runs[1].ends);
+    // The fixture's promise: targets were found and held.
+    EXPECT_GT(held, frames * crowd / 10);
+}
+
 } // namespace
