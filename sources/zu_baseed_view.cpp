@@ -190,7 +190,7 @@ struct tgridpoint {
     float depth, x, y;
 };
 
-tgridpoint projectgrid(const tviewcamera &cam, float x, float y, float z)
+inline tgridpoint projectgrid(const tviewcamera &cam, float x, float y, float z)
 {
     const float *r = cam.m->cell;
     const float dx = x - cam.pos[0], dy = y - cam.pos[1], dz = z - cam.pos[2];
@@ -214,6 +214,17 @@ struct tgridline {
     tgridline(const tviewcamera &c, float x, float y, float z, float dx, float dy, float dz)
         : cam(c), x(x), y(y), z(z), dx(dx), dy(dy), dz(dz), a(projectgrid(c, x, y, z))
     {
+    }
+    // Whether all n segments lie behind the camera and draw nothing. Depth
+    // runs linearly along the line, so both ends well behind put every
+    // point behind, whatever the rounding of each projection.
+    bool behind(int n) const
+    {
+        const float fn = (float)n;
+        const tgridpoint b = projectgrid(cam, x + dx * fn, y + dy * fn, z + dz * fn);
+        const float reach = std::fabs(cam.pos[0]) + std::fabs(cam.pos[1]) + std::fabs(cam.pos[2]) + 4.0f * GRIDEXTENT;
+        const float margin = 1.0f + reach * 0x1p-16f;
+        return a.depth < -margin && b.depth < -margin;
     }
     void segment(int i, int colour)
     {
@@ -244,17 +255,21 @@ void grid(const tviewcamera &cam, int spacing)
     auto major = [](int coordinate) { return (coordinate / 256) % 5 == 0; };
     const int plain = rgb(64, 64, 64), zline = rgb(64, 128, 64), xline = rgb(128, 64, 64);
     tgridline axis(cam, 0.0f, -GRIDEXTENT, 0.0f, 0.0f, s, 0.0f);
-    for (int i = 0; i < n; i++)
-        axis.segment(i, major(-32768 + i * spacing) ? xline : plain);
+    if (!axis.behind(n))
+        for (int i = 0; i < n; i++)
+            axis.segment(i, major(-32768 + i * spacing) ? xline : plain);
     for (int j = 0; j < n; j++) {
         const int c = -32768 + j * spacing;
         const float fc = (float)c;
         const int zcolour = major(c) ? zline : plain, xcolour = major(c) ? xline : plain;
         // Constant z, running along x; and constant x, running along z.
         tgridline alongx(cam, -GRIDEXTENT, 0.0f, fc, s, 0.0f, 0.0f), alongz(cam, fc, 0.0f, -GRIDEXTENT, 0.0f, 0.0f, s);
+        // Kept in step: where the two lines' pixels meet, the later segment
+        // wins.
+        const bool showx = !alongx.behind(n), showz = !alongz.behind(n);
         for (int i = 0; i < n; i++) {
-            alongx.segment(i, zcolour);
-            alongz.segment(i, xcolour);
+            if (showx) alongx.segment(i, zcolour);
+            if (showz) alongz.segment(i, xcolour);
         }
     }
 }

@@ -44,6 +44,46 @@ tprojected project(float cx, float cy, float cz, const zu_teng3dmatrix *m, float
     return p;
 }
 
+// A line along a row, in screen coordinates, clipped and stepped exactly
+// as a slanted line is (its rise is nought all the way), but without the
+// work that only a slope needs: most grid lines of the flat views are such.
+void rowline(float tx, float bx, float y, int colour)
+{
+    const teng3d &e = ptr_teng3d;
+    const float ymin = e.fclipymin, ymax = e.fclipymax - 1.0f;
+    const float xmin = e.fclipxmin, xmax = e.fclipxmax - 1.0f;
+    if (y < ymin || y > ymax) return;
+    if (tx >= xmin && bx < xmin) {
+        bx = xmin;
+    } else if (tx < xmin) {
+        if (bx < xmin) return;
+        tx = xmin;
+    }
+    float dx;
+    if (tx <= xmax) {
+        dx = bx <= xmax ? bx - tx : xmax - tx;
+    } else {
+        if (bx > xmax) return;
+        dx = bx - xmax;
+        tx = xmax;
+    }
+    const float adx = dx < 0.0f ? -dx : dx;
+    const int n = (adx > 0.0f ? (int)adx : 0) + 1;
+    const float sx = dx / (float)n;
+    uint16_t *screen = static_cast<uint16_t *>(zu_screen_getbuffer());
+    if (screen == nullptr) return;
+    const int width = zu_screen_getsizex(), height = zu_screen_getsizey();
+    const int py = (int)y;
+    if (py < e.clipymin || py > e.clipymax || py >= height || py < 0) return;
+    const int xlo = e.clipxmin > 0 ? e.clipxmin : 0, xhi = e.clipxmax < width - 1 ? e.clipxmax : width - 1;
+    uint16_t *row = screen + (size_t)py * (size_t)width;
+    float x = tx;
+    for (int i = 0; i < n; i++, x += sx) {
+        const int px = (int)x;
+        if (px >= xlo && px <= xhi) row[px] = (uint16_t)colour;
+    }
+}
+
 inline float windowx(float x) { return x - ptr_teng3d.fclipxmin; }
 inline float windowy(float y) { return y - ptr_teng3d.fclipymin; }
 
@@ -66,6 +106,10 @@ void zu_render_fastline2d(float x0, float y0, float x1, float y1, int colour)
 {
     const teng3d &e = ptr_teng3d;
     float tx = x0 + e.fclipxmin, ty = y0 + e.fclipymin, bx = x1 + e.fclipxmin, by = y1 + e.fclipymin;
+    if (ty == by && std::fabs(ty) < 16777216.0f && std::fabs(tx) < 16777216.0f && std::fabs(bx) < 16777216.0f) {
+        rowline(tx, bx, ty, colour);
+        return;
+    }
     if (by < ty) {
         float t;
         t = tx, tx = bx, bx = t;
@@ -109,11 +153,11 @@ void zu_render_fastline2d(float x0, float y0, float x1, float y1, int colour)
     int count = zu_ftoi(adx > ady ? adx : ady);
     // After clipping a line is never longer than the window; only NaN or
     // infinite ends get here with more.
-    int limit = zu_screen_getsizex() + zu_screen_getsizey();
+    const int width = zu_screen_getsizex(), height = zu_screen_getsizey();
+    const int limit = width + height;
     if (count < 0 || count > limit) count = count < 0 ? 0 : limit;
     int n = count + 1;
     float sx = dx / (float)n, sy = dy / (float)n, x = tx, y = ty;
-    const int width = zu_screen_getsizex(), height = zu_screen_getsizey();
     uint16_t *screen = static_cast<uint16_t *>(zu_screen_getbuffer());
     if (screen == nullptr) return;
     // The pixels that may be set: the clip window within the screen.
@@ -125,19 +169,11 @@ void zu_render_fastline2d(float x0, float y0, float x1, float y1, int colour)
     const auto within = [](int v, int lo, int hi) { return (unsigned)(v - lo) <= (unsigned)(hi - lo); };
     // The steps are summed exactly as before, so the same pixels are set;
     // with finite ends near the window the truncation needs no saturation,
-    // and a line along a row or a column tests its other coordinate once.
+    // and a line along a column tests its column once.
     const float near = 16777216.0f;
     const bool plain = std::fabs(tx) < near && std::fabs(ty) < near && std::fabs(tx + dx) < near &&
                        std::fabs(ty + dy) < near && std::fabs(sx) < near && std::fabs(sy) < near;
-    if (plain && sy == 0.0f) {
-        const int py = (int)y;
-        if (!within(py, ylo, yhi)) return;
-        uint16_t *row = screen + (size_t)py * (size_t)width;
-        for (int i = 0; i < n; i++, x += sx) {
-            const int px = (int)x;
-            if (within(px, xlo, xhi)) row[px] = value;
-        }
-    } else if (plain && sx == 0.0f) {
+    if (plain && sx == 0.0f) {
         const int px = (int)x;
         if (!within(px, xlo, xhi)) return;
         for (int i = 0; i < n; i++, y += sy) {
@@ -243,19 +279,11 @@ void zu_render_fastprint2d(float x, float y, const char *text, int colour)
     // toolkit's own) through its palette without a call per texel.
     const tpaletteentry *palette = bitmap->bitpixel == 8 && bitmap->palette != nullptr ? bitmap->palette->entries : nullptr;
     const uint8_t *picture = bitmap->picture;
-    auto texel = [&](int u, int v, int c[4]) {
-        u = u < bitmap->sizex ? u : bitmap->sizex - 1;
-        u = u > 0 ? u : 0;
-        v = v < bitmap->sizey ? v : bitmap->sizey - 1;
-        v = v > 0 ? v : 0;
-        const size_t i = (size_t)v * (size_t)bitmap->sizex + (size_t)u;
-        if (palette != nullptr) {
-            const tpaletteentry &p = palette[picture[i]];
-            c[0] = p.alpha, c[1] = p.red, c[2] = p.green, c[3] = p.blue;
-        } else {
-            c[0] = c[1] = c[2] = c[3] = 0;
-            zu_bitmap_loadpixel(bitmap, i, c);
-        }
+    const int bx = bitmap->sizex, by = bitmap->sizey;
+    auto held = [](int v, int size) { return v < size ? (v > 0 ? v : 0) : (size - 1 > 0 ? size - 1 : 0); };
+    auto put = [&](uint16_t *pixel, int r, int gr, int b) {
+        r = r * fr >> 8, gr = gr * fg >> 8, b = b * fb >> 8;
+        *pixel = (uint16_t)(((r & 0xF8) << 8) | ((gr & 0xFC) << 3) | (b >> 3));
     };
     for (int k = 0; k < length; k++) {
         int ch = (signed char)text[k];
@@ -267,14 +295,30 @@ void zu_render_fastprint2d(float x, float y, const char *text, int colour)
         // The glyph's rows and columns that land inside, found once.
         const int i0 = ylo - gy > 0 ? ylo - gy : 0, i1 = yhi - gy < font->sizey - 1 ? yhi - gy : font->sizey - 1;
         const int j0 = xlo - gx > 0 ? xlo - gx : 0, j1 = xhi - gx < font->sizex - 1 ? xhi - gx : font->sizex - 1;
+        if (i0 > i1 || j0 > j1) continue;
+        // Columns need holding only where the glyph's cell passes the edge.
+        const bool incell = px + j0 >= 0 && px + j1 < bx;
         for (int i = i0; i <= i1; i++) {
-            uint16_t *row = screen + (size_t)(gy + i) * (size_t)width;
-            for (int j = j0; j <= j1; j++) {
-                int c[4];
-                texel(px + j, py + i, c);
-                if (c[0] <= 192) continue;
-                const int r = c[1] * fr >> 8, gr = c[2] * fg >> 8, b = c[3] * fb >> 8;
-                row[gx + j] = (uint16_t)(((r & 0xF8) << 8) | ((gr & 0xFC) << 3) | (b >> 3));
+            uint16_t *row = screen + (size_t)(gy + i) * (size_t)width + (size_t)(gx + j0);
+            const size_t line = (size_t)held(py + i, by) * (size_t)bx;
+            if (palette != nullptr && incell) {
+                const uint8_t *texel = picture + line + (size_t)(px + j0);
+                for (int j = 0; j <= j1 - j0; j++) {
+                    const tpaletteentry &c = palette[texel[j]];
+                    if (c.alpha > 192) put(row + j, c.red, c.green, c.blue);
+                }
+            } else {
+                for (int j = 0; j <= j1 - j0; j++) {
+                    const size_t at = line + (size_t)held(px + j0 + j, bx);
+                    int c[4] = {0, 0, 0, 0};
+                    if (palette != nullptr) {
+                        const tpaletteentry &p = palette[picture[at]];
+                        c[0] = p.alpha, c[1] = p.red, c[2] = p.green, c[3] = p.blue;
+                    } else {
+                        zu_bitmap_loadpixel(bitmap, at, c);
+                    }
+                    if (c[0] > 192) put(row + j, c[1], c[2], c[3]);
+                }
             }
         }
     }
