@@ -207,13 +207,43 @@ inline tgridpoint projectgrid(const tviewcamera &cam, float x, float y, float z)
 // window: each point is projected once, and a segment goes to the direct
 // drawing only when it may leave a pixel (both ends in front and beyond
 // the same edge by more than a pixel draw nothing).
+// A line runs along one axis: the matrix products of the other two
+// coordinates are the same at every point and are formed once, then
+// summed in the order the projection sums them, so each point comes out
+// bit for bit as projectgrid() gives it.
 struct tgridline {
     const tviewcamera &cam;
     float x, y, z, dx, dy, dz;
+    int axis;
+    float start, step, fixed[3][3];
     tgridpoint a;
     tgridline(const tviewcamera &c, float x, float y, float z, float dx, float dy, float dz)
-        : cam(c), x(x), y(y), z(z), dx(dx), dy(dy), dz(dz), a(projectgrid(c, x, y, z))
+        : cam(c), x(x), y(y), z(z), dx(dx), dy(dy), dz(dz), axis(dx != 0.0f ? 0 : dy != 0.0f ? 1 : 2),
+          start(axis == 0 ? x : axis == 1 ? y : z), step(axis == 0 ? dx : axis == 1 ? dy : dz), fixed(),
+          a(projectgrid(c, x, y, z))
     {
+        const float d[3] = {x - c.pos[0], y - c.pos[1], z - c.pos[2]};
+        for (int row = 0; row < 3; row++)
+            for (int k = 0; k < 3; k++)
+                fixed[row][k] = c.m->cell[row * 3 + k] * d[k];
+    }
+    // Point t of the line (t steps from the start).
+    tgridpoint project(int t) const
+    {
+        const float *r = cam.m->cell;
+        const float d = (start + step * (float)t) - cam.pos[axis];
+        float v[3];
+        for (int row = 0; row < 3; row++) {
+            const float *f = fixed[row];
+            const float moving = r[row * 3 + axis] * d;
+            v[row] = axis == 0 ? (moving + f[1]) + f[2] : axis == 1 ? (f[0] + moving) + f[2] : (f[0] + f[1]) + moving;
+        }
+        tgridpoint p;
+        p.depth = v[2];
+        const float scale = 1.0f / ((p.depth > 1.0f ? p.depth : 1.0f) * ptr_teng3d.genericfov);
+        p.x = ptr_teng3d.centrex + v[0] * scale;
+        p.y = ptr_teng3d.centrey + v[1] * scale;
+        return p;
     }
     // Whether all n segments lie behind the camera and draw nothing. Depth
     // runs linearly along the line, so both ends well behind put every
@@ -228,8 +258,7 @@ struct tgridline {
     }
     void segment(int i, int colour)
     {
-        const float x1 = x + dx * (float)(i + 1), y1 = y + dy * (float)(i + 1), z1 = z + dz * (float)(i + 1);
-        const tgridpoint b = projectgrid(cam, x1, y1, z1);
+        const tgridpoint b = project(i + 1);
         const float xmin = ptr_teng3d.fclipxmin - 2.0f, xmax = ptr_teng3d.fclipxmax + 1.0f;
         const float ymin = ptr_teng3d.fclipymin - 2.0f, ymax = ptr_teng3d.fclipymax + 1.0f;
         bool drawn = !(a.depth < 1.0f && b.depth < 1.0f);
