@@ -215,11 +215,12 @@ struct tgridline {
     const tviewcamera &cam;
     float x, y, z, dx, dy, dz;
     int axis;
-    float start, step, fixed[3][3];
+    float start, step, fixed[3][3], nearscale;
     tgridpoint a;
     tgridline(const tviewcamera &c, float x, float y, float z, float dx, float dy, float dz)
         : cam(c), x(x), y(y), z(z), dx(dx), dy(dy), dz(dz), axis(dx != 0.0f ? 0 : dy != 0.0f ? 1 : 2),
           start(axis == 0 ? x : axis == 1 ? y : z), step(axis == 0 ? dx : axis == 1 ? dy : dz), fixed(),
+          nearscale(1.0f / (1.0f * ptr_teng3d.genericfov)),
           a(projectgrid(c, x, y, z))
     {
         const float d[3] = {x - c.pos[0], y - c.pos[1], z - c.pos[2]};
@@ -240,7 +241,8 @@ struct tgridline {
         }
         tgridpoint p;
         p.depth = v[2];
-        const float scale = 1.0f / ((p.depth > 1.0f ? p.depth : 1.0f) * ptr_teng3d.genericfov);
+        // Behind the near plane the scale is the same for every point.
+        const float scale = p.depth > 1.0f ? 1.0f / (p.depth * ptr_teng3d.genericfov) : nearscale;
         p.x = ptr_teng3d.centrex + v[0] * scale;
         p.y = ptr_teng3d.centrey + v[1] * scale;
         return p;
