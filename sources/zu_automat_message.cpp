@@ -12,6 +12,7 @@
 #include "zu_world3d.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 
 namespace {
@@ -71,21 +72,43 @@ bool isfoe(zu_tautomat *a, zu_tactor *actor, zu_tworld3d *world, zu_tactor *othe
     return zu_world3d_issectorlinked(world, actor->sector, other->sector) != 0;
 }
 
-// The first foe of the level, in actor order, that the automat sees: the
-// one walk over the actors of the target search.
+// Whether the automat sees the actor of foe b.
+bool seesfoe(zu_tautomat *a, zu_tactor *actor, zu_tactor *other)
+{
+    zu_tautomat *b = other->automat.get();
+    return zu_actor_checkactorvisible(actor, other, a->distancetargetdetectmin, a->distancetargetdetectmax,
+                                      (float)a->visionanglemax, a->headheight, b->headheight, a->visibilityradius,
+                                      actor->colid, 3) == 1;
+}
+
+// The first foe of the level, in actor order, that the automat sees. The
+// level's actor index narrows the walk to the actors that could be seen at
+// all; when it cannot answer, every actor is visited.
 zu_tautomat *searchtarget(zu_tautomat *a, zu_tbase *base)
 {
     zu_tactor *actor = a->actor.get();
     zu_tworld3d *world = base->world.get();
-    for (int i = 0; i < base->nbactor; i++) {
+    auto visit = [&](int i) -> zu_tautomat * {
         zu_tactor *other = base->actor[i].get();
-        if (other == nullptr || !isfoe(a, actor, world, other)) continue;
-        zu_tautomat *b = other->automat.get();
-        if (zu_actor_checkactorvisible(actor, other, a->distancetargetdetectmin, a->distancetargetdetectmax,
-                                       (float)a->visionanglemax, a->headheight, b->headheight, a->visibilityradius,
-                                       actor->colid, 3) == 1)
-            return b;
+        if (other == nullptr || !isfoe(a, actor, world, other) || !seesfoe(a, actor, other)) return nullptr;
+        return other->automat.get();
+    };
+    // Nothing is seen beyond the larger of the two detect distances (either
+    // may be given negative: they are compared squared), and the distance
+    // in x and z alone is never larger than the one that counts height.
+    float reach = std::max(std::fabs(a->distancetargetdetectmin), std::fabs(a->distancetargetdetectmax));
+    constexpr int most = 256;
+    int32_t near[most];
+    int n = zu_base_gatheractors(base, actor->pos[0], actor->pos[2], actor->pos[0], actor->pos[2], reach, -1, near,
+                                 most);
+    if (n >= 0) {
+        for (int k = 0; k < n; k++)
+            if (near[k] < base->nbactor)
+                if (zu_tautomat *b = visit(near[k])) return b;
+        return nullptr;
     }
+    for (int i = 0; i < base->nbactor; i++)
+        if (zu_tautomat *b = visit(i)) return b;
     return nullptr;
 }
 

@@ -110,6 +110,13 @@ int advance(zu_tautomat *a, zu_tpathfind *graph, int node, float *radius)
     return waypoint(a, graph, radius);
 }
 
+// The waypoint has been passed: the next one, or -1 when the route is done
+// (that was the destination's node) or has no way on.
+int passnode(zu_tautomat *a, zu_tpathfind *graph, int node, float *radius)
+{
+    return node == a->pathnodeto ? -1 : advance(a, graph, node, radius);
+}
+
 // The fire attempt of the chase, with the automat's angle z.
 void fireattempt(zu_tautomat *a, uint32_t soundmask)
 {
@@ -271,11 +278,7 @@ int movement(zu_tautomat *a, zu_tbasemessage *message, const tmovement &m)
         zu_automat_setinertiaforward(a, speed);
         if (reached(a, graph, node, radius)) {
             // The last node leaves the last stretch to the straight walk.
-            if (node == a->pathnodeto) {
-                setphase(PHASESTRAIGHT);
-                return 1;
-            }
-            node = advance(a, graph, node, &radius);
+            node = passnode(a, graph, node, &radius);
             if (node == -1) {
                 setphase(PHASESTRAIGHT);
                 return 1;
@@ -323,11 +326,7 @@ int movement(zu_tautomat *a, zu_tbasemessage *message, const tmovement &m)
         if (reached(a, graph, node, radius)) {
             // As while following the route: the last node passed, the
             // destination lies straight ahead, not back at that node.
-            if (node == a->pathnodeto) {
-                setphase(PHASESTRAIGHT);
-                return 1;
-            }
-            node = advance(a, graph, node, &radius);
+            node = passnode(a, graph, node, &radius);
             if (node == -1) {
                 setphase(PHASESTRAIGHT);
                 return 1;
@@ -362,11 +361,7 @@ void zu_automat_managerunpathfind(zu_tautomat *a)
     }
     chasespeed(a);
     if (reached(a, graph, node, radius)) {
-        if (node == a->pathnodeto) {
-            a->state = ZU_AUTOMAT_RUN;
-            return;
-        }
-        node = advance(a, graph, node, &radius);
+        node = passnode(a, graph, node, &radius);
         if (node == -1) {
             a->state = ZU_AUTOMAT_RUN;
             return;
@@ -415,11 +410,7 @@ void zu_automat_manageturnrunpathfind(zu_tautomat *a)
         return;
     }
     if (reached(a, graph, node, radius)) {
-        if (node == a->pathnodeto) {
-            a->state = ZU_AUTOMAT_RUN;
-            return;
-        }
-        node = advance(a, graph, node, &radius);
+        node = passnode(a, graph, node, &radius);
         if (node == -1) {
             a->state = ZU_AUTOMAT_RUN;
             return;

@@ -61,8 +61,8 @@ zu_tscn3d *readscene(const char *name, tscenekind kind)
     }
 }
 
-// 0 written, -1 not. The text writers answer 0 in every case and leave
-// their failure in the file error word.
+// 0 written, -1 not. The scene writer may leave a failed write only in the
+// file error word, so that is read as well.
 int writescene(zu_tscn3d *scene, const char *name, tscenekind kind)
 {
     zu_file_error = 0;

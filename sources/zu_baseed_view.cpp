@@ -190,7 +190,7 @@ struct tgridpoint {
     float depth, x, y;
 };
 
-tgridpoint projectgrid(const tviewcamera &cam, float x, float y, float z)
+inline tgridpoint projectgrid(const tviewcamera &cam, float x, float y, float z)
 {
     const float *r = cam.m->cell;
     const float dx = x - cam.pos[0], dy = y - cam.pos[1], dz = z - cam.pos[2];
@@ -207,18 +207,60 @@ tgridpoint projectgrid(const tviewcamera &cam, float x, float y, float z)
 // window: each point is projected once, and a segment goes to the direct
 // drawing only when it may leave a pixel (both ends in front and beyond
 // the same edge by more than a pixel draw nothing).
+// A line runs along one axis: the matrix products of the other two
+// coordinates are the same at every point and are formed once, then
+// summed in the order the projection sums them, so each point comes out
+// bit for bit as projectgrid() gives it.
 struct tgridline {
     const tviewcamera &cam;
     float x, y, z, dx, dy, dz;
+    int axis;
+    float start, step, fixed[3][3], nearscale;
     tgridpoint a;
     tgridline(const tviewcamera &c, float x, float y, float z, float dx, float dy, float dz)
-        : cam(c), x(x), y(y), z(z), dx(dx), dy(dy), dz(dz), a(projectgrid(c, x, y, z))
+        : cam(c), x(x), y(y), z(z), dx(dx), dy(dy), dz(dz), axis(dx != 0.0f ? 0 : dy != 0.0f ? 1 : 2),
+          start(axis == 0 ? x : axis == 1 ? y : z), step(axis == 0 ? dx : axis == 1 ? dy : dz), fixed(),
+          nearscale(1.0f / (1.0f * ptr_teng3d.genericfov)),
+          a(projectgrid(c, x, y, z))
     {
+        const float d[3] = {x - c.pos[0], y - c.pos[1], z - c.pos[2]};
+        for (int row = 0; row < 3; row++)
+            for (int k = 0; k < 3; k++)
+                fixed[row][k] = c.m->cell[row * 3 + k] * d[k];
+    }
+    // Point t of the line (t steps from the start).
+    tgridpoint project(int t) const
+    {
+        const float *r = cam.m->cell;
+        const float d = (start + step * (float)t) - cam.pos[axis];
+        float v[3];
+        for (int row = 0; row < 3; row++) {
+            const float *f = fixed[row];
+            const float moving = r[row * 3 + axis] * d;
+            v[row] = axis == 0 ? (moving + f[1]) + f[2] : axis == 1 ? (f[0] + moving) + f[2] : (f[0] + f[1]) + moving;
+        }
+        tgridpoint p;
+        p.depth = v[2];
+        // Behind the near plane the scale is the same for every point.
+        const float scale = p.depth > 1.0f ? 1.0f / (p.depth * ptr_teng3d.genericfov) : nearscale;
+        p.x = ptr_teng3d.centrex + v[0] * scale;
+        p.y = ptr_teng3d.centrey + v[1] * scale;
+        return p;
+    }
+    // Whether all n segments lie behind the camera and draw nothing. Depth
+    // runs linearly along the line, so both ends well behind put every
+    // point behind, whatever the rounding of each projection.
+    bool behind(int n) const
+    {
+        const float fn = (float)n;
+        const tgridpoint b = projectgrid(cam, x + dx * fn, y + dy * fn, z + dz * fn);
+        const float reach = std::fabs(cam.pos[0]) + std::fabs(cam.pos[1]) + std::fabs(cam.pos[2]) + 4.0f * GRIDEXTENT;
+        const float margin = 1.0f + reach * 0x1p-16f;
+        return a.depth < -margin && b.depth < -margin;
     }
     void segment(int i, int colour)
     {
-        const float x1 = x + dx * (float)(i + 1), y1 = y + dy * (float)(i + 1), z1 = z + dz * (float)(i + 1);
-        const tgridpoint b = projectgrid(cam, x1, y1, z1);
+        const tgridpoint b = project(i + 1);
         const float xmin = ptr_teng3d.fclipxmin - 2.0f, xmax = ptr_teng3d.fclipxmax + 1.0f;
         const float ymin = ptr_teng3d.fclipymin - 2.0f, ymax = ptr_teng3d.fclipymax + 1.0f;
         bool drawn = !(a.depth < 1.0f && b.depth < 1.0f);
@@ -244,17 +286,21 @@ void grid(const tviewcamera &cam, int spacing)
     auto major = [](int coordinate) { return (coordinate / 256) % 5 == 0; };
     const int plain = rgb(64, 64, 64), zline = rgb(64, 128, 64), xline = rgb(128, 64, 64);
     tgridline axis(cam, 0.0f, -GRIDEXTENT, 0.0f, 0.0f, s, 0.0f);
-    for (int i = 0; i < n; i++)
-        axis.segment(i, major(-32768 + i * spacing) ? xline : plain);
+    if (!axis.behind(n))
+        for (int i = 0; i < n; i++)
+            axis.segment(i, major(-32768 + i * spacing) ? xline : plain);
     for (int j = 0; j < n; j++) {
         const int c = -32768 + j * spacing;
         const float fc = (float)c;
         const int zcolour = major(c) ? zline : plain, xcolour = major(c) ? xline : plain;
         // Constant z, running along x; and constant x, running along z.
         tgridline alongx(cam, -GRIDEXTENT, 0.0f, fc, s, 0.0f, 0.0f), alongz(cam, fc, 0.0f, -GRIDEXTENT, 0.0f, 0.0f, s);
+        // Kept in step: where the two lines' pixels meet, the later segment
+        // wins.
+        const bool showx = !alongx.behind(n), showz = !alongz.behind(n);
         for (int i = 0; i < n; i++) {
-            alongx.segment(i, zcolour);
-            alongz.segment(i, xcolour);
+            if (showx) alongx.segment(i, zcolour);
+            if (showz) alongz.segment(i, xcolour);
         }
     }
 }

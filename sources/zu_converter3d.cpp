@@ -839,6 +839,5 @@ int zu_converter3d_exporttlx(zu_tscn3d *scene, const char *filename)
         writeobject(w, scene, zu_scn3d_getindexedobj3d(scene, i));
     w.line("");
     w.line("tlx_end()");
-    zu_converter3d_savetext(filename, w.out.data(), (int)w.out.size());
-    return 0;
+    return zu_converter3d_savetext(filename, w.out.data(), (int)w.out.size());
 }

@@ -24,14 +24,16 @@ int zu_converter3d_ginstall(zu_twex *wexclass);
 zu_timporter3d *zu_converter3d_preimporttlx(const char *filename);
 // Read, converted and the record freed: the scene belongs to the caller.
 zu_tscn3d *zu_converter3d_importtlx(const char *filename);
-// The scene as tlx text; a null scene touches no file. Saved whole or not
-// at all; a failed save prints a red console line.
+// The scene as tlx text; a null scene touches no file (0). Saved whole or
+// not at all: 0 when the file is in place, -1 when the save failed (the
+// old file stays and a red console line says so).
 int zu_converter3d_exporttlx(zu_tscn3d *scene, const char *filename);
 
 // The OBJ file read into a new record (with its sidecar tlx settings when
 // there is one), not converted; null when the file is missing or empty.
 zu_timporter3d *zu_converter3d_preimportobj(const char *filename);
 zu_tscn3d *zu_converter3d_importobj(const char *filename);
+// The scene as OBJ text: the result as for zu_converter3d_exporttlx.
 int zu_converter3d_exportobj(zu_tscn3d *scene, const char *filename);
 
 // A file a tlx file names (target scene or world, merged scene): the path

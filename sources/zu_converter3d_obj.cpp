@@ -414,6 +414,5 @@ int zu_converter3d_exportobj(zu_tscn3d *scene, const char *filename)
         }
         pointsbefore += zu_obj3d_getnbpoint(o);
     }
-    zu_converter3d_savetext(filename, w.out.data(), (int)w.out.size());
-    return 0;
+    return zu_converter3d_savetext(filename, w.out.data(), (int)w.out.size());
 }

@@ -8,6 +8,7 @@
 #include "zu_screen.h"
 #include "zu_winbox.h"
 
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -43,6 +44,46 @@ tprojected project(float cx, float cy, float cz, const zu_teng3dmatrix *m, float
     return p;
 }
 
+// A line along a row, in screen coordinates, clipped and stepped exactly
+// as a slanted line is (its rise is nought all the way), but without the
+// work that only a slope needs: most grid lines of the flat views are such.
+void rowline(float tx, float bx, float y, int colour)
+{
+    const teng3d &e = ptr_teng3d;
+    const float ymin = e.fclipymin, ymax = e.fclipymax - 1.0f;
+    const float xmin = e.fclipxmin, xmax = e.fclipxmax - 1.0f;
+    if (y < ymin || y > ymax) return;
+    if (tx >= xmin && bx < xmin) {
+        bx = xmin;
+    } else if (tx < xmin) {
+        if (bx < xmin) return;
+        tx = xmin;
+    }
+    float dx;
+    if (tx <= xmax) {
+        dx = bx <= xmax ? bx - tx : xmax - tx;
+    } else {
+        if (bx > xmax) return;
+        dx = bx - xmax;
+        tx = xmax;
+    }
+    const float adx = dx < 0.0f ? -dx : dx;
+    const int n = (adx > 0.0f ? (int)adx : 0) + 1;
+    const float sx = dx / (float)n;
+    uint16_t *screen = static_cast<uint16_t *>(zu_screen_getbuffer());
+    if (screen == nullptr) return;
+    const int width = zu_screen_getsizex(), height = zu_screen_getsizey();
+    const int py = (int)y;
+    if (py < e.clipymin || py > e.clipymax || py >= height || py < 0) return;
+    const int xlo = e.clipxmin > 0 ? e.clipxmin : 0, xhi = e.clipxmax < width - 1 ? e.clipxmax : width - 1;
+    uint16_t *row = screen + (size_t)py * (size_t)width;
+    float x = tx;
+    for (int i = 0; i < n; i++, x += sx) {
+        const int px = (int)x;
+        if (px >= xlo && px <= xhi) row[px] = (uint16_t)colour;
+    }
+}
+
 inline float windowx(float x) { return x - ptr_teng3d.fclipxmin; }
 inline float windowy(float y) { return y - ptr_teng3d.fclipymin; }
 
@@ -65,6 +106,10 @@ void zu_render_fastline2d(float x0, float y0, float x1, float y1, int colour)
 {
     const teng3d &e = ptr_teng3d;
     float tx = x0 + e.fclipxmin, ty = y0 + e.fclipymin, bx = x1 + e.fclipxmin, by = y1 + e.fclipymin;
+    if (ty == by && std::fabs(ty) < 16777216.0f && std::fabs(tx) < 16777216.0f && std::fabs(bx) < 16777216.0f) {
+        rowline(tx, bx, ty, colour);
+        return;
+    }
     if (by < ty) {
         float t;
         t = tx, tx = bx, bx = t;
@@ -108,19 +153,43 @@ void zu_render_fastline2d(float x0, float y0, float x1, float y1, int colour)
     int count = zu_ftoi(adx > ady ? adx : ady);
     // After clipping a line is never longer than the window; only NaN or
     // infinite ends get here with more.
-    int limit = zu_screen_getsizex() + zu_screen_getsizey();
+    const int width = zu_screen_getsizex(), height = zu_screen_getsizey();
+    const int limit = width + height;
     if (count < 0 || count > limit) count = count < 0 ? 0 : limit;
     int n = count + 1;
     float sx = dx / (float)n, sy = dy / (float)n, x = tx, y = ty;
-    // plot() for every pixel, with the window and the screen read once.
-    const int width = zu_screen_getsizex(), height = zu_screen_getsizey();
     uint16_t *screen = static_cast<uint16_t *>(zu_screen_getbuffer());
     if (screen == nullptr) return;
-    for (int i = 0; i < n; i++, x += sx, y += sy) {
-        const int px = zu_ftoi(x), py = zu_ftoi(y);
-        if (px < e.clipxmin || px > e.clipxmax || py < e.clipymin || py > e.clipymax || px >= width || py >= height)
-            continue;
-        screen[(size_t)py * (size_t)width + (size_t)px] = (uint16_t)colour;
+    // The pixels that may be set: the clip window within the screen.
+    const int xlo = e.clipxmin > 0 ? e.clipxmin : 0, ylo = e.clipymin > 0 ? e.clipymin : 0;
+    const int xhi = e.clipxmax < width - 1 ? e.clipxmax : width - 1;
+    const int yhi = e.clipymax < height - 1 ? e.clipymax : height - 1;
+    if (xhi < xlo || yhi < ylo) return;
+    const uint16_t value = (uint16_t)colour;
+    const auto within = [](int v, int lo, int hi) { return (unsigned)(v - lo) <= (unsigned)(hi - lo); };
+    // The steps are summed exactly as before, so the same pixels are set;
+    // with finite ends near the window the truncation needs no saturation,
+    // and a line along a column tests its column once.
+    const float near = 16777216.0f;
+    const bool plain = std::fabs(tx) < near && std::fabs(ty) < near && std::fabs(tx + dx) < near &&
+                       std::fabs(ty + dy) < near && std::fabs(sx) < near && std::fabs(sy) < near;
+    if (plain && sx == 0.0f) {
+        const int px = (int)x;
+        if (!within(px, xlo, xhi)) return;
+        for (int i = 0; i < n; i++, y += sy) {
+            const int py = (int)y;
+            if (within(py, ylo, yhi)) screen[(size_t)py * (size_t)width + (size_t)px] = value;
+        }
+    } else if (plain) {
+        for (int i = 0; i < n; i++, x += sx, y += sy) {
+            const int px = (int)x, py = (int)y;
+            if (within(px, xlo, xhi) && within(py, ylo, yhi)) screen[(size_t)py * (size_t)width + (size_t)px] = value;
+        }
+    } else {
+        for (int i = 0; i < n; i++, x += sx, y += sy) {
+            const int px = zu_ftoi(x), py = zu_ftoi(y);
+            if (within(px, xlo, xhi) && within(py, ylo, yhi)) screen[(size_t)py * (size_t)width + (size_t)px] = value;
+        }
     }
 }
 
@@ -185,33 +254,73 @@ void zu_render_fastprint2d(float x, float y, const char *text, int colour)
     // The toolkit's third font: without it there is nothing to draw with.
     const twinboxfont *font = zu_winbox_getfont(zu_winboxfont_proportional0);
     if (text == nullptr || font == nullptr || font->bitmap == nullptr || font->sizex <= 0 || font->sizey <= 0) return;
-    int perrow = font->bitmap->sizex / font->sizex;
+    zu_tbitmap *bitmap = font->bitmap;
+    const int perrow = bitmap->sizex / font->sizex;
     if (perrow <= 0) return;
-    int fr = (colour >> 8) & 0xF8, fg = (colour >> 3) & 0xFC, fb = (colour << 3) & 0xF8;
-    int length = (int)std::strlen(text);
+    // A packed picture or one of no known depth has no opaque texel.
+    if (!zu_bitmap_unpacked(bitmap)) return;
+    uint16_t *screen = static_cast<uint16_t *>(zu_screen_getbuffer());
+    if (screen == nullptr) return;
+    const teng3d &e = ptr_teng3d;
+    const int width = zu_screen_getsizex(), height = zu_screen_getsizey();
+    // The pixels that may be set: the clip window within the screen.
+    const int xlo = e.clipxmin > 0 ? e.clipxmin : 0, ylo = e.clipymin > 0 ? e.clipymin : 0;
+    const int xhi = e.clipxmax < width - 1 ? e.clipxmax : width - 1;
+    const int yhi = e.clipymax < height - 1 ? e.clipymax : height - 1;
+    const int fr = (colour >> 8) & 0xF8, fg = (colour >> 3) & 0xFC, fb = (colour << 3) & 0xF8;
+    const int length = (int)std::strlen(text);
+    // Text placed this far out cannot reach the screen (and its glyph
+    // positions would overflow).
+    const int far = 1 << 24;
+    if (!(x > (float)-far && x < (float)far && y > (float)-far && y < (float)far) || length > far) return;
     int left = zu_ftoi(x) - 4 * length, top = zu_ftoi(y) - 6;
+    // Texels are read as the picture's pixel reader reads them, with the
+    // coordinates held to the picture's edges; an 8-bit picture (the
+    // toolkit's own) through its palette without a call per texel.
+    const tpaletteentry *palette = bitmap->bitpixel == 8 && bitmap->palette != nullptr ? bitmap->palette->entries : nullptr;
+    const uint8_t *picture = bitmap->picture;
+    const int bx = bitmap->sizex, by = bitmap->sizey;
+    auto held = [](int v, int size) { return v < size ? (v > 0 ? v : 0) : (size - 1 > 0 ? size - 1 : 0); };
+    auto put = [&](uint16_t *pixel, int r, int gr, int b) {
+        r = r * fr >> 8, gr = gr * fg >> 8, b = b * fb >> 8;
+        *pixel = (uint16_t)(((r & 0xF8) << 8) | ((gr & 0xFC) << 3) | (b >> 3));
+    };
     for (int k = 0; k < length; k++) {
         int ch = (signed char)text[k];
         if (ch < 32 || ch > 127) ch = '.';
-        int g = ch - 32;
-        int px = (g % perrow) * font->sizex, py = (g / perrow) * font->sizey;
-        // A glyph wholly outside the clip window sets no pixel.
-        const int gx = left + ptr_teng3d.clipxmin, gy = top + ptr_teng3d.clipymin;
-        if (gx + font->sizex <= ptr_teng3d.clipxmin || gx > ptr_teng3d.clipxmax ||
-            gy + font->sizey <= ptr_teng3d.clipymin || gy > ptr_teng3d.clipymax) {
-            left += font->width[ch];
-            continue;
-        }
-        for (int i = 0; i < font->sizey; i++)
-            for (int j = 0; j < font->sizex; j++) {
-                int a = 0, r = 0, gr = 0, b = 0;
-                zu_bitmap_getpixel(font->bitmap, px + j, py + i, &a, &r, &gr, &b);
-                if (a <= 192) continue;
-                r = r * fr >> 8, gr = gr * fg >> 8, b = b * fb >> 8;
-                zu_render_fastpoint2d((float)(left + j), (float)(top + i),
-                                      ((r & 0xF8) << 8) | ((gr & 0xFC) << 3) | (b >> 3));
-            }
+        const int g = ch - 32;
+        const int px = (g % perrow) * font->sizex, py = (g / perrow) * font->sizey;
+        const int gx = left + e.clipxmin, gy = top + e.clipymin;
         left += font->width[ch];
+        // The glyph's rows and columns that land inside, found once.
+        const int i0 = ylo - gy > 0 ? ylo - gy : 0, i1 = yhi - gy < font->sizey - 1 ? yhi - gy : font->sizey - 1;
+        const int j0 = xlo - gx > 0 ? xlo - gx : 0, j1 = xhi - gx < font->sizex - 1 ? xhi - gx : font->sizex - 1;
+        if (i0 > i1 || j0 > j1) continue;
+        // Columns need holding only where the glyph's cell passes the edge.
+        const bool incell = px + j0 >= 0 && px + j1 < bx;
+        for (int i = i0; i <= i1; i++) {
+            uint16_t *row = screen + (size_t)(gy + i) * (size_t)width + (size_t)(gx + j0);
+            const size_t line = (size_t)held(py + i, by) * (size_t)bx;
+            if (palette != nullptr && incell) {
+                const uint8_t *texel = picture + line + (size_t)(px + j0);
+                for (int j = 0; j <= j1 - j0; j++) {
+                    const tpaletteentry &c = palette[texel[j]];
+                    if (c.alpha > 192) put(row + j, c.red, c.green, c.blue);
+                }
+            } else {
+                for (int j = 0; j <= j1 - j0; j++) {
+                    const size_t at = line + (size_t)held(px + j0 + j, bx);
+                    int c[4] = {0, 0, 0, 0};
+                    if (palette != nullptr) {
+                        const tpaletteentry &p = palette[picture[at]];
+                        c[0] = p.alpha, c[1] = p.red, c[2] = p.green, c[3] = p.blue;
+                    } else {
+                        zu_bitmap_loadpixel(bitmap, at, c);
+                    }
+                    if (c[0] > 192) put(row + j, c[1], c[2], c[3]);
+                }
+            }
+        }
     }
 }
 

@@ -537,6 +537,32 @@ TEST_F(Converter3dTlxTest, FailedSaveKeepsTheOldFile)
     EXPECT_NE(std::string(text).find("not written"), std::string::npos) << text;
 }
 
+// Both writers answer for the save: 0 with the file in place, -1 when the
+// folder is missing or is a plain file, the old file then left alone.
+TEST_F(Converter3dTlxTest, WritersReportAFailedSave)
+{
+    zu_tscn3d *s = keep(smallscene());
+    writefile("plain", "not a folder");
+    const struct {
+        const char *writer;
+        int (*save)(zu_tscn3d *, const char *);
+    } writers[] = {{"tlx", zu_converter3d_exporttlx}, {"obj", zu_converter3d_exportobj}};
+    for (const auto &w : writers) {
+        SCOPED_TRACE(w.writer);
+        const std::string good = std::string("good.") + w.writer;
+        writefile(good, "old");
+        EXPECT_EQ(w.save(s, good.c_str()), 0);
+        EXPECT_NE(readfile(good), "old");
+        for (const char *folder : {"nofolder/", "plain/"}) {
+            SCOPED_TRACE(folder);
+            const std::string bad = folder + std::string("x.") + w.writer;
+            EXPECT_EQ(w.save(s, bad.c_str()), -1);
+            EXPECT_FALSE(std::filesystem::exists(bad));
+        }
+        EXPECT_EQ(readfile("plain"), "not a folder");
+    }
+}
+
 // tlx -> scene -> tlx -> scene: geometry, colours, coordinates and ids come
 // back; the writer's fixed lines replace what the first file said.
 TEST_F(Converter3dTlxTest, RoundTrip)

@@ -120,6 +120,35 @@ TEST_F(RenderDebugTest, LinesStopShortOfTheirEndAndClipToTheWindow)
     EXPECT_EQ(pixel(70, 60), 0xFFFF);
 }
 
+TEST_F(RenderDebugTest, RowLinesStepFromTheirClippedStart)
+{
+    // Window columns and rows 50 to 99; a row line keeps its direction, so
+    // the pixel short of the end is at the far side from where it starts.
+    zu_eng3d_setclipping(50, 99, 50, 99, 32767);
+    struct {
+        float x0, x1, y;
+        int first, last; // lit columns, first > last for none
+    } cases[] = {
+        {-20, 20, 5, 50, 69},   // enters on the left: 50 to 70 short of 70
+        {20, -20, 5, 50, 70},   // leaves on the left: starts at 70
+        {40, 80, 5, 90, 98},    // leaves on the right at 99, short of it
+        {80, 40, 5, 90, 99},    // enters on the right at 99
+        {-100, 300, 49, 50, 98}, // across, on the last row
+        {10, 20, 49.5f, 1, 0},  // below the last row
+        {10, 20, -0.5f, 1, 0},  // above the first
+        {-30, -10, 5, 1, 0},    // wholly left
+        {12.5f, 12.5f, 0, 62, 62},
+    };
+    for (const auto &c : cases) {
+        clear();
+        zu_render_fastline2d(c.x0, c.y, c.x1, c.y, 0xFFFF);
+        std::set<std::pair<int, int>> want;
+        for (int x = c.first; x <= c.last; x++)
+            want.insert({x, 50 + (int)c.y});
+        EXPECT_EQ(lit(), want) << c.x0 << " to " << c.x1 << " on " << c.y;
+    }
+}
+
 TEST_F(RenderDebugTest, BoxesAndCirclesAreOutlines)
 {
     zu_render_fastbox2d(50, 50, 10, 5, 0xFFFF);
@@ -226,6 +255,52 @@ TEST_F(RenderDebugTest, TextReplacesStrangeCodesAndSkipsFaintPixels)
     // Mid grey: factors 128, 128, 128 give 127 per channel.
     zu_render_fastprint2d(40, 40, "A", 0x8410);
     EXPECT_EQ(pixel(36, 34), 0x7BEF);
+}
+
+TEST_F(RenderDebugTest, TextIsCutAtTheWindowAndReadsWithinItsSheet)
+{
+    fonts();
+    // "AA" centred on window (14, 20) in a window from (100, 200) to
+    // (109, 210): the first glyph starts at column 106 and row 214, the
+    // second further right.
+    zu_eng3d_setclipping(100, 109, 200, 210, 32767);
+    zu_render_fastprint2d(14, 20, "AA", 0xFFFF);
+    EXPECT_TRUE(lit().empty()); // every row below the window
+    zu_eng3d_setclipping(100, 109, 200, 215, 32767);
+    zu_render_fastprint2d(14, 20, "AA", 0xFFFF);
+    std::set<std::pair<int, int>> want;
+    for (int y = 214; y <= 215; y++)
+        for (int x = 106; x <= 109; x++)
+            want.insert({x, y});
+    EXPECT_EQ(lit(), want);
+
+    // Text placed anywhere, however far out, draws nothing outside.
+    clear();
+    zu_eng3d_setclipping(0, 319, 0, 479, 32767);
+    for (float far : {-3.0e9f, 3.0e9f, 1.0e30f, -1.0e30f})
+        for (const char *text : {"A", "AAAA"}) {
+            zu_render_fastprint2d(far, 40, text, 0xFFFF);
+            zu_render_fastprint2d(40, far, text, 0xFFFF);
+        }
+    EXPECT_TRUE(lit().empty());
+
+    // A sheet of one row of cells: the cell of 'A' lies below it and is
+    // read from the sheet's last row, which holds one opaque texel.
+    zu_winbox_freefont();
+    for (int f = 0; f < 3; f++) {
+        zu_tbitmap *sheet = zu_bitmap_create("f", 64, 12, 8);
+        std::memset(sheet->picture, 0, 64 * 12);
+        zu_bitmap_setpalette(sheet, 0, 0, 0, 0, 0);
+        zu_bitmap_setpalette(sheet, 1, 255, 255, 255, 255);
+        sheet->picture[11 * 64 + 8 + 3] = 1; // row 11, column 3 of the second cell
+        ASSERT_EQ(zu_winbox_insertfont(sheet, 8, 12, f == 2 ? 1 : 0), f);
+    }
+    // 'A' is glyph 33: second column of cells, fifth row of cells.
+    zu_render_fastprint2d(40, 40, "A", 0xFFFF);
+    want.clear();
+    for (int y = 34; y < 46; y++)
+        want.insert({36 + 3, y});
+    EXPECT_EQ(lit(), want);
 }
 
 TEST_F(RenderDebugTest, TextWithoutTheThirdFontDrawsNothing)

@@ -129,6 +129,10 @@ class ZuBaseedTest : public ::testing::Test {
     zu_texternplugin *table = nullptr;
     zu_tbase *base = nullptr;
     int width = 800, height = 600;
+    // The kernel's identity texts as they were before the install, which
+    // sets them and whose uninstall leaves them: put back at the stop so that
+    // later tests in the process see the engine as never installed.
+    tvelkoran identity{};
 
     void start(int w, int h, bool surface)
     {
@@ -139,6 +143,8 @@ class ZuBaseedTest : public ::testing::Test {
         zu_platform_testtilt(1, 0.0f, 0.0f, -1.0f);
         zu_platform_setscreenbounds(w, h);
         if (surface) zu_platform_testsurface(1);
+        memcpy(identity.name, ptr_tvelkoran.name, sizeof identity.name);
+        memcpy(identity.startupdirectory, ptr_tvelkoran.startupdirectory, sizeof identity.startupdirectory);
         table = zu_driver_start(nullptr, 0x100000, "zu_tests");
         if (surface) zu_platform_testsurface(0);
         zu_driver_setexternplugin(table);
@@ -164,6 +170,8 @@ class ZuBaseedTest : public ::testing::Test {
         }
         if (ptr_teng3d.installed) zu_eng3d_uninstall();
         zu_velkoran_uninstall();
+        memcpy(ptr_tvelkoran.name, identity.name, sizeof identity.name);
+        memcpy(ptr_tvelkoran.startupdirectory, identity.startupdirectory, sizeof identity.startupdirectory);
         zu_driver_stop(table);
         table = nullptr;
         zu_platform_setscreenbounds(320, 480);
