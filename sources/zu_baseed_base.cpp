@@ -6,6 +6,7 @@
 
 #include "zu_actor.h"
 #include "zu_base.h"
+#include "zu_converter3d.h"
 #include "zu_eventbox.h"
 #include "zu_field.h"
 #include "zu_file.h"
@@ -16,7 +17,6 @@
 #include "zu_pathfind.h"
 #include "zu_scn3d.h"
 #include "zu_str.h"
-#include "zu_wex.h"
 #include "zu_winbox.h"
 #include "zu_world3d.h"
 
@@ -208,11 +208,14 @@ void importkind(zu_tbase *base, zu_tobj3d *object)
     snprintf(line, sizeof line, "%s", zu_obj3d_getname(object));
     for (int i = 0; i < ZU_STRSIZE && line[i] != 0; i++)
         if (line[i] == '-') line[i] = ',';
-    if (zu_wex_getfield(kind, line, 0) < 0) return;
+    // The tlx reader's splitter: the fields the script splitter would give.
+    zu_tconverter3dline split;
+    zu_converter3d_splitline(&split, line);
+    if (zu_converter3d_getlinefield(&split, 0, kind) < 0) return;
     bool actor = zu_str_cmpcase(kind, "actor") == 0, path = zu_str_cmpcase(kind, "path") == 0,
          pathfind = zu_str_cmpcase(kind, "pathfind") == 0;
     if (!actor && !path && !pathfind) return;
-    if (zu_wex_getfield(a, line, 1) < 0 || zu_wex_getfield(b, line, 2) < 0) return;
+    if (zu_converter3d_getlinefield(&split, 1, a) < 0 || zu_converter3d_getlinefield(&split, 2, b) < 0) return;
     float x = 0, y = 0, z = 0;
     zu_obj3d_getpos(object, &x, &y, &z);
     if (actor) importactor(base, a, b, x, y, z);

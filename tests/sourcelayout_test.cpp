@@ -29,7 +29,6 @@ const texception exceptions[] = {
     {"zu_actor_message.cpp", "an actor's class labels run in the script machine and its cloned variables are the "
                              "class's own variables"},
     {"zu_base_life.cpp", "installing a level loads its compiled program and binds the engine and its classes"},
-    {"zu_baseed_base.cpp", "scene object names are cut into kind and fields with the script language's field splitter"},
     {"zu_localizer.cpp", "dialogue files are read with the script language's 16-bit line reader and field splitter"},
     {"zu_sys.cpp", "the progress bar runs a script label with its text"},
     {"zu_profile.cpp", "each frame reads and resets the script machine's executed-instruction count"},
