@@ -14,7 +14,24 @@ struct zu_teng3dmatrix;
 struct zu_txarray;
 struct zu_tfield;
 struct zu_twex;
-struct tbaseedbasic;
+struct zu_twbtexteditor;
+
+// One script unit of the open project, a cell of the unit array.
+#define ZU_BASEED_BASICCOMPILE 1    // the build compiles the text
+#define ZU_BASEED_BASICRECOMPILE 2  // the text changed since its object code
+#define ZU_BASEED_BASICAUTOSAVE 4   // the text lives in a file, re-read and written
+#define ZU_BASEED_BASICHEADER 8     // part of the precompiled header
+struct tbaseedbasic {
+    int32_t flags;
+    zu_twbtexteditor *document; // owned; its name is the unit's name
+    tstr level;                 // "" every level, else one base's name
+    tstr wxxname;               // compiled module standing for the unit
+    tstr location;              // text file; "" means the document's name
+    int32_t cursorline;
+    int32_t cursorcolumn;
+    int32_t objectsize;         // 0 for none
+    uint8_t *object;            // owned image of a compiled class
+};
 
 struct tbaseed {
     int32_t editmode; // 0 none, 1 editor view or fast view, 2 play test

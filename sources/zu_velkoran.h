@@ -78,6 +78,8 @@ void zu_velkoran_toolsginstall(zu_twex *wexclass);
 void zu_velkoran_insertplugin(zu_twex *wexclass);
 void zu_velkoran_deleteplugin(int index);
 int zu_velkoran_getnbplugin(void);
+// Redraws the authoring desktop; forcerefresh also redraws the editor view.
+void zu_velkoran_display(int forcerefresh);
 zu_twex *zu_velkoran_getindexedplugin(int index);
 zu_twex *zu_velkoran_getnamedplugin(const char *name);
 void zu_velkoran_pluginload(void);
