@@ -41,6 +41,14 @@ static void viewginstall(zu_twex *c)
     ZU_BASEED_BINDZERO(c, zu_baseed_setcursormode, 0);
 }
 
+// The "View" menu's camera loops.
+static void editginstall(zu_twex *c)
+{
+    ZU_BASEED_BINDZERO(c, zu_baseed_move, 1);
+    ZU_BASEED_BINDZERO(c, zu_baseed_rotate, 1);
+    ZU_BASEED_BINDZERO(c, zu_baseed_pan, 1);
+}
+
 // The world and the scene edited on their own, the scene selection and the
 // object and texture edits. Build and load hand back the new record; the
 // others answer 0.
@@ -133,5 +141,6 @@ int zu_baseed_ginstall(zu_twex *wexclass)
     ZU_BASEED_BIND(c, zu_baseed_selectnamedrender, 0);
     viewginstall(c);
     sceneginstall(c);
+    editginstall(c);
     return 0;
 }
