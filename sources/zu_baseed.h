@@ -367,7 +367,8 @@ int zu_baseed_findfloor(zu_tbase *base, const float *pos, float *y);
 int zu_baseed_cursorcast(zu_tbase *base, float *pos);
 // "Edit field": the field editor titled title over field (a new one when
 // null) with the project's outline; returns the field to store. With
-// dropempty a field without keys, graph or text is freed and null returned.
+// dropempty a field without keys, graph or text is freed and null returned:
+// the object lets go of its field before the call, never freeing it again.
 zu_tfield *zu_baseed_editfield(zu_tfield *field, const char *title, int dropempty);
 // "Copy field": own freed, a copy of source returned.
 zu_tfield *zu_baseed_replacefield(zu_tfield *own, zu_tfield *source);
@@ -379,3 +380,37 @@ zu_tfield *zu_baseed_replacefield(zu_tfield *own, zu_tfield *source);
 void zu_baseed_move(zu_tbase *base);
 void zu_baseed_rotate(zu_tbase *base);
 void zu_baseed_pan(zu_tbase *base);
+
+// ---- Actors, lights and shadow entries ----
+// The commands take the edited base and, where there is one, an index
+// (-1 asks with a list); a null base or an index outside the list does
+// nothing. The property windows apply each edit at once.
+
+// An actor name made from a model's: its name and the smallest n from 0
+// for which the base has no actor of that name (65535 at most).
+void zu_baseed_actorname(zu_tbase *base, const char *model, char *out);
+int zu_baseed_insertactor(zu_tbase *base);
+int zu_baseed_copyactor(zu_tbase *base, int index);
+// Scatters copies about the point the camera looks at; with collisions
+// each copy stands on the floor below it or is dropped, and copies that
+// overlap another actor go.
+int zu_baseed_copymultipleactor(zu_tbase *base, int index);
+int zu_baseed_deleteactor(zu_tbase *base);
+int zu_baseed_actorproperty(zu_tbase *base, int index);
+int zu_baseed_actoreditfield(zu_tbase *base, int index);
+
+int zu_baseed_insertlight(zu_tbase *base);
+int zu_baseed_deletelight(zu_tbase *base);
+// Single-light "lgh" files; an empty path asks. A save goes through the
+// safe save and prints a red line when it fails.
+int zu_baseed_loadlight(zu_tbase *base, const char *path);
+int zu_baseed_savelight(zu_tbase *base, int index, const char *path);
+int zu_baseed_lightproperty(zu_tbase *base, int index);
+int zu_baseed_optimizelight(zu_tbase *base);
+int zu_baseed_scalelight(zu_tbase *base);
+
+int zu_baseed_insertshadow(zu_tbase *base);
+int zu_baseed_deleteshadow(zu_tbase *base);
+// A render text that is no short name, or a cancelled render list, keeps
+// the entry's render mode.
+int zu_baseed_shadowproperty(zu_tbase *base, int index);
