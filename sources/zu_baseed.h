@@ -287,3 +287,130 @@ int zu_baseed_decayturn(int velocity);
 // Returns the key the frame acted on: the typed key, or the last key with
 // lastkey set. scaledturn turns by velocity x t / 64, else by the velocity.
 int zu_baseed_flightframe(tbaseedflight *flight, int t, int lastkey, int scaledturn);
+
+// ---- Property windows and mouse drag editing ----
+// The object windows (actors, lights, shadow entries, bundles, event
+// boxes, paths, models, graphs, animations) share these pieces: each window
+// picks its object with zu_baseed_selectindex, opens with
+// zu_baseed_windowopen, creates its own controls and polls them, calls
+// zu_baseed_edited after each applied edit and looks its object up again by
+// index, and runs its "Move", "Rotate" or "Size" button through
+// zu_baseed_drag with a callback that adds to the edited value.
+
+struct zu_twbwindow;
+struct zu_tfield;
+
+// Writes the name of object index into out (a 512-byte string).
+typedef void (*zu_tbaseedname)(void *user, int index, char *out);
+
+// Step 1 of every window and command that takes an index: -1 offers the
+// count names in the sorted selection list titled title ("Select actor")
+// and takes the chosen entry's position as built. Answers an index in
+// 0..count-1, or -1 (cancelled, or outside the objects) to open nothing.
+int zu_baseed_selectindex(const char *title, int count, zu_tbaseedname name, void *user, int index);
+// "Copy field" and the like: the chosen index, or -1 when the list is
+// cancelled or the chosen entry is self.
+int zu_baseed_selectother(const char *title, int count, zu_tbaseedname name, void *user, int self);
+
+// The window of a property command: a client area of w by h units centred
+// on the screen with the toolkit's colours; null when the toolkit has no
+// window to give.
+zu_twbwindow *zu_baseed_windowopen(const char *title, int w, int h);
+// The three axis boxes "Move x", "Move y", "Move z" at x and the three
+// rows y0, y0 + 12, y0 + 24, on the window's axis mask (bits 1, 2, 4).
+void zu_baseed_axisboxes(zu_twbwindow *w, int x, int y0, int32_t *mask);
+// After an applied edit: the desktop redrawn and the window's saved
+// screen area refreshed (a null window only redraws).
+void zu_baseed_edited(zu_twbwindow *w);
+
+// The drag of "Move", "Rotate" and "Size": a 3D view loop until Escape.
+// The middle button moves the value along the current axis by the mouse's
+// horizontal motion through add (axis 0 x, 1 y, 2 z); add looks the object
+// up by its index, since the base is installed while the loop runs. The
+// other buttons and the wheel fly the camera as in the view loops.
+struct tbaseeddrag {
+    zu_tbase *base = nullptr;
+    int32_t axismask = 7;         // the window's "Move x", "Move y", "Move z"
+    int32_t *clickx = nullptr;    // the window test's click position: set to
+    int32_t *clicky = nullptr;    // -1, -1 after the drag unless keepclick
+    zu_twbwindow *window = nullptr; // its saved area refreshed at the end
+    void (*add)(void *user, int axis, int delta) = nullptr;
+    void *user = nullptr;
+    int32_t pitchonly = 0; // the camera turns only up and down
+    int32_t keepclick = 0; // the click position stays as it was
+    int32_t nokeyread = 0; // the window reads a key each pass itself
+};
+void zu_baseed_drag(tbaseeddrag *drag);
+// Ready-made adders for values that do not move while the loop runs:
+// user points at three floats or three ints.
+void zu_baseed_dragaddfloat(void *user, int axis, int delta);
+void zu_baseed_dragaddint(void *user, int axis, int delta);
+// The axis state machine of the drag: 0, 2, 4 name the next axis x, y, z
+// and 6 none; the odd values mean a drag under way on it.
+int zu_baseed_dragstartaxis(int mask);
+int zu_baseed_dragaxiskey(int state, int key, int mask);
+// The axis after a released drag.
+int zu_baseed_dragnextaxis(int state, int mask);
+// '+' makes the camera speed 2 x speed + 1, '-' halves it.
+void zu_baseed_speedkey(int key);
+
+// The shared buttons, on a position the window reads and stores itself.
+// "Goto camera": the editor camera takes the base camera's position (and
+// its angles with angles set); pos gets that position.
+void zu_baseed_gotocamera(zu_tbase *base, int angles, float *pos);
+// "Locate": the editor camera and the base camera move to pos.
+void zu_baseed_locate(zu_tbase *base, const float *pos);
+// "Find floor": 1 and the floor's y under pos in *y, or 0 (no hit).
+int zu_baseed_findfloor(zu_tbase *base, const float *pos, float *y);
+// "Cursor cast": in cursor mode 0 the point the camera looks at, in mode 1
+// the 3D cursor; 1 with pos set, 0 (pos unchanged) when nothing is hit.
+int zu_baseed_cursorcast(zu_tbase *base, float *pos);
+// "Edit field": the field editor titled title over field (a new one when
+// null) with the project's outline; returns the field to store. With
+// dropempty a field without keys, graph or text is freed and null returned:
+// the object lets go of its field before the call, never freeing it again.
+zu_tfield *zu_baseed_editfield(zu_tfield *field, const char *title, int dropempty);
+// "Copy field": own freed, a copy of source returned.
+zu_tfield *zu_baseed_replacefield(zu_tfield *own, zu_tfield *source);
+
+// The "View" menu's camera loops, until Escape: "Move view" flies, "Rotate
+// view" orbits a point ahead of the camera, "Pan view" slides. With a base
+// they fly its camera, else the editor camera over the edited world or
+// scene.
+void zu_baseed_move(zu_tbase *base);
+void zu_baseed_rotate(zu_tbase *base);
+void zu_baseed_pan(zu_tbase *base);
+
+// ---- Actors, lights and shadow entries ----
+// The commands take the edited base and, where there is one, an index
+// (-1 asks with a list); a null base or an index outside the list does
+// nothing. The property windows apply each edit at once.
+
+// An actor name made from a model's: its name and the smallest n from 0
+// for which the base has no actor of that name (65535 at most).
+void zu_baseed_actorname(zu_tbase *base, const char *model, char *out);
+int zu_baseed_insertactor(zu_tbase *base);
+int zu_baseed_copyactor(zu_tbase *base, int index);
+// Scatters copies about the point the camera looks at; with collisions
+// each copy stands on the floor below it or is dropped, and copies that
+// overlap another actor go.
+int zu_baseed_copymultipleactor(zu_tbase *base, int index);
+int zu_baseed_deleteactor(zu_tbase *base);
+int zu_baseed_actorproperty(zu_tbase *base, int index);
+int zu_baseed_actoreditfield(zu_tbase *base, int index);
+
+int zu_baseed_insertlight(zu_tbase *base);
+int zu_baseed_deletelight(zu_tbase *base);
+// Single-light "lgh" files; an empty path asks. A save goes through the
+// safe save and prints a red line when it fails.
+int zu_baseed_loadlight(zu_tbase *base, const char *path);
+int zu_baseed_savelight(zu_tbase *base, int index, const char *path);
+int zu_baseed_lightproperty(zu_tbase *base, int index);
+int zu_baseed_optimizelight(zu_tbase *base);
+int zu_baseed_scalelight(zu_tbase *base);
+
+int zu_baseed_insertshadow(zu_tbase *base);
+int zu_baseed_deleteshadow(zu_tbase *base);
+// A render text that is no short name, or a cancelled render list, keeps
+// the entry's render mode.
+int zu_baseed_shadowproperty(zu_tbase *base, int index);

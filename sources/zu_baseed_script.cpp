@@ -41,6 +41,35 @@ static void viewginstall(zu_twex *c)
     ZU_BASEED_BINDZERO(c, zu_baseed_setcursormode, 0);
 }
 
+// The "View" menu's camera loops.
+static void editginstall(zu_twex *c)
+{
+    ZU_BASEED_BINDZERO(c, zu_baseed_move, 1);
+    ZU_BASEED_BINDZERO(c, zu_baseed_rotate, 1);
+    ZU_BASEED_BINDZERO(c, zu_baseed_pan, 1);
+}
+
+// Actors, lights and shadow entries.
+static void actorginstall(zu_twex *c)
+{
+    ZU_BASEED_BINDZERO(c, zu_baseed_insertactor, 1);
+    ZU_BASEED_BINDZERO(c, zu_baseed_deleteactor, 1);
+    ZU_BASEED_BINDZERO(c, zu_baseed_copyactor, 1);
+    ZU_BASEED_BINDZERO(c, zu_baseed_copymultipleactor, 1);
+    ZU_BASEED_BINDZERO(c, zu_baseed_actorproperty, 1);
+    ZU_BASEED_BINDZERO(c, zu_baseed_actoreditfield, 1);
+    ZU_BASEED_BINDZERO(c, zu_baseed_insertlight, 1);
+    ZU_BASEED_BINDZERO(c, zu_baseed_deletelight, 1);
+    ZU_BASEED_BINDZERO(c, zu_baseed_loadlight, 1);
+    ZU_BASEED_BINDZERO(c, zu_baseed_savelight, 1);
+    ZU_BASEED_BINDZERO(c, zu_baseed_lightproperty, 1);
+    ZU_BASEED_BINDZERO(c, zu_baseed_optimizelight, 1);
+    ZU_BASEED_BINDZERO(c, zu_baseed_scalelight, 1);
+    ZU_BASEED_BINDZERO(c, zu_baseed_insertshadow, 1);
+    ZU_BASEED_BINDZERO(c, zu_baseed_deleteshadow, 1);
+    ZU_BASEED_BINDZERO(c, zu_baseed_shadowproperty, 1);
+}
+
 // The world and the scene edited on their own, the scene selection and the
 // object and texture edits. Build and load hand back the new record; the
 // others answer 0.
@@ -133,5 +162,7 @@ int zu_baseed_ginstall(zu_twex *wexclass)
     ZU_BASEED_BIND(c, zu_baseed_selectnamedrender, 0);
     viewginstall(c);
     sceneginstall(c);
+    editginstall(c);
+    actorginstall(c);
     return 0;
 }
