@@ -101,13 +101,15 @@ void zu_baseed_sethelpermodel(zu_tscn3d *scene);
 // with the option "baseeditor_fastrendering" at 0.
 int zu_baseed_geteditmode(void);
 int zu_baseed_seteditmode(int mode);
-// Texture-cache keys of the project, and with a base its lists sorted by
-// name (case ignored, stable), actors keeping their models.
+// The project's script units sorted by name, its texture-cache keys, and
+// with a base its lists sorted by name (case ignored, stable), actors
+// keeping their models.
 int zu_baseed_update(zu_tbase *base);
 // Name order of the lists' cells: 1 when a's name sorts after b's (A-Z
 // folded), else 0. Cells as the base keeps them: address words of models,
 // actors, bitmap materials, paths, graphs and event boxes; inline lights
 // and shadow entries.
+int zu_baseed_updatebasiccb(void *a, void *b, void *user);
 int zu_baseed_updatemodelcb(void *a, void *b, void *user);
 int zu_baseed_updateactorcb(void *a, void *b, void *user);
 int zu_baseed_updatelightcb(void *a, void *b, void *user);
@@ -414,3 +416,116 @@ int zu_baseed_deleteshadow(zu_tbase *base);
 // A render text that is no short name, or a cancelled render list, keeps
 // the entry's render mode.
 int zu_baseed_shadowproperty(zu_tbase *base, int index);
+// ---- Script units ----
+
+// Accessors of the open project's units. An index outside 0..count-1 makes
+// a getter answer 0 or null (outputs untouched) and a setter do nothing.
+int zu_baseed_getnbbasic(void);
+zu_twbtexteditor *zu_baseed_getindexedbasic(int index);
+// The first unit whose document name equals name, case ignored.
+zu_twbtexteditor *zu_baseed_getnamedbasic(const char *name);
+// The unit's index by document name (case ignored), -1 when none.
+int zu_baseed_getnamedbasicindex(const char *name);
+// Packs the document and makes it the unit's; the caller frees the one it
+// replaces.
+int zu_baseed_setindexedbasic(int index, zu_twbtexteditor *document);
+char *zu_baseed_basicgetlevel(int index);
+char *zu_baseed_basicgetwxxname(int index);
+char *zu_baseed_basicgetlocation(int index);
+int zu_baseed_basicsetlevel(int index, const char *text);
+int zu_baseed_basicsetwxxname(int index, const char *text);
+int zu_baseed_basicsetlocation(int index, const char *text);
+int zu_baseed_basicgetpos(int index, int *line, int *column);
+int zu_baseed_basicsetpos(int index, int line, int column);
+// The object code as the unit keeps it, not copied.
+int zu_baseed_basicgetobject(int index, int *size, void **object);
+// Takes ownership; the caller frees what it replaces.
+int zu_baseed_basicsetobject(int index, int size, void *object);
+int zu_baseed_basicfreeobject(int index);
+int zu_baseed_basicsetflagcompile(int index);
+int zu_baseed_basicresetflagcompile(int index);
+int zu_baseed_basicgetflagcompile(int index);
+int zu_baseed_basicsetflagrecompile(int index);
+int zu_baseed_basicresetflagrecompile(int index);
+int zu_baseed_basicgetflagrecompile(int index);
+int zu_baseed_basicsetflagautosave(int index);
+int zu_baseed_basicresetflagautosave(int index);
+int zu_baseed_basicgetflagautosave(int index);
+// Sets the bit when flag is not 0, clears it otherwise.
+int zu_baseed_basicsetflagprecompiledheader(int index, int flag);
+int zu_baseed_basicgetflagprecompiledheader(int index);
+// Appends a zero-filled unit holding a new empty document "New basic";
+// answers its index.
+int zu_baseed_insertbasic(void);
+// Frees every unit with its document and object code.
+void zu_baseed_freeallbasic(void);
+// The entry of the unit list: the name, and for a unit to recompile "(*)"
+// in column 60 (after the name when that is longer). out: 512 bytes.
+void zu_baseed_basiclisttext(int index, char *out);
+// The build's and the all-units commands' console lines (the script
+// tools' print, which flashes the console every eighth line).
+void zu_baseed_basicprint(const char *text);
+// Unit commands: index -1 lets the user choose from the unit list.
+int zu_baseed_newbasic(void);
+int zu_baseed_deletebasic(int index);
+int zu_baseed_replacebasic(int index);
+int zu_baseed_basicproperty(int index);
+int zu_baseed_editbasic(int index);
+int zu_baseed_basicimport(int index);
+int zu_baseed_basicexport(int index);
+int zu_baseed_basicimportall(void);
+int zu_baseed_basicexportall(void);
+// The re-read of one unit from disk as the build does it.
+void zu_baseed_basicreread(int index);
+// Null asks with the masked dialog. A password with a character outside
+// 32..126 is refused (the encipher could not take it).
+int zu_baseed_basicsetpassword(const char *text);
+int zu_baseed_basicencryptall(void);
+int zu_baseed_basicdecryptall(void);
+// Whether a unit or level path read from a project may be used: relative,
+// and staying inside the working directory, or inside the "modules" folder
+// of the project key velkorandir ("../.." when missing).
+int zu_baseed_basicpathallowed(const char *path);
+
+// ---- Project record and project file ----
+
+// The writer goes through the safe save: 0 written, -1 failed after a red
+// console line (the old file stays).
+int zu_baseed_saveproject(const char *path);
+// Reads a "prj" file after closing the open project; hands back the base
+// given, null when it was the edited base (closing frees that one). Counts
+// and sizes are held against their chunks: what does not fit is refused
+// with a red line, and a unit path leaving the project is dropped.
+zu_tbase *zu_baseed_loadproject(zu_tbase *base, const char *path);
+// Frees the open project and the edited base; wipes the password. The
+// project file name stays.
+int zu_baseed_freeproject(void);
+int zu_baseed_projectsetworkingdirectory(const char *path);
+char *zu_baseed_projectgetworkingdirectory(void);
+int zu_baseed_projectselectworkingdirectory(void);
+int zu_baseed_projectgotoworkingdirectory(void);
+// Save commands: 1 written, 0 cancelled, -1 failed. The project save keeps
+// the old file as ".bak" and writes the edited base beside it.
+int zu_baseed_saveasprojectfile(void);
+int zu_baseed_saveprojectfile(void);
+// Asks to save an open project, then frees it with the edited base.
+int zu_baseed_closeproject(zu_tbase *base);
+// Closes the project, loads a chosen one and the chosen level; the edited
+// base after loading.
+zu_tbase *zu_baseed_loadprojectfile(zu_tbase *base);
+int zu_baseed_insertworld3d(zu_tbase *base);
+
+// ---- Project build ----
+
+// Builds the open project's units into the base's program (null: only the
+// level-"" units, nothing stored). The outcome is the last console line,
+// "Operations done." or "Errors found.", and the script tools' error
+// count. With a password the units are deciphered into the build's
+// memory files. A successful build clears the recompile marks of its own
+// level's units only.
+int zu_baseed_compilebasic(zu_tbase *base);
+int zu_baseed_recompileallbasic(zu_tbase *base);
+// 1 when the named unit must be compiled again: its text or a unit it
+// includes changed, or a header unit did. Each unit is scanned once per
+// build; an include cycle counts as no change.
+int zu_baseed_compilebasicdependency(const char *name);
