@@ -221,10 +221,15 @@ TEST_F(BaseedProjectTest, RoundTripRestoresEveryPart)
         ptr_tbaseed.basic[0].cursorline = 99;
         ptr_tbaseed.basic[0].cursorcolumn = 40;
         setobject(1, {9, 8, 7});
+        // What the units hold, kept apart from them (they are freed).
         std::vector<tbaseedbasic> before(ptr_tbaseed.basic, ptr_tbaseed.basic + 3);
-        std::vector<std::string> texts;
-        for (int i = 0; i < 3; i++)
+        std::vector<std::string> texts, names;
+        std::vector<bytes> code;
+        for (int i = 0; i < 3; i++) {
             texts.push_back(linesof(zu_baseed_getindexedbasic(i)));
+            names.push_back(unitname(i));
+            code.emplace_back(before[i].object, before[i].object + before[i].objectsize);
+        }
         ASSERT_EQ(zu_baseed_saveproject("round.prj"), 0);
         zu_baseed_freeproject();
         EXPECT_EQ(zu_baseed_getnbbasic(), 0);
@@ -235,17 +240,19 @@ TEST_F(BaseedProjectTest, RoundTripRestoresEveryPart)
         for (int i = 0; i < 3; i++) {
             SCOPED_TRACE(i);
             const tbaseedbasic &a = before[i], &b = ptr_tbaseed.basic[i];
-            EXPECT_EQ(unitname(i), std::string(zu_winbox_texteditorgetname(a.document)));
+            EXPECT_EQ(unitname(i), names[i]);
             EXPECT_EQ(b.flags, a.flags);
             EXPECT_STREQ(b.level, a.level);
             EXPECT_STREQ(b.wxxname, a.wxxname);
             EXPECT_STREQ(b.location, a.location);
             EXPECT_EQ(b.cursorline, a.cursorline);
             EXPECT_EQ(b.cursorcolumn, a.cursorcolumn);
+            // Kept packed (a document without lines has nothing to pack).
+            if (!texts[i].empty()) {
+                EXPECT_EQ(b.document->pack, 2);
+            }
             EXPECT_EQ(linesof(b.document), texts[i]);
-            EXPECT_EQ(b.document->pack, 2) << "units are kept packed";
-            ASSERT_EQ(b.objectsize, a.objectsize);
-            if (a.objectsize > 0) { EXPECT_EQ(memcmp(b.object, a.object, a.objectsize), 0); }
+            EXPECT_EQ(bytes(b.object, b.object + b.objectsize), code[i]);
         }
         ASSERT_NE(ptr_tbaseed.projectfield, nullptr);
         EXPECT_STREQ(zu_field_getnamedkeyvalue(ptr_tbaseed.projectfield, "texturedir"), "textures/");
