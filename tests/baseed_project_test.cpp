@@ -91,13 +91,18 @@ bytes fixed512(const char *text)
 class BaseedProjectTest : public ZuInFolder<ZuDriverTest> {
   protected:
     int blocks = 0;
+    // The options store with the pack level, as the kernel lays it down.
+    zu_tfield *saved = nullptr, *options = nullptr;
     void SetUp() override
     {
         ZuInFolder<ZuDriverTest>::SetUp();
         zu_mem_nofreelist();
         zu_winbox_clearanswer();
+        saved = zu_sys_getfield();
+        options = zu_field_new();
+        zu_field_insertkey(options, "velkoran_pack", "0", "int1limit(0,5)");
+        zu_sys_setfield(options);
         zu_baseed_install();
-        zu_sys_setpack(0);
         blocks = zu_lowmem_getnbusedblock();
     }
     void TearDown() override
@@ -110,6 +115,8 @@ class BaseedProjectTest : public ZuInFolder<ZuDriverTest> {
         zu_baseed_exit();
         EXPECT_EQ(zu_lowmem_getnbusedblock(), blocks) << "blocks left behind";
         zu_baseed_uninstall();
+        zu_sys_setfield(saved);
+        zu_field_free(options);
         ZuInFolder<ZuDriverTest>::TearDown();
     }
     // A unit appended with its text and settings.
@@ -208,6 +215,7 @@ TEST_F(BaseedProjectTest, RoundTripRestoresEveryPart)
     for (int pack : {0, 3}) {
         SCOPED_TRACE(pack);
         zu_sys_setpack(pack);
+        ASSERT_EQ(zu_sys_getpack(), pack);
         openfield({{"velkorandir", "../.."}, {"level0", "levels/level01.bse"}, {"texturedir", "textures/"}});
         std::vector<uint8_t> header(3000);
         for (size_t i = 0; i < header.size(); i++)
