@@ -490,4 +490,22 @@ TEST_F(BaseedBasicTest, EditKeepsAndWritesTheEncipheredText)
     EXPECT_EQ(name(i), "unit.wex");
 }
 
+// The property window works on the unit in place; with nobody at the
+// screen it closes at once. A new unit opens it on the last unit.
+TEST_F(BaseedBasicTest, PropertyWindowOpensOnTheUnit)
+{
+    addunit("a.wex", {"x"});
+    zu_winbox_setnoanswer(1);
+    zu_baseed_newbasic();
+    zu_baseed_basicproperty(0);
+    zu_winbox_pushanswer("");
+    zu_baseed_basicproperty(-1); // the list cancelled
+    zu_baseed_basicproperty(7);
+    zu_winbox_setnoanswer(0);
+    ASSERT_EQ(zu_baseed_getnbbasic(), 2);
+    EXPECT_EQ(name(0), "a.wex");
+    EXPECT_EQ(text(zu_baseed_getindexedbasic(0)), "x");
+    EXPECT_EQ(name(1), "New basic");
+}
+
 } // namespace

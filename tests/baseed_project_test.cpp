@@ -18,6 +18,7 @@
 #include "zu_sys.h"
 #include "zu_velkoran.h"
 #include "zu_winbox.h"
+#include "zu_world3d.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -700,6 +701,32 @@ TEST_F(BaseedProjectTest, WorkingDirectoryCommands)
     zu_baseed_projectselectworkingdirectory();
     EXPECT_EQ(std::filesystem::path(zu_baseed_projectgetworkingdirectory()), std::filesystem::current_path());
     zu_file_setcurrentdirectory(folder.c_str());
+}
+
+// Insert world: a chosen world file replaces the base's world; a cancel or
+// a missing file leaves it; the working directory is current afterwards.
+TEST_F(BaseedProjectTest, InsertWorldReplacesTheBasesWorld)
+{
+    zu_tworld3d *made = zu_world3d_new("outside");
+    ASSERT_EQ(zu_world3d_save(made, "outside.wld", nullptr), 0);
+    zu_world3d_free(made);
+    zu_baseed_projectsetworkingdirectory(folder.c_str());
+    std::filesystem::create_directory("sub");
+    zu_tbase *b = zu_base_new();
+    zu_tworld3d *first = zu_base_getworld3d(b);
+    EXPECT_EQ(zu_baseed_insertworld3d(nullptr), 0); // no dialog
+    for (const char *answer : {"", "missing.wld"}) {
+        zu_winbox_pushanswer(answer);
+        zu_baseed_insertworld3d(b);
+        EXPECT_EQ(zu_base_getworld3d(b), first) << answer;
+    }
+    zu_file_setcurrentdirectory("sub");
+    zu_winbox_pushanswer("../outside.wld");
+    zu_baseed_insertworld3d(b);
+    ASSERT_NE(zu_base_getworld3d(b), nullptr);
+    EXPECT_STREQ(zu_world3d_getname(zu_base_getworld3d(b)), "outside");
+    EXPECT_EQ(std::filesystem::current_path(), std::filesystem::path(folder));
+    zu_base_free(b);
 }
 
 } // namespace
