@@ -89,6 +89,21 @@ static void sceneginstall(zu_twex *c)
     ZU_BASEED_BINDZERO(c, zu_baseed_scn3dtexturereplace, 1);
 }
 
+// The project keys, "project.cfg", the asset import, the level text file
+// and project creation. Only the field setter checks its handle.
+static void projectkeysginstall(zu_twex *c)
+{
+    ZU_BASEED_BIND(c, zu_baseed_projectgetfield, 0);
+    ZU_BASEED_BINDZERO(c, zu_baseed_projectsetfield, 1);
+    ZU_BASEED_BINDZERO(c, zu_baseed_projecteditfield, 0);
+    ZU_BASEED_BINDZERO(c, zu_baseed_projectimportasset, 0);
+    ZU_BASEED_BINDZERO(c, zu_baseed_projectfieldassethelp, 0);
+    ZU_BASEED_BINDZERO(c, zu_baseed_importprojectfield, 0);
+    ZU_BASEED_BINDZERO(c, zu_baseed_exportprojectfield, 0);
+    ZU_BASEED_BINDZERO(c, zu_baseed_importlevel, 0);
+    ZU_BASEED_BINDZERO(c, zu_baseed_exportlevel, 0);
+}
+
 int zu_baseed_ginstall(zu_twex *wexclass)
 {
     zu_twex *c = wexclass;
@@ -133,5 +148,6 @@ int zu_baseed_ginstall(zu_twex *wexclass)
     ZU_BASEED_BIND(c, zu_baseed_selectnamedrender, 0);
     viewginstall(c);
     sceneginstall(c);
+    projectkeysginstall(c);
     return 0;
 }
