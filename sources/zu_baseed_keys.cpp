@@ -107,7 +107,7 @@ bool importskin(zu_tbase *base, zu_tfield *field, int k, zu_tmodel *model, bool 
         return false;
     }
     const char *skinfile = zu_field_getindexedkeyvalue(field, k + 1);
-    zu_winbox_printconsol(skinfile);
+    if (!all) zu_winbox_printconsol(skinfile);
     zu_tscn3d *scene = zu_scn3d_load(skinfile);
     if (scene == nullptr) {
         notfound(skinfile);

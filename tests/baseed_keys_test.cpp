@@ -323,6 +323,50 @@ TEST_F(BaseedKeysTest, ImportByNameTakesOneModelWithItsSkinAndAnimations)
     EXPECT_TRUE(printed("Importing asset..."));
 }
 
+// "All assets" from the list takes this level's worlds, the skins of the
+// models it has and the pictures it has; the list then comes back until it
+// is cancelled.
+TEST_F(BaseedKeysTest, AllAssetsFromTheListTakesWhatTheLevelHas)
+{
+    zu_tbase *b = levelwithworld("keep");
+    ptr_tbaseed.base = b;
+    zu_base_insertmodel(b, "hero");
+    zu_tscn3d *skin = zu_scn3d_new();
+    zu_testskin::addobject(skin, "body", zu_testskin::triangle(0));
+    ASSERT_EQ(zu_scn3d_save(skin, "hero.scn"), 0);
+    zu_scn3d_free(skin);
+    zu_tscn3d *anim = zu_testskin::animscene({"body"}, 3, 0.0f);
+    ASSERT_EQ(zu_scn3d_save(anim, "walk.scn"), 0);
+    zu_scn3d_free(anim);
+    zu_tworld3d *world = zu_world3d_new("fresh");
+    ASSERT_EQ(zu_world3d_save(world, "fresh.wld", nullptr), 0);
+    zu_world3d_free(world);
+    zu_tbitmap *file = zu_bitmap_create("x", 16, 4, 16);
+    zu_bitmap_savevko(file, "sign.vko");
+    zu_bitmap_free(file);
+    ptr_tbaseed.projectfield = fieldof({{"world", "other,none.wld"},
+                                        {"world", "keep,fresh.wld"},
+                                        {"model", "hero"},
+                                        {"skin", "hero.scn"},
+                                        {"anim", "walk.scn,walk,move,1,"},
+                                        {"model", "absent"},
+                                        {"skin", "absent.scn"},
+                                        {"bitmap", "sign,sign.vko,all"},
+                                        {"bitmap", "logo,logo.vko,elsewhere"}});
+    zu_winbox_pushanswer("0"); // All assets
+    zu_winbox_pushanswer("");  // then the list is closed
+    zu_baseed_projectimportasset("");
+    EXPECT_EQ(zu_winbox_getnbanswer(), 0);
+    EXPECT_STREQ(zu_world3d_getname(zu_base_getworld3d(b)), "fresh");
+    EXPECT_EQ(zu_base_getnbmodel(b), 1) << "a model the level lacks is not made";
+    zu_tskin *s = zu_model_getskin(zu_base_getnamedmodel(b, "hero"));
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(zu_skin_getnbanim(s), 1);
+    EXPECT_EQ(zu_skin_getanimblendanim(s, 0), -1) << "an empty blend name names no animation";
+    ASSERT_EQ(zu_base_getnbbitmap(b), 1);
+    EXPECT_EQ(zu_bitmap_getsizex(zu_base_getnamedbitmap(b, "sign")), 16);
+}
+
 TEST_F(BaseedKeysTest, ImportByNameReplacesThePicture)
 {
     zu_tbase *b = levelwithworld("keep");
