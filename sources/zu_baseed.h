@@ -325,9 +325,14 @@ int zu_baseed_projectimportasset(const char *name);
 void zu_baseed_levelfilename(char *out, zu_tbase *base);
 // 0 written, -1 the old file kept after a red console line.
 int zu_baseed_writelevel(zu_tbase *base, const char *filename);
-// Updates the objects named in the file and makes the missing ones; a path
-// key index beyond ZU_BASEED_MAXPATHKEY is refused with a red line. The
+// Updates the objects named in the file and makes the missing ones. A key
+// line sets a key the path has or appends the next one (index 0 starts the
+// path again); any other index, a new blank picture (256 by 256) beyond
+// ZU_BASEED_MAXLEVELTEXTPICTURE and a new graph node beyond
+// ZU_BASEED_MAXLEVELTEXTNODE in one read are refused with a red line. The
 // number of lines refused.
+#define ZU_BASEED_MAXLEVELTEXTPICTURE 256
+#define ZU_BASEED_MAXLEVELTEXTNODE 1024
 int zu_baseed_readlevel(zu_tbase *base, const char *filename);
 // The edited base's file in the current folder; nothing without one.
 int zu_baseed_exportlevel(void);

@@ -379,6 +379,8 @@ struct treader {
     zu_tconverter3dline split{};
     tstr line = "";
     int refused = 0;
+    int newpictures = 0; // blank pictures made for names the base lacks
+    int newnodes = 0;    // graph nodes made for names the graphs lack
 
     void arg(int n, char *out) { zu_converter3d_getlinefield(&split, n, out); }
     int integer(int n)
@@ -521,7 +523,10 @@ void beginobject(treader &r, tkind kind)
         break;
     case BITMAP:
         r.material = zu_base_getnamedbitmapmaterial3d(base, name);
-        if (r.material == nullptr) {
+        if (r.material == nullptr && r.newpictures >= ZU_BASEED_MAXLEVELTEXTPICTURE) {
+            r.refuse("too many new pictures");
+        } else if (r.material == nullptr) {
+            r.newpictures++;
             zu_tbitmap *bitmap = zu_bitmap_create(name, 256, 256, 16);
             if (bitmap != nullptr) zu_base_insertbitmap(base, bitmap);
             r.material = zu_base_getnamedbitmapmaterial3d(base, name);
@@ -698,15 +703,16 @@ void pathline(treader &r, const char *w)
         zu_path_setanimationspeed(p, r.integer(1));
     } else if (is(w, "key")) {
         int index = r.integer(1);
-        // Keys are appended up to the index: a wild index would grow the
-        // path without end.
-        if (index < 0 || index > ZU_BASEED_MAXPATHKEY) {
+        // Index 0 starts the path again; a later line sets a key the path
+        // has or appends the next one. A wilder index would make the file's
+        // few bytes grow the path by thousands of keys.
+        int n = index == 0 ? 0 : zu_path_getnbkey(p);
+        if (index < 0 || index > n || index > ZU_BASEED_MAXPATHKEY) {
             r.refuse("path key index out of range");
             return;
         }
         if (index == 0) zu_path_deleteall(p);
-        while (zu_path_getnbkey(p) <= index)
-            zu_path_insertkey(p, zu_path_getnbkey(p));
+        if (index == n) zu_path_insertkey(p, n);
         zu_path_setkey(p, index, r.real(2), r.real(3), r.real(4), r.integer(5), r.integer(6), r.integer(7));
     }
 }
@@ -722,7 +728,12 @@ void pathfindline(treader &r, const char *w)
     } else if (is(w, "node")) {
         r.arg(1, a);
         r.node = zu_pathfind_getnamednode(g, a);
-        if (r.node < 0) {
+        // Every node costs a row and a column of the way table built at
+        // the end line.
+        if (r.node < 0 && r.newnodes >= ZU_BASEED_MAXLEVELTEXTNODE) {
+            r.refuse("too many new nodes");
+        } else if (r.node < 0) {
+            r.newnodes++;
             int n = zu_pathfind_getnbnode(g);
             zu_pathfind_insertnode(g);
             if (zu_pathfind_getnbnode(g) > n) {

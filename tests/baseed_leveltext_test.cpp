@@ -434,24 +434,51 @@ TEST_F(BaseedLevelTextTest, FieldLinesUpdateOrAppendKeys)
     zu_base_free(b);
 }
 
-// Keys are appended up to a key line's index: an index the line cannot
-// mean is refused with a red line before anything grows.
+// A key line sets a key the path has or appends the next: an index the
+// line cannot mean is refused with a red line before anything grows.
 TEST_F(BaseedLevelTextTest, WildPathKeyIndicesAreRefused)
 {
-    for (const char *index : {"-1", "4096", "2147483647", "99999999999", "-2147483648"}) {
-        SCOPED_TRACE(index);
+    struct tcase {
+        const char *index;
+        int refused, keys;
+    };
+    const tcase cases[] = {
+        {"-1", 1, 3},          {"5", 1, 3},           {"4096", 1, 3}, {"2147483647", 1, 3},
+        {"99999999999", 1, 3}, {"-2147483648", 1, 3}, {"3", 0, 4},    {"1", 0, 3},
+    };
+    for (const tcase &c : cases) {
+        SCOPED_TRACE(c.index);
         zu_tbase *b = fixturelevel();
-        writetext("keep.cfg", std::string("beginpath(\"patrol\")\nkey(") + index + ",1,2,3,0,0,0)\nendpath\n");
-        EXPECT_EQ(zu_baseed_readlevel(b, "keep.cfg"), 1);
-        EXPECT_EQ(zu_path_getnbkey(zu_base_getindexedpath(b, 0)), 3);
-        EXPECT_TRUE(printed("key index out of range on line 2"));
+        writetext("keep.cfg", std::string("beginpath(\"patrol\")\nkey(") + c.index + ",1,2,3,0,0,0)\nendpath\n");
+        EXPECT_EQ(zu_baseed_readlevel(b, "keep.cfg"), c.refused);
+        EXPECT_EQ(zu_path_getnbkey(zu_base_getindexedpath(b, 0)), c.keys);
+        if (c.refused != 0) {
+            EXPECT_TRUE(printed("key index out of range on line 2"));
+        }
         zu_base_free(b);
     }
-    // The highest index allowed still reads.
+}
+
+// A few bytes per line must not make a blank picture or a graph node (and
+// its row of the way table) each without end.
+TEST_F(BaseedLevelTextTest, NewPicturesAndNodesAreBoundedPerRead)
+{
+    std::string text;
+    for (int i = 0; i <= ZU_BASEED_MAXLEVELTEXTPICTURE; i++)
+        text += "beginbitmap(\"p" + std::to_string(i) + "\")\nendbitmap\n";
+    text += "beginpathfind(\"ways\")\n";
+    for (int i = 0; i <= ZU_BASEED_MAXLEVELTEXTNODE; i++)
+        text += "node(\"n" + std::to_string(i) + "\")\n";
+    text += "node(\"near\")\nnodeid(9)\nendpathfind\n";
+    writetext("keep.cfg", text);
     zu_tbase *b = fixturelevel();
-    writetext("keep.cfg", "beginpath(\"patrol\")\nkey(4095,1,2,3,0,0,0)\nendpath\n");
-    EXPECT_EQ(zu_baseed_readlevel(b, "keep.cfg"), 0);
-    EXPECT_EQ(zu_path_getnbkey(zu_base_getindexedpath(b, 0)), 4096);
+    EXPECT_EQ(zu_baseed_readlevel(b, "keep.cfg"), 2);
+    EXPECT_EQ(zu_base_getnbbitmap(b), 1 + ZU_BASEED_MAXLEVELTEXTPICTURE);
+    zu_tpathfind *g = zu_base_getindexedpathfind(b, 0);
+    EXPECT_EQ(zu_pathfind_getnbnode(g), 2 + ZU_BASEED_MAXLEVELTEXTNODE);
+    EXPECT_EQ(zu_pathfind_getnodeid(g, 0), 9) << "nodes the graph has are still found";
+    EXPECT_TRUE(printed("too many new pictures on line"));
+    EXPECT_TRUE(printed("too many new nodes on line"));
     zu_base_free(b);
 }
 
