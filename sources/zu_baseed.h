@@ -529,3 +529,52 @@ int zu_baseed_recompileallbasic(zu_tbase *base);
 // includes changed, or a header unit did. Each unit is scanned once per
 // build; an include cycle counts as no change.
 int zu_baseed_compilebasicdependency(const char *name);
+// ---- Project keys, project.cfg and asset import ----
+
+// A name from a file made safe to use as a file name in the current
+// folder: "/", "\\", ":" and the like become "_", a run of dots that could
+// step to a parent folder becomes one "_", a leading dot "_"; an empty name
+// gives "_". out holds 512 bytes.
+void zu_baseed_safefilename(char *out, const char *name);
+zu_tfield *zu_baseed_projectgetfield(void);
+// The previous field is not freed.
+int zu_baseed_projectsetfield(zu_tfield *field);
+// The field editor "Project field"; a field left without keys, graph or
+// text is freed and the project has none.
+int zu_baseed_projecteditfield(void);
+#define ZU_BASEED_NBASSETHELP 21
+extern const char *const zu_baseed_assethelp[ZU_BASEED_NBASSETHELP];
+int zu_baseed_projectfieldassethelp(void);
+// "project.cfg" of the current folder, with an edited base only. The
+// export answers -1 (after a red console line) when the file could not be
+// written; the old file then stays.
+int zu_baseed_importprojectfield(void);
+int zu_baseed_exportprojectfield(void);
+// The text form: "assetfield", the keys, "endassetfield". write: 0 or -1
+// (the old file kept); read: 1 when a whole block replaced the field's
+// keys, 0 when nothing changed.
+int zu_baseed_writeprojectcfg(zu_tfield *field, const char *filename);
+int zu_baseed_readprojectcfg(zu_tfield *field, const char *filename);
+// Placeholders, then the asset list "Select asset" until cancelled; with a
+// name, that one entry (its text without " (*)", case ignored).
+int zu_baseed_projectimportasset(const char *name);
+
+// ---- Level text file ----
+
+// The level text file of a base: its name made safe, with ".cfg"; a level
+// named "project" becomes "project_level.cfg", never the project's keys.
+void zu_baseed_levelfilename(char *out, zu_tbase *base);
+// 0 written, -1 the old file kept after a red console line.
+int zu_baseed_writelevel(zu_tbase *base, const char *filename);
+// Updates the objects named in the file and makes the missing ones. A key
+// line sets a key the path has or appends the next one (index 0 starts the
+// path again); any other index, a new blank picture (256 by 256) beyond
+// ZU_BASEED_MAXLEVELTEXTPICTURE and a new graph node beyond
+// ZU_BASEED_MAXLEVELTEXTNODE in one read are refused with a red line. The
+// number of lines refused.
+#define ZU_BASEED_MAXLEVELTEXTPICTURE 256
+#define ZU_BASEED_MAXLEVELTEXTNODE 1024
+int zu_baseed_readlevel(zu_tbase *base, const char *filename);
+// The edited base's file in the current folder; nothing without one.
+int zu_baseed_exportlevel(void);
+int zu_baseed_importlevel(void);

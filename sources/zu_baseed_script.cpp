@@ -184,6 +184,19 @@ static void projectginstall(zu_twex *c)
     ZU_BASEED_BINDZERO(c, zu_baseed_insertworld3d, 1);
     ZU_BASEED_BINDZERO(c, zu_baseed_compilebasic, 0);
     ZU_BASEED_BINDZERO(c, zu_baseed_recompileallbasic, 0);
+// The project keys, "project.cfg", the asset import, the level text file
+// and project creation. Only the field setter checks its handle.
+static void projectkeysginstall(zu_twex *c)
+{
+    ZU_BASEED_BIND(c, zu_baseed_projectgetfield, 0);
+    ZU_BASEED_BINDZERO(c, zu_baseed_projectsetfield, 1);
+    ZU_BASEED_BINDZERO(c, zu_baseed_projecteditfield, 0);
+    ZU_BASEED_BINDZERO(c, zu_baseed_projectimportasset, 0);
+    ZU_BASEED_BINDZERO(c, zu_baseed_projectfieldassethelp, 0);
+    ZU_BASEED_BINDZERO(c, zu_baseed_importprojectfield, 0);
+    ZU_BASEED_BINDZERO(c, zu_baseed_exportprojectfield, 0);
+    ZU_BASEED_BINDZERO(c, zu_baseed_importlevel, 0);
+    ZU_BASEED_BINDZERO(c, zu_baseed_exportlevel, 0);
 }
 
 int zu_baseed_ginstall(zu_twex *wexclass)
@@ -234,5 +247,6 @@ int zu_baseed_ginstall(zu_twex *wexclass)
     actorginstall(c);
     basicginstall(c);
     projectginstall(c);
+    projectkeysginstall(c);
     return 0;
 }
