@@ -89,6 +89,35 @@ static void sceneginstall(zu_twex *c)
     ZU_BASEED_BINDZERO(c, zu_baseed_scn3dtexturereplace, 1);
 }
 
+// Bundles, base pictures, event boxes and paths: every one takes the base
+// first and answers 0.
+static void objectginstall(zu_twex *c)
+{
+    ZU_BASEED_BINDZERO(c, zu_baseed_insertbundle, 1);
+    ZU_BASEED_BINDZERO(c, zu_baseed_deletebundle, 1);
+    ZU_BASEED_BINDZERO(c, zu_baseed_bundleproperty, 1);
+    ZU_BASEED_BINDZERO(c, zu_baseed_insertbitmap, 1);
+    ZU_BASEED_BINDZERO(c, zu_baseed_deletebitmap, 1);
+    ZU_BASEED_BINDZERO(c, zu_baseed_editbitmap, 1);
+    ZU_BASEED_BINDZERO(c, zu_baseed_pathinsert, 1);
+    ZU_BASEED_BINDZERO(c, zu_baseed_pathimport, 1);
+    ZU_BASEED_BINDZERO(c, zu_baseed_pathdelete, 1);
+    ZU_BASEED_BINDZERO(c, zu_baseed_pathload, 1);
+    ZU_BASEED_BINDZERO(c, zu_baseed_pathsave, 1);
+    ZU_BASEED_BINDZERO(c, zu_baseed_pathcopy, 1);
+    ZU_BASEED_BINDZERO(c, zu_baseed_pathproperty, 1);
+    ZU_BASEED_BINDZERO(c, zu_baseed_pathinsertkey, 1);
+    ZU_BASEED_BINDZERO(c, zu_baseed_pathdeletekey, 1);
+    ZU_BASEED_BINDZERO(c, zu_baseed_pathkeyproperty, 1);
+    ZU_BASEED_BINDZERO(c, zu_baseed_pathtessellate, 1);
+    ZU_BASEED_BINDZERO(c, zu_baseed_eventboxinsert, 1);
+    ZU_BASEED_BINDZERO(c, zu_baseed_eventboxdelete, 1);
+    ZU_BASEED_BINDZERO(c, zu_baseed_eventboxload, 1);
+    ZU_BASEED_BINDZERO(c, zu_baseed_eventboxsave, 1);
+    ZU_BASEED_BINDZERO(c, zu_baseed_eventboxproperty, 1);
+    ZU_BASEED_BINDZERO(c, zu_baseed_eventboxcopy, 1);
+}
+
 int zu_baseed_ginstall(zu_twex *wexclass)
 {
     zu_twex *c = wexclass;
@@ -133,5 +162,6 @@ int zu_baseed_ginstall(zu_twex *wexclass)
     ZU_BASEED_BIND(c, zu_baseed_selectnamedrender, 0);
     viewginstall(c);
     sceneginstall(c);
+    objectginstall(c);
     return 0;
 }
