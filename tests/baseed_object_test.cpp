@@ -241,6 +241,33 @@ TEST_P(BaseedObjectTest, BundleInsertAndDeleteThroughTheList)
 
 // ---- Base pictures ---------------------------------------------------------------
 
+// Insert loads pictures until the loader is cancelled: a picture named
+// like one of the base's replaces it inside its material; a first cancel
+// adds nothing.
+TEST_P(BaseedObjectTest, BitmapsInsertedUntilTheLoaderIsCancelled)
+{
+    answer("");
+    zu_baseed_insertbitmap(base);
+    EXPECT_EQ(zu_base_getnbbitmap(base), 0);
+    for (const char *n : {"sky.vkp", "moss.vkp"}) {
+        zu_tbitmap *b = zu_bitmap_create(n, 8, 8, 16);
+        zu_bitmap_saveall(b, n);
+        zu_bitmap_free(b);
+    }
+    answer("sky.vkp");
+    answer("moss.vkp");
+    answer("");
+    zu_baseed_insertbitmap(base);
+    ASSERT_EQ(zu_base_getnbbitmap(base), 2);
+    zu_tmaterial3d *sky = zu_base_getindexedbitmapmaterial3d(base, 0);
+    answer("sky.vkp");
+    answer("");
+    zu_baseed_insertbitmap(base);
+    EXPECT_EQ(zu_base_getnbbitmap(base), 2);
+    EXPECT_EQ(zu_base_getindexedbitmapmaterial3d(base, 0), sky);
+    EXPECT_FALSE(starved());
+}
+
 // Delete repeats its list until it is cancelled.
 TEST_P(BaseedObjectTest, BitmapsDeletedUntilTheListIsCancelled)
 {

@@ -350,6 +350,34 @@ TEST_P(BaseedPathTest, InsertAndThePathWindow)
     EXPECT_EQ(z, 9.0f);
 }
 
+// Import makes "New path" from a scene's camera keys and opens it; a scene
+// without camera keys, a file that is no scene or a cancel adds nothing.
+TEST_P(BaseedPathTest, ImportTakesTheCameraKeysOfAScene)
+{
+    zu_tscn3d *plain = boxes(1, "plain");
+    ASSERT_EQ(zu_scn3d_save(plain, "plain.scn"), 0);
+    zu_scn3d_insertcameraanimangle(plain, 0, 10.0f, 20.0f, 30.0f, 1, 2, 3);
+    zu_scn3d_insertcameraanimangle(plain, 1, 40.0f, 50.0f, 60.0f, 4, 5, 6);
+    ASSERT_EQ(zu_scn3d_getnbcameraanim(plain), 2);
+    ASSERT_EQ(zu_scn3d_save(plain, "flight.scn"), 0);
+    zu_scn3d_free(plain);
+    writefile("junk.scn", "not a scene");
+    for (const char *a : {"", "plain.scn", "junk.scn"}) {
+        answer(a);
+        zu_baseed_pathimport(base);
+    }
+    EXPECT_EQ(zu_base_getnbpath(base), 1);
+    answer("flight.scn");
+    close(pathwindow());
+    zu_baseed_pathimport(base);
+    ASSERT_EQ(zu_base_getnbpath(base), 2);
+    zu_tpath *made = zu_base_getindexedpath(base, 1);
+    EXPECT_STREQ(zu_path_getname(made), "New path");
+    EXPECT_EQ(zu_path_getanimationspeed(made), 256);
+    EXPECT_EQ(keys(made), (std::vector<tkey>{{10.0f, 20.0f, 30.0f, 1, 2, 3}, {40.0f, 50.0f, 60.0f, 4, 5, 6}}));
+    EXPECT_FALSE(starved());
+}
+
 // The binding of the key window takes the path from its second argument
 // and the key from its third; a null base is reported.
 TEST_P(BaseedPathTest, KeyPropertyBindingTakesPathThenKey)
