@@ -578,3 +578,44 @@ int zu_baseed_readlevel(zu_tbase *base, const char *filename);
 // The edited base's file in the current folder; nothing without one.
 int zu_baseed_exportlevel(void);
 int zu_baseed_importlevel(void);
+// ---- Bundles, base pictures and event boxes ----
+
+// Bundles: insert opens the new "New_bundle" in its window; index -1 asks
+// with the list of "type:name". The window's Load replaces the data only
+// once the chosen file has been read whole (a cancel keeps it); Save writes
+// the plain bytes through the safe save, a failure in red.
+int zu_baseed_insertbundle(zu_tbase *base);
+int zu_baseed_deletebundle(zu_tbase *base, int index);
+int zu_baseed_bundleproperty(zu_tbase *base, int index);
+// Pictures loaded until the loader is cancelled; deleted until the list is.
+int zu_baseed_insertbitmap(zu_tbase *base);
+int zu_baseed_deletebitmap(zu_tbase *base);
+int zu_baseed_editbitmap(zu_tbase *base, int index);
+// Event boxes. Inserted and copied boxes go to the drop point and open in
+// the "Eventbox property" window. Load and save answer 1 done, 0 nothing
+// to do or cancelled, -1 failed (a red console line; a failed save keeps
+// the old file).
+int zu_baseed_eventboxinsert(zu_tbase *base);
+int zu_baseed_eventboxcopy(zu_tbase *base, int index);
+int zu_baseed_eventboxdelete(zu_tbase *base, int index);
+int zu_baseed_eventboxload(zu_tbase *base, const char *path);
+int zu_baseed_eventboxsave(zu_tbase *base, int index, const char *path);
+int zu_baseed_eventboxproperty(zu_tbase *base, int index);
+
+// ---- Paths ----
+
+// Index -1 asks with the sorted list of path names, key -1 with the key
+// list ("Key 0", ...). Load and save answer as the event box ones. The key
+// window keeps the key's position as whole numbers: the first change made
+// in it stores the position truncated toward zero.
+int zu_baseed_pathinsert(zu_tbase *base);
+int zu_baseed_pathimport(zu_tbase *base);
+int zu_baseed_pathcopy(zu_tbase *base, int index);
+int zu_baseed_pathdelete(zu_tbase *base, int index);
+int zu_baseed_pathload(zu_tbase *base, const char *path);
+int zu_baseed_pathsave(zu_tbase *base, int index, const char *path);
+int zu_baseed_pathproperty(zu_tbase *base, int index);
+int zu_baseed_pathinsertkey(zu_tbase *base, int index);
+int zu_baseed_pathdeletekey(zu_tbase *base, int index);
+int zu_baseed_pathkeyproperty(zu_tbase *base, int index, int key);
+int zu_baseed_pathtessellate(zu_tbase *base, int index);

@@ -197,6 +197,33 @@ static void projectkeysginstall(zu_twex *c)
     ZU_BASEED_BINDZERO(c, zu_baseed_exportprojectfield, 0);
     ZU_BASEED_BINDZERO(c, zu_baseed_importlevel, 0);
     ZU_BASEED_BINDZERO(c, zu_baseed_exportlevel, 0);
+// Bundles, base pictures, event boxes and paths: every one takes the base
+// first and answers 0.
+static void objectginstall(zu_twex *c)
+{
+    ZU_BASEED_BINDZERO(c, zu_baseed_insertbundle, 1);
+    ZU_BASEED_BINDZERO(c, zu_baseed_deletebundle, 1);
+    ZU_BASEED_BINDZERO(c, zu_baseed_bundleproperty, 1);
+    ZU_BASEED_BINDZERO(c, zu_baseed_insertbitmap, 1);
+    ZU_BASEED_BINDZERO(c, zu_baseed_deletebitmap, 1);
+    ZU_BASEED_BINDZERO(c, zu_baseed_editbitmap, 1);
+    ZU_BASEED_BINDZERO(c, zu_baseed_pathinsert, 1);
+    ZU_BASEED_BINDZERO(c, zu_baseed_pathimport, 1);
+    ZU_BASEED_BINDZERO(c, zu_baseed_pathdelete, 1);
+    ZU_BASEED_BINDZERO(c, zu_baseed_pathload, 1);
+    ZU_BASEED_BINDZERO(c, zu_baseed_pathsave, 1);
+    ZU_BASEED_BINDZERO(c, zu_baseed_pathcopy, 1);
+    ZU_BASEED_BINDZERO(c, zu_baseed_pathproperty, 1);
+    ZU_BASEED_BINDZERO(c, zu_baseed_pathinsertkey, 1);
+    ZU_BASEED_BINDZERO(c, zu_baseed_pathdeletekey, 1);
+    ZU_BASEED_BINDZERO(c, zu_baseed_pathkeyproperty, 1);
+    ZU_BASEED_BINDZERO(c, zu_baseed_pathtessellate, 1);
+    ZU_BASEED_BINDZERO(c, zu_baseed_eventboxinsert, 1);
+    ZU_BASEED_BINDZERO(c, zu_baseed_eventboxdelete, 1);
+    ZU_BASEED_BINDZERO(c, zu_baseed_eventboxload, 1);
+    ZU_BASEED_BINDZERO(c, zu_baseed_eventboxsave, 1);
+    ZU_BASEED_BINDZERO(c, zu_baseed_eventboxproperty, 1);
+    ZU_BASEED_BINDZERO(c, zu_baseed_eventboxcopy, 1);
 }
 
 int zu_baseed_ginstall(zu_twex *wexclass)
@@ -248,5 +275,6 @@ int zu_baseed_ginstall(zu_twex *wexclass)
     basicginstall(c);
     projectginstall(c);
     projectkeysginstall(c);
+    objectginstall(c);
     return 0;
 }
