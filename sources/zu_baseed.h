@@ -294,6 +294,12 @@ int zu_baseed_flightframe(tbaseedflight *flight, int t, int lastkey, int scaledt
 // written, 0 cancelled or nothing to do, -1 when the write failed, after a
 // red console line ("<operation>: cannot write <file>").
 
+struct zu_twbwindow;
+// The model or animation window, and the graph or node window, while one
+// is open, else null.
+zu_twbwindow *zu_baseed_modelwindow(void);
+zu_twbwindow *zu_baseed_pathfindwindow(void);
+
 int zu_baseed_newmodel(zu_tbase *base);
 // Index -1: the list again and again (" (*)" after models actors use)
 // until it is closed.

@@ -22,6 +22,9 @@
 
 namespace {
 
+// The window open now, for those who drive it from outside.
+zu_twbwindow *openwindow = nullptr;
+
 constexpr int RED = 0xF800;
 
 void cannotwrite(const char *operation, const char *name)
@@ -169,6 +172,7 @@ void modelwindow(zu_tbase *base, int index)
         if (client != nullptr) zu_bitmap_free(client);
         return;
     }
+    openwindow = w;
     tmodelwindow v;
     v.read(model);
     zu_winbox_windowcreatecharinputressource(w, "Name", "Name", 2, 2, 64, v.name, 0);
@@ -215,6 +219,7 @@ void modelwindow(zu_tbase *base, int index)
         if (zu_winbox_windowtest(w, &x, &y) == -1) break;
     }
     zu_winbox_windowkill(w);
+    openwindow = nullptr;
 }
 
 // The animation window's state: name and level are written at the end.
@@ -272,6 +277,7 @@ void animwindow(zu_tbase *base, int index, int anim)
         if (client != nullptr) zu_bitmap_free(client);
         return;
     }
+    openwindow = w;
     tanimwindow v;
     zu_str_copy(v.name, zu_skin_getanimname(skin, anim));
     v.blend = zu_skin_getanimblend(skin, anim);
@@ -302,6 +308,7 @@ void animwindow(zu_tbase *base, int index, int anim)
         if (zu_winbox_windowtest(w, &x, &y) == -1) break;
     }
     zu_winbox_windowkill(w);
+    openwindow = nullptr;
     skin = skinof(modelat(base, index));
     if (skin == nullptr || anim >= zu_skin_getnbanim(skin)) return;
     zu_skin_setanimname(skin, anim, v.name);
@@ -621,3 +628,5 @@ int zu_baseed_deletegroupanim(zu_tbase *base, int index)
     }
     return 0;
 }
+
+zu_twbwindow *zu_baseed_modelwindow(void) { return openwindow; }

@@ -24,6 +24,9 @@
 
 namespace {
 
+// The window open now, for those who drive it from outside.
+zu_twbwindow *openwindow = nullptr;
+
 constexpr int RED = 0xF800;
 constexpr int QUARTER = 2048;
 constexpr float FLOORDEPTH = 32768.0f;
@@ -185,6 +188,7 @@ void graphwindow(zu_tbase *base, int index)
         if (client != nullptr) zu_bitmap_free(client);
         return;
     }
+    openwindow = w;
     tgraphwindow v;
     zu_str_copy(v.name, zu_pathfind_getname(graphat(base, index)));
     zu_winbox_windowcreatecharinputressource(w, "Name", "Name", 2, 2, 40, v.name, 0);
@@ -244,6 +248,7 @@ void graphwindow(zu_tbase *base, int index)
         if (zu_winbox_windowtest(w, &x, &y) == -1) break;
     }
     zu_winbox_windowkill(w);
+    openwindow = nullptr;
 }
 
 // The node window ---------------------------------------------------------------------------------
@@ -286,6 +291,7 @@ void nodewindow(zu_tbase *base, int index, int node)
         if (client != nullptr) zu_bitmap_free(client);
         return;
     }
+    openwindow = w;
     tnodewindow v;
     zu_str_copy(v.name, n->name);
     v.radius = (int32_t)n->radius;
@@ -398,6 +404,7 @@ void nodewindow(zu_tbase *base, int index, int node)
         if (zu_winbox_windowtest(w, &x, &y) == -1) break;
     }
     zu_winbox_windowkill(w);
+    openwindow = nullptr;
     // What the window shows is the node's once more.
     zu_tpathfind *graph = graphat(base, index);
     if (nodeat(base, index, node) == nullptr) return;
@@ -645,3 +652,5 @@ int zu_baseed_pathfindtest(zu_tbase *base, int index)
     zu_eng3d_uninstall();
     return 0;
 }
+
+zu_twbwindow *zu_baseed_pathfindwindow(void) { return openwindow; }
