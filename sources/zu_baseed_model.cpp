@@ -506,6 +506,15 @@ int zu_baseed_insertmodelanim(zu_tbase *base, int index)
         if (file[0] == 0) break;
         zu_tscn3d *scene = zu_scn3d_load(file);
         if (scene == nullptr) break;
+        // The skin would take a scene too short to animate with a warning
+        // only: such a scene ends the run and adds nothing.
+        if (zu_scn3d_getnbmaxanim(scene) < 2) {
+            char text[ZU_STRSIZE + 64];
+            snprintf(text, sizeof text, "zu_baseed_insertmodelanim: %.400s has fewer than two frames", file);
+            zu_winbox_printcolorconsol(text, RED);
+            zu_scn3d_free(scene);
+            break;
+        }
         tstr name;
         zu_str_copy(name, file);
         zu_winbox_stringmodify("Animation name", name, -1, -1);

@@ -5,6 +5,7 @@
 // are deleted.
 #include "zu_testbaseed.h"
 #include "zu_testbaseedwindow.h"
+#include "zu_testskin.h"
 
 #include "zu_actor.h"
 #include "zu_base.h"
@@ -51,6 +52,18 @@ bool printedred(const std::string &text)
         if (colour == 0xF800 && std::string(line).find(text) != std::string::npos) return true;
     }
     return false;
+}
+
+// An animation file of the fixture's object "body": frames keys, and faces
+// so that the scene check on saving keeps the object.
+void animfile(const char *name, int frames)
+{
+    zu_tscn3d *scene = zu_testlevel::keyscene("body", frames);
+    zu_tobj3d *o = zu_scn3d_getindexedobj3d(scene, 0);
+    for (int i = 2; i < zu_obj3d_getnbpoint(o); i++)
+        zu_obj3d_insertface(o, 0, i - 1, i);
+    EXPECT_EQ(zu_scn3d_save(scene, name), 0);
+    zu_scn3d_free(scene);
 }
 
 class BaseedModelTest : public ZuBaseedWindowTest {
@@ -258,15 +271,13 @@ TEST_P(BaseedModelTest, DeletedAnimationsRenumberTheGroups)
 
 TEST_P(BaseedModelTest, InsertLoopFilesEveryAnimationIntoTheGroupAnswered)
 {
-    for (int k = 0; k < 4; k++) {
-        zu_tscn3d *scene = zu_testlevel::keyscene("body", k < 3 ? 3 + k : 1);
-        EXPECT_EQ(zu_scn3d_save(scene, k < 3 ? ("step" + std::to_string(k) + ".scn").c_str() : "still.scn"), 0);
-        zu_scn3d_free(scene);
-    }
+    for (int k = 0; k < 3; k++)
+        animfile(("step" + std::to_string(k) + ".scn").c_str(), 3 + k);
+    animfile("still.scn", 1);
     // No group yet: the name dialog; later the group list, answered with
     // the typed name. The one-frame scene ends the run.
-    for (const char *a : {"step0.scn", "stride", "walk", "step1.scn", "stride2", "walk", "step2.scn", "stride3",
-                          "walk", "still.scn", "frozen"})
+    for (const char *a :
+         {"step0.scn", "stride", "walk", "step1.scn", "stride2", "walk", "step2.scn", "stride3", "walk", "still.scn"})
         zu_winbox_pushanswer(a);
     zu_baseed_insertmodelanim(base, 0);
     zu_tmodel *model = zu_base_getindexedmodel(base, 0);
@@ -275,6 +286,7 @@ TEST_P(BaseedModelTest, InsertLoopFilesEveryAnimationIntoTheGroupAnswered)
     EXPECT_STREQ(zu_skin_getanimname(skin, 2), "stride");
     EXPECT_STREQ(zu_skin_getanimname(skin, 4), "stride3");
     EXPECT_EQ(groups(model), (tgroups{{"walk", {2, 3, 4}}}));
+    EXPECT_TRUE(printedred("still.scn has fewer than two frames"));
     // A group name left empty files the animation nowhere.
     const int five = fivemodel();
     for (const char *a : {"step0.scn", "loose", "", ""})
@@ -303,6 +315,7 @@ TEST_P(BaseedModelTest, AnimationWindowStoresNameAndBlendWhenItCloses)
     clicknow("Quarter blend");
     answernow("4"); // the blend animation: anim4
     clicknow("Blendanim");
+    idle(3);
     step([&] { blendafter = shown("Blendanimname"); });
     answernow(""); // the group list closed: out of "solo", which goes
     clicknow("Groupanim");
@@ -353,6 +366,56 @@ TEST_P(BaseedModelTest, RenameAndGroupCommandsTakeTheirAnswers)
         zu_winbox_pushanswer(a);
     zu_baseed_deletegroupanim(base, index);
     EXPECT_EQ(groups(model), tgroups{}) << "the group went with its last member";
+}
+
+// Skins and their levels ---------------------------------------------------------------------------
+
+TEST_P(BaseedModelTest, SkinLevelsAreListedExportedAndDeletedInLevelOrder)
+{
+    // Level 0 of two objects, level 1 of one.
+    zu_tscn3d *lods = zu_scn3d_new();
+    zu_testskin::addobject(lods, "lvod0_body", zu_testskin::triangle(0));
+    zu_testskin::addobject(lods, "lvod0_head", zu_testskin::triangle(3));
+    zu_testskin::addobject(lods, "lvod1_body", zu_testskin::triangle(6));
+    ASSERT_EQ(zu_scn3d_save(lods, "lods.scn"), 0);
+    zu_scn3d_free(lods);
+    zu_tmodel *model = zu_base_getindexedmodel(base, 0);
+    zu_model_insertgroupanim(model, "moves", 0);
+
+    zu_winbox_pushanswer("");
+    zu_baseed_insertskin(base, 0);
+    EXPECT_EQ(zu_skin_getnbanim(zu_model_getskin(model)), 2) << "a closed file selector keeps the skin";
+    zu_winbox_pushanswer("lods.scn");
+    zu_baseed_insertskin(base, 0);
+    zu_tskin *skin = zu_model_getskin(model);
+    ASSERT_NE(skin, nullptr);
+    EXPECT_TRUE(zu_skin_haslevel(skin, 1));
+    EXPECT_FALSE(zu_skin_haslevel(skin, 2));
+    EXPECT_EQ(zu_model_getnbgroupanim(model), 0) << "the new skin comes without the old groups";
+
+    // The list offers "Lod 0" and "Lod 1": its second row is level 1.
+    zu_winbox_pushanswer("1");
+    zu_winbox_pushanswer("lod1.scn");
+    EXPECT_EQ(zu_baseed_exportmodel(base, 0, -1, ""), 1);
+    zu_tscn3d *exported = zu_scn3d_load("lod1.scn");
+    ASSERT_NE(exported, nullptr);
+    EXPECT_EQ(zu_scn3d_getnbobj3d(exported), 1);
+    zu_scn3d_free(exported);
+    EXPECT_EQ(zu_baseed_exportmodel(base, 0, 2, "lod2.scn"), 0) << "an absent level ends the command";
+    EXPECT_FALSE(std::ifstream("lod2.scn").good());
+
+    // Deleting level 0 moves level 1 down.
+    zu_winbox_pushanswer("0");
+    zu_baseed_deleteskinlod(base, 0);
+    skin = zu_model_getskin(model);
+    ASSERT_NE(skin, nullptr);
+    EXPECT_EQ(zu_scn3d_getnbobj3d(zu_skin_getscn3d(skin, 0)), 1);
+    EXPECT_FALSE(zu_skin_haslevel(skin, 1));
+    // A model without a skin shows no list.
+    zu_baseed_deleteskin(base, 0);
+    EXPECT_EQ(zu_model_getskin(model), nullptr);
+    zu_baseed_deleteskinlod(base, 0);
+    zu_baseed_weldmodelobject(base, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, BaseedModelTest, ZU_BASEED_WINDOW_SIZES);

@@ -31,16 +31,17 @@ tlinks links(zu_tpathfind *graph)
     return out;
 }
 
-// A graph of count nodes n0, n1, ... 100 units apart along x, given links
-// (one way each), appended to the base.
-zu_tpathfind *addgraph(zu_tbase *base, const char *name, int count, const tlinks &linked, float radius = 30.0f)
+// A graph of count nodes n0, n1, ... spacing units apart along x, given
+// links (one way each), appended to the base.
+zu_tpathfind *addgraph(zu_tbase *base, const char *name, int count, const tlinks &linked, float radius = 30.0f,
+                       float spacing = 100.0f)
 {
     zu_tpathfind *graph = zu_pathfind_new();
     zu_pathfind_setname(graph, name);
     for (int k = 0; k < count; k++) {
         zu_pathfind_insertnode(graph);
         zu_pathfind_setnodename(graph, k, ("n" + std::to_string(k)).c_str());
-        zu_pathfind_setnodepos(graph, k, 100.0f * (float)k, -20.0f, -300.0f);
+        zu_pathfind_setnodepos(graph, k, spacing * (float)k, -20.0f, -300.0f);
         zu_pathfind_setnoderadius(graph, k, radius);
     }
     for (const auto &l : linked)
@@ -175,7 +176,6 @@ TEST_P(BaseedPathfindTest, NodeWindowLinksBothWaysAndSetsOneCoordinate)
     zu_tpathfind *graph = addgraph(base, "window", 4, {});
     zu_pathfind_setnodepos(graph, 2, 10.5f, 99.25f, -4.75f);
     zu_pathfind_buildway(graph);
-    const uint32_t before = screen();
     // " Link ": target node 0 (the node itself, 2, starts the list again),
     // radius 65, then the list closed.
     answers({"2", "0", "65", ""});
@@ -193,18 +193,21 @@ TEST_P(BaseedPathfindTest, NodeWindowLinksBothWaysAndSetsOneCoordinate)
     EXPECT_EQ(y, 120.0f);
     EXPECT_EQ(z, -4.75f);
     EXPECT_FALSE(zu_pathfind_getwaypresent(graph)) << "a link deletes the way table";
-    EXPECT_EQ(screen(), before) << "the window gives back the screen under it";
     EXPECT_FALSE(starved());
 }
 
 TEST_P(BaseedPathfindTest, NodeWindowUnlinkRemovesBothWays)
 {
     addgraph(base, "window", 3, {{1, 0}, {0, 1}, {1, 2}, {2, 1}});
+    const uint32_t before = screen();
     answers({"1", ""}); // the second link of node 1: to node 2
     clicknow("Unlink");
     closenow();
     zu_baseed_pathfindnodeproperty(base, 1, 1);
     EXPECT_EQ(links(zu_base_getindexedpathfind(base, 1)), (tlinks{{0, 1}, {1, 0}}));
+    // Unlink redraws nothing, so the window's saved area is the screen as
+    // it was.
+    EXPECT_EQ(screen(), before) << "the window gives back the screen under it";
     EXPECT_FALSE(starved());
 }
 
@@ -276,8 +279,6 @@ class BaseedPathfindWayTest : public ZuBaseedTest {
   protected:
     void SetUp() override
     {
-        ZuBaseedTest::SetUp();
-        stop();
         start(400, 300, false);
         zu_testinput &in = zu_testinput::get();
         in.reset();
@@ -287,16 +288,21 @@ class BaseedPathfindWayTest : public ZuBaseedTest {
         zu_winbox_clearanswer();
         setviewmode(1);
         base = zu_testbaseed::floorlevel(true);
-        // A chain 0 - 1 - 2 - 3 to the right of the view's centre, and node
-        // 4 off to the left, a dead end of node 0.
-        zu_tpathfind *graph = addgraph(base, "chain", 5, {{0, 1}, {1, 0}, {1, 2}, {2, 1}, {2, 3}, {3, 2}, {0, 4}}, 20);
-        zu_pathfind_setnodepos(graph, 4, -160.0f, -20.0f, -300.0f);
+        // A chain 0 - 1 - 2 - 3 to the right of the view's centre (x grows
+        // to the left, y pointing down), and node 4 off to the left, a dead
+        // end of node 0.
+        zu_tpathfind *graph =
+            addgraph(base, "chain", 5, {{0, 1}, {1, 0}, {1, 2}, {2, 1}, {2, 3}, {3, 2}, {0, 4}}, 20.0f, -80.0f);
+        zu_pathfind_setnodepos(graph, 4, 160.0f, -20.0f, -300.0f);
         const float camera[3] = {0.0f, -20.0f, 0.0f};
         for (int i = 0; i < 3; i++) {
             ptr_tbaseed.camerapos[i] = camera[i];
             ptr_tbaseed.cameraang[i] = 0;
         }
         zu_baseed_updatecamera(base);
+        // The 3D cursor behind the camera: no crosshair over the way.
+        ptr_tbaseed.cursormode = 1;
+        ptr_tbaseed.cursorpos[2] = 1000.0f;
     }
     void TearDown() override
     {
