@@ -211,6 +211,54 @@ TEST_P(BaseedPathfindTest, NodeWindowUnlinkRemovesBothWays)
     EXPECT_FALSE(starved());
 }
 
+// The graph window -------------------------------------------------------------------------------
+
+TEST_P(BaseedPathfindTest, GraphWindowMovesEveryNodeAndRenamesTheGraph)
+{
+    addgraph(base, "herd", 3, {{0, 1}});
+    zu_base_setcamerapos(base, 500.0f, -50.0f, 700.0f);
+    ptr_tbaseed.cursormode = 1;
+    const float cursor[3] = {10.0f, 20.0f, 30.0f};
+    for (int i = 0; i < 3; i++)
+        ptr_tbaseed.cursorpos[i] = cursor[i];
+    auto positions = [this] {
+        std::vector<std::array<float, 3>> p(3);
+        zu_tpathfind *graph = zu_base_getindexedpathfind(base, 1);
+        for (int k = 0; k < 3; k++)
+            zu_pathfind_getnodepos(graph, k, &p[k][0], &p[k][1], &p[k][2]);
+        return p;
+    };
+    std::vector<std::array<float, 3>> atcamera;
+    float located[3] = {0, 0, 0};
+    clicknow("Goto camera");
+    idle(3);
+    step([&] { atcamera = positions(); });
+    clicknow("Cursor cast");
+    clicknow("Locate");
+    idle(3);
+    step([&] {
+        for (int i = 0; i < 3; i++)
+            located[i] = ptr_tbaseed.camerapos[i];
+    });
+    typenow("Name", 4, "flock");
+    closenow();
+    zu_baseed_pathfindproperty(base, 1);
+    // Nodes 100 apart along x at y -20, z -300, moved as one.
+    const std::vector<std::array<float, 3>> camera = {
+        {{500.0f, -50.0f, 700.0f}}, {{600.0f, -50.0f, 700.0f}}, {{700.0f, -50.0f, 700.0f}}};
+    EXPECT_EQ(atcamera, camera);
+    const std::vector<std::array<float, 3>> cast = {{{10.0f, 20.0f, 30.0f}}, {{110.0f, 20.0f, 30.0f}},
+                                                    {{210.0f, 20.0f, 30.0f}}};
+    EXPECT_EQ(positions(), cast);
+    for (int i = 0; i < 3; i++)
+        EXPECT_EQ(located[i], cursor[i]) << "Locate puts the editor camera at node 0";
+    float bx = 0, by = 0, bz = 0;
+    zu_base_getcamerapos(base, &bx, &by, &bz);
+    EXPECT_EQ(bx, 10.0f);
+    EXPECT_STREQ(zu_pathfind_getname(zu_base_getindexedpathfind(base, 1)), "flock");
+    EXPECT_FALSE(starved());
+}
+
 // Files ------------------------------------------------------------------------------------------
 
 TEST_P(BaseedPathfindTest, GraphFilesRoundTripThroughTheCommands)
