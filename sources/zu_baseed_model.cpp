@@ -7,7 +7,6 @@
 
 #include "zu_actor.h"
 #include "zu_base.h"
-#include "zu_bitmap.h"
 #include "zu_field.h"
 #include "zu_keyboard.h"
 #include "zu_model.h"
@@ -42,17 +41,15 @@ zu_tmodel *modelat(zu_tbase *base, int index)
 
 // The model index to act on: the one given, or for -1 the one chosen from
 // the names in base order; -1 when cancelled or outside the list.
-int choosemodel(zu_tbase *base, int index, const char *title = "Select model")
+void modelname(void *user, int index, char *out)
+{
+    zu_str_copy(out, zu_model_getname(zu_base_getindexedmodel(static_cast<zu_tbase *>(user), index)));
+}
+
+int choosemodel(zu_tbase *base, int index)
 {
     if (base == nullptr) return -1;
-    const int n = zu_base_getnbmodel(base);
-    if (index == -1) {
-        zu_winbox_freeselect();
-        for (int i = 0; i < n; i++)
-            zu_winbox_addselect(i, zu_model_getname(zu_base_getindexedmodel(base, i)), 0);
-        index = zu_winbox_select(title, nullptr, nullptr, -1, -1, 1);
-    }
-    return index >= 0 && index < n ? index : -1;
+    return zu_baseed_selectindex("Select model", zu_base_getnbmodel(base), modelname, base, index);
 }
 
 zu_tskin *skinof(zu_tmodel *model) { return model != nullptr ? zu_model_getskin(model) : nullptr; }
@@ -125,12 +122,6 @@ int groupof(zu_tmodel *model, int anim)
     return found;
 }
 
-zu_tbitmap *clientpicture(const char *title, int sizex, int sizey)
-{
-    return zu_winbox_windowcreatebitmap(title, sizex, sizey, nullptr, zu_winbox_getcolor1(), zu_winbox_getcolor2(),
-                                        zu_winbox_getcolor3());
-}
-
 // The model window's bound values, read from the model on every pass.
 struct tmodelwindow {
     tstr name = "";
@@ -155,23 +146,15 @@ struct tmodelwindow {
 
 void editmodelfield(zu_tmodel *model)
 {
-    zu_twinboxtreeselect *tree = zu_winbox_texteditorcreatetreeselect(nullptr);
-    zu_tfield *field = zu_winbox_field(zu_model_getfield(model), "Model field", tree, -1, -1);
-    zu_model_setfield(model, field);
-    zu_winbox_closetreeselect(tree);
+    zu_model_setfield(model, zu_baseed_editfield(zu_model_getfield(model), "Model field", 0));
 }
 
 void modelwindow(zu_tbase *base, int index)
 {
     zu_tmodel *model = modelat(base, index);
     if (model == nullptr) return;
-    const char *title = "Model property";
-    zu_tbitmap *client = clientpicture(title, 300, 60);
-    zu_twbwindow *w = zu_winbox_windowcreate(title, client, nullptr, 0, -1, -1);
-    if (w == nullptr) {
-        if (client != nullptr) zu_bitmap_free(client);
-        return;
-    }
+    zu_twbwindow *w = zu_baseed_windowopen("Model property", 300, 60);
+    if (w == nullptr) return;
     openwindow = w;
     tmodelwindow v;
     v.read(model);
@@ -270,13 +253,8 @@ void animwindow(zu_tbase *base, int index, int anim)
     zu_tmodel *model = modelat(base, index);
     zu_tskin *skin = skinof(model);
     if (skin == nullptr || anim < 0 || anim >= zu_skin_getnbanim(skin)) return;
-    const char *title = "Animation property";
-    zu_tbitmap *client = clientpicture(title, 260, 83);
-    zu_twbwindow *w = zu_winbox_windowcreate(title, client, nullptr, 0, -1, -1);
-    if (w == nullptr) {
-        if (client != nullptr) zu_bitmap_free(client);
-        return;
-    }
+    zu_twbwindow *w = zu_baseed_windowopen("Animation property", 260, 83);
+    if (w == nullptr) return;
     openwindow = w;
     tanimwindow v;
     zu_str_copy(v.name, zu_skin_getanimname(skin, anim));

@@ -6,7 +6,6 @@
 #include "zu_baseed.h"
 
 #include "zu_base.h"
-#include "zu_bitmap.h"
 #include "zu_eng3d.h"
 #include "zu_keyboard.h"
 #include "zu_mouse.h"
@@ -29,8 +28,6 @@ zu_twbwindow *openwindow = nullptr;
 
 constexpr int RED = 0xF800;
 constexpr int QUARTER = 2048;
-constexpr float FLOORDEPTH = 32768.0f;
-constexpr float VIEWREACH = 32767.0f;
 
 zu_tpathfind *graphat(zu_tbase *base, int index)
 {
@@ -40,17 +37,15 @@ zu_tpathfind *graphat(zu_tbase *base, int index)
 
 // The graph index to act on: the one given, or for -1 the one chosen from
 // the names in base order; -1 when cancelled or outside the list.
+void graphname(void *user, int index, char *out)
+{
+    zu_str_copy(out, zu_pathfind_getname(zu_base_getindexedpathfind(static_cast<zu_tbase *>(user), index)));
+}
+
 int choosegraph(zu_tbase *base, int index)
 {
     if (base == nullptr) return -1;
-    const int n = zu_base_getnbpathfind(base);
-    if (index == -1) {
-        zu_winbox_freeselect();
-        for (int i = 0; i < n; i++)
-            zu_winbox_addselect(i, zu_pathfind_getname(zu_base_getindexedpathfind(base, i)), 0);
-        index = zu_winbox_select("Select pathfind", nullptr, nullptr, -1, -1, 1);
-    }
-    return index >= 0 && index < n ? index : -1;
+    return zu_baseed_selectindex("Select pathfind", zu_base_getnbpathfind(base), graphname, base, index);
 }
 
 // A node from the names in node order; -1 when closed.
@@ -119,43 +114,6 @@ void unlinkloop(zu_tbase *base, int index, bool both)
     }
 }
 
-zu_tbitmap *clientpicture(const char *title, int sizex, int sizey)
-{
-    return zu_winbox_windowcreatebitmap(title, sizex, sizey, nullptr, zu_winbox_getcolor1(), zu_winbox_getcolor2(),
-                                        zu_winbox_getcolor3());
-}
-
-// After a handled edit: the desktop redrawn, the window's saved background
-// refreshed.
-void redraw(zu_twbwindow *w)
-{
-    zu_velkoran_display(1);
-    zu_winbox_windowrefresh(w);
-}
-
-// Where a cast from the editor camera along its view meets the world (cursor
-// mode 0), or the 3D cursor (mode 1); false when the ray hits nothing.
-bool castpoint(zu_tbase *base, float p[3])
-{
-    if (ptr_tbaseed.cursormode == 1) {
-        for (int i = 0; i < 3; i++)
-            p[i] = ptr_tbaseed.cursorpos[i];
-        return true;
-    }
-    zu_tworld3d *world = zu_base_getworld3d(base);
-    if (world == nullptr) return false;
-    const float *c = ptr_tbaseed.camerapos;
-    const int ax = ptr_tbaseed.cameraang[0], ay = ptr_tbaseed.cameraang[1];
-    float t[3] = {c[0] + VIEWREACH * zu_eng3d_getfsin(ay) * zu_eng3d_getfcos(ax),
-                  c[1] - VIEWREACH * zu_eng3d_getfsin(ax), c[2] - VIEWREACH * zu_eng3d_getfcos(ay) * zu_eng3d_getfcos(ax)};
-    float n[3];
-    if (!zu_world3d_testcol3dcylinder(world, 0, c[0], c[1], c[2], 1.0f, &t[0], &t[1], &t[2], &n[0], &n[1], &n[2]))
-        return false;
-    for (int i = 0; i < 3; i++)
-        p[i] = t[i];
-    return true;
-}
-
 // Every node moved so that node 0 lies at p.
 void graphto(zu_tpathfind *graph, const float p[3])
 {
@@ -164,11 +122,43 @@ void graphto(zu_tpathfind *graph, const float p[3])
     zu_pathfind_move(graph, p[0] - first[0], p[1] - first[1], p[2] - first[2]);
 }
 
-// The Move drag: the horizontal motion along the current axis moves the
-// node, or with node -1 the whole graph.
-void drag(zu_tbase *base, int index, int node, int axes)
+// What a Move drag edits: a node, or with node -1 the whole graph, both
+// looked up by index at every step.
+struct tgraphdrag {
+    zu_tbase *base;
+    int index;
+    int node;
+};
+
+void dragadd(void *user, int axis, int delta)
 {
-    (void)base, (void)index, (void)node, (void)axes;
+    const tgraphdrag *d = static_cast<const tgraphdrag *>(user);
+    zu_tpathfind *graph = graphat(d->base, d->index);
+    if (graph == nullptr || axis < 0 || axis > 2) return;
+    float step[3] = {0.0f, 0.0f, 0.0f};
+    step[axis] = (float)delta;
+    if (d->node < 0) {
+        zu_pathfind_move(graph, step[0], step[1], step[2]);
+        return;
+    }
+    if (d->node >= graph->nbnode) return;
+    const float *p = graph->node[d->node].pos;
+    zu_pathfind_setnodepos(graph, d->node, p[0] + step[0], p[1] + step[1], p[2] + step[2]);
+}
+
+// The window reads its own key each pass and keeps its click position.
+void drag(zu_twbwindow *w, zu_tbase *base, int index, int node, int axes)
+{
+    tgraphdrag edited = {base, index, node};
+    tbaseeddrag d;
+    d.base = base;
+    d.axismask = axes;
+    d.window = w;
+    d.add = dragadd;
+    d.user = &edited;
+    d.keepclick = 1;
+    d.nokeyread = 1;
+    zu_baseed_drag(&d);
 }
 
 // The graph window ----------------------------------------------------------------------------------
@@ -181,13 +171,8 @@ struct tgraphwindow {
 void graphwindow(zu_tbase *base, int index)
 {
     if (graphat(base, index) == nullptr) return;
-    const char *title = "Pathfind property";
-    zu_tbitmap *client = clientpicture(title, 203, 36);
-    zu_twbwindow *w = zu_winbox_windowcreate(title, client, nullptr, 0, -1, -1);
-    if (w == nullptr) {
-        if (client != nullptr) zu_bitmap_free(client);
-        return;
-    }
+    zu_twbwindow *w = zu_baseed_windowopen("Pathfind property", 203, 36);
+    if (w == nullptr) return;
     openwindow = w;
     tgraphwindow v;
     zu_str_copy(v.name, zu_pathfind_getname(graphat(base, index)));
@@ -210,14 +195,12 @@ void graphwindow(zu_tbase *base, int index)
             changed = true;
         }
         if (zu_winbox_windowtestressource(w, "Move")) {
-            drag(base, index, -1, v.axes);
+            drag(w, base, index, -1, v.axes);
             changed = true;
         }
         if (zu_winbox_windowtestressource(w, "Goto camera")) {
             float p[3];
-            zu_base_getcamerapos(base, &p[0], &p[1], &p[2]);
-            for (int i = 0; i < 3; i++)
-                ptr_tbaseed.camerapos[i] = p[i];
+            zu_baseed_gotocamera(base, 0, p);
             graphto(graphat(base, index), p);
             changed = true;
         }
@@ -226,21 +209,19 @@ void graphwindow(zu_tbase *base, int index)
             changed = true;
         }
         if (zu_winbox_windowtestressource(w, "Cursor cast")) {
-            float p[3];
-            if (castpoint(base, p)) graphto(graphat(base, index), p);
+            graph = graphat(base, index);
+            if (graph != nullptr && graph->nbnode > 0) {
+                float p[3] = {graph->node[0].pos[0], graph->node[0].pos[1], graph->node[0].pos[2]};
+                if (zu_baseed_cursorcast(base, p)) graphto(graph, p);
+            }
             changed = true;
         }
         if (zu_winbox_windowtestressource(w, "Locate")) {
             graph = graphat(base, index);
-            if (graph != nullptr && graph->nbnode > 0) {
-                const float *p = graph->node[0].pos;
-                for (int i = 0; i < 3; i++)
-                    ptr_tbaseed.camerapos[i] = p[i];
-                zu_base_setcamerapos(base, p[0], p[1], p[2]);
-            }
+            if (graph != nullptr && graph->nbnode > 0) zu_baseed_locate(base, graph->node[0].pos);
             changed = true;
         }
-        if (changed) redraw(w);
+        if (changed) zu_baseed_edited(w);
         graph = graphat(base, index);
         if (graph == nullptr) break;
         zu_winbox_windowdisplay(w);
@@ -284,13 +265,8 @@ void nodewindow(zu_tbase *base, int index, int node)
     tpathfindnode *n = nodeat(base, index, node);
     if (n == nullptr) return;
     zu_baseed_aquirecamera(base);
-    const char *title = "Node property";
-    zu_tbitmap *client = clientpicture(title, 300, 80);
-    zu_twbwindow *w = zu_winbox_windowcreate(title, client, nullptr, 0, -1, -1);
-    if (w == nullptr) {
-        if (client != nullptr) zu_bitmap_free(client);
-        return;
-    }
+    zu_twbwindow *w = zu_baseed_windowopen("Node property", 300, 80);
+    if (w == nullptr) return;
     openwindow = w;
     tnodewindow v;
     zu_str_copy(v.name, n->name);
@@ -304,12 +280,10 @@ void nodewindow(zu_tbase *base, int index, int node)
     zu_winbox_windowcreatebuttonressource(w, "Link", " Link ", nullptr, 270, 19, 0, 0, 0);
     zu_winbox_windowcreatebuttonressource(w, "Unlink", "Unlink", nullptr, 270, 32, 0, 0, 0);
     static const char *const posnames[3] = {"Posx", "Posy", "Posz"};
-    static const char *const axisnames[3] = {"Move x", "Move y", "Move z"};
-    for (int i = 0; i < 3; i++) {
+    for (int i = 0; i < 3; i++)
         zu_winbox_windowcreateintinputressource(w, posnames[i], posnames[i], 2, 32 + 12 * i, 10, -2147483647,
                                                 2147483646, &v.pos[i], 0);
-        zu_winbox_windowcreatecheckboxressource(w, axisnames[i], axisnames[i], 74, 32 + 12 * i, 1 << i, 0, &v.axes, 0);
-    }
+    zu_baseed_axisboxes(w, 74, 32, &v.axes);
     zu_winbox_windowcreatebuttonressource(w, "Move", "Move", nullptr, 2, 68, 0, 0, 0);
     zu_winbox_windowcreatebuttonressource(w, "Goto camera", "Goto camera", nullptr, 25, 68, 0, 0, 0);
     zu_winbox_windowcreatebuttonressource(w, "Find floor", "Find floor", nullptr, 77, 68, 0, 0, 0);
@@ -360,42 +334,38 @@ void nodewindow(zu_tbase *base, int index, int node)
             changed = true;
         }
         if (zu_winbox_windowtestressource(w, "Move")) {
-            drag(base, index, node, v.axes);
+            drag(w, base, index, node, v.axes);
             changed = true;
         }
         if (zu_winbox_windowtestressource(w, "Goto camera")) {
-            zu_baseed_aquirecamera(base);
-            setnodepos(base, index, node, ptr_tbaseed.camerapos);
+            float p[3];
+            zu_baseed_gotocamera(base, 1, p);
+            setnodepos(base, index, node, p);
             changed = true;
         }
         if (zu_winbox_windowtestressource(w, "Find floor")) {
             n = nodeat(base, index, node);
-            zu_tworld3d *world = zu_base_getworld3d(base);
-            if (n != nullptr && world != nullptr) {
-                float p[3] = {n->pos[0], n->pos[1] + FLOORDEPTH, n->pos[2]}, normal[3];
-                if (zu_world3d_testcol3dcylinder(world, 0, n->pos[0], n->pos[1], n->pos[2], 1.0f, &p[0], &p[1], &p[2],
-                                                 &normal[0], &normal[1], &normal[2])) {
-                    const float q[3] = {n->pos[0], p[1], n->pos[2]};
-                    setnodepos(base, index, node, q);
-                }
+            float y = 0.0f;
+            if (n != nullptr && zu_baseed_findfloor(base, n->pos, &y)) {
+                const float q[3] = {n->pos[0], y, n->pos[2]};
+                setnodepos(base, index, node, q);
             }
             changed = true;
         }
         if (zu_winbox_windowtestressource(w, "Cursor cast")) {
-            float p[3];
-            if (castpoint(base, p)) setnodepos(base, index, node, p);
+            n = nodeat(base, index, node);
+            if (n != nullptr) {
+                float p[3] = {n->pos[0], n->pos[1], n->pos[2]};
+                if (zu_baseed_cursorcast(base, p)) setnodepos(base, index, node, p);
+            }
             changed = true;
         }
         if (zu_winbox_windowtestressource(w, "Locate")) {
             n = nodeat(base, index, node);
-            if (n != nullptr) {
-                for (int i = 0; i < 3; i++)
-                    ptr_tbaseed.camerapos[i] = n->pos[i];
-                zu_base_setcamerapos(base, n->pos[0], n->pos[1], n->pos[2]);
-            }
+            if (n != nullptr) zu_baseed_locate(base, n->pos);
             changed = true;
         }
-        if (changed) redraw(w);
+        if (changed) zu_baseed_edited(w);
         n = nodeat(base, index, node);
         if (n == nullptr) break;
         v.readpos(*n);
