@@ -211,6 +211,26 @@ TEST_P(BaseedPathfindTest, NodeWindowUnlinkRemovesBothWays)
     EXPECT_FALSE(starved());
 }
 
+TEST_P(BaseedPathfindTest, NodeMoveDragKeepsTheWayTable)
+{
+    zu_tpathfind *graph = addgraph(base, "drag", 2, {{0, 1}, {1, 0}});
+    zu_pathfind_buildway(graph);
+    zu_sys_forcetimer(16.0f);
+    clicknow("Move");
+    middlestroke(30);
+    closenow();
+    zu_baseed_pathfindnodeproperty(base, 1, 1);
+    graph = zu_base_getindexedpathfind(base, 1);
+    float x = 0, y = 0, z = 0;
+    zu_pathfind_getnodepos(graph, 1, &x, &y, &z);
+    EXPECT_EQ(x, 130.0f) << "the stroke moves the node along x";
+    EXPECT_EQ(y, -20.0f);
+    EXPECT_EQ(z, -300.0f);
+    EXPECT_TRUE(zu_pathfind_getwaypresent(graph)) << "moving a node keeps the way table";
+    EXPECT_EQ(zu_baseed_geteditmode(), 0);
+    EXPECT_FALSE(starved());
+}
+
 // The graph window -------------------------------------------------------------------------------
 
 TEST_P(BaseedPathfindTest, GraphWindowMovesEveryNodeAndRenamesTheGraph)

@@ -1,10 +1,11 @@
 // The base editor's object windows driven through the toolkit harness: the
-// editor's record installed, a scratch folder for the files the commands
-// write, and steps that find the open window only when they go out (the
-// window exists only once the command runs). A test file names the window
-// getter of its module.
+// editor's record and an options store installed (the drags' 3D view reads
+// it), a scratch folder for the files the commands write, and steps that
+// find the open window only when they go out (the window exists only once
+// the command runs). A test file names the window getter of its module.
 #pragma once
 
+#include "zu_testbaseedscene.h"
 #include "zu_testwinbox.h"
 
 #include "zu_baseed.h"
@@ -13,22 +14,19 @@
 #include <string>
 #include <utility>
 
-class ZuBaseedWindowTest : public ZuInFolder<ZuWinboxTest> {
+class ZuBaseedWindowTest : public ZuBaseedSceneTest {
   protected:
     zu_twbwindow *(*openwindow)(void) = nullptr;
 
     void SetUp() override
     {
-        ZuInFolder<ZuWinboxTest>::SetUp();
+        ZuBaseedSceneTest::SetUp();
         zu_winbox_clearanswer();
-        zu_baseed_install();
     }
     void TearDown() override
     {
         EXPECT_EQ(zu_winbox_getnbanswer(), 0) << "a dialog the test answered did not open";
-        zu_winbox_clearanswer();
-        zu_baseed_uninstall();
-        ZuInFolder<ZuWinboxTest>::TearDown();
+        ZuBaseedSceneTest::TearDown();
     }
 
     zu_twbwindow *current() const
@@ -87,6 +85,22 @@ class ZuBaseedWindowTest : public ZuInFolder<ZuWinboxTest> {
         step([queued] { zu_winbox_pushanswer(queued.c_str()); });
     }
     uint32_t screen() const { return zu_testscreenchecksum(0, 0, width, height); }
+    // A middle-button stroke of dx pixels in the 3D view of a drag, then
+    // Escape, which ends the drag.
+    void middlestroke(int dx)
+    {
+        const int x = width / 2, y = height / 2;
+        idle(2);
+        buttonpress(2, x, y);
+        idle(2);
+        move(x + dx, y);
+        idle(2);
+        buttonrelease(2, x + dx, y);
+        idle(2);
+        key(0x29);
+        // The drag's last frames and the window's redraw.
+        idle(4);
+    }
 };
 
 #define ZU_BASEED_WINDOW_SIZES ::testing::Values(zu_testscreensize{1024, 768}), zu_testscreensizename
