@@ -619,3 +619,67 @@ int zu_baseed_pathinsertkey(zu_tbase *base, int index);
 int zu_baseed_pathdeletekey(zu_tbase *base, int index);
 int zu_baseed_pathkeyproperty(zu_tbase *base, int index, int key);
 int zu_baseed_pathtessellate(zu_tbase *base, int index);
+
+// ---- Models, model animations and path-find graphs ----
+// Commands on the edited base; an index of -1 asks with a list of names, an
+// empty file name with the file selector. The saves and the export answer 1
+// written, 0 cancelled or nothing to do, -1 when the write failed, after a
+// red console line ("<operation>: cannot write <file>").
+
+struct zu_twbwindow;
+// The model or animation window, and the graph or node window, while one
+// is open, else null.
+zu_twbwindow *zu_baseed_modelwindow(void);
+zu_twbwindow *zu_baseed_pathfindwindow(void);
+
+int zu_baseed_newmodel(zu_tbase *base);
+// Index -1: the list again and again (" (*)" after models actors use)
+// until it is closed.
+int zu_baseed_deletemodel(zu_tbase *base, int index);
+int zu_baseed_modelproperty(zu_tbase *base, int index);
+int zu_baseed_loadmodel(zu_tbase *base, const char *path);
+int zu_baseed_savemodel(zu_tbase *base, int index, const char *path);
+// lod -1 asks among the levels present.
+int zu_baseed_exportmodel(zu_tbase *base, int index, int lod, const char *path);
+int zu_baseed_insertskin(zu_tbase *base, int index);
+// Levels 1 and 2 generated from the scene's level 0.
+int zu_baseed_insertskinlod(zu_tbase *base, int index);
+int zu_baseed_deleteskin(zu_tbase *base, int index);
+int zu_baseed_deleteskinlod(zu_tbase *base, int index);
+int zu_baseed_weldmodelobject(zu_tbase *base, int index);
+int zu_baseed_unweldmodelobject(zu_tbase *base, int index);
+
+// Scene after scene until the file selector is closed, each animation filed
+// into the group answered.
+int zu_baseed_insertmodelanim(zu_tbase *base, int index);
+int zu_baseed_replacemodelanim(zu_tbase *base, int index);
+int zu_baseed_deletemodelanim(zu_tbase *base, int index);
+int zu_baseed_renamemodelanim(zu_tbase *base, int index);
+// The animation window: name and blend level are stored when it ends.
+int zu_baseed_modelanimproperty(zu_tbase *base, int index, int anim);
+int zu_baseed_insertgroupanim(zu_tbase *base, int index);
+int zu_baseed_deletegroupanim(zu_tbase *base, int index);
+
+int zu_baseed_pathfindinsert(zu_tbase *base);
+int zu_baseed_pathfinddelete(zu_tbase *base, int index);
+int zu_baseed_pathfindload(zu_tbase *base, const char *path);
+int zu_baseed_pathfindsave(zu_tbase *base, int index, const char *path);
+int zu_baseed_pathfindrename(zu_tbase *base, int index);
+int zu_baseed_pathfindproperty(zu_tbase *base, int index);
+// A node at the drop point, then its window.
+int zu_baseed_pathfindinsertnode(zu_tbase *base, int index);
+int zu_baseed_pathfinddeletenode(zu_tbase *base, int index);
+int zu_baseed_pathfindnodeproperty(zu_tbase *base, int index, int node);
+// Hand links and unlinks go both ways, except unlinksinglenode, which
+// removes only the parent's link to the target.
+int zu_baseed_pathfindlinknode(zu_tbase *base, int index);
+int zu_baseed_pathfindunlinknode(zu_tbase *base, int index);
+int zu_baseed_pathfindunlinksinglenode(zu_tbase *base, int index);
+int zu_baseed_pathfindunlinkall(zu_tbase *base, int index);
+int zu_baseed_pathfindtessellate(zu_tbase *base, int index);
+int zu_baseed_pathfindautolink(zu_tbase *base, int index);
+int zu_baseed_pathfindcleanup(zu_tbase *base, int index);
+int zu_baseed_pathfindbuildway(zu_tbase *base, int index);
+// Draws the way table's route between two chosen nodes over the editor
+// view until the right button is pressed.
+int zu_baseed_pathfindtest(zu_tbase *base, int index);

@@ -226,6 +226,49 @@ static void objectginstall(zu_twex *c)
     ZU_BASEED_BINDZERO(c, zu_baseed_eventboxcopy, 1);
 }
 
+// Models with their skins and animations, and path-find graphs: every
+// command reads the base first and answers 0.
+static void modelpathfindginstall(zu_twex *c)
+{
+    ZU_BASEED_BINDZERO(c, zu_baseed_newmodel, 1);
+    ZU_BASEED_BINDZERO(c, zu_baseed_deletemodel, 1);
+    ZU_BASEED_BINDZERO(c, zu_baseed_insertskin, 1);
+    ZU_BASEED_BINDZERO(c, zu_baseed_insertskinlod, 1);
+    ZU_BASEED_BINDZERO(c, zu_baseed_deleteskin, 1);
+    ZU_BASEED_BINDZERO(c, zu_baseed_deleteskinlod, 1);
+    ZU_BASEED_BINDZERO(c, zu_baseed_modelproperty, 1);
+    ZU_BASEED_BINDZERO(c, zu_baseed_loadmodel, 1);
+    ZU_BASEED_BINDZERO(c, zu_baseed_savemodel, 1);
+    ZU_BASEED_BINDZERO(c, zu_baseed_exportmodel, 1);
+    ZU_BASEED_BINDZERO(c, zu_baseed_modelanimproperty, 1);
+    ZU_BASEED_BINDZERO(c, zu_baseed_insertmodelanim, 1);
+    ZU_BASEED_BINDZERO(c, zu_baseed_replacemodelanim, 1);
+    ZU_BASEED_BINDZERO(c, zu_baseed_deletemodelanim, 1);
+    ZU_BASEED_BINDZERO(c, zu_baseed_renamemodelanim, 1);
+    ZU_BASEED_BINDZERO(c, zu_baseed_weldmodelobject, 1);
+    ZU_BASEED_BINDZERO(c, zu_baseed_unweldmodelobject, 1);
+    ZU_BASEED_BINDZERO(c, zu_baseed_insertgroupanim, 1);
+    ZU_BASEED_BINDZERO(c, zu_baseed_deletegroupanim, 1);
+    ZU_BASEED_BINDZERO(c, zu_baseed_pathfindinsert, 1);
+    ZU_BASEED_BINDZERO(c, zu_baseed_pathfinddelete, 1);
+    ZU_BASEED_BINDZERO(c, zu_baseed_pathfindload, 1);
+    ZU_BASEED_BINDZERO(c, zu_baseed_pathfindsave, 1);
+    ZU_BASEED_BINDZERO(c, zu_baseed_pathfindrename, 1);
+    ZU_BASEED_BINDZERO(c, zu_baseed_pathfindproperty, 1);
+    ZU_BASEED_BINDZERO(c, zu_baseed_pathfindinsertnode, 1);
+    ZU_BASEED_BINDZERO(c, zu_baseed_pathfinddeletenode, 1);
+    ZU_BASEED_BINDZERO(c, zu_baseed_pathfindnodeproperty, 1);
+    ZU_BASEED_BINDZERO(c, zu_baseed_pathfindlinknode, 1);
+    ZU_BASEED_BINDZERO(c, zu_baseed_pathfindunlinksinglenode, 1);
+    ZU_BASEED_BINDZERO(c, zu_baseed_pathfindunlinknode, 1);
+    ZU_BASEED_BINDZERO(c, zu_baseed_pathfindunlinkall, 1);
+    ZU_BASEED_BINDZERO(c, zu_baseed_pathfindtest, 1);
+    ZU_BASEED_BINDZERO(c, zu_baseed_pathfindtessellate, 1);
+    ZU_BASEED_BINDZERO(c, zu_baseed_pathfindautolink, 1);
+    ZU_BASEED_BINDZERO(c, zu_baseed_pathfindcleanup, 1);
+    ZU_BASEED_BINDZERO(c, zu_baseed_pathfindbuildway, 1);
+}
+
 int zu_baseed_ginstall(zu_twex *wexclass)
 {
     zu_twex *c = wexclass;
@@ -276,5 +319,6 @@ int zu_baseed_ginstall(zu_twex *wexclass)
     projectginstall(c);
     projectkeysginstall(c);
     objectginstall(c);
+    modelpathfindginstall(c);
     return 0;
 }
