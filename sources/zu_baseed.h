@@ -322,6 +322,9 @@ int zu_baseed_scn3dprintstatus(zu_tscn3d *scene);
 // The texture editor over the world materials of a base: thumbnails eight
 // at a time, bulk import and export, memory statistics.
 int zu_baseed_textureeditor(zu_tbase *base);
+// The texture editor's window while it is open, else null.
+struct zu_twbwindow;
+zu_twbwindow *zu_baseed_gettexturewindow(void);
 // One world texture in the picture editor (-1 asks with a list).
 int zu_baseed_edittexture(zu_tbase *base, int index);
 // The "Statistic" console lines of a world's materials.

@@ -80,10 +80,15 @@ void cut17(char *text)
     if (strlen(text) > 17) text[17] = 0;
 }
 
+// The open texture editor's window, for whoever drives it from outside.
+zu_twbwindow *openwindow = nullptr;
+
 constexpr int nbslot = 8;
 const char *const slotnames[nbslot] = {"Text0", "Text1", "Text2", "Text3", "Text4", "Text5", "Text6", "Text7"};
 
 } // namespace
+
+zu_twbwindow *zu_baseed_gettexturewindow(void) { return openwindow; }
 
 const char *zu_baseed_gettextureextension(int index) { return index >= 0 && index < 4 ? extensions[index] : ""; }
 
@@ -229,6 +234,7 @@ int zu_baseed_textureeditor(zu_tbase *base)
         zu_winbox_windowcreateboxressource(w, slotnames[i], slotnames[i], boxes[i][0], boxes[i][1], 64, 64, 0);
     int32_t minimum = 0, maximum = zu_world3d_getnbmaterial3d(world), first = 0, inertia = 0;
     zu_winbox_windowcreatevscrollerressource(w, "Name", "Name", 278, 10, &minimum, &maximum, 4, &first, &inertia, 0);
+    openwindow = w;
     int code = 0;
     for (;;) {
         int count = zu_world3d_getnbmaterial3d(world);
@@ -283,6 +289,7 @@ int zu_baseed_textureeditor(zu_tbase *base)
         code = zu_winbox_windowtest(w, &x, &y);
         if (code == -1) break;
     }
+    openwindow = nullptr;
     zu_winbox_windowkill(w);
     return 0;
 }
