@@ -43,12 +43,13 @@ zu_tworld3d *texturedworld()
 {
     zu_tscn3d *scene = zu_scn3d_new();
     zu_scn3d_setname(scene, "bench");
-    for (int i = 0; i < COUNT; i++)
-        zu_scn3d_insertmaterial3d(scene, gradient(i), i);
     for (int i = 0; i < COUNT; i++) {
+        // Each material just before its box: a new box drops unused ones.
+        int material = zu_scn3d_insertmaterial3d(scene, gradient(i), 0);
         std::string name = i == 0 ? "sector_all" : "box" + std::to_string(i);
         float size = i == 0 ? 5000.0f : 20.0f;
-        zu_scn3d_createbox(scene, name.c_str(), 40.0f * (float)i, 0, 0, size, size, size, i, 2, 255, 100, 100, 100);
+        zu_scn3d_createbox(scene, name.c_str(), 40.0f * (float)i, 0, 0, size, size, size, material, 2, 255, 100, 100,
+                           100);
         if (i > 0) zu_scn3d_linkobj3d(scene, i, 0);
     }
     return zu_world3d_build("bench", scene);

@@ -30,6 +30,15 @@ int askvalue(const char *title, int start, int min, int max)
     return value;
 }
 
+// The ambient dialogs start at 256, a value the picker cannot give: when
+// all four are still there the dialog was cancelled, and going on would
+// add 256 to every baked colour (white for good) or scale them all up.
+bool pickcolor(int32_t *a, int32_t *r, int32_t *g, int32_t *b)
+{
+    zu_winbox_selectcolor(a, r, g, b);
+    return !(*a == 256 && *r == 256 && *g == 256 && *b == 256);
+}
+
 struct ttool {
     const char *entry;
     int (*run)(zu_tscn3d *scene);
@@ -199,7 +208,7 @@ int zu_baseed_scn3daddambient(zu_tscn3d *scene)
 {
     if (scene == nullptr) return 0;
     int32_t a = 256, r = 256, g = 256, b = 256;
-    zu_winbox_selectcolor(&a, &r, &g, &b);
+    if (!pickcolor(&a, &r, &g, &b)) return 0;
     zu_scn3d_addambient(scene, r, g, b);
     purgeandcheck(scene);
     return 0;
@@ -209,7 +218,7 @@ int zu_baseed_scn3dmulambient(zu_tscn3d *scene)
 {
     if (scene == nullptr) return 0;
     int32_t a = 256, r = 256, g = 256, b = 256;
-    zu_winbox_selectcolor(&a, &r, &g, &b);
+    if (!pickcolor(&a, &r, &g, &b)) return 0;
     zu_scn3d_mulambient(scene, (float)r / 255.0f, (float)g / 255.0f, (float)b / 255.0f);
     purgeandcheck(scene);
     return 0;

@@ -130,14 +130,16 @@ zu_tbitmap *zu_baseed_texturethumbnail(zu_tbitmap *picture, char *line0, char *l
     zu_str_inttodec(line1, zu_bitmap_getsizex(picture));
     const int fields[3] = {zu_bitmap_getsizey(picture), zu_bitmap_getbitpixel(picture), zu_bitmap_getcrunch(picture)};
     for (int v : fields) {
+        zu_str_inttodec(number, v);
         zu_str_append(line1, "*");
-        zu_str_append(line1, zu_str_inttodec(number, v));
+        zu_str_append(line1, number);
     }
     zu_str_append(line1, zu_bitmap_isalphapresent(picture) ? "*argb" : "*rgb");
     cut17(line1);
     zu_str_inttodec(line2, zu_bitmap_getnbcolor(thumb));
+    zu_str_inttodec(number, zu_bitmap_getsize(picture) + 1536);
     zu_str_append(line2, "*");
-    zu_str_append(line2, zu_str_inttodec(number, zu_bitmap_getsize(picture) + 1536));
+    zu_str_append(line2, number);
     cut17(line2);
     return thumb;
 }
@@ -231,7 +233,7 @@ int zu_baseed_textureeditor(zu_tbase *base)
     // Creation order: the top row left to right, then the bottom row right
     // to left.
     for (int i : {0, 1, 2, 3, 7, 6, 5, 4})
-        zu_winbox_windowcreateboxressource(w, slotnames[i], slotnames[i], boxes[i][0], boxes[i][1], 64, 64, 0);
+        zu_winbox_windowcreateboxressource(w, slotnames[i], "", boxes[i][0], boxes[i][1], 64, 64, 0);
     int32_t minimum = 0, maximum = zu_world3d_getnbmaterial3d(world), first = 0, inertia = 0;
     zu_winbox_windowcreatevscrollerressource(w, "Name", "Name", 278, 10, &minimum, &maximum, 4, &first, &inertia, 0);
     openwindow = w;

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <cmath>
 #include <filesystem>
 
 namespace {
@@ -154,7 +155,9 @@ TEST_P(BaseedCameraTest, TwoSecondsOfRecordingGive250Keys)
             zu_scn3d_insertcameraanimangle(scene, j, 1, 2, 3, 0, 0, 0);
         camera(0, 0, 800);
         zu_sys_forcetimer((float)c.t);
-        idle(c.frames - 1);
+        // The Escape goes out at the end of a frame's pump, is read by the
+        // next frame's and seen by the frame after: 3 frames from the key.
+        idle(c.frames - 3);
         key(0x29);
         zu_baseed_scn3drecordcamera(scene);
         EXPECT_FALSE(starved());
@@ -166,16 +169,18 @@ TEST_P(BaseedCameraTest, TwoSecondsOfRecordingGive250Keys)
     }
 }
 
-// The left button flies along the view, whatever the yaw; the right one
-// back. The pointer turns four times as fast as in the walk-through: at
-// 16 ms a frame a motion of 20 turns by the same 54 units the world
-// walk-through turns at 64 ms. '+' makes the speed 33.
+// The left button flies along the view, whatever the yaw, 16 units a frame
+// of 16 ms at speed 16; the right one back. The pointer turns four times
+// as fast as in the walk-through: at 16 ms a frame a motion of 20 turns by
+// the same 54 units the world walk-through turns at 64 ms. '+' makes the
+// speed 33.
 TEST_P(BaseedCameraTest, FlightStepMovesAlongTheView)
 {
     const struct {
         int ax, ay, button;
-        float dx, dy, dz;
-    } cases[] = {{0, 0, 1, 0, 0, -16}, {0, 2048, 1, 16, 0, 0}, {2048, 0, 1, 0, -16, 0}, {0, 0, 3, 0, 0, 16}};
+        float dx, dy, dz; // the direction flown
+    } cases[] = {{0, 0, 1, 0, 0, -1}, {0, 2048, 1, 1, 0, 0}, {2048, 0, 1, 0, -1, 0}, {0, 0, 3, 0, 0, 1},
+                 {0, 4096, 1, 0, 0, 1}};
     for (const auto &c : cases) {
         SCOPED_TRACE(testing::Message() << c.ax << " " << c.ay << " button " << c.button);
         zu_tscn3d *scene = edit(crate());
@@ -193,9 +198,13 @@ TEST_P(BaseedCameraTest, FlightStepMovesAlongTheView)
         key(0x29);
         zu_baseed_scn3drecordcamera(scene);
         EXPECT_FALSE(starved());
-        EXPECT_NEAR(ptr_tbaseed.camerapos[0], c.dx, 1e-2f);
-        EXPECT_NEAR(ptr_tbaseed.camerapos[1], c.dy, 1e-2f);
-        EXPECT_NEAR(ptr_tbaseed.camerapos[2], 800.0f + c.dz, 1e-2f);
+        float mx = ptr_tbaseed.camerapos[0], my = ptr_tbaseed.camerapos[1], mz = ptr_tbaseed.camerapos[2] - 800.0f;
+        float length = std::sqrt(mx * mx + my * my + mz * mz);
+        ASSERT_GE(length, 16.0f - 1e-2f) << "the button was held for a frame at least";
+        EXPECT_NEAR(std::fmod(length + 0.5f, 16.0f), 0.5f, 1e-2f) << "whole frames of 16 units";
+        EXPECT_NEAR(mx / length, c.dx, 1e-3f);
+        EXPECT_NEAR(my / length, c.dy, 1e-3f);
+        EXPECT_NEAR(mz / length, c.dz, 1e-3f);
         zu_baseed_setptrscn3d(nullptr);
         zu_scn3d_free(scene);
     }

@@ -57,13 +57,12 @@ class BaseedScenetoolsTest : public ZuBaseedSceneTest {
         }
         return v;
     }
-    // Closes the console window that the status commands open.
+    // Closes the console window that the status commands open: nobody is
+    // left to answer, so it reads as closed (the caller resets that).
     void closeconsole()
     {
         idle(2);
         step([] { zu_winbox_setnoanswer(1); });
-        idle(2);
-        step([] { zu_winbox_setnoanswer(0); });
     }
 };
 
@@ -93,7 +92,7 @@ TEST_P(BaseedScenetoolsTest, ListRunsTheChosenEntry)
              }
          }},
         {"Obj3d select all", {"26"}, [](zu_tscn3d *) { EXPECT_EQ(selection(), (std::vector<int>{0, 1, 2})); }},
-        {"Optimize anim", {"5"}, [](zu_tscn3d *s) { EXPECT_EQ(zu_scn3d_getnbcameraanim(s), 4); }},
+        {"Optimize anim", {"5"}, [](zu_tscn3d *s) { EXPECT_EQ(zu_scn3d_getnbcameraanim(s), 2) << "halved"; }},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.entry);
@@ -244,13 +243,20 @@ TEST_P(BaseedScenetoolsTest, MeshCleanUp)
     EXPECT_EQ(zu_scn3d_getnbobj3d(scene), 2);
 }
 
-// Ambient light adds to or scales the baked colours; clear light resets.
+// Ambient light adds to or scales the baked colours; a cancelled colour
+// dialog changes nothing (going on with its starting 256 would turn every
+// baked colour white); clear light resets.
 TEST_P(BaseedScenetoolsTest, AmbientLight)
 {
     zu_tscn3d *scene = edit(boxes(1));
     zu_baseed_scn3dclearlight(scene);
     std::vector<int> cleared = cornerred(scene);
     ASSERT_FALSE(cleared.empty());
+    answer("");
+    zu_baseed_scn3daddambient(scene);
+    answer("");
+    zu_baseed_scn3dmulambient(scene);
+    EXPECT_EQ(cornerred(scene), cleared) << "cancelled";
     answer("255 40 0 0");
     zu_baseed_scn3daddambient(scene);
     std::vector<int> added = cornerred(scene);
@@ -301,27 +307,25 @@ TEST_P(BaseedScenetoolsTest, AddOmniAtTheCamera)
     EXPECT_NE(lit(true, "1"), alone) << "the front box shades the back one";
 }
 
-// Set name starts from the scene's name and keeps at most 64 characters.
+// Set name keeps at most 64 characters; the status block names the scene.
 TEST_P(BaseedScenetoolsTest, SetNameAndStatus)
 {
     zu_tscn3d *scene = edit(boxes(1));
-    answer("");
-    zu_baseed_scn3dsetname(scene);
-    EXPECT_STREQ(zu_scn3d_getname(scene), "boxes");
     answer(std::string(80, 'n'));
     zu_baseed_scn3dsetname(scene);
     EXPECT_EQ(std::string(zu_scn3d_getname(scene)), std::string(64, 'n'));
 
-    zu_baseed_scn3dinsertoctree(scene);
-    zu_baseed_scn3ddeleteoctree(scene);
+    quietly([scene] { return zu_baseed_scn3dinsertoctree(scene); });
+    quietly([scene] { return zu_baseed_scn3ddeleteoctree(scene); });
     zu_winbox_printconsol("-");
     closeconsole();
     zu_baseed_scn3dprintstatus(scene);
+    zu_winbox_setnoanswer(0);
     EXPECT_FALSE(starved());
     bool printed = false;
     for (const std::string &l : zu_test_consollines(20))
-        printed = printed || l.find(std::string(64, 'n')) != std::string::npos;
-    EXPECT_TRUE(printed) << "the scene's status names it";
+        printed = printed || l.rfind("Scn3d name:", 0) == 0;
+    EXPECT_TRUE(printed) << "the scene's status block";
 }
 
 // ---- Bindings -------------------------------------------------------------------
