@@ -329,7 +329,7 @@ TEST_P(BaseedCameraTest, RendersANumberedSequence)
 
 // A cancelled file dialog renders nothing; cancelled value dialogs keep
 // start frame 0.
-TEST_P(BaseedCameraTest, RenderCancelledOrEndedAtOnce)
+TEST_P(BaseedCameraTest, RenderCancelledOrWithStartingValues)
 {
     zu_tscn3d *scene = edit(crate());
     camera(0, 0, 800);

@@ -279,8 +279,9 @@ TEST_P(BaseedTextureTest, ImportWarnsForMissingFiles)
 // ---- The window ------------------------------------------------------------------
 
 // Three materials fill the boxes Text0 to Text2 with their thumbnails and
-// leave the other five empty; a press on Text5 does nothing; File > Exit
-// leaves; File > Statistic prints its lines.
+// leave the other five empty; a press on Text5 does nothing; the File
+// menu's Export all writes the files in the chosen format, Import all with
+// a closed format list reads nothing, Exit leaves, Statistic prints.
 TEST_P(BaseedTextureTest, WindowOfEightBoxes)
 {
     worldbase({picture("red", 64, 64, 16, 1), picture("green", 64, 64, 16, 1), picture("blue", 64, 64, 16, 1)});
@@ -334,9 +335,27 @@ TEST_P(BaseedTextureTest, WindowOfEightBoxes)
     };
     pressbox("Text5");
     idle(3);
+    // File > Export all as Targa into the folder the dialog leaves; File >
+    // Import all with the format list closed reads nothing.
+    step([] {
+        zu_winbox_pushanswer("2");
+        zu_winbox_pushanswer("");
+    });
+    menuitem(1);
+    idle(3);
+    step([] {
+        zu_winbox_printconsol("-");
+        zu_winbox_pushanswer("");
+    });
+    menuitem(0);
+    idle(3);
     menuitem(4); // Exit
     EXPECT_EQ(zu_baseed_textureeditor(base), 0);
     EXPECT_FALSE(starved());
+    EXPECT_EQ(zu_winbox_getnbanswer(), 0);
+    for (const char *file : {"red.tga", "green.tga", "blue.tga"})
+        EXPECT_TRUE(std::filesystem::exists(file)) << file;
+    EXPECT_EQ(zu_test_consollines(1)[0], "-") << "a closed format list imports nothing";
     EXPECT_EQ(zu_baseed_gettexturewindow(), nullptr);
     for (int i = 0; i < 3; i++)
         EXPECT_EQ(seen[i], colour[i]) << "Text" << i;
