@@ -683,3 +683,76 @@ int zu_baseed_pathfindbuildway(zu_tbase *base, int index);
 // Draws the way table's route between two chosen nodes over the editor
 // view until the right button is pressed.
 int zu_baseed_pathfindtest(zu_tbase *base, int index);
+// ---- Scene tools list, texture editor, camera recording and rendering ----
+
+// The scene tools list: its entries in the order shown.
+#define ZU_BASEED_NBSCN3DTOOL 46
+const char *zu_baseed_getindexedscn3dtool(int index);
+// Runs the chosen entry on the scene (the entry's own command checks the
+// scene); -1 when the list was cancelled, else 0.
+int zu_baseed_launchscn3dtools(zu_tscn3d *scene);
+// Scene-wide operations. Value dialogs that are cancelled keep their
+// starting value and the command goes on; file dialogs and lists that are
+// cancelled end it.
+int zu_baseed_scn3dsetname(zu_tscn3d *scene);
+int zu_baseed_scn3dinsertcamera(zu_tscn3d *scene);
+int zu_baseed_scn3ddeletecamera(zu_tscn3d *scene);
+int zu_baseed_scn3dkillframe(zu_tscn3d *scene);
+int zu_baseed_scn3dscale(zu_tscn3d *scene);
+int zu_baseed_scn3dweld(zu_tscn3d *scene);
+int zu_baseed_scn3doptimizeface(zu_tscn3d *scene);
+int zu_baseed_scn3dinsertoctree(zu_tscn3d *scene);
+int zu_baseed_scn3ddeleteoctree(zu_tscn3d *scene);
+int zu_baseed_scn3daddambient(zu_tscn3d *scene);
+int zu_baseed_scn3dmulambient(zu_tscn3d *scene);
+// Bakes a point light at the scene's camera position.
+int zu_baseed_scn3daddomni(zu_tscn3d *scene);
+int zu_baseed_scn3dsmoothlight(zu_tscn3d *scene);
+int zu_baseed_scn3dclearlight(zu_tscn3d *scene);
+int zu_baseed_scn3dtrianglify(zu_tscn3d *scene);
+int zu_baseed_scn3dngonify(zu_tscn3d *scene);
+int zu_baseed_scn3dgenerategeom(zu_tscn3d *scene);
+int zu_baseed_scn3dprintstatus(zu_tscn3d *scene);
+
+// The texture editor over the world materials of a base: thumbnails eight
+// at a time, bulk import and export, memory statistics.
+int zu_baseed_textureeditor(zu_tbase *base);
+// The texture editor's window while it is open, else null.
+struct zu_twbwindow;
+zu_twbwindow *zu_baseed_gettexturewindow(void);
+// One world texture in the picture editor (-1 asks with a list).
+int zu_baseed_edittexture(zu_tbase *base, int index);
+// The "Statistic" console lines of a world's materials.
+void zu_baseed_printtexturestatistic(zu_tworld3d *world);
+// A thumbnail of the picture (a 16-bit 128 x 128 copy, the caller's to
+// free) and its three caption lines, each at most 17 characters (512-byte
+// buffers): name; width*height*bits*crunch*rgb or *argb; colours of the
+// thumbnail*data size + 1536. Null for a null picture.
+struct zu_tbitmap;
+zu_tbitmap *zu_baseed_texturethumbnail(zu_tbitmap *picture, char *line0, char *line1, char *line2);
+// The texture editor's file extensions, in the order of its format list:
+// ".vkp", ".vko", ".tga", ".gif"; "" outside 0..3.
+const char *zu_baseed_gettextureextension(int index);
+// Moves every world material's picture (then every base bitmap's) in from
+// "<name><extension>" in the current folder; a missing file is one red
+// line. The number of pictures read.
+int zu_baseed_importalltexture(zu_tbase *base, const char *extension);
+// Writes every world material's picture as "<name><extension>" in the
+// current folder; the number of materials.
+int zu_baseed_exportalltexture(zu_tbase *base, const char *extension);
+
+// Camera recording and rendering fly the editor camera. One flight frame
+// of t milliseconds: the buttons move along the view, the pointer turns
+// (four times the walk-through's rate), '+' and '-' change the speed; the
+// scene camera follows. Returns the last key.
+int zu_baseed_recordflightframe(zu_tscn3d *scene, tbaseedflight *flight, int t);
+// Records the flight into the scene's camera keys, one per 8 ms.
+int zu_baseed_scn3drecordcamera(zu_tscn3d *scene);
+// Turns recorded samples (stamps in 8 ms units, positions, angles) into
+// camera keys 0 .. the last stamp - 1; the number of keys.
+int zu_baseed_recordtokeys(zu_tscn3d *scene, int n, const int32_t *stamp, const float *const pos[3],
+                           const int32_t *const ang[3]);
+// Renders the scene's animation to "<base>NNNN.vkp" pictures.
+int zu_baseed_scn3drender(zu_tscn3d *scene);
+// out (512 bytes) gets "<base>NNNN.vkp" for the frame number.
+void zu_baseed_renderfilename(char *out, const char *base, int frame);

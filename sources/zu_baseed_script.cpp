@@ -267,6 +267,33 @@ static void modelpathfindginstall(zu_twex *c)
     ZU_BASEED_BINDZERO(c, zu_baseed_pathfindautolink, 1);
     ZU_BASEED_BINDZERO(c, zu_baseed_pathfindcleanup, 1);
     ZU_BASEED_BINDZERO(c, zu_baseed_pathfindbuildway, 1);
+// The scene tools list with the scene-wide operations, camera recording and
+// rendering, and the texture editor; every wrapper answers 0.
+static void toolsginstall(zu_twex *c)
+{
+    ZU_BASEED_BINDZERO(c, zu_baseed_textureeditor, 1);
+    ZU_BASEED_BINDZERO(c, zu_baseed_edittexture, 1);
+    ZU_BASEED_BINDZERO(c, zu_baseed_launchscn3dtools, 1);
+    ZU_BASEED_BINDZERO(c, zu_baseed_scn3dsetname, 1);
+    ZU_BASEED_BINDZERO(c, zu_baseed_scn3dinsertcamera, 1);
+    ZU_BASEED_BINDZERO(c, zu_baseed_scn3ddeletecamera, 1);
+    ZU_BASEED_BINDZERO(c, zu_baseed_scn3drecordcamera, 1);
+    ZU_BASEED_BINDZERO(c, zu_baseed_scn3dkillframe, 1);
+    ZU_BASEED_BINDZERO(c, zu_baseed_scn3dscale, 1);
+    ZU_BASEED_BINDZERO(c, zu_baseed_scn3dweld, 1);
+    ZU_BASEED_BINDZERO(c, zu_baseed_scn3doptimizeface, 1);
+    ZU_BASEED_BINDZERO(c, zu_baseed_scn3dinsertoctree, 1);
+    ZU_BASEED_BINDZERO(c, zu_baseed_scn3ddeleteoctree, 1);
+    ZU_BASEED_BINDZERO(c, zu_baseed_scn3daddambient, 1);
+    ZU_BASEED_BINDZERO(c, zu_baseed_scn3dmulambient, 1);
+    ZU_BASEED_BINDZERO(c, zu_baseed_scn3daddomni, 1);
+    ZU_BASEED_BINDZERO(c, zu_baseed_scn3dsmoothlight, 1);
+    ZU_BASEED_BINDZERO(c, zu_baseed_scn3dclearlight, 1);
+    ZU_BASEED_BINDZERO(c, zu_baseed_scn3dtrianglify, 1);
+    ZU_BASEED_BINDZERO(c, zu_baseed_scn3dngonify, 1);
+    ZU_BASEED_BINDZERO(c, zu_baseed_scn3dgenerategeom, 1);
+    ZU_BASEED_BINDZERO(c, zu_baseed_scn3drender, 1);
+    ZU_BASEED_BINDZERO(c, zu_baseed_scn3dprintstatus, 1);
 }
 
 int zu_baseed_ginstall(zu_twex *wexclass)
@@ -320,5 +347,6 @@ int zu_baseed_ginstall(zu_twex *wexclass)
     projectkeysginstall(c);
     objectginstall(c);
     modelpathfindginstall(c);
+    toolsginstall(c);
     return 0;
 }
