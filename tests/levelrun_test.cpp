@@ -9,6 +9,7 @@
 #include "zu_automat.h"
 #include "zu_file.h"
 #include "zu_light.h"
+#include "zu_localizer.h"
 #include "zu_lowmem.h"
 #include "zu_model.h"
 #include "zu_pathfind.h"
@@ -268,6 +269,59 @@ TEST_F(LevelRunTest, TheHeroIsAPlayerAndTheFarSentryHuntsIt)
     tharness up;
     up.key(0, KEYUP, 0);
     up.run(base, 1);
+    zu_base_uninstall(base);
+    zu_base_free(base);
+}
+
+// Pixels of the presented frame whiter than anything the rooms' colours
+// and the lamp light: the subtitle's ink.
+int whitepixels()
+{
+    static std::vector<uint8_t> rgba(4096 * 4096 * 4);
+    int w = 0, h = 0, n = 0;
+    if (zu_platform_testreadwindow(rgba.data(), (int)rgba.size(), &w, &h) != 0) return -1;
+    for (int i = 0; i < w * h; i++) {
+        const uint8_t *p = &rgba[(size_t)i * 4];
+        n += p[0] >= 248 && p[1] >= 248 && p[2] >= 248;
+    }
+    return n;
+}
+
+// The door's line prints in the engine's own font from the frame the hero
+// walks through the door, for as long as its time (2500 ms on the manual
+// clock's 16 ms frames), then leaves the screen and the ring.
+TEST_F(LevelRunTest, TheDoorsLineShowsForItsTimeThenLeaves)
+{
+    zu_tbase *base = load(1);
+    ASSERT_NE(base, nullptr);
+    ZU_NEED_INSTALLED(base);
+    ASSERT_NE(zu_localizer_getsubtitlefont(), nullptr);
+    int line = zu_localizer_getnamedid("door");
+    ASSERT_GE(line, 0);
+    const int time = zu_localizer_gettime(line);
+    EXPECT_EQ(time, 2500);
+    tharness h;
+    h.key(0, KEYUP, 1);
+    h.key(60, KEYUP, 0);
+    std::vector<int> ink;
+    std::vector<int> current;
+    h.run(base, 230, [&](int) {
+        ink.push_back(whitepixels());
+        current.push_back(zu_localizer_getcurrentsubtitle());
+    });
+    ASSERT_EQ(ink.size(), (size_t)230);
+    int first = -1, last = -1;
+    for (int f = 0; f < (int)ink.size(); f++) {
+        EXPECT_EQ(ink[(size_t)f] > 0, current[(size_t)f] == line) << f;
+        if (ink[(size_t)f] > 0 && first < 0) first = f;
+        if (ink[(size_t)f] > 0) last = f;
+    }
+    ASSERT_GE(first, 0) << "the line never showed";
+    EXPECT_EQ(classint("base::spoken"), 1);
+    // Printed at elapsed 0, 16, ... up to its time, then gone for good.
+    EXPECT_EQ(last - first + 1, time / FRAMEMS + 1);
+    EXPECT_LT(last + 1, (int)ink.size());
+    EXPECT_EQ(zu_localizer_getcurrentsubtitle(), -1);
     zu_base_uninstall(base);
     zu_base_free(base);
 }
