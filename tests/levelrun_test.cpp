@@ -18,7 +18,9 @@
 #include "zu_world3d.h"
 #include "zu_xarray.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 
 namespace {
 
@@ -322,6 +324,73 @@ TEST_F(LevelRunTest, TheDoorsLineShowsForItsTimeThenLeaves)
     EXPECT_EQ(last - first + 1, time / FRAMEMS + 1);
     EXPECT_LT(last + 1, (int)ink.size());
     EXPECT_EQ(zu_localizer_getcurrentsubtitle(), -1);
+    zu_base_uninstall(base);
+    zu_base_free(base);
+}
+
+// The hero stands by the right-hand wall of the near room, out of the far
+// sentry's sight. Told to go for it, the sentry runs into the door's wall
+// head on, finds a way by the walkways, goes through the door and closes
+// to fighting distance: its path passes the nodes either side of the door
+// within their radius.
+TEST_F(LevelRunTest, TheFarSentryRoutesThroughTheDoorToTheHero)
+{
+    zu_tbase *base = load(1);
+    ASSERT_NE(base, nullptr);
+    ZU_NEED_INSTALLED(base);
+    zu_tactor *hero = zu_base_getnamedactor(base, "hero");
+    zu_tactor *sentry = zu_base_getnamedactor(base, "sentry_b");
+    zu_tautomat *npc = zu_actor_getptrautomat(sentry);
+    zu_tautomat *heroautomat = zu_actor_getptrautomat(hero);
+    zu_tpathfind *walkways = zu_base_getnamedpathfind(base, "walkways");
+    ASSERT_NE(npc, nullptr);
+    ASSERT_NE(walkways, nullptr);
+    tharness walk;
+    walk.key(0, KEYLEFT, 1);
+    walk.key(60, KEYLEFT, 0);
+    walk.run(base, 61);
+    float hx, hy, hz;
+    zu_actor_getpos(hero, &hx, &hy, &hz);
+    ASSERT_GT(hx, 120.0f);
+    EXPECT_EQ(zu_automat_gettarget(npc), nullptr);
+    // A script's settarget message.
+    zu_tbasemessage *m = zu_actor_pushmessage(sentry, ZU_AUTOMAT_MSGSETTARGET, 0, ptr_tglobalautomat.messageid);
+    ASSERT_NE(m, nullptr);
+    zu_actor_writemessagevoid(m, 0, heroautomat);
+    // The two nodes in the doorway's line, one each side of its wall.
+    const int doornodes[2] = {1, 2};
+    float nearest[2] = {1e9f, 1e9f};
+    bool routed = false;
+    int close = -1;
+    float px, py, pz;
+    zu_actor_getpos(sentry, &px, &py, &pz);
+    // The demo asks to quit after its 240 frames; the level plays on.
+    tharness h;
+    for (int f = 0; f < 1500 && close < 0; f++)
+        h.run(base, 1, [&, f](int) {
+            float x, y, z;
+            zu_actor_getpos(sentry, &x, &y, &z);
+            for (int k = 0; k < 2; k++) {
+                float nx, ny, nz;
+                zu_pathfind_getnodepos(walkways, doornodes[k], &nx, &ny, &nz);
+                // Distance from the node to this frame's step.
+                float dx = x - px, dy = y - py, dz = z - pz, l = dx * dx + dy * dy + dz * dz;
+                float t = l > 0 ? ((nx - px) * dx + (ny - py) * dy + (nz - pz) * dz) / l : 0;
+                t = t < 0 ? 0 : t > 1 ? 1 : t;
+                float ex = px + t * dx - nx, ey = py + t * dy - ny, ez = pz + t * dz - nz;
+                nearest[k] = std::min(nearest[k], std::sqrt(ex * ex + ey * ey + ez * ez));
+            }
+            px = x, py = y, pz = z;
+            int state = zu_automat_getstate(npc);
+            routed = routed || state == ZU_AUTOMAT_RUNPATHFIND || state == ZU_AUTOMAT_TURNRUNPATHFIND;
+            if (close < 0 && zu_automat_gettarget(npc) == heroautomat &&
+                npc->distancetarget2d < npc->distancetargetfight)
+                close = f;
+        });
+    EXPECT_TRUE(routed);
+    for (int k = 0; k < 2; k++)
+        EXPECT_LE(nearest[k], zu_pathfind_getnoderadius(walkways, doornodes[k])) << "node " << doornodes[k];
+    EXPECT_GE(close, 0);
     zu_base_uninstall(base);
     zu_base_free(base);
 }
