@@ -223,6 +223,91 @@ TEST_F(LevelRunTest, KeysTouchesAndTiltSteerTheHero)
     }
 }
 
+// Shift runs, space jumps and control strikes: the level reads the keys
+// from the window and writes the player's key words, which the controller
+// turns into a longer stride, a jump off the floor and back, and a blow.
+TEST_F(LevelRunTest, ShiftSpaceAndControlRunJumpAndStrike)
+{
+    // USB HID usages.
+    constexpr int KEYSPACE = 0x2C, KEYLCTRL = 0xE0, KEYLSHIFT = 0xE1;
+    struct tseen {
+        float dz = 0;            // the hero's move along z
+        float highest = 1e9f;    // its least y (y points down)
+        float lasty = 0;         // its y at the end
+        bool jumped = false;     // the player's state passed the jump's start
+        bool fought = false;     // the player's state was fight
+        int run = 0, jump = 0, fire = 0; // key words written while the keys were down
+    };
+    struct tcase {
+        const char *what;
+        std::vector<int> keys;
+        std::function<void(const tseen &, const tseen &)> check; // this case, the up arrow alone
+    } cases[] = {
+        {"up arrow", {KEYUP},
+         [](const tseen &s, const tseen &) {
+             EXPECT_LT(s.dz, -20.0f);
+             EXPECT_EQ(s.run + s.jump + s.fire, 0);
+             EXPECT_FALSE(s.jumped || s.fought);
+         }},
+        {"up arrow and shift", {KEYUP, KEYLSHIFT},
+         [](const tseen &s, const tseen &walk) {
+             EXPECT_EQ(s.run, 1);
+             // Twice the walking speed: a longer way in the same frames.
+             EXPECT_LT(s.dz, walk.dz * 1.5f);
+         }},
+        {"space", {KEYSPACE},
+         [](const tseen &s, const tseen &) {
+             EXPECT_EQ(s.jump, 1);
+             EXPECT_TRUE(s.jumped);
+             EXPECT_LT(s.highest, 100.0f - 30.0f);
+             EXPECT_FLOAT_EQ(s.lasty, 100.0f);
+         }},
+        {"control", {KEYLCTRL},
+         [](const tseen &s, const tseen &) {
+             EXPECT_EQ(s.fire, 1);
+             EXPECT_TRUE(s.fought);
+             EXPECT_NEAR(s.dz, 0.0f, 1.0f);
+         }},
+    };
+    tseen walk;
+    for (const tcase &c : cases) {
+        SCOPED_TRACE(c.what);
+        zu_tbase *base = load(1);
+        ASSERT_NE(base, nullptr);
+        ZU_NEED_INSTALLED(base);
+        zu_tactor *hero = zu_base_getnamedactor(base, "hero");
+        zu_tplayer *player = zu_automat_getptrplayer(zu_actor_getptrautomat(hero));
+        ASSERT_NE(player, nullptr);
+        float x0, y0, z0;
+        zu_actor_getpos(hero, &x0, &y0, &z0);
+        tharness h;
+        for (int key : c.keys) {
+            h.key(1, key, 1);
+            h.key(20, key, 0);
+        }
+        tseen s;
+        h.run(base, 60, [&](int f) {
+            float x, y, z;
+            zu_actor_getpos(hero, &x, &y, &z);
+            s.highest = std::min(s.highest, y);
+            s.lasty = y;
+            s.dz = z - z0;
+            s.jumped = s.jumped || zu_player_getstate(player) == ZU_PLAYER_JUMPSTART;
+            s.fought = s.fought || zu_player_getstate(player) == ZU_PLAYER_FIGHT;
+            if (f == 10) {
+                s.run = zu_player_getkeyrun(player);
+                s.jump = zu_player_getkeyjump(player);
+                s.fire = zu_player_getkeyfire(player);
+            }
+        });
+        EXPECT_EQ(zu_player_getkeyrun(player) + zu_player_getkeyjump(player) + zu_player_getkeyfire(player), 0);
+        if (walk.dz == 0) walk = s;
+        c.check(s, walk);
+        zu_base_uninstall(base);
+        zu_base_free(base);
+    }
+}
+
 // At install the hero gets a player controller and the far sentry a
 // hostile automat with the walkways; the near sentry stays a plain walker.
 TEST_F(LevelRunTest, TheHeroIsAPlayerAndTheFarSentryHuntsIt)
