@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <set>
 
 namespace {
 
@@ -478,6 +479,71 @@ TEST_F(LevelRunTest, TheFarSentryRoutesThroughTheDoorToTheHero)
     EXPECT_GE(close, 0);
     zu_base_uninstall(base);
     zu_base_free(base);
+}
+
+// The whole demo played twice from one seed with the same keys, on each
+// back end: the hero walks through the door (its line shows) up to the
+// sentry, which notices it and fights, with runs, jumps and blows between.
+// Both runs of a back end give the same frames, and leave every actor at
+// the same place with the same life.
+TEST_F(LevelRunTest, TwoRunsFromOneSeedEndAlikeOnEitherBackEnd)
+{
+    constexpr int KEYSPACE = 0x2C, KEYLCTRL = 0xE0, KEYLSHIFT = 0xE1;
+    struct tend {
+        trun run;
+        std::vector<float> place; // x, y, z of every actor
+        std::vector<float> life;  // of every actor's automat, -1000 without one
+        bool hurt = false;        // the hero lost life
+    };
+    for (bool hardware : {false, true}) {
+        SCOPED_TRACE(hardware ? "GL ES" : "software");
+        std::vector<tend> ends;
+        for (int k = 0; k < 2; k++) {
+            restart();
+            if (hardware) {
+                zu_eng3d_uninstall();
+                zu_eng3d_install(ZU_ENG3D_HARDWARE, 2000);
+            }
+            zu_tbase *base = load(11);
+            ASSERT_NE(base, nullptr);
+            ZU_NEED_INSTALLED(base);
+            tharness h;
+            h.key(2, KEYUP, 1);
+            h.key(40, KEYLSHIFT, 1);
+            h.key(60, KEYLSHIFT, 0);
+            h.key(70, KEYSPACE, 1);
+            h.key(72, KEYSPACE, 0);
+            h.key(150, KEYUP, 0);
+            h.key(160, KEYLCTRL, 1);
+            h.key(200, KEYLCTRL, 0);
+            tend e;
+            e.run = h.run(base, 300);
+            for (int i = 0; i < zu_base_getnbactor(base); i++) {
+                zu_tactor *a = zu_base_getindexedactor(base, i);
+                float x, y, z;
+                zu_actor_getpos(a, &x, &y, &z);
+                e.place.insert(e.place.end(), {x, y, z});
+                zu_tautomat *automat = zu_actor_getptrautomat(a);
+                e.life.push_back(automat == nullptr ? -1000.0f : zu_automat_getlife(automat));
+            }
+            e.hurt = zu_automat_getlife(zu_actor_getptrautomat(zu_base_getnamedactor(base, "hero"))) < 255.0f;
+            ends.push_back(e);
+            zu_base_uninstall(base);
+            zu_base_free(base);
+        }
+        const tend &a = ends[0], &b = ends[1];
+        EXPECT_EQ(a.run.quit, 1);
+        EXPECT_EQ(a.run.frames, 240);
+        EXPECT_EQ(a.run.crc, b.run.crc);
+        EXPECT_EQ(a.place, b.place);
+        EXPECT_EQ(a.life, b.life);
+        // What is compared happened: the frames were drawn and changed, the
+        // sentry fought the hero.
+        EXPECT_TRUE(a.hurt);
+        // (The GL ES back end presents its first frame in one colour.)
+        EXPECT_EQ(std::count(a.run.blank.begin() + 1, a.run.blank.end(), true), 0);
+        EXPECT_GT(std::set<uint32_t>(a.run.crc.begin(), a.run.crc.end()).size(), a.run.crc.size() / 2);
+    }
 }
 
 // The sentry in the far room hums while the camera is near it: its sound
