@@ -273,7 +273,8 @@ void runsweep(benchmark::State &state, bool allpairs)
 }
 
 // A grid graph over the crowd's square, nodes 96 apart, linked to their
-// four neighbours both ways, with its way table; owned by the level.
+// four neighbours both ways, with its way table; the caller frees it (the
+// level is installed already and takes no graph).
 zu_tpathfind *makegrid(zu_tbase *base)
 {
     int n = zu_base_getnbactor(base), side = 1;
@@ -301,7 +302,6 @@ zu_tpathfind *makegrid(zu_tbase *base)
             }
         }
     zu_pathfind_buildway(graph);
-    zu_base_insertpathfind(base, graph);
     return graph;
 }
 
@@ -389,7 +389,7 @@ void BM_AutomatFightFrame(benchmark::State &state)
         }
         double best = 0.0;
         uint32_t lookups = 0;
-        int fighting = 0, routing = 0;
+        int fighting = 0, routing = 0, hunting = 0;
         for (int walk = 0; walk < 5; walk++) {
             startfight(base, graph);
             uint32_t before = ptr_tglobalautomat.nbroutelookup;
@@ -404,14 +404,19 @@ void BM_AutomatFightFrame(benchmark::State &state)
             zu_tautomat *a = zu_base_getindexedactor(base, i)->automat.get();
             fighting += a->state == ZU_AUTOMAT_FIGHT || zu_automat_getlife(a) < 255.0f;
             routing += zu_actor_getnbmessage(a->actor.get()) > 0;
+            hunting += zu_automat_gettarget(a) != nullptr;
         }
         int64_t n = state.range(0);
         state.counters["route_lookups_per_frame"] = (double)lookups / WALK;
         state.counters["fighting_or_hurt"] = fighting;
         state.counters["still_routing"] = routing;
+        state.counters["with_target"] = hunting;
         fighttimes()[n] = best;
         auto quarter = fighttimes().find(n / 4);
         if (quarter != fighttimes().end() && quarter->second > 0.0) state.counters["growth"] = best / quarter->second;
+        for (int i = 0; i < zu_base_getnbactor(base); i++)
+            zu_automat_setpathfind(zu_base_getindexedactor(base, i)->automat.get(), nullptr);
+        zu_pathfind_free(graph);
     });
 }
 
