@@ -11,8 +11,8 @@
 // own collision test (the sweeps) are timed as well.
 //
 // The fighting frame (BM_AutomatFightFrame): the same crowd in two hostile
-// families, aggressive, finding targets by sight, running at them and
-// fighting; every fourth automat first runs to the far side of the crowd by
+// families, aggressive, each set on its neighbour of the other family,
+// running at it and fighting; every fourth automat first runs to the far side of the crowd by
 // a movetopos message through a grid graph of the level, routing round the
 // others it bumps; the first actor is a player walking ahead. Its counters
 // give the growth from N/4 to N and the route look-ups per frame (nearest
@@ -324,7 +324,10 @@ void startfight(zu_tbase *base, zu_tpathfind *graph)
         zu_automat_setfamily(a, i & 1);
         zu_automat_setflagagressive(a);
         zu_automat_setpathfind(a, graph);
-        zu_automat_settarget(a, nullptr);
+        // Each goes for its neighbour of the other family, as a script
+        // would pair them: the search by sight would send a whole family
+        // after the first foe in array order and pile the crowd up there.
+        zu_automat_settarget(a, (i ^ 1) < n ? zu_base_getindexedactor(base, i ^ 1)->automat.get() : nullptr);
         zu_automat_setlife(a, 255.0f);
         a->speedrun = 0.05f;
         a->distancetargetfight = 30.0f;
