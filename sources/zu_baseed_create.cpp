@@ -155,26 +155,31 @@ int zu_baseed_projectcreate(void)
 
 int zu_baseed_createproject(const char *name)
 {
-    tstr folder, file, text;
+    tstr folder, file, text, previous;
     zu_baseed_safefilename(folder, name);
+    // A refused creation leaves the user where they were.
+    zu_file_getcurrentdirectory(previous);
     snprintf(file, sizeof file, "%.500s.prj", folder);
     // Inside the workspaces folder next to the engine, and nowhere else.
     const char *startup = zu_velkoran_getstartupdirectory();
     if ((startup != nullptr && startup[0] != 0 && zu_file_setcurrentdirectory(startup) != 0) ||
         zu_file_setcurrentdirectory("../workspaces") != 0) {
         red("zu_baseed_projectcreate() error: the folder ../workspaces is missing!");
+        zu_file_setcurrentdirectory(previous);
         return -1;
     }
     zu_file_createdirectory(folder);
     if (zu_file_setcurrentdirectory(folder) != 0) {
         snprintf(text, sizeof text, "zu_baseed_projectcreate() error: cannot create the folder %.400s!", folder);
         red(text);
+        zu_file_setcurrentdirectory(previous);
         return -1;
     }
     if (zu_file_getsize(file) > 0) {
         // Another project lives here: its file is not written over.
         snprintf(text, sizeof text, "zu_baseed_projectcreate() error: the project %.400s exists already!", file);
         red(text);
+        zu_file_setcurrentdirectory(previous);
         return -1;
     }
     for (const char *sub : projectfolders)

@@ -213,6 +213,7 @@ TEST_F(BaseedCreateTest, MissingWorkspacesStopsWithARedLine)
     fs::remove_all(root / "workspaces");
     create("game");
     EXPECT_TRUE(printed("../workspaces is missing"));
+    EXPECT_EQ(fs::current_path(), root) << "the user stays where they were";
     EXPECT_EQ(zu_baseed_projectgetfield(), nullptr);
     EXPECT_FALSE(fs::exists(root / "engine" / "game"));
     EXPECT_FALSE(fs::exists(root / "game"));
