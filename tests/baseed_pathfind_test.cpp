@@ -279,6 +279,40 @@ TEST_P(BaseedPathfindTest, GraphWindowMovesEveryNodeAndRenamesTheGraph)
     EXPECT_FALSE(starved());
 }
 
+// Graph tools ----------------------------------------------------------------------------------------
+
+TEST_P(BaseedPathfindTest, ToolsLinkUnlinkAndBuildTheWay)
+{
+    // Three nodes in a row inside the first room: the middle one stands
+    // between the outer two.
+    zu_tpathfind *graph = addgraph(base, "row", 3, {}, 12.0f);
+    for (int k = 0; k < 3; k++)
+        zu_pathfind_setnodepos(graph, k, 60.0f, -5.0f, -60.0f - 50.0f * (float)k);
+    for (const char *a : {"5", "1"}) // link radius, collision id
+        zu_winbox_pushanswer(a);
+    zu_baseed_pathfindautolink(base, 1);
+    EXPECT_EQ(links(graph), (tlinks{{0, 1}, {1, 0}, {1, 2}, {2, 1}}));
+    zu_baseed_pathfindbuildway(base, 1);
+    EXPECT_TRUE(zu_pathfind_getwaypresent(graph));
+    int next = -1;
+    float radius = 0, distance = 0;
+    EXPECT_EQ(zu_pathfind_getnodeway(graph, 0, 2, &next, &radius, &distance), 0);
+    EXPECT_EQ(next, 1);
+    zu_baseed_pathfindcleanup(base, 1);
+    EXPECT_FALSE(zu_pathfind_getwaypresent(graph)) << "cleanup deletes the way table";
+    zu_baseed_pathfindunlinkall(base, 1);
+    EXPECT_EQ(links(graph), tlinks{});
+    // Rename and delete through the list.
+    for (const char *a : {"1", "lane"})
+        zu_winbox_pushanswer(a);
+    zu_baseed_pathfindrename(base, -1);
+    EXPECT_STREQ(zu_pathfind_getname(graph), "lane");
+    zu_winbox_pushanswer("0");
+    zu_baseed_pathfinddelete(base, -1);
+    ASSERT_EQ(zu_base_getnbpathfind(base), 1);
+    EXPECT_STREQ(zu_pathfind_getname(zu_base_getindexedpathfind(base, 0)), "lane");
+}
+
 // Files ------------------------------------------------------------------------------------------
 
 TEST_P(BaseedPathfindTest, GraphFilesRoundTripThroughTheCommands)
