@@ -39,13 +39,13 @@ zu_tmodel *modelat(zu_tbase *base, int index)
     return zu_base_getindexedmodel(base, index);
 }
 
-// The model index to act on: the one given, or for -1 the one chosen from
-// the names in base order; -1 when cancelled or outside the list.
 void modelname(void *user, int index, char *out)
 {
     zu_str_copy(out, zu_model_getname(zu_base_getindexedmodel(static_cast<zu_tbase *>(user), index)));
 }
 
+// The model index to act on: the one given, or for -1 the one chosen from
+// the names in base order; -1 when cancelled or outside the list.
 int choosemodel(zu_tbase *base, int index)
 {
     if (base == nullptr) return -1;
