@@ -139,6 +139,10 @@ TEST_P(BaseedPathfindTest, DeletingANodeRenumbersTheLinks)
 
 TEST_P(BaseedPathfindTest, NodesAreNamedAfterTheFirstFreeNumber)
 {
+    ptr_tbaseed.cursormode = 1;
+    ptr_tbaseed.cursorpos[0] = 35.0f;
+    ptr_tbaseed.cursorpos[1] = -2.5f;
+    ptr_tbaseed.cursorpos[2] = -75.0f;
     zu_baseed_pathfindinsert(nullptr);
     zu_winbox_pushanswer("patrol");
     zu_baseed_pathfindinsert(base);
@@ -161,7 +165,13 @@ TEST_P(BaseedPathfindTest, NodesAreNamedAfterTheFirstFreeNumber)
         int id;
         float radius;
     } expected[] = {{"node0", 6, 75.0f}, {"node1", 6, 75.0f}, {"node2", 6, 75.0f}};
+    // In cursor mode 1 the drop point is the 3D cursor.
+    float drop[3];
+    zu_baseed_getdroppoint(base, &drop[0], &drop[1], &drop[2]);
     for (int k = 0; k < 3; k++) {
+        float p[3];
+        zu_pathfind_getnodepos(graph, k, &p[0], &p[1], &p[2]);
+        EXPECT_EQ(std::vector<float>(p, p + 3), std::vector<float>(drop, drop + 3)) << k;
         EXPECT_STREQ(zu_pathfind_getnodename(graph, k), expected[k].name);
         EXPECT_EQ(zu_pathfind_getnodeid(graph, k), expected[k].id);
         EXPECT_FLOAT_EQ(zu_pathfind_getnoderadius(graph, k), expected[k].radius);
