@@ -177,6 +177,38 @@ TEST_P(BaseedActorTest, WindowMovesTheActorAndChangesItsModel)
     EXPECT_EQ(zu_winbox_getnbanswer(), 0);
 }
 
+// Move and Rotate in the actor window start the drag in the 3D view: a
+// middle-button stroke moves the stored and current x, or turns the x
+// angle, then Escape ends the drag and the window goes on; the base is
+// uninstalled again when the window closes.
+TEST_P(BaseedActorTest, WindowDragsMoveAndTurnTheActor)
+{
+    base = level({{"door0", 0, 10.0f, -20.0f, 30.0f}}, true, true);
+    zu_sys_forcetimer(16.0f);
+    const tplace p = window(300, 94);
+    for (const char *b : {"Move", "Rotate"}) {
+        idle(2);
+        button(p, b[0] == 'M' ? 2 : 25, 83, b);
+        idle(4);
+        buttonpress(2, 500, 400);
+        idle(2);
+        move(540, 400);
+        idle(2);
+        buttonrelease(2, 540, 400);
+        idle(2);
+        key(0x29);
+    }
+    close(p);
+    zu_baseed_actorproperty(base, 0);
+    EXPECT_FALSE(starved());
+    zu_tactor *a = zu_base_getindexedactor(base, 0);
+    EXPECT_EQ(vec(a->firstpos), (std::vector<float>{50.0f, -20.0f, 30.0f}));
+    EXPECT_EQ(a->firstang[0], 40);
+    EXPECT_EQ(a->ang[0], 40);
+    EXPECT_FALSE(zu_base_isinstalled(base));
+    EXPECT_EQ(ptr_tbaseed.editmode, 0);
+}
+
 // Find floor and Cursor cast in the actor window, on a level with a floor
 // at y = 0: the stored and current y land on the floor; the cursor cast
 // in cursor mode 1 puts the actor on the 3D cursor.
