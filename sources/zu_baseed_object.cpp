@@ -436,6 +436,9 @@ int zu_baseed_eventboxproperty(zu_tbase *base, int index)
         }
         if (hit("Size")) {
             drag.add = sizeadd;
+            // A sphere's radius follows the motion whatever the axis, also
+            // with every box cleared: its drag runs on all three.
+            if (zu_eventbox_gettype(box) == ZU_EVENTBOX_SPHERE) drag.axismask = 7;
             zu_baseed_drag(&drag);
         }
         if (hit("Rotate")) {

@@ -4,6 +4,7 @@
 // clicked), "evb" files and the lists that pick an object.
 #include "zu_testbaseed.h"
 #include "zu_testbaseedscene.h"
+#include "zu_testbaseedwindow.h"
 
 #include "zu_base.h"
 #include "zu_eventbox.h"
@@ -20,13 +21,13 @@ namespace {
 
 constexpr int BACKSPACE = 0x2A, ENTER = 0x28;
 
-class BaseedObjectTest : public ZuBaseedSceneTest {
+class BaseedObjectTest : public ZuBaseedWindowTest {
   protected:
     zu_tbase *base = nullptr;
 
     void SetUp() override
     {
-        ZuBaseedSceneTest::SetUp();
+        ZuBaseedWindowTest::SetUp();
         base = zu_testbaseed::markedlevel();
         ASSERT_NE(base, nullptr);
     }
@@ -34,7 +35,7 @@ class BaseedObjectTest : public ZuBaseedSceneTest {
     {
         zu_file_safehook = nullptr;
         if (base != nullptr) zu_base_free(base);
-        ZuBaseedSceneTest::TearDown();
+        ZuBaseedWindowTest::TearDown();
     }
 
     // A control at (ux, uy) units of a window whose client area is w x h
@@ -318,6 +319,144 @@ TEST_P(BaseedObjectTest, EventboxWindowEditsTheBoxThroughItsControls)
     EXPECT_EQ(a[1], 1024);
     EXPECT_EQ(zu_eventbox_getcollisionid(box), 0x11);
     EXPECT_EQ(screensum(), before) << zu_testdumpscreen("closed");
+}
+
+// The "Size" drag: a box grows along the drag's axis by the horizontal
+// motion and never below 0; with every axis box cleared a box keeps its
+// size, but a sphere's radius follows the motion whatever the axis. The
+// window's other controls still work after the drag.
+TEST_P(BaseedObjectTest, SizeDragGrowsTheBoxOrTheSphere)
+{
+    const struct {
+        const char *name;
+        int index; // 0 the box "door" (30, 30, 10), 1 the sphere "trap" (radius 20)
+        bool clearaxes;
+        int dx;
+        std::vector<float> size; // the box's half sizes after
+        float radius;            // the sphere's radius after
+    } cases[] = {
+        {"box along x", 0, false, 25, {55.0f, 30.0f, 10.0f}, 0.0f},
+        {"box shrunk below 0", 0, false, -100, {0.0f, 30.0f, 10.0f}, 0.0f},
+        {"box with no axis", 0, true, 25, {30.0f, 30.0f, 10.0f}, 0.0f},
+        {"sphere with no axis", 1, true, 25, {}, 45.0f},
+        {"sphere", 1, false, -5, {}, 15.0f},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        zu_teventbox *box = zu_base_getindexedeventbox(base, c.index);
+        if (c.index == 0)
+            zu_eventbox_setsize(box, 30.0f, 30.0f, 10.0f);
+        else
+            zu_eventbox_setradius(box, 20.0f);
+        paint();
+        uint32_t before = screensum();
+        twindow w = window(305, 67);
+        if (c.clearaxes)
+            for (int row : {19, 31, 43}) {
+                idle(2);
+                clickat(w, 197, row);
+            }
+        idle(2);
+        clickat(w, 25, 55); // Size
+        middlestroke(c.dx);
+        if (c.index == 0) typeat(w, 79, 31, "33"); // Sizey typed after the drag
+        close(w);
+        zu_baseed_eventboxproperty(base, c.index);
+        EXPECT_FALSE(starved());
+        box = zu_base_getindexedeventbox(base, c.index);
+        if (c.index == 0) {
+            float s[3];
+            zu_eventbox_getsize(box, &s[0], &s[1], &s[2]);
+            std::vector<float> expect = c.size;
+            expect[1] = 33.0f;
+            EXPECT_EQ((std::vector<float>{s[0], s[1], s[2]}), expect);
+        } else {
+            EXPECT_FLOAT_EQ(zu_eventbox_getradius(box), c.radius);
+        }
+        EXPECT_EQ(ptr_tbaseed.editmode, 0) << "the drag's view is gone";
+        EXPECT_EQ(screensum(), before) << zu_testdumpscreen("closed");
+    }
+}
+
+// "Move" and "Rotate" drag the stored position and the angles along the
+// current axis; "Goto camera" puts the box at the base camera and
+// "Locate" brings both cameras to it.
+TEST_P(BaseedObjectTest, MoveRotateAndCameraButtons)
+{
+    twindow w = window(305, 67);
+    idle(2);
+    clickat(w, 2, 55); // Move, along x
+    middlestroke(40);
+    idle(2);
+    clickat(w, 48, 55); // Rotate, along x
+    middlestroke(-16);
+    close(w);
+    zu_baseed_eventboxproperty(base, 0);
+    zu_teventbox *box = zu_base_getindexedeventbox(base, 0);
+    float p[3];
+    zu_eventbox_getfirstpos(box, &p[0], &p[1], &p[2]);
+    EXPECT_EQ((std::vector<float>{p[0], p[1], p[2]}), (std::vector<float>{40.0f, -30.0f, -100.0f}));
+    int a[3];
+    zu_eventbox_getang(box, &a[0], &a[1], &a[2]);
+    EXPECT_EQ((std::vector<int>{a[0], a[1], a[2]}), (std::vector<int>{-16, 512, 0}));
+
+    zu_base_setcamerapos(base, 7.0f, 8.0f, 9.0f);
+    idle(2);
+    clickat(w, 79, 55); // Goto camera
+    close(w);
+    zu_baseed_eventboxproperty(base, 1);
+    zu_eventbox_getfirstpos(zu_base_getindexedeventbox(base, 1), &p[0], &p[1], &p[2]);
+    EXPECT_EQ((std::vector<float>{p[0], p[1], p[2]}), (std::vector<float>{7.0f, 8.0f, 9.0f}));
+
+    idle(2);
+    clickat(w, 228, 55); // Locate
+    close(w);
+    zu_baseed_eventboxproperty(base, 0);
+    float c[3];
+    zu_base_getcamerapos(base, &c[0], &c[1], &c[2]);
+    EXPECT_EQ((std::vector<float>{c[0], c[1], c[2]}), (std::vector<float>{40.0f, -30.0f, -100.0f}));
+    EXPECT_EQ(ptr_tbaseed.camerapos[0], 40.0f);
+    EXPECT_FALSE(starved());
+}
+
+// "Copy field" takes a copy of the chosen box's field; choosing the box
+// itself or cancelling keeps its own. "Edit field" left empty drops it.
+TEST_P(BaseedObjectTest, FieldButtons)
+{
+    zu_tfield *own = zu_field_new();
+    zu_field_insertkey(own, "mine", "1", "");
+    zu_eventbox_setfield(zu_base_getindexedeventbox(base, 0), own);
+    zu_tfield *theirs = zu_field_new();
+    zu_field_insertkey(theirs, "theirs", "2", "");
+    zu_eventbox_setfield(zu_base_getindexedeventbox(base, 1), theirs);
+    twindow w = window(305, 67);
+    for (const char *a : {"0", ""}) { // "door" itself, then a cancel
+        answernow(a);
+        idle(2);
+        clickat(w, 259, 55);
+    }
+    close(w);
+    zu_baseed_eventboxproperty(base, 0);
+    EXPECT_EQ(zu_eventbox_getfield(zu_base_getindexedeventbox(base, 0)), own);
+    answernow("1");
+    idle(2);
+    clickat(w, 259, 55);
+    close(w);
+    zu_baseed_eventboxproperty(base, 0);
+    zu_tfield *copied = zu_eventbox_getfield(zu_base_getindexedeventbox(base, 0));
+    ASSERT_NE(copied, nullptr);
+    EXPECT_NE(copied, theirs);
+    EXPECT_STREQ(zu_field_getnamedkeyvalue(copied, "theirs"), "2");
+    EXPECT_EQ(zu_field_getkeyindex(copied, "mine"), -1);
+
+    zu_eventbox_setfield(zu_base_getindexedeventbox(base, 1), zu_field_new());
+    answernow("0"); // the field editor closes unopened
+    idle(2);
+    clickat(w, 259, 42);
+    close(w);
+    zu_baseed_eventboxproperty(base, 1);
+    EXPECT_EQ(zu_eventbox_getfield(zu_base_getindexedeventbox(base, 1)), nullptr);
+    EXPECT_FALSE(starved());
 }
 
 // The type check boxes: "Sphere" toggles between 1 and 0, "Cube" always

@@ -3,6 +3,7 @@
 // window, "pth" files and the tessellation's distance dialog.
 #include "zu_testbaseed.h"
 #include "zu_testbaseedscene.h"
+#include "zu_testbaseedwindow.h"
 
 #include "zu_base.h"
 #include "zu_file.h"
@@ -28,13 +29,13 @@ std::ostream &operator<<(std::ostream &s, const tkey &k)
     return s << "(" << k.x << ", " << k.y << ", " << k.z << " | " << k.ax << ", " << k.ay << ", " << k.az << ")";
 }
 
-class BaseedPathTest : public ZuBaseedSceneTest {
+class BaseedPathTest : public ZuBaseedWindowTest {
   protected:
     zu_tbase *base = nullptr;
 
     void SetUp() override
     {
-        ZuBaseedSceneTest::SetUp();
+        ZuBaseedWindowTest::SetUp();
         base = zu_testbaseed::markedlevel();
         ASSERT_NE(base, nullptr);
         ASSERT_STREQ(zu_path_getname(zu_base_getindexedpath(base, 0)), "patrol");
@@ -43,7 +44,7 @@ class BaseedPathTest : public ZuBaseedSceneTest {
     {
         zu_file_safehook = nullptr;
         if (base != nullptr) zu_base_free(base);
-        ZuBaseedSceneTest::TearDown();
+        ZuBaseedWindowTest::TearDown();
     }
 
     zu_tpath *patrol() { return zu_base_getindexedpath(base, 0); }
@@ -151,6 +152,65 @@ TEST_P(BaseedPathTest, KeyChosenFromTheListsGoesToTheCamera)
     EXPECT_EQ(y, 6.0f);
     EXPECT_EQ(z, 7.0f);
     EXPECT_EQ(ptr_tbaseed.camerapos[2], 7.0f);
+    EXPECT_FALSE(starved());
+}
+
+// The key window's drags: Move adds the motion to the key's whole-number
+// position along the axis, Rotate to its angle, wrapping past 8191 to the
+// low 13 bits.
+TEST_P(BaseedPathTest, KeyDragsMoveAndTurnTheKey)
+{
+    zu_path_setkey(patrol(), 1, 0.75f, -10.0f, -150.0f, 8180, 0, 0);
+    tplace p = keywindow();
+    idle(2);
+    clickat(p, 2, 55); // Move, along x
+    middlestroke(30);
+    idle(2);
+    clickat(p, 25, 55); // Rotate, along x
+    middlestroke(20);
+    close(p);
+    zu_baseed_pathkeyproperty(base, 0, 1);
+    EXPECT_FALSE(starved());
+    EXPECT_EQ(keyof(patrol(), 1), (tkey{30.0f, -10.0f, -150.0f, 8, 0, 0}));
+}
+
+// The path window's Move drags every key; "Cursor cast" in cursor mode 1
+// and "Goto camera" move every key so that key 0 lies there.
+TEST_P(BaseedPathTest, PathWindowMovesEveryKey)
+{
+    std::vector<tkey> old = keys(patrol());
+    auto shifted = [&](float dx, float dy, float dz) {
+        std::vector<tkey> v = old;
+        for (tkey &k : v) {
+            k.x += dx;
+            k.y += dy;
+            k.z += dz;
+        }
+        return v;
+    };
+    tplace p = pathwindow();
+    idle(2);
+    clickat(p, 2, 37); // Move, along x
+    middlestroke(25);
+    close(p);
+    zu_baseed_pathproperty(base, 0);
+    EXPECT_EQ(keys(patrol()), shifted(25.0f, 0.0f, 0.0f));
+
+    zu_baseed_setcursormode(1);
+    zu_baseed_setcursorpos(0, 0, 0);
+    idle(2);
+    clickat(p, 122, 37); // Cursor cast
+    close(p);
+    zu_baseed_pathproperty(base, 0);
+    EXPECT_EQ(keys(patrol()), shifted(60.0f, 10.0f, 150.0f));
+
+    zu_base_setcamerapos(base, 100.0f, 0.0f, 0.0f);
+    idle(2);
+    clickat(p, 24, 37); // Goto camera
+    close(p);
+    zu_baseed_pathproperty(base, 0);
+    EXPECT_EQ(keys(patrol()), shifted(160.0f, 10.0f, 150.0f));
+    EXPECT_EQ(ptr_tbaseed.camerapos[0], 100.0f);
     EXPECT_FALSE(starved());
 }
 
