@@ -184,6 +184,8 @@ static void projectginstall(zu_twex *c)
     ZU_BASEED_BINDZERO(c, zu_baseed_insertworld3d, 1);
     ZU_BASEED_BINDZERO(c, zu_baseed_compilebasic, 0);
     ZU_BASEED_BINDZERO(c, zu_baseed_recompileallbasic, 0);
+}
+
 // The project keys, "project.cfg", the asset import, the level text file
 // and project creation. Only the field setter checks its handle.
 static void projectkeysginstall(zu_twex *c)
@@ -197,6 +199,8 @@ static void projectkeysginstall(zu_twex *c)
     ZU_BASEED_BINDZERO(c, zu_baseed_exportprojectfield, 0);
     ZU_BASEED_BINDZERO(c, zu_baseed_importlevel, 0);
     ZU_BASEED_BINDZERO(c, zu_baseed_exportlevel, 0);
+}
+
 // Bundles, base pictures, event boxes and paths: every one takes the base
 // first and answers 0.
 static void objectginstall(zu_twex *c)
@@ -267,6 +271,8 @@ static void modelpathfindginstall(zu_twex *c)
     ZU_BASEED_BINDZERO(c, zu_baseed_pathfindautolink, 1);
     ZU_BASEED_BINDZERO(c, zu_baseed_pathfindcleanup, 1);
     ZU_BASEED_BINDZERO(c, zu_baseed_pathfindbuildway, 1);
+}
+
 // The scene tools list with the scene-wide operations, camera recording and
 // rendering, and the texture editor; every wrapper answers 0.
 static void toolsginstall(zu_twex *c)
