@@ -24,6 +24,9 @@ namespace {
 
 const int RED = 0xF800;
 
+// The property window open now, for the toolkit's tests.
+zu_twbwindow *openedwindow = nullptr;
+
 void red(const char *operation, const char *what, const char *file)
 {
     tstr text;
@@ -216,6 +219,7 @@ int zu_baseed_bundleproperty(zu_tbase *base, int index)
     if (index < 0 || index >= zu_base_getnbbundle(base)) return 0;
     zu_twbwindow *w = zu_baseed_windowopen("Bundle property", 300, 38);
     if (w == nullptr) return 0;
+    openedwindow = w;
     // Taken once: the window reaches the bundle through the base by index.
     tstr name = "", type = "";
     snprintf(name, sizeof name, "%s", zu_base_getbundlename(base, index));
@@ -250,6 +254,7 @@ int zu_baseed_bundleproperty(zu_tbase *base, int index)
         zu_winbox_windowdisplay(w);
     } while (zu_winbox_windowtest(w, &x, &y) != -1);
     zu_winbox_windowkill(w);
+    openedwindow = nullptr;
     return 0;
 }
 
@@ -372,6 +377,7 @@ int zu_baseed_eventboxproperty(zu_tbase *base, int index)
     zu_baseed_aquirecamera(base);
     zu_twbwindow *w = zu_baseed_windowopen("Eventbox property", 305, 67);
     if (w == nullptr) return 0;
+    openedwindow = w;
     zu_teventbox *box = zu_base_getindexedeventbox(base, index);
     teventboxview v;
     v.read(box);
@@ -476,5 +482,8 @@ int zu_baseed_eventboxproperty(zu_tbase *base, int index)
         zu_winbox_windowdisplay(w);
     } while (zu_winbox_windowtest(w, &x, &y) != -1);
     zu_winbox_windowkill(w);
+    openedwindow = nullptr;
     return 0;
 }
+
+zu_twbwindow *zu_baseed_objectwindow(void) { return openedwindow; }

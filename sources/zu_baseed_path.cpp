@@ -21,6 +21,9 @@ namespace {
 
 const int RED = 0xF800;
 
+// The property window open now, for the toolkit's tests.
+zu_twbwindow *openedwindow = nullptr;
+
 void red(const char *operation, const char *what, const char *file)
 {
     tstr text;
@@ -231,6 +234,7 @@ int zu_baseed_pathproperty(zu_tbase *base, int index)
     if (!validpath(base, index)) return 0;
     zu_twbwindow *w = zu_baseed_windowopen("Path property", 202, 49);
     if (w == nullptr) return 0;
+    openedwindow = w;
     zu_tpath *path = zu_base_getindexedpath(base, index);
     tstr name = "";
     snprintf(name, sizeof name, "%s", zu_path_getname(path));
@@ -296,6 +300,7 @@ int zu_baseed_pathproperty(zu_tbase *base, int index)
         zu_winbox_windowdisplay(w);
     } while (zu_winbox_windowtest(w, &x, &y) != -1);
     zu_winbox_windowkill(w);
+    openedwindow = nullptr;
     return 0;
 }
 
@@ -305,6 +310,7 @@ void keywindow(zu_tbase *base, int index, int key)
 {
     zu_twbwindow *w = zu_baseed_windowopen("Path key property", 235, 67);
     if (w == nullptr) return;
+    openedwindow = w;
     zu_tpath *path = zu_base_getindexedpath(base, index);
     tkeyview v;
     v.read(path, key);
@@ -383,6 +389,7 @@ void keywindow(zu_tbase *base, int index, int key)
         zu_winbox_windowdisplay(w);
     } while (zu_winbox_windowtest(w, &x, &y) != -1);
     zu_winbox_windowkill(w);
+    openedwindow = nullptr;
 }
 
 } // namespace
@@ -439,3 +446,5 @@ int zu_baseed_pathtessellate(zu_tbase *base, int index)
     zu_path_tessellate(zu_base_getindexedpath(base, index), (float)distance);
     return 0;
 }
+
+zu_twbwindow *zu_baseed_pathwindow(void) { return openedwindow; }

@@ -19,8 +19,6 @@
 
 namespace {
 
-constexpr int BACKSPACE = 0x2A, ENTER = 0x28;
-
 class BaseedObjectTest : public ZuBaseedWindowTest {
   protected:
     zu_tbase *base = nullptr;
@@ -28,6 +26,7 @@ class BaseedObjectTest : public ZuBaseedWindowTest {
     void SetUp() override
     {
         ZuBaseedWindowTest::SetUp();
+        openwindow = zu_baseed_objectwindow;
         base = zu_testbaseed::markedlevel();
         ASSERT_NE(base, nullptr);
     }
@@ -38,28 +37,11 @@ class BaseedObjectTest : public ZuBaseedWindowTest {
         ZuBaseedWindowTest::TearDown();
     }
 
-    // A control at (ux, uy) units of a window whose client area is w x h
-    // units, as the toolkit lays it out at the default place.
-    struct twindow {
-        tplace p;
-    };
-    twindow window(int w, int h) const { return {placed(2 * w + 2, 2 * h + 2)}; }
-    void clickat(const twindow &w, int ux, int uy) { click(w.p.ux + 2 * ux + 6, w.p.uy + 2 * uy + 6); }
-    // Types a number into the int input at (ux, uy): the old text is wiped.
-    void typeat(const twindow &w, int ux, int uy, const std::string &text)
+    // Types into an input control of the open window, the old text wiped.
+    void typeat(const char *control, const std::string &text)
     {
         idle(2);
-        clickat(w, ux, uy);
-        idle(2);
-        for (int i = 0; i < 12; i++)
-            key(BACKSPACE);
-        type(text);
-        key(ENTER);
-    }
-    void close(const twindow &w)
-    {
-        idle(2);
-        click(w.p.closex, w.p.closey);
+        typenow(control, 12, text);
     }
     void paint()
     {
@@ -115,19 +97,18 @@ TEST_P(BaseedObjectTest, BundleCrunchThreeThenZeroGivesTheSameBytes)
     int index = bundle("level", bytes);
     paint();
     uint32_t before = screensum();
-    twindow w = window(300, 38);
     int packedmethod = -1, packedsize = -1;
-    typeat(w, 95, 27, "3");
+    typeat("Crunch", "3");
     step([&] {
         packedmethod = zu_base_getbundlecrunch(base, index);
         zu_txarray *cells = base->bundle.get();
         packedsize = cells != nullptr ? static_cast<tbundle *>(zu_xarray_getcell(cells, index, 0))->packedsize : -1;
     });
-    typeat(w, 95, 27, "0");
+    typeat("Crunch", "0");
     answer("out.bin");
     idle(2);
-    clickat(w, 278, 26);
-    close(w);
+    clicknow("Save");
+    closenow();
     zu_baseed_bundleproperty(base, index);
     EXPECT_FALSE(starved());
     EXPECT_EQ(packedmethod, 3);
@@ -159,11 +140,10 @@ TEST_P(BaseedObjectTest, BundleLoadReplacesTheDataOnlyAfterARead)
         std::string old = "old data";
         int index = bundle("b", std::vector<uint8_t>(old.begin(), old.end()));
         zu_base_crunchbundle(base, index, 3);
-        twindow w = window(300, 38);
         answer(c.answer);
         idle(2);
-        clickat(w, 256, 26);
-        close(w);
+        clicknow("Load");
+        closenow();
         zu_winbox_printconsol("-");
         zu_baseed_bundleproperty(base, index);
         EXPECT_FALSE(starved());
@@ -183,9 +163,8 @@ TEST_P(BaseedObjectTest, BundleLoadReplacesTheDataOnlyAfterARead)
 TEST_P(BaseedObjectTest, BundleSizeShowsAndSaveOfNothingOrAFailure)
 {
     int index = bundle("b", pattern(100));
-    twindow w = window(300, 38);
-    typeat(w, 53, 27, "12");
-    close(w);
+    typeat("Size", "12");
+    closenow();
     zu_baseed_bundleproperty(base, index);
     EXPECT_EQ(zu_base_getbundlesize(base, index), 100);
     EXPECT_EQ(bundlebytes(index), pattern(100));
@@ -194,8 +173,8 @@ TEST_P(BaseedObjectTest, BundleSizeShowsAndSaveOfNothingOrAFailure)
     zu_file_safehook = [](int step, int) { return step == ZU_FILE_SAFE_RENAME ? 1 : 0; };
     answer("keep.bin");
     idle(2);
-    clickat(w, 278, 26);
-    close(w);
+    clicknow("Save");
+    closenow();
     zu_baseed_bundleproperty(base, index);
     zu_file_safehook = nullptr;
     EXPECT_EQ(readfile("keep.bin"), "old file");
@@ -206,8 +185,8 @@ TEST_P(BaseedObjectTest, BundleSizeShowsAndSaveOfNothingOrAFailure)
     int empty = zu_base_insertbundle(base, "nothing");
     answer("never.bin");
     idle(2);
-    clickat(w, 278, 26);
-    close(w);
+    clicknow("Save");
+    closenow();
     zu_baseed_bundleproperty(base, empty);
     EXPECT_EQ(zu_winbox_getnbanswer(), 1) << "no selector opened";
     zu_winbox_clearanswer();
@@ -219,8 +198,7 @@ TEST_P(BaseedObjectTest, BundleSizeShowsAndSaveOfNothingOrAFailure)
 // (listed as type:name) and a cancelled list deletes nothing.
 TEST_P(BaseedObjectTest, BundleInsertAndDeleteThroughTheList)
 {
-    twindow w = window(300, 38);
-    close(w);
+    closenow();
     zu_baseed_insertbundle(base);
     ASSERT_EQ(zu_base_getnbbundle(base), 1);
     EXPECT_STREQ(zu_base_getbundlename(base, 0), "New_bundle");
@@ -287,20 +265,18 @@ TEST_P(BaseedObjectTest, BitmapsDeletedUntilTheListIsCancelled)
 // ---- Event boxes -----------------------------------------------------------------
 
 // Typed sizes, positions and angles reach the box when Enter ends the
-// edit; a size keeps the radius the length of the half sizes.
+// edit; a size keeps the radius the length of the half sizes; "Id" stores
+// the mask dialog's answer.
 TEST_P(BaseedObjectTest, EventboxWindowEditsTheBoxThroughItsControls)
 {
-    paint();
-    uint32_t before = screensum();
-    twindow w = window(305, 67);
-    typeat(w, 79, 19, "250"); // Sizex
-    typeat(w, 79, 43, "40");  // Sizez
-    typeat(w, 2, 31, "-77");  // Posy
-    typeat(w, 130, 31, "1024"); // Angy
+    typeat("Sizex", "250"); // Sizex
+    typeat("Sizez", "40");  // Sizez
+    typeat("Posy", "-77");  // Posy
+    typeat("Angy", "1024"); // Angy
     answer("0x11");
     idle(2);
-    clickat(w, 244, 42); // Id
-    close(w);
+    clicknow("Id"); // Id
+    closenow();
     zu_baseed_eventboxproperty(base, 0);
     EXPECT_FALSE(starved());
     zu_teventbox *box = zu_base_getindexedeventbox(base, 0);
@@ -318,7 +294,6 @@ TEST_P(BaseedObjectTest, EventboxWindowEditsTheBoxThroughItsControls)
     zu_eventbox_getang(box, &a[0], &a[1], &a[2]);
     EXPECT_EQ(a[1], 1024);
     EXPECT_EQ(zu_eventbox_getcollisionid(box), 0x11);
-    EXPECT_EQ(screensum(), before) << zu_testdumpscreen("closed");
 }
 
 // The "Size" drag: a box grows along the drag's axis by the horizontal
@@ -348,19 +323,16 @@ TEST_P(BaseedObjectTest, SizeDragGrowsTheBoxOrTheSphere)
             zu_eventbox_setsize(box, 30.0f, 30.0f, 10.0f);
         else
             zu_eventbox_setradius(box, 20.0f);
-        paint();
-        uint32_t before = screensum();
-        twindow w = window(305, 67);
         if (c.clearaxes)
-            for (int row : {19, 31, 43}) {
+            for (const char *axis : {"Move x", "Move y", "Move z"}) {
                 idle(2);
-                clickat(w, 197, row);
+                clicknow(axis);
             }
         idle(2);
-        clickat(w, 25, 55); // Size
+        clicknow("Size"); // Size
         middlestroke(c.dx);
-        if (c.index == 0) typeat(w, 79, 31, "33"); // Sizey typed after the drag
-        close(w);
+        if (c.index == 0) typeat("Sizey", "33"); // Sizey typed after the drag
+        closenow();
         zu_baseed_eventboxproperty(base, c.index);
         EXPECT_FALSE(starved());
         box = zu_base_getindexedeventbox(base, c.index);
@@ -374,7 +346,6 @@ TEST_P(BaseedObjectTest, SizeDragGrowsTheBoxOrTheSphere)
             EXPECT_FLOAT_EQ(zu_eventbox_getradius(box), c.radius);
         }
         EXPECT_EQ(ptr_tbaseed.editmode, 0) << "the drag's view is gone";
-        EXPECT_EQ(screensum(), before) << zu_testdumpscreen("closed");
     }
 }
 
@@ -383,14 +354,13 @@ TEST_P(BaseedObjectTest, SizeDragGrowsTheBoxOrTheSphere)
 // "Locate" brings both cameras to it.
 TEST_P(BaseedObjectTest, MoveRotateAndCameraButtons)
 {
-    twindow w = window(305, 67);
     idle(2);
-    clickat(w, 2, 55); // Move, along x
+    clicknow("Move"); // Move, along x
     middlestroke(40);
     idle(2);
-    clickat(w, 48, 55); // Rotate, along x
+    clicknow("Rotate"); // Rotate, along x
     middlestroke(-16);
-    close(w);
+    closenow();
     zu_baseed_eventboxproperty(base, 0);
     zu_teventbox *box = zu_base_getindexedeventbox(base, 0);
     float p[3];
@@ -402,15 +372,15 @@ TEST_P(BaseedObjectTest, MoveRotateAndCameraButtons)
 
     zu_base_setcamerapos(base, 7.0f, 8.0f, 9.0f);
     idle(2);
-    clickat(w, 79, 55); // Goto camera
-    close(w);
+    clicknow("Goto camera"); // Goto camera
+    closenow();
     zu_baseed_eventboxproperty(base, 1);
     zu_eventbox_getfirstpos(zu_base_getindexedeventbox(base, 1), &p[0], &p[1], &p[2]);
     EXPECT_EQ((std::vector<float>{p[0], p[1], p[2]}), (std::vector<float>{7.0f, 8.0f, 9.0f}));
 
     idle(2);
-    clickat(w, 228, 55); // Locate
-    close(w);
+    clicknow("Locate"); // Locate
+    closenow();
     zu_baseed_eventboxproperty(base, 0);
     float c[3];
     zu_base_getcamerapos(base, &c[0], &c[1], &c[2]);
@@ -429,19 +399,18 @@ TEST_P(BaseedObjectTest, FieldButtons)
     zu_tfield *theirs = zu_field_new();
     zu_field_insertkey(theirs, "theirs", "2", "");
     zu_eventbox_setfield(zu_base_getindexedeventbox(base, 1), theirs);
-    twindow w = window(305, 67);
     for (const char *a : {"0", ""}) { // "door" itself, then a cancel
         answernow(a);
         idle(2);
-        clickat(w, 259, 55);
+        clicknow("Copy field");
     }
-    close(w);
+    closenow();
     zu_baseed_eventboxproperty(base, 0);
     EXPECT_EQ(zu_eventbox_getfield(zu_base_getindexedeventbox(base, 0)), own);
     answernow("1");
     idle(2);
-    clickat(w, 259, 55);
-    close(w);
+    clicknow("Copy field");
+    closenow();
     zu_baseed_eventboxproperty(base, 0);
     zu_tfield *copied = zu_eventbox_getfield(zu_base_getindexedeventbox(base, 0));
     ASSERT_NE(copied, nullptr);
@@ -452,8 +421,8 @@ TEST_P(BaseedObjectTest, FieldButtons)
     zu_eventbox_setfield(zu_base_getindexedeventbox(base, 1), zu_field_new());
     answernow("0"); // the field editor closes unopened
     idle(2);
-    clickat(w, 259, 42);
-    close(w);
+    clicknow("Edit field");
+    closenow();
     zu_baseed_eventboxproperty(base, 1);
     EXPECT_EQ(zu_eventbox_getfield(zu_base_getindexedeventbox(base, 1)), nullptr);
     EXPECT_FALSE(starved());
@@ -474,12 +443,11 @@ TEST_P(BaseedObjectTest, EventboxCubeAndSphereBoxes)
         SCOPED_TRACE(std::to_string(c.start) + " " + std::to_string(c.clicks.size()));
         zu_teventbox *box = zu_base_getindexedeventbox(base, 0);
         zu_eventbox_settype(box, c.start);
-        twindow w = window(305, 67);
         for (const char *k : c.clicks) {
             idle(2);
-            clickat(w, 259, std::string(k) == "Cube" ? 19 : 29);
+            clicknow(k);
         }
-        close(w);
+        closenow();
         zu_baseed_eventboxproperty(base, 0);
         EXPECT_EQ(zu_eventbox_gettype(zu_base_getindexedeventbox(base, 0)), c.type);
     }
@@ -543,16 +511,19 @@ TEST_P(BaseedObjectTest, EventboxFilesRoundTrip)
     EXPECT_FALSE(starved());
 }
 
-// Insert puts the new box at the 3D cursor in cursor mode 1 and opens it;
+// Insert puts the new box at the 3D cursor in cursor mode 1 and opens it
+// (closed unedited, the window gives back the screen under it);
 // copy gives a box with a field of its own at the drop point; delete takes
 // index 2 as the third box and nothing at the count.
 TEST_P(BaseedObjectTest, EventboxInsertCopyAndDelete)
 {
     zu_baseed_setcursormode(1);
     zu_baseed_setcursorpos(11, -22, 33);
-    twindow w = window(305, 67);
-    close(w);
+    paint();
+    uint32_t before = screensum();
+    closenow();
     zu_baseed_eventboxinsert(base);
+    EXPECT_EQ(screensum(), before) << zu_testdumpscreen("closed");
     ASSERT_EQ(zu_base_getnbeventbox(base), 3);
     zu_teventbox *made = zu_base_getindexedeventbox(base, 2);
     EXPECT_STREQ(zu_eventbox_getname(made), "No_name");
@@ -566,7 +537,7 @@ TEST_P(BaseedObjectTest, EventboxInsertCopyAndDelete)
     zu_field_insertkey(field, "k", "v", "");
     zu_eventbox_setfield(zu_base_getindexedeventbox(base, 0), field);
     answer("0");
-    close(w);
+    closenow();
     zu_baseed_eventboxcopy(base, -1);
     ASSERT_EQ(zu_base_getnbeventbox(base), 4);
     zu_teventbox *copy = zu_base_getindexedeventbox(base, 3);

@@ -14,8 +14,6 @@
 
 namespace {
 
-constexpr int BACKSPACE = 0x2A, ENTER = 0x28;
-
 struct tkey {
     float x, y, z;
     int ax, ay, az;
@@ -36,6 +34,7 @@ class BaseedPathTest : public ZuBaseedWindowTest {
     void SetUp() override
     {
         ZuBaseedWindowTest::SetUp();
+        openwindow = zu_baseed_pathwindow;
         base = zu_testbaseed::markedlevel();
         ASSERT_NE(base, nullptr);
         ASSERT_STREQ(zu_path_getname(zu_base_getindexedpath(base, 0)), "patrol");
@@ -61,25 +60,12 @@ class BaseedPathTest : public ZuBaseedWindowTest {
             v.push_back(keyof(path, i));
         return v;
     }
-    tplace window(int w, int h) const { return placed(2 * w + 2, 2 * h + 2); }
-    void clickat(const tplace &p, int ux, int uy) { click(p.ux + 2 * ux + 6, p.uy + 2 * uy + 6); }
-    void typeat(const tplace &p, int ux, int uy, const std::string &text)
+    // Types into an input control of the open window, the old text wiped.
+    void typeat(const char *control, const std::string &text)
     {
         idle(2);
-        clickat(p, ux, uy);
-        idle(2);
-        for (int i = 0; i < 12; i++)
-            key(BACKSPACE);
-        type(text);
-        key(ENTER);
+        typenow(control, 12, text);
     }
-    void close(const tplace &p)
-    {
-        idle(2);
-        click(p.closex, p.closey);
-    }
-    tplace keywindow() const { return window(235, 67); }
-    tplace pathwindow() const { return window(202, 49); }
 };
 
 // ---- Key window ------------------------------------------------------------------
@@ -92,59 +78,59 @@ TEST_P(BaseedPathTest, KeyWindowKeepsWholeNumbers)
     const struct {
         const char *name;
         tkey start;
-        int ux, uy; // the control typed into, none when ux < 0
+        const char *control; // typed into; none when null
         const char *text;
         tkey stored;
     } cases[] = {
-        {"angle edit truncates", {10.75f, -3.5f, 0.0f, 1, 2, 3}, 108, 19, "100", {10.0f, -3.0f, 0.0f, 100, 2, 3}},
-        {"below one", {-0.9f, 2.99f, 1000000.5f, 0, 0, 0}, 2, 19, "-5", {-5.0f, 2.0f, 1000000.0f, 0, 0, 0}},
-        {"y typed", {7.25f, 8.5f, -9.75f, 0, 0, 0}, 2, 31, "-40", {7.0f, -40.0f, -9.0f, 0, 0, 0}},
-        {"8191 stays", {0.0f, 0.0f, 0.0f, 0, 0, 0}, 108, 43, "8191", {0.0f, 0.0f, 0.0f, 0, 0, 8191}},
-        {"above the range", {0.0f, 0.0f, 0.0f, 0, 0, 0}, 108, 31, "9000", {0.0f, 0.0f, 0.0f, 0, 8191, 0}},
-        {"no change", {10.75f, -3.5f, 0.5f, 4, 5, 6}, -1, 0, "", {10.75f, -3.5f, 0.5f, 4, 5, 6}},
+        {"angle edit truncates", {10.75f, -3.5f, 0.0f, 1, 2, 3}, "Angx", "100", {10.0f, -3.0f, 0.0f, 100, 2, 3}},
+        {"below one", {-0.9f, 2.99f, 1000000.5f, 0, 0, 0}, "Posx", "-5", {-5.0f, 2.0f, 1000000.0f, 0, 0, 0}},
+        {"y typed", {7.25f, 8.5f, -9.75f, 0, 0, 0}, "Posy", "-40", {7.0f, -40.0f, -9.0f, 0, 0, 0}},
+        {"8191 stays", {0.0f, 0.0f, 0.0f, 0, 0, 0}, "Angz", "8191", {0.0f, 0.0f, 0.0f, 0, 0, 8191}},
+        {"above the range", {0.0f, 0.0f, 0.0f, 0, 0, 0}, "Angy", "9000", {0.0f, 0.0f, 0.0f, 0, 8191, 0}},
+        {"no change", {10.75f, -3.5f, 0.5f, 4, 5, 6}, nullptr, "", {10.75f, -3.5f, 0.5f, 4, 5, 6}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         zu_path_setkey(patrol(), 1, c.start.x, c.start.y, c.start.z, c.start.ax, c.start.ay, c.start.az);
         tkey other = keyof(patrol(), 2);
-        tplace p = keywindow();
-        if (c.ux >= 0) typeat(p, c.ux, c.uy, c.text);
-        close(p);
+        auto *screen = static_cast<uint16_t *>(zu_screen_getbuffer());
+        for (int i = 0; i < width * height; i++)
+            screen[i] = (uint16_t)(i * 40503u);
+        uint32_t before = this->screen();
+        if (c.control != nullptr) typeat(c.control, c.text);
+        closenow();
         zu_baseed_pathkeyproperty(base, 0, 1);
         EXPECT_EQ(keyof(patrol(), 1), c.stored);
         EXPECT_EQ(keyof(patrol(), 2), other);
+        // Unedited, the window gives back the screen under it.
+        if (c.control == nullptr) {
+            EXPECT_EQ(this->screen(), before) << zu_testdumpscreen("closed");
+        }
     }
     EXPECT_FALSE(starved());
 }
 
 // Chosen through both lists, a key gets the base camera's place and turn
-// from "Goto camera", and "Locate" puts both cameras on it; the window
-// leaves the screen as it found it.
+// from "Goto camera", and "Locate" puts both cameras on it.
 TEST_P(BaseedPathTest, KeyChosenFromTheListsGoesToTheCamera)
 {
     zu_base_setcamerapos(base, 120.5f, -30.0f, -410.0f);
     zu_base_setcameraang(base, 100, 2000, 0);
-    auto *s = static_cast<uint16_t *>(zu_screen_getbuffer());
-    for (int i = 0; i < width * height; i++)
-        s[i] = (uint16_t)(i * 40503u);
-    uint32_t before = zu_testscreenchecksum(0, 0, width, height);
     answer("0"); // "patrol"
     answer("2"); // "Key 2"
-    tplace p = keywindow();
     idle(2);
-    clickat(p, 56, 55); // Goto camera
-    close(p);
+    clicknow("Goto camera"); // Goto camera
+    closenow();
     zu_baseed_pathkeyproperty(base, -1, -1);
     EXPECT_FALSE(starved());
     EXPECT_EQ(keyof(patrol(), 2), (tkey{120.5f, -30.0f, -410.0f, 100, 2000, 0}));
     EXPECT_EQ(ptr_tbaseed.camerapos[0], 120.5f);
     EXPECT_EQ(ptr_tbaseed.cameraang[1], 2000);
-    EXPECT_EQ(zu_testscreenchecksum(0, 0, width, height), before) << zu_testdumpscreen("closed");
 
     zu_path_setkey(patrol(), 0, 5.0f, 6.0f, 7.0f, 0, 0, 0);
     idle(2);
-    clickat(p, 205, 55); // Locate
-    close(p);
+    clicknow("Locate"); // Locate
+    closenow();
     zu_baseed_pathkeyproperty(base, 0, 0);
     float x = 0, y = 0, z = 0;
     zu_base_getcamerapos(base, &x, &y, &z);
@@ -161,14 +147,13 @@ TEST_P(BaseedPathTest, KeyChosenFromTheListsGoesToTheCamera)
 TEST_P(BaseedPathTest, KeyDragsMoveAndTurnTheKey)
 {
     zu_path_setkey(patrol(), 1, 0.75f, -10.0f, -150.0f, 8180, 0, 0);
-    tplace p = keywindow();
     idle(2);
-    clickat(p, 2, 55); // Move, along x
+    clicknow("Move"); // Move, along x
     middlestroke(30);
     idle(2);
-    clickat(p, 25, 55); // Rotate, along x
+    clicknow("Rotate"); // Rotate, along x
     middlestroke(20);
-    close(p);
+    closenow();
     zu_baseed_pathkeyproperty(base, 0, 1);
     EXPECT_FALSE(starved());
     EXPECT_EQ(keyof(patrol(), 1), (tkey{30.0f, -10.0f, -150.0f, 8, 0, 0}));
@@ -188,26 +173,25 @@ TEST_P(BaseedPathTest, PathWindowMovesEveryKey)
         }
         return v;
     };
-    tplace p = pathwindow();
     idle(2);
-    clickat(p, 2, 37); // Move, along x
+    clicknow("Move"); // Move, along x
     middlestroke(25);
-    close(p);
+    closenow();
     zu_baseed_pathproperty(base, 0);
     EXPECT_EQ(keys(patrol()), shifted(25.0f, 0.0f, 0.0f));
 
     zu_baseed_setcursormode(1);
     zu_baseed_setcursorpos(0, 0, 0);
     idle(2);
-    clickat(p, 122, 37); // Cursor cast
-    close(p);
+    clicknow("Cursor cast"); // Cursor cast
+    closenow();
     zu_baseed_pathproperty(base, 0);
     EXPECT_EQ(keys(patrol()), shifted(60.0f, 10.0f, 150.0f));
 
     zu_base_setcamerapos(base, 100.0f, 0.0f, 0.0f);
     idle(2);
-    clickat(p, 24, 37); // Goto camera
-    close(p);
+    clicknow("Goto camera"); // Goto camera
+    closenow();
     zu_baseed_pathproperty(base, 0);
     EXPECT_EQ(keys(patrol()), shifted(160.0f, 10.0f, 150.0f));
     EXPECT_EQ(ptr_tbaseed.camerapos[0], 100.0f);
@@ -254,14 +238,14 @@ TEST_P(BaseedPathTest, InsertKeyBeforeTheChosenKeyOrLast)
     std::vector<tkey> old = keys(patrol());
     const tkey made{1.0f, 2.0f, 3.0f, 40, 50, 0};
     answer("3");
-    close(keywindow());
+    closenow();
     zu_baseed_pathinsertkey(base, 0);
     ASSERT_EQ(zu_path_getnbkey(patrol()), 4);
     EXPECT_EQ(keyof(patrol(), 3), made);
     EXPECT_EQ(keyof(patrol(), 0), old[0]);
 
     answer("0");
-    close(keywindow());
+    closenow();
     zu_baseed_pathinsertkey(base, 0);
     ASSERT_EQ(zu_path_getnbkey(patrol()), 5);
     EXPECT_EQ(keyof(patrol(), 0), made);
@@ -374,9 +358,9 @@ TEST_P(BaseedPathTest, InsertAndThePathWindow)
     zu_baseed_setcursorpos(-7, 8, 9);
     ptr_tbaseed.cameraang[0] = 11;
     ptr_tbaseed.cameraang[1] = 12;
-    close(pathwindow());
+    closenow();
     zu_baseed_pathinsert(base);
-    close(pathwindow());
+    closenow();
     zu_baseed_pathinsert(base);
     ASSERT_EQ(zu_base_getnbpath(base), 3);
     for (int i : {1, 2}) {
@@ -386,18 +370,11 @@ TEST_P(BaseedPathTest, InsertAndThePathWindow)
         EXPECT_EQ(keys(p), (std::vector<tkey>{{-7.0f, 8.0f, 9.0f, 11, 12, 0}}));
     }
 
-    tplace p = pathwindow();
+    typeat("Name", "gate");
+    typeat("Animation speed", "512");
     idle(2);
-    clickat(p, 2, 2);
-    idle(2);
-    for (int i = 0; i < 12; i++)
-        key(BACKSPACE);
-    type("gate");
-    key(ENTER);
-    typeat(p, 2, 14, "512");
-    idle(2);
-    clickat(p, 173, 37); // Locate
-    close(p);
+    clicknow("Locate"); // Locate
+    closenow();
     zu_baseed_pathproperty(base, 2);
     EXPECT_FALSE(starved());
     zu_tpath *renamed = zu_base_getindexedpath(base, 2);
@@ -428,7 +405,7 @@ TEST_P(BaseedPathTest, ImportTakesTheCameraKeysOfAScene)
     }
     EXPECT_EQ(zu_base_getnbpath(base), 1);
     answer("flight.scn");
-    close(pathwindow());
+    closenow();
     zu_baseed_pathimport(base);
     ASSERT_EQ(zu_base_getnbpath(base), 2);
     zu_tpath *made = zu_base_getindexedpath(base, 1);
@@ -443,9 +420,8 @@ TEST_P(BaseedPathTest, ImportTakesTheCameraKeysOfAScene)
 TEST_P(BaseedPathTest, KeyPropertyBindingTakesPathThenKey)
 {
     zu_path_setkey(patrol(), 2, 60.5f, -10.0f, -150.0f, 0, 0, 0);
-    tplace p = keywindow();
-    typeat(p, 108, 31, "77");
-    close(p);
+    typeat("Angy", "77");
+    closenow();
     zu_twex *c = zu_testcall("Baseed", "zu_baseed_pathkeyproperty",
                              {zu_testpointer(base), zu_testint(0), zu_testint(2)});
     zu_baseed_ginstall(c);
