@@ -37,10 +37,46 @@ class BaseedObjectTest : public ZuBaseedWindowTest {
         ZuBaseedWindowTest::TearDown();
     }
 
+    // Holds the next steps back until the command has opened its window
+    // (a window may read input while it opens).
+    static void waitopen(zu_twbwindow *(*open)(void), int tries)
+    {
+        if (open() == nullptr && tries > 0)
+            zu_testinput::get().steps.push_front([open, tries] { waitopen(open, tries - 1); });
+    }
+    void ready()
+    {
+        idle(2);
+        step([open = openwindow] { waitopen(open, 400); });
+    }
+    void clickon(const char *control)
+    {
+        ready();
+        clicknow(control);
+    }
+    // The open window's close box, once what came before has been read. The
+    // window ends on the press, so the release goes where the press went
+    // without asking for the window again.
+    void closewindow()
+    {
+        ready();
+        auto at = std::make_shared<std::pair<int, int>>(0, 0);
+        step([this, at] {
+            zu_twbwindow *w = current();
+            if (w == nullptr) return;
+            *at = {w->posx + w->sizex + 2 * w->headsizex - 3, w->posy + 3};
+            zu_platform_testmouse(ZU_PLATFORM_TOUCHBEGAN, at->first, at->second);
+            zu_testinput::get().held = true;
+        });
+        step([at] {
+            zu_platform_testmouse(ZU_PLATFORM_TOUCHENDED, at->first, at->second);
+            zu_testinput::get().held = false;
+        });
+    }
     // Types into an input control of the open window, the old text wiped.
     void typeat(const char *control, const std::string &text)
     {
-        idle(2);
+        ready();
         typenow(control, 12, text);
     }
     void paint()
@@ -99,6 +135,7 @@ TEST_P(BaseedObjectTest, BundleCrunchThreeThenZeroGivesTheSameBytes)
     uint32_t before = screensum();
     int packedmethod = -1, packedsize = -1;
     typeat("Crunch", "3");
+    idle(4);
     step([&] {
         packedmethod = zu_base_getbundlecrunch(base, index);
         zu_txarray *cells = base->bundle.get();
@@ -107,8 +144,8 @@ TEST_P(BaseedObjectTest, BundleCrunchThreeThenZeroGivesTheSameBytes)
     typeat("Crunch", "0");
     answer("out.bin");
     idle(2);
-    clicknow("Save");
-    closenow();
+    clickon("Save");
+    closewindow();
     zu_baseed_bundleproperty(base, index);
     EXPECT_FALSE(starved());
     EXPECT_EQ(packedmethod, 3);
@@ -142,8 +179,8 @@ TEST_P(BaseedObjectTest, BundleLoadReplacesTheDataOnlyAfterARead)
         zu_base_crunchbundle(base, index, 3);
         answer(c.answer);
         idle(2);
-        clicknow("Load");
-        closenow();
+        clickon("Load");
+        closewindow();
         zu_winbox_printconsol("-");
         zu_baseed_bundleproperty(base, index);
         EXPECT_FALSE(starved());
@@ -164,7 +201,7 @@ TEST_P(BaseedObjectTest, BundleSizeShowsAndSaveOfNothingOrAFailure)
 {
     int index = bundle("b", pattern(100));
     typeat("Size", "12");
-    closenow();
+    closewindow();
     zu_baseed_bundleproperty(base, index);
     EXPECT_EQ(zu_base_getbundlesize(base, index), 100);
     EXPECT_EQ(bundlebytes(index), pattern(100));
@@ -173,8 +210,8 @@ TEST_P(BaseedObjectTest, BundleSizeShowsAndSaveOfNothingOrAFailure)
     zu_file_safehook = [](int step, int) { return step == ZU_FILE_SAFE_RENAME ? 1 : 0; };
     answer("keep.bin");
     idle(2);
-    clicknow("Save");
-    closenow();
+    clickon("Save");
+    closewindow();
     zu_baseed_bundleproperty(base, index);
     zu_file_safehook = nullptr;
     EXPECT_EQ(readfile("keep.bin"), "old file");
@@ -185,8 +222,8 @@ TEST_P(BaseedObjectTest, BundleSizeShowsAndSaveOfNothingOrAFailure)
     int empty = zu_base_insertbundle(base, "nothing");
     answer("never.bin");
     idle(2);
-    clicknow("Save");
-    closenow();
+    clickon("Save");
+    closewindow();
     zu_baseed_bundleproperty(base, empty);
     EXPECT_EQ(zu_winbox_getnbanswer(), 1) << "no selector opened";
     zu_winbox_clearanswer();
@@ -198,7 +235,7 @@ TEST_P(BaseedObjectTest, BundleSizeShowsAndSaveOfNothingOrAFailure)
 // (listed as type:name) and a cancelled list deletes nothing.
 TEST_P(BaseedObjectTest, BundleInsertAndDeleteThroughTheList)
 {
-    closenow();
+    closewindow();
     zu_baseed_insertbundle(base);
     ASSERT_EQ(zu_base_getnbbundle(base), 1);
     EXPECT_STREQ(zu_base_getbundlename(base, 0), "New_bundle");
@@ -275,8 +312,8 @@ TEST_P(BaseedObjectTest, EventboxWindowEditsTheBoxThroughItsControls)
     typeat("Angy", "1024"); // Angy
     answer("0x11");
     idle(2);
-    clicknow("Id"); // Id
-    closenow();
+    clickon("Id"); // Id
+    closewindow();
     zu_baseed_eventboxproperty(base, 0);
     EXPECT_FALSE(starved());
     zu_teventbox *box = zu_base_getindexedeventbox(base, 0);
@@ -326,13 +363,13 @@ TEST_P(BaseedObjectTest, SizeDragGrowsTheBoxOrTheSphere)
         if (c.clearaxes)
             for (const char *axis : {"Move x", "Move y", "Move z"}) {
                 idle(2);
-                clicknow(axis);
+                clickon(axis);
             }
         idle(2);
-        clicknow("Size"); // Size
+        clickon("Size"); // Size
         middlestroke(c.dx);
         if (c.index == 0) typeat("Sizey", "33"); // Sizey typed after the drag
-        closenow();
+        closewindow();
         zu_baseed_eventboxproperty(base, c.index);
         EXPECT_FALSE(starved());
         box = zu_base_getindexedeventbox(base, c.index);
@@ -355,12 +392,12 @@ TEST_P(BaseedObjectTest, SizeDragGrowsTheBoxOrTheSphere)
 TEST_P(BaseedObjectTest, MoveRotateAndCameraButtons)
 {
     idle(2);
-    clicknow("Move"); // Move, along x
+    clickon("Move"); // Move, along x
     middlestroke(40);
     idle(2);
-    clicknow("Rotate"); // Rotate, along x
+    clickon("Rotate"); // Rotate, along x
     middlestroke(-16);
-    closenow();
+    closewindow();
     zu_baseed_eventboxproperty(base, 0);
     zu_teventbox *box = zu_base_getindexedeventbox(base, 0);
     float p[3];
@@ -372,15 +409,15 @@ TEST_P(BaseedObjectTest, MoveRotateAndCameraButtons)
 
     zu_base_setcamerapos(base, 7.0f, 8.0f, 9.0f);
     idle(2);
-    clicknow("Goto camera"); // Goto camera
-    closenow();
+    clickon("Goto camera"); // Goto camera
+    closewindow();
     zu_baseed_eventboxproperty(base, 1);
     zu_eventbox_getfirstpos(zu_base_getindexedeventbox(base, 1), &p[0], &p[1], &p[2]);
     EXPECT_EQ((std::vector<float>{p[0], p[1], p[2]}), (std::vector<float>{7.0f, 8.0f, 9.0f}));
 
     idle(2);
-    clicknow("Locate"); // Locate
-    closenow();
+    clickon("Locate"); // Locate
+    closewindow();
     zu_baseed_eventboxproperty(base, 0);
     float c[3];
     zu_base_getcamerapos(base, &c[0], &c[1], &c[2]);
@@ -402,15 +439,15 @@ TEST_P(BaseedObjectTest, FieldButtons)
     for (const char *a : {"0", ""}) { // "door" itself, then a cancel
         answernow(a);
         idle(2);
-        clicknow("Copy field");
+        clickon("Copy field");
     }
-    closenow();
+    closewindow();
     zu_baseed_eventboxproperty(base, 0);
     EXPECT_EQ(zu_eventbox_getfield(zu_base_getindexedeventbox(base, 0)), own);
     answernow("1");
     idle(2);
-    clicknow("Copy field");
-    closenow();
+    clickon("Copy field");
+    closewindow();
     zu_baseed_eventboxproperty(base, 0);
     zu_tfield *copied = zu_eventbox_getfield(zu_base_getindexedeventbox(base, 0));
     ASSERT_NE(copied, nullptr);
@@ -421,8 +458,8 @@ TEST_P(BaseedObjectTest, FieldButtons)
     zu_eventbox_setfield(zu_base_getindexedeventbox(base, 1), zu_field_new());
     answernow("0"); // the field editor closes unopened
     idle(2);
-    clicknow("Edit field");
-    closenow();
+    clickon("Edit field");
+    closewindow();
     zu_baseed_eventboxproperty(base, 1);
     EXPECT_EQ(zu_eventbox_getfield(zu_base_getindexedeventbox(base, 1)), nullptr);
     EXPECT_FALSE(starved());
@@ -445,9 +482,9 @@ TEST_P(BaseedObjectTest, EventboxCubeAndSphereBoxes)
         zu_eventbox_settype(box, c.start);
         for (const char *k : c.clicks) {
             idle(2);
-            clicknow(k);
+            clickon(k);
         }
-        closenow();
+        closewindow();
         zu_baseed_eventboxproperty(base, 0);
         EXPECT_EQ(zu_eventbox_gettype(zu_base_getindexedeventbox(base, 0)), c.type);
     }
@@ -521,7 +558,7 @@ TEST_P(BaseedObjectTest, EventboxInsertCopyAndDelete)
     zu_baseed_setcursorpos(11, -22, 33);
     paint();
     uint32_t before = screensum();
-    closenow();
+    closewindow();
     zu_baseed_eventboxinsert(base);
     EXPECT_EQ(screensum(), before) << zu_testdumpscreen("closed");
     ASSERT_EQ(zu_base_getnbeventbox(base), 3);
@@ -537,7 +574,7 @@ TEST_P(BaseedObjectTest, EventboxInsertCopyAndDelete)
     zu_field_insertkey(field, "k", "v", "");
     zu_eventbox_setfield(zu_base_getindexedeventbox(base, 0), field);
     answer("0");
-    closenow();
+    closewindow();
     zu_baseed_eventboxcopy(base, -1);
     ASSERT_EQ(zu_base_getnbeventbox(base), 4);
     zu_teventbox *copy = zu_base_getindexedeventbox(base, 3);

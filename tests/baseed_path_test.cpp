@@ -60,10 +60,46 @@ class BaseedPathTest : public ZuBaseedWindowTest {
             v.push_back(keyof(path, i));
         return v;
     }
+    // Holds the next steps back until the command has opened its window
+    // (a window may read input while it opens).
+    static void waitopen(zu_twbwindow *(*open)(void), int tries)
+    {
+        if (open() == nullptr && tries > 0)
+            zu_testinput::get().steps.push_front([open, tries] { waitopen(open, tries - 1); });
+    }
+    void ready()
+    {
+        idle(2);
+        step([open = openwindow] { waitopen(open, 400); });
+    }
+    void clickon(const char *control)
+    {
+        ready();
+        clicknow(control);
+    }
+    // The open window's close box, once what came before has been read. The
+    // window ends on the press, so the release goes where the press went
+    // without asking for the window again.
+    void closewindow()
+    {
+        ready();
+        auto at = std::make_shared<std::pair<int, int>>(0, 0);
+        step([this, at] {
+            zu_twbwindow *w = current();
+            if (w == nullptr) return;
+            *at = {w->posx + w->sizex + 2 * w->headsizex - 3, w->posy + 3};
+            zu_platform_testmouse(ZU_PLATFORM_TOUCHBEGAN, at->first, at->second);
+            zu_testinput::get().held = true;
+        });
+        step([at] {
+            zu_platform_testmouse(ZU_PLATFORM_TOUCHENDED, at->first, at->second);
+            zu_testinput::get().held = false;
+        });
+    }
     // Types into an input control of the open window, the old text wiped.
     void typeat(const char *control, const std::string &text)
     {
-        idle(2);
+        ready();
         typenow(control, 12, text);
     }
 };
@@ -98,7 +134,7 @@ TEST_P(BaseedPathTest, KeyWindowKeepsWholeNumbers)
             screen[i] = (uint16_t)(i * 40503u);
         uint32_t before = this->screen();
         if (c.control != nullptr) typeat(c.control, c.text);
-        closenow();
+        closewindow();
         zu_baseed_pathkeyproperty(base, 0, 1);
         EXPECT_EQ(keyof(patrol(), 1), c.stored);
         EXPECT_EQ(keyof(patrol(), 2), other);
@@ -119,8 +155,8 @@ TEST_P(BaseedPathTest, KeyChosenFromTheListsGoesToTheCamera)
     answer("0"); // "patrol"
     answer("2"); // "Key 2"
     idle(2);
-    clicknow("Goto camera"); // Goto camera
-    closenow();
+    clickon("Goto camera"); // Goto camera
+    closewindow();
     zu_baseed_pathkeyproperty(base, -1, -1);
     EXPECT_FALSE(starved());
     EXPECT_EQ(keyof(patrol(), 2), (tkey{120.5f, -30.0f, -410.0f, 100, 2000, 0}));
@@ -129,8 +165,8 @@ TEST_P(BaseedPathTest, KeyChosenFromTheListsGoesToTheCamera)
 
     zu_path_setkey(patrol(), 0, 5.0f, 6.0f, 7.0f, 0, 0, 0);
     idle(2);
-    clicknow("Locate"); // Locate
-    closenow();
+    clickon("Locate"); // Locate
+    closewindow();
     zu_baseed_pathkeyproperty(base, 0, 0);
     float x = 0, y = 0, z = 0;
     zu_base_getcamerapos(base, &x, &y, &z);
@@ -148,12 +184,12 @@ TEST_P(BaseedPathTest, KeyDragsMoveAndTurnTheKey)
 {
     zu_path_setkey(patrol(), 1, 0.75f, -10.0f, -150.0f, 8180, 0, 0);
     idle(2);
-    clicknow("Move"); // Move, along x
+    clickon("Move"); // Move, along x
     middlestroke(30);
     idle(2);
-    clicknow("Rotate"); // Rotate, along x
+    clickon("Rotate"); // Rotate, along x
     middlestroke(20);
-    closenow();
+    closewindow();
     zu_baseed_pathkeyproperty(base, 0, 1);
     EXPECT_FALSE(starved());
     EXPECT_EQ(keyof(patrol(), 1), (tkey{30.0f, -10.0f, -150.0f, 8, 0, 0}));
@@ -174,24 +210,24 @@ TEST_P(BaseedPathTest, PathWindowMovesEveryKey)
         return v;
     };
     idle(2);
-    clicknow("Move"); // Move, along x
+    clickon("Move"); // Move, along x
     middlestroke(25);
-    closenow();
+    closewindow();
     zu_baseed_pathproperty(base, 0);
     EXPECT_EQ(keys(patrol()), shifted(25.0f, 0.0f, 0.0f));
 
     zu_baseed_setcursormode(1);
     zu_baseed_setcursorpos(0, 0, 0);
     idle(2);
-    clicknow("Cursor cast"); // Cursor cast
-    closenow();
+    clickon("Cursor cast"); // Cursor cast
+    closewindow();
     zu_baseed_pathproperty(base, 0);
     EXPECT_EQ(keys(patrol()), shifted(60.0f, 10.0f, 150.0f));
 
     zu_base_setcamerapos(base, 100.0f, 0.0f, 0.0f);
     idle(2);
-    clicknow("Goto camera"); // Goto camera
-    closenow();
+    clickon("Goto camera"); // Goto camera
+    closewindow();
     zu_baseed_pathproperty(base, 0);
     EXPECT_EQ(keys(patrol()), shifted(160.0f, 10.0f, 150.0f));
     EXPECT_EQ(ptr_tbaseed.camerapos[0], 100.0f);
@@ -238,14 +274,14 @@ TEST_P(BaseedPathTest, InsertKeyBeforeTheChosenKeyOrLast)
     std::vector<tkey> old = keys(patrol());
     const tkey made{1.0f, 2.0f, 3.0f, 40, 50, 0};
     answer("3");
-    closenow();
+    closewindow();
     zu_baseed_pathinsertkey(base, 0);
     ASSERT_EQ(zu_path_getnbkey(patrol()), 4);
     EXPECT_EQ(keyof(patrol(), 3), made);
     EXPECT_EQ(keyof(patrol(), 0), old[0]);
 
     answer("0");
-    closenow();
+    closewindow();
     zu_baseed_pathinsertkey(base, 0);
     ASSERT_EQ(zu_path_getnbkey(patrol()), 5);
     EXPECT_EQ(keyof(patrol(), 0), made);
@@ -358,9 +394,9 @@ TEST_P(BaseedPathTest, InsertAndThePathWindow)
     zu_baseed_setcursorpos(-7, 8, 9);
     ptr_tbaseed.cameraang[0] = 11;
     ptr_tbaseed.cameraang[1] = 12;
-    closenow();
+    closewindow();
     zu_baseed_pathinsert(base);
-    closenow();
+    closewindow();
     zu_baseed_pathinsert(base);
     ASSERT_EQ(zu_base_getnbpath(base), 3);
     for (int i : {1, 2}) {
@@ -373,8 +409,8 @@ TEST_P(BaseedPathTest, InsertAndThePathWindow)
     typeat("Name", "gate");
     typeat("Animation speed", "512");
     idle(2);
-    clicknow("Locate"); // Locate
-    closenow();
+    clickon("Locate"); // Locate
+    closewindow();
     zu_baseed_pathproperty(base, 2);
     EXPECT_FALSE(starved());
     zu_tpath *renamed = zu_base_getindexedpath(base, 2);
@@ -405,7 +441,7 @@ TEST_P(BaseedPathTest, ImportTakesTheCameraKeysOfAScene)
     }
     EXPECT_EQ(zu_base_getnbpath(base), 1);
     answer("flight.scn");
-    closenow();
+    closewindow();
     zu_baseed_pathimport(base);
     ASSERT_EQ(zu_base_getnbpath(base), 2);
     zu_tpath *made = zu_base_getindexedpath(base, 1);
@@ -421,7 +457,7 @@ TEST_P(BaseedPathTest, KeyPropertyBindingTakesPathThenKey)
 {
     zu_path_setkey(patrol(), 2, 60.5f, -10.0f, -150.0f, 0, 0, 0);
     typeat("Angy", "77");
-    closenow();
+    closewindow();
     zu_twex *c = zu_testcall("Baseed", "zu_baseed_pathkeyproperty",
                              {zu_testpointer(base), zu_testint(0), zu_testint(2)});
     zu_baseed_ginstall(c);
