@@ -100,9 +100,15 @@ int pickkey(zu_tpath *path, const char *title, bool last)
     return chosen;
 }
 
-// Names and speeds a path made here and hands it to the base.
+// Names and speeds a path made here and appends it to the base. The base
+// replaces a path of the same name, so the new one goes in under a name
+// no path has (a fresh path's empty name may be taken) and is named after.
 void addpath(zu_tbase *base, zu_tpath *path)
 {
+    tstr name = "\x01";
+    for (int n = 0; zu_base_getnamedpath(base, name) != nullptr; n++)
+        snprintf(name, sizeof name, "\x01%d", n);
+    zu_path_setname(path, name);
     zu_base_insertpath(base, path);
     zu_path_setname(path, "New path");
     zu_path_setanimationspeed(path, 256);

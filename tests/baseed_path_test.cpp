@@ -384,8 +384,9 @@ TEST_P(BaseedPathTest, PathFilesRoundTrip)
     EXPECT_FALSE(starved());
 }
 
-// Insert makes a second "New path" beside one of that name, with speed
-// 256 and one key at the drop point; the path window renames it and sets
+// Insert makes a second "New path" beside one of that name, and leaves a
+// path whose name was emptied alone, with speed 256 and one key at the
+// drop point; the path window renames it and sets
 // its speed through the typed controls, and "Locate" takes the cameras to
 // key 0.
 TEST_P(BaseedPathTest, InsertAndThePathWindow)
@@ -394,11 +395,13 @@ TEST_P(BaseedPathTest, InsertAndThePathWindow)
     zu_baseed_setcursorpos(-7, 8, 9);
     ptr_tbaseed.cameraang[0] = 11;
     ptr_tbaseed.cameraang[1] = 12;
+    zu_path_setname(patrol(), "");
     closewindow();
     zu_baseed_pathinsert(base);
     closewindow();
     zu_baseed_pathinsert(base);
     ASSERT_EQ(zu_base_getnbpath(base), 3);
+    EXPECT_EQ(zu_path_getnbkey(patrol()), 3) << "the unnamed path stays";
     for (int i : {1, 2}) {
         zu_tpath *p = zu_base_getindexedpath(base, i);
         EXPECT_STREQ(zu_path_getname(p), "New path");
