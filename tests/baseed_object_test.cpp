@@ -426,6 +426,29 @@ TEST_P(BaseedObjectTest, MoveRotateAndCameraButtons)
     EXPECT_FALSE(starved());
 }
 
+// "Find floor" drops the box onto the floor below it, x and z kept; with
+// no floor below it stays.
+TEST_P(BaseedObjectTest, FindFloorDropsTheBox)
+{
+    for (bool floor : {true, false}) {
+        SCOPED_TRACE(floor ? "floor" : "no floor");
+        zu_base_free(base);
+        base = zu_testbaseed::floorlevel(floor);
+        zu_teventbox *box = zu_eventbox_new();
+        zu_eventbox_setfirstpos(box, 100.0f, -500.0f, 50.0f);
+        zu_base_inserteventbox(base, box);
+        clickon("Find floor");
+        closewindow();
+        zu_baseed_eventboxproperty(base, 0);
+        float p[3];
+        zu_eventbox_getfirstpos(zu_base_getindexedeventbox(base, 0), &p[0], &p[1], &p[2]);
+        EXPECT_EQ(p[0], 100.0f);
+        EXPECT_NEAR(p[1], floor ? 0.0f : -500.0f, 1.5f);
+        EXPECT_EQ(p[2], 50.0f);
+    }
+    EXPECT_FALSE(starved());
+}
+
 // "Copy field" takes a copy of the chosen box's field; choosing the box
 // itself or cancelling keeps its own. "Edit field" left empty drops it.
 TEST_P(BaseedObjectTest, FieldButtons)
