@@ -620,6 +620,8 @@ int zu_baseed_eventboxdelete(zu_tbase *base, int index);
 int zu_baseed_eventboxload(zu_tbase *base, const char *path);
 int zu_baseed_eventboxsave(zu_tbase *base, int index, const char *path);
 int zu_baseed_eventboxproperty(zu_tbase *base, int index);
+// The bundle or event box window open now; null when none is.
+zu_twbwindow *zu_baseed_objectwindow(void);
 
 // ---- Paths ----
 
@@ -638,6 +640,8 @@ int zu_baseed_pathinsertkey(zu_tbase *base, int index);
 int zu_baseed_pathdeletekey(zu_tbase *base, int index);
 int zu_baseed_pathkeyproperty(zu_tbase *base, int index, int key);
 int zu_baseed_pathtessellate(zu_tbase *base, int index);
+// The path or key window open now; null when none is.
+zu_twbwindow *zu_baseed_pathwindow(void);
 
 // ---- Models, model animations and path-find graphs ----
 // Commands on the edited base; an index of -1 asks with a list of names, an
