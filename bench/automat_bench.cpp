@@ -162,9 +162,8 @@ template <typename F> void withcrowd(benchmark::State &state, F body)
     zu_base_free(base);
     zu_sys_forcetimer(0.0f);
     zu_velkoran_uninstall();
-    state.counters["per_automat_ns"] =
-        benchmark::Counter((double)state.iterations() * (double)state.range(0),
-                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["per_automat_ns"] = benchmark::Counter((double)state.iterations() * (double)state.range(0),
+                                                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 // The processor time of this thread: the machine may be busy with others.

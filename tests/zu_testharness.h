@@ -55,11 +55,11 @@ struct tinput {
 };
 
 struct trun {
-    std::vector<uint32_t> crc;     // of every presented frame, in order
-    std::vector<bool> blank;       // the frame was one colour
-    int quit = -1;                 // the quit value that ended the run, -1 none
-    int frames = 0;                // frames run
-    std::vector<int> immediate;    // immediate lights left after each frame
+    std::vector<uint32_t> crc;  // of every presented frame, in order
+    std::vector<bool> blank;    // the frame was one colour
+    int quit = -1;              // the quit value that ended the run, -1 none
+    int frames = 0;             // frames run
+    std::vector<int> immediate; // immediate lights left after each frame
 };
 
 // The presented picture's CRC; blank when every pixel has one colour.
