@@ -83,7 +83,8 @@ void fightorrun(zu_tautomat *a)
 void turntowardoraway(zu_tautomat *a)
 {
     a->destangy = a->targetangy;
-    if ((a->flag & ZU_AUTOMAT_AGGRESSIVE) == 0) a->destangy = a->targetangy + zu_sys_getsegmentrandom(-512, 512) + 4096;
+    if ((a->flag & ZU_AUTOMAT_AGGRESSIVE) == 0)
+        a->destangy = a->targetangy + zu_sys_getsegmentrandom(-512, 512) + 4096;
     a->state = ZU_AUTOMAT_TURNRUN;
 }
 
@@ -191,7 +192,7 @@ int zu_automat_getwaitgroup(zu_tautomat *a)
     if (a == nullptr) return 0;
     bool weapon = zu_automat_isweaponform(a) != 0;
     int slot = (a->flag & ZU_AUTOMAT_CRAWL) != 0 ? (weapon ? ZU_AUTOMAT_SLOTCRAWLWAITWEAPON : ZU_AUTOMAT_SLOTCRAWLWAIT)
-                                                 : (weapon ? ZU_AUTOMAT_SLOTWAITWEAPON : ZU_AUTOMAT_SLOTWAIT);
+                                                  : (weapon ? ZU_AUTOMAT_SLOTWAITWEAPON : ZU_AUTOMAT_SLOTWAIT);
     return a->groupanimslot[slot];
 }
 
@@ -200,7 +201,7 @@ int zu_automat_getwalkgroup(zu_tautomat *a)
     if (a == nullptr) return 0;
     bool weapon = zu_automat_isweaponform(a) != 0;
     int slot = (a->flag & ZU_AUTOMAT_CRAWL) != 0 ? (weapon ? ZU_AUTOMAT_SLOTCRAWLWEAPON : ZU_AUTOMAT_SLOTCRAWL)
-                                                 : (weapon ? ZU_AUTOMAT_SLOTWALKWEAPON : ZU_AUTOMAT_SLOTWALK);
+                                                  : (weapon ? ZU_AUTOMAT_SLOTWALKWEAPON : ZU_AUTOMAT_SLOTWALK);
     return a->groupanimslot[slot];
 }
 
@@ -217,11 +218,9 @@ int zu_automat_getmovinggroup(zu_tautomat *a, int run)
     int family = run != 0 ? 0 : (a->flag & ZU_AUTOMAT_CRAWL) != 0 ? 1 : 2;
     int weapon = zu_automat_isweaponform(a) != 0 ? 1 : 0;
     int d = zu_automat_getdeltaanglook(a);
-    int direction = d >= -512 && d <= 512    ? 0
-                    : d >= 513 && d <= 1536  ? 1
-                    : d >= 1537 && d <= 2560 ? 2
-                    : d >= 2561 && d <= 3584 ? 3
-                                             : 4;
+    int direction = d >= -512 && d <= 512 ? 0 : d >= 513 && d <= 1536 ? 1 : d >= 1537 && d <= 2560 ? 2
+                                            : d >= 2561 && d <= 3584 ? 3
+                                                                     : 4;
     return a->groupanimslot[slots[family][weapon][direction]];
 }
 
@@ -437,7 +436,8 @@ void zu_automat_manageturnwalk(zu_tautomat *a)
         return;
     }
     setinertiatarget(a, a->speedwalk);
-    if (zu_automat_interpolang(a, a->destangx, a->destangy, a->destangz, turnstep(a)) == 1) a->state = ZU_AUTOMAT_WALK;
+    if (zu_automat_interpolang(a, a->destangx, a->destangy, a->destangz, turnstep(a)) == 1)
+        a->state = ZU_AUTOMAT_WALK;
 }
 
 void zu_automat_managejump(zu_tautomat *a)
