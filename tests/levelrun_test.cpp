@@ -663,6 +663,7 @@ TEST(LevelGameMain, KeyboardInAWindowWalksTheHeroAndEscapeEndsTheGame)
     memset(&ptr_tjoystick, 0, sizeof ptr_tjoystick);
     memset(&ptr_tkeyboard, 0, sizeof ptr_tkeyboard);
     realkeys::stage = 0;
+    zu_wex_setloaderkey(ZU_WEX_LOADERKEY);
     zu_platform_testturnhook(realkeys::turn);
     char name[] = "brimfold";
     char *argv[] = {name, nullptr};
