@@ -22,6 +22,7 @@
 #include "zu_world3d.h"
 #include "zu_xarray.h"
 
+#include <cstdio>
 #include <cstring>
 #include <initializer_list>
 
@@ -273,4 +274,20 @@ int zu_baseed_printstatus(zu_tbase *base)
     zu_base_printstatus(base);
     zu_winbox_consol(-1, -1);
     return 0;
+}
+
+void zu_baseed_red(const char *text) { zu_winbox_printcolorconsol(text, ZU_BASEED_RED); }
+
+void zu_baseed_redfile(const char *operation, const char *what, const char *file)
+{
+    tstr text;
+    snprintf(text, sizeof text, "%s: %s %s", operation, what, file);
+    zu_baseed_red(text);
+}
+
+bool zu_baseed_choosefile(const char *path, const char *title, const char *filter, char *name)
+{
+    snprintf(name, ZU_STRSIZE, "%s", path != nullptr ? path : "");
+    if (name[0] == 0) zu_winbox_fileselect(title, filter, name, -1, -1);
+    return name[0] != 0;
 }

@@ -779,3 +779,15 @@ int zu_baseed_recordtokeys(zu_tscn3d *scene, int n, const int32_t *stamp, const 
 int zu_baseed_scn3drender(zu_tscn3d *scene);
 // out (512 bytes) gets "<base>NNNN.vkp" for the frame number.
 void zu_baseed_renderfilename(char *out, const char *base, int frame);
+
+// ---- Shared by the editor's own sources ----
+
+// The editor's 16-bit red: failures on the console, marks in the view.
+constexpr int ZU_BASEED_RED = 0xF800;
+// One line on the console in red.
+void zu_baseed_red(const char *text);
+// The red console line "<operation>: <what> <file>".
+void zu_baseed_redfile(const char *operation, const char *what, const char *file);
+// name (512 bytes) gets the given path, or the file selector's answer when
+// the path is null or empty; false when there is no name.
+bool zu_baseed_choosefile(const char *path, const char *title, const char *filter, char *name);

@@ -23,13 +23,10 @@
 
 namespace {
 
-constexpr int RED = 0xF800;
 constexpr int POSMIN = -2147483647, POSMAX = 2147483646;
 // Casts under a copy reach this far down.
 constexpr float FLOORDEPTH = 32768.0f;
 constexpr int NAMELIMIT = 65535;
-
-void redline(const char *text) { zu_winbox_printcolorconsol(text, RED); }
 
 void actorname(void *user, int index, char *out)
 {
@@ -79,6 +76,20 @@ struct tkeptcamera {
         zu_base_setcameraang(base, ang[0], ang[1], ang[2]);
     }
 };
+
+// Deletes the entries chosen one after another until the list is closed;
+// the view stays where it was.
+template <class tremove>
+void deletechosen(zu_tbase *base, const char *title, int (*count)(zu_tbase *), zu_tbaseedname name, tremove remove)
+{
+    for (;;) {
+        const int index = zu_baseed_selectindex(title, count(base), name, base, -1);
+        if (index < 0) break;
+        tkeptcamera camera(base);
+        remove(base, index);
+        camera.restore();
+    }
+}
 
 // A float coordinate as the window's int inputs show it.
 int32_t shown(float v)
@@ -310,14 +321,7 @@ int zu_baseed_copymultipleactor(zu_tbase *base, int index)
 int zu_baseed_deleteactor(zu_tbase *base)
 {
     if (base == nullptr) return 0;
-    for (;;) {
-        const int index =
-            zu_baseed_selectindex("Select actor to delete", zu_base_getnbactor(base), actorname, base, -1);
-        if (index < 0) break;
-        tkeptcamera camera(base);
-        zu_base_deleteactor(base, index);
-        camera.restore();
-    }
+    deletechosen(base, "Select actor to delete", zu_base_getnbactor, actorname, zu_base_deleteactor);
     return 0;
 }
 
@@ -471,7 +475,7 @@ void savelightfile(zu_tlight *light, const char *path)
     if (result != 0) {
         tstr text;
         snprintf(text, sizeof text, "Save light: cannot write %.400s", path);
-        redline(text);
+        zu_baseed_red(text);
     }
 }
 
@@ -505,15 +509,13 @@ int zu_baseed_deletelight(zu_tbase *base)
 int zu_baseed_loadlight(zu_tbase *base, const char *path)
 {
     if (base == nullptr) return 0;
-    tstr name = "";
-    if (path != nullptr) zu_str_copy(name, path);
-    if (name[0] == 0) zu_winbox_fileselect("Load light", "lgh", name, -1, -1);
-    if (name[0] == 0) return 0;
+    tstr name;
+    if (!zu_baseed_choosefile(path, "Load light", "lgh", name)) return 0;
     zu_tlight *loaded = zu_light_load(name);
     if (loaded == nullptr) {
         tstr text;
         snprintf(text, sizeof text, "Load light: cannot read %.400s", name);
-        redline(text);
+        zu_baseed_red(text);
         return 0;
     }
     zu_base_insertlight(base, "");
@@ -527,10 +529,8 @@ int zu_baseed_savelight(zu_tbase *base, int index, const char *path)
     if (base == nullptr) return 0;
     index = zu_baseed_selectindex("Select light", zu_base_getnblight(base), lightname, base, index);
     if (index < 0) return 0;
-    tstr name = "";
-    if (path != nullptr) zu_str_copy(name, path);
-    if (name[0] == 0) zu_winbox_fileselect("Save light", "lgh", name, -1, -1);
-    if (name[0] == 0) return 0;
+    tstr name;
+    if (!zu_baseed_choosefile(path, "Save light", "lgh", name)) return 0;
     savelightfile(zu_base_getindexedlight(base, index), name);
     return 0;
 }
@@ -743,14 +743,7 @@ int zu_baseed_insertshadow(zu_tbase *base)
 int zu_baseed_deleteshadow(zu_tbase *base)
 {
     if (base == nullptr) return 0;
-    for (;;) {
-        const int index =
-            zu_baseed_selectindex("Select shadow to delete", zu_base_getnbshadow(base), shadowname, base, -1);
-        if (index < 0) break;
-        tkeptcamera camera(base);
-        zu_base_deleteshadow(base, index);
-        camera.restore();
-    }
+    deletechosen(base, "Select shadow to delete", zu_base_getnbshadow, shadowname, zu_base_deleteshadow);
     return 0;
 }
 

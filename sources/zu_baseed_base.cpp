@@ -25,24 +25,7 @@
 
 namespace {
 
-const int RED = 0xF800;
 const char BASEFILTER[] = "bse,wld";
-
-void red(const char *operation, const char *what, const char *file)
-{
-    tstr text;
-    snprintf(text, sizeof text, "%s: %s %s", operation, what, file);
-    zu_winbox_printcolorconsol(text, RED);
-}
-
-// The given path, or the file dialog's answer when it is empty; false when
-// there is no name.
-bool choosefile(const char *path, const char *title, const char *filter, char *name)
-{
-    snprintf(name, ZU_STRSIZE, "%s", path != nullptr ? path : "");
-    if (name[0] == 0) zu_winbox_fileselect(title, filter, name, -1, -1);
-    return name[0] != 0;
-}
 
 void remember(const char *name) { snprintf(ptr_tbaseed.basefile, sizeof ptr_tbaseed.basefile, "%s", name); }
 
@@ -68,10 +51,10 @@ void dropprogram(zu_tbase *base)
 zu_tbase *load(zu_tbase *base, const char *path, bool safe, const char *operation)
 {
     tstr name;
-    if (!choosefile(path, "Load base", BASEFILTER, name)) return base;
+    if (!zu_baseed_choosefile(path, "Load base", BASEFILTER, name)) return base;
     zu_tbase *loaded = zu_base_load(name);
     if (loaded == nullptr) {
-        red(operation, "cannot load", name);
+        zu_baseed_redfile(operation, "cannot load", name);
         return base;
     }
     if (base != nullptr) zu_base_free(base);
@@ -87,7 +70,7 @@ int save(zu_tbase *base, const char *name, const char *operation)
 {
     zu_base_check(base);
     if (zu_base_save(base, name) != 0) {
-        red(operation, "cannot write", name);
+        zu_baseed_redfile(operation, "cannot write", name);
         return -1;
     }
     return 1;
@@ -169,7 +152,7 @@ void importpathkey(zu_tbase *base, const char *objectname, const char *name, con
         tstr text;
         snprintf(text, sizeof text, "zu_baseed_importassetfromscn3d: %.200s skipped, path keys stop at %d", objectname,
                  ZU_BASEED_MAXPATHKEY);
-        zu_winbox_printcolorconsol(text, RED);
+        zu_baseed_red(text);
         return;
     }
     zu_tpath *path = zu_base_getnamedpath(base, name);
@@ -271,7 +254,7 @@ int zu_baseed_saveasbase(zu_tbase *base, const char *path)
 {
     if (base == nullptr) return 0;
     tstr name;
-    if (!choosefile(path, "Save base", BASEFILTER, name)) return 0;
+    if (!zu_baseed_choosefile(path, "Save base", BASEFILTER, name)) return 0;
     int result = save(base, name, "zu_baseed_saveasbase");
     if (result > 0) remember(name);
     return result;
@@ -287,7 +270,7 @@ int zu_baseed_savebase(zu_tbase *base)
         // Without its copy the old file is not written over.
         tstr bak;
         snprintf(bak, sizeof bak, "%.500s.bak", name);
-        red("zu_baseed_savebase", "cannot write", bak);
+        zu_baseed_redfile("zu_baseed_savebase", "cannot write", bak);
         return -1;
     }
     if (base == nullptr) return 0;
@@ -298,10 +281,10 @@ int zu_baseed_mergebase(zu_tbase *base, const char *path)
 {
     if (base == nullptr) return 0;
     tstr name;
-    if (!choosefile(path, "Select base", BASEFILTER, name)) return 0;
+    if (!zu_baseed_choosefile(path, "Select base", BASEFILTER, name)) return 0;
     zu_tbase *other = zu_base_load(name);
     if (other == nullptr) {
-        red("zu_baseed_mergebase", "cannot load", name);
+        zu_baseed_redfile("zu_baseed_mergebase", "cannot load", name);
         return 0;
     }
     zu_base_merge(base, other);
@@ -341,13 +324,13 @@ int zu_baseed_insertwxz(zu_tbase *base)
 {
     if (base == nullptr) return 0;
     tstr name;
-    if (!choosefile("", "Select packed wxz", "wxz", name)) return 0;
+    if (!zu_baseed_choosefile("", "Select packed wxz", "wxz", name)) return 0;
     if (zu_file_getsize(name) == 0) return 0;
     int size = 0;
     uint8_t *bytes = zu_file_readwhole(name, &size);
     if (bytes == nullptr || size <= 0) {
         if (bytes != nullptr) zu_mem_dealloc(bytes);
-        red("zu_baseed_insertwxz", "cannot read", name);
+        zu_baseed_redfile("zu_baseed_insertwxz", "cannot read", name);
         return 0;
     }
     // The base owns the bytes now and frees the program it held.
@@ -360,7 +343,7 @@ int zu_baseed_loadhelpermodel(void)
     if (ptr_tbaseed.helpermodel != nullptr) zu_scn3d_free(ptr_tbaseed.helpermodel);
     ptr_tbaseed.helpermodel = nullptr;
     tstr name;
-    if (!choosefile("", "Load helper model", "scn", name)) return 0;
+    if (!zu_baseed_choosefile("", "Load helper model", "scn", name)) return 0;
     ptr_tbaseed.helpermodel = zu_scn3d_load(name);
     return 0;
 }
@@ -374,7 +357,7 @@ int zu_baseed_importassetfromscn3d(zu_tbase *base, zu_tscn3d *scene)
     }
     if (scene == nullptr) {
         tstr name;
-        if (!choosefile("", "Select scene to import", "scn", name)) return 0;
+        if (!zu_baseed_choosefile("", "Select scene to import", "scn", name)) return 0;
         scene = zu_scn3d_load(name);
         if (scene == nullptr) return 0;
     }

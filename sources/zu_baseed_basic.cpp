@@ -262,16 +262,13 @@ void zu_baseed_freeallbasic(void)
 
 namespace {
 
-const int RED = 0xF800;
-
-// The 24-bit red of the warnings as the console's 16-bit colour.
-void warnmissing(void) { zu_winbox_printcolorconsol("Warning, file not found!", RED); }
+void warnmissing(void) { zu_baseed_red("Warning, file not found!"); }
 
 void redline(const char *operation, const char *what, const char *file)
 {
     tstr text;
     snprintf(text, sizeof text, "%s: %s %.400s", operation, what, file);
-    zu_winbox_printcolorconsol(text, RED);
+    zu_baseed_red(text);
 }
 
 const char *docname(const tbaseedbasic *u)

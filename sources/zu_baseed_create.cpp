@@ -14,10 +14,6 @@
 
 namespace {
 
-const int RED = 0xF800;
-
-void red(const char *text) { zu_winbox_printcolorconsol(text, RED); }
-
 struct tdefaultkey {
     const char *name;
     const char *value;
@@ -164,21 +160,21 @@ int zu_baseed_createproject(const char *name)
     const char *startup = zu_velkoran_getstartupdirectory();
     if ((startup != nullptr && startup[0] != 0 && zu_file_setcurrentdirectory(startup) != 0) ||
         zu_file_setcurrentdirectory("../workspaces") != 0) {
-        red("zu_baseed_projectcreate() error: the folder ../workspaces is missing!");
+        zu_baseed_red("zu_baseed_projectcreate() error: the folder ../workspaces is missing!");
         zu_file_setcurrentdirectory(previous);
         return -1;
     }
     zu_file_createdirectory(folder);
     if (zu_file_setcurrentdirectory(folder) != 0) {
         snprintf(text, sizeof text, "zu_baseed_projectcreate() error: cannot create the folder %.400s!", folder);
-        red(text);
+        zu_baseed_red(text);
         zu_file_setcurrentdirectory(previous);
         return -1;
     }
     if (zu_file_getsize(file) > 0) {
         // Another project lives here: its file is not written over.
         snprintf(text, sizeof text, "zu_baseed_projectcreate() error: the project %.400s exists already!", file);
-        red(text);
+        zu_baseed_red(text);
         zu_file_setcurrentdirectory(previous);
         return -1;
     }

@@ -23,10 +23,6 @@
 
 namespace {
 
-const int RED = 0xF800;
-
-void red(const char *text) { zu_winbox_printcolorconsol(text, RED); }
-
 // Part n of a comma-separated key value, "" when it has none; the
 // fields the script splitter would give.
 bool part(char *out, const char *value, int n)
@@ -69,13 +65,13 @@ void printwith(const char *head, const char *tail)
 
 void notfound(const char *file)
 {
-    red("Error, file not found:");
+    zu_baseed_red("Error, file not found:");
     zu_winbox_printconsol(file);
 }
 
 void fielderror()
 {
-    red("Field error found.");
+    zu_baseed_red("Field error found.");
     zu_winbox_consol(-1, -1);
 }
 

@@ -25,8 +25,6 @@
 
 namespace {
 
-const int RED = 0xF800;
-
 // Writer ---------------------------------------------------------------------------------------------
 
 struct twriter {
@@ -399,7 +397,7 @@ struct treader {
     {
         tstr text;
         snprintf(text, sizeof text, "zu_baseed_importlevel() error: %s on line %d", what, lineno);
-        zu_winbox_printcolorconsol(text, RED);
+        zu_baseed_red(text);
         refused++;
     }
 };

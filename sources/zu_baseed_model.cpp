@@ -24,13 +24,11 @@ namespace {
 // The window open now, for those who drive it from outside.
 zu_twbwindow *openwindow = nullptr;
 
-constexpr int RED = 0xF800;
-
 void cannotwrite(const char *operation, const char *name)
 {
     char text[ZU_STRSIZE + 64];
     snprintf(text, sizeof text, "%s: cannot write %.400s", operation, name);
-    zu_winbox_printcolorconsol(text, RED);
+    zu_baseed_red(text);
 }
 
 zu_tmodel *modelat(zu_tbase *base, int index)
@@ -58,18 +56,6 @@ int nbanim(zu_tmodel *model)
 {
     zu_tskin *skin = skinof(model);
     return skin != nullptr ? zu_skin_getnbanim(skin) : 0;
-}
-
-// A file name: the one given, else the file selector's; false for none.
-bool filename(const char *given, const char *title, const char *extension, char *out)
-{
-    if (given != nullptr && given[0] != 0) {
-        zu_str_copy(out, given);
-        return true;
-    }
-    out[0] = 0;
-    zu_winbox_fileselect(title, extension, out, -1, -1);
-    return out[0] != 0;
 }
 
 // The levels present, listed in level order, so the position is the level.
@@ -341,7 +327,7 @@ int zu_baseed_loadmodel(zu_tbase *base, const char *path)
 {
     if (base == nullptr) return 0;
     tstr name;
-    if (!filename(path, "Load model", "mdl", name)) return 0;
+    if (!zu_baseed_choosefile(path, "Load model", "mdl", name)) return 0;
     zu_model_load(base, name);
     return 0;
 }
@@ -351,7 +337,7 @@ int zu_baseed_savemodel(zu_tbase *base, int index, const char *path)
     index = choosemodel(base, index);
     if (index < 0) return 0;
     tstr name;
-    if (!filename(path, "Save model", "mdl", name)) return 0;
+    if (!zu_baseed_choosefile(path, "Save model", "mdl", name)) return 0;
     if (zu_model_save(modelat(base, index), name) != 0) {
         cannotwrite("zu_baseed_savemodel", name);
         return -1;
@@ -368,7 +354,7 @@ int zu_baseed_exportmodel(zu_tbase *base, int index, int lod, const char *path)
     if (lod == -1) lod = chooselevel(skin, "Lod", "Select lod");
     if (lod < 0 || lod >= ZU_SKIN_NBLOD || !zu_skin_haslevel(skin, lod)) return 0;
     tstr name;
-    if (!filename(path, "Export scene", "scn", name)) return 0;
+    if (!zu_baseed_choosefile(path, "Export scene", "scn", name)) return 0;
     skin = skinof(modelat(base, index));
     if (skin == nullptr || !zu_skin_haslevel(skin, lod)) return 0;
     if (zu_scn3d_save(zu_skin_getscn3d(skin, lod), name) != 0) {
@@ -498,7 +484,7 @@ int zu_baseed_insertmodelanim(zu_tbase *base, int index)
         if (zu_scn3d_getnbmaxanim(scene) < 2) {
             char text[ZU_STRSIZE + 64];
             snprintf(text, sizeof text, "zu_baseed_insertmodelanim: %.400s has fewer than two frames", file);
-            zu_winbox_printcolorconsol(text, RED);
+            zu_baseed_red(text);
             zu_scn3d_free(scene);
             break;
         }

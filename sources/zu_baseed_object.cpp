@@ -22,26 +22,8 @@
 
 namespace {
 
-const int RED = 0xF800;
-
 // The property window open now, for the toolkit's tests.
 zu_twbwindow *openedwindow = nullptr;
-
-void red(const char *operation, const char *what, const char *file)
-{
-    tstr text;
-    snprintf(text, sizeof text, "%s: %s %s", operation, what, file);
-    zu_winbox_printcolorconsol(text, RED);
-}
-
-// The given path, or the file selector's answer when it is empty; false
-// when there is no name.
-bool choosefile(const char *path, const char *title, const char *filter, char *name)
-{
-    snprintf(name, ZU_STRSIZE, "%s", path != nullptr ? path : "");
-    if (name[0] == 0) zu_winbox_fileselect(title, filter, name, -1, -1);
-    return name[0] != 0;
-}
 
 int32_t trunc(float v) { return zu_ftoi(v); }
 
@@ -66,11 +48,11 @@ int pickbundle(zu_tbase *base, int index, const char *title)
 void loadbundle(zu_tbase *base, int index)
 {
     tstr name;
-    if (!choosefile("", "Load bundle", "*", name)) return;
+    if (!zu_baseed_choosefile("", "Load bundle", "*", name)) return;
     int handle = -1;
     zu_file_open(name, &handle, 1);
     if (handle < 0) {
-        red("zu_baseed_bundleproperty", "cannot read", name);
+        zu_baseed_redfile("zu_baseed_bundleproperty", "cannot read", name);
         return;
     }
     int size = zu_file_getlength(handle);
@@ -84,7 +66,7 @@ void loadbundle(zu_tbase *base, int index)
     zu_file_close(handle);
     if (got != size) {
         zu_mem_dealloc(data);
-        red("zu_baseed_bundleproperty", "cannot read", name);
+        zu_baseed_redfile("zu_baseed_bundleproperty", "cannot read", name);
         return;
     }
     zu_base_setbundledata(base, index, data, size);
@@ -97,10 +79,10 @@ void savebundle(zu_tbase *base, int index)
     int size = zu_base_getbundlesize(base, index);
     if (size <= 0) return;
     tstr name;
-    if (!choosefile("", "Save bundle", "*", name)) return;
+    if (!zu_baseed_choosefile("", "Save bundle", "*", name)) return;
     uint8_t *data = zu_base_getbundlepointer(base, index);
     if (data == nullptr || zu_file_safewrite(name, data, size) != 0)
-        red("zu_baseed_bundleproperty", "cannot write", name);
+        zu_baseed_redfile("zu_baseed_bundleproperty", "cannot write", name);
 }
 
 // ---- Event boxes ----
@@ -341,10 +323,10 @@ int zu_baseed_eventboxload(zu_tbase *base, const char *path)
 {
     if (base == nullptr) return 0;
     tstr name;
-    if (!choosefile(path, "Load eventbox", "evb", name)) return 0;
+    if (!zu_baseed_choosefile(path, "Load eventbox", "evb", name)) return 0;
     zu_teventbox *box = zu_eventbox_load(name);
     if (box == nullptr) {
-        red("zu_baseed_eventboxload", "cannot load", name);
+        zu_baseed_redfile("zu_baseed_eventboxload", "cannot load", name);
         return -1;
     }
     zu_base_inserteventbox(base, box);
@@ -357,13 +339,13 @@ int zu_baseed_eventboxsave(zu_tbase *base, int index, const char *path)
     index = pickeventbox(base, index, "Select eventbox");
     if (index < 0 || index >= zu_base_getnbeventbox(base)) return 0;
     tstr name;
-    if (!choosefile(path, "Save eventbox", "evb", name)) return 0;
+    if (!zu_baseed_choosefile(path, "Save eventbox", "evb", name)) return 0;
     // Written here rather than by the box's own save, so that a failed
     // write is told: the old file stays whole either way.
     int file = zu_file_safeopen(name);
     if (file >= 0) zu_eventbox_savechunck(zu_base_getindexedeventbox(base, index), file);
     if (file < 0 || zu_file_safeclose(file, 1) != 0) {
-        red("zu_baseed_eventboxsave", "cannot write", name);
+        zu_baseed_redfile("zu_baseed_eventboxsave", "cannot write", name);
         return -1;
     }
     return 1;

@@ -19,24 +19,8 @@
 
 namespace {
 
-const int RED = 0xF800;
-
 // The property window open now, for the toolkit's tests.
 zu_twbwindow *openedwindow = nullptr;
-
-void red(const char *operation, const char *what, const char *file)
-{
-    tstr text;
-    snprintf(text, sizeof text, "%s: %s %s", operation, what, file);
-    zu_winbox_printcolorconsol(text, RED);
-}
-
-bool choosefile(const char *path, const char *title, const char *filter, char *name)
-{
-    snprintf(name, ZU_STRSIZE, "%s", path != nullptr ? path : "");
-    if (name[0] == 0) zu_winbox_fileselect(title, filter, name, -1, -1);
-    return name[0] != 0;
-}
 
 void pathname(void *user, int index, char *out)
 {
@@ -173,7 +157,7 @@ int zu_baseed_pathimport(zu_tbase *base)
 {
     if (base == nullptr) return 0;
     tstr name;
-    if (!choosefile("", "Select scene", "scn", name)) return 0;
+    if (!zu_baseed_choosefile("", "Select scene", "scn", name)) return 0;
     zu_tscn3d *scene = zu_scn3d_load(name);
     if (scene == nullptr) return 0;
     if (zu_scn3d_getnbcameraanim(scene) > 0) {
@@ -208,7 +192,7 @@ int zu_baseed_pathload(zu_tbase *base, const char *path)
 {
     if (base == nullptr) return 0;
     tstr name;
-    if (!choosefile(path, "Load path", "pth", name)) return 0;
+    if (!zu_baseed_choosefile(path, "Load path", "pth", name)) return 0;
     zu_tpath *loaded = zu_path_load(name);
     if (loaded == nullptr) return -1;
     zu_base_insertpath(base, loaded);
@@ -221,13 +205,13 @@ int zu_baseed_pathsave(zu_tbase *base, int index, const char *path)
     index = pickpath(base, index, "Select path");
     if (!validpath(base, index)) return 0;
     tstr name;
-    if (!choosefile(path, "Save path", "pth", name)) return 0;
+    if (!zu_baseed_choosefile(path, "Save path", "pth", name)) return 0;
     // Written here rather than by the path's own save, so that a failed
     // write is told: the old file stays whole either way.
     int file = zu_file_safeopen(name);
     if (file >= 0) zu_path_savechunck(zu_base_getindexedpath(base, index), file);
     if (file < 0 || zu_file_safeclose(file, 1) != 0) {
-        red("zu_baseed_pathsave", "cannot write", name);
+        zu_baseed_redfile("zu_baseed_pathsave", "cannot write", name);
         return -1;
     }
     return 1;

@@ -25,7 +25,6 @@ namespace {
 // The window open now, for those who drive it from outside.
 zu_twbwindow *openwindow = nullptr;
 
-constexpr int RED = 0xF800;
 constexpr int QUARTER = 2048;
 
 zu_tpathfind *graphat(zu_tbase *base, int index)
@@ -71,17 +70,6 @@ int chooselinked(zu_tpathfind *graph, int parent, const char *title)
     int target = -1;
     if (zu_winbox_select(title, &target, nullptr, -1, -1, 1) < 0) return -1;
     return target >= 0 && target < graph->nbnode ? target : -1;
-}
-
-bool filename(const char *given, const char *title, const char *extension, char *out)
-{
-    if (given != nullptr && given[0] != 0) {
-        zu_str_copy(out, given);
-        return true;
-    }
-    out[0] = 0;
-    zu_winbox_fileselect(title, extension, out, -1, -1);
-    return out[0] != 0;
 }
 
 void linkboth(zu_tpathfind *graph, int a, int b, float radius)
@@ -399,8 +387,8 @@ void drawway(zu_tpathfind *graph, int start, int target, const float cam[3], int
         if (zu_pathfind_getnodeway(graph, current, target, &next, &w, &length) != 0) break;
         if (next < 0 || next >= graph->nbnode) break;
         const tpathfindnode &a = graph->node[current], &b = graph->node[next];
-        zu_render_fastsphere3d(cam[0], cam[1], cam[2], m, a.pos[0], a.pos[1], a.pos[2], a.radius, RED);
-        zu_render_fastsphere3d(cam[0], cam[1], cam[2], m, b.pos[0], b.pos[1], b.pos[2], b.radius, RED);
+        zu_render_fastsphere3d(cam[0], cam[1], cam[2], m, a.pos[0], a.pos[1], a.pos[2], a.radius, ZU_BASEED_RED);
+        zu_render_fastsphere3d(cam[0], cam[1], cam[2], m, b.pos[0], b.pos[1], b.pos[2], b.radius, ZU_BASEED_RED);
         float d[3] = {b.pos[0] - a.pos[0], b.pos[1] - a.pos[1], b.pos[2] - a.pos[2]};
         const float size = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
         for (float &c : d)
@@ -409,8 +397,8 @@ void drawway(zu_tpathfind *graph, int start, int target, const float cam[3], int
             zu_eng3d_angletomatrixyzx(work, t[0], t[1], t[2]);
             float o[3];
             zu_eng3d_transform3d(work, d[0] * w, d[1] * w, d[2] * w, &o[0], &o[1], &o[2]);
-            zu_render_fastline3d(cam[0], cam[1], cam[2], m, a.pos[0] + o[0], a.pos[1] + o[1], a.pos[2] + o[2],
-                                 b.pos[0], b.pos[1], b.pos[2], RED);
+            zu_render_fastline3d(cam[0], cam[1], cam[2], m, a.pos[0] + o[0], a.pos[1] + o[1], a.pos[2] + o[2], b.pos[0],
+                                 b.pos[1], b.pos[2], ZU_BASEED_RED);
         }
         current = next;
         if (current == target) break;
@@ -443,7 +431,7 @@ int zu_baseed_pathfindload(zu_tbase *base, const char *path)
 {
     if (base == nullptr) return 0;
     tstr name;
-    if (!filename(path, "Load pathfind", "pfd", name)) return 0;
+    if (!zu_baseed_choosefile(path, "Load pathfind", "pfd", name)) return 0;
     zu_tpathfind *graph = zu_pathfind_load(name);
     if (graph != nullptr) zu_base_insertpathfind(base, graph);
     return 0;
@@ -454,11 +442,11 @@ int zu_baseed_pathfindsave(zu_tbase *base, int index, const char *path)
     index = choosegraph(base, index);
     if (index < 0) return 0;
     tstr name;
-    if (!filename(path, "Save pathfind", "pfd", name)) return 0;
+    if (!zu_baseed_choosefile(path, "Save pathfind", "pfd", name)) return 0;
     if (zu_pathfind_save(graphat(base, index), name) != 0) {
         char text[ZU_STRSIZE + 64];
         snprintf(text, sizeof text, "zu_baseed_pathfindsave: cannot write %.400s", name);
-        zu_winbox_printcolorconsol(text, RED);
+        zu_baseed_red(text);
         return -1;
     }
     return 1;

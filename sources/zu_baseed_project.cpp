@@ -23,7 +23,6 @@
 
 namespace {
 
-const int RED = 0xF800;
 const int DARKRED = 0x8000; // 128, 0, 0
 const int OLDSTRINGVERSION = 6226; // up to here the unit strings are 512-byte buffers
 const int NOVERSION = 5888;        // a file without VERS
@@ -32,7 +31,7 @@ void printred(const char *operation, const char *what, const char *file)
 {
     tstr text;
     snprintf(text, sizeof text, "%s: %s %.400s", operation, what, file);
-    zu_winbox_printcolorconsol(text, RED);
+    zu_baseed_red(text);
 }
 
 void writeint(int file, const char *tag, int value)
