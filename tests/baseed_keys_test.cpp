@@ -5,6 +5,7 @@
 // imported by its name (a picture, a model with its skin and animations),
 // and the field and file errors.
 #include "zu_test.h"
+#include "zu_testbaseedrecord.h"
 #include "zu_testskin.h"
 
 #include "zu_base.h"
@@ -93,27 +94,7 @@ zu_tbase *levelwithworld(const char *name)
 
 } // namespace
 
-class BaseedKeysTest : public ZuInFolder<ZuDriverTest> {
-  protected:
-    int blocks = 0;
-    void SetUp() override
-    {
-        ZuInFolder<ZuDriverTest>::SetUp();
-        zu_mem_nofreelist();
-        zu_winbox_clearanswer();
-        zu_baseed_install();
-        blocks = zu_lowmem_getnbusedblock();
-    }
-    void TearDown() override
-    {
-        zu_file_safehook = nullptr;
-        zu_winbox_clearanswer();
-        zu_baseed_exit();
-        EXPECT_EQ(zu_lowmem_getnbusedblock(), blocks) << "blocks left behind";
-        zu_baseed_uninstall();
-        ZuInFolder<ZuDriverTest>::TearDown();
-    }
-};
+class BaseedKeysTest : public ZuBaseedRecordTest {};
 
 // project.cfg ------------------------------------------------------------------------------------
 

@@ -4,6 +4,7 @@
 // made from the level's name, and the project's and level's names in the
 // text editor's outline.
 #include "zu_test.h"
+#include "zu_testbaseedrecord.h"
 
 #include "zu_actor.h"
 #include "zu_base.h"
@@ -138,25 +139,7 @@ zu_tbase *fixturelevel()
 
 } // namespace
 
-class BaseedLevelTextTest : public ZuInFolder<ZuDriverTest> {
-  protected:
-    int blocks = 0;
-    void SetUp() override
-    {
-        ZuInFolder<ZuDriverTest>::SetUp();
-        zu_mem_nofreelist();
-        zu_winbox_clearanswer();
-        zu_baseed_install();
-        blocks = zu_lowmem_getnbusedblock();
-    }
-    void TearDown() override
-    {
-        zu_baseed_exit();
-        EXPECT_EQ(zu_lowmem_getnbusedblock(), blocks) << "blocks left behind";
-        zu_baseed_uninstall();
-        ZuInFolder<ZuDriverTest>::TearDown();
-    }
-};
+class BaseedLevelTextTest : public ZuBaseedRecordTest {};
 
 // The whole text of the fixture level: every kind of block in its order,
 // property sub-blocks, the graph's node lines and links after them.
