@@ -51,12 +51,7 @@ void writefile(const std::string &name, const std::string &text)
 
 bool exists(const std::string &name) { return std::ifstream(name).good(); }
 
-bool printed(const std::string &text, int lines = 20)
-{
-    for (const std::string &l : zu_test_consollines(lines))
-        if (l.find(text) != std::string::npos) return true;
-    return false;
-}
+using zu_testbaseedrecord::printed;
 
 // The edited base lives in the editor's record, as the desktop keeps it.
 class BaseedBaseTest : public ZuBaseedRecordTest {

@@ -31,26 +31,9 @@
 
 namespace {
 
-std::string readtext(const std::string &name)
-{
-    std::ifstream in(name, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void writetext(const std::string &name, const std::string &text)
-{
-    std::ofstream out(name, std::ios::binary);
-    out << text;
-}
-
-bool printed(const std::string &text, int lines = 20)
-{
-    for (const std::string &l : zu_test_consollines(lines))
-        if (l.find(text) != std::string::npos) return true;
-    return false;
-}
+using zu_testbaseedrecord::printed;
+using zu_testbaseedrecord::readtext;
+using zu_testbaseedrecord::writetext;
 
 zu_tfield *keyfield(const char *name, const char *key, const char *value, const char *control, int id)
 {

@@ -44,12 +44,7 @@ void writefile(const std::string &name, const bytes &b)
     out.write(reinterpret_cast<const char *>(b.data()), (std::streamsize)b.size());
 }
 
-bool printed(const std::string &text, int lines = 30)
-{
-    for (const std::string &l : zu_test_consollines(lines))
-        if (l.find(text) != std::string::npos) return true;
-    return false;
-}
+using zu_testbaseedrecord::printed;
 
 std::string linesof(zu_twbtexteditor *d)
 {

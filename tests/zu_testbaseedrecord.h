@@ -11,6 +11,36 @@
 #include "zu_mem.h"
 #include "zu_winbox.h"
 
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace zu_testbaseedrecord {
+
+inline std::string readtext(const std::string &name)
+{
+    std::ifstream in(name, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+inline void writetext(const std::string &name, const std::string &text)
+{
+    std::ofstream out(name, std::ios::binary);
+    out << text;
+}
+
+// Whether one of the console's last lines holds text.
+inline bool printed(const std::string &text, int lines = 20)
+{
+    for (const std::string &l : zu_test_consollines(lines))
+        if (l.find(text) != std::string::npos) return true;
+    return false;
+}
+
+} // namespace zu_testbaseedrecord
+
 class ZuBaseedRecordTest : public ZuInFolder<ZuDriverTest> {
   protected:
     int blocks = 0;
