@@ -1727,12 +1727,20 @@ void zu_wex_compilepushmacroinstruction(const char *line)
     s.nbmacro = count + 1;
 }
 
+const char *zu_wex_compilepeekmacroinstruction(void)
+{
+    twexcompilerstate &s = ptr_twexcontainer.compiler;
+    return s.nbmacro > 0 ? s.macro[s.nbmacro - 1].get() : nullptr;
+}
+
+void zu_wex_compiledropmacroinstruction(void) { zu_wex_compilepopmacroinstruction(nullptr); }
+
 int zu_wex_compilepopmacroinstruction(char *line)
 {
     twexcompilerstate &s = ptr_twexcontainer.compiler;
     if (s.nbmacro <= 0) return -1;
     char *text = s.macro[s.nbmacro - 1].get();
-    zu_str_copy(line, text);
+    if (line != nullptr) zu_str_copy(line, text);
     bool ours = s.macro.address == macroroom.block;
     if (ours && macroroom.pooling && s.nbmacro <= macroroom.spare) {
         s.nbmacro--;

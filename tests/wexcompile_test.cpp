@@ -791,6 +791,20 @@ TEST_F(WexCompileTest, ShortAndGeneralWaysGiveTheSameClass)
         {"class same", "label x"},
         {"class same", "if x, >, 1", "label label@1", "endif"},
         {"class same", "mov x", "nop"},
+        // Generated lines compiled where they lie on the stack: an error in
+        // one, a keyword a define renames, colons, skipped parts, string
+        // blocks, a local named like an instruction, templates.
+        {"class same", "x = y + nosuchname", "nop"},
+        {"class same", "x = (y + 1) * (nosuchname - 1)", "y = 2"},
+        {"class same", "define mov add", "x = y + 1", "y = x"},
+        {"class same", "define $d1 y", "x = y * 3 + 1"},
+        {"class same", "x = y + 1 : y = x - 2 : mov x, const::y"},
+        {"class same", "ifdef NOTDEFINED", "x = y + 1", "elsedef", "y = x * 2", "enddef", "x = -y"},
+        {"class same", "stringblock msg", "x = y + 1", "endstringblock", "x = 1"},
+        {"class same", "function fn,n", "dim mov,int", "mov = n + 1", "return mov", "endfunction"},
+        {"class same", "function fn,n", "dim t,int", "t = n * 2 + t", "return t", "endfunction", "x = fn(y) + 1"},
+        {"class same", "template bump, count", "count=count+1", "endtemplate", "bump x", "bump y", "x = x + y"},
+        {"class same", "for(x, 0, <, 10, 1)", "y = y + x", "next", "select x", "case(1)", "y = 2", "endselect"},
     };
     for (const lines &source : sources) {
         toutcome shortway = compiledthrough(source, false);
