@@ -56,16 +56,9 @@ int zu_baseed_exit(void)
     for (int i = zu_velkoran_getnbplugin() - 1; i >= 0; i--)
         zu_velkoran_deleteplugin(i);
     tbaseed &e = ptr_tbaseed;
-    // The project's parts that exist; its script units come with the
-    // project commands, which free them before this runs.
-    if (e.precompiledheader != nullptr) zu_mem_dealloc(e.precompiledheader);
-    e.precompiledheader = nullptr;
-    e.precompiledheadersize = 0;
-    if (e.projectfield != nullptr) zu_field_free(e.projectfield);
-    e.projectfield = nullptr;
+    // The project with its save question; this also closes the edited base.
+    zu_baseed_closeproject(nullptr);
     e.projectfile[0] = 0;
-    e.workingdirectory[0] = 0;
-    memset(e.password, 0, sizeof e.password);
     if (e.helpermodel != nullptr) zu_scn3d_free(e.helpermodel);
     e.helpermodel = nullptr;
     if (e.base != nullptr) zu_base_free(e.base);
@@ -235,8 +228,22 @@ int zu_baseed_updateeventboxcb(void *a, void *b, void *)
                      zu_eventbox_getname(cellrecord<zu_teventbox>(b)));
 }
 
+int zu_baseed_updatebasiccb(void *a, void *b, void *)
+{
+    auto docname = [](void *cell) -> const char * {
+        zu_twbtexteditor *d = static_cast<tbaseedbasic *>(cell)->document;
+        return d != nullptr ? zu_winbox_texteditorgetname(d) : "";
+    };
+    return nameafter(docname(a), docname(b));
+}
+
 int zu_baseed_update(zu_tbase *base)
 {
+    if (ptr_tbaseed.nbbasic > 1) {
+        tbaseedbasic cell{};
+        zu_array_sort(ptr_tbaseed.nbbasic, ptr_tbaseed.basic, (int)sizeof cell, zu_baseed_updatebasiccb, &cell,
+                      nullptr);
+    }
     updatetexturecache(ptr_tbaseed.projectfield);
     if (base == nullptr) return 0;
     sortmodels(base);

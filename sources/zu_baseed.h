@@ -101,13 +101,15 @@ void zu_baseed_sethelpermodel(zu_tscn3d *scene);
 // with the option "baseeditor_fastrendering" at 0.
 int zu_baseed_geteditmode(void);
 int zu_baseed_seteditmode(int mode);
-// Texture-cache keys of the project, and with a base its lists sorted by
-// name (case ignored, stable), actors keeping their models.
+// The project's script units sorted by name, its texture-cache keys, and
+// with a base its lists sorted by name (case ignored, stable), actors
+// keeping their models.
 int zu_baseed_update(zu_tbase *base);
 // Name order of the lists' cells: 1 when a's name sorts after b's (A-Z
 // folded), else 0. Cells as the base keeps them: address words of models,
 // actors, bitmap materials, paths, graphs and event boxes; inline lights
 // and shadow entries.
+int zu_baseed_updatebasiccb(void *a, void *b, void *user);
 int zu_baseed_updatemodelcb(void *a, void *b, void *user);
 int zu_baseed_updateactorcb(void *a, void *b, void *user);
 int zu_baseed_updatelightcb(void *a, void *b, void *user);
@@ -287,3 +289,243 @@ int zu_baseed_decayturn(int velocity);
 // Returns the key the frame acted on: the typed key, or the last key with
 // lastkey set. scaledturn turns by velocity x t / 64, else by the velocity.
 int zu_baseed_flightframe(tbaseedflight *flight, int t, int lastkey, int scaledturn);
+
+// ---- Property windows and mouse drag editing ----
+// The object windows (actors, lights, shadow entries, bundles, event
+// boxes, paths, models, graphs, animations) share these pieces: each window
+// picks its object with zu_baseed_selectindex, opens with
+// zu_baseed_windowopen, creates its own controls and polls them, calls
+// zu_baseed_edited after each applied edit and looks its object up again by
+// index, and runs its "Move", "Rotate" or "Size" button through
+// zu_baseed_drag with a callback that adds to the edited value.
+
+struct zu_twbwindow;
+struct zu_tfield;
+
+// Writes the name of object index into out (a 512-byte string).
+typedef void (*zu_tbaseedname)(void *user, int index, char *out);
+
+// Step 1 of every window and command that takes an index: -1 offers the
+// count names in the sorted selection list titled title ("Select actor")
+// and takes the chosen entry's position as built. Answers an index in
+// 0..count-1, or -1 (cancelled, or outside the objects) to open nothing.
+int zu_baseed_selectindex(const char *title, int count, zu_tbaseedname name, void *user, int index);
+// "Copy field" and the like: the chosen index, or -1 when the list is
+// cancelled or the chosen entry is self.
+int zu_baseed_selectother(const char *title, int count, zu_tbaseedname name, void *user, int self);
+
+// The window of a property command: a client area of w by h units centred
+// on the screen with the toolkit's colours; null when the toolkit has no
+// window to give.
+zu_twbwindow *zu_baseed_windowopen(const char *title, int w, int h);
+// The three axis boxes "Move x", "Move y", "Move z" at x and the three
+// rows y0, y0 + 12, y0 + 24, on the window's axis mask (bits 1, 2, 4).
+void zu_baseed_axisboxes(zu_twbwindow *w, int x, int y0, int32_t *mask);
+// After an applied edit: the desktop redrawn and the window's saved
+// screen area refreshed (a null window only redraws).
+void zu_baseed_edited(zu_twbwindow *w);
+
+// The drag of "Move", "Rotate" and "Size": a 3D view loop until Escape.
+// The middle button moves the value along the current axis by the mouse's
+// horizontal motion through add (axis 0 x, 1 y, 2 z); add looks the object
+// up by its index, since the base is installed while the loop runs. The
+// other buttons and the wheel fly the camera as in the view loops.
+struct tbaseeddrag {
+    zu_tbase *base = nullptr;
+    int32_t axismask = 7;         // the window's "Move x", "Move y", "Move z"
+    int32_t *clickx = nullptr;    // the window test's click position: set to
+    int32_t *clicky = nullptr;    // -1, -1 after the drag unless keepclick
+    zu_twbwindow *window = nullptr; // its saved area refreshed at the end
+    void (*add)(void *user, int axis, int delta) = nullptr;
+    void *user = nullptr;
+    int32_t pitchonly = 0; // the camera turns only up and down
+    int32_t keepclick = 0; // the click position stays as it was
+    int32_t nokeyread = 0; // the window reads a key each pass itself
+};
+void zu_baseed_drag(tbaseeddrag *drag);
+// Ready-made adders for values that do not move while the loop runs:
+// user points at three floats or three ints.
+void zu_baseed_dragaddfloat(void *user, int axis, int delta);
+void zu_baseed_dragaddint(void *user, int axis, int delta);
+// The axis state machine of the drag: 0, 2, 4 name the next axis x, y, z
+// and 6 none; the odd values mean a drag under way on it.
+int zu_baseed_dragstartaxis(int mask);
+int zu_baseed_dragaxiskey(int state, int key, int mask);
+// The axis after a released drag.
+int zu_baseed_dragnextaxis(int state, int mask);
+// '+' makes the camera speed 2 x speed + 1, '-' halves it.
+void zu_baseed_speedkey(int key);
+
+// The shared buttons, on a position the window reads and stores itself.
+// "Goto camera": the editor camera takes the base camera's position (and
+// its angles with angles set); pos gets that position.
+void zu_baseed_gotocamera(zu_tbase *base, int angles, float *pos);
+// "Locate": the editor camera and the base camera move to pos.
+void zu_baseed_locate(zu_tbase *base, const float *pos);
+// "Find floor": 1 and the floor's y under pos in *y, or 0 (no hit).
+int zu_baseed_findfloor(zu_tbase *base, const float *pos, float *y);
+// "Cursor cast": in cursor mode 0 the point the camera looks at, in mode 1
+// the 3D cursor; 1 with pos set, 0 (pos unchanged) when nothing is hit.
+int zu_baseed_cursorcast(zu_tbase *base, float *pos);
+// "Edit field": the field editor titled title over field (a new one when
+// null) with the project's outline; returns the field to store. With
+// dropempty a field without keys, graph or text is freed and null returned:
+// the object lets go of its field before the call, never freeing it again.
+zu_tfield *zu_baseed_editfield(zu_tfield *field, const char *title, int dropempty);
+// "Copy field": own freed, a copy of source returned.
+zu_tfield *zu_baseed_replacefield(zu_tfield *own, zu_tfield *source);
+
+// The "View" menu's camera loops, until Escape: "Move view" flies, "Rotate
+// view" orbits a point ahead of the camera, "Pan view" slides. With a base
+// they fly its camera, else the editor camera over the edited world or
+// scene.
+void zu_baseed_move(zu_tbase *base);
+void zu_baseed_rotate(zu_tbase *base);
+void zu_baseed_pan(zu_tbase *base);
+
+// ---- Actors, lights and shadow entries ----
+// The commands take the edited base and, where there is one, an index
+// (-1 asks with a list); a null base or an index outside the list does
+// nothing. The property windows apply each edit at once.
+
+// An actor name made from a model's: its name and the smallest n from 0
+// for which the base has no actor of that name (65535 at most).
+void zu_baseed_actorname(zu_tbase *base, const char *model, char *out);
+int zu_baseed_insertactor(zu_tbase *base);
+int zu_baseed_copyactor(zu_tbase *base, int index);
+// Scatters copies about the point the camera looks at; with collisions
+// each copy stands on the floor below it or is dropped, and copies that
+// overlap another actor go.
+int zu_baseed_copymultipleactor(zu_tbase *base, int index);
+int zu_baseed_deleteactor(zu_tbase *base);
+int zu_baseed_actorproperty(zu_tbase *base, int index);
+int zu_baseed_actoreditfield(zu_tbase *base, int index);
+
+int zu_baseed_insertlight(zu_tbase *base);
+int zu_baseed_deletelight(zu_tbase *base);
+// Single-light "lgh" files; an empty path asks. A save goes through the
+// safe save and prints a red line when it fails.
+int zu_baseed_loadlight(zu_tbase *base, const char *path);
+int zu_baseed_savelight(zu_tbase *base, int index, const char *path);
+int zu_baseed_lightproperty(zu_tbase *base, int index);
+int zu_baseed_optimizelight(zu_tbase *base);
+int zu_baseed_scalelight(zu_tbase *base);
+
+int zu_baseed_insertshadow(zu_tbase *base);
+int zu_baseed_deleteshadow(zu_tbase *base);
+// A render text that is no short name, or a cancelled render list, keeps
+// the entry's render mode.
+int zu_baseed_shadowproperty(zu_tbase *base, int index);
+// ---- Script units ----
+
+// Accessors of the open project's units. An index outside 0..count-1 makes
+// a getter answer 0 or null (outputs untouched) and a setter do nothing.
+int zu_baseed_getnbbasic(void);
+zu_twbtexteditor *zu_baseed_getindexedbasic(int index);
+// The first unit whose document name equals name, case ignored.
+zu_twbtexteditor *zu_baseed_getnamedbasic(const char *name);
+// The unit's index by document name (case ignored), -1 when none.
+int zu_baseed_getnamedbasicindex(const char *name);
+// Packs the document and makes it the unit's; the caller frees the one it
+// replaces.
+int zu_baseed_setindexedbasic(int index, zu_twbtexteditor *document);
+char *zu_baseed_basicgetlevel(int index);
+char *zu_baseed_basicgetwxxname(int index);
+char *zu_baseed_basicgetlocation(int index);
+int zu_baseed_basicsetlevel(int index, const char *text);
+int zu_baseed_basicsetwxxname(int index, const char *text);
+int zu_baseed_basicsetlocation(int index, const char *text);
+int zu_baseed_basicgetpos(int index, int *line, int *column);
+int zu_baseed_basicsetpos(int index, int line, int column);
+// The object code as the unit keeps it, not copied.
+int zu_baseed_basicgetobject(int index, int *size, void **object);
+// Takes ownership; the caller frees what it replaces.
+int zu_baseed_basicsetobject(int index, int size, void *object);
+int zu_baseed_basicfreeobject(int index);
+int zu_baseed_basicsetflagcompile(int index);
+int zu_baseed_basicresetflagcompile(int index);
+int zu_baseed_basicgetflagcompile(int index);
+int zu_baseed_basicsetflagrecompile(int index);
+int zu_baseed_basicresetflagrecompile(int index);
+int zu_baseed_basicgetflagrecompile(int index);
+int zu_baseed_basicsetflagautosave(int index);
+int zu_baseed_basicresetflagautosave(int index);
+int zu_baseed_basicgetflagautosave(int index);
+// Sets the bit when flag is not 0, clears it otherwise.
+int zu_baseed_basicsetflagprecompiledheader(int index, int flag);
+int zu_baseed_basicgetflagprecompiledheader(int index);
+// Appends a zero-filled unit holding a new empty document "New basic";
+// answers its index.
+int zu_baseed_insertbasic(void);
+// Frees every unit with its document and object code.
+void zu_baseed_freeallbasic(void);
+// The entry of the unit list: the name, and for a unit to recompile "(*)"
+// in column 60 (after the name when that is longer). out: 512 bytes.
+void zu_baseed_basiclisttext(int index, char *out);
+// The build's and the all-units commands' console lines (the script
+// tools' print, which flashes the console every eighth line).
+void zu_baseed_basicprint(const char *text);
+// Unit commands: index -1 lets the user choose from the unit list.
+int zu_baseed_newbasic(void);
+int zu_baseed_deletebasic(int index);
+int zu_baseed_replacebasic(int index);
+int zu_baseed_basicproperty(int index);
+int zu_baseed_editbasic(int index);
+int zu_baseed_basicimport(int index);
+int zu_baseed_basicexport(int index);
+int zu_baseed_basicimportall(void);
+int zu_baseed_basicexportall(void);
+// The re-read of one unit from disk as the build does it.
+void zu_baseed_basicreread(int index);
+// Null asks with the masked dialog. A password with a character outside
+// 32..126 is refused (the encipher could not take it).
+int zu_baseed_basicsetpassword(const char *text);
+int zu_baseed_basicencryptall(void);
+int zu_baseed_basicdecryptall(void);
+// Whether a unit or level path read from a project may be used: relative,
+// and staying inside the working directory, or inside the "modules" folder
+// of the project key velkorandir ("../.." when missing).
+int zu_baseed_basicpathallowed(const char *path);
+
+// ---- Project record and project file ----
+
+// The writer goes through the safe save: 0 written, -1 failed after a red
+// console line (the old file stays).
+int zu_baseed_saveproject(const char *path);
+// Reads a "prj" file after closing the open project; hands back the base
+// given, null when it was the edited base (closing frees that one). Counts
+// and sizes are held against their chunks: what does not fit is refused
+// with a red line, and a unit path leaving the project is dropped.
+zu_tbase *zu_baseed_loadproject(zu_tbase *base, const char *path);
+// Frees the open project and the edited base; wipes the password. The
+// project file name stays.
+int zu_baseed_freeproject(void);
+int zu_baseed_projectsetworkingdirectory(const char *path);
+char *zu_baseed_projectgetworkingdirectory(void);
+int zu_baseed_projectselectworkingdirectory(void);
+int zu_baseed_projectgotoworkingdirectory(void);
+// Save commands: 1 written, 0 cancelled, -1 failed. The project save keeps
+// the old file as ".bak" and writes the edited base beside it.
+int zu_baseed_saveasprojectfile(void);
+int zu_baseed_saveprojectfile(void);
+// Asks to save an open project, then frees it with the edited base.
+int zu_baseed_closeproject(zu_tbase *base);
+// Closes the project, loads a chosen one and the chosen level; the edited
+// base after loading.
+zu_tbase *zu_baseed_loadprojectfile(zu_tbase *base);
+int zu_baseed_insertworld3d(zu_tbase *base);
+
+// ---- Project build ----
+
+// Builds the open project's units into the base's program (null: only the
+// level-"" units, nothing stored). The outcome is the last console line,
+// "Operations done." or "Errors found.", and the script tools' error
+// count. With a password the units are deciphered into the build's
+// memory files. A successful build clears the recompile marks of its own
+// level's units only.
+int zu_baseed_compilebasic(zu_tbase *base);
+int zu_baseed_recompileallbasic(zu_tbase *base);
+// 1 when the named unit must be compiled again: its text or a unit it
+// includes changed, or a header unit did. Each unit is scanned once per
+// build; an include cycle counts as no change.
+int zu_baseed_compilebasicdependency(const char *name);

@@ -41,6 +41,35 @@ static void viewginstall(zu_twex *c)
     ZU_BASEED_BINDZERO(c, zu_baseed_setcursormode, 0);
 }
 
+// The "View" menu's camera loops.
+static void editginstall(zu_twex *c)
+{
+    ZU_BASEED_BINDZERO(c, zu_baseed_move, 1);
+    ZU_BASEED_BINDZERO(c, zu_baseed_rotate, 1);
+    ZU_BASEED_BINDZERO(c, zu_baseed_pan, 1);
+}
+
+// Actors, lights and shadow entries.
+static void actorginstall(zu_twex *c)
+{
+    ZU_BASEED_BINDZERO(c, zu_baseed_insertactor, 1);
+    ZU_BASEED_BINDZERO(c, zu_baseed_deleteactor, 1);
+    ZU_BASEED_BINDZERO(c, zu_baseed_copyactor, 1);
+    ZU_BASEED_BINDZERO(c, zu_baseed_copymultipleactor, 1);
+    ZU_BASEED_BINDZERO(c, zu_baseed_actorproperty, 1);
+    ZU_BASEED_BINDZERO(c, zu_baseed_actoreditfield, 1);
+    ZU_BASEED_BINDZERO(c, zu_baseed_insertlight, 1);
+    ZU_BASEED_BINDZERO(c, zu_baseed_deletelight, 1);
+    ZU_BASEED_BINDZERO(c, zu_baseed_loadlight, 1);
+    ZU_BASEED_BINDZERO(c, zu_baseed_savelight, 1);
+    ZU_BASEED_BINDZERO(c, zu_baseed_lightproperty, 1);
+    ZU_BASEED_BINDZERO(c, zu_baseed_optimizelight, 1);
+    ZU_BASEED_BINDZERO(c, zu_baseed_scalelight, 1);
+    ZU_BASEED_BINDZERO(c, zu_baseed_insertshadow, 1);
+    ZU_BASEED_BINDZERO(c, zu_baseed_deleteshadow, 1);
+    ZU_BASEED_BINDZERO(c, zu_baseed_shadowproperty, 1);
+}
+
 // The world and the scene edited on their own, the scene selection and the
 // object and texture edits. Build and load hand back the new record; the
 // others answer 0.
@@ -89,6 +118,74 @@ static void sceneginstall(zu_twex *c)
     ZU_BASEED_BINDZERO(c, zu_baseed_scn3dtexturereplace, 1);
 }
 
+// The open project's script units: accessors and flags. The getters of
+// documents and strings hand back a pointer, getpos and getobject their
+// two outputs through arguments 1 and 2; no argument is a handle.
+static void basicginstall(zu_twex *c)
+{
+    ZU_BASEED_BIND(c, zu_baseed_getnbbasic, 0);
+    ZU_BASEED_BIND(c, zu_baseed_getindexedbasic, 0);
+    ZU_BASEED_BIND(c, zu_baseed_getnamedbasic, 0);
+    ZU_BASEED_BINDZERO(c, zu_baseed_setindexedbasic, 0);
+    ZU_BASEED_BIND(c, zu_baseed_basicgetlevel, 0);
+    ZU_BASEED_BIND(c, zu_baseed_basicgetwxxname, 0);
+    ZU_BASEED_BIND(c, zu_baseed_basicgetlocation, 0);
+    ZU_BASEED_BINDZERO(c, zu_baseed_basicsetlevel, 0);
+    ZU_BASEED_BINDZERO(c, zu_baseed_basicsetwxxname, 0);
+    ZU_BASEED_BINDZERO(c, zu_baseed_basicsetlocation, 0);
+    ZU_BASEED_BINDZERO(c, zu_baseed_basicgetpos, 0);
+    ZU_BASEED_BINDZERO(c, zu_baseed_basicsetpos, 0);
+    ZU_BASEED_BINDZERO(c, zu_baseed_basicgetobject, 0);
+    ZU_BASEED_BINDZERO(c, zu_baseed_basicsetobject, 0);
+    ZU_BASEED_BINDZERO(c, zu_baseed_basicfreeobject, 0);
+    ZU_BASEED_BINDZERO(c, zu_baseed_basicsetflagcompile, 0);
+    ZU_BASEED_BINDZERO(c, zu_baseed_basicresetflagcompile, 0);
+    ZU_BASEED_BIND(c, zu_baseed_basicgetflagcompile, 0);
+    ZU_BASEED_BINDZERO(c, zu_baseed_basicsetflagrecompile, 0);
+    ZU_BASEED_BINDZERO(c, zu_baseed_basicresetflagrecompile, 0);
+    ZU_BASEED_BIND(c, zu_baseed_basicgetflagrecompile, 0);
+    ZU_BASEED_BINDZERO(c, zu_baseed_basicsetflagautosave, 0);
+    ZU_BASEED_BINDZERO(c, zu_baseed_basicresetflagautosave, 0);
+    ZU_BASEED_BIND(c, zu_baseed_basicgetflagautosave, 0);
+    ZU_BASEED_BINDZERO(c, zu_baseed_basicsetflagprecompiledheader, 0);
+    ZU_BASEED_BIND(c, zu_baseed_basicgetflagprecompiledheader, 0);
+    ZU_BASEED_BINDZERO(c, zu_baseed_insertbasic, 0);
+    // The unit commands; the password from a script is always a text (an
+    // empty one removes it).
+    ZU_BASEED_BINDZERO(c, zu_baseed_newbasic, 0);
+    ZU_BASEED_BINDZERO(c, zu_baseed_replacebasic, 0);
+    ZU_BASEED_BINDZERO(c, zu_baseed_deletebasic, 0);
+    ZU_BASEED_BINDZERO(c, zu_baseed_basicproperty, 0);
+    ZU_BASEED_BINDZERO(c, zu_baseed_editbasic, 0);
+    ZU_BASEED_BINDZERO(c, zu_baseed_basicsetpassword, 0);
+    ZU_BASEED_BINDZERO(c, zu_baseed_basicencryptall, 0);
+    ZU_BASEED_BINDZERO(c, zu_baseed_basicdecryptall, 0);
+    ZU_BASEED_BINDZERO(c, zu_baseed_basicimport, 0);
+    ZU_BASEED_BINDZERO(c, zu_baseed_basicexport, 0);
+    ZU_BASEED_BINDZERO(c, zu_baseed_basicimportall, 0);
+    ZU_BASEED_BINDZERO(c, zu_baseed_basicexportall, 0);
+}
+
+// The project and its file, and the build. Loads hand back the base;
+// insertworld3d needs one. The build takes a null base (level "" only).
+static void projectginstall(zu_twex *c)
+{
+    ZU_BASEED_BINDZERO(c, zu_baseed_saveproject, 0);
+    ZU_BASEED_BIND(c, zu_baseed_loadproject, 0);
+    ZU_BASEED_BINDZERO(c, zu_baseed_freeproject, 0);
+    ZU_BASEED_BINDZERO(c, zu_baseed_projectsetworkingdirectory, 0);
+    ZU_BASEED_BIND(c, zu_baseed_projectgetworkingdirectory, 0);
+    ZU_BASEED_BINDZERO(c, zu_baseed_projectselectworkingdirectory, 0);
+    ZU_BASEED_BINDZERO(c, zu_baseed_projectgotoworkingdirectory, 0);
+    ZU_BASEED_BINDZERO(c, zu_baseed_saveasprojectfile, 0);
+    ZU_BASEED_BINDZERO(c, zu_baseed_saveprojectfile, 0);
+    ZU_BASEED_BINDZERO(c, zu_baseed_closeproject, 0);
+    ZU_BASEED_BIND(c, zu_baseed_loadprojectfile, 0);
+    ZU_BASEED_BINDZERO(c, zu_baseed_insertworld3d, 1);
+    ZU_BASEED_BINDZERO(c, zu_baseed_compilebasic, 0);
+    ZU_BASEED_BINDZERO(c, zu_baseed_recompileallbasic, 0);
+}
+
 int zu_baseed_ginstall(zu_twex *wexclass)
 {
     zu_twex *c = wexclass;
@@ -133,5 +230,9 @@ int zu_baseed_ginstall(zu_twex *wexclass)
     ZU_BASEED_BIND(c, zu_baseed_selectnamedrender, 0);
     viewginstall(c);
     sceneginstall(c);
+    editginstall(c);
+    actorginstall(c);
+    basicginstall(c);
+    projectginstall(c);
     return 0;
 }

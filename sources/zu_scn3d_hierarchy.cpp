@@ -197,24 +197,22 @@ bool facefits(const float *lo, const float *hi, const float *c, const float *s, 
 // themselves are judged by the callback's own test, so every answer is
 // the scan's.
 // The build asks the same box again and again, once for each item of a
-// node, from that item on: a box gets the list of all the faces that fit
-// it when first asked, and each answer is the first of them from the
-// number asked on.
-struct tfitlist {
+// node, in increasing order. An answer k found from a number f holds for
+// every later ask from f..k (nothing fits between), so a box keeps its last
+// search and searches again only once the asks pass its answer.
+struct tfitcursor {
     float c[3] = {0, 0, 0}, s[3] = {0, 0, 0};
-    std::vector<int> face;
-    size_t at = 0; // where the last answer was found: the items come in order
+    int from = 0, answer = -1; // answer -1: no search yet; nbface: none fits
 };
 
 struct tfaceindex {
     static const int RUN = 8;
-    static const int BOXES = 32; // a node has at most 24 children
+    static const int BOXES = 256; // a node has at most 24 children
     zu_tobj3d *o;
     int nbface, nbleaf;
     std::vector<float> lo, hi;       // 3 per face
     std::vector<float> maxlo, minhi; // 3 per tree node, root at 1
-    tfitlist box[BOXES];
-    int nbbox = 0, nextbox = 0, lastbox = 0;
+    tfitcursor box[BOXES];
 };
 
 void buildfaceindex(tfaceindex &x, zu_tobj3d *o)
@@ -270,57 +268,62 @@ void searchbounds(const float *c, const float *s, double *low, double *high)
     }
 }
 
-// Every face under the node (covering runs first..last) that fits, in
-// order.
-void listfits(const tfaceindex &x, int node, int first, int last, const double *low, const double *high,
-              const float *c, const float *s, std::vector<int> &out)
+// The first face from `from` on under the node (covering runs
+// first..last) that fits, -1 when none.
+int firstfit(const tfaceindex &x, int node, int first, int last, int from, const double *low, const double *high,
+             const float *c, const float *s)
 {
-    if (first * tfaceindex::RUN >= x.nbface || skipnode(x, node, low, high)) return;
+    if (first * tfaceindex::RUN >= x.nbface || (last + 1) * tfaceindex::RUN <= from ||
+        skipnode(x, node, low, high))
+        return -1;
     if (first == last) {
         int end = (first + 1) * tfaceindex::RUN < x.nbface ? (first + 1) * tfaceindex::RUN : x.nbface;
         float e[3];
-        for (int k = first * tfaceindex::RUN; k < end; k++)
-            if (facefits(&x.lo[(size_t)k * 3], &x.hi[(size_t)k * 3], c, s, e)) out.push_back(k);
-        return;
+        for (int k = first * tfaceindex::RUN > from ? first * tfaceindex::RUN : from; k < end; k++)
+            if (facefits(&x.lo[(size_t)k * 3], &x.hi[(size_t)k * 3], c, s, e)) return k;
+        return -1;
     }
     int middle = (first + last) / 2;
-    listfits(x, node * 2, first, middle, low, high, c, s, out);
-    listfits(x, node * 2 + 1, middle + 1, last, low, high, c, s, out);
+    int k = firstfit(x, node * 2, first, middle, from, low, high, c, s);
+    return k >= 0 ? k : firstfit(x, node * 2 + 1, middle + 1, last, from, low, high, c, s);
 }
 
-bool samebox(const tfitlist &l, const float *c, const float *s)
+// The same from the run of `from` outwards: the next fit mostly lies a few
+// runs on, so the search climbs from there rather than coming down from
+// the root each time.
+int nextfit(const tfaceindex &x, int from, const double *low, const double *high, const float *c, const float *s)
+{
+    int node = x.nbleaf + from / tfaceindex::RUN;
+    int k = firstfit(x, node, from / tfaceindex::RUN, from / tfaceindex::RUN, from, low, high, c, s);
+    for (int span = 1; k < 0 && node > 1; node >>= 1, span <<= 1) {
+        if (node & 1) continue; // a right child: its parent's right half is done
+        int sibling = node + 1, first = (sibling - x.nbleaf / span) * span;
+        k = firstfit(x, sibling, first, first + span - 1, from, low, high, c, s);
+    }
+    return k;
+}
+
+bool samebox(const tfitcursor &l, const float *c, const float *s)
 {
     return memcmp(l.c, c, sizeof l.c) == 0 && memcmp(l.s, s, sizeof l.s) == 0;
 }
 
-// The box's entry, listed when it is first asked (the oldest entry making
-// room).
-void listbox(tfaceindex &x, tfitlist &l)
+// The box's cursor, in a table indexed by the box's bits: a box that meets
+// another's slot only loses its last search, which is asked again.
+tfitcursor *cursorof(tfaceindex &x, const float *c, const float *s)
 {
-    l.face.clear();
-    l.at = 0;
-    if (x.nbface == 0) return;
-    double low[3], high[3];
-    searchbounds(l.c, l.s, low, high);
-    listfits(x, 1, 0, x.nbleaf - 1, low, high, l.c, l.s, l.face);
-}
-
-tfitlist *fitlistof(tfaceindex &x, const float *c, const float *s)
-{
-    for (int k = 0; k < x.nbbox; k++) {
-        int i = (x.lastbox + k) % x.nbbox;
-        tfitlist &l = x.box[i];
-        if (!samebox(l, c, s)) continue;
-        x.lastbox = i;
-        return &l;
+    uint32_t bits[6];
+    memcpy(bits, c, sizeof(float) * 3);
+    memcpy(bits + 3, s, sizeof(float) * 3);
+    uint32_t h = 2166136261u;
+    for (uint32_t b : bits)
+        h = (h ^ b) * 16777619u;
+    tfitcursor &l = x.box[(h ^ (h >> 16)) % tfaceindex::BOXES];
+    if (!samebox(l, c, s)) {
+        memcpy(l.c, c, sizeof l.c);
+        memcpy(l.s, s, sizeof l.s);
+        l.answer = -1;
     }
-    int i = x.nbbox < tfaceindex::BOXES ? x.nbbox++ : x.nextbox;
-    x.nextbox = (i + 1) % tfaceindex::BOXES;
-    x.lastbox = i;
-    tfitlist &l = x.box[i];
-    memcpy(l.c, c, sizeof l.c);
-    memcpy(l.s, s, sizeof l.s);
-    listbox(x, l);
     return &l;
 }
 
@@ -347,24 +350,25 @@ void *indexedcallback(float cx, float cy, float cz, float *sx, float *sy, float 
     const float c[3] = {cx, cy, cz}, s[3] = {*sx, *sy, *sz};
     float e[3];
     int from = *id < 0 ? 0 : *id;
-    tfitlist *l = fitlistof(*x, c, s);
-    // The first listed face from `from` on: a few steps on from the last
-    // answer when the items come in order, else a search.
-    const std::vector<int> &f = l->face;
-    size_t at = l->at < f.size() ? l->at : f.size();
-    if (at > 0 && f[at - 1] >= from) {
-        at = (size_t)(std::lower_bound(f.begin(), f.end(), from) - f.begin());
-    } else {
-        for (int steps = 0; at < f.size() && f[at] < from; steps++, at++)
-            if (steps == 8) {
-                at = (size_t)(std::lower_bound(f.begin() + (ptrdiff_t)at, f.end(), from) - f.begin());
-                break;
-            }
+    if (from >= x->nbface) return nullptr;
+    int k = from;
+    // Most asks name a face to test against a box: when that face fits, it
+    // is the first from itself on.
+    if (!facefits(&x->lo[(size_t)from * 3], &x->hi[(size_t)from * 3], c, s, e)) {
+        tfitcursor *l = cursorof(*x, c, s);
+        if (l->answer >= 0 && l->from <= from && from <= l->answer) {
+            k = l->answer;
+        } else {
+            double low[3], high[3];
+            searchbounds(c, s, low, high);
+            k = nextfit(*x, from, low, high, c, s);
+            if (k < 0) k = x->nbface;
+            l->from = from;
+            l->answer = k;
+        }
+        if (k == x->nbface) return nullptr;
+        facefits(&x->lo[(size_t)k * 3], &x->hi[(size_t)k * 3], c, s, e);
     }
-    l->at = at;
-    if (at == f.size()) return nullptr;
-    int k = f[at];
-    facefits(&x->lo[(size_t)k * 3], &x->hi[(size_t)k * 3], c, s, e);
     *sx = e[0], *sy = e[1], *sz = e[2];
     *id = k;
     *radius = zu_driver_sqrt(e[0] * e[0] + e[1] * e[1] + e[2] * e[2]);

@@ -12,6 +12,11 @@ using VelkoranIdentityTest = ZuDriverTest;
 
 TEST_F(VelkoranIdentityTest, VersionAndEmptyTextsBeforeInstall)
 {
+    // An install earlier in the same process leaves its texts behind: start
+    // from the record a fresh process has, and put them back afterwards.
+    tvelkoran kept = ptr_tvelkoran;
+    ptr_tvelkoran.name[0] = 0;
+    ptr_tvelkoran.startupdirectory[0] = 0;
     EXPECT_EQ(zu_velkoran_getversion(), 6481);
     EXPECT_STREQ(zu_velkoran_getname(), "");
     EXPECT_STREQ(zu_velkoran_getstartupdirectory(), "");
@@ -21,7 +26,7 @@ TEST_F(VelkoranIdentityTest, VersionAndEmptyTextsBeforeInstall)
     strcpy(ptr_tvelkoran.name, ZU_VELKORAN_NAME);
     EXPECT_STREQ(zu_velkoran_getname(), "Velkoran Zu v2.0 alpha (v1.9.51.2010.03.16)");
     EXPECT_EQ(zu_velkoran_getversion(), 6481);
-    ptr_tvelkoran.name[0] = 0;
+    ptr_tvelkoran = kept;
 }
 
 TEST_F(VelkoranIdentityTest, InProgramPack)

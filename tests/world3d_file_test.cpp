@@ -16,6 +16,7 @@
 #include "zu_world3d.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <set>
@@ -171,6 +172,8 @@ TEST_F(World3dFileTest, SavedWorldComesBackWithItsValuesAndSavesToTheSameBytes)
     EXPECT_EQ(memcmp(data, "\x01\x02user", 7), 0);
     ASSERT_EQ(zu_world3d_save(r, second.c_str(), nullptr), 0);
     EXPECT_EQ(readfile(first), readfile(second));
+    std::remove(first.c_str());
+    std::remove(second.c_str());
     zu_world3d_free(r);
     zu_world3d_free(w);
     EXPECT_TRUE(nothinglost());

@@ -1,0 +1,215 @@
+// The project build on a generated project of 200 units of 300 lines each
+// (every unit one class, every tenth including a shared header unit):
+// built cold (every unit compiled), after a change of one unit, and with
+// nothing changed. Beside them the same units compiled alone through the
+// script tools' compile steps (what the build cannot do with less), the
+// one changed unit compiled alone, and Lua 5.4's luaL_loadbuffer of
+// equivalent sources. Goals: the cold build within 1.2x of the units
+// compiled alone; the one-unit build at most 1.2x the compile of that unit.
+#include <benchmark/benchmark.h>
+
+#include "zu_base.h"
+#include "zu_baseed.h"
+#include "zu_bench.h"
+#include "zu_filememory.h"
+#include "zu_mem.h"
+#include "zu_sys.h"
+#include "zu_wex.h"
+#include "zu_wextools.h"
+#include "zu_winbox.h"
+
+extern "C" {
+#include <lauxlib.h>
+#include <lua.h>
+#include <lualib.h>
+}
+
+#include <string>
+#include <vector>
+
+namespace {
+
+const int UNITS = 200, LINES = 300;
+
+std::string unitname(int i) { return "basic/unit" + std::to_string(i) + ".wex"; }
+
+// One unit's text: a class with counters that change by turns and a test
+// every fourth line.
+std::vector<std::string> wexunit(int u)
+{
+    std::vector<std::string> t;
+    if (u % 10 == 0) t.push_back("include \"basic/shared.wxh\"");
+    t.push_back("class unit" + std::to_string(u));
+    for (int v = 0; v < 8; v++)
+        t.push_back("dim v" + std::to_string(v) + ",int");
+    while ((int)t.size() + 4 <= LINES) {
+        int i = (int)t.size();
+        std::string v = "v" + std::to_string(i / 4 % 8);
+        t.push_back(v + " = " + v + " + " + std::to_string((i + u) % 97));
+        t.push_back("if " + v + ", >, 1000");
+        t.push_back(v + " = " + v + " - 999");
+        t.push_back("endif");
+    }
+    while ((int)t.size() < LINES)
+        t.push_back("rem end of unit");
+    return t;
+}
+
+std::string luaunit(int u)
+{
+    std::string s = "local v0, v1, v2, v3, v4, v5, v6, v7 = 0, 0, 0, 0, 0, 0, 0, 0\n";
+    for (int i = 9; i + 4 <= LINES; i += 4) {
+        std::string v = "v" + std::to_string(i / 4 % 8);
+        s += v + " = " + v + " + " + std::to_string((i + u) % 97) + "\n";
+        s += "if " + v + " > 1000 then\n";
+        s += v + " = " + v + " - 999\n";
+        s += "end\n";
+    }
+    return s;
+}
+
+// The engine with the toolkit (the console the build prints to), the
+// language, its tools and the generated project.
+struct tproject {
+    zu_benchengine engine{256 << 20, 0};
+    zu_tbase *base = nullptr;
+    tproject()
+    {
+        zu_winbox_install();
+        zu_wex_install();
+        zu_wextools_install();
+        zu_baseed_install();
+        int h = zu_baseed_insertbasic();
+        zu_winbox_texteditorsetname(zu_baseed_getindexedbasic(h), "basic/shared.wxh");
+        zu_winbox_texteditorinsertline(zu_baseed_getindexedbasic(h), "define SHARED,3", 0, 0, -1);
+        for (int u = 0; u < UNITS; u++) {
+            int i = zu_baseed_insertbasic();
+            zu_twbtexteditor *d = zu_baseed_getindexedbasic(i);
+            zu_winbox_texteditorsetname(d, unitname(u).c_str());
+            for (const std::string &l : wexunit(u))
+                zu_winbox_texteditorinsertline(d, l.c_str(), 0, 0, -1);
+            zu_winbox_texteditorcrunch(d, 2);
+            zu_baseed_basicsetflagcompile(i);
+        }
+        base = zu_base_new();
+        zu_base_setname(base, "bench");
+    }
+    ~tproject()
+    {
+        zu_base_free(base);
+        zu_baseed_freeproject();
+        zu_baseed_uninstall();
+        zu_wextools_uninstall();
+        zu_wex_freeall();
+        zu_winbox_uninstall();
+    }
+    bool built()
+    {
+        char line[ZU_WINBOX_CONSOLWIDTH + 1];
+        zu_winbox_getconsolline(ZU_WINBOX_CONSOLNBLINE - 1, line, nullptr);
+        return std::string(line) == "Operations done.";
+    }
+};
+
+void BM_ProjectBuildCold(benchmark::State &state)
+{
+    tproject p;
+    for (auto _ : state) {
+        zu_baseed_recompileallbasic(p.base);
+        if (!p.built()) {
+            state.SkipWithError("the project did not build");
+            break;
+        }
+    }
+    state.counters["lines/s"] =
+        benchmark::Counter((double)UNITS * LINES * (double)state.iterations(), benchmark::Counter::kIsRate);
+}
+
+// The units compiled alone: each text as a memory file, included and
+// compiled into a memory file, as the build's compile stage does, without
+// the scan, the linking and the packing.
+void BM_ProjectUnitsCompiledAlone(benchmark::State &state)
+{
+    tproject p;
+    int first = (int)state.range(0), count = (int)state.range(1);
+    for (auto _ : state) {
+        for (int i = 0; i < ptr_tbaseed.nbbasic; i++) {
+            void *buffer = nullptr;
+            int32_t size = 0;
+            zu_twbtexteditor *d = zu_baseed_getindexedbasic(i);
+            zu_winbox_texteditorconverttobuffer(d, &buffer, &size);
+            zu_filememory_directinstall(zu_winbox_texteditorgetname(d), buffer, size);
+            zu_mem_dealloc(buffer);
+        }
+        zu_wextools_setflag(0);
+        for (int u = first; u < first + count; u++) {
+            zu_wextools_includewex(unitname(u).c_str());
+            zu_filememory_directcreate("alone.wxx");
+            zu_wextools_compilewex("alone.wxx");
+            zu_filememory_uninstall("alone.wxx");
+        }
+        for (int i = 0; i < ptr_tbaseed.nbbasic; i++)
+            zu_filememory_uninstall(zu_winbox_texteditorgetname(zu_baseed_getindexedbasic(i)));
+        if (zu_wextools_getnberrorfound() != 0) {
+            state.SkipWithError("a unit did not compile");
+            break;
+        }
+    }
+}
+
+// One unit changed: it alone is compiled, the 199 others are linked.
+void BM_ProjectBuildOneUnit(benchmark::State &state)
+{
+    tproject p;
+    zu_baseed_compilebasic(p.base);
+    int changed = zu_baseed_getnamedbasicindex(unitname(17).c_str());
+    for (auto _ : state) {
+        zu_baseed_basicsetflagrecompile(changed);
+        zu_baseed_compilebasic(p.base);
+        if (!p.built()) {
+            state.SkipWithError("the project did not build");
+            break;
+        }
+    }
+}
+
+void BM_ProjectBuildNoChange(benchmark::State &state)
+{
+    tproject p;
+    zu_baseed_compilebasic(p.base);
+    for (auto _ : state) {
+        zu_baseed_compilebasic(p.base);
+        if (!p.built()) {
+            state.SkipWithError("the project did not build");
+            break;
+        }
+    }
+}
+
+void BM_LuaLoadProject(benchmark::State &state)
+{
+    std::vector<std::string> sources;
+    for (int u = 0; u < UNITS; u++)
+        sources.push_back(luaunit(u));
+    lua_State *L = luaL_newstate();
+    for (auto _ : state) {
+        for (const std::string &s : sources) {
+            if (luaL_loadbuffer(L, s.data(), s.size(), "unit") != LUA_OK) {
+                state.SkipWithError("a unit did not load");
+                break;
+            }
+            lua_pop(L, 1);
+        }
+    }
+    lua_close(L);
+    state.counters["lines/s"] =
+        benchmark::Counter((double)UNITS * LINES * (double)state.iterations(), benchmark::Counter::kIsRate);
+}
+
+} // namespace
+
+BENCHMARK(BM_ProjectBuildCold)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ProjectUnitsCompiledAlone)->ArgNames({"first", "units"})->Args({0, UNITS})->Args({17, 1})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ProjectBuildOneUnit)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ProjectBuildNoChange)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LuaLoadProject)->Unit(benchmark::kMillisecond);

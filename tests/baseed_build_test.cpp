@@ -1,0 +1,442 @@
+// The project build with real compiles: which units a build compiles and
+// which it links from their stored object code, after a change of a unit
+// included by others, of a header unit, of a unit of one level, after a
+// failed build, through an include cycle, with enciphered units and with
+// nothing changed; what the base's program holds; and a built level that
+// runs in the play test until its script quits.
+#include "zu_testbaseed.h"
+
+#include "zu_base.h"
+#include "zu_baseed.h"
+#include "zu_file.h"
+#include "zu_filememory.h"
+#include "zu_mem.h"
+#include "zu_packfile.h"
+#include "zu_str.h"
+#include "zu_wex.h"
+#include "zu_wextools.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+using tlines = std::vector<std::string>;
+using tnames = std::set<std::string>;
+
+const char MARK[] = "-- build --";
+
+struct tunit {
+    std::string name;
+    int flags;
+    std::string level;
+    tlines text;
+};
+
+class BaseedBuildTest : public ZuInFolder<ZuBaseedTest> {
+  protected:
+    void TearDown() override
+    {
+        zu_baseed_freeproject();
+        ZuInFolder<ZuBaseedTest>::TearDown();
+    }
+    static int add(const tunit &u)
+    {
+        int i = zu_baseed_insertbasic();
+        zu_twbtexteditor *d = zu_baseed_getindexedbasic(i);
+        zu_winbox_texteditorsetname(d, u.name.c_str());
+        for (const std::string &l : u.text)
+            zu_winbox_texteditorinsertline(d, l.c_str(), 0, 0, -1);
+        zu_winbox_texteditorcrunch(d, 2);
+        ptr_tbaseed.basic[i].flags = u.flags;
+        zu_baseed_basicsetlevel(i, u.level.c_str());
+        return i;
+    }
+    // A new text for the named unit, marked changed as an edit marks it.
+    static void edit(const std::string &name, const tlines &text)
+    {
+        int i = zu_baseed_getnamedbasicindex(name.c_str());
+        ASSERT_GE(i, 0) << name;
+        zu_twbtexteditor *d = zu_winbox_texteditornew();
+        for (const std::string &l : text)
+            zu_winbox_texteditorinsertline(d, l.c_str(), 0, 0, -1);
+        zu_winbox_texteditorsetname(d, name.c_str());
+        zu_twbtexteditor *old = zu_baseed_getindexedbasic(i);
+        zu_baseed_setindexedbasic(i, d);
+        zu_winbox_texteditorfree(old);
+        zu_baseed_basicsetflagrecompile(i);
+    }
+    // Runs the build; the units it compiled (the ones the compile stage
+    // included) and its last line.
+    static tnames build(zu_tbase *b, std::string *last = nullptr)
+    {
+        zu_winbox_printconsol(MARK);
+        zu_baseed_compilebasic(b);
+        tlines lines = zu_test_consollines(ZU_WINBOX_CONSOLNBLINE);
+        auto from = std::find(lines.rbegin(), lines.rend(), std::string(MARK)).base();
+        tnames compiled;
+        bool compiling = false;
+        for (auto l = from; l != lines.end(); ++l) {
+            if (*l == "Compiling basic...") compiling = true;
+            const std::string head = "Including:\"";
+            if (compiling && l->rfind(head, 0) == 0) compiled.insert(l->substr(head.size(), l->size() - head.size() - 4));
+        }
+        if (last != nullptr) *last = lines.back();
+        return compiled;
+    }
+    static int objectsize(const std::string &name)
+    {
+        int i = zu_baseed_getnamedbasicindex(name.c_str());
+        return i < 0 ? -1 : ptr_tbaseed.basic[i].objectsize;
+    }
+    static bool marked(const std::string &name)
+    {
+        return zu_baseed_basicgetflagrecompile(zu_baseed_getnamedbasicindex(name.c_str())) != 0;
+    }
+    static zu_tbase *named(const char *name)
+    {
+        zu_tbase *b = zu_base_new();
+        zu_base_setname(b, name);
+        return b;
+    }
+    // The classes of the base's program and the value the class named
+    // cls ends its run with (-99 when it has none).
+    static int run(zu_tbase *b, const char *cls, int *nbclass = nullptr)
+    {
+        int size = 0;
+        uint8_t *bytes = nullptr;
+        zu_base_getwxz(b, &size, &bytes);
+        if (size <= 0) return -99;
+        zu_filememory_directinstall("program.wxz", bytes, size);
+        zu_twex *c = zu_wextools_loadwex("program.wxz");
+        zu_filememory_uninstall("program.wxz");
+        if (c == nullptr) return -99;
+        if (nbclass != nullptr) *nbclass = zu_wex_getnblink(c);
+        int result = -99;
+        for (int i = 0; i < zu_wex_getnblink(c); i++) {
+            zu_twex *link = zu_wex_getlink(c, i);
+            if (zu_str_cmpcase(zu_wex_getclassname(link), cls) != 0) continue;
+            zu_wex_execute(link, 0, 0, 0.0f, nullptr);
+            result = zu_wex_getvariabledresult();
+        }
+        zu_wex_freelink(c);
+        return result;
+    }
+};
+
+// One class ending its run with a value.
+tlines unit(const std::string &cls, const std::string &value, const tlines &head = {})
+{
+    tlines t = head;
+    t.push_back("class " + cls);
+    t.push_back("dim n,int");
+    t.push_back("n = " + value);
+    t.push_back("end n");
+    return t;
+}
+
+// Scenarios: a project built once from scratch, then changed and built
+// again; the units the second build compiles, its outcome, and what the
+// units of the base's level then run with.
+TEST_F(BaseedBuildTest, SecondBuildCompilesWhatChanged)
+{
+    const int C = ZU_BASEED_BASICCOMPILE, H = ZU_BASEED_BASICHEADER;
+    struct tcase {
+        const char *name;
+        std::vector<tunit> units;
+        const char *level; // the edited base's name
+        std::function<void()> change;
+        tnames compiled;
+        const char *outcome;
+        std::vector<std::pair<const char *, int>> runs; // class, value after the second build
+    };
+    const tcase cases[] = {
+        {"a changed unit included by two others",
+         {{"shared.wxh", 0, "", {"define SHARED,3"}},
+          {"a.wex", C, "", unit("a", "SHARED + 1", {"include \"shared.wxh\""})},
+          {"b.wex", C, "", unit("b", "SHARED * 2", {"include \"shared.wxh\""})},
+          {"c.wex", C, "", unit("c", "7")}},
+         "castle",
+         [] { edit("shared.wxh", {"define SHARED,10"}); },
+         {"a.wex", "b.wex"},
+         "Operations done.",
+         {{"a", 11}, {"b", 20}, {"c", 7}}},
+        {"a changed header unit, with another header left as it was",
+         {{"one.wxh", H, "", {"define ONE,1"}},
+          {"two.wxh", H, "", {"define TWO,2"}},
+          {"a.wex", C, "", unit("a", "ONE + TWO")},
+          {"b.wex", C, "", unit("b", "TWO")}},
+         "castle",
+         [] { edit("one.wxh", {"define ONE,100"}); },
+         {"a.wex", "b.wex"},
+         "Operations done.",
+         {{"a", 102}, {"b", 2}}},
+        {"level \"\" units go into every base, other levels' units into their own",
+         {{"all.wex", C, "", unit("all", "1")},
+          {"one.wex", C, "castle", unit("one", "2")},
+          {"two.wex", C, "tower", unit("two", "3")}},
+         "CASTLE",
+         [] { edit("two.wex", unit("two", "30")); },
+         {},
+         "Operations done.",
+         {{"all", 1}, {"one", 2}, {"two", -99}}},
+        {"an include cycle counts as no change",
+         {{"x.wxh", 0, "", {"include \"y.wxh\"", "define X,4"}},
+          {"y.wxh", 0, "", {"include \"x.wxh\"", "define Y,5"}},
+          {"main.wex", C, "", unit("main", "X + Y", {"include \"x.wxh\""})},
+          {"other.wex", C, "", unit("other", "6")}},
+         "castle",
+         [] { edit("y.wxh", {"include \"x.wxh\"", "define Y,50"}); },
+         {"main.wex"},
+         "Operations done.",
+         {{"main", 54}, {"other", 6}}},
+        {"no change compiles nothing",
+         {{"a.wex", C, "", unit("a", "1")}, {"b.wex", C, "castle", unit("b", "2")}},
+         "castle",
+         [] {},
+         {},
+         "Operations done.",
+         {{"a", 1}, {"b", 2}}},
+        {"a unit without the compile mark is linked, never compiled",
+         {{"a.wex", C, "", unit("a", "1")}, {"b.wex", 0, "", unit("b", "2")}},
+         "castle",
+         [] {
+             // Its object code came from elsewhere: the first build's a.
+             int a = zu_baseed_getnamedbasicindex("a.wex"), b = zu_baseed_getnamedbasicindex("b.wex");
+             auto *code = static_cast<uint8_t *>(zu_mem_alloc(ptr_tbaseed.basic[a].objectsize));
+             memcpy(code, ptr_tbaseed.basic[a].object, ptr_tbaseed.basic[a].objectsize);
+             zu_baseed_basicsetobject(b, ptr_tbaseed.basic[a].objectsize, code);
+             edit("b.wex", unit("b", "22"));
+         },
+         {},
+         "Operations done.",
+         {{"a", 1}}},
+    };
+    for (const tcase &c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const tunit &u : c.units)
+            add(u);
+        zu_tbase *b = named(c.level);
+        std::string last;
+        build(b, &last);
+        ASSERT_EQ(last, "Operations done.");
+        c.change();
+        EXPECT_EQ(build(b, &last), c.compiled);
+        EXPECT_EQ(last, c.outcome);
+        for (const auto &r : c.runs)
+            EXPECT_EQ(run(b, r.first), r.second) << r.first;
+        zu_base_free(b);
+        zu_baseed_freeproject();
+    }
+}
+
+// A unit of another level is neither compiled nor linked, and keeps its
+// mark, so that its own level's build compiles it later and does not link
+// stale code.
+TEST_F(BaseedBuildTest, OtherLevelsKeepTheirMarks)
+{
+    add({"all.wex", ZU_BASEED_BASICCOMPILE, "", unit("all", "1")});
+    add({"tower.wex", ZU_BASEED_BASICCOMPILE, "tower", unit("tower", "3")});
+    zu_tbase *castle = named("castle"), *tower = named("tower");
+    EXPECT_EQ(build(castle), (tnames{"all.wex"}));
+    EXPECT_EQ(build(tower), (tnames{"tower.wex"}));
+    EXPECT_EQ(run(tower, "tower"), 3);
+    edit("tower.wex", unit("tower", "33"));
+    EXPECT_EQ(build(castle), tnames{});
+    EXPECT_TRUE(marked("tower.wex"));
+    EXPECT_FALSE(marked("all.wex"));
+    int nbclass = 0;
+    EXPECT_EQ(run(castle, "tower", &nbclass), -99);
+    EXPECT_EQ(nbclass, 1);
+    EXPECT_EQ(build(tower), (tnames{"tower.wex"}));
+    EXPECT_EQ(run(tower, "tower"), 33);
+    zu_base_free(castle);
+    zu_base_free(tower);
+}
+
+// A compile error stops the build at that unit: the units before keep
+// their new code, the base its old program; the next build resumes with
+// the failed unit and the ones after it.
+TEST_F(BaseedBuildTest, FailedBuildResumesWhereItStopped)
+{
+    const int C = ZU_BASEED_BASICCOMPILE;
+    add({"a.wex", C, "", unit("a", "1")});
+    add({"b.wex", C, "", unit("b", "2")});
+    add({"c.wex", C, "", unit("c", "3")});
+    zu_tbase *b = named("castle");
+    build(b);
+    for (const char *n : {"a.wex", "b.wex", "c.wex"})
+        edit(n, unit(std::string(1, n[0]), "40"));
+    edit("b.wex", {"class b", "bogus line"});
+    int files = ptr_tfileglobal.nbfilememory;
+    std::string last;
+    EXPECT_EQ(build(b, &last), (tnames{"a.wex", "b.wex"}));
+    EXPECT_EQ(last, "Errors found.");
+    EXPECT_GT(zu_wextools_getnberrorfound(), 0);
+    EXPECT_FALSE(marked("a.wex"));
+    EXPECT_TRUE(marked("b.wex"));
+    EXPECT_TRUE(marked("c.wex"));
+    EXPECT_EQ(run(b, "a"), 1) << "the base keeps its old program";
+    EXPECT_EQ(ptr_tfileglobal.nbfilememory, files) << "no memory file left behind";
+
+    edit("b.wex", unit("b", "42"));
+    EXPECT_EQ(build(b, &last), (tnames{"b.wex", "c.wex"}));
+    EXPECT_EQ(last, "Operations done.");
+    EXPECT_EQ(run(b, "a"), 40);
+    EXPECT_EQ(run(b, "b"), 42);
+    EXPECT_EQ(run(b, "c"), 40);
+    zu_base_free(b);
+}
+
+// A unit to compile whose text is empty makes the compile report nothing
+// to compile, an error.
+TEST_F(BaseedBuildTest, EmptyUnitIsAnError)
+{
+    add({"empty.wex", ZU_BASEED_BASICCOMPILE, "", {}});
+    std::string last;
+    build(nullptr, &last);
+    EXPECT_EQ(last, "Errors found.");
+    EXPECT_EQ(zu_test_consollines(3)[0].find("Nothing to compile") != std::string::npos ||
+                  zu_test_consollines(3)[1].find("Nothing to compile") != std::string::npos,
+              true);
+}
+
+// With a password the stored texts are enciphered; the build deciphers
+// them into its memory files (the dependency scan reads them so too),
+// and the stored texts stay enciphered.
+TEST_F(BaseedBuildTest, EncipheredUnitsBuild)
+{
+    add({"defs.wxh", 0, "", {"define BASE,9"}});
+    add({"a.wex", ZU_BASEED_BASICCOMPILE, "", unit("a", "BASE + 1", {"include \"defs.wxh\""})});
+    zu_baseed_basicsetpassword("Key 42!");
+    zu_baseed_basicencryptall();
+    char *line = nullptr;
+    int32_t colour = 0, picture = 0;
+    zu_winbox_texteditorgetline(zu_baseed_getnamedbasic("defs.wxh"), &line, &colour, &picture, 0);
+    ASSERT_STRNE(line, "define BASE,9");
+    zu_tbase *b = named("castle");
+    std::string last;
+    EXPECT_EQ(build(b, &last), (tnames{"a.wex"}));
+    EXPECT_EQ(last, "Operations done.");
+    EXPECT_EQ(run(b, "a"), 10);
+    // A changed include found through the deciphered text.
+    zu_baseed_basicdecryptall();
+    edit("defs.wxh", {"define BASE,90"});
+    zu_baseed_basicencryptall();
+    EXPECT_EQ(build(b, &last), (tnames{"a.wex"}));
+    EXPECT_EQ(run(b, "a"), 91);
+    zu_winbox_texteditorgetline(zu_baseed_getnamedbasic("defs.wxh"), &line, &colour, &picture, 0);
+    EXPECT_STRNE(line, "define BASE,90");
+    zu_base_free(b);
+}
+
+// A null base builds the level-"" units and stores nothing; the build
+// leaves no memory file and puts the pack level back.
+TEST_F(BaseedBuildTest, NullBaseBuildsCommonUnitsOnly)
+{
+    add({"all.wex", ZU_BASEED_BASICCOMPILE, "", unit("all", "1")});
+    add({"one.wex", ZU_BASEED_BASICCOMPILE, "castle", unit("one", "2")});
+    zu_sys_setpack(1);
+    int files = ptr_tfileglobal.nbfilememory;
+    std::string last;
+    EXPECT_EQ(build(nullptr, &last), (tnames{"all.wex"}));
+    EXPECT_EQ(last, "Operations done.");
+    EXPECT_EQ(zu_sys_getpack(), 1);
+    EXPECT_EQ(ptr_tfileglobal.nbfilememory, files);
+    EXPECT_GT(objectsize("all.wex"), 0);
+    EXPECT_EQ(objectsize("one.wex"), 0);
+}
+
+// An autosave unit is read again from its file before the build: a text
+// changed on disk is compiled, the same text is not.
+TEST_F(BaseedBuildTest, AutosaveUnitsAreReadFromDisk)
+{
+    add({"disk.wex", ZU_BASEED_BASICCOMPILE | ZU_BASEED_BASICAUTOSAVE, "", unit("disk", "5")});
+    {
+        std::ofstream out("disk.wex", std::ios::binary);
+        for (const std::string &l : unit("disk", "5"))
+            out << l << "\n";
+    }
+    zu_tbase *b = named("castle");
+    EXPECT_EQ(build(b), (tnames{"disk.wex"}));
+    EXPECT_EQ(build(b), tnames{});
+    {
+        std::ofstream out("disk.wex", std::ios::binary);
+        for (const std::string &l : unit("disk", "55"))
+            out << l << "\n";
+    }
+    EXPECT_EQ(build(b), (tnames{"disk.wex"}));
+    EXPECT_EQ(run(b, "disk"), 55);
+    zu_base_free(b);
+}
+
+// The dependency scan on its own: a unit including a changed unit through
+// another is marked; a cycle ends.
+TEST_F(BaseedBuildTest, DependencyScanFollowsIncludes)
+{
+    add({"top.wex", 0, "", {"include \"mid.wxh\""}});
+    add({"mid.wxh", 0, "", {"rem x", "  INCLUDE \"low.wxh\""}});
+    add({"low.wxh", 0, "", {"include \"top.wex\""}});
+    add({"alone.wex", 0, "", {"include \"outside.wxh\""}});
+    EXPECT_EQ(zu_baseed_compilebasicdependency("top.wex"), 0);
+    EXPECT_EQ(zu_baseed_compilebasicdependency("nothere.wex"), 0);
+    zu_baseed_basicsetflagrecompile(zu_baseed_getnamedbasicindex("low.wxh"));
+    EXPECT_EQ(zu_baseed_compilebasicdependency("TOP.WEX"), 1);
+    EXPECT_TRUE(marked("mid.wxh"));
+    EXPECT_EQ(zu_baseed_compilebasicdependency("alone.wex"), 0);
+}
+
+// A long chain of units each including the two before: the scan visits
+// each unit once per build instead of once per path.
+TEST_F(BaseedBuildTest, SharedIncludesAreScannedOnce)
+{
+    const int n = 60;
+    for (int i = 0; i < n; i++) {
+        tlines text;
+        if (i >= 1) text.push_back("include \"u" + std::to_string(i - 1) + ".wxh\"");
+        if (i >= 2) text.push_back("include \"u" + std::to_string(i - 2) + ".wxh\"");
+        add({"u" + std::to_string(i) + ".wxh", 0, "", text});
+    }
+    zu_baseed_basicsetflagrecompile(zu_baseed_getnamedbasicindex("u0.wxh"));
+    // 2^60 paths: only a scan that remembers what it saw ends.
+    EXPECT_EQ(zu_baseed_compilebasicdependency("u59.wxh"), 1);
+    for (int i = 0; i < n; i++)
+        EXPECT_TRUE(marked("u" + std::to_string(i) + ".wxh")) << i;
+}
+
+// The level built from the project plays: its class moves the hero one
+// unit a frame and quits at frame 3.
+TEST_F(BaseedBuildTest, BuiltLevelRunsInThePlayTest)
+{
+    static int turns;
+    turns = 0;
+    zu_platform_testturnhook([](int) {
+        if (ptr_tbaseed.editmode == 2 && ++turns == 400) zu_platform_testkey(zu_testharness::KEYESCAPE, 1);
+    });
+    add({"basic/base.wxh", 0, "", {"define QUITAT,3"}});
+    add({"basic/base.wex", ZU_BASEED_BASICCOMPILE, "play",
+         {"include \"basic/base.wxh\"", "class base", "dim level,long", "dim hero,long", "dim pass,int",
+          "dim frame,int", "dim x,float", "install:", "    pop level", "    pop pass", "    if pass, ==, 0",
+          "        hero = zu_base_getnamedactor(level, \"string::hero\")", "    endif", "    end 0", "manage:",
+          "    pop pass", "    if pass, >, 0", "        end 0", "    endif", "    frame = frame + 1",
+          "    x = x + 1.0", "    zu_actor_setpos hero, x, 0.0, -100.0", "    if frame, >=, QUITAT",
+          "        zu_base_setflagquit level, 5", "    endif", "    end 0"}});
+    base = zu_testplay::level({}, {{"hero", "", 0.0f, 0.0f, -100.0f}});
+    ASSERT_NE(base, nullptr);
+    std::string last;
+    build(base, &last);
+    ASSERT_EQ(last, "Operations done.");
+    zu_baseed_test(base);
+    zu_platform_testturnhook(nullptr);
+    zu_platform_testkey(zu_testharness::KEYESCAPE, 0);
+    zu_driver_readinput();
+    EXPECT_LT(turns, 400) << "the level did not quit";
+    EXPECT_FLOAT_EQ(zu_base_getnamedactor(base, "hero")->pos[0], 3.0f);
+}
+
+} // namespace
