@@ -1162,6 +1162,16 @@ bool simpleway(zu_twex *c, const char *line, tlinehead &h)
            compilesimple(c, line, h.entry, h.simple);
 }
 
+// Whether the reader hands a simple generated line over as it stands: its
+// colons all come in pairs (a lone one would split two statements or mark
+// a label), and a simple line holds no comment or tab.
+bool readsunchanged(const char *line)
+{
+    for (const char *p = strchr(line, ':'); p != nullptr; p = strchr(p + 1, ':'))
+        if (!(p > line && p[-1] == ':') && p[1] != ':') return false;
+    return true;
+}
+
 // True when the line took the simple way, which opens and closes no block.
 // known: the head of the line when simpleway has declined it already.
 bool processline(zu_twex *c, char *line, tlinehead *known = nullptr)
@@ -1320,13 +1330,13 @@ int zu_wex_precompile(zu_twbtexteditor *document)
     zu_wex_compilemacropool(1);
     for (;;) {
         // A plain generated line is compiled where it lies on the stack of
-        // generated lines: the reader would hand it over unchanged (no
-        // colon, comment or tab), and the simple way reads only its fields.
+        // generated lines: the reader would hand it over unchanged, and the
+        // simple way reads only its fields.
         const char *top = zu_wex_compilegeneral() ? nullptr : zu_wex_compilepeekmacroinstruction();
-        if (top != nullptr && strchr(top, ':') == nullptr) {
+        if (top != nullptr) {
             tlinehead h;
             splithead(top, h);
-            if (h.issimple) {
+            if (h.issimple && readsunchanged(top)) {
                 if (simpleway(c, top, h)) {
                     zu_wex_compiledropmacroinstruction();
                 } else {

@@ -799,6 +799,7 @@ TEST_F(WexCompileTest, ShortAndGeneralWaysGiveTheSameClass)
         {"class same", "define mov add", "x = y + 1", "y = x"},
         {"class same", "define $d1 y", "x = y * 3 + 1"},
         {"class same", "x = y + 1 : y = x - 2 : mov x, const::y"},
+        {"class same", "x = same::y + 1", "mov x,y::", "mov x, a::b"},
         {"class same", "ifdef NOTDEFINED", "x = y + 1", "elsedef", "y = x * 2", "enddef", "x = -y"},
         {"class same", "stringblock msg", "x = y + 1", "endstringblock", "x = 1"},
         {"class same", "function fn,n", "dim mov,int", "mov = n + 1", "return mov", "endfunction"},
