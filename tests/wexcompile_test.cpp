@@ -707,11 +707,17 @@ TEST(WexFieldTest, SimpleLinesSplitAsTheGeneralSplitter)
         zu_twexsimpleline simple;
         ASSERT_EQ(zu_wex_splitsimple(t.line, simple), t.simple) << t.line;
         if (!t.simple) continue;
-        tstr mine, general;
-        for (int i = 0; i <= simple.n; i++) {
+        tstr mine, general, kept;
+        for (int i = 0; i <= simple.n + 1; i++) {
+            // The splitter itself, then the fields kept for the line split
+            // as a simple one, separator codes included.
+            zu_wex_compilegeneralonly(1);
             int want = zu_wex_getfield(general, t.line, i);
+            zu_wex_compilegeneralonly(0);
             EXPECT_EQ(zu_wex_simplefield(mine, t.line, simple, i) < 0, want < 0) << t.line << " / " << i;
             EXPECT_STREQ(mine, general) << t.line << " / " << i;
+            EXPECT_EQ(zu_wex_getfield(kept, t.line, i), want) << t.line << " / " << i;
+            EXPECT_STREQ(kept, general) << t.line << " / " << i;
         }
         // The separators the instruction checks ask for.
         EXPECT_EQ(zu_wex_compilecheckinstruction(t.line, simple.n - 1), 0) << t.line;
