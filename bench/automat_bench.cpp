@@ -9,6 +9,14 @@
 // linear in its automats: the goal is at most 4.5 from 256 to 1024, and the
 // indexed frame fails when it grows more. The push alone and each actor's
 // own collision test (the sweeps) are timed as well.
+//
+// The fighting frame (BM_AutomatFightFrame): the same crowd in two hostile
+// families, aggressive, each set on its neighbour of the other family,
+// running at it and fighting; every fourth automat first runs to the far side of the crowd by
+// a movetopos message through a grid graph of the level, routing round the
+// others it bumps; the first actor is a player walking ahead. Its counters
+// give the growth from N/4 to N and the route look-ups per frame (nearest
+// node searches and next hops).
 #include <benchmark/benchmark.h>
 
 #include "zu_actor.h"
@@ -16,6 +24,8 @@
 #include "zu_base.h"
 #include "zu_bench.h"
 #include "zu_model.h"
+#include "zu_pathfind.h"
+#include "zu_player.h"
 #include "zu_scn3d.h"
 #include "zu_sys.h"
 #include "zu_velkoran.h"
@@ -262,6 +272,157 @@ void runsweep(benchmark::State &state, bool allpairs)
     });
 }
 
+// A grid graph over the crowd's square, nodes 96 apart, linked to their
+// four neighbours both ways, with its way table; the caller frees it (the
+// level is installed already and takes no graph).
+zu_tpathfind *makegrid(zu_tbase *base)
+{
+    int n = zu_base_getnbactor(base), side = 1;
+    while (side * side < n)
+        side++;
+    int cells = (side * 24) / 96 + 2;
+    zu_tpathfind *graph = zu_pathfind_new();
+    for (int j = 0; j < cells; j++)
+        for (int i = 0; i < cells; i++) {
+            zu_pathfind_insertnode(graph);
+            int k = zu_pathfind_getnbnode(graph) - 1;
+            zu_pathfind_setnodepos(graph, k, (float)i * 96.0f, 20.0f, -(float)j * 96.0f);
+            zu_pathfind_setnoderadius(graph, k, 90.0f);
+        }
+    for (int j = 0; j < cells; j++)
+        for (int i = 0; i < cells; i++) {
+            int k = j * cells + i;
+            if (i + 1 < cells) {
+                zu_pathfind_linknode(graph, k, k + 1, 30.0f);
+                zu_pathfind_linknode(graph, k + 1, k, 30.0f);
+            }
+            if (j + 1 < cells) {
+                zu_pathfind_linknode(graph, k, k + cells, 30.0f);
+                zu_pathfind_linknode(graph, k + cells, k, 30.0f);
+            }
+        }
+    zu_pathfind_buildway(graph);
+    return graph;
+}
+
+// The walking crowd's start made a fight: two hostile families in turn,
+// aggressive, full life, no target or message left from the last walk;
+// every fourth automat sent across the crowd by the graph; actor 0 a player
+// walking ahead.
+void startfight(zu_tbase *base, zu_tpathfind *graph)
+{
+    startcrowd(base);
+    int n = zu_base_getnbactor(base), side = 1;
+    while (side * side < n)
+        side++;
+    const float far = (float)side * 24.0f;
+    for (int i = 0; i < n; i++) {
+        zu_tactor *actor = zu_base_getindexedactor(base, i);
+        zu_tautomat *a = actor->automat.get();
+        while (zu_actor_getnbmessage(actor) > 0)
+            zu_actor_popmessage(actor, -1);
+        zu_automat_setfamily(a, i & 1);
+        zu_automat_setflagagressive(a);
+        zu_automat_setpathfind(a, graph);
+        // Each goes for its neighbour of the other family, as a script
+        // would pair them: the search by sight would send a whole family
+        // after the first foe in array order and pile the crowd up there.
+        zu_automat_settarget(a, (i ^ 1) < n ? zu_base_getindexedactor(base, i ^ 1)->automat.get() : nullptr);
+        zu_automat_setlife(a, 255.0f);
+        a->speedrun = 0.05f;
+        a->distancetargetfight = 30.0f;
+        a->flag &= ~ZU_AUTOMAT_FIRSTHOP;
+        if (i % 4 == 3) {
+            zu_tbasemessage *m = zu_actor_pushmessage(actor, ZU_AUTOMAT_MSGMOVETOPOS, 0, ptr_tglobalautomat.messageid);
+            zu_actor_writemessagefloat(m, 0, far - actor->pos[0]);
+            zu_actor_writemessagefloat(m, 1, 100.0f);
+            zu_actor_writemessagefloat(m, 2, -far - actor->pos[2]);
+            zu_actor_writemessagefloat(m, 3, 20.0f);
+            zu_actor_writemessageint(m, 4, -1);
+            zu_actor_writemessagevoid(m, 5, graph);
+            zu_actor_writemessageint(m, 7, 1);
+        }
+    }
+    zu_tactor *hero = zu_base_getindexedactor(base, 0);
+    zu_tplayer *player = zu_automat_getptrplayer(hero->automat.get());
+    if (player == nullptr) player = zu_actor_createplayer(hero);
+    zu_player_setstate(player, ZU_PLAYER_STANDARD);
+    zu_player_setkeyup(player, 1);
+}
+
+// One frame of the fight: every automat, and the player after its automat
+// as the level's controller pass runs them.
+void fightframe(zu_tbase *base)
+{
+    zu_tactorgridscope round(base, nullptr);
+    int n = zu_base_getnbactor(base);
+    for (int i = 0; i < n; i++) {
+        zu_tautomat *a = zu_base_getindexedactor(base, i)->automat.get();
+        zu_automat_manage(a);
+        if (zu_tplayer *p = zu_automat_getptrplayer(a)) zu_player_manage(p);
+    }
+}
+
+std::map<int64_t, double> &fighttimes()
+{
+    static std::map<int64_t, double> t;
+    return t;
+}
+
+void BM_AutomatFightFrame(benchmark::State &state)
+{
+    withcrowd(state, [&](zu_tbase *base) {
+        // Families live as long as the automats: made once they exist.
+        startcrowd(base);
+        zu_automat_insertfamily();
+        zu_automat_insertfamily();
+        zu_automat_setfamilyflag(0, 1, 3);
+        zu_automat_setfamilyflag(1, 0, 3);
+        zu_tpathfind *graph = makegrid(base);
+        int frame_in_walk = WALK;
+        for (auto _ : state) {
+            if (frame_in_walk == WALK) {
+                state.PauseTiming();
+                startfight(base, graph);
+                frame_in_walk = 0;
+                state.ResumeTiming();
+            }
+            fightframe(base);
+            frame_in_walk++;
+        }
+        double best = 0.0;
+        uint32_t lookups = 0;
+        int fighting = 0, routing = 0, hunting = 0;
+        for (int walk = 0; walk < 5; walk++) {
+            startfight(base, graph);
+            uint32_t before = ptr_tglobalautomat.nbroutelookup;
+            double t0 = threadns();
+            for (int f = 0; f < WALK; f++)
+                fightframe(base);
+            double ns = (threadns() - t0) / WALK;
+            lookups = ptr_tglobalautomat.nbroutelookup - before;
+            if (walk == 0 || ns < best) best = ns;
+        }
+        for (int i = 0; i < zu_base_getnbactor(base); i++) {
+            zu_tautomat *a = zu_base_getindexedactor(base, i)->automat.get();
+            fighting += a->state == ZU_AUTOMAT_FIGHT || zu_automat_getlife(a) < 255.0f;
+            routing += zu_actor_getnbmessage(a->actor.get()) > 0;
+            hunting += zu_automat_gettarget(a) != nullptr;
+        }
+        int64_t n = state.range(0);
+        state.counters["route_lookups_per_frame"] = (double)lookups / WALK;
+        state.counters["fighting_or_hurt"] = fighting;
+        state.counters["still_routing"] = routing;
+        state.counters["with_target"] = hunting;
+        fighttimes()[n] = best;
+        auto quarter = fighttimes().find(n / 4);
+        if (quarter != fighttimes().end() && quarter->second > 0.0) state.counters["growth"] = best / quarter->second;
+        for (int i = 0; i < zu_base_getnbactor(base); i++)
+            zu_automat_setpathfind(zu_base_getindexedactor(base, i)->automat.get(), nullptr);
+        zu_pathfind_free(graph);
+    });
+}
+
 void BM_AutomatSweep(benchmark::State &state) { runsweep(state, false); }
 void BM_AutomatSweepAllPairs(benchmark::State &state) { runsweep(state, true); }
 
@@ -276,5 +437,6 @@ BENCHMARK(BM_AutomatFrame)->RangeMultiplier(4)->Range(16, 1024)->Unit(benchmark:
 BENCHMARK(BM_AutomatFrameAllPairs)->RangeMultiplier(4)->Range(16, 1024)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_AutomatPush)->RangeMultiplier(4)->Range(16, 1024)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_AutomatPushAllPairs)->RangeMultiplier(4)->Range(16, 1024)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_AutomatFightFrame)->RangeMultiplier(4)->Range(16, 1024)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_AutomatSweep)->RangeMultiplier(4)->Range(16, 1024)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_AutomatSweepAllPairs)->RangeMultiplier(4)->Range(16, 1024)->Unit(benchmark::kMicrosecond);

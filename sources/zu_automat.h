@@ -164,6 +164,9 @@ struct tglobalautomat {
     int32_t nbfamily;
     int32_t **familyflag; // nbfamily rows of nbfamily cells
     int32_t messageid;
+    // Graph look-ups made by routes (nearest-node searches and next hops),
+    // counted for measurement only; nothing resets it but its reader.
+    uint32_t nbroutelookup;
 };
 extern tglobalautomat ptr_tglobalautomat;
 

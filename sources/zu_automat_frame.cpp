@@ -105,9 +105,11 @@ void findroute(zu_tautomat *a)
     zu_tactor *actor = a->actor.get(), *other = targetactor(a);
     if (graph == nullptr || other == nullptr) return;
     float radius = 0.0f, dto = 0.0f, dfrom = 0.0f;
+    ptr_tglobalautomat.nbroutelookup++;
     a->pathnodeto = zu_pathfind_findnode2d(graph, nullptr, other->pos[0], other->pos[1] + a->target->colposition,
                                            other->pos[2], actor->colid, &radius, &dto);
     if (a->pathnodeto == -1) return;
+    ptr_tglobalautomat.nbroutelookup++;
     a->pathnodefrom = zu_pathfind_findnode2d(graph, nullptr, actor->pos[0], actor->pos[1] + a->colposition,
                                              actor->pos[2], actor->colid, &radius, &dfrom);
     if (a->pathnodefrom == -1 || a->pathnodefrom == a->pathnodeto) return;

@@ -48,8 +48,10 @@ bool searchroute(zu_tautomat *a, zu_tpathfind *graph, const float to[3], const f
 {
     int32_t id = a->actor->colid;
     float radius = 0.0f, dto = 0.0f, dfrom = 0.0f;
+    ptr_tglobalautomat.nbroutelookup++;
     int nodeto = zu_pathfind_findnode2d(graph, nullptr, to[0], to[1], to[2], id, &radius, &dto);
     if (nodeto == -1) return false;
+    ptr_tglobalautomat.nbroutelookup++;
     int nodefrom = zu_pathfind_findnode2d(graph, nullptr, from[0], from[1], from[2], id, &radius, &dfrom);
     if (nodefrom == -1 || nodefrom == nodeto || !(dfrom + dto < distance)) return false;
     a->pathnodeto = nodeto;
@@ -74,6 +76,7 @@ int waypoint(zu_tautomat *a, zu_tpathfind *graph, float *radius)
         node = a->pathnodefrom;
     else {
         float linkradius = 0.0f, length = 0.0f;
+        ptr_tglobalautomat.nbroutelookup++;
         zu_pathfind_getnodeway(graph, a->pathnodefrom, a->pathnodeto, &node, &linkradius, &length);
     }
     if (node < 0 || node >= zu_pathfind_getnbnode(graph)) {

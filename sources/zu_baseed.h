@@ -529,3 +529,230 @@ int zu_baseed_recompileallbasic(zu_tbase *base);
 // includes changed, or a header unit did. Each unit is scanned once per
 // build; an include cycle counts as no change.
 int zu_baseed_compilebasicdependency(const char *name);
+// ---- Project keys, project.cfg and asset import ----
+
+// A name from a file made safe to use as a file name in the current
+// folder: "/", "\\", ":" and the like become "_", a run of dots that could
+// step to a parent folder becomes one "_", a leading dot "_"; an empty name
+// gives "_". out holds 512 bytes.
+void zu_baseed_safefilename(char *out, const char *name);
+zu_tfield *zu_baseed_projectgetfield(void);
+// The previous field is not freed.
+int zu_baseed_projectsetfield(zu_tfield *field);
+// The field editor "Project field"; a field left without keys, graph or
+// text is freed and the project has none.
+int zu_baseed_projecteditfield(void);
+#define ZU_BASEED_NBASSETHELP 21
+extern const char *const zu_baseed_assethelp[ZU_BASEED_NBASSETHELP];
+int zu_baseed_projectfieldassethelp(void);
+// "project.cfg" of the current folder, with an edited base only. The
+// export answers -1 (after a red console line) when the file could not be
+// written; the old file then stays.
+int zu_baseed_importprojectfield(void);
+int zu_baseed_exportprojectfield(void);
+// The text form: "assetfield", the keys, "endassetfield". write: 0 or -1
+// (the old file kept); read: 1 when a whole block replaced the field's
+// keys, 0 when nothing changed.
+int zu_baseed_writeprojectcfg(zu_tfield *field, const char *filename);
+int zu_baseed_readprojectcfg(zu_tfield *field, const char *filename);
+// Placeholders, then the asset list "Select asset" until cancelled; with a
+// name, that one entry (its text without " (*)", case ignored).
+int zu_baseed_projectimportasset(const char *name);
+
+// ---- Level text file ----
+
+// The level text file of a base: its name made safe, with ".cfg"; a level
+// named "project" becomes "project_level.cfg", never the project's keys.
+void zu_baseed_levelfilename(char *out, zu_tbase *base);
+// 0 written, -1 the old file kept after a red console line.
+int zu_baseed_writelevel(zu_tbase *base, const char *filename);
+// Updates the objects named in the file and makes the missing ones. A key
+// line sets a key the path has or appends the next one (index 0 starts the
+// path again); any other index, a new blank picture (256 by 256) beyond
+// ZU_BASEED_MAXLEVELTEXTPICTURE and a new graph node beyond
+// ZU_BASEED_MAXLEVELTEXTNODE in one read are refused with a red line. The
+// number of lines refused.
+#define ZU_BASEED_MAXLEVELTEXTPICTURE 256
+#define ZU_BASEED_MAXLEVELTEXTNODE 1024
+int zu_baseed_readlevel(zu_tbase *base, const char *filename);
+// The edited base's file in the current folder; nothing without one.
+int zu_baseed_exportlevel(void);
+int zu_baseed_importlevel(void);
+// ---- Bundles, base pictures and event boxes ----
+
+// Bundles: insert opens the new "New_bundle" in its window; index -1 asks
+// with the list of "type:name". The window's Load replaces the data only
+// once the chosen file has been read whole (a cancel keeps it); Save writes
+// the plain bytes through the safe save, a failure in red.
+int zu_baseed_insertbundle(zu_tbase *base);
+int zu_baseed_deletebundle(zu_tbase *base, int index);
+int zu_baseed_bundleproperty(zu_tbase *base, int index);
+// Pictures loaded until the loader is cancelled; deleted until the list is.
+int zu_baseed_insertbitmap(zu_tbase *base);
+int zu_baseed_deletebitmap(zu_tbase *base);
+int zu_baseed_editbitmap(zu_tbase *base, int index);
+// Event boxes. Inserted and copied boxes go to the drop point and open in
+// the "Eventbox property" window. Load and save answer 1 done, 0 nothing
+// to do or cancelled, -1 failed (a red console line; a failed save keeps
+// the old file).
+int zu_baseed_eventboxinsert(zu_tbase *base);
+int zu_baseed_eventboxcopy(zu_tbase *base, int index);
+int zu_baseed_eventboxdelete(zu_tbase *base, int index);
+int zu_baseed_eventboxload(zu_tbase *base, const char *path);
+int zu_baseed_eventboxsave(zu_tbase *base, int index, const char *path);
+int zu_baseed_eventboxproperty(zu_tbase *base, int index);
+
+// ---- Paths ----
+
+// Index -1 asks with the sorted list of path names, key -1 with the key
+// list ("Key 0", ...). Load and save answer as the event box ones. The key
+// window keeps the key's position as whole numbers: the first change made
+// in it stores the position truncated toward zero.
+int zu_baseed_pathinsert(zu_tbase *base);
+int zu_baseed_pathimport(zu_tbase *base);
+int zu_baseed_pathcopy(zu_tbase *base, int index);
+int zu_baseed_pathdelete(zu_tbase *base, int index);
+int zu_baseed_pathload(zu_tbase *base, const char *path);
+int zu_baseed_pathsave(zu_tbase *base, int index, const char *path);
+int zu_baseed_pathproperty(zu_tbase *base, int index);
+int zu_baseed_pathinsertkey(zu_tbase *base, int index);
+int zu_baseed_pathdeletekey(zu_tbase *base, int index);
+int zu_baseed_pathkeyproperty(zu_tbase *base, int index, int key);
+int zu_baseed_pathtessellate(zu_tbase *base, int index);
+
+// ---- Models, model animations and path-find graphs ----
+// Commands on the edited base; an index of -1 asks with a list of names, an
+// empty file name with the file selector. The saves and the export answer 1
+// written, 0 cancelled or nothing to do, -1 when the write failed, after a
+// red console line ("<operation>: cannot write <file>").
+
+struct zu_twbwindow;
+// The model or animation window, and the graph or node window, while one
+// is open, else null.
+zu_twbwindow *zu_baseed_modelwindow(void);
+zu_twbwindow *zu_baseed_pathfindwindow(void);
+
+int zu_baseed_newmodel(zu_tbase *base);
+// Index -1: the list again and again (" (*)" after models actors use)
+// until it is closed.
+int zu_baseed_deletemodel(zu_tbase *base, int index);
+int zu_baseed_modelproperty(zu_tbase *base, int index);
+int zu_baseed_loadmodel(zu_tbase *base, const char *path);
+int zu_baseed_savemodel(zu_tbase *base, int index, const char *path);
+// lod -1 asks among the levels present.
+int zu_baseed_exportmodel(zu_tbase *base, int index, int lod, const char *path);
+int zu_baseed_insertskin(zu_tbase *base, int index);
+// Levels 1 and 2 generated from the scene's level 0.
+int zu_baseed_insertskinlod(zu_tbase *base, int index);
+int zu_baseed_deleteskin(zu_tbase *base, int index);
+int zu_baseed_deleteskinlod(zu_tbase *base, int index);
+int zu_baseed_weldmodelobject(zu_tbase *base, int index);
+int zu_baseed_unweldmodelobject(zu_tbase *base, int index);
+
+// Scene after scene until the file selector is closed, each animation filed
+// into the group answered.
+int zu_baseed_insertmodelanim(zu_tbase *base, int index);
+int zu_baseed_replacemodelanim(zu_tbase *base, int index);
+int zu_baseed_deletemodelanim(zu_tbase *base, int index);
+int zu_baseed_renamemodelanim(zu_tbase *base, int index);
+// The animation window: name and blend level are stored when it ends.
+int zu_baseed_modelanimproperty(zu_tbase *base, int index, int anim);
+int zu_baseed_insertgroupanim(zu_tbase *base, int index);
+int zu_baseed_deletegroupanim(zu_tbase *base, int index);
+
+int zu_baseed_pathfindinsert(zu_tbase *base);
+int zu_baseed_pathfinddelete(zu_tbase *base, int index);
+int zu_baseed_pathfindload(zu_tbase *base, const char *path);
+int zu_baseed_pathfindsave(zu_tbase *base, int index, const char *path);
+int zu_baseed_pathfindrename(zu_tbase *base, int index);
+int zu_baseed_pathfindproperty(zu_tbase *base, int index);
+// A node at the drop point, then its window.
+int zu_baseed_pathfindinsertnode(zu_tbase *base, int index);
+int zu_baseed_pathfinddeletenode(zu_tbase *base, int index);
+int zu_baseed_pathfindnodeproperty(zu_tbase *base, int index, int node);
+// Hand links and unlinks go both ways, except unlinksinglenode, which
+// removes only the parent's link to the target.
+int zu_baseed_pathfindlinknode(zu_tbase *base, int index);
+int zu_baseed_pathfindunlinknode(zu_tbase *base, int index);
+int zu_baseed_pathfindunlinksinglenode(zu_tbase *base, int index);
+int zu_baseed_pathfindunlinkall(zu_tbase *base, int index);
+int zu_baseed_pathfindtessellate(zu_tbase *base, int index);
+int zu_baseed_pathfindautolink(zu_tbase *base, int index);
+int zu_baseed_pathfindcleanup(zu_tbase *base, int index);
+int zu_baseed_pathfindbuildway(zu_tbase *base, int index);
+// Draws the way table's route between two chosen nodes over the editor
+// view until the right button is pressed.
+int zu_baseed_pathfindtest(zu_tbase *base, int index);
+// ---- Scene tools list, texture editor, camera recording and rendering ----
+
+// The scene tools list: its entries in the order shown.
+#define ZU_BASEED_NBSCN3DTOOL 46
+const char *zu_baseed_getindexedscn3dtool(int index);
+// Runs the chosen entry on the scene (the entry's own command checks the
+// scene); -1 when the list was cancelled, else 0.
+int zu_baseed_launchscn3dtools(zu_tscn3d *scene);
+// Scene-wide operations. Value dialogs that are cancelled keep their
+// starting value and the command goes on; file dialogs and lists that are
+// cancelled end it.
+int zu_baseed_scn3dsetname(zu_tscn3d *scene);
+int zu_baseed_scn3dinsertcamera(zu_tscn3d *scene);
+int zu_baseed_scn3ddeletecamera(zu_tscn3d *scene);
+int zu_baseed_scn3dkillframe(zu_tscn3d *scene);
+int zu_baseed_scn3dscale(zu_tscn3d *scene);
+int zu_baseed_scn3dweld(zu_tscn3d *scene);
+int zu_baseed_scn3doptimizeface(zu_tscn3d *scene);
+int zu_baseed_scn3dinsertoctree(zu_tscn3d *scene);
+int zu_baseed_scn3ddeleteoctree(zu_tscn3d *scene);
+int zu_baseed_scn3daddambient(zu_tscn3d *scene);
+int zu_baseed_scn3dmulambient(zu_tscn3d *scene);
+// Bakes a point light at the scene's camera position.
+int zu_baseed_scn3daddomni(zu_tscn3d *scene);
+int zu_baseed_scn3dsmoothlight(zu_tscn3d *scene);
+int zu_baseed_scn3dclearlight(zu_tscn3d *scene);
+int zu_baseed_scn3dtrianglify(zu_tscn3d *scene);
+int zu_baseed_scn3dngonify(zu_tscn3d *scene);
+int zu_baseed_scn3dgenerategeom(zu_tscn3d *scene);
+int zu_baseed_scn3dprintstatus(zu_tscn3d *scene);
+
+// The texture editor over the world materials of a base: thumbnails eight
+// at a time, bulk import and export, memory statistics.
+int zu_baseed_textureeditor(zu_tbase *base);
+// The texture editor's window while it is open, else null.
+struct zu_twbwindow;
+zu_twbwindow *zu_baseed_gettexturewindow(void);
+// One world texture in the picture editor (-1 asks with a list).
+int zu_baseed_edittexture(zu_tbase *base, int index);
+// The "Statistic" console lines of a world's materials.
+void zu_baseed_printtexturestatistic(zu_tworld3d *world);
+// A thumbnail of the picture (a 16-bit 128 x 128 copy, the caller's to
+// free) and its three caption lines, each at most 17 characters (512-byte
+// buffers): name; width*height*bits*crunch*rgb or *argb; colours of the
+// thumbnail*data size + 1536. Null for a null picture.
+struct zu_tbitmap;
+zu_tbitmap *zu_baseed_texturethumbnail(zu_tbitmap *picture, char *line0, char *line1, char *line2);
+// The texture editor's file extensions, in the order of its format list:
+// ".vkp", ".vko", ".tga", ".gif"; "" outside 0..3.
+const char *zu_baseed_gettextureextension(int index);
+// Moves every world material's picture (then every base bitmap's) in from
+// "<name><extension>" in the current folder; a missing file is one red
+// line. The number of pictures read.
+int zu_baseed_importalltexture(zu_tbase *base, const char *extension);
+// Writes every world material's picture as "<name><extension>" in the
+// current folder; the number of materials.
+int zu_baseed_exportalltexture(zu_tbase *base, const char *extension);
+
+// Camera recording and rendering fly the editor camera. One flight frame
+// of t milliseconds: the buttons move along the view, the pointer turns
+// (four times the walk-through's rate), '+' and '-' change the speed; the
+// scene camera follows. Returns the last key.
+int zu_baseed_recordflightframe(zu_tscn3d *scene, tbaseedflight *flight, int t);
+// Records the flight into the scene's camera keys, one per 8 ms.
+int zu_baseed_scn3drecordcamera(zu_tscn3d *scene);
+// Turns recorded samples (stamps in 8 ms units, positions, angles) into
+// camera keys 0 .. the last stamp - 1; the number of keys.
+int zu_baseed_recordtokeys(zu_tscn3d *scene, int n, const int32_t *stamp, const float *const pos[3],
+                           const int32_t *const ang[3]);
+// Renders the scene's animation to "<base>NNNN.vkp" pictures.
+int zu_baseed_scn3drender(zu_tscn3d *scene);
+// out (512 bytes) gets "<base>NNNN.vkp" for the frame number.
+void zu_baseed_renderfilename(char *out, const char *base, int frame);

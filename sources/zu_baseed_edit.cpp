@@ -308,6 +308,9 @@ void zu_baseed_pan(zu_tbase *base)
 {
     enterview(base);
     zu_baseed_aquirecamera(base);
+    // An Escape left as last key by an earlier loop would end this one
+    // before its first frame.
+    zu_keyboard_inkey();
     int yaw = 0, pitch = 0;
     while (zu_keyboard_getlastkey() != ESCAPE) {
         const int key = zu_keyboard_inkey();
@@ -338,6 +341,7 @@ void zu_baseed_rotate(zu_tbase *base)
 {
     enterview(base);
     zu_baseed_aquirecamera(base);
+    zu_keyboard_inkey(); // as in Pan view
     float *p = ptr_tbaseed.camerapos;
     int32_t *a = ptr_tbaseed.cameraang;
     // The pivot stays where the camera looked at the start; the speed from

@@ -186,6 +186,122 @@ static void projectginstall(zu_twex *c)
     ZU_BASEED_BINDZERO(c, zu_baseed_recompileallbasic, 0);
 }
 
+// The project keys, "project.cfg", the asset import, the level text file
+// and project creation. Only the field setter checks its handle.
+static void projectkeysginstall(zu_twex *c)
+{
+    ZU_BASEED_BIND(c, zu_baseed_projectgetfield, 0);
+    ZU_BASEED_BINDZERO(c, zu_baseed_projectsetfield, 1);
+    ZU_BASEED_BINDZERO(c, zu_baseed_projecteditfield, 0);
+    ZU_BASEED_BINDZERO(c, zu_baseed_projectimportasset, 0);
+    ZU_BASEED_BINDZERO(c, zu_baseed_projectfieldassethelp, 0);
+    ZU_BASEED_BINDZERO(c, zu_baseed_importprojectfield, 0);
+    ZU_BASEED_BINDZERO(c, zu_baseed_exportprojectfield, 0);
+    ZU_BASEED_BINDZERO(c, zu_baseed_importlevel, 0);
+    ZU_BASEED_BINDZERO(c, zu_baseed_exportlevel, 0);
+}
+
+// Bundles, base pictures, event boxes and paths: every one takes the base
+// first and answers 0.
+static void objectginstall(zu_twex *c)
+{
+    ZU_BASEED_BINDZERO(c, zu_baseed_insertbundle, 1);
+    ZU_BASEED_BINDZERO(c, zu_baseed_deletebundle, 1);
+    ZU_BASEED_BINDZERO(c, zu_baseed_bundleproperty, 1);
+    ZU_BASEED_BINDZERO(c, zu_baseed_insertbitmap, 1);
+    ZU_BASEED_BINDZERO(c, zu_baseed_deletebitmap, 1);
+    ZU_BASEED_BINDZERO(c, zu_baseed_editbitmap, 1);
+    ZU_BASEED_BINDZERO(c, zu_baseed_pathinsert, 1);
+    ZU_BASEED_BINDZERO(c, zu_baseed_pathimport, 1);
+    ZU_BASEED_BINDZERO(c, zu_baseed_pathdelete, 1);
+    ZU_BASEED_BINDZERO(c, zu_baseed_pathload, 1);
+    ZU_BASEED_BINDZERO(c, zu_baseed_pathsave, 1);
+    ZU_BASEED_BINDZERO(c, zu_baseed_pathcopy, 1);
+    ZU_BASEED_BINDZERO(c, zu_baseed_pathproperty, 1);
+    ZU_BASEED_BINDZERO(c, zu_baseed_pathinsertkey, 1);
+    ZU_BASEED_BINDZERO(c, zu_baseed_pathdeletekey, 1);
+    ZU_BASEED_BINDZERO(c, zu_baseed_pathkeyproperty, 1);
+    ZU_BASEED_BINDZERO(c, zu_baseed_pathtessellate, 1);
+    ZU_BASEED_BINDZERO(c, zu_baseed_eventboxinsert, 1);
+    ZU_BASEED_BINDZERO(c, zu_baseed_eventboxdelete, 1);
+    ZU_BASEED_BINDZERO(c, zu_baseed_eventboxload, 1);
+    ZU_BASEED_BINDZERO(c, zu_baseed_eventboxsave, 1);
+    ZU_BASEED_BINDZERO(c, zu_baseed_eventboxproperty, 1);
+    ZU_BASEED_BINDZERO(c, zu_baseed_eventboxcopy, 1);
+}
+
+// Models with their skins and animations, and path-find graphs: every
+// command reads the base first and answers 0.
+static void modelpathfindginstall(zu_twex *c)
+{
+    ZU_BASEED_BINDZERO(c, zu_baseed_newmodel, 1);
+    ZU_BASEED_BINDZERO(c, zu_baseed_deletemodel, 1);
+    ZU_BASEED_BINDZERO(c, zu_baseed_insertskin, 1);
+    ZU_BASEED_BINDZERO(c, zu_baseed_insertskinlod, 1);
+    ZU_BASEED_BINDZERO(c, zu_baseed_deleteskin, 1);
+    ZU_BASEED_BINDZERO(c, zu_baseed_deleteskinlod, 1);
+    ZU_BASEED_BINDZERO(c, zu_baseed_modelproperty, 1);
+    ZU_BASEED_BINDZERO(c, zu_baseed_loadmodel, 1);
+    ZU_BASEED_BINDZERO(c, zu_baseed_savemodel, 1);
+    ZU_BASEED_BINDZERO(c, zu_baseed_exportmodel, 1);
+    ZU_BASEED_BINDZERO(c, zu_baseed_modelanimproperty, 1);
+    ZU_BASEED_BINDZERO(c, zu_baseed_insertmodelanim, 1);
+    ZU_BASEED_BINDZERO(c, zu_baseed_replacemodelanim, 1);
+    ZU_BASEED_BINDZERO(c, zu_baseed_deletemodelanim, 1);
+    ZU_BASEED_BINDZERO(c, zu_baseed_renamemodelanim, 1);
+    ZU_BASEED_BINDZERO(c, zu_baseed_weldmodelobject, 1);
+    ZU_BASEED_BINDZERO(c, zu_baseed_unweldmodelobject, 1);
+    ZU_BASEED_BINDZERO(c, zu_baseed_insertgroupanim, 1);
+    ZU_BASEED_BINDZERO(c, zu_baseed_deletegroupanim, 1);
+    ZU_BASEED_BINDZERO(c, zu_baseed_pathfindinsert, 1);
+    ZU_BASEED_BINDZERO(c, zu_baseed_pathfinddelete, 1);
+    ZU_BASEED_BINDZERO(c, zu_baseed_pathfindload, 1);
+    ZU_BASEED_BINDZERO(c, zu_baseed_pathfindsave, 1);
+    ZU_BASEED_BINDZERO(c, zu_baseed_pathfindrename, 1);
+    ZU_BASEED_BINDZERO(c, zu_baseed_pathfindproperty, 1);
+    ZU_BASEED_BINDZERO(c, zu_baseed_pathfindinsertnode, 1);
+    ZU_BASEED_BINDZERO(c, zu_baseed_pathfinddeletenode, 1);
+    ZU_BASEED_BINDZERO(c, zu_baseed_pathfindnodeproperty, 1);
+    ZU_BASEED_BINDZERO(c, zu_baseed_pathfindlinknode, 1);
+    ZU_BASEED_BINDZERO(c, zu_baseed_pathfindunlinksinglenode, 1);
+    ZU_BASEED_BINDZERO(c, zu_baseed_pathfindunlinknode, 1);
+    ZU_BASEED_BINDZERO(c, zu_baseed_pathfindunlinkall, 1);
+    ZU_BASEED_BINDZERO(c, zu_baseed_pathfindtest, 1);
+    ZU_BASEED_BINDZERO(c, zu_baseed_pathfindtessellate, 1);
+    ZU_BASEED_BINDZERO(c, zu_baseed_pathfindautolink, 1);
+    ZU_BASEED_BINDZERO(c, zu_baseed_pathfindcleanup, 1);
+    ZU_BASEED_BINDZERO(c, zu_baseed_pathfindbuildway, 1);
+}
+
+// The scene tools list with the scene-wide operations, camera recording and
+// rendering, and the texture editor; every wrapper answers 0.
+static void toolsginstall(zu_twex *c)
+{
+    ZU_BASEED_BINDZERO(c, zu_baseed_textureeditor, 1);
+    ZU_BASEED_BINDZERO(c, zu_baseed_edittexture, 1);
+    ZU_BASEED_BINDZERO(c, zu_baseed_launchscn3dtools, 1);
+    ZU_BASEED_BINDZERO(c, zu_baseed_scn3dsetname, 1);
+    ZU_BASEED_BINDZERO(c, zu_baseed_scn3dinsertcamera, 1);
+    ZU_BASEED_BINDZERO(c, zu_baseed_scn3ddeletecamera, 1);
+    ZU_BASEED_BINDZERO(c, zu_baseed_scn3drecordcamera, 1);
+    ZU_BASEED_BINDZERO(c, zu_baseed_scn3dkillframe, 1);
+    ZU_BASEED_BINDZERO(c, zu_baseed_scn3dscale, 1);
+    ZU_BASEED_BINDZERO(c, zu_baseed_scn3dweld, 1);
+    ZU_BASEED_BINDZERO(c, zu_baseed_scn3doptimizeface, 1);
+    ZU_BASEED_BINDZERO(c, zu_baseed_scn3dinsertoctree, 1);
+    ZU_BASEED_BINDZERO(c, zu_baseed_scn3ddeleteoctree, 1);
+    ZU_BASEED_BINDZERO(c, zu_baseed_scn3daddambient, 1);
+    ZU_BASEED_BINDZERO(c, zu_baseed_scn3dmulambient, 1);
+    ZU_BASEED_BINDZERO(c, zu_baseed_scn3daddomni, 1);
+    ZU_BASEED_BINDZERO(c, zu_baseed_scn3dsmoothlight, 1);
+    ZU_BASEED_BINDZERO(c, zu_baseed_scn3dclearlight, 1);
+    ZU_BASEED_BINDZERO(c, zu_baseed_scn3dtrianglify, 1);
+    ZU_BASEED_BINDZERO(c, zu_baseed_scn3dngonify, 1);
+    ZU_BASEED_BINDZERO(c, zu_baseed_scn3dgenerategeom, 1);
+    ZU_BASEED_BINDZERO(c, zu_baseed_scn3drender, 1);
+    ZU_BASEED_BINDZERO(c, zu_baseed_scn3dprintstatus, 1);
+}
+
 int zu_baseed_ginstall(zu_twex *wexclass)
 {
     zu_twex *c = wexclass;
@@ -234,5 +350,9 @@ int zu_baseed_ginstall(zu_twex *wexclass)
     actorginstall(c);
     basicginstall(c);
     projectginstall(c);
+    projectkeysginstall(c);
+    objectginstall(c);
+    modelpathfindginstall(c);
+    toolsginstall(c);
     return 0;
 }

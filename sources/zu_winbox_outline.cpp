@@ -3,9 +3,23 @@
 // document that the editor's "Get tree" offers.
 #include "zu_winbox.h"
 
+#include "zu_actor.h"
+#include "zu_base.h"
+#include "zu_baseed.h"
+#include "zu_bitmap.h"
+#include "zu_eventbox.h"
+#include "zu_light.h"
+#include "zu_material3d.h"
+#include "zu_model.h"
+#include "zu_obj3d.h"
+#include "zu_path.h"
+#include "zu_pathfind.h"
+#include "zu_scn3d.h"
 #include "zu_str.h"
 #include "zu_wex.h"
+#include "zu_world3d.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -101,6 +115,73 @@ bool keyword(const char *field, const char *const *words)
     return false;
 }
 
+// A top entry with one child per name that names(i) gives for i below n.
+template <typename F> void section(zu_twinboxtreeselect *tree, int &id, const char *title, int n, F names)
+{
+    int top = id++;
+    zu_winbox_addtreeselect(tree, top, title, -1);
+    for (int i = 0; i < n; i++) {
+        const char *name = names(i);
+        zu_winbox_addtreeselect(tree, id++, name == nullptr ? "" : name, top);
+    }
+}
+
+// The edited level's names, in the order the text editor's users know.
+void levelsections(zu_twinboxtreeselect *tree, zu_tbase *base, int &id)
+{
+    section(tree, id, "Base actor", zu_base_getnbactor(base),
+            [&](int i) { return zu_actor_getname(zu_base_getindexedactor(base, i)); });
+    int top = id++;
+    zu_winbox_addtreeselect(tree, top, "Base model", -1);
+    for (int i = 0; i < zu_base_getnbmodel(base); i++) {
+        zu_tmodel *model = zu_base_getindexedmodel(base, i);
+        zu_winbox_addtreeselect(tree, id++, zu_model_getname(model), top);
+        int groups = id++;
+        zu_winbox_addtreeselect(tree, groups, "Base groupanim", top);
+        for (int g = 0; g < zu_model_getnbgroupanim(model); g++) {
+            const char *name = zu_model_getgroupanimname(model, g);
+            zu_winbox_addtreeselect(tree, id++, name == nullptr ? "" : name, groups);
+        }
+    }
+    section(tree, id, "Base light", zu_base_getnblight(base),
+            [&](int i) { return zu_light_getname(zu_base_getindexedlight(base, i)); });
+    tstr shadow;
+    section(tree, id, "Base shadow", zu_base_getnbshadow(base), [&](int i) {
+        tstr sector = "", object = "";
+        zu_base_getshadowname(base, i, sector, object);
+        snprintf(shadow, sizeof shadow, "%.250s:%.250s", sector, object);
+        return (const char *)shadow;
+    });
+    auto graphs = [&](int i) { return zu_pathfind_getname(zu_base_getindexedpathfind(base, i)); };
+    section(tree, id, "Base pathfind", zu_base_getnbpathfind(base), graphs);
+    section(tree, id, "Base bitmap", zu_base_getnbbitmap(base), [&](int i) {
+        zu_tbitmap *bitmap = zu_base_getindexedbitmap(base, i);
+        return bitmap != nullptr ? (const char *)zu_bitmap_getname(bitmap) : "";
+    });
+    section(tree, id, "Base eventbox", zu_base_getnbeventbox(base),
+            [&](int i) { return zu_eventbox_getname(zu_base_getindexedeventbox(base, i)); });
+    section(tree, id, "Base path", zu_base_getnbpath(base),
+            [&](int i) { return zu_path_getname(zu_base_getindexedpath(base, i)); });
+    section(tree, id, "Base pathfind", zu_base_getnbpathfind(base), graphs);
+    zu_tworld3d *world = zu_base_getworld3d(base);
+    top = id++;
+    zu_winbox_addtreeselect(tree, top, "Base material", -1);
+    for (int i = 0; world != nullptr && i < zu_world3d_getnbmaterial3d(world); i++) {
+        zu_tbitmap *bitmap = zu_material3d_getbitmap(zu_world3d_getindexedmaterial3d(world, i));
+        if (bitmap != nullptr) zu_winbox_addtreeselect(tree, id++, zu_bitmap_getname(bitmap), top);
+    }
+    top = id++;
+    zu_winbox_addtreeselect(tree, top, "Base world", -1);
+    for (int i = 0; world != nullptr && i < zu_world3d_getnbsector(world); i++) {
+        zu_tscn3d *scene = zu_world3d_getsectorscn3d(zu_world3d_getindexedsector(world, i));
+        if (scene == nullptr) continue;
+        int sector = id++;
+        zu_winbox_addtreeselect(tree, sector, zu_scn3d_getname(scene), top);
+        for (int o = 0; o < zu_scn3d_getnbobj3d(scene); o++)
+            zu_winbox_addtreeselect(tree, id++, zu_obj3d_getname(zu_scn3d_getindexedobj3d(scene, o)), sector);
+    }
+}
+
 } // namespace
 
 int zu_winbox_treeselect(zu_twinboxtreeselect *tree, const char *title, int32_t *index, char *result, int x, int y)
@@ -168,8 +249,13 @@ zu_twinboxtreeselect *zu_winbox_texteditorcreatetreeselect(zu_twbtexteditor *doc
             }
         }
     }
-    // The project's script units and the edited level come from the base
-    // editor, which has neither yet: the project section stays empty.
-    zu_winbox_addtreeselect(tree, id, "Project basic", -1);
+    int top = id++;
+    zu_winbox_addtreeselect(tree, top, "Project basic", -1);
+    for (int i = 0; i < ptr_tbaseed.nbbasic; i++) {
+        zu_twbtexteditor *unit = ptr_tbaseed.basic[i].document;
+        if (unit != nullptr) zu_winbox_addtreeselect(tree, id++, zu_winbox_texteditorgetname(unit), top);
+    }
+    zu_tbase *base = zu_baseed_getptrbase();
+    if (base != nullptr) levelsections(tree, base, id);
     return tree;
 }

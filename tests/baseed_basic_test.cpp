@@ -344,8 +344,8 @@ TEST_F(BaseedBasicTest, EncipherAllFollowsTheRunningSum)
     addunit("b.wex", {"\tx"});
     zu_baseed_basicsetpassword("ab");
     zu_baseed_basicencryptall();
-    EXPECT_EQ(text(zu_baseed_getindexedbasic(0)), "Jn(");
     EXPECT_EQ(ptr_tbaseed.basic[0].document->pack, 2) << "packed again";
+    EXPECT_EQ(text(zu_baseed_getindexedbasic(0)), "Jn(");
     // The sum runs on across units' own texts from the start of each.
     EXPECT_EQ(text(zu_baseed_getindexedbasic(1)), "\tz");
     zu_baseed_basicencryptall();
@@ -390,14 +390,18 @@ TEST_F(BaseedBasicTest, ImportReadsWhatTheUnitNames)
     EXPECT_EQ(ptr_tbaseed.basic[wxxonly].objectsize, 8);
     EXPECT_EQ(text(zu_baseed_getindexedbasic(wxxonly)), "kept");
     EXPECT_EQ(zu_baseed_basicgetflagrecompile(wxxonly), 0);
-    EXPECT_EQ(zu_baseed_basicgetflagrecompile(same), 0);
     EXPECT_EQ(text(zu_baseed_getindexedbasic(missing)), "kept");
     EXPECT_TRUE(printed("Importing missing.wex..."));
     EXPECT_TRUE(printed("Warning, file not found!"));
-    // A mark set before stays on an equal re-read.
-    zu_baseed_basicsetflagrecompile(same);
-    zu_baseed_basicimport(same);
-    EXPECT_EQ(zu_baseed_basicgetflagrecompile(same), 1);
+    // Read once, the unit holds the file's text: an equal re-read leaves
+    // the mark as it was, cleared or set.
+    EXPECT_EQ(text(zu_baseed_getindexedbasic(same)), "print 3");
+    for (int mark : {0, 1}) {
+        if (mark != 0) zu_baseed_basicsetflagrecompile(same);
+        else zu_baseed_basicresetflagrecompile(same);
+        zu_baseed_basicimport(same);
+        EXPECT_EQ(zu_baseed_basicgetflagrecompile(same), mark);
+    }
 }
 
 // Writing a unit: its text to its location (or name) unless it stands for
@@ -484,6 +488,24 @@ TEST_F(BaseedBasicTest, EditKeepsAndWritesTheEncipheredText)
     zu_baseed_basicdecryptall();
     EXPECT_EQ(text(zu_baseed_getindexedbasic(i)), "print 2");
     EXPECT_EQ(name(i), "unit.wex");
+}
+
+// The property window works on the unit in place; with nobody at the
+// screen it closes at once. A new unit opens it on the last unit.
+TEST_F(BaseedBasicTest, PropertyWindowOpensOnTheUnit)
+{
+    addunit("a.wex", {"x"});
+    zu_winbox_setnoanswer(1);
+    zu_baseed_newbasic();
+    zu_baseed_basicproperty(0);
+    zu_winbox_pushanswer("");
+    zu_baseed_basicproperty(-1); // the list cancelled
+    zu_baseed_basicproperty(7);
+    zu_winbox_setnoanswer(0);
+    ASSERT_EQ(zu_baseed_getnbbasic(), 2);
+    EXPECT_EQ(name(0), "a.wex");
+    EXPECT_EQ(text(zu_baseed_getindexedbasic(0)), "x");
+    EXPECT_EQ(name(1), "New basic");
 }
 
 } // namespace

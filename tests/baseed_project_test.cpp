@@ -18,6 +18,7 @@
 #include "zu_sys.h"
 #include "zu_velkoran.h"
 #include "zu_winbox.h"
+#include "zu_world3d.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -91,13 +92,18 @@ bytes fixed512(const char *text)
 class BaseedProjectTest : public ZuInFolder<ZuDriverTest> {
   protected:
     int blocks = 0;
+    // The options store with the pack level, as the kernel lays it down.
+    zu_tfield *saved = nullptr, *options = nullptr;
     void SetUp() override
     {
         ZuInFolder<ZuDriverTest>::SetUp();
         zu_mem_nofreelist();
         zu_winbox_clearanswer();
+        saved = zu_sys_getfield();
+        options = zu_field_new();
+        zu_field_insertkey(options, "velkoran_pack", "0", "int1limit(0,5)");
+        zu_sys_setfield(options);
         zu_baseed_install();
-        zu_sys_setpack(0);
         blocks = zu_lowmem_getnbusedblock();
     }
     void TearDown() override
@@ -110,6 +116,8 @@ class BaseedProjectTest : public ZuInFolder<ZuDriverTest> {
         zu_baseed_exit();
         EXPECT_EQ(zu_lowmem_getnbusedblock(), blocks) << "blocks left behind";
         zu_baseed_uninstall();
+        zu_sys_setfield(saved);
+        zu_field_free(options);
         ZuInFolder<ZuDriverTest>::TearDown();
     }
     // A unit appended with its text and settings.
@@ -208,6 +216,7 @@ TEST_F(BaseedProjectTest, RoundTripRestoresEveryPart)
     for (int pack : {0, 3}) {
         SCOPED_TRACE(pack);
         zu_sys_setpack(pack);
+        ASSERT_EQ(zu_sys_getpack(), pack);
         openfield({{"velkorandir", "../.."}, {"level0", "levels/level01.bse"}, {"texturedir", "textures/"}});
         std::vector<uint8_t> header(3000);
         for (size_t i = 0; i < header.size(); i++)
@@ -221,10 +230,15 @@ TEST_F(BaseedProjectTest, RoundTripRestoresEveryPart)
         ptr_tbaseed.basic[0].cursorline = 99;
         ptr_tbaseed.basic[0].cursorcolumn = 40;
         setobject(1, {9, 8, 7});
+        // What the units hold, kept apart from them (they are freed).
         std::vector<tbaseedbasic> before(ptr_tbaseed.basic, ptr_tbaseed.basic + 3);
-        std::vector<std::string> texts;
-        for (int i = 0; i < 3; i++)
+        std::vector<std::string> texts, names;
+        std::vector<bytes> code;
+        for (int i = 0; i < 3; i++) {
             texts.push_back(linesof(zu_baseed_getindexedbasic(i)));
+            names.push_back(unitname(i));
+            code.emplace_back(before[i].object, before[i].object + before[i].objectsize);
+        }
         ASSERT_EQ(zu_baseed_saveproject("round.prj"), 0);
         zu_baseed_freeproject();
         EXPECT_EQ(zu_baseed_getnbbasic(), 0);
@@ -235,17 +249,19 @@ TEST_F(BaseedProjectTest, RoundTripRestoresEveryPart)
         for (int i = 0; i < 3; i++) {
             SCOPED_TRACE(i);
             const tbaseedbasic &a = before[i], &b = ptr_tbaseed.basic[i];
-            EXPECT_EQ(unitname(i), std::string(zu_winbox_texteditorgetname(a.document)));
+            EXPECT_EQ(unitname(i), names[i]);
             EXPECT_EQ(b.flags, a.flags);
             EXPECT_STREQ(b.level, a.level);
             EXPECT_STREQ(b.wxxname, a.wxxname);
             EXPECT_STREQ(b.location, a.location);
             EXPECT_EQ(b.cursorline, a.cursorline);
             EXPECT_EQ(b.cursorcolumn, a.cursorcolumn);
+            // Kept packed (a document without lines has nothing to pack).
+            if (!texts[i].empty()) {
+                EXPECT_EQ(b.document->pack, 2);
+            }
             EXPECT_EQ(linesof(b.document), texts[i]);
-            EXPECT_EQ(b.document->pack, 2) << "units are kept packed";
-            ASSERT_EQ(b.objectsize, a.objectsize);
-            if (a.objectsize > 0) { EXPECT_EQ(memcmp(b.object, a.object, a.objectsize), 0); }
+            EXPECT_EQ(bytes(b.object, b.object + b.objectsize), code[i]);
         }
         ASSERT_NE(ptr_tbaseed.projectfield, nullptr);
         EXPECT_STREQ(zu_field_getnamedkeyvalue(ptr_tbaseed.projectfield, "texturedir"), "textures/");
@@ -685,6 +701,32 @@ TEST_F(BaseedProjectTest, WorkingDirectoryCommands)
     zu_baseed_projectselectworkingdirectory();
     EXPECT_EQ(std::filesystem::path(zu_baseed_projectgetworkingdirectory()), std::filesystem::current_path());
     zu_file_setcurrentdirectory(folder.c_str());
+}
+
+// Insert world: a chosen world file replaces the base's world; a cancel or
+// a missing file leaves it; the working directory is current afterwards.
+TEST_F(BaseedProjectTest, InsertWorldReplacesTheBasesWorld)
+{
+    zu_tworld3d *made = zu_world3d_new("outside");
+    ASSERT_EQ(zu_world3d_save(made, "outside.wld", nullptr), 0);
+    zu_world3d_free(made);
+    zu_baseed_projectsetworkingdirectory(folder.c_str());
+    std::filesystem::create_directory("sub");
+    zu_tbase *b = zu_base_new();
+    zu_tworld3d *first = zu_base_getworld3d(b);
+    EXPECT_EQ(zu_baseed_insertworld3d(nullptr), 0); // no dialog
+    for (const char *answer : {"", "missing.wld"}) {
+        zu_winbox_pushanswer(answer);
+        zu_baseed_insertworld3d(b);
+        EXPECT_EQ(zu_base_getworld3d(b), first) << answer;
+    }
+    zu_file_setcurrentdirectory("sub");
+    zu_winbox_pushanswer("../outside.wld");
+    zu_baseed_insertworld3d(b);
+    ASSERT_NE(zu_base_getworld3d(b), nullptr);
+    EXPECT_STREQ(zu_world3d_getname(zu_base_getworld3d(b)), "outside");
+    EXPECT_EQ(std::filesystem::current_path(), std::filesystem::path(folder));
+    zu_base_free(b);
 }
 
 } // namespace

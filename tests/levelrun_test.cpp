@@ -9,6 +9,7 @@
 #include "zu_automat.h"
 #include "zu_file.h"
 #include "zu_light.h"
+#include "zu_localizer.h"
 #include "zu_lowmem.h"
 #include "zu_model.h"
 #include "zu_pathfind.h"
@@ -17,7 +18,10 @@
 #include "zu_world3d.h"
 #include "zu_xarray.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <set>
 
 namespace {
 
@@ -220,6 +224,91 @@ TEST_F(LevelRunTest, KeysTouchesAndTiltSteerTheHero)
     }
 }
 
+// Shift runs, space jumps and control strikes: the level reads the keys
+// from the window and writes the player's key words, which the controller
+// turns into a longer stride, a jump off the floor and back, and a blow.
+TEST_F(LevelRunTest, ShiftSpaceAndControlRunJumpAndStrike)
+{
+    // USB HID usages.
+    constexpr int KEYSPACE = 0x2C, KEYLCTRL = 0xE0, KEYLSHIFT = 0xE1;
+    struct tseen {
+        float dz = 0;            // the hero's move along z
+        float highest = 1e9f;    // its least y (y points down)
+        float lasty = 0;         // its y at the end
+        bool jumped = false;     // the player's state passed the jump's start
+        bool fought = false;     // the player's state was fight
+        int run = 0, jump = 0, fire = 0; // key words written while the keys were down
+    };
+    struct tcase {
+        const char *what;
+        std::vector<int> keys;
+        std::function<void(const tseen &, const tseen &)> check; // this case, the up arrow alone
+    } cases[] = {
+        {"up arrow", {KEYUP},
+         [](const tseen &s, const tseen &) {
+             EXPECT_LT(s.dz, -20.0f);
+             EXPECT_EQ(s.run + s.jump + s.fire, 0);
+             EXPECT_FALSE(s.jumped || s.fought);
+         }},
+        {"up arrow and shift", {KEYUP, KEYLSHIFT},
+         [](const tseen &s, const tseen &walk) {
+             EXPECT_EQ(s.run, 1);
+             // Twice the walking speed: a longer way in the same frames.
+             EXPECT_LT(s.dz, walk.dz * 1.5f);
+         }},
+        {"space", {KEYSPACE},
+         [](const tseen &s, const tseen &) {
+             EXPECT_EQ(s.jump, 1);
+             EXPECT_TRUE(s.jumped);
+             EXPECT_LT(s.highest, 100.0f - 30.0f);
+             EXPECT_FLOAT_EQ(s.lasty, 100.0f);
+         }},
+        {"control", {KEYLCTRL},
+         [](const tseen &s, const tseen &) {
+             EXPECT_EQ(s.fire, 1);
+             EXPECT_TRUE(s.fought);
+             EXPECT_NEAR(s.dz, 0.0f, 1.0f);
+         }},
+    };
+    tseen walk;
+    for (const tcase &c : cases) {
+        SCOPED_TRACE(c.what);
+        zu_tbase *base = load(1);
+        ASSERT_NE(base, nullptr);
+        ZU_NEED_INSTALLED(base);
+        zu_tactor *hero = zu_base_getnamedactor(base, "hero");
+        zu_tplayer *player = zu_automat_getptrplayer(zu_actor_getptrautomat(hero));
+        ASSERT_NE(player, nullptr);
+        float x0, y0, z0;
+        zu_actor_getpos(hero, &x0, &y0, &z0);
+        tharness h;
+        for (int key : c.keys) {
+            h.key(1, key, 1);
+            h.key(20, key, 0);
+        }
+        tseen s;
+        h.run(base, 60, [&](int f) {
+            float x, y, z;
+            zu_actor_getpos(hero, &x, &y, &z);
+            s.highest = std::min(s.highest, y);
+            s.lasty = y;
+            s.dz = z - z0;
+            s.jumped = s.jumped || zu_player_getstate(player) == ZU_PLAYER_JUMPSTART;
+            s.fought = s.fought || zu_player_getstate(player) == ZU_PLAYER_FIGHT;
+            if (f == 10) {
+                s.run = zu_player_getkeyrun(player);
+                s.jump = zu_player_getkeyjump(player);
+                s.fire = zu_player_getkeyfire(player);
+            }
+        });
+        EXPECT_EQ(zu_player_getkeyrun(player) + zu_player_getkeyjump(player) + zu_player_getkeyfire(player), 0);
+        if (walk.dz == 0) walk = s;
+        c.check(s, walk);
+        zu_base_uninstall(base);
+        zu_base_free(base);
+    }
+}
+
 // At install the hero gets a player controller and the far sentry a
 // hostile automat with the walkways; the near sentry stays a plain walker.
 TEST_F(LevelRunTest, TheHeroIsAPlayerAndTheFarSentryHuntsIt)
@@ -270,6 +359,191 @@ TEST_F(LevelRunTest, TheHeroIsAPlayerAndTheFarSentryHuntsIt)
     up.run(base, 1);
     zu_base_uninstall(base);
     zu_base_free(base);
+}
+
+// Pixels of the presented frame whiter than anything the rooms' colours
+// and the lamp light: the subtitle's ink.
+int whitepixels()
+{
+    static std::vector<uint8_t> rgba(4096 * 4096 * 4);
+    int w = 0, h = 0, n = 0;
+    if (zu_platform_testreadwindow(rgba.data(), (int)rgba.size(), &w, &h) != 0) return -1;
+    for (int i = 0; i < w * h; i++) {
+        const uint8_t *p = &rgba[(size_t)i * 4];
+        n += p[0] >= 248 && p[1] >= 248 && p[2] >= 248;
+    }
+    return n;
+}
+
+// The door's line prints in the engine's own font from the frame the hero
+// walks through the door, for as long as its time (2500 ms on the manual
+// clock's 16 ms frames), then leaves the screen and the ring.
+TEST_F(LevelRunTest, TheDoorsLineShowsForItsTimeThenLeaves)
+{
+    zu_tbase *base = load(1);
+    ASSERT_NE(base, nullptr);
+    ZU_NEED_INSTALLED(base);
+    ASSERT_NE(zu_localizer_getsubtitlefont(), nullptr);
+    int line = zu_localizer_getnamedid("door");
+    ASSERT_GE(line, 0);
+    const int time = zu_localizer_gettime(line);
+    EXPECT_EQ(time, 2500);
+    tharness h;
+    h.key(0, KEYUP, 1);
+    h.key(60, KEYUP, 0);
+    std::vector<int> ink;
+    std::vector<int> current;
+    h.run(base, 230, [&](int) {
+        ink.push_back(whitepixels());
+        current.push_back(zu_localizer_getcurrentsubtitle());
+    });
+    ASSERT_EQ(ink.size(), (size_t)230);
+    int first = -1, last = -1;
+    for (int f = 0; f < (int)ink.size(); f++) {
+        EXPECT_EQ(ink[(size_t)f] > 0, current[(size_t)f] == line) << f;
+        if (ink[(size_t)f] > 0 && first < 0) first = f;
+        if (ink[(size_t)f] > 0) last = f;
+    }
+    ASSERT_GE(first, 0) << "the line never showed";
+    EXPECT_EQ(classint("base::spoken"), 1);
+    // Printed at elapsed 0, 16, ... up to its time, then gone for good.
+    EXPECT_EQ(last - first + 1, time / FRAMEMS + 1);
+    EXPECT_LT(last + 1, (int)ink.size());
+    EXPECT_EQ(zu_localizer_getcurrentsubtitle(), -1);
+    zu_base_uninstall(base);
+    zu_base_free(base);
+}
+
+// The hero stands by the right-hand wall of the near room, out of the far
+// sentry's sight. Told to go for it, the sentry runs into the door's wall
+// head on, finds a way by the walkways, goes through the door and closes
+// to fighting distance: its path passes the nodes either side of the door
+// within their radius.
+TEST_F(LevelRunTest, TheFarSentryRoutesThroughTheDoorToTheHero)
+{
+    zu_tbase *base = load(1);
+    ASSERT_NE(base, nullptr);
+    ZU_NEED_INSTALLED(base);
+    zu_tactor *hero = zu_base_getnamedactor(base, "hero");
+    zu_tactor *sentry = zu_base_getnamedactor(base, "sentry_b");
+    zu_tautomat *npc = zu_actor_getptrautomat(sentry);
+    zu_tautomat *heroautomat = zu_actor_getptrautomat(hero);
+    zu_tpathfind *walkways = zu_base_getnamedpathfind(base, "walkways");
+    ASSERT_NE(npc, nullptr);
+    ASSERT_NE(walkways, nullptr);
+    tharness walk;
+    walk.key(0, KEYLEFT, 1);
+    walk.key(60, KEYLEFT, 0);
+    walk.run(base, 61);
+    float hx, hy, hz;
+    zu_actor_getpos(hero, &hx, &hy, &hz);
+    ASSERT_GT(hx, 120.0f);
+    EXPECT_EQ(zu_automat_gettarget(npc), nullptr);
+    // A script's settarget message.
+    zu_tbasemessage *m = zu_actor_pushmessage(sentry, ZU_AUTOMAT_MSGSETTARGET, 0, ptr_tglobalautomat.messageid);
+    ASSERT_NE(m, nullptr);
+    zu_actor_writemessagevoid(m, 0, heroautomat);
+    // The two nodes in the doorway's line, one each side of its wall.
+    const int doornodes[2] = {1, 2};
+    float nearest[2] = {1e9f, 1e9f};
+    bool routed = false;
+    int close = -1;
+    float px, py, pz;
+    zu_actor_getpos(sentry, &px, &py, &pz);
+    // The demo asks to quit after its 240 frames; the level plays on.
+    tharness h;
+    for (int f = 0; f < 1500 && close < 0; f++)
+        h.run(base, 1, [&, f](int) {
+            float x, y, z;
+            zu_actor_getpos(sentry, &x, &y, &z);
+            for (int k = 0; k < 2; k++) {
+                float nx, ny, nz;
+                zu_pathfind_getnodepos(walkways, doornodes[k], &nx, &ny, &nz);
+                // Distance from the node to this frame's step.
+                float dx = x - px, dy = y - py, dz = z - pz, l = dx * dx + dy * dy + dz * dz;
+                float t = l > 0 ? ((nx - px) * dx + (ny - py) * dy + (nz - pz) * dz) / l : 0;
+                t = t < 0 ? 0 : t > 1 ? 1 : t;
+                float ex = px + t * dx - nx, ey = py + t * dy - ny, ez = pz + t * dz - nz;
+                nearest[k] = std::min(nearest[k], std::sqrt(ex * ex + ey * ey + ez * ez));
+            }
+            px = x, py = y, pz = z;
+            int state = zu_automat_getstate(npc);
+            routed = routed || state == ZU_AUTOMAT_RUNPATHFIND || state == ZU_AUTOMAT_TURNRUNPATHFIND;
+            if (close < 0 && zu_automat_gettarget(npc) == heroautomat &&
+                npc->distancetarget2d < npc->distancetargetfight)
+                close = f;
+        });
+    EXPECT_TRUE(routed);
+    for (int k = 0; k < 2; k++)
+        EXPECT_LE(nearest[k], zu_pathfind_getnoderadius(walkways, doornodes[k])) << "node " << doornodes[k];
+    EXPECT_GE(close, 0);
+    zu_base_uninstall(base);
+    zu_base_free(base);
+}
+
+// The whole demo played twice from one seed with the same keys, on each
+// back end: the hero walks through the door (its line shows) up to the
+// sentry, which notices it and fights, with runs, jumps and blows between.
+// Both runs of a back end give the same frames, and leave every actor at
+// the same place with the same life.
+TEST_F(LevelRunTest, TwoRunsFromOneSeedEndAlikeOnEitherBackEnd)
+{
+    constexpr int KEYSPACE = 0x2C, KEYLCTRL = 0xE0, KEYLSHIFT = 0xE1;
+    struct tend {
+        trun run;
+        std::vector<float> place; // x, y, z of every actor
+        std::vector<float> life;  // of every actor's automat, -1000 without one
+        bool hurt = false;        // the hero lost life
+    };
+    for (bool hardware : {false, true}) {
+        SCOPED_TRACE(hardware ? "GL ES" : "software");
+        std::vector<tend> ends;
+        for (int k = 0; k < 2; k++) {
+            restart();
+            if (hardware) {
+                zu_eng3d_uninstall();
+                zu_eng3d_install(ZU_ENG3D_HARDWARE, 2000);
+            }
+            zu_tbase *base = load(11);
+            ASSERT_NE(base, nullptr);
+            ZU_NEED_INSTALLED(base);
+            tharness h;
+            h.key(2, KEYUP, 1);
+            h.key(40, KEYLSHIFT, 1);
+            h.key(60, KEYLSHIFT, 0);
+            h.key(70, KEYSPACE, 1);
+            h.key(72, KEYSPACE, 0);
+            h.key(150, KEYUP, 0);
+            h.key(160, KEYLCTRL, 1);
+            h.key(200, KEYLCTRL, 0);
+            tend e;
+            e.run = h.run(base, 300);
+            for (int i = 0; i < zu_base_getnbactor(base); i++) {
+                zu_tactor *a = zu_base_getindexedactor(base, i);
+                float x, y, z;
+                zu_actor_getpos(a, &x, &y, &z);
+                e.place.insert(e.place.end(), {x, y, z});
+                zu_tautomat *automat = zu_actor_getptrautomat(a);
+                e.life.push_back(automat == nullptr ? -1000.0f : zu_automat_getlife(automat));
+            }
+            e.hurt = zu_automat_getlife(zu_actor_getptrautomat(zu_base_getnamedactor(base, "hero"))) < 255.0f;
+            ends.push_back(e);
+            zu_base_uninstall(base);
+            zu_base_free(base);
+        }
+        const tend &a = ends[0], &b = ends[1];
+        EXPECT_EQ(a.run.quit, 1);
+        EXPECT_EQ(a.run.frames, 240);
+        EXPECT_EQ(a.run.crc, b.run.crc);
+        EXPECT_EQ(a.place, b.place);
+        EXPECT_EQ(a.life, b.life);
+        // What is compared happened: the frames were drawn and changed, the
+        // sentry fought the hero.
+        EXPECT_TRUE(a.hurt);
+        // (The GL ES back end presents its first frame in one colour.)
+        EXPECT_EQ(std::count(a.run.blank.begin() + 1, a.run.blank.end(), true), 0);
+        EXPECT_GT(std::set<uint32_t>(a.run.crc.begin(), a.run.crc.end()).size(), a.run.crc.size() / 2);
+    }
 }
 
 // The sentry in the far room hums while the camera is near it: its sound

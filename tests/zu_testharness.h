@@ -1,8 +1,8 @@
 // The level harness: runs a level, or the game's main function, in the test
 // process on the platform's manual clock, with the engine's random
 // generator seeded, keys, touches and tilt injected at given frames, and a
-// CRC kept of every presented frame. Two runs with the same seed and the
-// same input give the same CRCs.
+// CRC kept of every presented frame, by either back end. Two runs with the
+// same seed and the same input give the same CRCs.
 #pragma once
 
 #include "zu_test.h"
@@ -76,6 +76,22 @@ inline uint32_t framecrc(bool *blank)
     return zu_dsp_getcrc(rgba.data(), w * h * 4);
 }
 
+// The GL ES back end clears its renderbuffer for the next frame once the
+// frame is presented, so its frames are read when the present pumps the
+// event loop: the first turn after a frame's present.
+struct tpresented {
+    bool pending = false;
+    bool blank = true;
+    uint32_t crc = 0;
+};
+inline tpresented presented;
+inline void presentturn(int)
+{
+    if (!presented.pending) return;
+    presented.pending = false;
+    presented.crc = framecrc(&presented.blank);
+}
+
 class tharness {
   public:
     uint32_t seed = 1;
@@ -108,13 +124,17 @@ class tharness {
     trun run(zu_tbase *base, int n, const std::function<void(int)> &after = nullptr)
     {
         trun r;
+        const bool hardware = ptr_teng3d.installed && (ptr_teng3d.flags & ZU_ENG3D_HARDWARE) != 0;
+        if (hardware) zu_platform_testturnhook(presentturn);
         for (int f = 0; f < n; f++) {
             inject(f);
             zu_platform_teststep(FRAMEMS);
+            presented = {};
+            presented.pending = hardware;
             int quit = zu_base_manage(base);
             bool blank = true;
-            r.crc.push_back(framecrc(&blank));
-            r.blank.push_back(blank);
+            r.crc.push_back(hardware ? presented.crc : framecrc(&blank));
+            r.blank.push_back(hardware ? presented.pending || presented.blank : blank);
             zu_txarray *lights = base->immediatelight.get();
             r.immediate.push_back(lights == nullptr ? 0 : zu_xarray_getnbcell(lights));
             r.frames++;
@@ -124,6 +144,7 @@ class tharness {
                 break;
             }
         }
+        if (hardware) zu_platform_testturnhook(nullptr);
         return r;
     }
 };

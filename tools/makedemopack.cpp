@@ -228,7 +228,9 @@ bool makesound(const char *path)
 }
 
 // The walkways the sentries route by: down the middle of each room and
-// through the door, both ways, as high as an actor's collision test.
+// through the door, both ways, as high as an actor's collision test, with
+// a branch along the door's wall on the right in each room, so that a
+// sentry pressed against the wall there has a node at hand.
 zu_tpathfind *makewalkways(void)
 {
     zu_tpathfind *graph = zu_pathfind_new();
@@ -237,18 +239,22 @@ zu_tpathfind *makewalkways(void)
         float x, z;
         int sector;
     };
-    const tnode nodes[] = {{0, -60, 0}, {0, -160, 0}, {0, -240, 1}, {0, -400, 1}, {120, -460, 1}};
+    const tnode nodes[] = {{0, -60, 0}, {0, -160, 0},  {0, -240, 1},  {0, -400, 1},
+                           {120, -460, 1}, {120, -60, 0}, {120, -240, 1}};
     const int nbnode = (int)(sizeof nodes / sizeof nodes[0]);
     for (int i = 0; i < nbnode; i++) {
         zu_pathfind_insertnode(graph);
         int n = zu_pathfind_getnbnode(graph) - 1;
         zu_pathfind_setnodepos(graph, n, nodes[i].x, FLOORY - 80.0f, nodes[i].z);
-        zu_pathfind_setnoderadius(graph, n, 30.0f);
+        // A walker passes a node when its feet, 80 below, come within 40
+        // of it across the floor.
+        zu_pathfind_setnoderadius(graph, n, 90.0f);
         zu_pathfind_setnodesector(graph, n, nodes[i].sector);
     }
-    for (int i = 0; i + 1 < nbnode; i++) {
-        zu_pathfind_linknode(graph, i, i + 1, 30.0f);
-        zu_pathfind_linknode(graph, i + 1, i, 30.0f);
+    const int links[][2] = {{0, 1}, {1, 2}, {2, 3}, {3, 4}, {0, 5}, {2, 6}};
+    for (const auto &l : links) {
+        zu_pathfind_linknode(graph, l[0], l[1], 30.0f);
+        zu_pathfind_linknode(graph, l[1], l[0], 30.0f);
     }
     zu_pathfind_buildway(graph);
     return graph;

@@ -15,7 +15,8 @@ packages+=(python3-networkx)
 for what in "$@"; do
   case "$what" in
     bench) packages+=(libbenchmark-dev liblz4-dev libimagequant-dev libeigen3-dev liblua5.4-dev libsndfile1-dev
-                  libturbojpeg0-dev libgif-dev libsdl2-image-dev libbullet-dev libirrlicht-dev) ;;
+                  libturbojpeg0-dev libgif-dev libsdl2-image-dev libbullet-dev libirrlicht-dev
+                  libmagickcore-6.q16-dev) ;;
     *) echo "setup.sh: unknown set '$what' (known: bench)" >&2; exit 2 ;;
   esac
 done

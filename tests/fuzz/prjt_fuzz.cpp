@@ -89,7 +89,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 // and units of every kind, at pack levels 0 and 3.
 void zu_fuzz_seeds(const char *folder)
 {
-    zu_sys_install();
+    // The pack level lives in the options store the kernel lays down.
+    zu_tfield *options = zu_field_new();
+    zu_field_insertkey(options, "velkoran_pack", "0", "int1limit(0,5)");
+    zu_tfield *kept = zu_sys_getfield();
+    zu_sys_setfield(options);
     zu_fuzz_writeseed(folder, "empty", saved());
     for (int pack : {0, 3}) {
         zu_sys_setpack(pack);
@@ -119,5 +123,6 @@ void zu_fuzz_seeds(const char *folder)
         zu_fuzz_writeseed(folder, pack == 0 ? "units" : "unitspacked", saved());
         zu_baseed_freeproject();
     }
-    zu_sys_setpack(0);
+    zu_sys_setfield(kept);
+    zu_field_free(options);
 }

@@ -1,0 +1,429 @@
+// Velkoran Zu base editor: the small objects of the edited level. Bundles
+// (named, typed byte blocks for the scripts, packed with a crunch method),
+// the base pictures held in materials, and event boxes (trigger and
+// collision volumes) with their single-box "evb" files and their property
+// window.
+#include "zu_baseed.h"
+
+#include "zu_base.h"
+#include "zu_bitmap.h"
+#include "zu_eventbox.h"
+#include "zu_file.h"
+#include "zu_keyboard.h"
+#include "zu_kesta.h"
+#include "zu_material3d.h"
+#include "zu_mem.h"
+#include "zu_velkoran.h"
+#include "zu_winbox.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+const int RED = 0xF800;
+
+void red(const char *operation, const char *what, const char *file)
+{
+    tstr text;
+    snprintf(text, sizeof text, "%s: %s %s", operation, what, file);
+    zu_winbox_printcolorconsol(text, RED);
+}
+
+// The given path, or the file selector's answer when it is empty; false
+// when there is no name.
+bool choosefile(const char *path, const char *title, const char *filter, char *name)
+{
+    snprintf(name, ZU_STRSIZE, "%s", path != nullptr ? path : "");
+    if (name[0] == 0) zu_winbox_fileselect(title, filter, name, -1, -1);
+    return name[0] != 0;
+}
+
+// A modal window of w x h units, centred; null when the toolkit refuses.
+zu_twbwindow *openwindow(const char *title, int w, int h)
+{
+    zu_tbitmap *client = zu_winbox_windowcreatebitmap(title, w, h, nullptr, zu_winbox_getcolor1(),
+                                                      zu_winbox_getcolor2(), zu_winbox_getcolor3());
+    zu_twbwindow *window = zu_winbox_windowcreate(title, client, nullptr, 0, -1, -1);
+    if (window == nullptr && client != nullptr) zu_bitmap_free(client);
+    return window;
+}
+
+int32_t trunc(float v) { return zu_ftoi(v); }
+
+// ---- Bundles ----
+
+const char *bundlelabel(zu_tbase *base, int i, char *out)
+{
+    snprintf(out, ZU_STRSIZE, "%s:%s", zu_base_getbundletype(base, i), zu_base_getbundlename(base, i));
+    return out;
+}
+
+int pickbundle(zu_tbase *base, int index, const char *title)
+{
+    if (index != -1) return index;
+    for (int i = 0; i < zu_base_getnbbundle(base); i++) {
+        tstr label;
+        zu_winbox_addselect(i, bundlelabel(base, i, label), 0);
+    }
+    int chosen = -1;
+    if (zu_winbox_select(title, &chosen, nullptr, -1, -1, 1) < 0) return -1;
+    return chosen;
+}
+
+// "Load": the bundle keeps what it holds until the chosen file has been
+// read whole; a cancel or an unreadable file leaves it as it was. A file
+// that exists but is empty empties the bundle.
+void loadbundle(zu_tbase *base, int index)
+{
+    tstr name;
+    if (!choosefile("", "Load bundle", "*", name)) return;
+    int handle = -1;
+    zu_file_open(name, &handle, 1);
+    if (handle < 0) {
+        red("zu_baseed_bundleproperty", "cannot read", name);
+        return;
+    }
+    int size = zu_file_getlength(handle);
+    if (size <= 0) {
+        zu_file_close(handle);
+        zu_base_setbundledata(base, index, nullptr, 0);
+        return;
+    }
+    auto *data = static_cast<uint8_t *>(zu_mem_alloc(size));
+    int got = zu_file_read(handle, data, size);
+    zu_file_close(handle);
+    if (got != size) {
+        zu_mem_dealloc(data);
+        red("zu_baseed_bundleproperty", "cannot read", name);
+        return;
+    }
+    zu_base_setbundledata(base, index, data, size);
+}
+
+// "Save": the plain bytes through the safe save; a failed write keeps the
+// old file and says so in red.
+void savebundle(zu_tbase *base, int index)
+{
+    int size = zu_base_getbundlesize(base, index);
+    if (size <= 0) return;
+    tstr name;
+    if (!choosefile("", "Save bundle", "*", name)) return;
+    uint8_t *data = zu_base_getbundlepointer(base, index);
+    if (data == nullptr || zu_file_safewrite(name, data, size) != 0)
+        red("zu_baseed_bundleproperty", "cannot write", name);
+}
+
+// ---- Event boxes ----
+
+int pickeventbox(zu_tbase *base, int index, const char *title)
+{
+    if (index != -1) return index;
+    for (int i = 0; i < zu_base_getnbeventbox(base); i++)
+        zu_winbox_addselect(i, zu_eventbox_getname(zu_base_getindexedeventbox(base, i)), 0);
+    int chosen = -1;
+    if (zu_winbox_select(title, &chosen, nullptr, -1, -1, 1) < 0) return -1;
+    return chosen;
+}
+
+// Inserted and copied boxes stand at the editor camera, then at the drop
+// point.
+void placeeventbox(zu_tbase *base, zu_teventbox *box)
+{
+    zu_eventbox_setfirstpos(box, ptr_tbaseed.camerapos[0], ptr_tbaseed.camerapos[1], ptr_tbaseed.camerapos[2]);
+    float x = 0, y = 0, z = 0;
+    zu_baseed_getdroppoint(base, &x, &y, &z);
+    zu_eventbox_setfirstpos(box, x, y, z);
+}
+
+// The values the window shows: floats truncated toward zero.
+struct teventboxview {
+    tstr name = "";
+    int32_t pos[3] = {0, 0, 0};
+    int32_t size[3] = {0, 0, 0};
+    int32_t ang[3] = {0, 0, 0};
+    int32_t type = 0;
+    int32_t axis = 7;
+
+    void read(zu_teventbox *box)
+    {
+        snprintf(name, sizeof name, "%s", zu_eventbox_getname(box));
+        float p[3] = {0, 0, 0}, s[3] = {0, 0, 0};
+        zu_eventbox_getfirstpos(box, &p[0], &p[1], &p[2]);
+        zu_eventbox_getsize(box, &s[0], &s[1], &s[2]);
+        for (int i = 0; i < 3; i++) {
+            pos[i] = trunc(p[i]);
+            size[i] = trunc(s[i]);
+        }
+        zu_eventbox_getang(box, &ang[0], &ang[1], &ang[2]);
+        type = zu_eventbox_gettype(box);
+    }
+};
+
+} // namespace
+
+// ---- Bundles ------------------------------------------------------------------
+
+int zu_baseed_insertbundle(zu_tbase *base)
+{
+    if (base == nullptr) return 0;
+    int index = zu_base_insertbundle(base, "New_bundle");
+    if (index >= 0) zu_baseed_bundleproperty(base, index);
+    return 0;
+}
+
+int zu_baseed_deletebundle(zu_tbase *base, int index)
+{
+    if (base == nullptr) return 0;
+    index = pickbundle(base, index, "Select bundle to delete");
+    if (index < 0 || index >= zu_base_getnbbundle(base)) return 0;
+    zu_base_deletebundle(base, index);
+    return 0;
+}
+
+int zu_baseed_bundleproperty(zu_tbase *base, int index)
+{
+    if (base == nullptr) return 0;
+    index = pickbundle(base, index, "Select bundle");
+    if (index < 0 || index >= zu_base_getnbbundle(base)) return 0;
+    zu_twbwindow *w = openwindow("Bundle property", 300, 38);
+    if (w == nullptr) return 0;
+    // Taken once: the window reaches the bundle through the base by index.
+    tstr name = "", type = "";
+    snprintf(name, sizeof name, "%s", zu_base_getbundlename(base, index));
+    snprintf(type, sizeof type, "%s", zu_base_getbundletype(base, index));
+    int32_t size = zu_base_getbundlesize(base, index);
+    int32_t method = zu_base_getbundlecrunch(base, index);
+    zu_winbox_windowcreatecharinputressource(w, "Name", "Name", 2, 2, 64, name, 0);
+    zu_winbox_windowcreatecharinputressource(w, "Type", "Type", 2, 12, 64, type, 0);
+    zu_winbox_windowcreatelineressource(w, "Line", "Line", 1, 22, 298, 0);
+    zu_winbox_windowcreateintinputressource(w, "Size", "Size", 53, 27, 5, 0, 2147483647, &size, 0);
+    zu_winbox_windowcreateintinputressource(w, "Crunch", "Crunch", 95, 27, 5, 0, 5, &method, 0);
+    zu_winbox_windowcreatebuttonressource(w, "Load", "Load", nullptr, 256, 26, 0, 0, 0);
+    zu_winbox_windowcreatebuttonressource(w, "Save", "Save", nullptr, 278, 26, 0, 0, 0);
+    zu_winbox_windowcreatebuttonressource(w, "View memory", "View memory", nullptr, 2, 26, 0, 0, 0);
+    int x = -1, y = -1;
+    do {
+        zu_keyboard_inkey();
+        if (zu_winbox_windowtestressource(w, "Name")) zu_base_setbundlename(base, index, name);
+        if (zu_winbox_windowtestressource(w, "Type")) zu_base_setbundletype(base, index, type);
+        // The field only shows the size.
+        if (zu_winbox_windowtestressource(w, "Size")) size = zu_base_getbundlesize(base, index);
+        if (zu_winbox_windowtestressource(w, "Crunch")) zu_base_crunchbundle(base, index, method);
+        if (zu_winbox_windowtestressource(w, "Load")) {
+            loadbundle(base, index);
+            size = zu_base_getbundlesize(base, index);
+        }
+        if (zu_winbox_windowtestressource(w, "Save")) savebundle(base, index);
+        if (zu_winbox_windowtestressource(w, "View memory") && zu_base_getbundlesize(base, index) != 0) {
+            uint8_t *data = zu_base_getbundlepointer(base, index);
+            if (data != nullptr) zu_winbox_memoryedit(data);
+        }
+        zu_winbox_windowdisplay(w);
+    } while (zu_winbox_windowtest(w, &x, &y) != -1);
+    zu_winbox_windowkill(w);
+    return 0;
+}
+
+// ---- Base pictures ------------------------------------------------------------
+
+int zu_baseed_insertbitmap(zu_tbase *base)
+{
+    if (base == nullptr) return 0;
+    for (zu_tbitmap *picture = zu_kesta_load(); picture != nullptr; picture = zu_kesta_load())
+        zu_base_insertbitmap(base, picture);
+    return 0;
+}
+
+namespace {
+
+int pickbitmap(zu_tbase *base, const char *title)
+{
+    for (int i = 0; i < zu_base_getnbbitmap(base); i++)
+        zu_winbox_addselect(i, zu_bitmap_getname(zu_base_getindexedbitmap(base, i)), 0);
+    int chosen = -1;
+    if (zu_winbox_select(title, &chosen, nullptr, -1, -1, 1) < 0) return -1;
+    return chosen;
+}
+
+} // namespace
+
+int zu_baseed_deletebitmap(zu_tbase *base)
+{
+    if (base == nullptr) return 0;
+    for (;;) {
+        int index = pickbitmap(base, "Select bitmap to delete");
+        if (index < 0 || index >= zu_base_getnbbitmap(base)) break;
+        zu_base_deletebitmap(base, index);
+    }
+    return 0;
+}
+
+int zu_baseed_editbitmap(zu_tbase *base, int index)
+{
+    if (base == nullptr) return 0;
+    if (index == -1) index = pickbitmap(base, "Select bitmap");
+    if (index < 0 || index >= zu_base_getnbbitmap(base)) return 0;
+    zu_tmaterial3d *material = zu_base_getindexedbitmapmaterial3d(base, index);
+    if (material != nullptr) zu_material3d_edit(material);
+    return 0;
+}
+
+// ---- Event boxes --------------------------------------------------------------
+
+int zu_baseed_eventboxinsert(zu_tbase *base)
+{
+    if (base == nullptr) return 0;
+    zu_teventbox *box = zu_eventbox_new();
+    zu_base_inserteventbox(base, box);
+    placeeventbox(base, box);
+    zu_baseed_eventboxproperty(base, zu_base_getnbeventbox(base) - 1);
+    return 0;
+}
+
+int zu_baseed_eventboxcopy(zu_tbase *base, int index)
+{
+    if (base == nullptr) return 0;
+    index = pickeventbox(base, index, "Select eventbox");
+    if (index < 0 || index >= zu_base_getnbeventbox(base)) return 0;
+    zu_teventbox *copy = zu_eventbox_copy(zu_base_getindexedeventbox(base, index));
+    if (copy == nullptr) return 0;
+    zu_base_inserteventbox(base, copy);
+    placeeventbox(base, copy);
+    zu_baseed_eventboxproperty(base, zu_base_getnbeventbox(base) - 1);
+    return 0;
+}
+
+int zu_baseed_eventboxdelete(zu_tbase *base, int index)
+{
+    if (base == nullptr) return 0;
+    index = pickeventbox(base, index, "Select eventbox");
+    if (index < 0 || index >= zu_base_getnbeventbox(base)) return 0;
+    zu_base_deleteeventbox(base, index);
+    return 0;
+}
+
+int zu_baseed_eventboxload(zu_tbase *base, const char *path)
+{
+    if (base == nullptr) return 0;
+    tstr name;
+    if (!choosefile(path, "Load eventbox", "evb", name)) return 0;
+    zu_teventbox *box = zu_eventbox_load(name);
+    if (box == nullptr) {
+        red("zu_baseed_eventboxload", "cannot load", name);
+        return -1;
+    }
+    zu_base_inserteventbox(base, box);
+    return 1;
+}
+
+int zu_baseed_eventboxsave(zu_tbase *base, int index, const char *path)
+{
+    if (base == nullptr) return 0;
+    index = pickeventbox(base, index, "Select eventbox");
+    if (index < 0 || index >= zu_base_getnbeventbox(base)) return 0;
+    tstr name;
+    if (!choosefile(path, "Save eventbox", "evb", name)) return 0;
+    // Written here rather than by the box's own save, so that a failed
+    // write is told: the old file stays whole either way.
+    int file = zu_file_safeopen(name);
+    if (file >= 0) zu_eventbox_savechunck(zu_base_getindexedeventbox(base, index), file);
+    if (file < 0 || zu_file_safeclose(file, 1) != 0) {
+        red("zu_baseed_eventboxsave", "cannot write", name);
+        return -1;
+    }
+    return 1;
+}
+
+int zu_baseed_eventboxproperty(zu_tbase *base, int index)
+{
+    if (base == nullptr) return 0;
+    index = pickeventbox(base, index, "Select eventbox");
+    if (index < 0 || index >= zu_base_getnbeventbox(base)) return 0;
+    zu_baseed_aquirecamera(base);
+    zu_twbwindow *w = openwindow("Eventbox property", 305, 67);
+    if (w == nullptr) return 0;
+    zu_teventbox *box = zu_base_getindexedeventbox(base, index);
+    teventboxview v;
+    v.read(box);
+    zu_winbox_windowcreatecharinputressource(w, "Name", "Name", 2, 2, 64, v.name, 0);
+    zu_winbox_windowcreatelineressource(w, "Line", "Line", 2, 14, 304, 0);
+    const char *posname[3] = {"Posx", "Posy", "Posz"};
+    const char *sizename[3] = {"Sizex", "Sizey", "Sizez"};
+    const char *angname[3] = {"Angx", "Angy", "Angz"};
+    const char *axisname[3] = {"Move x", "Move y", "Move z"};
+    for (int i = 0; i < 3; i++) {
+        int row = 19 + 12 * i;
+        zu_winbox_windowcreateintinputressource(w, posname[i], posname[i], 2, row, 10, -2147483647, 2147483646,
+                                                &v.pos[i], 0);
+        zu_winbox_windowcreateintinputressource(w, sizename[i], sizename[i], 79, row, 5, 0, 32767, &v.size[i], 0);
+        zu_winbox_windowcreateintinputressource(w, angname[i], angname[i], 130, row, 5, -8192, 8192, &v.ang[i], 0);
+        zu_winbox_windowcreatecheckboxressource(w, axisname[i], axisname[i], 197, row, 1 << i, 0, &v.axis, 0);
+    }
+    zu_winbox_windowcreatecheckboxressource(w, "Cube", "Cube", 259, 19, 0, 0, &v.type, 0);
+    zu_winbox_windowcreatecheckboxressource(w, "Sphere", "Sphere", 259, 29, 0, 1, &v.type, 0);
+    zu_winbox_windowcreatebuttonressource(w, "Id", "Id", nullptr, 244, 42, 0, 0, 0);
+    zu_winbox_windowcreatebuttonressource(w, "Move", "Move", nullptr, 2, 55, 0, 0, 0);
+    zu_winbox_windowcreatebuttonressource(w, "Size", "Size", nullptr, 25, 55, 0, 0, 0);
+    zu_winbox_windowcreatebuttonressource(w, "Rotate", "Rotate", nullptr, 48, 55, 0, 0, 0);
+    zu_winbox_windowcreatebuttonressource(w, "Goto camera", "Goto camera", nullptr, 79, 55, 0, 0, 0);
+    zu_winbox_windowcreatebuttonressource(w, "Find floor", "Find floor", nullptr, 130, 55, 0, 0, 0);
+    zu_winbox_windowcreatebuttonressource(w, "Cursor cast", "Cursor cast", nullptr, 177, 55, 0, 0, 0);
+    zu_winbox_windowcreatebuttonressource(w, "Locate", "Locate", nullptr, 228, 55, 0, 0, 0);
+    zu_winbox_windowcreatebuttonressource(w, "Copy field", "Copy field", nullptr, 259, 55, 0, 0, 0);
+    zu_winbox_windowcreatebuttonressource(w, "Edit field", "Edit field", nullptr, 259, 42, 0, 0, 0);
+    int x = -1, y = -1;
+    do {
+        zu_keyboard_inkey();
+        bool edited = false;
+        auto hit = [&](const char *control) {
+            if (!zu_winbox_windowtestressource(w, control)) return false;
+            edited = true;
+            return true;
+        };
+        if (hit("Name")) zu_eventbox_setname(box, v.name);
+        if (hit("Posx") | hit("Posy") | hit("Posz"))
+            zu_eventbox_setfirstpos(box, (float)v.pos[0], (float)v.pos[1], (float)v.pos[2]);
+        if (hit("Sizex") | hit("Sizey") | hit("Sizez"))
+            zu_eventbox_setsize(box, (float)v.size[0], (float)v.size[1], (float)v.size[2]);
+        if (hit("Angx") | hit("Angy") | hit("Angz")) zu_eventbox_setang(box, v.ang[0], v.ang[1], v.ang[2]);
+        if (hit("Cube") | hit("Sphere")) zu_eventbox_settype(box, v.type);
+        if (hit("Id")) {
+            int32_t id = zu_eventbox_getcollisionid(box);
+            zu_winbox_idmodify("Collision id", &id, -1, -1);
+            zu_eventbox_setcollisionid(box, id);
+        }
+        // TODO(merge): Move, Size and Rotate drags, Find floor, Cursor
+        // cast, Copy field and Edit field go through the shared property
+        // window functions.
+        hit("Move");
+        hit("Size");
+        hit("Rotate");
+        if (hit("Goto camera")) {
+            zu_base_getcamerapos(base, &ptr_tbaseed.camerapos[0], &ptr_tbaseed.camerapos[1],
+                                 &ptr_tbaseed.camerapos[2]);
+            zu_eventbox_setfirstpos(box, ptr_tbaseed.camerapos[0], ptr_tbaseed.camerapos[1],
+                                    ptr_tbaseed.camerapos[2]);
+        }
+        hit("Find floor");
+        hit("Cursor cast");
+        if (hit("Locate")) {
+            float p[3] = {0, 0, 0};
+            zu_eventbox_getfirstpos(box, &p[0], &p[1], &p[2]);
+            memcpy(ptr_tbaseed.camerapos, p, sizeof p);
+            zu_base_setcamerapos(base, p[0], p[1], p[2]);
+        }
+        hit("Copy field");
+        hit("Edit field");
+        if (edited) {
+            zu_velkoran_display(1);
+            zu_winbox_windowrefresh(w);
+            box = zu_base_getindexedeventbox(base, index);
+            if (box == nullptr) break;
+        }
+        v.read(box);
+        zu_winbox_windowdisplay(w);
+    } while (zu_winbox_windowtest(w, &x, &y) != -1);
+    zu_winbox_windowkill(w);
+    return 0;
+}
