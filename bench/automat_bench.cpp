@@ -12,11 +12,13 @@
 //
 // The fighting frame (BM_AutomatFightFrame): the same crowd in two hostile
 // families, aggressive, each set on its neighbour of the other family,
-// running at it and fighting; every fourth automat first runs to the far side of the crowd by
-// a movetopos message through a grid graph of the level, routing round the
-// others it bumps; the first actor is a player walking ahead. Its counters
-// give the growth from N/4 to N and the route look-ups per frame (nearest
-// node searches and next hops).
+// running at it and fighting; every fourth automat first runs 144 units
+// along x and z, towards the crowd's middle, by a movetopos message through
+// a grid graph of the level, routing round the others it bumps (the same
+// errand at every crowd size, so that the work per automat stays alike);
+// the first actor is a player walking ahead. Its counters give the growth
+// from N/4 to N and the route look-ups per frame (nearest node searches and
+// next hops).
 #include <benchmark/benchmark.h>
 
 #include "zu_actor.h"
@@ -162,9 +164,8 @@ template <typename F> void withcrowd(benchmark::State &state, F body)
     zu_base_free(base);
     zu_sys_forcetimer(0.0f);
     zu_velkoran_uninstall();
-    state.counters["per_automat_ns"] =
-        benchmark::Counter((double)state.iterations() * (double)state.range(0),
-                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["per_automat_ns"] = benchmark::Counter((double)state.iterations() * (double)state.range(0),
+                                                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 // The processor time of this thread: the machine may be busy with others.
@@ -307,8 +308,8 @@ zu_tpathfind *makegrid(zu_tbase *base)
 
 // The walking crowd's start made a fight: two hostile families in turn,
 // aggressive, full life, no target or message left from the last walk;
-// every fourth automat sent across the crowd by the graph; actor 0 a player
-// walking ahead.
+// every fourth automat sent 144 units each way towards the middle by the
+// graph; actor 0 a player walking ahead.
 void startfight(zu_tbase *base, zu_tpathfind *graph)
 {
     startcrowd(base);
@@ -334,9 +335,9 @@ void startfight(zu_tbase *base, zu_tpathfind *graph)
         a->flag &= ~ZU_AUTOMAT_FIRSTHOP;
         if (i % 4 == 3) {
             zu_tbasemessage *m = zu_actor_pushmessage(actor, ZU_AUTOMAT_MSGMOVETOPOS, 0, ptr_tglobalautomat.messageid);
-            zu_actor_writemessagefloat(m, 0, far - actor->pos[0]);
+            zu_actor_writemessagefloat(m, 0, actor->pos[0] + (actor->pos[0] < 0.5f * far ? 144.0f : -144.0f));
             zu_actor_writemessagefloat(m, 1, 100.0f);
-            zu_actor_writemessagefloat(m, 2, -far - actor->pos[2]);
+            zu_actor_writemessagefloat(m, 2, actor->pos[2] + (actor->pos[2] > -0.5f * far ? -144.0f : 144.0f));
             zu_actor_writemessagefloat(m, 3, 20.0f);
             zu_actor_writemessageint(m, 4, -1);
             zu_actor_writemessagevoid(m, 5, graph);

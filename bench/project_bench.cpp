@@ -125,36 +125,37 @@ void BM_ProjectBuildCold(benchmark::State &state)
         benchmark::Counter((double)UNITS * LINES * (double)state.iterations(), benchmark::Counter::kIsRate);
 }
 
-// The units compiled alone: each text as a memory file, included and
-// compiled into a memory file, as the build's compile stage does, without
-// the scan, the linking and the packing.
+// The units compiled alone: each text already a memory file, included and
+// compiled into a memory file as the build's compile stage does, without
+// the scan, the documents' unpacking and packing, the linking and the
+// packing of the program.
 void BM_ProjectUnitsCompiledAlone(benchmark::State &state)
 {
     tproject p;
     int first = (int)state.range(0), count = (int)state.range(1);
+    for (int i = 0; i < ptr_tbaseed.nbbasic; i++) {
+        void *buffer = nullptr;
+        int32_t size = 0;
+        zu_twbtexteditor *d = zu_baseed_getindexedbasic(i);
+        zu_winbox_texteditorconverttobuffer(d, &buffer, &size);
+        zu_filememory_directinstall(zu_winbox_texteditorgetname(d), buffer, size);
+        zu_mem_dealloc(buffer);
+    }
+    zu_wextools_setflag(0);
     for (auto _ : state) {
-        for (int i = 0; i < ptr_tbaseed.nbbasic; i++) {
-            void *buffer = nullptr;
-            int32_t size = 0;
-            zu_twbtexteditor *d = zu_baseed_getindexedbasic(i);
-            zu_winbox_texteditorconverttobuffer(d, &buffer, &size);
-            zu_filememory_directinstall(zu_winbox_texteditorgetname(d), buffer, size);
-            zu_mem_dealloc(buffer);
-        }
-        zu_wextools_setflag(0);
         for (int u = first; u < first + count; u++) {
             zu_wextools_includewex(unitname(u).c_str());
             zu_filememory_directcreate("alone.wxx");
             zu_wextools_compilewex("alone.wxx");
             zu_filememory_uninstall("alone.wxx");
         }
-        for (int i = 0; i < ptr_tbaseed.nbbasic; i++)
-            zu_filememory_uninstall(zu_winbox_texteditorgetname(zu_baseed_getindexedbasic(i)));
         if (zu_wextools_getnberrorfound() != 0) {
             state.SkipWithError("a unit did not compile");
             break;
         }
     }
+    for (int i = 0; i < ptr_tbaseed.nbbasic; i++)
+        zu_filememory_uninstall(zu_winbox_texteditorgetname(zu_baseed_getindexedbasic(i)));
 }
 
 // One unit changed: it alone is compiled, the 199 others are linked.

@@ -578,6 +578,25 @@ int zu_baseed_readlevel(zu_tbase *base, const char *filename);
 // The edited base's file in the current folder; nothing without one.
 int zu_baseed_exportlevel(void);
 int zu_baseed_importlevel(void);
+// ---- Project creation and update ----
+
+#define ZU_BASEED_NBDEFAULTKEY 18    // keys a new project starts with
+#define ZU_BASEED_NBMAINTAINEDKEY 13 // the first of them, kept up by the update
+#define ZU_BASEED_NBPROJECTFOLDER 21 // folders of a new project's tree
+#define ZU_BASEED_NBSTANDARDBASIC 64 // standard script units
+// The two questions and the name dialog, then zu_baseed_createproject.
+int zu_baseed_projectcreate(void);
+// A new project named name (made a safe file name) in "../workspaces"
+// seen from the engine's start-up folder: its folder tree, the default
+// keys, the standard units and the first level's two, written as
+// "<name>.prj". Stops with a red line, creating nothing, when the
+// workspaces folder is missing or the project file exists already.
+// 1 written, -1 refused or failed.
+int zu_baseed_createproject(const char *name);
+// Appends the maintained keys and the standard units the open project
+// lacks (creates a project when none is open); the number of units added.
+int zu_baseed_projectupdate(void);
+
 // ---- Bundles, base pictures and event boxes ----
 
 // Bundles: insert opens the new "New_bundle" in its window; index -1 asks
@@ -601,6 +620,8 @@ int zu_baseed_eventboxdelete(zu_tbase *base, int index);
 int zu_baseed_eventboxload(zu_tbase *base, const char *path);
 int zu_baseed_eventboxsave(zu_tbase *base, int index, const char *path);
 int zu_baseed_eventboxproperty(zu_tbase *base, int index);
+// The bundle or event box window open now; null when none is.
+zu_twbwindow *zu_baseed_objectwindow(void);
 
 // ---- Paths ----
 
@@ -619,6 +640,8 @@ int zu_baseed_pathinsertkey(zu_tbase *base, int index);
 int zu_baseed_pathdeletekey(zu_tbase *base, int index);
 int zu_baseed_pathkeyproperty(zu_tbase *base, int index, int key);
 int zu_baseed_pathtessellate(zu_tbase *base, int index);
+// The path or key window open now; null when none is.
+zu_twbwindow *zu_baseed_pathwindow(void);
 
 // ---- Models, model animations and path-find graphs ----
 // Commands on the edited base; an index of -1 asks with a list of names, an

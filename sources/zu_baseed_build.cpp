@@ -29,6 +29,10 @@ enum tscanstate : int8_t { unscanned, scanning, scanned };
 struct tscan {
     std::vector<int8_t> state;
     std::vector<zu_twbtexteditor *> texts;
+    // Outside a build the documents read are packed again at once; a build
+    // packs each one after turning it into its memory file, so that no
+    // document is unpacked and packed twice.
+    bool repack = true;
 };
 tscan *activescan = nullptr;
 
@@ -79,7 +83,7 @@ int scanunit(tscan &scan, int index)
     }
     if (own != nullptr)
         zu_winbox_texteditorfree(own);
-    else if (text == units[index].document)
+    else if (scan.repack && text == units[index].document)
         zu_winbox_texteditorcrunch(text, 2);
     scan.state[index] = scanned;
     return recompile(units[index]) ? 1 : 0;
@@ -158,6 +162,7 @@ int zu_baseed_compilebasic(zu_tbase *base)
     tscan scan;
     scan.state.assign(n, unscanned);
     scan.texts.assign(n, nullptr);
+    scan.repack = false;
     for (int i = 0; i < n; i++)
         scan.texts[i] = plaintext(e.basic[i]);
     activescan = &scan;

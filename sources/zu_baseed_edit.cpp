@@ -114,6 +114,10 @@ void zu_baseed_axisboxes(zu_twbwindow *w, int x, int y0, int32_t *mask)
 
 void zu_baseed_edited(zu_twbwindow *w)
 {
+    // The background goes back under the window first: saved again after a
+    // redraw that does not reach the window's area, the screen would keep
+    // the window's picture once it closes.
+    if (w != nullptr) zu_winbox_windowarea(w, 0);
     zu_velkoran_display(1);
     if (w != nullptr) zu_winbox_windowrefresh(w);
 }
@@ -141,7 +145,9 @@ int zu_baseed_dragnextaxis(int state, int mask)
     const bool x = (mask & 1) != 0, y = (mask & 2) != 0, z = (mask & 4) != 0;
     switch (state) {
     case 1: return y ? 2 : z ? 4 : x ? 0 : 6;
-    case 3: return z ? 4 : x ? 0 : 6;
+    // y keeps itself when it is the only box, as x and z do: a lone axis
+    // would otherwise be lost after its first drag.
+    case 3: return z ? 4 : x ? 0 : y ? 2 : 6;
     case 5:
     case 7: return x ? 0 : y ? 2 : z ? 4 : 6;
     default: return state;

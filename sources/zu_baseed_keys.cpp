@@ -295,12 +295,6 @@ const char *lineof(zu_twbtexteditor *document, int i)
     return text == nullptr ? "" : text;
 }
 
-// The project's relative paths name files from its folder.
-void gotoworkingdirectory()
-{
-    if (ptr_tbaseed.workingdirectory[0] != 0) zu_file_setcurrentdirectory(ptr_tbaseed.workingdirectory);
-}
-
 bool firstfield(char *out, const char *line)
 {
     tstr copy;
@@ -461,7 +455,7 @@ int zu_baseed_exportprojectfield(void)
 
 int zu_baseed_projectimportasset(const char *name)
 {
-    gotoworkingdirectory();
+    zu_baseed_projectgotoworkingdirectory();
     zu_tbase *base = ptr_tbaseed.base;
     zu_tfield *field = ptr_tbaseed.projectfield;
     if (base == nullptr || field == nullptr) return 0;

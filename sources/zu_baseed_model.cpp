@@ -39,13 +39,13 @@ zu_tmodel *modelat(zu_tbase *base, int index)
     return zu_base_getindexedmodel(base, index);
 }
 
-// The model index to act on: the one given, or for -1 the one chosen from
-// the names in base order; -1 when cancelled or outside the list.
 void modelname(void *user, int index, char *out)
 {
     zu_str_copy(out, zu_model_getname(zu_base_getindexedmodel(static_cast<zu_tbase *>(user), index)));
 }
 
+// The model index to act on: the one given, or for -1 the one chosen from
+// the names in base order; -1 when cancelled or outside the list.
 int choosemodel(zu_tbase *base, int index)
 {
     if (base == nullptr) return -1;
@@ -404,6 +404,15 @@ void insertskin(zu_tbase *base, int index, bool generated)
         zu_model_insertskin(base, model, scene);
 }
 
+// An object that already has its weld entries at that level gets no second
+// set: welding again without unwelding adds nothing.
+bool welded(zu_tskin *skin, int level, int object)
+{
+    for (int w = 0, n = zu_skin_getnbweld(skin, level); w < n; w++)
+        if (zu_skin_weldgetdstobj3d(skin, level, w) == object) return true;
+    return false;
+}
+
 int skindepth()
 {
     const char *value = zu_field_getnamedkeyvalue(zu_sys_getfield(), "importer_skindepth");
@@ -453,7 +462,7 @@ int zu_baseed_weldmodelobject(zu_tbase *base, int index)
         zu_tscn3d *scene = zu_skin_getscn3d(skin, level);
         if (scene == nullptr) continue;
         for (int o = 0, n = zu_scn3d_getnbobj3d(scene); o < n; o++)
-            zu_skin_makeweld(skin, level, o, depth);
+            if (!welded(skin, level, o)) zu_skin_makeweld(skin, level, o, depth);
     }
     return 0;
 }

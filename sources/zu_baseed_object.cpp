@@ -8,6 +8,7 @@
 #include "zu_base.h"
 #include "zu_bitmap.h"
 #include "zu_eventbox.h"
+#include "zu_field.h"
 #include "zu_file.h"
 #include "zu_keyboard.h"
 #include "zu_kesta.h"
@@ -22,6 +23,9 @@
 namespace {
 
 const int RED = 0xF800;
+
+// The property window open now, for the toolkit's tests.
+zu_twbwindow *openedwindow = nullptr;
 
 void red(const char *operation, const char *what, const char *file)
 {
@@ -39,16 +43,6 @@ bool choosefile(const char *path, const char *title, const char *filter, char *n
     return name[0] != 0;
 }
 
-// A modal window of w x h units, centred; null when the toolkit refuses.
-zu_twbwindow *openwindow(const char *title, int w, int h)
-{
-    zu_tbitmap *client = zu_winbox_windowcreatebitmap(title, w, h, nullptr, zu_winbox_getcolor1(),
-                                                      zu_winbox_getcolor2(), zu_winbox_getcolor3());
-    zu_twbwindow *window = zu_winbox_windowcreate(title, client, nullptr, 0, -1, -1);
-    if (window == nullptr && client != nullptr) zu_bitmap_free(client);
-    return window;
-}
-
 int32_t trunc(float v) { return zu_ftoi(v); }
 
 // ---- Bundles ----
@@ -59,16 +53,11 @@ const char *bundlelabel(zu_tbase *base, int i, char *out)
     return out;
 }
 
+void bundlename(void *user, int index, char *out) { bundlelabel(static_cast<zu_tbase *>(user), index, out); }
+
 int pickbundle(zu_tbase *base, int index, const char *title)
 {
-    if (index != -1) return index;
-    for (int i = 0; i < zu_base_getnbbundle(base); i++) {
-        tstr label;
-        zu_winbox_addselect(i, bundlelabel(base, i, label), 0);
-    }
-    int chosen = -1;
-    if (zu_winbox_select(title, &chosen, nullptr, -1, -1, 1) < 0) return -1;
-    return chosen;
+    return zu_baseed_selectindex(title, zu_base_getnbbundle(base), bundlename, base, index);
 }
 
 // "Load": the bundle keeps what it holds until the chosen file has been
@@ -116,14 +105,56 @@ void savebundle(zu_tbase *base, int index)
 
 // ---- Event boxes ----
 
+void eventboxname(void *user, int index, char *out)
+{
+    snprintf(out, ZU_STRSIZE, "%s",
+             zu_eventbox_getname(zu_base_getindexedeventbox(static_cast<zu_tbase *>(user), index)));
+}
+
 int pickeventbox(zu_tbase *base, int index, const char *title)
 {
-    if (index != -1) return index;
-    for (int i = 0; i < zu_base_getnbeventbox(base); i++)
-        zu_winbox_addselect(i, zu_eventbox_getname(zu_base_getindexedeventbox(base, i)), 0);
-    int chosen = -1;
-    if (zu_winbox_select(title, &chosen, nullptr, -1, -1, 1) < 0) return -1;
-    return chosen;
+    return zu_baseed_selectindex(title, zu_base_getnbeventbox(base), eventboxname, base, index);
+}
+
+// The drags reach the box through the base by index: the base is installed
+// while they run.
+struct teventboxdrag {
+    zu_tbase *base;
+    int index;
+    zu_teventbox *box() const { return zu_base_getindexedeventbox(base, index); }
+};
+
+void moveadd(void *user, int axis, int delta)
+{
+    zu_teventbox *box = static_cast<teventboxdrag *>(user)->box();
+    float p[3] = {0, 0, 0};
+    zu_eventbox_getfirstpos(box, &p[0], &p[1], &p[2]);
+    p[axis] += (float)delta;
+    zu_eventbox_setfirstpos(box, p[0], p[1], p[2]);
+}
+
+void rotateadd(void *user, int axis, int delta)
+{
+    zu_teventbox *box = static_cast<teventboxdrag *>(user)->box();
+    int a[3] = {0, 0, 0};
+    zu_eventbox_getang(box, &a[0], &a[1], &a[2]);
+    a[axis] += delta;
+    zu_eventbox_setang(box, a[0], a[1], a[2]);
+}
+
+// "Size": a box grows along the drag's axis, a sphere's radius whatever
+// the axis; the box's setters keep sizes from going below 0.
+void sizeadd(void *user, int axis, int delta)
+{
+    zu_teventbox *box = static_cast<teventboxdrag *>(user)->box();
+    if (zu_eventbox_gettype(box) == ZU_EVENTBOX_BOX) {
+        float s[3] = {0, 0, 0};
+        zu_eventbox_getsize(box, &s[0], &s[1], &s[2]);
+        s[axis] += (float)delta;
+        zu_eventbox_setsize(box, s[0], s[1], s[2]);
+    } else if (zu_eventbox_gettype(box) == ZU_EVENTBOX_SPHERE) {
+        zu_eventbox_setradius(box, zu_eventbox_getradius(box) + (float)delta);
+    }
 }
 
 // Inserted and copied boxes stand at the editor camera, then at the drop
@@ -186,8 +217,9 @@ int zu_baseed_bundleproperty(zu_tbase *base, int index)
     if (base == nullptr) return 0;
     index = pickbundle(base, index, "Select bundle");
     if (index < 0 || index >= zu_base_getnbbundle(base)) return 0;
-    zu_twbwindow *w = openwindow("Bundle property", 300, 38);
+    zu_twbwindow *w = zu_baseed_windowopen("Bundle property", 300, 38);
     if (w == nullptr) return 0;
+    openedwindow = w;
     // Taken once: the window reaches the bundle through the base by index.
     tstr name = "", type = "";
     snprintf(name, sizeof name, "%s", zu_base_getbundlename(base, index));
@@ -222,6 +254,7 @@ int zu_baseed_bundleproperty(zu_tbase *base, int index)
         zu_winbox_windowdisplay(w);
     } while (zu_winbox_windowtest(w, &x, &y) != -1);
     zu_winbox_windowkill(w);
+    openedwindow = nullptr;
     return 0;
 }
 
@@ -237,13 +270,14 @@ int zu_baseed_insertbitmap(zu_tbase *base)
 
 namespace {
 
+void bitmapname(void *user, int index, char *out)
+{
+    snprintf(out, ZU_STRSIZE, "%s", zu_bitmap_getname(zu_base_getindexedbitmap(static_cast<zu_tbase *>(user), index)));
+}
+
 int pickbitmap(zu_tbase *base, const char *title)
 {
-    for (int i = 0; i < zu_base_getnbbitmap(base); i++)
-        zu_winbox_addselect(i, zu_bitmap_getname(zu_base_getindexedbitmap(base, i)), 0);
-    int chosen = -1;
-    if (zu_winbox_select(title, &chosen, nullptr, -1, -1, 1) < 0) return -1;
-    return chosen;
+    return zu_baseed_selectindex(title, zu_base_getnbbitmap(base), bitmapname, base, -1);
 }
 
 } // namespace
@@ -341,8 +375,9 @@ int zu_baseed_eventboxproperty(zu_tbase *base, int index)
     index = pickeventbox(base, index, "Select eventbox");
     if (index < 0 || index >= zu_base_getnbeventbox(base)) return 0;
     zu_baseed_aquirecamera(base);
-    zu_twbwindow *w = openwindow("Eventbox property", 305, 67);
+    zu_twbwindow *w = zu_baseed_windowopen("Eventbox property", 305, 67);
     if (w == nullptr) return 0;
+    openedwindow = w;
     zu_teventbox *box = zu_base_getindexedeventbox(base, index);
     teventboxview v;
     v.read(box);
@@ -351,15 +386,14 @@ int zu_baseed_eventboxproperty(zu_tbase *base, int index)
     const char *posname[3] = {"Posx", "Posy", "Posz"};
     const char *sizename[3] = {"Sizex", "Sizey", "Sizez"};
     const char *angname[3] = {"Angx", "Angy", "Angz"};
-    const char *axisname[3] = {"Move x", "Move y", "Move z"};
     for (int i = 0; i < 3; i++) {
         int row = 19 + 12 * i;
         zu_winbox_windowcreateintinputressource(w, posname[i], posname[i], 2, row, 10, -2147483647, 2147483646,
                                                 &v.pos[i], 0);
         zu_winbox_windowcreateintinputressource(w, sizename[i], sizename[i], 79, row, 5, 0, 32767, &v.size[i], 0);
         zu_winbox_windowcreateintinputressource(w, angname[i], angname[i], 130, row, 5, -8192, 8192, &v.ang[i], 0);
-        zu_winbox_windowcreatecheckboxressource(w, axisname[i], axisname[i], 197, row, 1 << i, 0, &v.axis, 0);
     }
+    zu_baseed_axisboxes(w, 197, 19, &v.axis);
     zu_winbox_windowcreatecheckboxressource(w, "Cube", "Cube", 259, 19, 0, 0, &v.type, 0);
     zu_winbox_windowcreatecheckboxressource(w, "Sphere", "Sphere", 259, 29, 0, 1, &v.type, 0);
     zu_winbox_windowcreatebuttonressource(w, "Id", "Id", nullptr, 244, 42, 0, 0, 0);
@@ -393,28 +427,51 @@ int zu_baseed_eventboxproperty(zu_tbase *base, int index)
             zu_winbox_idmodify("Collision id", &id, -1, -1);
             zu_eventbox_setcollisionid(box, id);
         }
-        // TODO(merge): Move, Size and Rotate drags, Find floor, Cursor
-        // cast, Copy field and Edit field go through the shared property
-        // window functions.
-        hit("Move");
-        hit("Size");
-        hit("Rotate");
+        teventboxdrag target{base, index};
+        tbaseeddrag drag;
+        drag.base = base;
+        drag.axismask = v.axis;
+        drag.clickx = &x;
+        drag.clicky = &y;
+        drag.window = w;
+        drag.user = &target;
+        drag.nokeyread = 1;
+        if (hit("Move")) {
+            drag.add = moveadd;
+            zu_baseed_drag(&drag);
+        }
+        if (hit("Size")) {
+            drag.add = sizeadd;
+            // A sphere's radius follows the motion whatever the axis, also
+            // with every box cleared: its drag runs on all three.
+            if (zu_eventbox_gettype(box) == ZU_EVENTBOX_SPHERE) drag.axismask = 7;
+            zu_baseed_drag(&drag);
+        }
+        if (hit("Rotate")) {
+            drag.add = rotateadd;
+            zu_baseed_drag(&drag);
+        }
+        box = zu_base_getindexedeventbox(base, index);
+        float p[3] = {0, 0, 0};
+        zu_eventbox_getfirstpos(box, &p[0], &p[1], &p[2]);
         if (hit("Goto camera")) {
-            zu_base_getcamerapos(base, &ptr_tbaseed.camerapos[0], &ptr_tbaseed.camerapos[1],
-                                 &ptr_tbaseed.camerapos[2]);
-            zu_eventbox_setfirstpos(box, ptr_tbaseed.camerapos[0], ptr_tbaseed.camerapos[1],
-                                    ptr_tbaseed.camerapos[2]);
+            zu_baseed_gotocamera(base, 0, p);
+            zu_eventbox_setfirstpos(box, p[0], p[1], p[2]);
         }
-        hit("Find floor");
-        hit("Cursor cast");
-        if (hit("Locate")) {
-            float p[3] = {0, 0, 0};
-            zu_eventbox_getfirstpos(box, &p[0], &p[1], &p[2]);
-            memcpy(ptr_tbaseed.camerapos, p, sizeof p);
-            zu_base_setcamerapos(base, p[0], p[1], p[2]);
+        if (hit("Find floor") && zu_baseed_findfloor(base, p, &p[1])) zu_eventbox_setfirstpos(box, p[0], p[1], p[2]);
+        if (hit("Cursor cast") && zu_baseed_cursorcast(base, p)) zu_eventbox_setfirstpos(box, p[0], p[1], p[2]);
+        if (hit("Locate")) zu_baseed_locate(base, p);
+        if (hit("Copy field")) {
+            int other = zu_baseed_selectother("Select eventbox", zu_base_getnbeventbox(base), eventboxname, base, index);
+            if (other >= 0)
+                zu_eventbox_setfield(box, zu_field_copy(zu_eventbox_getfield(zu_base_getindexedeventbox(base, other))));
         }
-        hit("Copy field");
-        hit("Edit field");
+        if (hit("Edit field")) {
+            // The box lets go of its field while the editor may free it.
+            zu_tfield *field = zu_eventbox_getfield(box);
+            box->field.address = 0;
+            zu_eventbox_setfield(box, zu_baseed_editfield(field, "Eventbox field", 1));
+        }
         if (edited) {
             zu_velkoran_display(1);
             zu_winbox_windowrefresh(w);
@@ -425,5 +482,8 @@ int zu_baseed_eventboxproperty(zu_tbase *base, int index)
         zu_winbox_windowdisplay(w);
     } while (zu_winbox_windowtest(w, &x, &y) != -1);
     zu_winbox_windowkill(w);
+    openedwindow = nullptr;
     return 0;
 }
+
+zu_twbwindow *zu_baseed_objectwindow(void) { return openedwindow; }

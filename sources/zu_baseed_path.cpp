@@ -21,6 +21,9 @@ namespace {
 
 const int RED = 0xF800;
 
+// The property window open now, for the toolkit's tests.
+zu_twbwindow *openedwindow = nullptr;
+
 void red(const char *operation, const char *what, const char *file)
 {
     tstr text;
@@ -35,25 +38,49 @@ bool choosefile(const char *path, const char *title, const char *filter, char *n
     return name[0] != 0;
 }
 
-zu_twbwindow *openwindow(const char *title, int w, int h)
+void pathname(void *user, int index, char *out)
 {
-    zu_tbitmap *client = zu_winbox_windowcreatebitmap(title, w, h, nullptr, zu_winbox_getcolor1(),
-                                                      zu_winbox_getcolor2(), zu_winbox_getcolor3());
-    zu_twbwindow *window = zu_winbox_windowcreate(title, client, nullptr, 0, -1, -1);
-    if (window == nullptr && client != nullptr) zu_bitmap_free(client);
-    return window;
+    snprintf(out, ZU_STRSIZE, "%s", zu_path_getname(zu_base_getindexedpath(static_cast<zu_tbase *>(user), index)));
 }
 
 // -1 asks with the sorted list of the path names; the chosen path's index.
 int pickpath(zu_tbase *base, int index, const char *title)
 {
-    if (index != -1) return index;
-    for (int i = 0; i < zu_base_getnbpath(base); i++)
-        zu_winbox_addselect(i, zu_path_getname(zu_base_getindexedpath(base, i)), 0);
-    int chosen = -1;
-    if (zu_winbox_select(title, &chosen, nullptr, -1, -1, 1) < 0) return -1;
-    return chosen;
+    return zu_baseed_selectindex(title, zu_base_getnbpath(base), pathname, base, index);
 }
+
+// The drags reach the path through the base by index: the base is
+// installed while they run.
+struct tpathdrag {
+    zu_tbase *base;
+    int index;
+    int key; // the key window's key
+    int32_t *values; // the key window's three whole numbers edited
+    zu_tpath *path() const { return zu_base_getindexedpath(base, index); }
+};
+
+// The path window's Move: every key along the axis.
+void pathmoveadd(void *user, int axis, int delta)
+{
+    float d[3] = {0, 0, 0};
+    d[axis] = (float)delta;
+    zu_path_move(static_cast<tpathdrag *>(user)->path(), d[0], d[1], d[2]);
+}
+
+// The key window's Move and Rotate: the window's whole numbers, written
+// back whole (angles masked by the key).
+void keyadd(void *user, int axis, int delta, bool angles)
+{
+    auto *t = static_cast<tpathdrag *>(user);
+    float p[3] = {0, 0, 0};
+    int a[3] = {0, 0, 0};
+    zu_path_getkey(t->path(), t->key, &p[0], &p[1], &p[2], &a[0], &a[1], &a[2]);
+    int32_t pos[3] = {zu_ftoi(p[0]), zu_ftoi(p[1]), zu_ftoi(p[2])};
+    (angles ? a : pos)[axis] += delta;
+    zu_path_setkey(t->path(), t->key, (float)pos[0], (float)pos[1], (float)pos[2], a[0], a[1], a[2]);
+}
+void keymoveadd(void *user, int axis, int delta) { keyadd(user, axis, delta, false); }
+void keyrotateadd(void *user, int axis, int delta) { keyadd(user, axis, delta, true); }
 
 bool validpath(zu_tbase *base, int index) { return index >= 0 && index < zu_base_getnbpath(base); }
 
@@ -73,9 +100,15 @@ int pickkey(zu_tpath *path, const char *title, bool last)
     return chosen;
 }
 
-// Names and speeds a path made here and hands it to the base.
+// Names and speeds a path made here and appends it to the base. The base
+// replaces a path of the same name, so the new one goes in under a name
+// no path has (a fresh path's empty name may be taken) and is named after.
 void addpath(zu_tbase *base, zu_tpath *path)
 {
+    tstr name = "\x01";
+    for (int n = 0; zu_base_getnamedpath(base, name) != nullptr; n++)
+        snprintf(name, sizeof name, "\x01%d", n);
+    zu_path_setname(path, name);
     zu_base_insertpath(base, path);
     zu_path_setname(path, "New path");
     zu_path_setanimationspeed(path, 256);
@@ -205,8 +238,9 @@ int zu_baseed_pathproperty(zu_tbase *base, int index)
     if (base == nullptr) return 0;
     index = pickpath(base, index, "Select path");
     if (!validpath(base, index)) return 0;
-    zu_twbwindow *w = openwindow("Path property", 202, 49);
+    zu_twbwindow *w = zu_baseed_windowopen("Path property", 202, 49);
     if (w == nullptr) return 0;
+    openedwindow = w;
     zu_tpath *path = zu_base_getindexedpath(base, index);
     tstr name = "";
     snprintf(name, sizeof name, "%s", zu_path_getname(path));
@@ -233,16 +267,30 @@ int zu_baseed_pathproperty(zu_tbase *base, int index)
         };
         if (hit("Name")) zu_path_setname(path, name);
         if (hit("Animation speed")) zu_path_setanimationspeed(path, speed);
-        // TODO(merge): the Move drag goes through the shared drag loop.
-        hit("Move");
+        if (hit("Move")) {
+            // The click position stays as it was after this window's drag.
+            tpathdrag target{base, index, 0, nullptr};
+            tbaseeddrag drag;
+            drag.base = base;
+            drag.axismask = axis;
+            drag.window = w;
+            drag.add = pathmoveadd;
+            drag.user = &target;
+            drag.keepclick = 1;
+            drag.nokeyread = 1;
+            zu_baseed_drag(&drag);
+            path = zu_base_getindexedpath(base, index);
+        }
         if (hit("Goto camera")) {
             zu_base_getcamerapos(base, &ptr_tbaseed.camerapos[0], &ptr_tbaseed.camerapos[1],
                                  &ptr_tbaseed.camerapos[2]);
             movepathto(path, ptr_tbaseed.camerapos[0], ptr_tbaseed.camerapos[1], ptr_tbaseed.camerapos[2]);
         }
         if (hit("Find floor")) zu_path_recaletofloor(path, zu_base_getworld3d(base), 1.0f, 0);
-        // TODO(merge): Cursor cast through the shared cast.
-        hit("Cursor cast");
+        if (hit("Cursor cast")) {
+            float p[3] = {0, 0, 0};
+            if (zu_baseed_cursorcast(base, p)) movepathto(path, p[0], p[1], p[2]);
+        }
         if (hit("Locate") && zu_path_getnbkey(path) > 0) {
             float k[3] = {0, 0, 0};
             int a[3] = {0, 0, 0};
@@ -258,6 +306,7 @@ int zu_baseed_pathproperty(zu_tbase *base, int index)
         zu_winbox_windowdisplay(w);
     } while (zu_winbox_windowtest(w, &x, &y) != -1);
     zu_winbox_windowkill(w);
+    openedwindow = nullptr;
     return 0;
 }
 
@@ -265,8 +314,9 @@ namespace {
 
 void keywindow(zu_tbase *base, int index, int key)
 {
-    zu_twbwindow *w = openwindow("Path key property", 235, 67);
+    zu_twbwindow *w = zu_baseed_windowopen("Path key property", 235, 67);
     if (w == nullptr) return;
+    openedwindow = w;
     zu_tpath *path = zu_base_getindexedpath(base, index);
     tkeyview v;
     v.read(path, key);
@@ -305,9 +355,21 @@ void keywindow(zu_tbase *base, int index, int key)
             typed |= hit(angname[i]);
         }
         if (typed) v.write(path, key);
-        // TODO(merge): Move and Rotate drags through the shared drag loop.
-        hit("Move");
-        hit("Rotate");
+        bool move = hit("Move"), rotate = !move && hit("Rotate");
+        if (move || rotate) {
+            tpathdrag target{base, index, key, nullptr};
+            tbaseeddrag drag;
+            drag.base = base;
+            drag.axismask = v.axis;
+            drag.window = w;
+            drag.add = move ? keymoveadd : keyrotateadd;
+            drag.user = &target;
+            drag.keepclick = 1;
+            drag.nokeyread = 1;
+            zu_baseed_drag(&drag);
+            path = zu_base_getindexedpath(base, index);
+            if (path == nullptr) break;
+        }
         if (hit("Goto camera")) {
             zu_baseed_aquirecamera(base);
             for (int i = 0; i < 3; i++) {
@@ -317,9 +379,11 @@ void keywindow(zu_tbase *base, int index, int key)
             zu_path_setkey(path, key, ptr_tbaseed.camerapos[0], ptr_tbaseed.camerapos[1], ptr_tbaseed.camerapos[2],
                            v.ang[0], v.ang[1], v.ang[2]);
         }
-        // TODO(merge): Find floor and Cursor cast through the shared casts.
-        hit("Find floor");
-        hit("Cursor cast");
+        float p[3] = {0, 0, 0};
+        int a[3] = {0, 0, 0};
+        zu_path_getkey(path, key, &p[0], &p[1], &p[2], &a[0], &a[1], &a[2]);
+        if (hit("Find floor") && zu_baseed_findfloor(base, p, &p[1])) zu_path_setkey(path, key, p[0], p[1], p[2], a[0], a[1], a[2]);
+        if (hit("Cursor cast") && zu_baseed_cursorcast(base, p)) zu_path_setkey(path, key, p[0], p[1], p[2], a[0], a[1], a[2]);
         if (hit("Locate")) cameraonbase(base, (float)v.pos[0], (float)v.pos[1], (float)v.pos[2]);
         if (edited) {
             zu_velkoran_display(1);
@@ -331,6 +395,7 @@ void keywindow(zu_tbase *base, int index, int key)
         zu_winbox_windowdisplay(w);
     } while (zu_winbox_windowtest(w, &x, &y) != -1);
     zu_winbox_windowkill(w);
+    openedwindow = nullptr;
 }
 
 } // namespace
@@ -387,3 +452,5 @@ int zu_baseed_pathtessellate(zu_tbase *base, int index)
     zu_path_tessellate(zu_base_getindexedpath(base, index), (float)distance);
     return 0;
 }
+
+zu_twbwindow *zu_baseed_pathwindow(void) { return openedwindow; }

@@ -16,7 +16,6 @@
 #include "zu_str.h"
 #include "zu_velkoran.h"
 #include "zu_winbox.h"
-#include "zu_world3d.h"
 
 #include <cmath>
 #include <cstdio>
@@ -35,13 +34,13 @@ zu_tpathfind *graphat(zu_tbase *base, int index)
     return zu_base_getindexedpathfind(base, index);
 }
 
-// The graph index to act on: the one given, or for -1 the one chosen from
-// the names in base order; -1 when cancelled or outside the list.
 void graphname(void *user, int index, char *out)
 {
     zu_str_copy(out, zu_pathfind_getname(zu_base_getindexedpathfind(static_cast<zu_tbase *>(user), index)));
 }
 
+// The graph index to act on: the one given, or for -1 the one chosen from
+// the names in base order; -1 when cancelled or outside the list.
 int choosegraph(zu_tbase *base, int index)
 {
     if (base == nullptr) return -1;

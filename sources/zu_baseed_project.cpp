@@ -260,6 +260,15 @@ template <typename F> int savewithretry(const char *name, const char *question, 
 
 bool projectopen(void) { return ptr_tbaseed.projectfield != nullptr || ptr_tbaseed.nbbasic > 0; }
 
+// The project asks for its keys file and the level's text file to travel
+// with its saves and loads.
+bool autoloadconfig(void)
+{
+    zu_tfield *f = ptr_tbaseed.projectfield;
+    return f != nullptr && zu_field_getkeyindex(f, "autoloadconfig") >= 0 &&
+           zu_field_getnamedkeyint(f, "autoloadconfig", 0) != 0;
+}
+
 // Overwrites the password so that it does not linger in memory.
 void wipe(char *text, size_t n)
 {
@@ -423,6 +432,10 @@ int zu_baseed_saveprojectfile(void)
         }
         if (written < 0) result = -1;
     }
+    if (autoloadconfig()) {
+        zu_baseed_exportprojectfield();
+        zu_baseed_exportlevel();
+    }
     return result;
 }
 
@@ -480,6 +493,10 @@ zu_tbase *zu_baseed_loadprojectfile(zu_tbase *base)
                 }
             }
         }
+    }
+    if (autoloadconfig()) {
+        zu_baseed_importprojectfield();
+        zu_baseed_importlevel();
     }
     return e.base;
 }

@@ -191,6 +191,8 @@ static void projectginstall(zu_twex *c)
 static void projectkeysginstall(zu_twex *c)
 {
     ZU_BASEED_BIND(c, zu_baseed_projectgetfield, 0);
+    ZU_BASEED_BINDZERO(c, zu_baseed_projectcreate, 0);
+    ZU_BASEED_BINDZERO(c, zu_baseed_projectupdate, 0);
     ZU_BASEED_BINDZERO(c, zu_baseed_projectsetfield, 1);
     ZU_BASEED_BINDZERO(c, zu_baseed_projecteditfield, 0);
     ZU_BASEED_BINDZERO(c, zu_baseed_projectimportasset, 0);

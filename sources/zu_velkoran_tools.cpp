@@ -203,13 +203,10 @@ int zu_velkoran_command(const char *commandline)
     }
     if (extensionin(extension, texts)) return edittext(name);
     if (extensionin(extension, scripts)) return runscript(name);
-    if (zu_str_cmpcase(extension, "prj") == 0) {
-        // The base editor takes the project; the command line is spent.
-        zu_sys_setcommandline("");
-        return 0;
-    }
+    bool project = zu_str_cmpcase(extension, "prj") == 0;
     bool level = zu_str_cmpcase(extension, "bse") == 0;
-    if (!picture && !sound && !video && !level && !world && !scene) return 0; // also the formats of modules not built
+    if (!picture && !sound && !video && !level && !world && !scene && !project)
+        return 0; // also the formats of modules not built
     // The full name, taken before its directory becomes current, still
     // names the file afterwards.
     tstr full, directory;
@@ -222,6 +219,13 @@ int zu_velkoran_command(const char *commandline)
     }
     zu_str_getfiledirectory(directory, full);
     if (directory[0] != 0) zu_file_setcurrentdirectory(directory);
+    if (project) {
+        // The base editor takes the project from the file's folder; the
+        // command line is spent, so the desktop opens on the project.
+        zu_baseed_setptrbase(zu_baseed_loadprojectfile(zu_baseed_getptrbase()));
+        zu_sys_setcommandline("");
+        return 0;
+    }
     if (level) return testlevel(full);
     if (world || scene) return flythrough(full, world);
     if (video) {

@@ -251,8 +251,8 @@ zu_twinboxtreeselect *zu_winbox_texteditorcreatetreeselect(zu_twbtexteditor *doc
     }
     int top = id++;
     zu_winbox_addtreeselect(tree, top, "Project basic", -1);
-    for (int i = 0; i < ptr_tbaseed.nbbasic; i++) {
-        zu_twbtexteditor *unit = ptr_tbaseed.basic[i].document;
+    for (int i = 0; i < zu_baseed_getnbbasic(); i++) {
+        zu_twbtexteditor *unit = zu_baseed_getindexedbasic(i);
         if (unit != nullptr) zu_winbox_addtreeselect(tree, id++, zu_winbox_texteditorgetname(unit), top);
     }
     zu_tbase *base = zu_baseed_getptrbase();

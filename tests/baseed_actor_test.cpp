@@ -14,6 +14,7 @@
 #include "zu_model.h"
 
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -64,6 +65,13 @@ class BaseedActorTest : public ZuBaseedSceneTest {
     // A property window of w x h units, opened centred.
     tplace window(int w, int h) const { return placed(2 * w + 2, 2 * h + 2); }
     void at(const tplace &p, int ux, int uy) { click(p.ux + 2 * ux + 5, p.uy + 2 * uy + 5); }
+    // A push button at (ux, uy) clicked in its middle: the packed buttons
+    // of a row overlap by a few pixels.
+    void button(const tplace &p, int ux, int uy, const char *text)
+    {
+        const int w = (int)strlen(text) * zu_winbox_getfontsizex(1) + ptr_twinbox.button->sizex + 3;
+        click(p.ux + 2 * ux + w / 2, p.uy + 2 * uy + 6);
+    }
     // Clicks an input at (ux, uy) and types text over what it shows.
     void typeinto(const tplace &p, int ux, int uy, const std::string &text)
     {
@@ -103,8 +111,11 @@ TEST_P(BaseedActorTest, InsertNamesActorsAfterTheirModel)
         EXPECT_STREQ(name, c.name);
     }
 
+    // The window takes the base's camera at its open: both cameras agree.
     ptr_tbaseed.camerapos[0] = 5.0f, ptr_tbaseed.camerapos[1] = -6.0f, ptr_tbaseed.camerapos[2] = 7.0f;
     ptr_tbaseed.cameraang[1] = 300;
+    zu_base_setcamerapos(base, 5.0f, -6.0f, 7.0f);
+    zu_base_setcameraang(base, 0, 300, 0);
     const tplace p = window(300, 94);
     for (int i = 0; i < 2; i++) {
         answer("0"); // the model list, built in model order
@@ -113,10 +124,12 @@ TEST_P(BaseedActorTest, InsertNamesActorsAfterTheirModel)
         EXPECT_FALSE(starved());
     }
     EXPECT_EQ(actornames(base), (std::vector<std::string>{"door0", "DOOR1", "crate7", "door2", "door3"}));
-    zu_tactor *a = zu_base_getindexedactor(base, 4);
-    EXPECT_EQ(a->modelindex, 0);
-    EXPECT_EQ(vec(a->firstpos), (std::vector<float>{5.0f, -6.0f, 7.0f}));
-    EXPECT_EQ(a->firstang[1], 300);
+    for (int i = 3; i < 5; i++) {
+        zu_tactor *a = zu_base_getindexedactor(base, i);
+        EXPECT_EQ(a->modelindex, 0);
+        EXPECT_EQ(vec(a->firstpos), (std::vector<float>{5.0f, -6.0f, 7.0f}));
+        EXPECT_EQ(a->firstang[1], 300);
+    }
 
     // A cancelled model list inserts nothing and opens no window.
     answer("");
@@ -139,7 +152,7 @@ TEST_P(BaseedActorTest, WindowMovesTheActorAndChangesItsModel)
     typeinto(p, 74, 55, "100");  // Angy
     typeinto(p, 2, 67, "-33");   // Posz
     answerlater("1");            // crate in the model list
-    at(p, 274, 43);              // Modelselect
+    button(p, 274, 43, "Model");
     close(p);
     zu_baseed_actorproperty(base, 0);
     EXPECT_FALSE(starved());
@@ -164,6 +177,38 @@ TEST_P(BaseedActorTest, WindowMovesTheActorAndChangesItsModel)
     EXPECT_EQ(zu_winbox_getnbanswer(), 0);
 }
 
+// Move and Rotate in the actor window start the drag in the 3D view: a
+// middle-button stroke moves the stored and current x, or turns the x
+// angle, then Escape ends the drag and the window goes on; the base is
+// uninstalled again when the window closes.
+TEST_P(BaseedActorTest, WindowDragsMoveAndTurnTheActor)
+{
+    base = level({{"door0", 0, 10.0f, -20.0f, 30.0f}}, true, true);
+    zu_sys_forcetimer(16.0f);
+    const tplace p = window(300, 94);
+    for (const char *b : {"Move", "Rotate"}) {
+        idle(2);
+        button(p, b[0] == 'M' ? 2 : 25, 83, b);
+        idle(4);
+        buttonpress(2, 500, 400);
+        idle(2);
+        move(540, 400);
+        idle(2);
+        buttonrelease(2, 540, 400);
+        idle(2);
+        key(0x29);
+    }
+    close(p);
+    zu_baseed_actorproperty(base, 0);
+    EXPECT_FALSE(starved());
+    zu_tactor *a = zu_base_getindexedactor(base, 0);
+    EXPECT_EQ(vec(a->firstpos), (std::vector<float>{50.0f, -20.0f, 30.0f}));
+    EXPECT_EQ(a->firstang[0], 40);
+    EXPECT_EQ(a->ang[0], 40);
+    EXPECT_FALSE(zu_base_isinstalled(base));
+    EXPECT_EQ(ptr_tbaseed.editmode, 0);
+}
+
 // Find floor and Cursor cast in the actor window, on a level with a floor
 // at y = 0: the stored and current y land on the floor; the cursor cast
 // in cursor mode 1 puts the actor on the 3D cursor.
@@ -172,7 +217,7 @@ TEST_P(BaseedActorTest, WindowFindsTheFloorAndCastsToTheCursor)
     base = level({{"door0", 0, 10.75f, -500.0f, 20.0f}}, true, true);
     const tplace p = window(300, 94);
     idle(2);
-    at(p, 107, 83); // Find floor
+    button(p, 107, 83, "Find floor");
     close(p);
     zu_baseed_actorproperty(base, 0);
     EXPECT_FALSE(starved());
@@ -184,7 +229,7 @@ TEST_P(BaseedActorTest, WindowFindsTheFloorAndCastsToTheCursor)
     zu_baseed_setcursormode(1);
     zu_baseed_setcursorpos(-40, -7, 90);
     idle(2);
-    at(p, 154, 83); // Cursor cast
+    button(p, 154, 83, "Cursor cast");
     close(p);
     zu_baseed_actorproperty(base, 0);
     EXPECT_EQ(vec(a->firstpos), (std::vector<float>{-40.0f, -7.0f, 90.0f}));
@@ -208,9 +253,9 @@ TEST_P(BaseedActorTest, FieldButtons)
     const tplace p = window(300, 94);
     idle(2);
     answerlater("1"); // actor b in the list
-    at(p, 254, 69);   // Copy field
+    button(p, 254, 69, "Copy field");
     idle(2);
-    at(p, 246, 82); // Export field, then the console window opens
+    button(p, 246, 82, "Export field"); // then the console window opens
     idle(4);
     // Nobody closes the console: the windows read as closed from here on.
     step([] { zu_winbox_setnoanswer(1); });
@@ -483,7 +528,7 @@ TEST_P(BaseedActorTest, ShadowRenderNames)
         idle(2);
         if (c.action[0] == '#') {
             answerlater(c.action + 1);
-            at(p, 248, 58); // Select render
+            button(p, 248, 58, "Select");
         } else {
             typeinto(p, 203, 59, c.action);
         }
@@ -522,7 +567,7 @@ TEST_P(BaseedActorTest, ShadowEntries)
 
     zu_base_setshadowpos(base, 0, 10.75f, -500.0f, 20.5f);
     idle(2);
-    at(p, 106, 100); // Find floor
+    button(p, 106, 100, "Find floor");
     close(p);
     zu_baseed_shadowproperty(base, 0);
     zu_base_getshadowpos(base, 0, &s[0], &s[1], &s[2]);

@@ -52,7 +52,7 @@ class BaseedEditTest : public ZuBaseedSceneTest {
 
 // The axis state machine on its own: the first axis from the boxes, the
 // keys that pick an axis only when its box is set, and the axis after a
-// released drag.
+// released drag (a lone y box keeps y, as a lone x or z box does).
 TEST_P(BaseedEditTest, AxisStates)
 {
     const struct {
@@ -128,8 +128,9 @@ TEST_P(BaseedEditTest, MiddleButtonDragsAlongTheAxes)
 
 // A turn of 9 decays through 7, 6, 5, 4, 3, 2 and a turn of -9 through -7,
 // -5, -3 (the shift rounds down); the drag subtracts the velocities from
-// the angles. The light window's drag turns only up and down and leaves
-// the click position alone.
+// the angles, while the held right button flies the camera back. The
+// light window's drag turns only up and down and leaves the click
+// position alone.
 TEST_P(BaseedEditTest, DragTurnDecays)
 {
     const struct {
@@ -146,8 +147,7 @@ TEST_P(BaseedEditTest, DragTurnDecays)
     for (const auto &c : cases) {
         SCOPED_TRACE(std::to_string(c.dx) + "," + std::to_string(c.dy) + (c.pitchonly ? " pitch only" : ""));
         camera(0, 0, 0);
-        // No time passes: the held right button flies nowhere.
-        zu_sys_forcetimer(0.0f);
+        zu_sys_forcetimer(16.0f);
         stroke(3, c.dx, c.dy);
         idle(12);
         escape();
@@ -162,7 +162,7 @@ TEST_P(BaseedEditTest, DragTurnDecays)
         EXPECT_EQ(ptr_tbaseed.cameraang[0], c.ax);
         EXPECT_EQ(ptr_tbaseed.cameraang[1], c.ay);
         EXPECT_EQ(cx, c.pitchonly ? 12 : -1);
-        EXPECT_EQ(vec(ptr_tbaseed.camerapos), (std::vector<float>{0.0f, 0.0f, 0.0f}));
+        EXPECT_GT(ptr_tbaseed.camerapos[2], 0.0f) << "the held right button flies back";
     }
 }
 

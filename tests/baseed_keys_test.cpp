@@ -17,6 +17,7 @@
 #include "zu_model.h"
 #include "zu_scn3d.h"
 #include "zu_skin.h"
+#include "zu_wex.h"
 #include "zu_str.h"
 #include "zu_winbox.h"
 #include "zu_world3d.h"
@@ -257,6 +258,29 @@ TEST_F(BaseedKeysTest, EditingLeavesNoEmptyField)
     zu_baseed_projectsetfield(f);
     zu_baseed_projecteditfield();
     EXPECT_EQ(zu_baseed_projectgetfield(), f);
+}
+
+// A script sets and reads the project field; a null field is reported
+// with the module's file and the field stays.
+TEST_F(BaseedKeysTest, FieldBindingsCheckTheirHandle)
+{
+    zu_tfield *f = fieldof({{"a", "1"}});
+    zu_twex *c = zu_testcall("Baseed", "zu_baseed_projectsetfield", {zu_testpointer(f)});
+    zu_baseed_ginstall(c);
+    zu_wex_callengine(c, 0);
+    EXPECT_EQ(zu_baseed_projectgetfield(), f);
+    zu_wex_free(c);
+    c = zu_testcall("Baseed", "zu_baseed_projectsetfield", {zu_testpointer(nullptr)});
+    zu_baseed_ginstall(c);
+    zu_wex_callengine(c, 0);
+    EXPECT_EQ(zu_baseed_projectgetfield(), f);
+    EXPECT_TRUE(printed("sources/zu_baseed"));
+    zu_wex_free(c);
+    c = zu_testcall("Baseed", "zu_baseed_projectgetfield", {});
+    zu_baseed_ginstall(c);
+    zu_wex_callengine(c, 0);
+    EXPECT_EQ(zu_wex_getvariablearesult(), f);
+    zu_wex_free(c);
 }
 
 // Asset import -----------------------------------------------------------------------------------

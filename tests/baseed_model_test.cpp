@@ -418,6 +418,54 @@ TEST_P(BaseedModelTest, SkinLevelsAreListedExportedAndDeletedInLevelOrder)
     zu_baseed_weldmodelobject(base, 0);
 }
 
+TEST_P(BaseedModelTest, ReplaceTakesTheNewFramesAndName)
+{
+    const int index = fivemodel();
+    zu_tmodel *model = zu_base_getindexedmodel(base, index);
+    zu_model_insertgroupanim(model, "walk", 1);
+    zu_model_insertgroupanim(model, "walk", 4);
+    animfile("leap.scn", 7);
+    // The animation list closed: the scene goes, nothing changes.
+    for (const char *a : {"leap.scn", ""})
+        zu_winbox_pushanswer(a);
+    zu_baseed_replacemodelanim(base, index);
+    zu_tskin *skin = zu_model_getskin(model);
+    EXPECT_EQ(zu_skin_getanimsize(skin, 1), 3);
+    for (const char *a : {"leap.scn", "1", "leap"})
+        zu_winbox_pushanswer(a);
+    zu_baseed_replacemodelanim(base, index);
+    EXPECT_EQ(zu_skin_getnbanim(skin), 5);
+    EXPECT_EQ(zu_skin_getanimsize(skin, 1), 7);
+    EXPECT_STREQ(zu_skin_getanimname(skin, 1), "leap");
+    EXPECT_EQ(zu_skin_getanimsize(skin, 2), 4) << "the others keep their frames";
+    EXPECT_EQ(groups(model), (tgroups{{"walk", {1, 4}}}));
+}
+
+TEST_P(BaseedModelTest, WeldingTwiceAddsNothingAndUnweldClearsEveryLevel)
+{
+    // Two objects of level 0 whose corners meet, and a level 1.
+    zu_tscn3d *scene = zu_scn3d_new();
+    zu_testskin::addobject(scene, "lvod0_arm", zu_testskin::triangle(0));
+    zu_testskin::addobject(scene, "lvod0_hand", zu_testskin::triangle(1));
+    zu_testskin::addobject(scene, "lvod1_arm", zu_testskin::triangle(0));
+    zu_testskin::addobject(scene, "lvod1_hand", zu_testskin::triangle(1));
+    zu_tmodel *model = zu_base_getindexedmodel(base, 0);
+    zu_model_insertskin(base, model, scene);
+    zu_tskin *skin = zu_model_getskin(model);
+    ASSERT_TRUE(zu_skin_haslevel(skin, 1));
+    auto welds = [skin] { return std::vector<int>{zu_skin_getnbweld(skin, 0), zu_skin_getnbweld(skin, 1)}; };
+    zu_baseed_weldmodelobject(base, 0);
+    const std::vector<int> first = welds();
+    EXPECT_GT(first[0], 0);
+    EXPECT_GT(first[1], 0);
+    zu_baseed_weldmodelobject(base, 0);
+    EXPECT_EQ(welds(), first) << "welding again adds nothing";
+    zu_baseed_unweldmodelobject(base, 0);
+    EXPECT_EQ(welds(), (std::vector<int>{0, 0}));
+    zu_baseed_weldmodelobject(base, 0);
+    EXPECT_EQ(welds(), first);
+}
+
 INSTANTIATE_TEST_SUITE_P(Screens, BaseedModelTest, ZU_BASEED_WINDOW_SIZES);
 
 } // namespace

@@ -4,6 +4,7 @@
 // clicked), "evb" files and the lists that pick an object.
 #include "zu_testbaseed.h"
 #include "zu_testbaseedscene.h"
+#include "zu_testbaseedwindow.h"
 
 #include "zu_base.h"
 #include "zu_eventbox.h"
@@ -18,15 +19,14 @@
 
 namespace {
 
-constexpr int BACKSPACE = 0x2A, ENTER = 0x28;
-
-class BaseedObjectTest : public ZuBaseedSceneTest {
+class BaseedObjectTest : public ZuBaseedWindowTest {
   protected:
     zu_tbase *base = nullptr;
 
     void SetUp() override
     {
-        ZuBaseedSceneTest::SetUp();
+        ZuBaseedWindowTest::SetUp();
+        openwindow = zu_baseed_objectwindow;
         base = zu_testbaseed::markedlevel();
         ASSERT_NE(base, nullptr);
     }
@@ -34,31 +34,50 @@ class BaseedObjectTest : public ZuBaseedSceneTest {
     {
         zu_file_safehook = nullptr;
         if (base != nullptr) zu_base_free(base);
-        ZuBaseedSceneTest::TearDown();
+        ZuBaseedWindowTest::TearDown();
     }
 
-    // A control at (ux, uy) units of a window whose client area is w x h
-    // units, as the toolkit lays it out at the default place.
-    struct twindow {
-        tplace p;
-    };
-    twindow window(int w, int h) const { return {placed(2 * w + 2, 2 * h + 2)}; }
-    void clickat(const twindow &w, int ux, int uy) { click(w.p.ux + 2 * ux + 6, w.p.uy + 2 * uy + 6); }
-    // Types a number into the int input at (ux, uy): the old text is wiped.
-    void typeat(const twindow &w, int ux, int uy, const std::string &text)
+    // Holds the next steps back until the command has opened its window
+    // (a window may read input while it opens).
+    static void waitopen(zu_twbwindow *(*open)(void), int tries)
     {
-        idle(2);
-        clickat(w, ux, uy);
-        idle(2);
-        for (int i = 0; i < 12; i++)
-            key(BACKSPACE);
-        type(text);
-        key(ENTER);
+        if (open() == nullptr && tries > 0)
+            zu_testinput::get().steps.push_front([open, tries] { waitopen(open, tries - 1); });
     }
-    void close(const twindow &w)
+    void ready()
     {
         idle(2);
-        click(w.p.closex, w.p.closey);
+        step([open = openwindow] { waitopen(open, 400); });
+    }
+    void clickon(const char *control)
+    {
+        ready();
+        clicknow(control);
+    }
+    // The open window's close box, once what came before has been read. The
+    // window ends on the press, so the release goes where the press went
+    // without asking for the window again.
+    void closewindow()
+    {
+        ready();
+        auto at = std::make_shared<std::pair<int, int>>(0, 0);
+        step([this, at] {
+            zu_twbwindow *w = current();
+            if (w == nullptr) return;
+            *at = {w->posx + w->sizex + 2 * w->headsizex - 3, w->posy + 3};
+            zu_platform_testmouse(ZU_PLATFORM_TOUCHBEGAN, at->first, at->second);
+            zu_testinput::get().held = true;
+        });
+        step([at] {
+            zu_platform_testmouse(ZU_PLATFORM_TOUCHENDED, at->first, at->second);
+            zu_testinput::get().held = false;
+        });
+    }
+    // Types into an input control of the open window, the old text wiped.
+    void typeat(const char *control, const std::string &text)
+    {
+        ready();
+        typenow(control, 12, text);
     }
     void paint()
     {
@@ -114,19 +133,19 @@ TEST_P(BaseedObjectTest, BundleCrunchThreeThenZeroGivesTheSameBytes)
     int index = bundle("level", bytes);
     paint();
     uint32_t before = screensum();
-    twindow w = window(300, 38);
     int packedmethod = -1, packedsize = -1;
-    typeat(w, 95, 27, "3");
+    typeat("Crunch", "3");
+    idle(4);
     step([&] {
         packedmethod = zu_base_getbundlecrunch(base, index);
         zu_txarray *cells = base->bundle.get();
         packedsize = cells != nullptr ? static_cast<tbundle *>(zu_xarray_getcell(cells, index, 0))->packedsize : -1;
     });
-    typeat(w, 95, 27, "0");
+    typeat("Crunch", "0");
     answer("out.bin");
     idle(2);
-    clickat(w, 278, 26);
-    close(w);
+    clickon("Save");
+    closewindow();
     zu_baseed_bundleproperty(base, index);
     EXPECT_FALSE(starved());
     EXPECT_EQ(packedmethod, 3);
@@ -158,11 +177,10 @@ TEST_P(BaseedObjectTest, BundleLoadReplacesTheDataOnlyAfterARead)
         std::string old = "old data";
         int index = bundle("b", std::vector<uint8_t>(old.begin(), old.end()));
         zu_base_crunchbundle(base, index, 3);
-        twindow w = window(300, 38);
         answer(c.answer);
         idle(2);
-        clickat(w, 256, 26);
-        close(w);
+        clickon("Load");
+        closewindow();
         zu_winbox_printconsol("-");
         zu_baseed_bundleproperty(base, index);
         EXPECT_FALSE(starved());
@@ -182,9 +200,8 @@ TEST_P(BaseedObjectTest, BundleLoadReplacesTheDataOnlyAfterARead)
 TEST_P(BaseedObjectTest, BundleSizeShowsAndSaveOfNothingOrAFailure)
 {
     int index = bundle("b", pattern(100));
-    twindow w = window(300, 38);
-    typeat(w, 53, 27, "12");
-    close(w);
+    typeat("Size", "12");
+    closewindow();
     zu_baseed_bundleproperty(base, index);
     EXPECT_EQ(zu_base_getbundlesize(base, index), 100);
     EXPECT_EQ(bundlebytes(index), pattern(100));
@@ -193,8 +210,8 @@ TEST_P(BaseedObjectTest, BundleSizeShowsAndSaveOfNothingOrAFailure)
     zu_file_safehook = [](int step, int) { return step == ZU_FILE_SAFE_RENAME ? 1 : 0; };
     answer("keep.bin");
     idle(2);
-    clickat(w, 278, 26);
-    close(w);
+    clickon("Save");
+    closewindow();
     zu_baseed_bundleproperty(base, index);
     zu_file_safehook = nullptr;
     EXPECT_EQ(readfile("keep.bin"), "old file");
@@ -205,8 +222,8 @@ TEST_P(BaseedObjectTest, BundleSizeShowsAndSaveOfNothingOrAFailure)
     int empty = zu_base_insertbundle(base, "nothing");
     answer("never.bin");
     idle(2);
-    clickat(w, 278, 26);
-    close(w);
+    clickon("Save");
+    closewindow();
     zu_baseed_bundleproperty(base, empty);
     EXPECT_EQ(zu_winbox_getnbanswer(), 1) << "no selector opened";
     zu_winbox_clearanswer();
@@ -218,8 +235,7 @@ TEST_P(BaseedObjectTest, BundleSizeShowsAndSaveOfNothingOrAFailure)
 // (listed as type:name) and a cancelled list deletes nothing.
 TEST_P(BaseedObjectTest, BundleInsertAndDeleteThroughTheList)
 {
-    twindow w = window(300, 38);
-    close(w);
+    closewindow();
     zu_baseed_insertbundle(base);
     ASSERT_EQ(zu_base_getnbbundle(base), 1);
     EXPECT_STREQ(zu_base_getbundlename(base, 0), "New_bundle");
@@ -286,20 +302,18 @@ TEST_P(BaseedObjectTest, BitmapsDeletedUntilTheListIsCancelled)
 // ---- Event boxes -----------------------------------------------------------------
 
 // Typed sizes, positions and angles reach the box when Enter ends the
-// edit; a size keeps the radius the length of the half sizes.
+// edit; a size keeps the radius the length of the half sizes; "Id" stores
+// the mask dialog's answer.
 TEST_P(BaseedObjectTest, EventboxWindowEditsTheBoxThroughItsControls)
 {
-    paint();
-    uint32_t before = screensum();
-    twindow w = window(305, 67);
-    typeat(w, 79, 19, "250"); // Sizex
-    typeat(w, 79, 43, "40");  // Sizez
-    typeat(w, 2, 31, "-77");  // Posy
-    typeat(w, 130, 31, "1024"); // Angy
+    typeat("Sizex", "250"); // Sizex
+    typeat("Sizez", "40");  // Sizez
+    typeat("Posy", "-77");  // Posy
+    typeat("Angy", "1024"); // Angy
     answer("0x11");
     idle(2);
-    clickat(w, 244, 42); // Id
-    close(w);
+    clickon("Id"); // Id
+    closewindow();
     zu_baseed_eventboxproperty(base, 0);
     EXPECT_FALSE(starved());
     zu_teventbox *box = zu_base_getindexedeventbox(base, 0);
@@ -317,7 +331,161 @@ TEST_P(BaseedObjectTest, EventboxWindowEditsTheBoxThroughItsControls)
     zu_eventbox_getang(box, &a[0], &a[1], &a[2]);
     EXPECT_EQ(a[1], 1024);
     EXPECT_EQ(zu_eventbox_getcollisionid(box), 0x11);
-    EXPECT_EQ(screensum(), before) << zu_testdumpscreen("closed");
+}
+
+// The "Size" drag: a box grows along the drag's axis by the horizontal
+// motion and never below 0; with every axis box cleared a box keeps its
+// size, but a sphere's radius follows the motion whatever the axis. The
+// window's other controls still work after the drag.
+TEST_P(BaseedObjectTest, SizeDragGrowsTheBoxOrTheSphere)
+{
+    const struct {
+        const char *name;
+        int index; // 0 the box "door" (30, 30, 10), 1 the sphere "trap" (radius 20)
+        bool clearaxes;
+        int dx;
+        std::vector<float> size; // the box's half sizes after
+        float radius;            // the sphere's radius after
+    } cases[] = {
+        {"box along x", 0, false, 25, {55.0f, 30.0f, 10.0f}, 0.0f},
+        {"box shrunk below 0", 0, false, -100, {0.0f, 30.0f, 10.0f}, 0.0f},
+        {"box with no axis", 0, true, 25, {30.0f, 30.0f, 10.0f}, 0.0f},
+        {"sphere with no axis", 1, true, 25, {}, 45.0f},
+        {"sphere", 1, false, -5, {}, 15.0f},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        zu_teventbox *box = zu_base_getindexedeventbox(base, c.index);
+        if (c.index == 0)
+            zu_eventbox_setsize(box, 30.0f, 30.0f, 10.0f);
+        else
+            zu_eventbox_setradius(box, 20.0f);
+        if (c.clearaxes)
+            for (const char *axis : {"Move x", "Move y", "Move z"}) {
+                idle(2);
+                clickon(axis);
+            }
+        idle(2);
+        clickon("Size"); // Size
+        middlestroke(c.dx);
+        if (c.index == 0) typeat("Sizey", "33"); // Sizey typed after the drag
+        closewindow();
+        zu_baseed_eventboxproperty(base, c.index);
+        EXPECT_FALSE(starved());
+        box = zu_base_getindexedeventbox(base, c.index);
+        if (c.index == 0) {
+            float s[3];
+            zu_eventbox_getsize(box, &s[0], &s[1], &s[2]);
+            std::vector<float> expect = c.size;
+            expect[1] = 33.0f;
+            EXPECT_EQ((std::vector<float>{s[0], s[1], s[2]}), expect);
+        } else {
+            EXPECT_FLOAT_EQ(zu_eventbox_getradius(box), c.radius);
+        }
+        EXPECT_EQ(ptr_tbaseed.editmode, 0) << "the drag's view is gone";
+    }
+}
+
+// "Move" and "Rotate" drag the stored position and the angles along the
+// current axis; "Goto camera" puts the box at the base camera and
+// "Locate" brings both cameras to it.
+TEST_P(BaseedObjectTest, MoveRotateAndCameraButtons)
+{
+    idle(2);
+    clickon("Move"); // Move, along x
+    middlestroke(40);
+    idle(2);
+    clickon("Rotate"); // Rotate, along x
+    middlestroke(-16);
+    closewindow();
+    zu_baseed_eventboxproperty(base, 0);
+    zu_teventbox *box = zu_base_getindexedeventbox(base, 0);
+    float p[3];
+    zu_eventbox_getfirstpos(box, &p[0], &p[1], &p[2]);
+    EXPECT_EQ((std::vector<float>{p[0], p[1], p[2]}), (std::vector<float>{40.0f, -30.0f, -100.0f}));
+    int a[3];
+    zu_eventbox_getang(box, &a[0], &a[1], &a[2]);
+    EXPECT_EQ((std::vector<int>{a[0], a[1], a[2]}), (std::vector<int>{-16, 512, 0}));
+
+    zu_base_setcamerapos(base, 7.0f, 8.0f, 9.0f);
+    idle(2);
+    clickon("Goto camera"); // Goto camera
+    closewindow();
+    zu_baseed_eventboxproperty(base, 1);
+    zu_eventbox_getfirstpos(zu_base_getindexedeventbox(base, 1), &p[0], &p[1], &p[2]);
+    EXPECT_EQ((std::vector<float>{p[0], p[1], p[2]}), (std::vector<float>{7.0f, 8.0f, 9.0f}));
+
+    idle(2);
+    clickon("Locate"); // Locate
+    closewindow();
+    zu_baseed_eventboxproperty(base, 0);
+    float c[3];
+    zu_base_getcamerapos(base, &c[0], &c[1], &c[2]);
+    EXPECT_EQ((std::vector<float>{c[0], c[1], c[2]}), (std::vector<float>{40.0f, -30.0f, -100.0f}));
+    EXPECT_EQ(ptr_tbaseed.camerapos[0], 40.0f);
+    EXPECT_FALSE(starved());
+}
+
+// "Find floor" drops the box onto the floor below it, x and z kept; with
+// no floor below it stays.
+TEST_P(BaseedObjectTest, FindFloorDropsTheBox)
+{
+    for (bool floor : {true, false}) {
+        SCOPED_TRACE(floor ? "floor" : "no floor");
+        zu_base_free(base);
+        base = zu_testbaseed::floorlevel(floor);
+        zu_teventbox *box = zu_eventbox_new();
+        zu_eventbox_setfirstpos(box, 100.0f, -500.0f, 50.0f);
+        zu_base_inserteventbox(base, box);
+        clickon("Find floor");
+        closewindow();
+        zu_baseed_eventboxproperty(base, 0);
+        float p[3];
+        zu_eventbox_getfirstpos(zu_base_getindexedeventbox(base, 0), &p[0], &p[1], &p[2]);
+        EXPECT_EQ(p[0], 100.0f);
+        EXPECT_NEAR(p[1], floor ? 0.0f : -500.0f, 1.5f);
+        EXPECT_EQ(p[2], 50.0f);
+    }
+    EXPECT_FALSE(starved());
+}
+
+// "Copy field" takes a copy of the chosen box's field; choosing the box
+// itself or cancelling keeps its own. "Edit field" left empty drops it.
+TEST_P(BaseedObjectTest, FieldButtons)
+{
+    zu_tfield *own = zu_field_new();
+    zu_field_insertkey(own, "mine", "1", "");
+    zu_eventbox_setfield(zu_base_getindexedeventbox(base, 0), own);
+    zu_tfield *theirs = zu_field_new();
+    zu_field_insertkey(theirs, "theirs", "2", "");
+    zu_eventbox_setfield(zu_base_getindexedeventbox(base, 1), theirs);
+    for (const char *a : {"0", ""}) { // "door" itself, then a cancel
+        answernow(a);
+        idle(2);
+        clickon("Copy field");
+    }
+    closewindow();
+    zu_baseed_eventboxproperty(base, 0);
+    EXPECT_EQ(zu_eventbox_getfield(zu_base_getindexedeventbox(base, 0)), own);
+    answernow("1");
+    idle(2);
+    clickon("Copy field");
+    closewindow();
+    zu_baseed_eventboxproperty(base, 0);
+    zu_tfield *copied = zu_eventbox_getfield(zu_base_getindexedeventbox(base, 0));
+    ASSERT_NE(copied, nullptr);
+    EXPECT_NE(copied, theirs);
+    EXPECT_STREQ(zu_field_getnamedkeyvalue(copied, "theirs"), "2");
+    EXPECT_EQ(zu_field_getkeyindex(copied, "mine"), -1);
+
+    zu_eventbox_setfield(zu_base_getindexedeventbox(base, 1), zu_field_new());
+    answernow("0"); // the field editor closes unopened
+    idle(2);
+    clickon("Edit field");
+    closewindow();
+    zu_baseed_eventboxproperty(base, 1);
+    EXPECT_EQ(zu_eventbox_getfield(zu_base_getindexedeventbox(base, 1)), nullptr);
+    EXPECT_FALSE(starved());
 }
 
 // The type check boxes: "Sphere" toggles between 1 and 0, "Cube" always
@@ -335,12 +503,11 @@ TEST_P(BaseedObjectTest, EventboxCubeAndSphereBoxes)
         SCOPED_TRACE(std::to_string(c.start) + " " + std::to_string(c.clicks.size()));
         zu_teventbox *box = zu_base_getindexedeventbox(base, 0);
         zu_eventbox_settype(box, c.start);
-        twindow w = window(305, 67);
         for (const char *k : c.clicks) {
             idle(2);
-            clickat(w, 259, std::string(k) == "Cube" ? 19 : 29);
+            clickon(k);
         }
-        close(w);
+        closewindow();
         zu_baseed_eventboxproperty(base, 0);
         EXPECT_EQ(zu_eventbox_gettype(zu_base_getindexedeventbox(base, 0)), c.type);
     }
@@ -404,16 +571,19 @@ TEST_P(BaseedObjectTest, EventboxFilesRoundTrip)
     EXPECT_FALSE(starved());
 }
 
-// Insert puts the new box at the 3D cursor in cursor mode 1 and opens it;
+// Insert puts the new box at the 3D cursor in cursor mode 1 and opens it
+// (closed unedited, the window gives back the screen under it);
 // copy gives a box with a field of its own at the drop point; delete takes
 // index 2 as the third box and nothing at the count.
 TEST_P(BaseedObjectTest, EventboxInsertCopyAndDelete)
 {
     zu_baseed_setcursormode(1);
     zu_baseed_setcursorpos(11, -22, 33);
-    twindow w = window(305, 67);
-    close(w);
+    paint();
+    uint32_t before = screensum();
+    closewindow();
     zu_baseed_eventboxinsert(base);
+    EXPECT_EQ(screensum(), before) << zu_testdumpscreen("closed");
     ASSERT_EQ(zu_base_getnbeventbox(base), 3);
     zu_teventbox *made = zu_base_getindexedeventbox(base, 2);
     EXPECT_STREQ(zu_eventbox_getname(made), "No_name");
@@ -427,7 +597,7 @@ TEST_P(BaseedObjectTest, EventboxInsertCopyAndDelete)
     zu_field_insertkey(field, "k", "v", "");
     zu_eventbox_setfield(zu_base_getindexedeventbox(base, 0), field);
     answer("0");
-    close(w);
+    closewindow();
     zu_baseed_eventboxcopy(base, -1);
     ASSERT_EQ(zu_base_getnbeventbox(base), 4);
     zu_teventbox *copy = zu_base_getindexedeventbox(base, 3);

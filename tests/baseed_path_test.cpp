@@ -3,6 +3,7 @@
 // window, "pth" files and the tessellation's distance dialog.
 #include "zu_testbaseed.h"
 #include "zu_testbaseedscene.h"
+#include "zu_testbaseedwindow.h"
 
 #include "zu_base.h"
 #include "zu_file.h"
@@ -12,8 +13,6 @@
 #include <filesystem>
 
 namespace {
-
-constexpr int BACKSPACE = 0x2A, ENTER = 0x28;
 
 struct tkey {
     float x, y, z;
@@ -28,13 +27,14 @@ std::ostream &operator<<(std::ostream &s, const tkey &k)
     return s << "(" << k.x << ", " << k.y << ", " << k.z << " | " << k.ax << ", " << k.ay << ", " << k.az << ")";
 }
 
-class BaseedPathTest : public ZuBaseedSceneTest {
+class BaseedPathTest : public ZuBaseedWindowTest {
   protected:
     zu_tbase *base = nullptr;
 
     void SetUp() override
     {
-        ZuBaseedSceneTest::SetUp();
+        ZuBaseedWindowTest::SetUp();
+        openwindow = zu_baseed_pathwindow;
         base = zu_testbaseed::markedlevel();
         ASSERT_NE(base, nullptr);
         ASSERT_STREQ(zu_path_getname(zu_base_getindexedpath(base, 0)), "patrol");
@@ -43,7 +43,7 @@ class BaseedPathTest : public ZuBaseedSceneTest {
     {
         zu_file_safehook = nullptr;
         if (base != nullptr) zu_base_free(base);
-        ZuBaseedSceneTest::TearDown();
+        ZuBaseedWindowTest::TearDown();
     }
 
     zu_tpath *patrol() { return zu_base_getindexedpath(base, 0); }
@@ -60,25 +60,48 @@ class BaseedPathTest : public ZuBaseedSceneTest {
             v.push_back(keyof(path, i));
         return v;
     }
-    tplace window(int w, int h) const { return placed(2 * w + 2, 2 * h + 2); }
-    void clickat(const tplace &p, int ux, int uy) { click(p.ux + 2 * ux + 6, p.uy + 2 * uy + 6); }
-    void typeat(const tplace &p, int ux, int uy, const std::string &text)
+    // Holds the next steps back until the command has opened its window
+    // (a window may read input while it opens).
+    static void waitopen(zu_twbwindow *(*open)(void), int tries)
+    {
+        if (open() == nullptr && tries > 0)
+            zu_testinput::get().steps.push_front([open, tries] { waitopen(open, tries - 1); });
+    }
+    void ready()
     {
         idle(2);
-        clickat(p, ux, uy);
-        idle(2);
-        for (int i = 0; i < 12; i++)
-            key(BACKSPACE);
-        type(text);
-        key(ENTER);
+        step([open = openwindow] { waitopen(open, 400); });
     }
-    void close(const tplace &p)
+    void clickon(const char *control)
     {
-        idle(2);
-        click(p.closex, p.closey);
+        ready();
+        clicknow(control);
     }
-    tplace keywindow() const { return window(235, 67); }
-    tplace pathwindow() const { return window(202, 49); }
+    // The open window's close box, once what came before has been read. The
+    // window ends on the press, so the release goes where the press went
+    // without asking for the window again.
+    void closewindow()
+    {
+        ready();
+        auto at = std::make_shared<std::pair<int, int>>(0, 0);
+        step([this, at] {
+            zu_twbwindow *w = current();
+            if (w == nullptr) return;
+            *at = {w->posx + w->sizex + 2 * w->headsizex - 3, w->posy + 3};
+            zu_platform_testmouse(ZU_PLATFORM_TOUCHBEGAN, at->first, at->second);
+            zu_testinput::get().held = true;
+        });
+        step([at] {
+            zu_platform_testmouse(ZU_PLATFORM_TOUCHENDED, at->first, at->second);
+            zu_testinput::get().held = false;
+        });
+    }
+    // Types into an input control of the open window, the old text wiped.
+    void typeat(const char *control, const std::string &text)
+    {
+        ready();
+        typenow(control, 12, text);
+    }
 };
 
 // ---- Key window ------------------------------------------------------------------
@@ -91,59 +114,59 @@ TEST_P(BaseedPathTest, KeyWindowKeepsWholeNumbers)
     const struct {
         const char *name;
         tkey start;
-        int ux, uy; // the control typed into, none when ux < 0
+        const char *control; // typed into; none when null
         const char *text;
         tkey stored;
     } cases[] = {
-        {"angle edit truncates", {10.75f, -3.5f, 0.0f, 1, 2, 3}, 108, 19, "100", {10.0f, -3.0f, 0.0f, 100, 2, 3}},
-        {"below one", {-0.9f, 2.99f, 1000000.5f, 0, 0, 0}, 2, 19, "-5", {-5.0f, 2.0f, 1000000.0f, 0, 0, 0}},
-        {"y typed", {7.25f, 8.5f, -9.75f, 0, 0, 0}, 2, 31, "-40", {7.0f, -40.0f, -9.0f, 0, 0, 0}},
-        {"8191 stays", {0.0f, 0.0f, 0.0f, 0, 0, 0}, 108, 43, "8191", {0.0f, 0.0f, 0.0f, 0, 0, 8191}},
-        {"above the range", {0.0f, 0.0f, 0.0f, 0, 0, 0}, 108, 31, "9000", {0.0f, 0.0f, 0.0f, 0, 8191, 0}},
-        {"no change", {10.75f, -3.5f, 0.5f, 4, 5, 6}, -1, 0, "", {10.75f, -3.5f, 0.5f, 4, 5, 6}},
+        {"angle edit truncates", {10.75f, -3.5f, 0.0f, 1, 2, 3}, "Angx", "100", {10.0f, -3.0f, 0.0f, 100, 2, 3}},
+        {"below one", {-0.9f, 2.99f, 1000000.5f, 0, 0, 0}, "Posx", "-5", {-5.0f, 2.0f, 1000000.0f, 0, 0, 0}},
+        {"y typed", {7.25f, 8.5f, -9.75f, 0, 0, 0}, "Posy", "-40", {7.0f, -40.0f, -9.0f, 0, 0, 0}},
+        {"8191 stays", {0.0f, 0.0f, 0.0f, 0, 0, 0}, "Angz", "8191", {0.0f, 0.0f, 0.0f, 0, 0, 8191}},
+        {"above the range", {0.0f, 0.0f, 0.0f, 0, 0, 0}, "Angy", "9000", {0.0f, 0.0f, 0.0f, 0, 8191, 0}},
+        {"no change", {10.75f, -3.5f, 0.5f, 4, 5, 6}, nullptr, "", {10.75f, -3.5f, 0.5f, 4, 5, 6}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         zu_path_setkey(patrol(), 1, c.start.x, c.start.y, c.start.z, c.start.ax, c.start.ay, c.start.az);
         tkey other = keyof(patrol(), 2);
-        tplace p = keywindow();
-        if (c.ux >= 0) typeat(p, c.ux, c.uy, c.text);
-        close(p);
+        auto *screen = static_cast<uint16_t *>(zu_screen_getbuffer());
+        for (int i = 0; i < width * height; i++)
+            screen[i] = (uint16_t)(i * 40503u);
+        uint32_t before = this->screen();
+        if (c.control != nullptr) typeat(c.control, c.text);
+        closewindow();
         zu_baseed_pathkeyproperty(base, 0, 1);
         EXPECT_EQ(keyof(patrol(), 1), c.stored);
         EXPECT_EQ(keyof(patrol(), 2), other);
+        // Unedited, the window gives back the screen under it.
+        if (c.control == nullptr) {
+            EXPECT_EQ(this->screen(), before) << zu_testdumpscreen("closed");
+        }
     }
     EXPECT_FALSE(starved());
 }
 
 // Chosen through both lists, a key gets the base camera's place and turn
-// from "Goto camera", and "Locate" puts both cameras on it; the window
-// leaves the screen as it found it.
+// from "Goto camera", and "Locate" puts both cameras on it.
 TEST_P(BaseedPathTest, KeyChosenFromTheListsGoesToTheCamera)
 {
     zu_base_setcamerapos(base, 120.5f, -30.0f, -410.0f);
     zu_base_setcameraang(base, 100, 2000, 0);
-    auto *s = static_cast<uint16_t *>(zu_screen_getbuffer());
-    for (int i = 0; i < width * height; i++)
-        s[i] = (uint16_t)(i * 40503u);
-    uint32_t before = zu_testscreenchecksum(0, 0, width, height);
     answer("0"); // "patrol"
     answer("2"); // "Key 2"
-    tplace p = keywindow();
     idle(2);
-    clickat(p, 56, 55); // Goto camera
-    close(p);
+    clickon("Goto camera"); // Goto camera
+    closewindow();
     zu_baseed_pathkeyproperty(base, -1, -1);
     EXPECT_FALSE(starved());
     EXPECT_EQ(keyof(patrol(), 2), (tkey{120.5f, -30.0f, -410.0f, 100, 2000, 0}));
     EXPECT_EQ(ptr_tbaseed.camerapos[0], 120.5f);
     EXPECT_EQ(ptr_tbaseed.cameraang[1], 2000);
-    EXPECT_EQ(zu_testscreenchecksum(0, 0, width, height), before) << zu_testdumpscreen("closed");
 
     zu_path_setkey(patrol(), 0, 5.0f, 6.0f, 7.0f, 0, 0, 0);
     idle(2);
-    clickat(p, 205, 55); // Locate
-    close(p);
+    clickon("Locate"); // Locate
+    closewindow();
     zu_baseed_pathkeyproperty(base, 0, 0);
     float x = 0, y = 0, z = 0;
     zu_base_getcamerapos(base, &x, &y, &z);
@@ -151,6 +174,63 @@ TEST_P(BaseedPathTest, KeyChosenFromTheListsGoesToTheCamera)
     EXPECT_EQ(y, 6.0f);
     EXPECT_EQ(z, 7.0f);
     EXPECT_EQ(ptr_tbaseed.camerapos[2], 7.0f);
+    EXPECT_FALSE(starved());
+}
+
+// The key window's drags: Move adds the motion to the key's whole-number
+// position along the axis, Rotate to its angle, wrapping past 8191 to the
+// low 13 bits.
+TEST_P(BaseedPathTest, KeyDragsMoveAndTurnTheKey)
+{
+    zu_path_setkey(patrol(), 1, 0.75f, -10.0f, -150.0f, 8180, 0, 0);
+    idle(2);
+    clickon("Move"); // Move, along x
+    middlestroke(30);
+    idle(2);
+    clickon("Rotate"); // Rotate, along x
+    middlestroke(20);
+    closewindow();
+    zu_baseed_pathkeyproperty(base, 0, 1);
+    EXPECT_FALSE(starved());
+    EXPECT_EQ(keyof(patrol(), 1), (tkey{30.0f, -10.0f, -150.0f, 8, 0, 0}));
+}
+
+// The path window's Move drags every key; "Cursor cast" in cursor mode 1
+// and "Goto camera" move every key so that key 0 lies there.
+TEST_P(BaseedPathTest, PathWindowMovesEveryKey)
+{
+    std::vector<tkey> old = keys(patrol());
+    auto shifted = [&](float dx, float dy, float dz) {
+        std::vector<tkey> v = old;
+        for (tkey &k : v) {
+            k.x += dx;
+            k.y += dy;
+            k.z += dz;
+        }
+        return v;
+    };
+    idle(2);
+    clickon("Move"); // Move, along x
+    middlestroke(25);
+    closewindow();
+    zu_baseed_pathproperty(base, 0);
+    EXPECT_EQ(keys(patrol()), shifted(25.0f, 0.0f, 0.0f));
+
+    zu_baseed_setcursormode(1);
+    zu_baseed_setcursorpos(0, 0, 0);
+    idle(2);
+    clickon("Cursor cast"); // Cursor cast
+    closewindow();
+    zu_baseed_pathproperty(base, 0);
+    EXPECT_EQ(keys(patrol()), shifted(60.0f, 10.0f, 150.0f));
+
+    zu_base_setcamerapos(base, 100.0f, 0.0f, 0.0f);
+    idle(2);
+    clickon("Goto camera"); // Goto camera
+    closewindow();
+    zu_baseed_pathproperty(base, 0);
+    EXPECT_EQ(keys(patrol()), shifted(160.0f, 10.0f, 150.0f));
+    EXPECT_EQ(ptr_tbaseed.camerapos[0], 100.0f);
     EXPECT_FALSE(starved());
 }
 
@@ -194,14 +274,14 @@ TEST_P(BaseedPathTest, InsertKeyBeforeTheChosenKeyOrLast)
     std::vector<tkey> old = keys(patrol());
     const tkey made{1.0f, 2.0f, 3.0f, 40, 50, 0};
     answer("3");
-    close(keywindow());
+    closewindow();
     zu_baseed_pathinsertkey(base, 0);
     ASSERT_EQ(zu_path_getnbkey(patrol()), 4);
     EXPECT_EQ(keyof(patrol(), 3), made);
     EXPECT_EQ(keyof(patrol(), 0), old[0]);
 
     answer("0");
-    close(keywindow());
+    closewindow();
     zu_baseed_pathinsertkey(base, 0);
     ASSERT_EQ(zu_path_getnbkey(patrol()), 5);
     EXPECT_EQ(keyof(patrol(), 0), made);
@@ -304,8 +384,9 @@ TEST_P(BaseedPathTest, PathFilesRoundTrip)
     EXPECT_FALSE(starved());
 }
 
-// Insert makes a second "New path" beside one of that name, with speed
-// 256 and one key at the drop point; the path window renames it and sets
+// Insert makes a second "New path" beside one of that name, and leaves a
+// path whose name was emptied alone, with speed 256 and one key at the
+// drop point; the path window renames it and sets
 // its speed through the typed controls, and "Locate" takes the cameras to
 // key 0.
 TEST_P(BaseedPathTest, InsertAndThePathWindow)
@@ -314,11 +395,13 @@ TEST_P(BaseedPathTest, InsertAndThePathWindow)
     zu_baseed_setcursorpos(-7, 8, 9);
     ptr_tbaseed.cameraang[0] = 11;
     ptr_tbaseed.cameraang[1] = 12;
-    close(pathwindow());
+    zu_path_setname(patrol(), "");
+    closewindow();
     zu_baseed_pathinsert(base);
-    close(pathwindow());
+    closewindow();
     zu_baseed_pathinsert(base);
     ASSERT_EQ(zu_base_getnbpath(base), 3);
+    EXPECT_EQ(zu_path_getnbkey(patrol()), 3) << "the unnamed path stays";
     for (int i : {1, 2}) {
         zu_tpath *p = zu_base_getindexedpath(base, i);
         EXPECT_STREQ(zu_path_getname(p), "New path");
@@ -326,18 +409,11 @@ TEST_P(BaseedPathTest, InsertAndThePathWindow)
         EXPECT_EQ(keys(p), (std::vector<tkey>{{-7.0f, 8.0f, 9.0f, 11, 12, 0}}));
     }
 
-    tplace p = pathwindow();
+    typeat("Name", "gate");
+    typeat("Animation speed", "512");
     idle(2);
-    clickat(p, 2, 2);
-    idle(2);
-    for (int i = 0; i < 12; i++)
-        key(BACKSPACE);
-    type("gate");
-    key(ENTER);
-    typeat(p, 2, 14, "512");
-    idle(2);
-    clickat(p, 173, 37); // Locate
-    close(p);
+    clickon("Locate"); // Locate
+    closewindow();
     zu_baseed_pathproperty(base, 2);
     EXPECT_FALSE(starved());
     zu_tpath *renamed = zu_base_getindexedpath(base, 2);
@@ -368,7 +444,7 @@ TEST_P(BaseedPathTest, ImportTakesTheCameraKeysOfAScene)
     }
     EXPECT_EQ(zu_base_getnbpath(base), 1);
     answer("flight.scn");
-    close(pathwindow());
+    closewindow();
     zu_baseed_pathimport(base);
     ASSERT_EQ(zu_base_getnbpath(base), 2);
     zu_tpath *made = zu_base_getindexedpath(base, 1);
@@ -383,9 +459,8 @@ TEST_P(BaseedPathTest, ImportTakesTheCameraKeysOfAScene)
 TEST_P(BaseedPathTest, KeyPropertyBindingTakesPathThenKey)
 {
     zu_path_setkey(patrol(), 2, 60.5f, -10.0f, -150.0f, 0, 0, 0);
-    tplace p = keywindow();
-    typeat(p, 108, 31, "77");
-    close(p);
+    typeat("Angy", "77");
+    closewindow();
     zu_twex *c = zu_testcall("Baseed", "zu_baseed_pathkeyproperty",
                              {zu_testpointer(base), zu_testint(0), zu_testint(2)});
     zu_baseed_ginstall(c);

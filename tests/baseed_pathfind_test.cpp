@@ -139,6 +139,10 @@ TEST_P(BaseedPathfindTest, DeletingANodeRenumbersTheLinks)
 
 TEST_P(BaseedPathfindTest, NodesAreNamedAfterTheFirstFreeNumber)
 {
+    ptr_tbaseed.cursormode = 1;
+    ptr_tbaseed.cursorpos[0] = 35.0f;
+    ptr_tbaseed.cursorpos[1] = -2.5f;
+    ptr_tbaseed.cursorpos[2] = -75.0f;
     zu_baseed_pathfindinsert(nullptr);
     zu_winbox_pushanswer("patrol");
     zu_baseed_pathfindinsert(base);
@@ -161,7 +165,13 @@ TEST_P(BaseedPathfindTest, NodesAreNamedAfterTheFirstFreeNumber)
         int id;
         float radius;
     } expected[] = {{"node0", 6, 75.0f}, {"node1", 6, 75.0f}, {"node2", 6, 75.0f}};
+    // In cursor mode 1 the drop point is the 3D cursor.
+    float drop[3];
+    zu_baseed_getdroppoint(base, &drop[0], &drop[1], &drop[2]);
     for (int k = 0; k < 3; k++) {
+        float p[3];
+        zu_pathfind_getnodepos(graph, k, &p[0], &p[1], &p[2]);
+        EXPECT_EQ(std::vector<float>(p, p + 3), std::vector<float>(drop, drop + 3)) << k;
         EXPECT_STREQ(zu_pathfind_getnodename(graph, k), expected[k].name);
         EXPECT_EQ(zu_pathfind_getnodeid(graph, k), expected[k].id);
         EXPECT_FLOAT_EQ(zu_pathfind_getnoderadius(graph, k), expected[k].radius);
@@ -277,6 +287,40 @@ TEST_P(BaseedPathfindTest, GraphWindowMovesEveryNodeAndRenamesTheGraph)
     EXPECT_EQ(bx, 10.0f);
     EXPECT_STREQ(zu_pathfind_getname(zu_base_getindexedpathfind(base, 1)), "flock");
     EXPECT_FALSE(starved());
+}
+
+// Graph tools ----------------------------------------------------------------------------------------
+
+TEST_P(BaseedPathfindTest, ToolsLinkUnlinkAndBuildTheWay)
+{
+    // Three nodes in a row inside the first room: the middle one stands
+    // between the outer two.
+    zu_tpathfind *graph = addgraph(base, "row", 3, {}, 12.0f);
+    for (int k = 0; k < 3; k++)
+        zu_pathfind_setnodepos(graph, k, 60.0f, -5.0f, -60.0f - 50.0f * (float)k);
+    for (const char *a : {"5", "1"}) // link radius, collision id
+        zu_winbox_pushanswer(a);
+    zu_baseed_pathfindautolink(base, 1);
+    EXPECT_EQ(links(graph), (tlinks{{0, 1}, {1, 0}, {1, 2}, {2, 1}}));
+    zu_baseed_pathfindbuildway(base, 1);
+    EXPECT_TRUE(zu_pathfind_getwaypresent(graph));
+    int next = -1;
+    float radius = 0, distance = 0;
+    EXPECT_EQ(zu_pathfind_getnodeway(graph, 0, 2, &next, &radius, &distance), 0);
+    EXPECT_EQ(next, 1);
+    zu_baseed_pathfindcleanup(base, 1);
+    EXPECT_FALSE(zu_pathfind_getwaypresent(graph)) << "cleanup deletes the way table";
+    zu_baseed_pathfindunlinkall(base, 1);
+    EXPECT_EQ(links(graph), tlinks{});
+    // Rename and delete through the list.
+    for (const char *a : {"1", "lane"})
+        zu_winbox_pushanswer(a);
+    zu_baseed_pathfindrename(base, -1);
+    EXPECT_STREQ(zu_pathfind_getname(graph), "lane");
+    zu_winbox_pushanswer("0");
+    zu_baseed_pathfinddelete(base, -1);
+    ASSERT_EQ(zu_base_getnbpathfind(base), 1);
+    EXPECT_STREQ(zu_pathfind_getname(zu_base_getindexedpathfind(base, 0)), "lane");
 }
 
 // Files ------------------------------------------------------------------------------------------

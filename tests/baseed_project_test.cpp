@@ -729,4 +729,37 @@ TEST_F(BaseedProjectTest, InsertWorldReplacesTheBasesWorld)
     zu_base_free(b);
 }
 
+// With the key autoloadconfig on, the project save writes "project.cfg"
+// and the level's text file beside the project, and the load reads them
+// back into the keys and the chosen level.
+TEST_F(BaseedProjectTest, AutoloadConfigTravelsWithSaveAndLoad)
+{
+    zu_tbase *level = zu_base_new();
+    zu_base_setname(level, "keep");
+    zu_base_insertmodel(level, "soldier");
+    ASSERT_EQ(zu_base_save(level, "keep.bse"), 0);
+    ptr_tbaseed.base = level;
+    zu_str_copy(ptr_tbaseed.basefile, "keep.bse");
+    openfield({{"autoloadconfig", "1"}, {"level0", "keep.bse"}, {"texturedir", "textures/"}});
+    zu_str_copy(ptr_tbaseed.projectfile, "game.prj");
+    zu_file_getcurrentdirectory(ptr_tbaseed.workingdirectory);
+    ASSERT_EQ(zu_baseed_saveproject("game.prj"), 0);
+    EXPECT_EQ(zu_baseed_saveprojectfile(), 1);
+    EXPECT_GT(zu_file_getsize("project.cfg"), 0);
+    EXPECT_GT(zu_file_getsize("keep.cfg"), 0);
+    zu_baseed_freeproject();
+
+    // The keys file says otherwise than the project file: the load takes it.
+    const bytes raw = readfile("project.cfg");
+    std::string cfg(raw.begin(), raw.end());
+    size_t at = cfg.find("textures/");
+    ASSERT_NE(at, std::string::npos) << cfg;
+    cfg.replace(at, 9, "pictures/");
+    writefile("project.cfg", bytes(cfg.begin(), cfg.end()));
+    zu_winbox_pushanswer("game.prj");
+    zu_winbox_pushanswer("0");
+    ASSERT_NE(zu_baseed_loadprojectfile(nullptr), nullptr);
+    EXPECT_STREQ(zu_field_getnamedkeyvalue(ptr_tbaseed.projectfield, "texturedir"), "pictures/");
+}
+
 } // namespace

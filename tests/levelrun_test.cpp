@@ -232,11 +232,11 @@ TEST_F(LevelRunTest, ShiftSpaceAndControlRunJumpAndStrike)
     // USB HID usages.
     constexpr int KEYSPACE = 0x2C, KEYLCTRL = 0xE0, KEYLSHIFT = 0xE1;
     struct tseen {
-        float dz = 0;            // the hero's move along z
-        float highest = 1e9f;    // its least y (y points down)
-        float lasty = 0;         // its y at the end
-        bool jumped = false;     // the player's state passed the jump's start
-        bool fought = false;     // the player's state was fight
+        float dz = 0;                    // the hero's move along z
+        float highest = 1e9f;            // its least y (y points down)
+        float lasty = 0;                 // its y at the end
+        bool jumped = false;             // the player's state passed the jump's start
+        bool fought = false;             // the player's state was fight
         int run = 0, jump = 0, fire = 0; // key words written while the keys were down
     };
     struct tcase {
@@ -244,26 +244,30 @@ TEST_F(LevelRunTest, ShiftSpaceAndControlRunJumpAndStrike)
         std::vector<int> keys;
         std::function<void(const tseen &, const tseen &)> check; // this case, the up arrow alone
     } cases[] = {
-        {"up arrow", {KEYUP},
+        {"up arrow",
+         {KEYUP},
          [](const tseen &s, const tseen &) {
              EXPECT_LT(s.dz, -20.0f);
              EXPECT_EQ(s.run + s.jump + s.fire, 0);
              EXPECT_FALSE(s.jumped || s.fought);
          }},
-        {"up arrow and shift", {KEYUP, KEYLSHIFT},
+        {"up arrow and shift",
+         {KEYUP, KEYLSHIFT},
          [](const tseen &s, const tseen &walk) {
              EXPECT_EQ(s.run, 1);
              // Twice the walking speed: a longer way in the same frames.
              EXPECT_LT(s.dz, walk.dz * 1.5f);
          }},
-        {"space", {KEYSPACE},
+        {"space",
+         {KEYSPACE},
          [](const tseen &s, const tseen &) {
              EXPECT_EQ(s.jump, 1);
              EXPECT_TRUE(s.jumped);
              EXPECT_LT(s.highest, 100.0f - 30.0f);
              EXPECT_FLOAT_EQ(s.lasty, 100.0f);
          }},
-        {"control", {KEYLCTRL},
+        {"control",
+         {KEYLCTRL},
          [](const tseen &s, const tseen &) {
              EXPECT_EQ(s.fire, 1);
              EXPECT_TRUE(s.fought);
@@ -585,12 +589,24 @@ TEST(LevelGameMain, KeysMoveTheHeroAndTheQuitValueEndsTheGame)
         const char *frames, *quit, *herox, *spoken;
     } cases[] = {
         {"no key", {}, "frames played:240", "quit value:1", "hero x:0.00000", "lines spoken:0"},
-        {"left arrow held", {{tinput::KEY, 0, KEYLEFT, 1, {}, {}}}, "frames played:240", "quit value:1",
-         "hero x:159.00000", "lines spoken:0"},
+        {"left arrow held",
+         {{tinput::KEY, 0, KEYLEFT, 1, {}, {}}},
+         "frames played:240",
+         "quit value:1",
+         "hero x:159.00000",
+         "lines spoken:0"},
         // Through the door, which speaks once, into the far room.
-        {"up arrow held", {{tinput::KEY, 0, KEYUP, 1, {}, {}}}, "frames played:240", "quit value:1", "hero x:",
+        {"up arrow held",
+         {{tinput::KEY, 0, KEYUP, 1, {}, {}}},
+         "frames played:240",
+         "quit value:1",
+         "hero x:",
          "lines spoken:1"},
-        {"escape", {{tinput::KEY, 0, KEYESCAPE, 1, {}, {}}}, "frames played:2\n", "quit value:2", "hero x:0.00000",
+        {"escape",
+         {{tinput::KEY, 0, KEYESCAPE, 1, {}, {}}},
+         "frames played:2\n",
+         "quit value:2",
+         "hero x:0.00000",
          "lines spoken:0"},
     };
     for (const tcase &c : cases) {
@@ -647,6 +663,7 @@ TEST(LevelGameMain, KeyboardInAWindowWalksTheHeroAndEscapeEndsTheGame)
     memset(&ptr_tjoystick, 0, sizeof ptr_tjoystick);
     memset(&ptr_tkeyboard, 0, sizeof ptr_tkeyboard);
     realkeys::stage = 0;
+    zu_wex_setloaderkey(ZU_WEX_LOADERKEY);
     zu_platform_testturnhook(realkeys::turn);
     char name[] = "brimfold";
     char *argv[] = {name, nullptr};

@@ -15,6 +15,7 @@
 #include "zu_joystick.h"
 #include "zu_keyboard.h"
 #include "zu_profile.h"
+#include "zu_settings.h"
 #include "zu_sound.h"
 #include "zu_stringarray.h"
 #include "zu_sys.h"
@@ -55,11 +56,11 @@ struct tinput {
 };
 
 struct trun {
-    std::vector<uint32_t> crc;     // of every presented frame, in order
-    std::vector<bool> blank;       // the frame was one colour
-    int quit = -1;                 // the quit value that ended the run, -1 none
-    int frames = 0;                // frames run
-    std::vector<int> immediate;    // immediate lights left after each frame
+    std::vector<uint32_t> crc;  // of every presented frame, in order
+    std::vector<bool> blank;    // the frame was one colour
+    int quit = -1;              // the quit value that ended the run, -1 none
+    int frames = 0;             // frames run
+    std::vector<int> immediate; // immediate lights left after each frame
 };
 
 // The presented picture's CRC; blank when every pixel has one colour.
@@ -244,6 +245,9 @@ inline tgame rungame(uint32_t seed, const std::vector<tinput> &inputs)
     zu_platform_testclock(1, ORIGIN);
     zu_platform_testtilt(1, 0.0f, 0.0f, -1.0f);
     zu_sys_initrandom((int)seed);
+    // The game takes its loader key from the environment and keeps it: an
+    // earlier run in this process may have left another one set.
+    zu_wex_setloaderkey(ZU_WEX_LOADERKEY);
     gameinputs = inputs;
     zu_platform_testturnhook(gameturn);
     char name[] = "brimfold";

@@ -239,7 +239,7 @@ zu_tpathfind *makewalkways(void)
         float x, z;
         int sector;
     };
-    const tnode nodes[] = {{0, -60, 0}, {0, -160, 0},  {0, -240, 1},  {0, -400, 1},
+    const tnode nodes[] = {{0, -60, 0},    {0, -160, 0},  {0, -240, 1},  {0, -400, 1},
                            {120, -460, 1}, {120, -60, 0}, {120, -240, 1}};
     const int nbnode = (int)(sizeof nodes / sizeof nodes[0]);
     for (int i = 0; i < nbnode; i++) {
