@@ -66,13 +66,26 @@ void reserve(zu_txarray *x, int more)
     if (zu_xarray_insertblock(x, used, (int)grow) != nullptr) zu_xarray_deleteblock(x, used, (int)grow);
 }
 
+// Appends k cells at the end of a fast array whose room holds them: what
+// inserting them gives (cells in use counted, cleared), without the
+// general insert's moves and checks. Null when there is no such room.
+void *roomcells(zu_txarray *x, int k)
+{
+    if (x->type != zu_xarray_typefastarray || x->nbcell - x->nbused < k || x->pointer == 0) return nullptr;
+    uint8_t *p = zu_ptr<uint8_t>(x->pointer) + (size_t)x->nbused * (size_t)x->size;
+    memset(p, 0, (size_t)k * (size_t)x->size);
+    x->nbused += k;
+    return p;
+}
+
 // Appends a text and its zero byte; returns its offset.
 int appendtext(zu_tstringarray *t, const char *text)
 {
     int at = zu_xarray_getnbcell(t->text);
     int n = (int)strlen(text) + 1;
     reserve(t->text, n);
-    char *p = static_cast<char *>(zu_xarray_insertblock(t->text, at, n));
+    char *p = static_cast<char *>(roomcells(t->text, n));
+    if (p == nullptr) p = static_cast<char *>(zu_xarray_insertblock(t->text, at, n));
     if (p != nullptr) memcpy(p, text, (size_t)n);
     return at;
 }
@@ -338,7 +351,7 @@ int inserthashed(zu_tstringarray *t, const char *text)
     int b = findfirst(t, text, h);
     int n = count(t);
     reserve(t->entry, 1);
-    if (zu_xarray_insertcellend(t->entry) == nullptr) return -1;
+    if (roomcells(t->entry, 1) == nullptr && zu_xarray_insertcellend(t->entry) == nullptr) return -1;
     tstringarrayentry *c = cells(t);
     c[n].hash = h;
     if (b == -1) {
@@ -432,9 +445,17 @@ int zu_stringarray_getnextstringindex(zu_tstringarray *t, int index)
 int zu_stringarray_insertstring(zu_tstringarray *t, const char *text)
 {
     if (t == nullptr || text == nullptr) return -1;
+    // A text from elsewhere that fits a tstr needs no copy: only one read
+    // from the table's own buffer can move while it is inserted.
+    const char *base = textbase(t);
+    size_t size = (size_t)zu_xarray_getnbcell(t->text);
+    bool own = base != nullptr && text >= base && text < base + size;
     tstr scratch;
-    bounded(scratch, text);
-    return islist(t) ? insertlist(t, scratch) : inserthashed(t, scratch);
+    if (own || strnlen(text, ZU_STRSIZE) == ZU_STRSIZE) {
+        bounded(scratch, text);
+        text = scratch;
+    }
+    return islist(t) ? insertlist(t, text) : inserthashed(t, text);
 }
 
 void zu_stringarray_replacestring(zu_tstringarray *t, int index, const char *text)

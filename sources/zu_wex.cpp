@@ -1588,6 +1588,27 @@ tfieldline &fieldlineof(const char *line)
     e.nbknown = 0;
     e.used = 0;
     e.cursor = tfieldcursor{};
+    // A simple line (most generated lines) is split at once: its fields
+    // stand between single blanks and commas, the first after no
+    // separator, the second after a blank, the others after commas; the
+    // field after the last is missing.
+    zu_twexsimpleline simple;
+    if (!zu_wex_compilegeneral() && zu_wex_splitsimple(e.text, simple) && simple.n < FIELDSKEPT) {
+        for (int i = 0; i < simple.n; i++) {
+            memcpy(e.store + e.used, e.text + simple.start[i], simple.size[i]);
+            e.store[e.used + simple.size[i]] = 0;
+            e.code[i] = (int16_t)(i == 0 ? 0 : i == 1 ? 32 : 44);
+            e.at[i] = (uint16_t)e.used;
+            e.size[i] = simple.size[i];
+            e.used += simple.size[i] + 1;
+        }
+        e.store[e.used] = 0;
+        e.code[simple.n] = -1;
+        e.at[simple.n] = (uint16_t)e.used;
+        e.size[simple.n] = 0;
+        e.used++;
+        e.nbknown = simple.n + 1;
+    }
     return e;
 }
 
@@ -1627,6 +1648,8 @@ int splitfield(char *field, const char *line, int n)
         field[0] = 0;
         return -1;
     }
+    // The general way splits every time, for comparison with the kept fields.
+    if (zu_wex_compilegeneral()) return getfield(field, line, n, true);
     return fieldof(fieldlineof(line), field, line, n);
 }
 
@@ -1727,12 +1750,20 @@ void zu_wex_compilepushmacroinstruction(const char *line)
     s.nbmacro = count + 1;
 }
 
+const char *zu_wex_compilepeekmacroinstruction(void)
+{
+    twexcompilerstate &s = ptr_twexcontainer.compiler;
+    return s.nbmacro > 0 ? s.macro[s.nbmacro - 1].get() : nullptr;
+}
+
+void zu_wex_compiledropmacroinstruction(void) { zu_wex_compilepopmacroinstruction(nullptr); }
+
 int zu_wex_compilepopmacroinstruction(char *line)
 {
     twexcompilerstate &s = ptr_twexcontainer.compiler;
     if (s.nbmacro <= 0) return -1;
     char *text = s.macro[s.nbmacro - 1].get();
-    zu_str_copy(line, text);
+    if (line != nullptr) zu_str_copy(line, text);
     bool ours = s.macro.address == macroroom.block;
     if (ours && macroroom.pooling && s.nbmacro <= macroroom.spare) {
         s.nbmacro--;

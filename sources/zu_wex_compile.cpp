@@ -242,17 +242,15 @@ int addinstruction(zu_twex *c, const char *line, int opcode, int count, int numb
     zu_p32set(ins->operand, ops);
     ins->nboperand = count;
     int result = 1;
-    tstr field, written, message;
+    tstr field, message;
     for (int i = 0; i < count; i++) {
-        if (simple != nullptr) {
+        if (simple != nullptr)
             zu_wex_simplefield(field, line, *simple, i + 1);
-            memcpy(written, field, (size_t)simple->size[i + 1] + 1);
-        } else {
+        else
             zu_wex_getfield(field, line, i + 1);
-            zu_str_copy(written, field);
-        }
-        if (!knownoperand(c, field, written, opcode, i)) {
-            snprintf(message, sizeof message, "Error: Argument undefined: %.480s", written);
+        // An unknown operand is one that substitution left as written.
+        if (!knownoperand(c, field, field, opcode, i)) {
+            snprintf(message, sizeof message, "Error: Argument undefined: %.480s", field);
             zu_wex_error(message, line, number);
             result = 0;
         }
@@ -1135,23 +1133,57 @@ bool keywordunchanged(zu_twex *c, char *keyword, int &entry)
     return true;
 }
 
-// True when the line took the simple way, which opens and closes no block.
-bool processline(zu_twex *c, char *line)
+// What a line's keyword says: found once per line, since substituting it
+// may count a use of a local.
+struct tlinehead {
+    zu_twexsimpleline simple;
+    bool issimple = false;
+    bool unchanged = false;
+    int entry = -1;
+    tstr keyword;
+};
+
+void splithead(const char *line, tlinehead &h)
+{
+    h.issimple = zu_wex_splitsimple(line, h.simple);
+    if (h.issimple)
+        zu_wex_simplefield(h.keyword, line, h.simple, 0);
+    else if (zu_wex_getfield(h.keyword, line, 0) < 0)
+        h.keyword[0] = 0;
+}
+
+// A keyword that a define renames, in a skipped part or a string block,
+// takes the general way.
+bool simpleway(zu_twex *c, const char *line, tlinehead &h)
 {
     twexcompilerstate &s = state();
-    tstr keyword;
-    zu_twexsimpleline simple;
-    bool issimple = zu_wex_splitsimple(line, simple);
-    if (issimple)
-        zu_wex_simplefield(keyword, line, simple, 0);
-    else if (zu_wex_getfield(keyword, line, 0) < 0)
-        keyword[0] = 0;
-    // A keyword that a define renames, in a skipped part or a string block,
-    // takes the general way.
-    int entry = -1;
-    if (keywordunchanged(c, keyword, entry) && issimple && !s.skip && s.stringblockdepth == 0 &&
-        !zu_wex_compilegeneral() && compilesimple(c, line, entry, simple))
-        return true;
+    h.unchanged = keywordunchanged(c, h.keyword, h.entry);
+    return h.unchanged && h.issimple && !s.skip && s.stringblockdepth == 0 && !zu_wex_compilegeneral() &&
+           compilesimple(c, line, h.entry, h.simple);
+}
+
+// Whether the reader hands a simple generated line over as it stands: its
+// colons all come in pairs (a lone one would split two statements or mark
+// a label), and a simple line holds no comment or tab.
+bool readsunchanged(const char *line)
+{
+    for (const char *p = strchr(line, ':'); p != nullptr; p = strchr(p + 1, ':'))
+        if (!(p > line && p[-1] == ':') && p[1] != ':') return false;
+    return true;
+}
+
+// True when the line took the simple way, which opens and closes no block.
+// known: the head of the line when simpleway has declined it already.
+bool processline(zu_twex *c, char *line, tlinehead *known = nullptr)
+{
+    twexcompilerstate &s = state();
+    tlinehead own;
+    tlinehead &h = known != nullptr ? *known : own;
+    if (known == nullptr) {
+        splithead(line, h);
+        if (simpleway(c, line, h)) return true;
+    }
+    char *keyword = h.keyword;
     if (s.stringblockdepth == 0 && conditional(c, keyword, line)) return false;
     if (s.skip) return false;
     if (stringblock(c, keyword, line)) return false;
@@ -1297,6 +1329,24 @@ int zu_wex_precompile(zu_twbtexteditor *document)
     followopenings("");
     zu_wex_compilemacropool(1);
     for (;;) {
+        // A plain generated line is compiled where it lies on the stack of
+        // generated lines: the reader would hand it over unchanged, and the
+        // simple way reads only its fields.
+        const char *top = zu_wex_compilegeneral() ? nullptr : zu_wex_compilepeekmacroinstruction();
+        if (top != nullptr) {
+            tlinehead h;
+            splithead(top, h);
+            if (h.issimple && readsunchanged(top)) {
+                if (simpleway(c, top, h)) {
+                    zu_wex_compiledropmacroinstruction();
+                } else {
+                    zu_wex_compilepopmacroinstruction(line);
+                    if (!processline(c, line, &h)) followopenings(last);
+                }
+                if (s.error) break;
+                continue;
+            }
+        }
         int r = zu_wex_compilereadvirtualline(document, line, &s.documentindex);
         if (r < 0) break;
         if (r == 0) {

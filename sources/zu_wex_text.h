@@ -153,3 +153,8 @@ void zu_wex_compilekeepsource(const char *line);
 // keep their blocks for the next pushes; turned off, the kept blocks are
 // released.
 void zu_wex_compilemacropool(int on);
+// The line the next read takes from the macro-instruction stack (null when
+// empty), and its removal without a copy: the compile driver compiles a
+// plain generated line where it lies.
+const char *zu_wex_compilepeekmacroinstruction(void);
+void zu_wex_compiledropmacroinstruction(void);

@@ -21,16 +21,8 @@
 
 namespace {
 
-class BaseedActorTest : public ZuBaseedSceneTest {
+class BaseedActorTest : public ZuBaseedLevelTest {
   protected:
-    zu_tbase *base = nullptr;
-
-    void TearDown() override
-    {
-        if (base != nullptr) zu_base_free(base);
-        base = nullptr;
-        ZuBaseedSceneTest::TearDown();
-    }
     // A level without a world: models door (radius 15) and crate, and the
     // actors given (name, model, x, y, z).
     struct tactorspec {

@@ -5,6 +5,7 @@
 // the object names of a scene written by the scene writer; and the texture
 // optimisation's size list. Dialogs take queued answers.
 #include "zu_test.h"
+#include "zu_testbaseedrecord.h"
 #include "zu_testlevel.h"
 
 #include "zu_actor.h"
@@ -50,35 +51,12 @@ void writefile(const std::string &name, const std::string &text)
 
 bool exists(const std::string &name) { return std::ifstream(name).good(); }
 
-bool printed(const std::string &text, int lines = 20)
-{
-    for (const std::string &l : zu_test_consollines(lines))
-        if (l.find(text) != std::string::npos) return true;
-    return false;
-}
+using zu_testbaseedrecord::printed;
 
 // The edited base lives in the editor's record, as the desktop keeps it.
-class BaseedBaseTest : public ZuInFolder<ZuDriverTest> {
+class BaseedBaseTest : public ZuBaseedRecordTest {
   protected:
     zu_tbase *&edited = ptr_tbaseed.base;
-    int blocks = 0;
-    void SetUp() override
-    {
-        ZuInFolder<ZuDriverTest>::SetUp();
-        zu_mem_nofreelist();
-        zu_winbox_clearanswer();
-        zu_baseed_install();
-        blocks = zu_lowmem_getnbusedblock();
-    }
-    void TearDown() override
-    {
-        EXPECT_EQ(zu_winbox_getnbanswer(), 0) << "a dialog the test answered did not open";
-        zu_winbox_clearanswer();
-        zu_baseed_exit();
-        EXPECT_EQ(zu_lowmem_getnbusedblock(), blocks) << "blocks left behind";
-        zu_baseed_uninstall();
-        ZuInFolder<ZuDriverTest>::TearDown();
-    }
     // A level named name with a model, an actor of it and a light.
     static zu_tbase *level(const char *name, const char *light = "lamp")
     {

@@ -3,6 +3,7 @@
 // over, and the unit commands of the desktop (the list with its "(*)"
 // column, replace, edit, import and export, the password).
 #include "zu_test.h"
+#include "zu_testbaseedrecord.h"
 
 #include "zu_baseed.h"
 #include "zu_lowmem.h"
@@ -18,26 +19,8 @@
 
 namespace {
 
-class BaseedBasicTest : public ZuInFolder<ZuDriverTest> {
+class BaseedBasicTest : public ZuBaseedRecordTest {
   protected:
-    int blocks = 0;
-    void SetUp() override
-    {
-        ZuInFolder<ZuDriverTest>::SetUp();
-        zu_mem_nofreelist();
-        zu_winbox_clearanswer();
-        zu_baseed_install();
-        blocks = zu_lowmem_getnbusedblock();
-    }
-    void TearDown() override
-    {
-        EXPECT_EQ(zu_winbox_getnbanswer(), 0) << "a dialog the test answered did not open";
-        zu_winbox_clearanswer();
-        zu_baseed_exit();
-        EXPECT_EQ(zu_lowmem_getnbusedblock(), blocks) << "blocks left behind";
-        zu_baseed_uninstall();
-        ZuInFolder<ZuDriverTest>::TearDown();
-    }
     // A unit named name holding the given lines.
     static int addunit(const char *name, std::initializer_list<const char *> lines = {})
     {

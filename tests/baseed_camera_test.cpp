@@ -23,15 +23,6 @@ class BaseedCameraTest : public ZuBaseedSceneTest {
         zu_baseed_setptrscn3d(scene);
         return scene;
     }
-    void camera(float x, float y, float z, int ax = 0, int ay = 0)
-    {
-        ptr_tbaseed.camerapos[0] = x;
-        ptr_tbaseed.camerapos[1] = y;
-        ptr_tbaseed.camerapos[2] = z;
-        ptr_tbaseed.cameraang[0] = ax;
-        ptr_tbaseed.cameraang[1] = ay;
-        ptr_tbaseed.cameraang[2] = 0;
-    }
     // A lit crate in front of a camera at (0, 0, 800) looking down -z.
     static zu_tscn3d *crate()
     {
@@ -217,14 +208,7 @@ TEST_P(BaseedCameraTest, FlightStepMovesAlongTheView)
         SCOPED_TRACE(t.dx);
         camera(0, 0, 800);
         zu_sys_forcetimer(16.0f);
-        idle(2);
-        press(500, 400);
-        idle(2);
-        step([dx = t.dx] { zu_platform_testmouse(ZU_PLATFORM_TOUCHMOVED, 500 + dx, 400); });
-        idle(2);
-        release(500 + t.dx, 400);
-        idle(30);
-        key(0x29);
+        pointerturn(t.dx);
         zu_baseed_scn3drecordcamera(scene);
         EXPECT_FALSE(starved());
         EXPECT_EQ(ptr_tbaseed.cameraang[1], t.yaw);

@@ -4,6 +4,7 @@
 // time), a missing workspaces folder, an existing project left whole, and
 // typed names made safe file names.
 #include "zu_test.h"
+#include "zu_testbaseedrecord.h"
 
 #include "zu_baseed.h"
 #include "zu_field.h"
@@ -26,12 +27,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool printed(const std::string &text, int lines = 20)
-{
-    for (const std::string &l : zu_test_consollines(lines))
-        if (l.find(text) != std::string::npos) return true;
-    return false;
-}
+using zu_testbaseedrecord::printed;
 
 std::vector<std::string> unitnames()
 {

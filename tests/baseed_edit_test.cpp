@@ -20,14 +20,10 @@ class BaseedEditTest : public ZuBaseedSceneTest {
   protected:
     static constexpr int X = 500, Y = 400;
 
+    // The camera at a steady speed of 16.
     void camera(float x, float y, float z, int ax = 0, int ay = 0)
     {
-        ptr_tbaseed.camerapos[0] = x;
-        ptr_tbaseed.camerapos[1] = y;
-        ptr_tbaseed.camerapos[2] = z;
-        ptr_tbaseed.cameraang[0] = ax;
-        ptr_tbaseed.cameraang[1] = ay;
-        ptr_tbaseed.cameraang[2] = 0;
+        ZuBaseedSceneTest::camera(x, y, z, ax, ay);
         ptr_tbaseed.cameraspeed = 16.0f;
     }
     // A press of button (2 middle, 3 right) at the test point, the pointer

@@ -5,6 +5,7 @@
 // imported by its name (a picture, a model with its skin and animations),
 // and the field and file errors.
 #include "zu_test.h"
+#include "zu_testbaseedrecord.h"
 #include "zu_testskin.h"
 
 #include "zu_base.h"
@@ -31,26 +32,9 @@
 
 namespace {
 
-std::string readtext(const std::string &name)
-{
-    std::ifstream in(name, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void writetext(const std::string &name, const std::string &text)
-{
-    std::ofstream out(name, std::ios::binary);
-    out << text;
-}
-
-bool printed(const std::string &text, int lines = 30)
-{
-    for (const std::string &l : zu_test_consollines(lines))
-        if (l.find(text) != std::string::npos) return true;
-    return false;
-}
+using zu_testbaseedrecord::printed;
+using zu_testbaseedrecord::readtext;
+using zu_testbaseedrecord::writetext;
 
 // text among the console lines printed after the marker line.
 bool printedafter(const std::string &marker, const std::string &text)
@@ -93,27 +77,7 @@ zu_tbase *levelwithworld(const char *name)
 
 } // namespace
 
-class BaseedKeysTest : public ZuInFolder<ZuDriverTest> {
-  protected:
-    int blocks = 0;
-    void SetUp() override
-    {
-        ZuInFolder<ZuDriverTest>::SetUp();
-        zu_mem_nofreelist();
-        zu_winbox_clearanswer();
-        zu_baseed_install();
-        blocks = zu_lowmem_getnbusedblock();
-    }
-    void TearDown() override
-    {
-        zu_file_safehook = nullptr;
-        zu_winbox_clearanswer();
-        zu_baseed_exit();
-        EXPECT_EQ(zu_lowmem_getnbusedblock(), blocks) << "blocks left behind";
-        zu_baseed_uninstall();
-        ZuInFolder<ZuDriverTest>::TearDown();
-    }
-};
+class BaseedKeysTest : public ZuBaseedRecordTest {};
 
 // project.cfg ------------------------------------------------------------------------------------
 
@@ -225,7 +189,7 @@ TEST_F(BaseedKeysTest, FailedWriteKeepsTheOldFileAndSaysSo)
     EXPECT_EQ(zu_baseed_exportprojectfield(), -1);
     zu_file_safehook = nullptr;
     EXPECT_EQ(readtext("project.cfg"), "old");
-    EXPECT_TRUE(printed("Error, file not written: project.cfg"));
+    EXPECT_TRUE(printed("Error, file not written: project.cfg", 30));
 }
 
 TEST_F(BaseedKeysTest, QuickHelpPrintsItsLinesInOrder)
@@ -274,7 +238,7 @@ TEST_F(BaseedKeysTest, FieldBindingsCheckTheirHandle)
     zu_baseed_ginstall(c);
     zu_wex_callengine(c, 0);
     EXPECT_EQ(zu_baseed_projectgetfield(), f);
-    EXPECT_TRUE(printed("sources/zu_baseed"));
+    EXPECT_TRUE(printed("sources/zu_baseed", 30));
     zu_wex_free(c);
     c = zu_testcall("Baseed", "zu_baseed_projectgetfield", {});
     zu_baseed_ginstall(c);
@@ -344,7 +308,7 @@ TEST_F(BaseedKeysTest, ImportByNameTakesOneModelWithItsSkinAndAnimations)
     int group = zu_model_getgroupanimindex(m, "move");
     ASSERT_GE(group, 0);
     EXPECT_EQ(zu_model_getgroupanimnbanim(m, group), 2);
-    EXPECT_TRUE(printed("Importing asset..."));
+    EXPECT_TRUE(printed("Importing asset...", 30));
 }
 
 // "All assets" from the list takes this level's worlds, the skins of the

@@ -4,6 +4,7 @@
 // made from the level's name, and the project's and level's names in the
 // text editor's outline.
 #include "zu_test.h"
+#include "zu_testbaseedrecord.h"
 
 #include "zu_actor.h"
 #include "zu_base.h"
@@ -30,26 +31,9 @@
 
 namespace {
 
-std::string readtext(const std::string &name)
-{
-    std::ifstream in(name, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void writetext(const std::string &name, const std::string &text)
-{
-    std::ofstream out(name, std::ios::binary);
-    out << text;
-}
-
-bool printed(const std::string &text, int lines = 20)
-{
-    for (const std::string &l : zu_test_consollines(lines))
-        if (l.find(text) != std::string::npos) return true;
-    return false;
-}
+using zu_testbaseedrecord::printed;
+using zu_testbaseedrecord::readtext;
+using zu_testbaseedrecord::writetext;
 
 zu_tfield *keyfield(const char *name, const char *key, const char *value, const char *control, int id)
 {
@@ -138,25 +122,7 @@ zu_tbase *fixturelevel()
 
 } // namespace
 
-class BaseedLevelTextTest : public ZuInFolder<ZuDriverTest> {
-  protected:
-    int blocks = 0;
-    void SetUp() override
-    {
-        ZuInFolder<ZuDriverTest>::SetUp();
-        zu_mem_nofreelist();
-        zu_winbox_clearanswer();
-        zu_baseed_install();
-        blocks = zu_lowmem_getnbusedblock();
-    }
-    void TearDown() override
-    {
-        zu_baseed_exit();
-        EXPECT_EQ(zu_lowmem_getnbusedblock(), blocks) << "blocks left behind";
-        zu_baseed_uninstall();
-        ZuInFolder<ZuDriverTest>::TearDown();
-    }
-};
+class BaseedLevelTextTest : public ZuBaseedRecordTest {};
 
 // The whole text of the fixture level: every kind of block in its order,
 // property sub-blocks, the graph's node lines and links after them.

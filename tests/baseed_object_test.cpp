@@ -37,48 +37,6 @@ class BaseedObjectTest : public ZuBaseedWindowTest {
         ZuBaseedWindowTest::TearDown();
     }
 
-    // Holds the next steps back until the command has opened its window
-    // (a window may read input while it opens).
-    static void waitopen(zu_twbwindow *(*open)(void), int tries)
-    {
-        if (open() == nullptr && tries > 0)
-            zu_testinput::get().steps.push_front([open, tries] { waitopen(open, tries - 1); });
-    }
-    void ready()
-    {
-        idle(2);
-        step([open = openwindow] { waitopen(open, 400); });
-    }
-    void clickon(const char *control)
-    {
-        ready();
-        clicknow(control);
-    }
-    // The open window's close box, once what came before has been read. The
-    // window ends on the press, so the release goes where the press went
-    // without asking for the window again.
-    void closewindow()
-    {
-        ready();
-        auto at = std::make_shared<std::pair<int, int>>(0, 0);
-        step([this, at] {
-            zu_twbwindow *w = current();
-            if (w == nullptr) return;
-            *at = {w->posx + w->sizex + 2 * w->headsizex - 3, w->posy + 3};
-            zu_platform_testmouse(ZU_PLATFORM_TOUCHBEGAN, at->first, at->second);
-            zu_testinput::get().held = true;
-        });
-        step([at] {
-            zu_platform_testmouse(ZU_PLATFORM_TOUCHENDED, at->first, at->second);
-            zu_testinput::get().held = false;
-        });
-    }
-    // Types into an input control of the open window, the old text wiped.
-    void typeat(const char *control, const std::string &text)
-    {
-        ready();
-        typenow(control, 12, text);
-    }
     void paint()
     {
         auto *s = static_cast<uint16_t *>(zu_screen_getbuffer());

@@ -5,6 +5,7 @@
 // paths that would leave the project, the save with its ".bak" copy and
 // read-only retry, the load with its level choice, close and exit.
 #include "zu_test.h"
+#include "zu_testbaseedrecord.h"
 #include "zu_testchunk.h"
 
 #include "zu_base.h"
@@ -43,12 +44,7 @@ void writefile(const std::string &name, const bytes &b)
     out.write(reinterpret_cast<const char *>(b.data()), (std::streamsize)b.size());
 }
 
-bool printed(const std::string &text, int lines = 30)
-{
-    for (const std::string &l : zu_test_consollines(lines))
-        if (l.find(text) != std::string::npos) return true;
-    return false;
-}
+using zu_testbaseedrecord::printed;
 
 std::string linesof(zu_twbtexteditor *d)
 {
@@ -89,36 +85,23 @@ bytes fixed512(const char *text)
     return b;
 }
 
-class BaseedProjectTest : public ZuInFolder<ZuDriverTest> {
+class BaseedProjectTest : public ZuBaseedRecordTest {
   protected:
-    int blocks = 0;
     // The options store with the pack level, as the kernel lays it down.
     zu_tfield *saved = nullptr, *options = nullptr;
-    void SetUp() override
+    void beforeinstall() override
     {
-        ZuInFolder<ZuDriverTest>::SetUp();
-        zu_mem_nofreelist();
-        zu_winbox_clearanswer();
         saved = zu_sys_getfield();
         options = zu_field_new();
         zu_field_insertkey(options, "velkoran_pack", "0", "int1limit(0,5)");
         zu_sys_setfield(options);
-        zu_baseed_install();
-        blocks = zu_lowmem_getnbusedblock();
     }
-    void TearDown() override
+    // No project is left open: the exit would ask about it.
+    void beforeexit() override { zu_baseed_freeproject(); }
+    void afteruninstall() override
     {
-        zu_file_safehook = nullptr;
-        // No project is left open: the exit would ask about it.
-        zu_baseed_freeproject();
-        EXPECT_EQ(zu_winbox_getnbanswer(), 0) << "a dialog the test answered did not open";
-        zu_winbox_clearanswer();
-        zu_baseed_exit();
-        EXPECT_EQ(zu_lowmem_getnbusedblock(), blocks) << "blocks left behind";
-        zu_baseed_uninstall();
         zu_sys_setfield(saved);
         zu_field_free(options);
-        ZuInFolder<ZuDriverTest>::TearDown();
     }
     // A unit appended with its text and settings.
     static int addunit(const char *name, std::initializer_list<const char *> lines, int flags = 0,

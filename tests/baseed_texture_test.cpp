@@ -17,16 +17,8 @@
 
 namespace {
 
-class BaseedTextureTest : public ZuBaseedSceneTest {
+class BaseedTextureTest : public ZuBaseedLevelTest {
   protected:
-    zu_tbase *base = nullptr;
-
-    void TearDown() override
-    {
-        if (base != nullptr) zu_base_free(base);
-        base = nullptr;
-        ZuBaseedSceneTest::TearDown();
-    }
     // A picture of w x h at the depth, in 'colours' (at most 64) vertical
     // bands of distinct colours, exact in RGB565 (alpha 128 in the left
     // half when asked).

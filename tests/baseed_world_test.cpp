@@ -44,13 +44,6 @@ class BaseedWorldTest : public ZuBaseedSceneTest {
             if (l.find(text) != std::string::npos) return true;
         return false;
     }
-    void camera(float x, float y, float z)
-    {
-        ptr_tbaseed.camerapos[0] = x;
-        ptr_tbaseed.camerapos[1] = y;
-        ptr_tbaseed.camerapos[2] = z;
-        ptr_tbaseed.cameraang[0] = ptr_tbaseed.cameraang[1] = ptr_tbaseed.cameraang[2] = 0;
-    }
 };
 
 // Build from the edited scene, save as, save again over it (the old file
@@ -362,14 +355,7 @@ TEST_P(BaseedWorldTest, PointerMotionTurnsWithDecay)
         SCOPED_TRACE(c.dx);
         camera(0, 0, 0);
         zu_sys_forcetimer(64.0f);
-        idle(2);
-        press(500, 400);
-        idle(2);
-        step([dx = c.dx] { zu_platform_testmouse(ZU_PLATFORM_TOUCHMOVED, 500 + dx, 400); });
-        idle(2);
-        release(500 + c.dx, 400);
-        idle(30);
-        key(0x29);
+        pointerturn(c.dx);
         zu_baseed_testworld3d(world);
         EXPECT_FALSE(starved());
         EXPECT_EQ(ptr_tbaseed.cameraang[1], c.yaw);

@@ -129,6 +129,35 @@ TEST_F(StringArray, OnlyAsciiLettersFold)
     zu_stringarray_free(t);
 }
 
+// The hash an entry keeps is stored in the SARR chunk: it is the case-folded
+// CRC-32 of the text as kept, for letters of both cases, high-bit bytes and
+// a text cut at 511 characters (inserted without a copy of its own); the
+// cut text is found by either spelling, and replacing rehashes the same way.
+TEST_F(StringArray, StoredHashIsTheCaseFoldedCrcOfTheText)
+{
+    std::string all;
+    for (int c = 1; c < 256; c++)
+        all += (char)c;
+    std::vector<std::string> texts = {"", "a", "Ab", "aBc", "ABCD", "label@12345", "$d1", "Zz@[`{", all.substr(0, 200),
+                                      all.substr(60, 255 - 60)};
+    for (int n = 1; n <= 9; n++)
+        texts.push_back(std::string((size_t)n, 'Q'));
+    texts.push_back(std::string(600, 'M') + "x");
+    zu_tstringarray *t = zu_stringarray_new();
+    for (const std::string &text : texts) {
+        int i = zu_stringarray_insertstring(t, text.c_str());
+        ASSERT_GE(i, 0);
+        const char *kept = zu_stringarray_getstring(t, i);
+        auto *cells = static_cast<tstringarrayentry *>(zu_xarray_getptrcell(t->entry));
+        EXPECT_EQ(cells[i].hash, zu_str_getcrccase(kept)) << text.size();
+        EXPECT_EQ(zu_stringarray_getstringindex(t, kept), zu_stringarray_getstringindex(t, text.c_str()));
+        zu_stringarray_replacestring(t, i, (text + "Y").c_str());
+        cells = static_cast<tstringarrayentry *>(zu_xarray_getptrcell(t->entry));
+        EXPECT_EQ(cells[i].hash, zu_str_getcrccase(zu_stringarray_getstring(t, i))) << text.size();
+    }
+    zu_stringarray_free(t);
+}
+
 // Inserts, deletes and replaces at random over few distinct texts (so that
 // chains are long and buckets shared) and checks the table after each step
 // against a plain list; user values follow their entries.

@@ -707,11 +707,17 @@ TEST(WexFieldTest, SimpleLinesSplitAsTheGeneralSplitter)
         zu_twexsimpleline simple;
         ASSERT_EQ(zu_wex_splitsimple(t.line, simple), t.simple) << t.line;
         if (!t.simple) continue;
-        tstr mine, general;
-        for (int i = 0; i <= simple.n; i++) {
+        tstr mine, general, kept;
+        for (int i = 0; i <= simple.n + 1; i++) {
+            // The splitter itself, then the fields kept for the line split
+            // as a simple one, separator codes included.
+            zu_wex_compilegeneralonly(1);
             int want = zu_wex_getfield(general, t.line, i);
+            zu_wex_compilegeneralonly(0);
             EXPECT_EQ(zu_wex_simplefield(mine, t.line, simple, i) < 0, want < 0) << t.line << " / " << i;
             EXPECT_STREQ(mine, general) << t.line << " / " << i;
+            EXPECT_EQ(zu_wex_getfield(kept, t.line, i), want) << t.line << " / " << i;
+            EXPECT_STREQ(kept, general) << t.line << " / " << i;
         }
         // The separators the instruction checks ask for.
         EXPECT_EQ(zu_wex_compilecheckinstruction(t.line, simple.n - 1), 0) << t.line;
@@ -791,6 +797,21 @@ TEST_F(WexCompileTest, ShortAndGeneralWaysGiveTheSameClass)
         {"class same", "label x"},
         {"class same", "if x, >, 1", "label label@1", "endif"},
         {"class same", "mov x", "nop"},
+        // Generated lines compiled where they lie on the stack: an error in
+        // one, a keyword a define renames, colons, skipped parts, string
+        // blocks, a local named like an instruction, templates.
+        {"class same", "x = y + nosuchname", "nop"},
+        {"class same", "x = (y + 1) * (nosuchname - 1)", "y = 2"},
+        {"class same", "define mov add", "x = y + 1", "y = x"},
+        {"class same", "define $d1 y", "x = y * 3 + 1"},
+        {"class same", "x = y + 1 : y = x - 2 : mov x, const::y"},
+        {"class same", "x = same::y + 1", "mov x,y::", "mov x, a::b"},
+        {"class same", "ifdef NOTDEFINED", "x = y + 1", "elsedef", "y = x * 2", "enddef", "x = -y"},
+        {"class same", "stringblock msg", "x = y + 1", "endstringblock", "x = 1"},
+        {"class same", "function fn,n", "dim mov,int", "mov = n + 1", "return mov", "endfunction"},
+        {"class same", "function fn,n", "dim t,int", "t = n * 2 + t", "return t", "endfunction", "x = fn(y) + 1"},
+        {"class same", "template bump, count", "count=count+1", "endtemplate", "bump x", "bump y", "x = x + y"},
+        {"class same", "for(x, 0, <, 10, 1)", "y = y + x", "next", "select x", "case(1)", "y = 2", "endselect"},
     };
     for (const lines &source : sources) {
         toutcome shortway = compiledthrough(source, false);

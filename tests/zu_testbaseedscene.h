@@ -6,6 +6,7 @@
 
 #include "zu_testwinbox.h"
 
+#include "zu_base.h"
 #include "zu_baseed.h"
 #include "zu_bitmap.h"
 #include "zu_field.h"
@@ -169,6 +170,42 @@ class ZuBaseedSceneTest : public ZuInFolder<ZuWinboxTest> {
         });
         tplace p = placed(640, 412);
         click(p.closex, p.closey);
+    }
+    // The editor camera at (x, y, z), turned by ax about x and ay about y.
+    static void camera(float x, float y, float z, int ax = 0, int ay = 0)
+    {
+        ptr_tbaseed.camerapos[0] = x;
+        ptr_tbaseed.camerapos[1] = y;
+        ptr_tbaseed.camerapos[2] = z;
+        ptr_tbaseed.cameraang[0] = ax;
+        ptr_tbaseed.cameraang[1] = ay;
+        ptr_tbaseed.cameraang[2] = 0;
+    }
+    // A press at (500, 400) dragged dx pixels across and released, the
+    // turn left to run down over the frames after; Escape then ends the view.
+    void pointerturn(int dx)
+    {
+        idle(2);
+        press(500, 400);
+        idle(2);
+        step([dx] { zu_platform_testmouse(ZU_PLATFORM_TOUCHMOVED, 500 + dx, 400); });
+        idle(2);
+        release(500 + dx, 400);
+        idle(30);
+        key(0x29);
+    }
+};
+
+// The scene fixture owning the level a test makes, freed after the test.
+class ZuBaseedLevelTest : public ZuBaseedSceneTest {
+  protected:
+    zu_tbase *base = nullptr;
+
+    void TearDown() override
+    {
+        if (base != nullptr) zu_base_free(base);
+        base = nullptr;
+        ZuBaseedSceneTest::TearDown();
     }
 };
 
