@@ -6,6 +6,7 @@
 #include "zu_array.h"
 #include "zu_base.h"
 #include "zu_bitmap.h"
+#include "zu_converter3d.h"
 #include "zu_eng3d.h"
 #include "zu_eventbox.h"
 #include "zu_field.h"
@@ -16,6 +17,7 @@
 #include "zu_path.h"
 #include "zu_pathfind.h"
 #include "zu_scn3d.h"
+#include "zu_str.h"
 #include "zu_sys.h"
 #include "zu_velkoran.h"
 #include "zu_winbox.h"
@@ -283,6 +285,17 @@ void zu_baseed_redfile(const char *operation, const char *what, const char *file
     tstr text;
     snprintf(text, sizeof text, "%s: %s %s", operation, what, file);
     zu_baseed_red(text);
+}
+
+bool zu_baseed_getfield(char *out, const char *value, int n)
+{
+    out[0] = 0;
+    if (value == nullptr) return false;
+    tstr line;
+    zu_str_copy(line, value);
+    zu_tconverter3dline split;
+    zu_converter3d_splitline(&split, line);
+    return zu_converter3d_getlinefield(&split, n, out) >= 0;
 }
 
 bool zu_baseed_choosefile(const char *path, const char *title, const char *filter, char *name)

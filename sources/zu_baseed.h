@@ -791,3 +791,7 @@ void zu_baseed_redfile(const char *operation, const char *what, const char *file
 // name (512 bytes) gets the given path, or the file selector's answer when
 // the path is null or empty; false when there is no name.
 bool zu_baseed_choosefile(const char *path, const char *title, const char *filter, char *name);
+// out (512 bytes) gets field n of a key value or a script line, as the
+// script field splitter cuts it (0 is the first); false and "" when the
+// line has no such field.
+bool zu_baseed_getfield(char *out, const char *value, int n);

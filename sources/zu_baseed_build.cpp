@@ -11,7 +11,6 @@
 #include "zu_str.h"
 #include "zu_sys.h"
 #include "zu_winbox.h"
-#include "zu_wex.h"
 #include "zu_wextools.h"
 
 #include <cstring>
@@ -75,8 +74,8 @@ int scanunit(tscan &scan, int index)
         zu_winbox_texteditorgetline(text, &row, &colour, &picture, line);
         if (row == nullptr) continue;
         tstr word, name;
-        if (zu_wex_getfield(word, row, 0) < 0 || zu_str_cmpcase(word, "include") != 0) continue;
-        if (zu_wex_getfield(name, row, 1) < 0 || name[0] == 0) continue;
+        if (!zu_baseed_getfield(word, row, 0) || zu_str_cmpcase(word, "include") != 0) continue;
+        if (!zu_baseed_getfield(name, row, 1) || name[0] == 0) continue;
         int included = zu_baseed_getnamedbasicindex(name);
         // ptr_tbaseed.basic does not move during a scan.
         if (included >= 0 && scanunit(scan, included) != 0) units[index].flags |= ZU_BASEED_BASICRECOMPILE;

@@ -25,17 +25,6 @@ namespace {
 
 // Part n of a comma-separated key value, "" when it has none; the
 // fields the script splitter would give.
-bool part(char *out, const char *value, int n)
-{
-    out[0] = 0;
-    if (value == nullptr) return false;
-    tstr line;
-    zu_str_copy(line, value);
-    zu_tconverter3dline split;
-    zu_converter3d_splitline(&split, line);
-    return zu_converter3d_getlinefield(&split, n, out) >= 0;
-}
-
 bool named(zu_tfield *field, int k, const char *name)
 {
     return zu_str_cmpcase(zu_field_getindexedkeyname(field, k), name) == 0;
@@ -79,7 +68,7 @@ void fielderror()
 bool importworld(zu_tbase *base, const char *value)
 {
     tstr file;
-    if (!part(file, value, 1) || file[0] == 0) {
+    if (!zu_baseed_getfield(file, value, 1) || file[0] == 0) {
         fielderror();
         return false;
     }
@@ -114,11 +103,11 @@ bool importskin(zu_tbase *base, zu_tfield *field, int k, zu_tmodel *model, bool 
     for (int a = k + 2; a < n && named(field, a, "anim"); a++) {
         const char *value = zu_field_getindexedkeyvalue(field, a);
         tstr file, name, group, blend, blendname;
-        part(file, value, 0);
-        part(name, value, 1);
-        part(group, value, 2);
-        part(blend, value, 3);
-        part(blendname, value, 4);
+        zu_baseed_getfield(file, value, 0);
+        zu_baseed_getfield(name, value, 1);
+        zu_baseed_getfield(group, value, 2);
+        zu_baseed_getfield(blend, value, 3);
+        zu_baseed_getfield(blendname, value, 4);
         if (!all) zu_winbox_printconsol(file);
         zu_tscn3d *animscene = zu_scn3d_load(file);
         if (animscene == nullptr) {
@@ -163,13 +152,13 @@ void placeholders(zu_tbase *base, zu_tfield *field)
     for (int k = 0; k < zu_field_getnbkey(field); k++) {
         const char *value = zu_field_getindexedkeyvalue(field, k);
         if (named(field, k, "model")) {
-            part(name, value, 0);
-            part(flag, value, 1);
+            zu_baseed_getfield(name, value, 0);
+            zu_baseed_getfield(flag, value, 1);
             if (name[0] != 0 && zu_base_getnamedmodel(base, name) == nullptr && forced(flag, base))
                 zu_base_insertmodel(base, name);
         } else if (named(field, k, "bitmap")) {
-            part(name, value, 0);
-            part(flag, value, 2);
+            zu_baseed_getfield(name, value, 0);
+            zu_baseed_getfield(flag, value, 2);
             if (name[0] != 0 && zu_base_getnamedbitmap(base, name) == nullptr && forced(flag, base))
                 zu_base_insertbitmap(base, zu_bitmap_create(name, 8, 8, 16));
         }
@@ -196,17 +185,17 @@ int assetlist(zu_tbase *base, zu_tfield *field, tassetentry *entries, int room)
     tstr name;
     for (int k = 0; k < zu_field_getnbkey(field); k++) {
         if (!named(field, k, "world")) continue;
-        part(name, zu_field_getindexedkeyvalue(field, k), 0);
+        zu_baseed_getfield(name, zu_field_getindexedkeyvalue(field, k), 0);
         if (zu_str_cmpcase(name, zu_base_getname(base)) == 0) add("World:", zu_base_getname(base), false, k);
     }
     for (int k = 0; k < zu_field_getnbkey(field); k++) {
         if (!named(field, k, "model")) continue;
-        part(name, zu_field_getindexedkeyvalue(field, k), 0);
+        zu_baseed_getfield(name, zu_field_getindexedkeyvalue(field, k), 0);
         add("Model:", name, actorusesmodel(base, name), k);
     }
     for (int k = 0; k < zu_field_getnbkey(field); k++) {
         if (!named(field, k, "bitmap")) continue;
-        part(name, zu_field_getindexedkeyvalue(field, k), 0);
+        zu_baseed_getfield(name, zu_field_getindexedkeyvalue(field, k), 0);
         add("Bitmap:", name, zu_base_getnamedbitmap(base, name) != nullptr, k);
     }
     return n;
@@ -226,12 +215,12 @@ bool importall(zu_tbase *base, zu_tfield *field)
     for (int k = 0; k < zu_field_getnbkey(field); k++) {
         if (!named(field, k, "world")) continue;
         const char *value = zu_field_getindexedkeyvalue(field, k);
-        part(name, value, 0);
+        zu_baseed_getfield(name, value, 0);
         if (zu_str_cmpcase(name, zu_base_getname(base)) == 0 && !importworld(base, value)) return false;
     }
     for (int k = 0; k < zu_field_getnbkey(field); k++) {
         if (!named(field, k, "model")) continue;
-        part(name, zu_field_getindexedkeyvalue(field, k), 0);
+        zu_baseed_getfield(name, zu_field_getindexedkeyvalue(field, k), 0);
         zu_tmodel *model = zu_base_getnamedmodel(base, name);
         if (model == nullptr) continue;
         zu_winbox_printconsol(name);
@@ -240,8 +229,8 @@ bool importall(zu_tbase *base, zu_tfield *field)
     for (int k = 0; k < zu_field_getnbkey(field); k++) {
         if (!named(field, k, "bitmap")) continue;
         const char *value = zu_field_getindexedkeyvalue(field, k);
-        part(name, value, 0);
-        part(file, value, 1);
+        zu_baseed_getfield(name, value, 0);
+        zu_baseed_getfield(file, value, 1);
         if (zu_base_getnamedbitmap(base, name) != nullptr && !importbitmap(base, name, file)) return false;
     }
     return true;
@@ -262,7 +251,7 @@ void importentry(zu_tbase *base, zu_tfield *field, const tassetentry &entry)
     }
     const char *value = zu_field_getindexedkeyvalue(field, entry.key);
     tstr name, file;
-    part(name, value, 0);
+    zu_baseed_getfield(name, value, 0);
     if (named(field, entry.key, "world")) {
         importworld(base, value);
     } else if (named(field, entry.key, "model")) {
@@ -271,7 +260,7 @@ void importentry(zu_tbase *base, zu_tfield *field, const tassetentry &entry)
         if (model != nullptr) importskin(base, field, entry.key, model, false);
     } else if (named(field, entry.key, "bitmap")) {
         if (zu_base_getnamedbitmap(base, name) == nullptr) zu_base_insertbitmap(base, zu_bitmap_create(name, 64, 64, 8));
-        part(file, value, 1);
+        zu_baseed_getfield(file, value, 1);
         importbitmap(base, name, file);
     }
 }
@@ -289,15 +278,6 @@ const char *lineof(zu_twbtexteditor *document, int i)
     char *text = nullptr;
     zu_winbox_texteditorgetline(document, &text, nullptr, nullptr, i);
     return text == nullptr ? "" : text;
-}
-
-bool firstfield(char *out, const char *line)
-{
-    tstr copy;
-    zu_str_copy(copy, line);
-    zu_tconverter3dline split;
-    zu_converter3d_splitline(&split, copy);
-    return zu_converter3d_getlinefield(&split, 0, out) >= 0;
 }
 
 } // namespace
@@ -415,7 +395,7 @@ int zu_baseed_readprojectcfg(zu_tfield *field, const char *filename)
     tstr word;
     for (int i = 0; i < zu_winbox_texteditorgetnbline(document); i++) {
         const char *line = lineof(document, i);
-        if (!firstfield(word, line)) continue;
+        if (!zu_baseed_getfield(word, line, 0)) continue;
         if (zu_str_cmpcase(word, "assetfield") == 0) {
             if (collected != nullptr) zu_winbox_texteditorfree(collected);
             collected = zu_winbox_texteditornew();

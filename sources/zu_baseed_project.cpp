@@ -14,12 +14,12 @@
 #include "zu_str.h"
 #include "zu_sys.h"
 #include "zu_velkoran.h"
-#include "zu_wex.h"
 #include "zu_winbox.h"
 #include "zu_world3d.h"
 
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 
 namespace {
 
@@ -470,8 +470,8 @@ zu_tbase *zu_baseed_loadprojectfile(zu_tbase *base)
         tstr key, value, file, helper;
         snprintf(key, sizeof key, "level%d", chosen);
         zu_str_copy(value, zu_field_getnamedkeyvalue(e.projectfield, key));
-        if (zu_wex_getfield(file, value, 0) < 0) file[0] = 0;
-        if (zu_wex_getfield(helper, value, 1) < 0) helper[0] = 0;
+        zu_baseed_getfield(file, value, 0);
+        zu_baseed_getfield(helper, value, 1);
         // The level is saved back to this name with the project.
         if (file[0] != 0 && !zu_baseed_basicpathallowed(file)) {
             printred("zu_baseed_loadprojectfile", "level path refused:", file);

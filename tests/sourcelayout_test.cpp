@@ -40,9 +40,7 @@ const texception exceptions[] = {
     {"zu_winbox_outline.cpp", "the outline cuts script lines with the script language's field splitter"},
     {"zu_help.cpp", "included files are read with the script language's raw line reader"},
     {"zu_winbox_rsc.cpp", "window resource files are read with the script language's line reader and field splitter"},
-    {"zu_baseed_project.cpp", "a project's level keys are cut with the script language's field splitter"},
-    {"zu_baseed_build.cpp", "the project build compiles, links and packs script units with the script tools and "
-                            "follows their include lines with the script language's field splitter"},
+    {"zu_baseed_build.cpp", "the project build compiles, links and packs script units with the script tools"},
 };
 
 // The script machine's and the script tools' own files: the stem, or the
