@@ -7,6 +7,8 @@
 
 struct zu_twex;
 struct zu_tbitmap;
+struct zu_twbwindow;
+struct zu_twinboxmenu;
 
 // The engine's name and version text, which the kernel's install puts into
 // the record.
@@ -33,6 +35,32 @@ struct tvelkoran {
     // The loaded script plug-ins in insertion order; null while none.
     int32_t nbplugin;
     zu_twex **plugin;
+    // The authoring desktop. projectchanged asks the next pass for the full
+    // refresh (sorted lists, menu bar, editor view).
+    int32_t projectchanged;
+    zu_twbwindow *leftwindow;   // "Leftmenu", null when not made
+    zu_twbwindow *bottomwindow; // "Bottommenu", null when not made
+    int32_t zoom;               // 0 narrow tree window, 1 wide
+    zu_twinboxmenu *menubar;    // null outside the desktop
+    int32_t treeshiftx;         // characters cut from the left of each row
+    int32_t treefirstrow;       // first tree row shown
+    int32_t treenbrow;          // rows counted by the last tree drawing
+    // Heading expansion flags, 1 open, indexed by ZU_VELKORAN_TREE*.
+    int32_t treeexpand[29];
+};
+
+// The tree headings in the order of their expansion flags.
+enum {
+    ZU_VELKORAN_TREEPROJECT, ZU_VELKORAN_TREEBASIC, ZU_VELKORAN_TREEBASE,
+    ZU_VELKORAN_TREEBASENAME, ZU_VELKORAN_TREEBASEMATERIAL, ZU_VELKORAN_TREEBASESECTOR,
+    ZU_VELKORAN_TREEBASEOBJECT, ZU_VELKORAN_TREEBASEPORTAL, ZU_VELKORAN_TREEBASEOCCLUDER,
+    ZU_VELKORAN_TREEBASEACTOR, ZU_VELKORAN_TREEBASEMODEL, ZU_VELKORAN_TREEBASELIGHT,
+    ZU_VELKORAN_TREEBASESHADOW, ZU_VELKORAN_TREEBASEBUNDLE, ZU_VELKORAN_TREEBASEBITMAP,
+    ZU_VELKORAN_TREEBASEEVENTBOX, ZU_VELKORAN_TREEBASEPATH, ZU_VELKORAN_TREEBASEPATHFIND,
+    ZU_VELKORAN_TREEWORLD, ZU_VELKORAN_TREEWORLDNAME, ZU_VELKORAN_TREEWORLDMATERIAL,
+    ZU_VELKORAN_TREEWORLDSECTOR, ZU_VELKORAN_TREEWORLDOBJECT, ZU_VELKORAN_TREEWORLDPORTAL,
+    ZU_VELKORAN_TREEWORLDOCCLUDER, ZU_VELKORAN_TREESCENE, ZU_VELKORAN_TREESCENENAME,
+    ZU_VELKORAN_TREESCENEMATERIAL, ZU_VELKORAN_TREESCENEOBJECT, ZU_VELKORAN_TREENBHEADING
 };
 
 extern tvelkoran ptr_tvelkoran;
@@ -78,8 +106,20 @@ void zu_velkoran_toolsginstall(zu_twex *wexclass);
 void zu_velkoran_insertplugin(zu_twex *wexclass);
 void zu_velkoran_deleteplugin(int index);
 int zu_velkoran_getnbplugin(void);
-// Redraws the authoring desktop; forcerefresh also redraws the editor view.
+// The authoring desktop: returns when the user confirms the quit question.
+void zu_velkoran_main(void);
+// Redraws the authoring desktop; forcerefresh also redraws the menu bar and
+// the editor view.
 void zu_velkoran_display(int forcerefresh);
+// One pass's handling of the press on the tree window and its rows.
+void zu_velkoran_managedesktop(void);
+// The desktop's menu bar, built once per desktop run (the caller frees it).
+zu_twinboxmenu *zu_velkoran_menubarcreate(void);
+// Runs the entry of the menu bar whose code this is. 0: no entry matched (a
+// separator, a title, -1, a child menu closed without a choice); 1: a command
+// ran and projectchanged is set; 2: "Exit" was chosen, the quit question is
+// the desktop's.
+int zu_velkoran_menubarrun(int code);
 zu_twex *zu_velkoran_getindexedplugin(int index);
 zu_twex *zu_velkoran_getnamedplugin(const char *name);
 void zu_velkoran_pluginload(void);
