@@ -46,6 +46,14 @@ void hexbyte(std::string &text, uint8_t byte)
     text += b;
 }
 
+bool memoryfile(const char *name)
+{
+    const tfileglobal &g = ptr_tfileglobal;
+    for (int i = 0; i < g.nbfilememory; i++)
+        if (zu_str_cmpcase(g.filememory[i].name, name) == 0) return true;
+    return false;
+}
+
 void converting(const char *source, const char *target, const char *name)
 {
     tstr message;
@@ -139,6 +147,17 @@ void zu_wextools_linkwxx(const char *target, const char *source)
     uint8_t *bytes = zu_file_readwhole(source, &size);
     if (bytes == nullptr) {
         zu_wextools_print("Warning, file not found!");
+        return;
+    }
+    // A memory target (the project build's link file) grows in place:
+    // saving it whole for every class made linking n classes quadratic.
+    if (memoryfile(target)) {
+        int handle = -1;
+        zu_file_open(target, &handle, 0);
+        zu_file_seek(handle, 0, 2);
+        zu_file_write(handle, bytes, size);
+        zu_file_close(handle);
+        zu_mem_dealloc(bytes);
         return;
     }
     // The old target followed by the source, saved whole.

@@ -5,6 +5,7 @@
 #include "zu_testwex.h"
 
 #include "zu_file.h"
+#include "zu_filememory.h"
 #include "zu_mem.h"
 #include "zu_settings.h"
 #include "zu_stringarray.h"
@@ -236,6 +237,42 @@ TEST_F(WexToolsTest, BuildStepsCompileSaveAndPack)
 // an included file's own line, not the joined text's; a block left open is
 // reported at the line that opened it. Built from the include buffer and
 // through the loader alike.
+// A memory file target grows in place class by class; it ends with the
+// same bytes as a disk file linked from the same classes, a missing or
+// empty class adding nothing to either.
+TEST_F(WexToolsTest, LinkingIntoAMemoryFileMatchesTheDiskFile)
+{
+    write("one.wex", "dim n,int\nmov n,1\nend n\n");
+    write("two.wex", "dim n,int\nmov n,2\nend n\n");
+    for (const char *name : {"one", "two"}) {
+        zu_wextools_setflag(1);
+        zu_wextools_includewex((std::string(name) + ".wex").c_str());
+        zu_wextools_compilewex((std::string(name) + ".wxx").c_str());
+        ASSERT_EQ(zu_wextools_getnberrorfound(), 0) << name;
+    }
+    zu_filememory_directinstall("two.wxx", nullptr, 0); // an empty memory file hides the disk one
+    zu_filememory_directcreate("linked.wxx");
+    int files = ptr_tfileglobal.nbfilememory;
+    for (const char *source : {"one.wxx", "none.wxx", "two.wxx", "one.wxx"}) {
+        zu_wextools_linkwxx("linked.wxx", source);
+        zu_wextools_linkwxx("disk.wxx", source);
+    }
+    EXPECT_EQ(ptr_tfileglobal.nbfilememory, files);
+    int disksize = 0, memorysize = 0;
+    uint8_t *disk = zu_file_readwhole("disk.wxx", &disksize);
+    uint8_t *memory = zu_file_readwhole("linked.wxx", &memorysize);
+    ASSERT_GT(disksize, 0);
+    EXPECT_EQ(std::string((char *)memory, memorysize), std::string((char *)disk, disksize));
+    zu_mem_dealloc(disk);
+    zu_mem_dealloc(memory);
+    zu_twex *linked = zu_wex_load("linked.wxx");
+    ASSERT_NE(linked, nullptr);
+    EXPECT_EQ(zu_wex_getnblink(linked), 2);
+    zu_wex_freelink(linked);
+    zu_filememory_uninstall("linked.wxx");
+    zu_filememory_uninstall("two.wxx");
+}
+
 TEST_F(WexToolsTest, CompileErrorsNameTheFileAndItsOwnLine)
 {
     struct tcase {
