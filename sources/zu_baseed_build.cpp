@@ -344,11 +344,11 @@ int zu_baseed_compilebasic(zu_tbase *base)
                 u.objectsize = size;
                 zu_filememory_uninstall(compiled);
             } else if (u.objectsize > 0 && u.object != nullptr && belongs(u, base)) {
+                // Linked straight from the stored code: the temporary name
+                // only names it in the console.
                 tstr linked;
                 zu_sys_getfiletmp(linked);
-                zu_filememory_directinstall(linked, u.object, u.objectsize);
-                zu_wextools_linkwxx(linkfile, linked);
-                zu_filememory_uninstall(linked);
+                zu_wextools_linkwxxbytes(linkfile, linked, u.object, u.objectsize);
             }
         }
     }

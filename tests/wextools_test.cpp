@@ -252,24 +252,36 @@ TEST_F(WexToolsTest, LinkingIntoAMemoryFileMatchesTheDiskFile)
     }
     zu_filememory_directinstall("two.wxx", nullptr, 0); // an empty memory file hides the disk one
     zu_filememory_directcreate("linked.wxx");
+    zu_filememory_directcreate("bytes.wxx");
     int files = ptr_tfileglobal.nbfilememory;
     for (const char *source : {"one.wxx", "none.wxx", "two.wxx", "one.wxx"}) {
         zu_wextools_linkwxx("linked.wxx", source);
         zu_wextools_linkwxx("disk.wxx", source);
+        // The same bytes handed over: the line names the source all the same.
+        int size = 0;
+        uint8_t *bytes = zu_file_readwhole(source, &size);
+        zu_wextools_linkwxxbytes("bytes.wxx", source, bytes, size);
+        zu_mem_dealloc(bytes);
+        EXPECT_EQ(zu_test_consollines(1)[0], bytes != nullptr ? "Linking:\"bytes.wxx\" with \"" + std::string(source) + "\"..."
+                                                                : "Warning, file not found!");
     }
     EXPECT_EQ(ptr_tfileglobal.nbfilememory, files);
-    int disksize = 0, memorysize = 0;
+    int disksize = 0;
     uint8_t *disk = zu_file_readwhole("disk.wxx", &disksize);
-    uint8_t *memory = zu_file_readwhole("linked.wxx", &memorysize);
     ASSERT_GT(disksize, 0);
-    EXPECT_EQ(std::string((char *)memory, memorysize), std::string((char *)disk, disksize));
+    for (const char *name : {"linked.wxx", "bytes.wxx"}) {
+        int memorysize = 0;
+        uint8_t *memory = zu_file_readwhole(name, &memorysize);
+        EXPECT_EQ(std::string((char *)memory, memorysize), std::string((char *)disk, disksize)) << name;
+        zu_mem_dealloc(memory);
+    }
     zu_mem_dealloc(disk);
-    zu_mem_dealloc(memory);
     zu_twex *linked = zu_wex_load("linked.wxx");
     ASSERT_NE(linked, nullptr);
     EXPECT_EQ(zu_wex_getnblink(linked), 2);
     zu_wex_freelink(linked);
     zu_filememory_uninstall("linked.wxx");
+    zu_filememory_uninstall("bytes.wxx");
     zu_filememory_uninstall("two.wxx");
 }
 
