@@ -237,9 +237,9 @@ TEST_F(WexToolsTest, BuildStepsCompileSaveAndPack)
 // an included file's own line, not the joined text's; a block left open is
 // reported at the line that opened it. Built from the include buffer and
 // through the loader alike.
-// A memory file target grows in place class by class; it ends with the
-// same bytes as a disk file linked from the same classes, a missing or
-// empty class adding nothing to either.
+// A memory file target grows in place class by class, linked from files or
+// from bytes at hand; it ends with the same bytes as a disk file linked
+// from the same classes, a missing or empty class adding nothing.
 TEST_F(WexToolsTest, LinkingIntoAMemoryFileMatchesTheDiskFile)
 {
     write("one.wex", "dim n,int\nmov n,1\nend n\n");
