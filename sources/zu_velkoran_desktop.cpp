@@ -171,6 +171,12 @@ void zu_velkoran_main(void)
         refusecommandline(left);
         return;
     }
+    // Without the toolkit's skin the menu bar never waits for a press: the
+    // loop would spin with nobody able to quit it.
+    if (!zu_winbox_isinstalled()) {
+        zu_winbox_printcolorconsol("The desktop needs the window toolkit, which is not installed", RED);
+        return;
+    }
 
     v.menubar = zu_velkoran_menubarcreate();
     v.projectchanged = 1;

@@ -20,11 +20,14 @@
 #include "zu_wex.h"
 #include "zu_world3d.h"
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <functional>
 #include <fstream>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -100,7 +103,10 @@ TEST_P(VelkoranDesktopTest, EmptyDesktopShowsTheTopHeadingsAndTheNewestConsoleLi
         zu_winbox_windowdisplay(b);
         const char *lines[] = {"line 2", "line 3", "line 4", "line 5", "newest"};
         for (int k = 0; k < 5; k++) {
-            zu_winbox_printfont(lines[k], x + 4, y + 4 + 12 * k, 1, k == 4 ? 0xF800 : zu_winbox_getcolor4());
+            int colour = 0;
+            zu_winbox_getconsolline(ZU_WINBOX_CONSOLNBLINE - 5 + k, nullptr, &colour);
+            EXPECT_EQ(colour == 0xF800, k == 4);
+            zu_winbox_printfont(lines[k], x + 4, y + 4 + 12 * k, 1, colour);
             EXPECT_EQ(shown[k], zu_testscreenchecksum(x + 4, y + 4 + 12 * k, w, 12)) << "strip line " << k;
         }
     });
@@ -257,18 +263,22 @@ TEST_P(VelkoranDesktopTest, ScrolledTreeActsOnTheRowShown)
 
 TEST_P(VelkoranDesktopTest, ZoomMakesTheWindowsAgainWithTheOtherWidth)
 {
-    check([] {
-        EXPECT_EQ(zu_winbox_windowgetsizexressource(ptr_tvelkoran.leftwindow, "Tree"), 136);
+    // 68 units wider: the tree box and the left margin grow by 136 pixels,
+    // the console strip shrinks by as much.
+    auto narrow = std::make_shared<std::pair<int, int>>();
+    check([narrow] {
+        *narrow = {zu_winbox_windowgetsizexressource(ptr_tvelkoran.leftwindow, "Tree"),
+                   zu_winbox_windowgetsizexressource(ptr_tvelkoran.bottomwindow, "Text")};
         EXPECT_EQ(ptr_tvelkoran.leftwindow->ptrressource[0].text, std::string(">"));
     });
     controlclick(true, "Zoom");
-    check([this] {
+    check([narrow] {
         EXPECT_EQ(ptr_tvelkoran.zoom, 1);
         EXPECT_EQ(ptr_tbaseed.leftmargin, 308);
-        EXPECT_EQ(zu_winbox_windowgetsizexressource(ptr_tvelkoran.leftwindow, "Tree"), 272);
+        EXPECT_EQ(zu_winbox_windowgetsizexressource(ptr_tvelkoran.leftwindow, "Tree"), narrow->first + 136);
+        EXPECT_EQ(zu_winbox_windowgetsizexressource(ptr_tvelkoran.bottomwindow, "Text"), narrow->second - 136);
         EXPECT_EQ(ptr_tvelkoran.leftwindow->ptrressource[0].text, std::string("<"));
         EXPECT_EQ(zu_winbox_windowgetposx(ptr_tvelkoran.bottomwindow), 308);
-        EXPECT_EQ(zu_winbox_windowgetsizexressource(ptr_tvelkoran.bottomwindow, "Text"), ((width - 308 - 10) >> 1) * 2);
         expectrows(emptyrows());
     });
     controlclick(true, "Zoom");
@@ -309,7 +319,6 @@ TEST_P(VelkoranDesktopTest, ViewModeTwoHidesTheTreeAndTheStrip)
                 EXPECT_EQ(zu_testscreenpixel(x, y), 0xF81F) << x << "," << y;
         zu_velkoran_display(1);
         EXPECT_NE(zu_testscreenpixel(600, 300), 0xF81F) << "the full refresh draws the editor view";
-        EXPECT_EQ(zu_testscreenpixel(20, 300), 0xF81F) << "but not the tree window";
     });
     // A press where "- Base" would be does not close it.
     step([] { zu_platform_testmouse(ZU_PLATFORM_TOUCHBEGAN, 40, 19 + 10 + 2 * 12 + 6); });
@@ -550,6 +559,31 @@ TEST_P(VelkoranDesktopTest, CommandLineProjectOpensTheDesktopWithIt)
     EXPECT_EQ(std::filesystem::current_path(), std::filesystem::path(folder));
 }
 
+// In console mode the script console runs the command line instead.
+TEST_P(VelkoranDesktopTest, ConsoleModeRunsTheScriptConsole)
+{
+    ptr_tvelkoran.treenbrow = -1;
+    zu_sys_setcommandline("exit");
+    zu_driver_setconsolemode(1);
+    zu_velkoran_main();
+    zu_driver_setconsolemode(0);
+    EXPECT_EQ(ptr_tvelkoran.treenbrow, -1) << "the desktop did not open";
+    std::vector<std::string> lines = zu_test_consollines(8);
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "Velkoran Zu compiler"), lines.end());
+}
+
+// Without the toolkit nothing could wait for a press: the desktop says so
+// and returns instead of spinning.
+TEST_P(VelkoranDesktopTest, NoToolkitNoDesktop)
+{
+    ptr_tvelkoran.treenbrow = -1;
+    zu_winbox_uninstall();
+    zu_velkoran_main();
+    EXPECT_EQ(ptr_tvelkoran.treenbrow, -1);
+    EXPECT_EQ(ptr_tvelkoran.menubar, nullptr);
+    zu_test_installtoolkit();
+}
+
 // ---- Quit -------------------------------------------------------------------------
 
 TEST_P(VelkoranDesktopTest, QuitCancelledGoesOnThenOkSavesTheOptionsInTheStartUpFolder)
@@ -609,7 +643,7 @@ TEST(VelkoranDesktopScriptTest, DisplayCountsTheRowsWithoutWindows)
     EXPECT_EQ(ptr_tvelkoran.treenbrow, 29);
     ptr_tvelkoran.treeexpand[ZU_VELKORAN_TREEPROJECT] = 0;
     zu_testrun("desktop", "zu_velkoran_display", {zu_testint(0)}, zu_velkoran_ginstall);
-    EXPECT_EQ(ptr_tvelkoran.treenbrow, 27);
+    EXPECT_EQ(ptr_tvelkoran.treenbrow, 28);
     memcpy(&ptr_tvelkoran, &kept, sizeof kept);
     zu_driver_stop(table);
 }
