@@ -481,6 +481,41 @@ TEST_P(VelkoranDesktopTest, LeftClicksToggleHeadingsAndEditNames)
     EXPECT_EQ(ptr_tbaseed.scn3d, nullptr);
 }
 
+// A script unit's row opens the unit's text; its pop-up works on the unit
+// of that row (the row number less the two rows above the units).
+TEST_P(VelkoranDesktopTest, ScriptUnitRowsEditAndDeleteTheirUnit)
+{
+    for (const char *name : {"alpha", "beta"})
+        zu_winbox_texteditorsetname(zu_baseed_getindexedbasic(zu_baseed_insertbasic()), name);
+    open({ZU_VELKORAN_TREEBASIC});
+    check([] {
+        std::vector<zu_testtreerow> rows = emptyrows();
+        rows[1] = H("  - Basic");
+        rows.insert(rows.begin() + 2, {I("    alpha"), I("    beta")});
+        expectrows(rows);
+    });
+    leftrow(3);
+    step([] {
+        ttexteditorstate *ed = zu_winbox_texteditorcurrent();
+        ASSERT_NE(ed, nullptr);
+        EXPECT_STREQ(zu_winbox_texteditorgetname(ed->document), "beta");
+    });
+    // The editor's quit question, then the unit's save question.
+    step([] {
+        zu_winbox_pushanswer("0");
+        zu_winbox_pushanswer("-1");
+    });
+    closetexteditor(false);
+    rightrow(2);
+    choose(1); // "Delete"
+    check([] {
+        ASSERT_EQ(zu_baseed_getnbbasic(), 1);
+        EXPECT_STREQ(zu_winbox_texteditorgetname(zu_baseed_getindexedbasic(0)), "beta");
+    });
+    quit({"0", "-1"}); // and no to saving the project
+    run();
+}
+
 // ---- Command line ----------------------------------------------------------------
 
 // A file the kernel's command opens is shown and the desktop never opens.
