@@ -306,6 +306,9 @@ TEST_P(VelkoranDesktopTest, ZoomMakesTheWindowsAgainWithTheOtherWidth)
 TEST_P(VelkoranDesktopTest, ViewModeTwoHidesTheTreeAndTheStrip)
 {
     zu_testbaseed::setoption("velkoran_viewmode", "2");
+    zu_baseed_setptrbase(zu_testbaseed::floorlevel(true));
+    zu_baseed_setcursormode(1);
+    zu_baseed_setcursorpos(11, 22, 33);
     check([this] {
         EXPECT_NE(ptr_tvelkoran.leftwindow, nullptr);
         EXPECT_NE(ptr_tvelkoran.bottomwindow, nullptr);
@@ -324,6 +327,14 @@ TEST_P(VelkoranDesktopTest, ViewModeTwoHidesTheTreeAndTheStrip)
     step([] { zu_platform_testmouse(ZU_PLATFORM_TOUCHBEGAN, 40, 19 + 10 + 2 * 12 + 6); });
     step([] { zu_platform_testmouse(ZU_PLATFORM_TOUCHENDED, 40, 19 + 10 + 2 * 12 + 6); });
     check([] { EXPECT_EQ(ptr_tvelkoran.treeexpand[ZU_VELKORAN_TREEBASE], 1); });
+    // A press in the view still places the 3D cursor, and the desktop
+    // shows it with a full refresh.
+    markview();
+    click(600, 300);
+    check([] {
+        EXPECT_FALSE(ptr_tbaseed.cursorpos[0] == 11.0f && ptr_tbaseed.cursorpos[2] == 33.0f);
+        EXPECT_FALSE(viewmarked());
+    });
     quit();
     run();
 }
