@@ -9,6 +9,7 @@
 #include "zu_base.h"
 #include "zu_baseed.h"
 #include "zu_bitmap.h"
+#include "zu_eng3d.h"
 #include "zu_eventbox.h"
 #include "zu_field.h"
 #include "zu_light.h"
@@ -424,13 +425,16 @@ void refreshview()
         return;
     }
     if (ptr_tbaseed.editmode != 0 || ptr_tvelkoran.menubar == nullptr) return;
-    zu_velkoran_installeng3d(0);
+    // A tool that has the 3D engine up keeps it: it is neither installed
+    // again under it nor taken away.
+    const bool own = !ptr_teng3d.installed;
+    if (own) zu_velkoran_installeng3d(0);
     zu_sound_init();
     zu_baseed_installdisplay(zu_baseed_getptrbase());
     zu_baseed_display(zu_baseed_getptrbase());
     zu_baseed_uninstalldisplay(zu_baseed_getptrbase());
     zu_sound_reset();
-    zu_velkoran_uninstalleng3d();
+    if (own) zu_velkoran_uninstalleng3d();
 }
 
 // ---- Clicks ---------------------------------------------------------------

@@ -6,6 +6,7 @@
 
 #include "zu_actor.h"
 #include "zu_base.h"
+#include "zu_eng3d.h"
 #include "zu_eventbox.h"
 #include "zu_field.h"
 #include "zu_file.h"
@@ -109,6 +110,13 @@ TEST_P(VelkoranDesktopTest, EmptyDesktopShowsTheTopHeadingsAndTheNewestConsoleLi
             zu_winbox_printfont(lines[k], x + 4, y + 4 + 12 * k, 1, colour);
             EXPECT_EQ(shown[k], zu_testscreenchecksum(x + 4, y + 4 + 12 * k, w, 12)) << "strip line " << k;
         }
+    });
+    // A refresh asked for while a tool has the 3D engine up leaves it up.
+    check([] {
+        zu_velkoran_installeng3d(0);
+        zu_velkoran_display(1);
+        EXPECT_TRUE(ptr_teng3d.installed);
+        zu_velkoran_uninstalleng3d();
     });
     quit();
     run();
