@@ -14,6 +14,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 namespace {
@@ -283,6 +284,26 @@ TEST_F(WexToolsTest, LinkingIntoAMemoryFileMatchesTheDiskFile)
     zu_filememory_uninstall("linked.wxx");
     zu_filememory_uninstall("bytes.wxx");
     zu_filememory_uninstall("two.wxx");
+}
+
+// The standard header is unpacked once and loaded from then on as it was:
+// a header precompiled over it comes out the same the first time and after.
+TEST_F(WexToolsTest, StandardHeaderLoadsTheSameEveryTime)
+{
+    write("decl.wex", "define SPEED,12\n");
+    std::string made[3];
+    for (std::string &bytes : made) {
+        zu_wextools_setflag(0);
+        zu_wextools_includewex("decl.wex");
+        zu_wextools_precompilewph("decl.wph");
+        ASSERT_EQ(zu_wextools_getnberrorfound(), 0);
+        zu_wex_freeall();
+        std::ifstream in("decl.wph", std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    EXPECT_GT(made[0].size(), 100u) << "the standard declarations are in";
+    EXPECT_EQ(made[1], made[0]);
+    EXPECT_EQ(made[2], made[0]);
 }
 
 TEST_F(WexToolsTest, CompileErrorsNameTheFileAndItsOwnLine)
