@@ -28,8 +28,9 @@ namespace {
 // names its include lines give. It is kept between builds for as long as
 // the unit's document holds the same packed lines, because documents stay
 // packed between uses: unpacking and packing every unit in every build was
-// most of a build's time. The key is the content, not the unit, so a kept
-// text can never stand for another one.
+// most of a build's time. A kept text serves only while the document's
+// packed lines are byte for byte those it was read from, so it can never
+// stand for another text, whatever became of the document.
 struct tunittext {
     int32_t pack = -1;
     int32_t nbline = 0;
