@@ -928,11 +928,15 @@ bool ownname(zu_twex *c, twexoperand &op, const char *text)
 // operands repeat a few names.
 // A text the class's own names (ownname) did not answer is kept as such
 // too: a fresh class's labels and tables stay as they are for the link.
+// Keyed by the text's address in the class's text table, which holds one
+// copy of each text and does not move while the class is linked: no key
+// is copied or hashed by its characters. Two copies of one text would only
+// take two entries.
 struct tnameanswer {
     int variable = -2; // -2 until looked up
     bool notown = false;
 };
-using tvariablecache = std::unordered_map<std::string, tnameanswer>;
+using tvariablecache = std::unordered_map<const char *, tnameanswer>;
 
 bool variablename(zu_twex *c, twexoperand &op, const char *text, tnameanswer &known)
 {
@@ -1094,8 +1098,7 @@ void linkoperand(zu_twex *c, twexinstruction &ins, int j, tvariablecache &cache)
     if (ins.id == ZU_WEX_OPCALLWEXFUNCTION && j <= 1 && callwexoperand(c, ins, j, text)) return;
     // Kept only for texts that get this far: a label's text, named once or
     // twice, is not worth an entry.
-    std::string key(text);
-    auto kept = cache.find(key);
+    auto kept = cache.find(text);
     if (!linked) {
         if (final) {
             if (op.index <= ZU_WEX_IMMLABEL && op.index >= ZU_WEX_IMMBYTETABLE && ownaddress(c, op, text)) return;
@@ -1106,7 +1109,7 @@ void linkoperand(zu_twex *c, twexinstruction &ins, int j, tvariablecache &cache)
     } else if (op.index == ZU_WEX_IMMLABEL) {
         op.pointer = instructionaddress(c, op.intvalue);
     }
-    if (kept == cache.end()) kept = cache.emplace(std::move(key), tnameanswer{}).first;
+    if (kept == cache.end()) kept = cache.emplace(text, tnameanswer{}).first;
     tnameanswer &known = kept->second;
     if (!linked && !final) known.notown = true;
     if (variablename(c, op, text, known)) return;
