@@ -1842,12 +1842,29 @@ bool controlword(const char *text, int n)
 
 // A keyword the peephole pass substitutes before comparing it, and may
 // write back as substituted: true when substitution leaves it as it is.
+// The answer hangs on the declarations only: kept for their generation.
 bool keepsword(zu_twex *c, const char *word)
 {
+    static const char *const words[] = {"mov", "mod", "and", "mul", "add", "sub", "div", "sal", "sar", "xor", "or"};
+    static uint32_t generation = 0, known = 0, kept = 0;
+    uint32_t now = currentanswers(c).generation;
+    if (now != generation) {
+        generation = now;
+        known = kept = 0;
+    }
+    int w = 0;
+    while (w < 11 && strcmp(words[w], word) != 0)
+        w++;
+    if (w < 11 && (known >> w & 1u) != 0) return (kept >> w & 1u) != 0;
     tstr text;
     zu_str_copy(text, word);
     zu_wex_compilecheckdefine(c, text);
-    return strcmp(text, word) == 0;
+    bool same = strcmp(text, word) == 0;
+    if (w < 11) {
+        known |= 1u << w;
+        kept |= (same ? 1u : 0u) << w;
+    }
+    return same;
 }
 
 // 1 when lowered (lines pushed), 0 when the line must take the general way,
