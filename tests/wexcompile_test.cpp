@@ -220,6 +220,34 @@ TEST_F(WexCompileTest, LinkingGivesNumbersVariablesAndLabelsTheirCodes)
     EXPECT_EQ(c->flags, ZU_WEX_FLAGFINAL | ZU_WEX_FLAGLINKED);
 }
 
+// Short decimal integers are read once for their three forms; every
+// literal must link to what the number readers give, bit for bit (-0 keeps
+// its sign as a float), the longer and other forms included.
+TEST_F(WexCompileTest, LinkedIntegersAgreeWithTheNumberReaders)
+{
+    const char *texts[] = {"0",        "-0",         "7",           "-7",      "1234567", "-1234567",
+                           "9999999",  "12345678",   "16777217",    "-16777217", "2147483647", "-2147483648",
+                           "4294967296", "007",      "-007",        "1e3",     "0x1F",    "-0x10",
+                           "0b101",    "-",          "1a"};
+    lines source;
+    for (const char *t : texts)
+        source.push_back(std::string("mov x,") + t);
+    zu_twex *c = zu_testcompile(source);
+    ASSERT_NE(c, nullptr) << zu_test_consollines(3)[0];
+    for (size_t k = 0; k < sizeof texts / sizeof texts[0]; k++) {
+        const char *t = texts[k];
+        const twexoperand &op = operand(c, (int)k, 1);
+        float f = zu_str_dectofloat(t);
+        uint32_t fbits = 0, opbits = 0;
+        memcpy(&fbits, &f, 4);
+        memcpy(&opbits, &op.floatvalue, 4);
+        EXPECT_EQ(op.index, ZU_WEX_IMMINT) << t;
+        EXPECT_EQ(op.intvalue, zu_str_dectoint(t)) << t;
+        EXPECT_EQ(opbits, fbits) << t;
+        EXPECT_EQ(op.pointer, (uint32_t)zu_str_dectolong(t)) << t;
+    }
+}
+
 TEST_F(WexCompileTest, CallIntoAnotherClassResolvesItsClassAndLabel)
 {
     zu_twex *player = zu_wex_new("player");
