@@ -1836,34 +1836,38 @@ bool samecase(const char *text, int n, const char *word)
 // The keywords the statement detection gives their own forms.
 bool controlword(const char *text, int n)
 {
+    char h = (char)(text[0] | 0x20);
+    if (h != 'f' && h != 'c' && h != 'w' && h != 'e') return false;
     return samecase(text, n, "for") || samecase(text, n, "case") || samecase(text, n, "while") ||
            (n >= 6 && strncasecmp(text, "elseif", 6) == 0);
 }
 
+// The temporary the statement would get: $d1, $f1 or $a1, in any case.
+bool firsttemporary(const char *text, int n)
+{
+    char k = (char)(text[1] | 0x20);
+    return n == 3 && text[0] == '$' && (k == 'd' || k == 'f' || k == 'a') && text[2] == '1';
+}
+
 // A keyword the peephole pass substitutes before comparing it, and may
 // write back as substituted: true when substitution leaves it as it is.
-// The answer hangs on the declarations only: kept for their generation.
-bool keepsword(zu_twex *c, const char *word)
+// The answer hangs on the declarations only: kept for their generation,
+// by the word's place (0 for mov, 1 + the operator's place in "%&*+-/<>^|").
+bool keepsword(zu_twex *c, const char *word, int place)
 {
-    static const char *const words[] = {"mov", "mod", "and", "mul", "add", "sub", "div", "sal", "sar", "xor", "or"};
     static uint32_t generation = 0, known = 0, kept = 0;
     uint32_t now = currentanswers(c).generation;
     if (now != generation) {
         generation = now;
         known = kept = 0;
     }
-    int w = 0;
-    while (w < 11 && strcmp(words[w], word) != 0)
-        w++;
-    if (w < 11 && (known >> w & 1u) != 0) return (kept >> w & 1u) != 0;
+    if ((known >> place & 1u) != 0) return (kept >> place & 1u) != 0;
     tstr text;
     zu_str_copy(text, word);
     zu_wex_compilecheckdefine(c, text);
     bool same = strcmp(text, word) == 0;
-    if (w < 11) {
-        known |= 1u << w;
-        kept |= (same ? 1u : 0u) << w;
-    }
+    known |= 1u << place;
+    kept |= (same ? 1u : 0u) << place;
     return same;
 }
 
@@ -1874,12 +1878,12 @@ int lowershort(zu_twex *c, const char *line)
     tshortstatement f;
     if (!shortform(line, f) || controlword(f.target, f.targetsize)) return 0;
     const char *op = f.op != 0 ? shortoperation(f.op) : nullptr;
-    if (!keepsword(c, "mov") || (op != nullptr && !keepsword(c, op))) return 0;
+    static const char operators[] = "%&*+-/<>^|";
+    int place = op != nullptr ? 1 + (int)(strchr(operators, f.op) - operators) : 0;
+    if (!keepsword(c, "mov", 0) || (op != nullptr && !keepsword(c, op, place))) return 0;
     // «a = b op $d1»: the peephole pass would fold the operand into the
     // temporary; left to it.
-    if (f.second != nullptr && (samecase(f.second, f.secondsize, "$d1") || samecase(f.second, f.secondsize, "$f1") ||
-                                samecase(f.second, f.secondsize, "$a1")))
-        return 0;
+    if (f.second != nullptr && firsttemporary(f.second, f.secondsize)) return 0;
     twexcompilerstate &s = state();
     tstr target, first, second, t, text;
     copyn(target, f.target, f.targetsize);
