@@ -928,11 +928,15 @@ bool ownname(zu_twex *c, twexoperand &op, const char *text)
 // operands repeat a few names.
 // A text the class's own names (ownname) did not answer is kept as such
 // too: a fresh class's labels and tables stay as they are for the link.
+// Keyed by the text's address in the class's text table, which holds one
+// copy of each text and does not move while the class is linked: no key
+// is copied or hashed by its characters. Two copies of one text would only
+// take two entries.
 struct tnameanswer {
     int variable = -2; // -2 until looked up
     bool notown = false;
 };
-using tvariablecache = std::unordered_map<std::string, tnameanswer>;
+using tvariablecache = std::unordered_map<const char *, tnameanswer>;
 
 bool variablename(zu_twex *c, twexoperand &op, const char *text, tnameanswer &known)
 {
@@ -1021,6 +1025,25 @@ bool othername(zu_twex *c, twexoperand &op, const char *text)
 
 bool isnumber(const char *text) { return (text[0] >= '0' && text[0] <= '9') || text[0] == '-'; }
 
+// A decimal integer of at most seven digits, the most common number, read
+// once for all three forms as the number readers read it: the float sums
+// its digits exactly below 2^24 and keeps the sign of -0.
+bool shortinteger(const char *text, twexoperand &op)
+{
+    bool minus = text[0] == '-';
+    const char *p = text + (minus ? 1 : 0);
+    uint32_t v = 0;
+    int n = 0;
+    for (; p[n] >= '0' && p[n] <= '9'; n++) {
+        if (n == 7) return false;
+        v = v * 10 + (uint32_t)(p[n] - '0');
+    }
+    if (n == 0 || p[n] != 0) return false;
+    int32_t i = minus ? (int32_t)(0u - v) : (int32_t)v;
+    setforms(op, ZU_WEX_IMMINT, i, minus ? -(float)v : (float)v, (uint32_t)i);
+    return true;
+}
+
 // The class and label of a callwexfunction: the class whose name and "::"
 // begin the label's text; both stay unresolved (-1) until it is in memory.
 bool callwexoperand(zu_twex *c, twexinstruction &ins, int j, const char *text)
@@ -1079,7 +1102,7 @@ void linkoperand(zu_twex *c, twexinstruction &ins, int j, tvariablecache &cache)
     bool numeric = (h >= '0' && h <= '9') || h == '-' || h == '+' || h == '~' || h == '.' || h == ' ';
     if (!final && !numeric) {
         setforms(op, ZU_WEX_IMMINT, 0, 0.0f, 0);
-    } else if (!final) {
+    } else if (!final && !shortinteger(text, op)) {
         bool dot = strchr(text, '.') != nullptr;
         int32_t i = zu_str_dectoint(text);
         float f = zu_str_dectofloat(text);
@@ -1094,8 +1117,7 @@ void linkoperand(zu_twex *c, twexinstruction &ins, int j, tvariablecache &cache)
     if (ins.id == ZU_WEX_OPCALLWEXFUNCTION && j <= 1 && callwexoperand(c, ins, j, text)) return;
     // Kept only for texts that get this far: a label's text, named once or
     // twice, is not worth an entry.
-    std::string key(text);
-    auto kept = cache.find(key);
+    auto kept = cache.find(text);
     if (!linked) {
         if (final) {
             if (op.index <= ZU_WEX_IMMLABEL && op.index >= ZU_WEX_IMMBYTETABLE && ownaddress(c, op, text)) return;
@@ -1106,7 +1128,7 @@ void linkoperand(zu_twex *c, twexinstruction &ins, int j, tvariablecache &cache)
     } else if (op.index == ZU_WEX_IMMLABEL) {
         op.pointer = instructionaddress(c, op.intvalue);
     }
-    if (kept == cache.end()) kept = cache.emplace(std::move(key), tnameanswer{}).first;
+    if (kept == cache.end()) kept = cache.emplace(text, tnameanswer{}).first;
     tnameanswer &known = kept->second;
     if (!linked && !final) known.notown = true;
     if (variablename(c, op, text, known)) return;

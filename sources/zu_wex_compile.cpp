@@ -19,7 +19,7 @@
 #include <cstdlib>
 #include <cxxabi.h>
 #include <deque>
-#include <map>
+#include <unordered_map>
 #include <string>
 #include <vector>
 #include <cstring>
@@ -529,7 +529,8 @@ void zu_wex_optimize(zu_twex *wexclass)
         if (generated(name) && !named(c, name)) keep[(size_t)i] = 0;
     }
     // Generated labels at one address merge into the first of them.
-    std::map<int, int> first;
+    std::unordered_map<int, int> first;
+    first.reserve((size_t)n);
     tstr jname, kname, from, to;
     for (int k = 0; k < n; k++) {
         if (!keep[(size_t)k]) continue;

@@ -1757,6 +1757,171 @@ int lowercase(zu_twex *, const char *line, int number)
     return -1;
 }
 
+// The most common statements, «a = b», «a = b op c» and «a op= b», with
+// plain names or numbers, lowered without the element machinery: the lines
+// the general lowering and its peephole pass would push, with the same
+// questions asked of the same names in the same order (asking a local's
+// kind counts a use of it). A line it does not take, it leaves untouched.
+struct tshortstatement {
+    const char *target, *first, *second; // second is null without operator
+    int targetsize = 0, firstsize = 0, secondsize = 0;
+    char op = 0;
+    bool compound = false;
+};
+
+// A name run without quotes or colons (a quote would take blanks in, a lone
+// colon splits statements when a generated line is read); its end.
+int plainrun(const char *line, int p)
+{
+    int from = p;
+    while (isnamechar(line[p]) && line[p] != '"' && line[p] != '\'' && line[p] != ':')
+        p++;
+    // A run that stops at a quote or colon is not plain.
+    if (isnamechar(line[p])) return from;
+    return p;
+}
+
+int skipblanks(const char *line, int p)
+{
+    while (line[p] == ' ')
+        p++;
+    return p;
+}
+
+// The ten operators of a sequence, as the lowering spells them.
+const char *shortoperation(char c)
+{
+    const char text[2] = {c, 0};
+    return c == 0 ? nullptr : operation(text);
+}
+
+bool shortform(const char *line, tshortstatement &f)
+{
+    constexpr int LONGEST = 200; // generated lines stay far from the 511 cut
+    int p = 0, q = plainrun(line, p);
+    if (q == p || q - p > LONGEST) return false;
+    f.target = line;
+    f.targetsize = q;
+    p = skipblanks(line, q);
+    if (line[p] != '=') {
+        if (shortoperation(line[p]) == nullptr || line[p + 1] != '=') return false;
+        f.compound = true;
+        f.op = line[p++];
+    }
+    p = skipblanks(line, p + 1);
+    q = plainrun(line, p);
+    if (q == p || q - p > LONGEST) return false;
+    f.first = line + p;
+    f.firstsize = q - p;
+    p = skipblanks(line, q);
+    f.second = nullptr;
+    if (!f.compound && line[p] != 0) {
+        if (shortoperation(line[p]) == nullptr) return false;
+        f.op = line[p];
+        p = skipblanks(line, p + 1);
+        q = plainrun(line, p);
+        if (q == p || q - p > LONGEST) return false;
+        f.second = line + p;
+        f.secondsize = q - p;
+        p = skipblanks(line, q);
+    }
+    return line[p] == 0;
+}
+
+bool samecase(const char *text, int n, const char *word)
+{
+    return (int)strlen(word) == n && strncasecmp(text, word, (size_t)n) == 0;
+}
+
+// The keywords the statement detection gives their own forms.
+bool controlword(const char *text, int n)
+{
+    char h = (char)(text[0] | 0x20);
+    if (h != 'f' && h != 'c' && h != 'w' && h != 'e') return false;
+    return samecase(text, n, "for") || samecase(text, n, "case") || samecase(text, n, "while") ||
+           (n >= 6 && strncasecmp(text, "elseif", 6) == 0);
+}
+
+// The temporary the statement would get: $d1, $f1 or $a1, in any case.
+bool firsttemporary(const char *text, int n)
+{
+    char k = (char)(text[1] | 0x20);
+    return n == 3 && text[0] == '$' && (k == 'd' || k == 'f' || k == 'a') && text[2] == '1';
+}
+
+// A keyword the peephole pass substitutes before comparing it, and may
+// write back as substituted: true when substitution leaves it as it is.
+// The answer hangs on the declarations only: kept for their generation,
+// by the word's place (0 for mov, 1 + the operator's place in "%&*+-/<>^|").
+bool keepsword(zu_twex *c, const char *word, int place)
+{
+    static uint32_t generation = 0, known = 0, kept = 0;
+    uint32_t now = currentanswers(c).generation;
+    if (now != generation) {
+        generation = now;
+        known = kept = 0;
+    }
+    if ((known >> place & 1u) != 0) return (kept >> place & 1u) != 0;
+    tstr text;
+    zu_str_copy(text, word);
+    zu_wex_compilecheckdefine(c, text);
+    bool same = strcmp(text, word) == 0;
+    known |= 1u << place;
+    kept |= (same ? 1u : 0u) << place;
+    return same;
+}
+
+// 1 when lowered (lines pushed), 0 when the line must take the general way,
+// -1 after the general way's error for an operand of no kind.
+int lowershort(zu_twex *c, const char *line)
+{
+    tshortstatement f;
+    if (!shortform(line, f) || controlword(f.target, f.targetsize)) return 0;
+    const char *op = f.op != 0 ? shortoperation(f.op) : nullptr;
+    static const char operators[] = "%&*+-/<>^|";
+    int place = op != nullptr ? 1 + (int)(strchr(operators, f.op) - operators) : 0;
+    if (!keepsword(c, "mov", 0) || (op != nullptr && !keepsword(c, op, place))) return 0;
+    // «a = b op $d1»: the peephole pass would fold the operand into the
+    // temporary; left to it.
+    if (f.second != nullptr && firsttemporary(f.second, f.secondsize)) return 0;
+    twexcompilerstate &s = state();
+    tstr target, first, second, t, text;
+    copyn(target, f.target, f.targetsize);
+    copyn(first, f.first, f.firstsize);
+    if (f.second != nullptr) copyn(second, f.second, f.secondsize);
+    int kind = zu_wex_gettype(c, target);
+    if (kind < 0) kind = 0;
+    s.loweringcounter = 2;
+    int k = zu_wex_gettype(c, first);
+    if (k < 0) {
+        zu_wex_error("Error: Using invalid type", first, s.linecounter);
+        s.error = 1;
+        return -1;
+    }
+    if (k != kind) {
+        if (kind == 0)
+            kind = k;
+        else if (kind == 2 && k == 1)
+            kind = 1;
+    }
+    temporary(t, kind, 1);
+    if (f.compound) {
+        zu_wextext(text).add(op).add(' ').add(target).add(',').add(first);
+        zu_wex_compilepushmacroinstruction(text);
+    } else if (f.second == nullptr) {
+        zu_wextext(text).add("mov ").add(target).add(',').add(first);
+        zu_wex_compilepushmacroinstruction(text);
+    } else {
+        zu_wextext(text).add("mov ").add(target).add(',').add(t);
+        zu_wex_compilepushmacroinstruction(text);
+        zu_wextext(text).add(op).add(' ').add(t).add(',').add(second);
+        zu_wex_compilepushmacroinstruction(text);
+        zu_wextext(text).add("mov ").add(t).add(',').add(first);
+        zu_wex_compilepushmacroinstruction(text);
+    }
+    return 1;
+}
+
 } // namespace
 
 int zu_wex_lexicalprocess(zu_twex *wexclass, char *result, const char *expression, int kind, twexstatementlist *list)
@@ -1774,6 +1939,10 @@ int zu_wex_lexical(zu_twex *wexclass, char *line)
     while (p < n && (line[p] == ' ' || line[p] == '\t'))
         p++;
     if (p == n) return -1;
+    if (!zu_wex_compilegeneral()) {
+        int r = lowershort(wexclass, line);
+        if (r != 0) return r > 0 ? 1 : 0;
+    }
     // Without a parenthesis or an equals sign no symbol makes the line an
     // expression statement, and without an arrow there is no method call
     // to rewrite: most directive lines are told at once.

@@ -220,6 +220,34 @@ TEST_F(WexCompileTest, LinkingGivesNumbersVariablesAndLabelsTheirCodes)
     EXPECT_EQ(c->flags, ZU_WEX_FLAGFINAL | ZU_WEX_FLAGLINKED);
 }
 
+// Short decimal integers are read once for their three forms; every
+// literal must link to what the number readers give, bit for bit (-0 keeps
+// its sign as a float), the longer and other forms included.
+TEST_F(WexCompileTest, LinkedIntegersAgreeWithTheNumberReaders)
+{
+    const char *texts[] = {"0",        "-0",         "7",           "-7",      "1234567", "-1234567",
+                           "9999999",  "12345678",   "16777217",    "-16777217", "2147483647", "-2147483648",
+                           "4294967296", "007",      "-007",        "1e3",     "0x1F",    "-0x10",
+                           "0b101",    "-",          "1a"};
+    lines source;
+    for (const char *t : texts)
+        source.push_back(std::string("mov x,") + t);
+    zu_twex *c = zu_testcompile(source);
+    ASSERT_NE(c, nullptr) << zu_test_consollines(3)[0];
+    for (size_t k = 0; k < sizeof texts / sizeof texts[0]; k++) {
+        const char *t = texts[k];
+        const twexoperand &op = operand(c, (int)k, 1);
+        float f = zu_str_dectofloat(t);
+        uint32_t fbits = 0, opbits = 0;
+        memcpy(&fbits, &f, 4);
+        memcpy(&opbits, &op.floatvalue, 4);
+        EXPECT_EQ(op.index, ZU_WEX_IMMINT) << t;
+        EXPECT_EQ(op.intvalue, zu_str_dectoint(t)) << t;
+        EXPECT_EQ(opbits, fbits) << t;
+        EXPECT_EQ(op.pointer, (uint32_t)zu_str_dectolong(t)) << t;
+    }
+}
+
 TEST_F(WexCompileTest, CallIntoAnotherClassResolvesItsClassAndLabel)
 {
     zu_twex *player = zu_wex_new("player");
@@ -824,3 +852,110 @@ TEST_F(WexCompileTest, ShortAndGeneralWaysGiveTheSameClass)
         EXPECT_FALSE(shortway.bytes.empty() && shortway.console.empty()) << source[1];
     }
 }
+
+// The common statements («a = b», «a = b op c», «a op= b») are lowered
+// without the element machinery; against the general lowering: the same
+// class byte for byte or the same messages, for every kind of operand, the
+// forms the peephole pass folds, keywords a define renames, locals (whose
+// uses are counted as their kinds are asked), errors and lines that only
+// look like the common forms.
+TEST_F(WexCompileTest, CommonStatementsLowerAsTheGeneralWay)
+{
+    const lines fn = {"declarefunction int,fn,int,n", "function fn,n", "dim t,int", "dim g,float"};
+    auto in = [&fn](lines body) {
+        lines l = {"class same"};
+        l.insert(l.end(), fn.begin(), fn.end());
+        l.insert(l.end(), body.begin(), body.end());
+        l.push_back("return t");
+        l.push_back("endfunction");
+        return l;
+    };
+    struct tcase {
+        lines source;
+        bool compiles;
+    };
+    const std::vector<tcase> cases = {
+        {in({"x = y + 1", "fx = x * 2", "x = fx / 3", "obj = obj + 4", "fx = fx - 0.5", "x = 1.5", "x = y"}), true},
+        {in({"x += 2", "fx -= x", "x <= 1", "x >= 2", "x |= y", "x %= 3", "obj *= 2", "fx /= 2.5"}), true},
+        {in({"x = y % 7", "x = y & 3", "x = y ^ 1", "x = y | 2", "x = y < 2", "x = y > 1", "obj = fx - 1"}), true},
+        {in({"x=y+1", "x  =  y  +  1  ", "x =y", "X = Y + 1", "fx = 2.5 * 1"}), true},
+        {{"class same", "x = .5 + 1"}, false},
+        {in({"x = y + $d1", "x = y + $D1", "x = y * $f1", "fx = fx + $a1", "x = y + $d2", "x = $d1"}), true},
+        {in({"t = n + 1", "t = t * 2", "t += n", "n = t", "g = t / 2", "g = g + g", "x = t"}), true},
+        {in({"x = y + 1 ; comment", "x = y + 1 // comment", "x = y /* c */", "x = y + 1 + 2"}), true},
+        {{"class same", "typedef zu_point", "type point, nothing", "dim size,int", "endtype", "x = obj.size + 1",
+          "obj.size = x * 2"},
+         true},
+        {{"class same", "x = nosuchname + 1"}, false},
+        {{"class same", "x = nosuchname"}, false},
+        {{"class same", "x += nosuchname"}, false},
+        {{"class same", "nosuchname = y + 1"}, false},
+        {{"class same", "x = y + nosuchname"}, false},
+        // Keywords and variables cannot be defined: refused alike.
+        {{"class same", "define mov,add", "x = y + 1", "y = x", "x += 1"}, false},
+        {{"class same", "define add,sub", "x = y + 1", "x += 1"}, false},
+        {{"class same", "define add,ADD", "x = y + 1", "x += 1"}, false},
+        {{"class same", "define add,mov", "x = y + 1"}, false},
+        {{"class same", "define y,5", "x = y + 1", "x = y"}, false},
+        {{"class same", "define $d1,y", "x = y * 3", "x = y"}, false},
+        {{"class same", "define LIMIT,1000", "x = y + LIMIT", "x = LIMIT", "x -= LIMIT"}, true},
+        {{"class same", "for = 1"}, false},
+        {{"class same", "case = 1"}, false},
+        {{"class same", "while = 1", "wend"}, false},
+        {{"class same", "if x, >, 1", "elseif = 1", "endif"}, true},
+        {{"class same", "x = y + 1 : y = 2"}, true},
+        {{"class same", "x = same::y + 1"}, false},
+        {{"class same", "x = 'a' + 1"}, false},
+        {{"class same", "x = y -> z"}, false},
+        {{"class same", "x = -y", "x = y + -1"}, false},
+        {{"class same", "x == y"}, false},
+    };
+    for (const tcase &k : cases) {
+        toutcome shortway = compiledthrough(k.source, false);
+        globals();
+        toutcome general = compiledthrough(k.source, true);
+        globals();
+        const std::string said = shortway.console.empty() ? "" : shortway.console[0] + (shortway.console.size() > 2 ? shortway.console[2] : "");
+        EXPECT_TRUE(shortway == general) << k.source.back() << ": " << said << " / "
+                                         << (general.console.empty() ? "" : general.console[0]);
+        EXPECT_EQ(!shortway.bytes.empty(), k.compiles) << k.source.back() << ": " << said;
+    }
+    // Seeded statements of the common forms and their near misses, inside
+    // a function with locals and after it.
+    uint32_t seed = 41;
+    auto next = [&seed](uint32_t n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % n;
+    };
+    const char *names[] = {"x", "y", "fx", "obj", "t", "g", "n", "$d1", "$F1", "$a1", "$d3", "7", "-2", "2.5", "T"};
+    const char *ops[] = {"+", "-", "*", "/", "%", "&", "|", "^", "<", ">", "=", "!"};
+    const char *gaps[] = {"", " ", "  "};
+    auto name = [&]() { return std::string(names[next(sizeof names / sizeof names[0])]); };
+    auto op = [&]() { return std::string(ops[next(sizeof ops / sizeof ops[0])]); };
+    auto gap = [&]() { return std::string(gaps[next(3)]); };
+    auto statement = [&]() {
+        std::string a = name();
+        switch (next(3)) {
+        case 0:
+            return a + gap() + "=" + gap() + name();
+        case 1:
+            return a + gap() + op() + "=" + gap() + name();
+        default:
+            return a + gap() + "=" + gap() + name() + gap() + op() + gap() + name() + gap();
+        }
+    };
+    int compiled = 0;
+    for (int k = 0; k < 150; k++) {
+        lines source = in({statement(), statement()});
+        toutcome shortway = compiledthrough(source, false);
+        globals();
+        toutcome general = compiledthrough(source, true);
+        globals();
+        EXPECT_TRUE(shortway == general) << source[5] << " / " << source[6];
+        compiled += shortway.bytes.empty() ? 0 : 1;
+    }
+    // Most statements are sound: the comparison is of classes, not only of
+    // messages.
+    EXPECT_GT(compiled, 50);
+}
+
