@@ -258,6 +258,31 @@ struct tgridline {
         const float margin = 1.0f + reach * 0x1p-16f;
         return a.depth < -margin && b.depth < -margin;
     }
+    // Whether the segments between points t0 and t1 (a, the point t0,
+    // already projected) leave no pixel, judged from the two ends: when
+    // both lie well in front and beyond the same edge of the window by
+    // more than rounding can move a point, every point between does too,
+    // as the projection of a line in front of the camera is a line.
+    // Returns the point t1 in end.
+    bool hidden(int t1, tgridpoint &end) const
+    {
+        end = project(t1);
+        const tgridpoint &b = end;
+        const float reach = std::fabs(cam.pos[0]) + std::fabs(cam.pos[1]) + std::fabs(cam.pos[2]) + 4.0f * GRIDEXTENT;
+        const float near = 1.0f + reach * 0x1p-16f;
+        // Depth runs linearly: both ends well behind put every point
+        // behind.
+        if (a.depth < -near && b.depth < -near) return true;
+        if (!(a.depth >= 2.0f * near && b.depth >= 2.0f * near)) return false;
+        const float cx = ptr_teng3d.centrex, cy = ptr_teng3d.centrey;
+        const float slack = 1.0f + (reach / (near * ptr_teng3d.genericfov) + std::fabs(a.x) + std::fabs(b.x) +
+                                    std::fabs(a.y) + std::fabs(b.y) + std::fabs(cx) + std::fabs(cy)) *
+                                       0x1p-16f;
+        const float xmin = ptr_teng3d.fclipxmin - 2.0f - slack, xmax = ptr_teng3d.fclipxmax + 1.0f + slack;
+        const float ymin = ptr_teng3d.fclipymin - 2.0f - slack, ymax = ptr_teng3d.fclipymax + 1.0f + slack;
+        return (a.x < xmin && b.x < xmin) || (a.x > xmax && b.x > xmax) || (a.y < ymin && b.y < ymin) ||
+               (a.y > ymax && b.y > ymax);
+    }
     void segment(int i, int colour)
     {
         const tgridpoint b = project(i + 1);
@@ -289,6 +314,9 @@ void grid(const tviewcamera &cam, int spacing)
     if (!axis.behind(n))
         for (int i = 0; i < n; i++)
             axis.segment(i, major(-32768 + i * spacing) ? xline : plain);
+    // Most of each line lies beside the window: runs of this many
+    // segments are judged from their ends first.
+    constexpr int RUN = 16;
     for (int j = 0; j < n; j++) {
         const int c = -32768 + j * spacing;
         const float fc = (float)c;
@@ -298,9 +326,17 @@ void grid(const tviewcamera &cam, int spacing)
         // Kept in step: where the two lines' pixels meet, the later segment
         // wins.
         const bool showx = !alongx.behind(n), showz = !alongz.behind(n);
-        for (int i = 0; i < n; i++) {
-            if (showx) alongx.segment(i, zcolour);
-            if (showz) alongz.segment(i, xcolour);
+        for (int first = 0; first < n; first += RUN) {
+            const int last = first + RUN < n ? first + RUN : n;
+            tgridpoint endx{}, endz{};
+            const bool hidex = !showx || alongx.hidden(last, endx), hidez = !showz || alongz.hidden(last, endz);
+            if (hidex) alongx.a = endx;
+            if (hidez) alongz.a = endz;
+            if (hidex && hidez) continue;
+            for (int i = first; i < last; i++) {
+                if (!hidex) alongx.segment(i, zcolour);
+                if (!hidez) alongz.segment(i, xcolour);
+            }
         }
     }
 }
