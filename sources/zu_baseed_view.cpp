@@ -202,6 +202,29 @@ inline tgridpoint projectgrid(const tviewcamera &cam, float x, float y, float z)
     return p;
 }
 
+// What every grid line of one viewport shares: the projection's values,
+// the bounds beyond which a segment leaves no pixel, and the margins that
+// rounding cannot cross when whole runs of segments are judged from their
+// ends.
+struct tgridview {
+    const tviewcamera &cam;
+    float centrex, centrey, genericfov, nearscale;
+    float left, top, xmin, xmax, ymin, ymax;
+    float near, slack;
+    explicit tgridview(const tviewcamera &c) : cam(c)
+    {
+        const teng3d &e = ptr_teng3d;
+        centrex = e.centrex, centrey = e.centrey, genericfov = e.genericfov;
+        nearscale = 1.0f / (1.0f * genericfov);
+        left = e.fclipxmin, top = e.fclipymin;
+        xmin = e.fclipxmin - 2.0f, xmax = e.fclipxmax + 1.0f;
+        ymin = e.fclipymin - 2.0f, ymax = e.fclipymax + 1.0f;
+        const float reach = std::fabs(c.pos[0]) + std::fabs(c.pos[1]) + std::fabs(c.pos[2]) + 4.0f * GRIDEXTENT;
+        near = 1.0f + reach * 0x1p-16f;
+        slack = 1.0f + (reach / (near * genericfov) + std::fabs(centrex) + std::fabs(centrey)) * 0x1p-16f;
+    }
+};
+
 // A grid line of segments from (x, y, z) by (dx, dy, dz) each. Most
 // segments of a 65536-unit grid lie behind the camera or beside the clip
 // window: each point is projected once, and a segment goes to the direct
@@ -212,21 +235,21 @@ inline tgridpoint projectgrid(const tviewcamera &cam, float x, float y, float z)
 // summed in the order the projection sums them, so each point comes out
 // bit for bit as projectgrid() gives it.
 struct tgridline {
+    const tgridview &view;
     const tviewcamera &cam;
     float x, y, z, dx, dy, dz;
     int axis;
-    float start, step, fixed[3][3], nearscale;
+    float start, step, fixed[3][3];
     tgridpoint a;
-    tgridline(const tviewcamera &c, float x, float y, float z, float dx, float dy, float dz)
-        : cam(c), x(x), y(y), z(z), dx(dx), dy(dy), dz(dz), axis(dx != 0.0f ? 0 : dy != 0.0f ? 1 : 2),
+    tgridline(const tgridview &v, float x, float y, float z, float dx, float dy, float dz)
+        : view(v), cam(v.cam), x(x), y(y), z(z), dx(dx), dy(dy), dz(dz), axis(dx != 0.0f ? 0 : dy != 0.0f ? 1 : 2),
           start(axis == 0 ? x : axis == 1 ? y : z), step(axis == 0 ? dx : axis == 1 ? dy : dz), fixed(),
-          nearscale(1.0f / (1.0f * ptr_teng3d.genericfov)),
-          a(projectgrid(c, x, y, z))
+          a(projectgrid(v.cam, x, y, z))
     {
-        const float d[3] = {x - c.pos[0], y - c.pos[1], z - c.pos[2]};
+        const float d[3] = {x - cam.pos[0], y - cam.pos[1], z - cam.pos[2]};
         for (int row = 0; row < 3; row++)
             for (int k = 0; k < 3; k++)
-                fixed[row][k] = c.m->cell[row * 3 + k] * d[k];
+                fixed[row][k] = cam.m->cell[row * 3 + k] * d[k];
     }
     // Point t of the line (t steps from the start).
     tgridpoint project(int t) const
@@ -242,9 +265,9 @@ struct tgridline {
         tgridpoint p;
         p.depth = v[2];
         // Behind the near plane the scale is the same for every point.
-        const float scale = p.depth > 1.0f ? 1.0f / (p.depth * ptr_teng3d.genericfov) : nearscale;
-        p.x = ptr_teng3d.centrex + v[0] * scale;
-        p.y = ptr_teng3d.centrey + v[1] * scale;
+        const float scale = p.depth > 1.0f ? 1.0f / (p.depth * view.genericfov) : view.nearscale;
+        p.x = view.centrex + v[0] * scale;
+        p.y = view.centrey + v[1] * scale;
         return p;
     }
     // Whether all n segments lie behind the camera and draw nothing. Depth
@@ -254,9 +277,7 @@ struct tgridline {
     {
         const float fn = (float)n;
         const tgridpoint b = projectgrid(cam, x + dx * fn, y + dy * fn, z + dz * fn);
-        const float reach = std::fabs(cam.pos[0]) + std::fabs(cam.pos[1]) + std::fabs(cam.pos[2]) + 4.0f * GRIDEXTENT;
-        const float margin = 1.0f + reach * 0x1p-16f;
-        return a.depth < -margin && b.depth < -margin;
+        return a.depth < -view.near && b.depth < -view.near;
     }
     // Whether the segments between points t0 and t1 (a, the point t0,
     // already projected) leave no pixel, judged from the two ends: when
@@ -268,26 +289,21 @@ struct tgridline {
     {
         end = project(t1);
         const tgridpoint &b = end;
-        const float reach = std::fabs(cam.pos[0]) + std::fabs(cam.pos[1]) + std::fabs(cam.pos[2]) + 4.0f * GRIDEXTENT;
-        const float near = 1.0f + reach * 0x1p-16f;
+        const float near = view.near;
         // Depth runs linearly: both ends well behind put every point
         // behind.
         if (a.depth < -near && b.depth < -near) return true;
         if (!(a.depth >= 2.0f * near && b.depth >= 2.0f * near)) return false;
-        const float cx = ptr_teng3d.centrex, cy = ptr_teng3d.centrey;
-        const float slack = 1.0f + (reach / (near * ptr_teng3d.genericfov) + std::fabs(a.x) + std::fabs(b.x) +
-                                    std::fabs(a.y) + std::fabs(b.y) + std::fabs(cx) + std::fabs(cy)) *
-                                       0x1p-16f;
-        const float xmin = ptr_teng3d.fclipxmin - 2.0f - slack, xmax = ptr_teng3d.fclipxmax + 1.0f + slack;
-        const float ymin = ptr_teng3d.fclipymin - 2.0f - slack, ymax = ptr_teng3d.fclipymax + 1.0f + slack;
+        const float slack = view.slack + (std::fabs(a.x) + std::fabs(b.x) + std::fabs(a.y) + std::fabs(b.y)) * 0x1p-16f;
+        const float xmin = view.xmin - slack, xmax = view.xmax + slack;
+        const float ymin = view.ymin - slack, ymax = view.ymax + slack;
         return (a.x < xmin && b.x < xmin) || (a.x > xmax && b.x > xmax) || (a.y < ymin && b.y < ymin) ||
                (a.y > ymax && b.y > ymax);
     }
     void segment(int i, int colour)
     {
         const tgridpoint b = project(i + 1);
-        const float xmin = ptr_teng3d.fclipxmin - 2.0f, xmax = ptr_teng3d.fclipxmax + 1.0f;
-        const float ymin = ptr_teng3d.fclipymin - 2.0f, ymax = ptr_teng3d.fclipymax + 1.0f;
+        const float xmin = view.xmin, xmax = view.xmax, ymin = view.ymin, ymax = view.ymax;
         bool drawn = !(a.depth < 1.0f && b.depth < 1.0f);
         if (drawn && a.depth >= 1.0f && b.depth >= 1.0f)
             drawn = !((a.x < xmin && b.x < xmin) || (a.x > xmax && b.x > xmax) || (a.y < ymin && b.y < ymin) ||
@@ -295,9 +311,7 @@ struct tgridline {
         // The points are projected as the direct drawing projects them
         // (whole coordinates, exact in floats): the 2D line is the one it
         // would draw.
-        if (drawn)
-            zu_render_fastline2d(a.x - ptr_teng3d.fclipxmin, a.y - ptr_teng3d.fclipymin, b.x - ptr_teng3d.fclipxmin,
-                                 b.y - ptr_teng3d.fclipymin, colour);
+        if (drawn) zu_render_fastline2d(a.x - view.left, a.y - view.top, b.x - view.left, b.y - view.top, colour);
         a = b;
     }
 };
@@ -310,7 +324,8 @@ void grid(const tviewcamera &cam, int spacing)
     const float s = (float)spacing;
     auto major = [](int coordinate) { return (coordinate / 256) % 5 == 0; };
     const int plain = rgb(64, 64, 64), zline = rgb(64, 128, 64), xline = rgb(128, 64, 64);
-    tgridline axis(cam, 0.0f, -GRIDEXTENT, 0.0f, 0.0f, s, 0.0f);
+    const tgridview view(cam);
+    tgridline axis(view, 0.0f, -GRIDEXTENT, 0.0f, 0.0f, s, 0.0f);
     if (!axis.behind(n))
         for (int i = 0; i < n; i++)
             axis.segment(i, major(-32768 + i * spacing) ? xline : plain);
@@ -322,7 +337,7 @@ void grid(const tviewcamera &cam, int spacing)
         const float fc = (float)c;
         const int zcolour = major(c) ? zline : plain, xcolour = major(c) ? xline : plain;
         // Constant z, running along x; and constant x, running along z.
-        tgridline alongx(cam, -GRIDEXTENT, 0.0f, fc, s, 0.0f, 0.0f), alongz(cam, fc, 0.0f, -GRIDEXTENT, 0.0f, 0.0f, s);
+        tgridline alongx(view, -GRIDEXTENT, 0.0f, fc, s, 0.0f, 0.0f), alongz(view, fc, 0.0f, -GRIDEXTENT, 0.0f, 0.0f, s);
         // Kept in step: where the two lines' pixels meet, the later segment
         // wins.
         const bool showx = !alongx.behind(n), showz = !alongz.behind(n);
