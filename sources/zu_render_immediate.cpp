@@ -369,8 +369,16 @@ int zu_render_sphere(float x, float y, float z, float radius, int segments)
             t.u[0] = uv[0], t.v[0] = uv[1];
             v.inslab = t.z >= 1.0f && t.z <= e.fzfar;
             if (v.inslab) {
-                float box[4];
-                zu_eng3d_clipplain(&t, 1, ZU_ENG3D_NBCHANNEL, &v.plain, box);
+                // The slab's point, as it carries a vertex's attributes
+                // over depth (value x 65536 / z); the other channels hold 0.
+                teng3dpoint &q = v.plain;
+                const float k = 65536.0f / t.z;
+                q.x = t.sx, q.y = t.sy, q.z = 1.0f / t.z;
+                q.red = q.green = q.blue = 255.0f * k;
+                for (int c = 0; c < ZU_ENG3D_NBCHANNEL; c++)
+                    q.u[c] = q.v[c] = 0.0f;
+                q.u[0] = t.u[0] * k, q.v[0] = t.v[0] * k;
+                q.next = nullptr;
             }
             behind = behind && t.z < 1.0f, beyond = beyond && t.z > e.fzfar;
             left = left && v.inslab && v.plain.x < e.fclipxmin, right = right && v.inslab && v.plain.x > e.fclipxmax;
