@@ -233,16 +233,17 @@ struct tgridview {
 // A line runs along one axis: the matrix products of the other two
 // coordinates are the same at every point and are formed once, then
 // summed in the order the projection sums them, so each point comes out
-// bit for bit as projectgrid() gives it.
-struct tgridline {
+// bit for bit as projectgrid() gives it. The line runs along AXIS, by
+// (dx, dy, dz) of which only that axis's value is not 0.
+template <int AXIS> struct tgridline {
+    static constexpr int axis = AXIS;
     const tgridview &view;
     const tviewcamera &cam;
     float x, y, z, dx, dy, dz;
-    int axis;
     float start, step, fixed[3][3];
     tgridpoint a;
     tgridline(const tgridview &v, float x, float y, float z, float dx, float dy, float dz)
-        : view(v), cam(v.cam), x(x), y(y), z(z), dx(dx), dy(dy), dz(dz), axis(dx != 0.0f ? 0 : dy != 0.0f ? 1 : 2),
+        : view(v), cam(v.cam), x(x), y(y), z(z), dx(dx), dy(dy), dz(dz),
           start(axis == 0 ? x : axis == 1 ? y : z), step(axis == 0 ? dx : axis == 1 ? dy : dz), fixed(),
           a(projectgrid(v.cam, x, y, z))
     {
@@ -260,7 +261,12 @@ struct tgridline {
         for (int row = 0; row < 3; row++) {
             const float *f = fixed[row];
             const float moving = r[row * 3 + axis] * d;
-            v[row] = axis == 0 ? (moving + f[1]) + f[2] : axis == 1 ? (f[0] + moving) + f[2] : (f[0] + f[1]) + moving;
+            if constexpr (axis == 0)
+                v[row] = (moving + f[1]) + f[2];
+            else if constexpr (axis == 1)
+                v[row] = (f[0] + moving) + f[2];
+            else
+                v[row] = (f[0] + f[1]) + moving;
         }
         tgridpoint p;
         p.depth = v[2];
@@ -325,7 +331,7 @@ void grid(const tviewcamera &cam, int spacing)
     auto major = [](int coordinate) { return (coordinate / 256) % 5 == 0; };
     const int plain = rgb(64, 64, 64), zline = rgb(64, 128, 64), xline = rgb(128, 64, 64);
     const tgridview view(cam);
-    tgridline axis(view, 0.0f, -GRIDEXTENT, 0.0f, 0.0f, s, 0.0f);
+    tgridline<1> axis(view, 0.0f, -GRIDEXTENT, 0.0f, 0.0f, s, 0.0f);
     if (!axis.behind(n))
         for (int i = 0; i < n; i++)
             axis.segment(i, major(-32768 + i * spacing) ? xline : plain);
@@ -337,7 +343,8 @@ void grid(const tviewcamera &cam, int spacing)
         const float fc = (float)c;
         const int zcolour = major(c) ? zline : plain, xcolour = major(c) ? xline : plain;
         // Constant z, running along x; and constant x, running along z.
-        tgridline alongx(view, -GRIDEXTENT, 0.0f, fc, s, 0.0f, 0.0f), alongz(view, fc, 0.0f, -GRIDEXTENT, 0.0f, 0.0f, s);
+        tgridline<0> alongx(view, -GRIDEXTENT, 0.0f, fc, s, 0.0f, 0.0f);
+        tgridline<2> alongz(view, fc, 0.0f, -GRIDEXTENT, 0.0f, 0.0f, s);
         // Kept in step: where the two lines' pixels meet, the later segment
         // wins.
         const bool showx = !alongx.behind(n), showz = !alongz.behind(n);
