@@ -19,6 +19,7 @@
 #include "zu_render.h"
 #include "zu_scn3d.h"
 #include "zu_screen.h"
+#include "zu_str.h"
 #include "zu_sys.h"
 #include "zu_world3d.h"
 #include "zu_xarray.h"
@@ -379,7 +380,7 @@ void axislabels(const tviewcamera &cam)
             if (std::fabs((float)v - at) > (float)reach) continue;
             float p[3] = {0.0f, 0.0f, 0.0f};
             p[axis] = (float)v;
-            snprintf(text, sizeof text, "%d", v);
+            zu_str_inttodec(text, v);
             zu_render_fastprint3d(cam.pos[0], cam.pos[1], cam.pos[2], cam.m, p[0], p[1], p[2], text, grey);
         }
     }
@@ -492,7 +493,7 @@ void pathmarks(const tviewcamera &cam, zu_tbase *base)
             if (k == path->nbkey / 2)
                 snprintf(text, sizeof text, "%d - %.400s", k, path->name);
             else
-                snprintf(text, sizeof text, "%d", k);
+                zu_str_inttodec(text, k);
             print3d(cam, path->key[k].pos, text, WHITE);
         }
     }
