@@ -203,6 +203,23 @@ inline tgridpoint projectgrid(const tviewcamera &cam, float x, float y, float z)
     return p;
 }
 
+// The lines of the grid to draw, in their order, drawn a batch at a time.
+struct tgridlines {
+    static constexpr int SIZE = 512;
+    zu_trenderline2d line[SIZE];
+    int count = 0;
+    void push_back(const zu_trenderline2d &l)
+    {
+        if (count == SIZE) flush();
+        line[count++] = l;
+    }
+    void flush()
+    {
+        zu_render_fastlines2d(line, count);
+        count = 0;
+    }
+};
+
 // What every grid line of one viewport shares: the projection's values,
 // the bounds beyond which a segment leaves no pixel, and the margins that
 // rounding cannot cross when whole runs of segments are judged from their
@@ -307,7 +324,8 @@ template <int AXIS> struct tgridline {
         return (a.x < xmin && b.x < xmin) || (a.x > xmax && b.x > xmax) || (a.y < ymin && b.y < ymin) ||
                (a.y > ymax && b.y > ymax);
     }
-    void segment(int i, int colour)
+    // Segment i into the lines to draw, when it may leave a pixel.
+    void segment(int i, int colour, tgridlines &out)
     {
         const tgridpoint b = project(i + 1);
         const float xmin = view.xmin, xmax = view.xmax, ymin = view.ymin, ymax = view.ymax;
@@ -318,7 +336,7 @@ template <int AXIS> struct tgridline {
         // The points are projected as the direct drawing projects them
         // (whole coordinates, exact in floats): the 2D line is the one it
         // would draw.
-        if (drawn) zu_render_fastline2d(a.x - view.left, a.y - view.top, b.x - view.left, b.y - view.top, colour);
+        if (drawn) out.push_back({a.x - view.left, a.y - view.top, b.x - view.left, b.y - view.top, colour});
         a = b;
     }
 };
@@ -332,10 +350,11 @@ void grid(const tviewcamera &cam, int spacing)
     auto major = [](int coordinate) { return (coordinate / 256) % 5 == 0; };
     const int plain = rgb(64, 64, 64), zline = rgb(64, 128, 64), xline = rgb(128, 64, 64);
     const tgridview view(cam);
+    tgridlines out;
     tgridline<1> axis(view, 0.0f, -GRIDEXTENT, 0.0f, 0.0f, s, 0.0f);
     if (!axis.behind(n))
         for (int i = 0; i < n; i++)
-            axis.segment(i, major(-32768 + i * spacing) ? xline : plain);
+            axis.segment(i, major(-32768 + i * spacing) ? xline : plain, out);
     // Most of each line lies beside the window: runs of this many
     // segments are judged from their ends first.
     constexpr int RUN = 16;
@@ -357,11 +376,12 @@ void grid(const tviewcamera &cam, int spacing)
             if (hidez) alongz.a = endz;
             if (hidex && hidez) continue;
             for (int i = first; i < last; i++) {
-                if (!hidex) alongx.segment(i, zcolour);
-                if (!hidez) alongz.segment(i, xcolour);
+                if (!hidex) alongx.segment(i, zcolour, out);
+                if (!hidez) alongz.segment(i, xcolour, out);
             }
         }
     }
+    out.flush();
 }
 
 void axislabels(const tviewcamera &cam)
