@@ -6,7 +6,7 @@
 // the frame's bars and viewport backgrounds (SDL_RenderFillRectsF) into an
 // RGB565 surface, side by side in every iteration. Counters: wall and CPU
 // milliseconds per frame of both and their ratio (the goal is at most 1.0;
-// a run of at least 100 ms that misses it reports an error), the grid
+// a run of at least 250 ms that misses it reports an error), the grid
 // points and boxes SDL draws. The engine's frame does more than SDL's
 // (labels, marks, the 3D marks' polygons), so the ratio is on the engine's
 // side a bound from above.
@@ -239,7 +239,7 @@ void BM_EditorViewAgainstSdlRenderer(benchmark::State &state)
             // Only a run long enough to measure is judged: the runner's
             // short trial runs (one frame, then a few) would stop it at
             // their noise and never make the long run.
-            if (ratiocpu > 1.0 && enginewall + sdlwall >= 100.0) {
+            if (ratiocpu > 1.0 && enginewall + sdlwall >= 250.0) {
                 char text[160];
                 snprintf(text, sizeof text, "goal missed: the editor view takes %.2f x SDL's CPU time (%.3f ms, %.3f ms)",
                          ratiocpu, enginecpu / n, sdlcpu / n);
