@@ -6,10 +6,10 @@
 // the frame's bars and viewport backgrounds (SDL_RenderFillRectsF) into an
 // RGB565 surface, side by side in every iteration. Counters: wall and CPU
 // milliseconds per frame of both and their ratio (the goal is at most 1.0;
-// a run that misses it reports an error), the grid points and boxes SDL
-// draws. The engine's frame does more than SDL's (labels, marks, the 3D
-// marks' polygons), so the ratio is on the engine's side a bound from
-// above.
+// a run of at least 250 ms that misses it reports an error), the grid
+// points and boxes SDL draws. The engine's frame does more than SDL's
+// (labels, marks, the 3D marks' polygons), so the ratio is on the engine's
+// side a bound from above.
 #include <benchmark/benchmark.h>
 
 #include "zu_actor.h"
@@ -210,6 +210,12 @@ void BM_EditorViewAgainstSdlRenderer(benchmark::State &state)
         if (sdl == nullptr) {
             state.SkipWithError("no SDL software renderer");
         } else {
+            // A few untimed frames first: the first ones touch the screens,
+            // pools and tables for the first time.
+            for (int i = 0; i < 3; i++) {
+                zu_baseed_display(base);
+                zu_platform_benchlinesframe(sdl, shapes.batches.data(), (int)shapes.batches.size());
+            }
             double enginewall = 0, enginecpu = 0, sdlwall = 0, sdlcpu = 0;
             for (auto _ : state) {
                 double w0 = wall(), c0 = processcpu();
@@ -230,7 +236,10 @@ void BM_EditorViewAgainstSdlRenderer(benchmark::State &state)
             state.counters["ratio_cpu"] = ratiocpu;
             state.counters["grid_points"] = shapes.points;
             state.counters["boxes"] = shapes.boxes;
-            if (ratiocpu > 1.0) {
+            // Only a run long enough to measure is judged: the runner's
+            // short trial runs (one frame, then a few) would stop it at
+            // their noise and never make the long run.
+            if (ratiocpu > 1.0 && enginewall + sdlwall >= 250.0) {
                 char text[160];
                 snprintf(text, sizeof text, "goal missed: the editor view takes %.2f x SDL's CPU time (%.3f ms, %.3f ms)",
                          ratiocpu, enginecpu / n, sdlcpu / n);

@@ -19,6 +19,7 @@
 #include "zu_render.h"
 #include "zu_scn3d.h"
 #include "zu_screen.h"
+#include "zu_str.h"
 #include "zu_sys.h"
 #include "zu_world3d.h"
 #include "zu_xarray.h"
@@ -202,6 +203,46 @@ inline tgridpoint projectgrid(const tviewcamera &cam, float x, float y, float z)
     return p;
 }
 
+// The lines of the grid to draw, in their order, drawn a batch at a time.
+struct tgridlines {
+    static constexpr int SIZE = 512;
+    zu_trenderline2d line[SIZE];
+    int count = 0;
+    void push_back(const zu_trenderline2d &l)
+    {
+        if (count == SIZE) flush();
+        line[count++] = l;
+    }
+    void flush()
+    {
+        zu_render_fastlines2d(line, count);
+        count = 0;
+    }
+};
+
+// What every grid line of one viewport shares: the projection's values,
+// the bounds beyond which a segment leaves no pixel, and the margins that
+// rounding cannot cross when whole runs of segments are judged from their
+// ends.
+struct tgridview {
+    const tviewcamera &cam;
+    float centrex, centrey, genericfov, nearscale;
+    float left, top, xmin, xmax, ymin, ymax;
+    float near, slack;
+    explicit tgridview(const tviewcamera &c) : cam(c)
+    {
+        const teng3d &e = ptr_teng3d;
+        centrex = e.centrex, centrey = e.centrey, genericfov = e.genericfov;
+        nearscale = 1.0f / (1.0f * genericfov);
+        left = e.fclipxmin, top = e.fclipymin;
+        xmin = e.fclipxmin - 2.0f, xmax = e.fclipxmax + 1.0f;
+        ymin = e.fclipymin - 2.0f, ymax = e.fclipymax + 1.0f;
+        const float reach = std::fabs(c.pos[0]) + std::fabs(c.pos[1]) + std::fabs(c.pos[2]) + 4.0f * GRIDEXTENT;
+        near = 1.0f + reach * 0x1p-16f;
+        slack = 1.0f + (reach / (near * genericfov) + std::fabs(centrex) + std::fabs(centrey)) * 0x1p-16f;
+    }
+};
+
 // A grid line of segments from (x, y, z) by (dx, dy, dz) each. Most
 // segments of a 65536-unit grid lie behind the camera or beside the clip
 // window: each point is projected once, and a segment goes to the direct
@@ -210,23 +251,24 @@ inline tgridpoint projectgrid(const tviewcamera &cam, float x, float y, float z)
 // A line runs along one axis: the matrix products of the other two
 // coordinates are the same at every point and are formed once, then
 // summed in the order the projection sums them, so each point comes out
-// bit for bit as projectgrid() gives it.
-struct tgridline {
+// bit for bit as projectgrid() gives it. The line runs along AXIS, by
+// (dx, dy, dz) of which only that axis's value is not 0.
+template <int AXIS> struct tgridline {
+    static constexpr int axis = AXIS;
+    const tgridview &view;
     const tviewcamera &cam;
     float x, y, z, dx, dy, dz;
-    int axis;
-    float start, step, fixed[3][3], nearscale;
+    float start, step, fixed[3][3];
     tgridpoint a;
-    tgridline(const tviewcamera &c, float x, float y, float z, float dx, float dy, float dz)
-        : cam(c), x(x), y(y), z(z), dx(dx), dy(dy), dz(dz), axis(dx != 0.0f ? 0 : dy != 0.0f ? 1 : 2),
+    tgridline(const tgridview &v, float x, float y, float z, float dx, float dy, float dz)
+        : view(v), cam(v.cam), x(x), y(y), z(z), dx(dx), dy(dy), dz(dz),
           start(axis == 0 ? x : axis == 1 ? y : z), step(axis == 0 ? dx : axis == 1 ? dy : dz), fixed(),
-          nearscale(1.0f / (1.0f * ptr_teng3d.genericfov)),
-          a(projectgrid(c, x, y, z))
+          a(projectgrid(v.cam, x, y, z))
     {
-        const float d[3] = {x - c.pos[0], y - c.pos[1], z - c.pos[2]};
+        const float d[3] = {x - cam.pos[0], y - cam.pos[1], z - cam.pos[2]};
         for (int row = 0; row < 3; row++)
             for (int k = 0; k < 3; k++)
-                fixed[row][k] = c.m->cell[row * 3 + k] * d[k];
+                fixed[row][k] = cam.m->cell[row * 3 + k] * d[k];
     }
     // Point t of the line (t steps from the start).
     tgridpoint project(int t) const
@@ -237,14 +279,19 @@ struct tgridline {
         for (int row = 0; row < 3; row++) {
             const float *f = fixed[row];
             const float moving = r[row * 3 + axis] * d;
-            v[row] = axis == 0 ? (moving + f[1]) + f[2] : axis == 1 ? (f[0] + moving) + f[2] : (f[0] + f[1]) + moving;
+            if constexpr (axis == 0)
+                v[row] = (moving + f[1]) + f[2];
+            else if constexpr (axis == 1)
+                v[row] = (f[0] + moving) + f[2];
+            else
+                v[row] = (f[0] + f[1]) + moving;
         }
         tgridpoint p;
         p.depth = v[2];
         // Behind the near plane the scale is the same for every point.
-        const float scale = p.depth > 1.0f ? 1.0f / (p.depth * ptr_teng3d.genericfov) : nearscale;
-        p.x = ptr_teng3d.centrex + v[0] * scale;
-        p.y = ptr_teng3d.centrey + v[1] * scale;
+        const float scale = p.depth > 1.0f ? 1.0f / (p.depth * view.genericfov) : view.nearscale;
+        p.x = view.centrex + v[0] * scale;
+        p.y = view.centrey + v[1] * scale;
         return p;
     }
     // Whether all n segments lie behind the camera and draw nothing. Depth
@@ -254,15 +301,34 @@ struct tgridline {
     {
         const float fn = (float)n;
         const tgridpoint b = projectgrid(cam, x + dx * fn, y + dy * fn, z + dz * fn);
-        const float reach = std::fabs(cam.pos[0]) + std::fabs(cam.pos[1]) + std::fabs(cam.pos[2]) + 4.0f * GRIDEXTENT;
-        const float margin = 1.0f + reach * 0x1p-16f;
-        return a.depth < -margin && b.depth < -margin;
+        return a.depth < -view.near && b.depth < -view.near;
     }
-    void segment(int i, int colour)
+    // Whether the segments between points t0 and t1 (a, the point t0,
+    // already projected) leave no pixel, judged from the two ends: when
+    // both lie well in front and beyond the same edge of the window by
+    // more than rounding can move a point, every point between does too,
+    // as the projection of a line in front of the camera is a line.
+    // Returns the point t1 in end.
+    bool hidden(int t1, tgridpoint &end) const
+    {
+        end = project(t1);
+        const tgridpoint &b = end;
+        const float near = view.near;
+        // Depth runs linearly: both ends well behind put every point
+        // behind.
+        if (a.depth < -near && b.depth < -near) return true;
+        if (!(a.depth >= 2.0f * near && b.depth >= 2.0f * near)) return false;
+        const float slack = view.slack + (std::fabs(a.x) + std::fabs(b.x) + std::fabs(a.y) + std::fabs(b.y)) * 0x1p-16f;
+        const float xmin = view.xmin - slack, xmax = view.xmax + slack;
+        const float ymin = view.ymin - slack, ymax = view.ymax + slack;
+        return (a.x < xmin && b.x < xmin) || (a.x > xmax && b.x > xmax) || (a.y < ymin && b.y < ymin) ||
+               (a.y > ymax && b.y > ymax);
+    }
+    // Segment i into the lines to draw, when it may leave a pixel.
+    void segment(int i, int colour, tgridlines &out)
     {
         const tgridpoint b = project(i + 1);
-        const float xmin = ptr_teng3d.fclipxmin - 2.0f, xmax = ptr_teng3d.fclipxmax + 1.0f;
-        const float ymin = ptr_teng3d.fclipymin - 2.0f, ymax = ptr_teng3d.fclipymax + 1.0f;
+        const float xmin = view.xmin, xmax = view.xmax, ymin = view.ymin, ymax = view.ymax;
         bool drawn = !(a.depth < 1.0f && b.depth < 1.0f);
         if (drawn && a.depth >= 1.0f && b.depth >= 1.0f)
             drawn = !((a.x < xmin && b.x < xmin) || (a.x > xmax && b.x > xmax) || (a.y < ymin && b.y < ymin) ||
@@ -270,9 +336,7 @@ struct tgridline {
         // The points are projected as the direct drawing projects them
         // (whole coordinates, exact in floats): the 2D line is the one it
         // would draw.
-        if (drawn)
-            zu_render_fastline2d(a.x - ptr_teng3d.fclipxmin, a.y - ptr_teng3d.fclipymin, b.x - ptr_teng3d.fclipxmin,
-                                 b.y - ptr_teng3d.fclipymin, colour);
+        if (drawn) out.push_back({a.x - view.left, a.y - view.top, b.x - view.left, b.y - view.top, colour});
         a = b;
     }
 };
@@ -285,24 +349,39 @@ void grid(const tviewcamera &cam, int spacing)
     const float s = (float)spacing;
     auto major = [](int coordinate) { return (coordinate / 256) % 5 == 0; };
     const int plain = rgb(64, 64, 64), zline = rgb(64, 128, 64), xline = rgb(128, 64, 64);
-    tgridline axis(cam, 0.0f, -GRIDEXTENT, 0.0f, 0.0f, s, 0.0f);
+    const tgridview view(cam);
+    tgridlines out;
+    tgridline<1> axis(view, 0.0f, -GRIDEXTENT, 0.0f, 0.0f, s, 0.0f);
     if (!axis.behind(n))
         for (int i = 0; i < n; i++)
-            axis.segment(i, major(-32768 + i * spacing) ? xline : plain);
+            axis.segment(i, major(-32768 + i * spacing) ? xline : plain, out);
+    // Most of each line lies beside the window: runs of this many
+    // segments are judged from their ends first.
+    constexpr int RUN = 16;
     for (int j = 0; j < n; j++) {
         const int c = -32768 + j * spacing;
         const float fc = (float)c;
         const int zcolour = major(c) ? zline : plain, xcolour = major(c) ? xline : plain;
         // Constant z, running along x; and constant x, running along z.
-        tgridline alongx(cam, -GRIDEXTENT, 0.0f, fc, s, 0.0f, 0.0f), alongz(cam, fc, 0.0f, -GRIDEXTENT, 0.0f, 0.0f, s);
+        tgridline<0> alongx(view, -GRIDEXTENT, 0.0f, fc, s, 0.0f, 0.0f);
+        tgridline<2> alongz(view, fc, 0.0f, -GRIDEXTENT, 0.0f, 0.0f, s);
         // Kept in step: where the two lines' pixels meet, the later segment
         // wins.
         const bool showx = !alongx.behind(n), showz = !alongz.behind(n);
-        for (int i = 0; i < n; i++) {
-            if (showx) alongx.segment(i, zcolour);
-            if (showz) alongz.segment(i, xcolour);
+        for (int first = 0; first < n; first += RUN) {
+            const int last = first + RUN < n ? first + RUN : n;
+            tgridpoint endx{}, endz{};
+            const bool hidex = !showx || alongx.hidden(last, endx), hidez = !showz || alongz.hidden(last, endz);
+            if (hidex) alongx.a = endx;
+            if (hidez) alongz.a = endz;
+            if (hidex && hidez) continue;
+            for (int i = first; i < last; i++) {
+                if (!hidex) alongx.segment(i, zcolour, out);
+                if (!hidez) alongz.segment(i, xcolour, out);
+            }
         }
     }
+    out.flush();
 }
 
 void axislabels(const tviewcamera &cam)
@@ -321,7 +400,7 @@ void axislabels(const tviewcamera &cam)
             if (std::fabs((float)v - at) > (float)reach) continue;
             float p[3] = {0.0f, 0.0f, 0.0f};
             p[axis] = (float)v;
-            snprintf(text, sizeof text, "%d", v);
+            zu_str_inttodec(text, v);
             zu_render_fastprint3d(cam.pos[0], cam.pos[1], cam.pos[2], cam.m, p[0], p[1], p[2], text, grey);
         }
     }
@@ -434,7 +513,7 @@ void pathmarks(const tviewcamera &cam, zu_tbase *base)
             if (k == path->nbkey / 2)
                 snprintf(text, sizeof text, "%d - %.400s", k, path->name);
             else
-                snprintf(text, sizeof text, "%d", k);
+                zu_str_inttodec(text, k);
             print3d(cam, path->key[k].pos, text, WHITE);
         }
     }

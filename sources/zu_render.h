@@ -172,6 +172,12 @@ int zu_render_ginstall(zu_twex *wexclass);
 void zu_render_fastpoint2d(float x, float y, int colour);
 void zu_render_fastpoint3d(float cx, float cy, float cz, zu_teng3dmatrix *m, float x, float y, float z, int colour);
 void zu_render_fastline2d(float x0, float y0, float x1, float y1, int colour);
+// Many lines in order, each as zu_render_fastline2d draws it.
+struct zu_trenderline2d {
+    float x0, y0, x1, y1;
+    int colour;
+};
+void zu_render_fastlines2d(const zu_trenderline2d *lines, int count);
 void zu_render_fastline3d(float cx, float cy, float cz, zu_teng3dmatrix *m, float x0, float y0, float z0, float x1,
                           float y1, float z1, int colour);
 void zu_render_fastsphere2d(float x, float y, float radius, int colour);

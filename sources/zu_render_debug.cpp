@@ -44,14 +44,37 @@ tprojected project(float cx, float cy, float cz, const zu_teng3dmatrix *m, float
     return p;
 }
 
+// What every direct line reads of the renderer and the screen, read once
+// for a batch of lines.
+struct tlinestate {
+    float fxmin, fymin, xmin, xmax, ymin, ymax; // the clip window in floats, far edges less one
+    int clipxmin, clipxmax, clipymin, clipymax;
+    uint16_t *screen;
+    int width, height;
+    // The pixels that may be set: the clip window within the screen.
+    int xlo, xhi, ylo, yhi;
+    tlinestate()
+    {
+        const teng3d &e = ptr_teng3d;
+        fxmin = e.fclipxmin, fymin = e.fclipymin;
+        xmin = e.fclipxmin, xmax = e.fclipxmax - 1.0f;
+        ymin = e.fclipymin, ymax = e.fclipymax - 1.0f;
+        clipxmin = e.clipxmin, clipxmax = e.clipxmax, clipymin = e.clipymin, clipymax = e.clipymax;
+        screen = static_cast<uint16_t *>(zu_screen_getbuffer());
+        width = zu_screen_getsizex(), height = zu_screen_getsizey();
+        xlo = clipxmin > 0 ? clipxmin : 0, ylo = clipymin > 0 ? clipymin : 0;
+        xhi = clipxmax < width - 1 ? clipxmax : width - 1;
+        yhi = clipymax < height - 1 ? clipymax : height - 1;
+    }
+};
+
 // A line along a row, in screen coordinates, clipped and stepped exactly
 // as a slanted line is (its rise is nought all the way), but without the
 // work that only a slope needs: most grid lines of the flat views are such.
-void rowline(float tx, float bx, float y, int colour)
+void rowline(const tlinestate &s, float tx, float bx, float y, int colour)
 {
-    const teng3d &e = ptr_teng3d;
-    const float ymin = e.fclipymin, ymax = e.fclipymax - 1.0f;
-    const float xmin = e.fclipxmin, xmax = e.fclipxmax - 1.0f;
+    const float ymin = s.ymin, ymax = s.ymax;
+    const float xmin = s.xmin, xmax = s.xmax;
     if (y < ymin || y > ymax) return;
     if (tx >= xmin && bx < xmin) {
         bx = xmin;
@@ -70,12 +93,12 @@ void rowline(float tx, float bx, float y, int colour)
     const float adx = dx < 0.0f ? -dx : dx;
     const int n = (adx > 0.0f ? (int)adx : 0) + 1;
     const float sx = dx / (float)n;
-    uint16_t *screen = static_cast<uint16_t *>(zu_screen_getbuffer());
+    uint16_t *screen = s.screen;
     if (screen == nullptr) return;
-    const int width = zu_screen_getsizex(), height = zu_screen_getsizey();
+    const int width = s.width, height = s.height;
     const int py = (int)y;
-    if (py < e.clipymin || py > e.clipymax || py >= height || py < 0) return;
-    const int xlo = e.clipxmin > 0 ? e.clipxmin : 0, xhi = e.clipxmax < width - 1 ? e.clipxmax : width - 1;
+    if (py < s.clipymin || py > s.clipymax || py >= height || py < 0) return;
+    const int xlo = s.xlo, xhi = s.xhi;
     uint16_t *row = screen + (size_t)py * (size_t)width;
     float x = tx;
     for (int i = 0; i < n; i++, x += sx) {
@@ -84,30 +107,12 @@ void rowline(float tx, float bx, float y, int colour)
     }
 }
 
-inline float windowx(float x) { return x - ptr_teng3d.fclipxmin; }
-inline float windowy(float y) { return y - ptr_teng3d.fclipymin; }
-
-} // namespace
-
-void zu_render_fastpoint2d(float x, float y, int colour)
+// A line between two points relative to the clip window.
+void line2d(const tlinestate &s, float x0, float y0, float x1, float y1, int colour)
 {
-    plot(zu_ftoi(x + ptr_teng3d.fclipxmin), zu_ftoi(y + ptr_teng3d.fclipymin), colour);
-}
-
-void zu_render_fastpoint3d(float cx, float cy, float cz, zu_teng3dmatrix *m, float x, float y, float z, int colour)
-{
-    if (m == nullptr) return;
-    tprojected p = project(cx, cy, cz, m, x, y, z);
-    if (p.depth < 1.0f || p.depth > ZU_RENDER_FASTDEPTHMAX) return;
-    plot(zu_ftoi(p.x), zu_ftoi(p.y), colour);
-}
-
-void zu_render_fastline2d(float x0, float y0, float x1, float y1, int colour)
-{
-    const teng3d &e = ptr_teng3d;
-    float tx = x0 + e.fclipxmin, ty = y0 + e.fclipymin, bx = x1 + e.fclipxmin, by = y1 + e.fclipymin;
+    float tx = x0 + s.fxmin, ty = y0 + s.fymin, bx = x1 + s.fxmin, by = y1 + s.fymin;
     if (ty == by && std::fabs(ty) < 16777216.0f && std::fabs(tx) < 16777216.0f && std::fabs(bx) < 16777216.0f) {
-        rowline(tx, bx, ty, colour);
+        rowline(s, tx, bx, ty, colour);
         return;
     }
     if (by < ty) {
@@ -115,8 +120,8 @@ void zu_render_fastline2d(float x0, float y0, float x1, float y1, int colour)
         t = tx, tx = bx, bx = t;
         t = ty, ty = by, by = t;
     }
-    const float ymin = e.fclipymin, ymax = e.fclipymax - 1.0f;
-    const float xmin = e.fclipxmin, xmax = e.fclipxmax - 1.0f;
+    const float ymin = s.ymin, ymax = s.ymax;
+    const float xmin = s.xmin, xmax = s.xmax;
     if (by < ymin || ty > ymax) return;
     if (ty < ymin) {
         tx += (ymin - ty) * (bx - tx) / (by - ty);
@@ -153,17 +158,14 @@ void zu_render_fastline2d(float x0, float y0, float x1, float y1, int colour)
     int count = zu_ftoi(adx > ady ? adx : ady);
     // After clipping a line is never longer than the window; only NaN or
     // infinite ends get here with more.
-    const int width = zu_screen_getsizex(), height = zu_screen_getsizey();
+    const int width = s.width, height = s.height;
     const int limit = width + height;
     if (count < 0 || count > limit) count = count < 0 ? 0 : limit;
     int n = count + 1;
     float sx = dx / (float)n, sy = dy / (float)n, x = tx, y = ty;
-    uint16_t *screen = static_cast<uint16_t *>(zu_screen_getbuffer());
+    uint16_t *screen = s.screen;
     if (screen == nullptr) return;
-    // The pixels that may be set: the clip window within the screen.
-    const int xlo = e.clipxmin > 0 ? e.clipxmin : 0, ylo = e.clipymin > 0 ? e.clipymin : 0;
-    const int xhi = e.clipxmax < width - 1 ? e.clipxmax : width - 1;
-    const int yhi = e.clipymax < height - 1 ? e.clipymax : height - 1;
+    const int xlo = s.xlo, ylo = s.ylo, xhi = s.xhi, yhi = s.yhi;
     if (xhi < xlo || yhi < ylo) return;
     const uint16_t value = (uint16_t)colour;
     const auto within = [](int v, int lo, int hi) { return (unsigned)(v - lo) <= (unsigned)(hi - lo); };
@@ -193,6 +195,37 @@ void zu_render_fastline2d(float x0, float y0, float x1, float y1, int colour)
     }
 }
 
+inline float windowx(float x) { return x - ptr_teng3d.fclipxmin; }
+inline float windowy(float y) { return y - ptr_teng3d.fclipymin; }
+
+} // namespace
+
+void zu_render_fastpoint2d(float x, float y, int colour)
+{
+    plot(zu_ftoi(x + ptr_teng3d.fclipxmin), zu_ftoi(y + ptr_teng3d.fclipymin), colour);
+}
+
+void zu_render_fastpoint3d(float cx, float cy, float cz, zu_teng3dmatrix *m, float x, float y, float z, int colour)
+{
+    if (m == nullptr) return;
+    tprojected p = project(cx, cy, cz, m, x, y, z);
+    if (p.depth < 1.0f || p.depth > ZU_RENDER_FASTDEPTHMAX) return;
+    plot(zu_ftoi(p.x), zu_ftoi(p.y), colour);
+}
+
+void zu_render_fastline2d(float x0, float y0, float x1, float y1, int colour)
+{
+    line2d(tlinestate(), x0, y0, x1, y1, colour);
+}
+
+void zu_render_fastlines2d(const zu_trenderline2d *lines, int count)
+{
+    if (lines == nullptr || count <= 0) return;
+    const tlinestate s;
+    for (int i = 0; i < count; i++)
+        line2d(s, lines[i].x0, lines[i].y0, lines[i].x1, lines[i].y1, lines[i].colour);
+}
+
 void zu_render_fastline3d(float cx, float cy, float cz, zu_teng3dmatrix *m, float x0, float y0, float z0, float x1,
                           float y1, float z1, int colour)
 {
@@ -209,8 +242,9 @@ void zu_render_fastsphere2d(float x, float y, float radius, int colour)
         px[k] = x + radius * zu_eng3d_fcos[(256 * k) & 8191];
         py[k] = y + radius * zu_eng3d_fsin[(256 * k) & 8191];
     }
+    const tlinestate s;
     for (int k = 0; k < 32; k++)
-        zu_render_fastline2d(px[k], py[k], px[(k + 1) & 31], py[(k + 1) & 31], colour);
+        line2d(s, px[k], py[k], px[(k + 1) & 31], py[(k + 1) & 31], colour);
 }
 
 void zu_render_fastsphere3d(float cx, float cy, float cz, zu_teng3dmatrix *m, float x, float y, float z, float radius,

@@ -76,6 +76,40 @@ teng3dpoint *cameraspacepoints(int n)
     return first;
 }
 
+// The rest of a polygon once its vertices are in transformed[]: slab,
+// key, facing, window and queue. plain, when given, holds the slab's
+// output for a polygon wholly inside the slab, made beforehand.
+void finish(int n, int mode, int ch, float zmin, float zmax, const teng3dpoint *const *plain)
+{
+    teng3d &e = ptr_teng3d;
+    float box[4];
+    int m1 = n;
+    if (plain != nullptr) {
+        box[0] = box[2] = 3.4e38f, box[1] = box[3] = -3.4e38f;
+        for (int i = 0; i < n; i++) {
+            const teng3dpoint &p = *plain[i];
+            e.clipbuffera[i] = p;
+            if (p.x < box[0]) box[0] = p.x;
+            if (p.x > box[1]) box[1] = p.x;
+            if (p.y < box[2]) box[2] = p.y;
+            if (p.y > box[3]) box[3] = p.y;
+        }
+    } else {
+        m1 = zu_eng3d_clipslab(transformed, n, ZU_ENG3D_NBCHANNEL, mode == 0, e.clipbuffera, box);
+    }
+    if (m1 == 0) return;
+    int key = keyof(zmin, zmax);
+    if (key <= 0 || key >= e.zfar) return;
+    if (mode == 1 && !zu_eng3d_frontfacing(e.clipbuffera, m1)) return;
+    teng3dpoint *clipped = nullptr;
+    int m2 = zu_eng3d_clipwindow(e.clipbuffera, m1, e.clipbufferb, box, &clipped);
+    if (m2 < 3) return;
+    if (mode != 0 && (e.flags & ZU_ENG3D_CHANNELPASS))
+        queue(cameraspacepoints(n), n, ch, key);
+    else
+        queue(zu_eng3d_emitpoints(clipped, m2), m2, ch, key);
+}
+
 void vertex(float x, float y, float z, float u, float v)
 {
     zu_render_vertex(x, y, z, 255.0f, 255.0f, 255.0f);
@@ -204,19 +238,7 @@ int zu_render_end(void)
         if (t.z < zmin) zmin = t.z;
         if (t.z > zmax) zmax = t.z;
     }
-    float box[4];
-    int m1 = zu_eng3d_clipslab(transformed, n, ZU_ENG3D_NBCHANNEL, mode == 0, e.clipbuffera, box);
-    if (m1 == 0) return 0;
-    int key = keyof(zmin, zmax);
-    if (key <= 0 || key >= e.zfar) return 0;
-    if (mode == 1 && !zu_eng3d_frontfacing(e.clipbuffera, m1)) return 0;
-    teng3dpoint *clipped = nullptr;
-    int m2 = zu_eng3d_clipwindow(e.clipbuffera, m1, e.clipbufferb, box, &clipped);
-    if (m2 < 3) return 0;
-    if (mode != 0 && (e.flags & ZU_ENG3D_CHANNELPASS))
-        queue(cameraspacepoints(n), n, ch, key);
-    else
-        queue(zu_eng3d_emitpoints(clipped, m2), m2, ch, key);
+    finish(n, mode, ch, zmin, zmax, nullptr);
     return 0;
 }
 
@@ -261,31 +283,142 @@ int zu_render_line3d(float x0, float y0, float z0, float x1, float y1, float z1)
     return line(2, x0, y0, z0, x1, y1, z1);
 }
 
+namespace {
+
+// A sphere vertex as a polygon of the sphere would transform it, and its
+// point after the slab when it lies inside.
+struct tspherevertex {
+    teng3dclipvertex t;
+    teng3dpoint plain;
+    bool inslab;
+};
+
+// Spheres up to this many segments transform each vertex once.
+constexpr int SPHEREMAXSEGMENTS = 16;
+tspherevertex spheregrid[SPHEREMAXSEGMENTS + 1][SPHEREMAXSEGMENTS + 2];
+
+// Vertex (i, j) of a sphere: ring i from the top pole, j around it (from
+// -1, as the faces ask for it).
+void spherepoint(float x, float y, float z, float radius, int n, int i, int j, float *p, float *uv)
+{
+    int lat = (i * 4096 / n) & 8191, lon = (j * 8192 / n) & 8191;
+    float s = zu_eng3d_fsin[lat];
+    p[0] = x + radius * zu_eng3d_fcos[lon] * s;
+    p[1] = y + radius * zu_eng3d_fcos[lat];
+    p[2] = z + radius * s * zu_eng3d_fsin[lon];
+    uv[0] = (float)(j * 255 / n), uv[1] = (float)(i * 255 / n);
+}
+
+// The faces in their drawing order: the rings' quads (triangles at the top
+// pole), then the triangles at the bottom pole. face(count, corners).
+template <typename F> void sphereface(int n, F face)
+{
+    for (int i = 1; i < n; i++)
+        for (int j = 0; j < n; j++) {
+            const int c[4][2] = {{i, j}, {i, j - 1}, {i - 1, j - 1}, {i - 1, j}};
+            face(i >= 2 ? 4 : 3, c);
+        }
+    for (int j = 0; j < n; j++) {
+        const int c[4][2] = {{n - 1, j}, {n - 1, j + 1}, {n, j + 1}, {n, j + 1}};
+        face(3, c);
+    }
+}
+
+} // namespace
+
 int zu_render_sphere(float x, float y, float z, float radius, int segments)
 {
     int n = segments < 3 ? 3 : segments;
-    auto point = [&](int i, int j) {
-        int lat = (i * 4096 / n) & 8191, lon = (j * 8192 / n) & 8191;
-        float s = zu_eng3d_fsin[lat];
-        vertex(x + radius * zu_eng3d_fcos[lon] * s, y + radius * zu_eng3d_fcos[lat],
-               z + radius * s * zu_eng3d_fsin[lon], (float)(j * 255 / n), (float)(i * 255 / n));
-    };
-    for (int i = 1; i < n; i++)
-        for (int j = 0; j < n; j++) {
+    teng3d &e = ptr_teng3d;
+    trenderdirect &d = ptr_trenderdirect;
+    if (n > SPHEREMAXSEGMENTS) {
+        sphereface(n, [&](int count, const int c[4][2]) {
             zu_render_begin(1);
-            point(i, j);
-            point(i, j - 1);
-            point(i - 1, j - 1);
-            if (i >= 2) point(i - 1, j);
+            for (int k = 0; k < count; k++) {
+                float p[3], uv[2];
+                spherepoint(x, y, z, radius, n, c[k][0], c[k][1], p, uv);
+                vertex(p[0], p[1], p[2], uv[0], uv[1]);
+            }
             zu_render_end();
-        }
-    for (int j = 0; j < n; j++) {
-        zu_render_begin(1);
-        point(n - 1, j);
-        point(n - 1, j + 1);
-        point(n, j + 1);
-        zu_render_end();
+        });
+        return 0;
     }
+    // What the last face leaves behind, as if given vertex by vertex.
+    d.mode = 1, d.nbchannel = 1, d.currentchannel = 1;
+    e.immediatecount = 3;
+    if (!e.installed || !(e.flags & ZU_ENG3D_CLIPVALID)) return 0;
+    // Every vertex transformed once, as the polygon path transforms it.
+    const zu_teng3dmatrix &m = d.cameramatrix;
+    bool behind = true, beyond = true, left = true, right = true, above = true, below = true;
+    for (int i = 0; i <= n; i++)
+        for (int j = -1; j <= n; j++) {
+            tspherevertex &v = spheregrid[i][j + 1];
+            float p[3], uv[2];
+            spherepoint(x, y, z, radius, n, i, j, p, uv);
+            teng3dclipvertex &t = v.t;
+            float dx = p[0] - d.camerax, dy = p[1] - d.cameray, dz = p[2] - d.cameraz;
+            t.cx = m.cell[0] * dx + m.cell[1] * dy + m.cell[2] * dz;
+            t.cy = m.cell[3] * dx + m.cell[4] * dy + m.cell[5] * dz;
+            t.z = m.cell[6] * dx + m.cell[7] * dy + m.cell[8] * dz;
+            float depth = t.z > 1.0f ? t.z : 1.0f;
+            t.sx = e.centrex + t.cx / (depth * e.genericfov);
+            t.sy = e.centrey + t.cy / (depth * e.genericfov);
+            t.red = t.green = t.blue = 255.0f;
+            for (int c = 0; c < ZU_ENG3D_NBCHANNEL; c++)
+                t.u[c] = t.v[c] = 0.0f;
+            t.u[0] = uv[0], t.v[0] = uv[1];
+            v.inslab = t.z >= 1.0f && t.z <= e.fzfar;
+            if (v.inslab) {
+                // The slab's point, as it carries a vertex's attributes
+                // over depth (value x 65536 / z); the other channels hold 0.
+                teng3dpoint &q = v.plain;
+                const float k = 65536.0f / t.z;
+                q.x = t.sx, q.y = t.sy, q.z = 1.0f / t.z;
+                q.red = q.green = q.blue = 255.0f * k;
+                for (int c = 0; c < ZU_ENG3D_NBCHANNEL; c++)
+                    q.u[c] = q.v[c] = 0.0f;
+                q.u[0] = t.u[0] * k, q.v[0] = t.v[0] * k;
+                q.next = nullptr;
+            }
+            behind = behind && t.z < 1.0f, beyond = beyond && t.z > e.fzfar;
+            left = left && v.inslab && v.plain.x < e.fclipxmin, right = right && v.inslab && v.plain.x > e.fclipxmax;
+            above = above && v.inslab && v.plain.y < e.fclipymin, below = below && v.inslab && v.plain.y > e.fclipymax;
+        }
+    if (behind || beyond || left || right || above || below) {
+        // No face passes the slab or the window; only the pools' shortage
+        // is noted as the faces would note it.
+        zu_eng3d_poolsready(1, 4 + 6);
+        return 0;
+    }
+    const bool channelpass = (e.flags & ZU_ENG3D_CHANNELPASS) != 0;
+    sphereface(n, [&](int count, const int c[4][2]) {
+        if (!zu_eng3d_poolsready(1, count + 6)) return;
+        const tspherevertex *v[4];
+        const teng3dpoint *plain[4];
+        bool inslab = true;
+        float zmin = 3.4e38f, zmax = -3.4e38f;
+        for (int k = 0; k < count; k++) {
+            v[k] = &spheregrid[c[k][0]][c[k][1] + 1];
+            plain[k] = &v[k]->plain;
+            inslab = inslab && v[k]->inslab;
+            if (v[k]->t.z < zmin) zmin = v[k]->t.z;
+            if (v[k]->t.z > zmax) zmax = v[k]->t.z;
+        }
+        if (inslab) {
+            // Inside the slab the points are known: the far side of the
+            // sphere is turned away before anything is copied.
+            bool front = false;
+            for (int k = 1; k + 1 < count && !front; k++) {
+                const teng3dpoint &p0 = *plain[0], &p1 = *plain[k], &p2 = *plain[k + 1];
+                front = (p1.x - p0.x) * (p2.y - p0.y) - (p2.x - p0.x) * (p1.y - p0.y) < 0;
+            }
+            if (!front) return;
+        }
+        if (!inslab || channelpass)
+            for (int k = 0; k < count; k++)
+                transformed[k] = v[k]->t;
+        finish(count, 1, 1, zmin, zmax, inslab ? plain : nullptr);
+    });
     return 0;
 }
 

@@ -7,11 +7,13 @@
 #include "zu_testwinbox.h"
 #include "zu_testworld3d.h"
 
+#include "zu_render.h"
 #include "zu_wex.h"
 #include "zu_wextools.h"
 #include "zu_xarray.h"
 
 #include <map>
+#include <random>
 #include <set>
 
 namespace {
@@ -457,6 +459,82 @@ TEST_F(BaseedViewTest, GridHighlightsEveryFifthLineFromZero)
         }
         EXPECT_GE(zmajors, 1);
     }
+}
+
+// The grid passes over the runs of segments that cannot leave a pixel.
+// Against every segment drawn plainly as a direct 3D line, in the grid's
+// order and colours, into the same clip window: wherever the view shows
+// grid or background (not the labels and axis lines drawn over it), the
+// two pictures agree. Cameras: the default one, on the ground plane, just
+// above and below it, beyond the grid's edge, straight up and down (also
+// from close by, where whole runs lie just in front), and seeded ones
+// anywhere; one view and full screen (spacing 256).
+TEST_F(BaseedViewTest, GridDrawsWhatItsSegmentsDrawOneByOne)
+{
+    const uint16_t plain = rgb565(64, 64, 64), xline = rgb565(128, 64, 64), zline = rgb565(64, 128, 64);
+    struct tcamera {
+        float x, y, z;
+        int ax, ay, az;
+    };
+    std::vector<tcamera> cameras = {{0, -1000, 2000, 0, 0, 0},        {300, 0, 700, 0, 1000, 0},
+                                    {-200, -0.5f, 100, 30, 0, 0},    {-200, 0.5f, 100, -30, 300, 0},
+                                    {40000, -500, -36000, 0, 1500, 0}, {1000, -3000, 0, -2048, 0, 0},
+                                    {1000, 3000, 0, 2048, 0, 0},       {0, -200, 0, -900, 4096, 700},
+                                    {20, -20, -15, -2048, 0, 0},       {-25, 18, 30, 2048, 700, 0},
+                                    {64, -3, -64, -1800, 200, 0}};
+    std::mt19937 rng(61);
+    auto uniform = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng); };
+    for (int k = 0; k < 16; k++)
+        cameras.push_back({uniform(-40000, 40000), k % 3 == 0 ? uniform(-30, 30) : uniform(-8000, 3000),
+                           uniform(-40000, 40000), (int)uniform(-2048, 2048), (int)uniform(0, 8192),
+                           (int)uniform(-600, 600)});
+    zu_teng3dmatrix *m = zu_eng3d_newmatrix();
+    std::vector<uint16_t> shown((size_t)width * height);
+    long compared = 0, gridpixels = 0;
+    for (int mode : {1, 2})
+        for (const tcamera &c : cameras) {
+            SCOPED_TRACE(testing::Message() << "mode " << mode << " camera " << c.x << " " << c.y << " " << c.z << " "
+                                            << c.ax << " " << c.ay << " " << c.az);
+            setviewmode(mode);
+            setcamera(c.x, c.y, c.z, c.ax, c.ay, c.az);
+            fillscreen(0);
+            redraw(nullptr);
+            memcpy(shown.data(), zu_screen_getbuffer(), shown.size() * sizeof(uint16_t));
+            // The view leaves its clip window and field of view set.
+            fillscreen(0);
+            zu_eng3d_angletomatrixxzy(m, c.ax, c.ay, c.az);
+            auto line = [&](float x0, float y0, float z0, float x1, float y1, float z1, uint16_t colour) {
+                zu_render_fastline3d(c.x, c.y, c.z, m, x0, y0, z0, x1, y1, z1, colour);
+            };
+            auto major = [](int v) { return (v / 256) % 5 == 0; };
+            const int spacing = 256, n = 65536 / spacing;
+            for (int i = 0; i < n; i++) {
+                const float y = (float)(-32768 + i * spacing);
+                line(0, y, 0, 0, y + spacing, 0, major(-32768 + i * spacing) ? xline : plain);
+            }
+            for (int j = 0; j < n; j++) {
+                const int v = -32768 + j * spacing;
+                for (int i = 0; i < n; i++) {
+                    const float a = (float)(-32768 + i * spacing), b = a + (float)spacing;
+                    line(a, 0, (float)v, b, 0, (float)v, major(v) ? zline : plain);
+                    line((float)v, 0, a, (float)v, 0, b, major(v) ? xline : plain);
+                }
+            }
+            const uint16_t *reference = static_cast<const uint16_t *>(zu_screen_getbuffer());
+            int wrong = 0;
+            for (size_t p = 0; p < shown.size(); p++) {
+                const uint16_t v = shown[p];
+                if (v != 0 && v != plain && v != xline && v != zline) continue;
+                compared++;
+                gridpixels += v != 0;
+                if (v != reference[p] && wrong++ < 3)
+                    ADD_FAILURE() << "pixel " << p % width << ", " << p / width << ": " << v << " against "
+                                  << reference[p];
+            }
+            EXPECT_EQ(wrong, 0);
+        }
+    zu_eng3d_freematrix(m);
+    EXPECT_GT(gridpixels, compared / 50);
 }
 
 TEST_F(BaseedViewTest, EachMarkKindFollowsItsOption)

@@ -10,7 +10,9 @@
 #include "zu_wex.h"
 #include "zu_winbox.h"
 
+#include <cmath>
 #include <cstring>
+#include <random>
 #include <set>
 #include <string>
 #include <utility>
@@ -147,6 +149,47 @@ TEST_F(RenderDebugTest, RowLinesStepFromTheirClippedStart)
             want.insert({x, 50 + (int)c.y});
         EXPECT_EQ(lit(), want) << c.x0 << " to " << c.x1 << " on " << c.y;
     }
+}
+
+// A batch of lines reads the window and the screen once for all: each
+// line must come out as drawn alone, in order (later lines over earlier
+// ones). Seeded lines inside, across and beyond a window, rows, columns,
+// points, far and non-finite ends, in several windows.
+TEST_F(RenderDebugTest, LineBatchesDrawEachLineAsAlone)
+{
+    std::mt19937 rng(61);
+    auto uniform = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng); };
+    const int windows[][4] = {{0, 319, 0, 479}, {50, 99, 60, 140}, {200, 330, 400, 490}, {-20, 40, -10, 30}};
+    for (const auto &w : windows) {
+        SCOPED_TRACE(testing::Message() << "window " << w[0] << " " << w[1] << " " << w[2] << " " << w[3]);
+        zu_eng3d_setclipping(w[0], w[1], w[2], w[3], 32767);
+        std::vector<zu_trenderline2d> lines;
+        for (int k = 0; k < 400; k++) {
+            zu_trenderline2d l{uniform(-80, 400), uniform(-80, 560), uniform(-80, 400), uniform(-80, 560),
+                               (int)(rng() & 0xFFFF)};
+            switch (k % 8) {
+            case 0: l.y1 = l.y0; break;                     // a row
+            case 1: l.x1 = l.x0; break;                     // a column
+            case 2: l.x1 = l.x0, l.y1 = l.y0; break;        // a point
+            case 3: l.x1 = l.x0 + uniform(-3, 3), l.y1 = l.y0 + uniform(-3, 3); break;
+            case 4: l.x1 *= 1e6f; break;                    // far beyond
+            case 5: l.y0 = k % 16 == 5 ? NAN : INFINITY; break;
+            default: break;
+            }
+            lines.push_back(l);
+        }
+        clear();
+        for (const zu_trenderline2d &l : lines)
+            zu_render_fastline2d(l.x0, l.y0, l.x1, l.y1, l.colour);
+        std::vector<uint16_t> alone(screen(), screen() + 320 * 480);
+        clear();
+        zu_render_fastlines2d(lines.data(), (int)lines.size());
+        EXPECT_EQ(std::vector<uint16_t>(screen(), screen() + 320 * 480), alone);
+        EXPECT_GT(lit().size(), 20u);
+    }
+    // Nothing to draw is no fault.
+    zu_render_fastlines2d(nullptr, 3);
+    zu_render_fastlines2d(nullptr, 0);
 }
 
 TEST_F(RenderDebugTest, BoxesAndCirclesAreOutlines)

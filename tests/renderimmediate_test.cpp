@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <random>
 
 namespace {
 
@@ -120,6 +121,126 @@ TEST_F(RenderImmediateTest, ChannelsKeepTheLargestCountAndUnsetCoordinates)
     zu_render_mapchannel(9, 9);
     EXPECT_EQ(zu_render_mapchannel(9, 9), -1);
     zu_render_abort();
+}
+
+// A sphere face by face through the polygon door: ring i from the top
+// pole, vertex j around it.
+void spherebyfaces(float x, float y, float z, float radius, int segments)
+{
+    const int n = segments < 3 ? 3 : segments;
+    auto point = [&](int i, int j) {
+        const int lat = (i * 4096 / n) & 8191, lon = (j * 8192 / n) & 8191;
+        const float s = zu_eng3d_fsin[lat];
+        zu_render_vertex(x + radius * zu_eng3d_fcos[lon] * s, y + radius * zu_eng3d_fcos[lat],
+                         z + radius * s * zu_eng3d_fsin[lon], 255.0f, 255.0f, 255.0f);
+        zu_render_mapchannel((float)(j * 255 / n), (float)(i * 255 / n));
+    };
+    for (int i = 1; i < n; i++)
+        for (int j = 0; j < n; j++) {
+            zu_render_begin(1);
+            point(i, j);
+            point(i, j - 1);
+            point(i - 1, j - 1);
+            if (i >= 2) point(i - 1, j);
+            zu_render_end();
+        }
+    for (int j = 0; j < n; j++) {
+        zu_render_begin(1);
+        point(n - 1, j);
+        point(n - 1, j + 1);
+        point(n, j + 1);
+        zu_render_end();
+    }
+}
+
+// The sphere shares each vertex's transform among its faces and passes
+// over spheres wholly outside: what reaches the back end, and the pools'
+// shortage marks, must be those of its faces given one by one. Seeded
+// spheres around a turned camera: in front, behind, across the near and
+// far planes and the window's edges, in every pipeline mode, with few and
+// many segments, and a frame that runs the pools short.
+TEST_F(RenderImmediateTest, SpheresMatchTheirFacesGivenOneByOne)
+{
+    std::mt19937 rng(61);
+    auto uniform = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng); };
+    const int flags[] = {0, ZU_ENG3D_CAMERASPACE, ZU_ENG3D_CHANNELPASS};
+    const int segments[] = {2, 3, 6, 16, 17};
+    zu_teng3dmatrix *m = zu_eng3d_newmatrix();
+    size_t drawn = 0;
+    struct tsphere {
+        float x, y, z, radius;
+        int segments;
+    };
+    for (int flag : flags)
+        for (int round = 0; round < 12; round++) {
+            SCOPED_TRACE(testing::Message() << "flags " << flag << " round " << round);
+            // The last round draws enough spheres to run the pools short.
+            const bool crowd = round == 11;
+            install(flag, 1000, crowd ? ZU_ENG3D_MINFACEBUFFER : 2000);
+            const int fov = 256 + (int)uniform(0, 2000);
+            zu_eng3d_setfov(fov);
+            zu_eng3d_angletomatrixxzy(m, (int)uniform(0, 8192), (int)uniform(0, 8192), (int)uniform(0, 8192));
+            zu_render_camera(uniform(-50, 50), uniform(-50, 50), uniform(-50, 50), m);
+            zu_render_shader(0, 0, 64, 0, 255, 255, ZU_RENDER_FLATTRANS);
+            std::vector<tsphere> spheres;
+            // Kinds of place, in turn: anywhere around, ahead, large and
+            // anywhere, across the near plane off to a side, small and just
+            // ahead, across the far plane, beside or across the window's
+            // edges.
+            struct tkind {
+                float depth[2], side, radius[2];
+            };
+            const tkind kinds[] = {{{0, 0}, 0, {1, 60}},       {{5, 1100}, 0.7f, {1, 60}},   {{0, 0}, 0, {200, 600}},
+                                   {{-40, 40}, -300, {50, 250}}, {{0, 40}, -20, {0.5f, 20}}, {{950, 1050}, 0.5f, {10, 80}},
+                                   {{20, 900}, 1.5f, {1, 80}}};
+            const float *row = m->cell;
+            const float c[3] = {ptr_trenderdirect.camerax, ptr_trenderdirect.cameray, ptr_trenderdirect.cameraz};
+            for (int k = 0; k < (crowd ? 100 : 14); k++) {
+                const tkind &kind = kinds[crowd ? 1 : k % 7];
+                float p[3] = {uniform(-900, 900), uniform(-900, 900), uniform(-900, 900)};
+                if (kind.depth[1] > kind.depth[0]) {
+                    // Ahead by depth, and to the sides by a share of it (or
+                    // by a distance, when negative).
+                    const float ahead = uniform(kind.depth[0], kind.depth[1]);
+                    const float reach = kind.side < 0 ? -kind.side : kind.side * std::fabs(ahead);
+                    const float side = uniform(-reach, reach), up = uniform(-reach, reach);
+                    for (int a = 0; a < 3; a++)
+                        p[a] = c[a] + row[6 + a] * ahead + row[a] * side + row[3 + a] * up;
+                }
+                spheres.push_back({p[0], p[1], p[2], uniform(kind.radius[0], kind.radius[1]), segments[rng() % 5]});
+            }
+            int fastshort[2] = {0, 0}, plainshort[2] = {0, 0};
+            auto fast = frame([&] {
+                for (const tsphere &s : spheres)
+                    zu_render_sphere(s.x, s.y, s.z, s.radius, s.segments);
+                fastshort[0] = ptr_teng3d.facepoolshort, fastshort[1] = ptr_teng3d.pointpoolshort;
+            });
+            install(flag, 1000, crowd ? ZU_ENG3D_MINFACEBUFFER : 2000);
+            zu_eng3d_setfov(fov);
+            zu_render_camera(ptr_trenderdirect.camerax, ptr_trenderdirect.cameray, ptr_trenderdirect.cameraz, m);
+            auto plain = frame([&] {
+                for (const tsphere &s : spheres)
+                    spherebyfaces(s.x, s.y, s.z, s.radius, s.segments);
+                plainshort[0] = ptr_teng3d.facepoolshort, plainshort[1] = ptr_teng3d.pointpoolshort;
+            });
+            EXPECT_EQ(fastshort[0], plainshort[0]);
+            EXPECT_EQ(fastshort[1], plainshort[1]);
+            if (crowd) {
+                EXPECT_EQ(plainshort[0] | plainshort[1], 1);
+            }
+            ASSERT_EQ(fast.size(), plain.size());
+            drawn += plain.size();
+            for (size_t i = 0; i < plain.size(); i++) {
+                ASSERT_EQ(fast[i].mode, plain[i].mode) << i;
+                ASSERT_EQ(fast[i].alpha, plain[i].alpha) << i;
+                ASSERT_EQ(fast[i].vertices.size(), plain[i].vertices.size()) << i;
+                for (size_t k = 0; k < plain[i].vertices.size(); k++)
+                    ASSERT_EQ(memcmp(&fast[i].vertices[k], &plain[i].vertices[k], sizeof(tvertexseen)), 0)
+                        << "polygon " << i << " vertex " << k;
+            }
+        }
+    EXPECT_GT(drawn, 1000u);
+    zu_eng3d_freematrix(m);
 }
 
 TEST_F(RenderImmediateTest, SpheresHaveAtLeastThreeSegments)
