@@ -535,6 +535,33 @@ TEST_P(VelkoranDesktopTest, ScriptUnitRowsEditAndDeleteTheirUnit)
     run();
 }
 
+// A menu bar command runs in the pass that chose it and the next pass
+// refreshes everything; a press that chooses nothing refreshes nothing.
+TEST_P(VelkoranDesktopTest, MenuCommandsRefreshTheNextPass)
+{
+    ptr_tbaseed.camerapos[0] = 55.0f;
+    markview();
+    menubar("View", "Reset view");
+    check([] {
+        EXPECT_EQ(ptr_tbaseed.camerapos[0], 0.0f);
+        EXPECT_FALSE(viewmarked());
+    });
+    markview();
+    step([] {
+        zu_platform_testmouse(ZU_PLATFORM_TOUCHBEGAN, 22, 6);
+        zu_testinput::get().held = true;
+    });
+    idle(2);
+    step([] {
+        zu_platform_testmouse(ZU_PLATFORM_TOUCHENDED, 22, 6);
+        zu_testinput::get().held = false;
+    });
+    click(700, 600); // beside the File list
+    check([] { EXPECT_TRUE(viewmarked()); });
+    quit();
+    run();
+}
+
 // ---- Command line ----------------------------------------------------------------
 
 // A file the kernel's command opens is shown and the desktop never opens.
