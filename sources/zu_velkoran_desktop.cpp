@@ -171,14 +171,17 @@ void zu_velkoran_main(void)
         refusecommandline(left);
         return;
     }
-    // Without the toolkit's skin the menu bar never waits for a press: the
-    // loop would spin with nobody able to quit it.
+    // Without the toolkit's skin, or without a menu bar, nothing waits for a
+    // press: the loop would spin with nobody able to quit it.
     if (!zu_winbox_isinstalled()) {
         zu_winbox_printcolorconsol("The desktop needs the window toolkit, which is not installed", RED);
         return;
     }
-
     v.menubar = zu_velkoran_menubarcreate();
+    if (v.menubar == nullptr) {
+        zu_winbox_printcolorconsol("The desktop could not make its menu bar", RED);
+        return;
+    }
     v.projectchanged = 1;
     for (int heading : {ZU_VELKORAN_TREEPROJECT, ZU_VELKORAN_TREEBASE, ZU_VELKORAN_TREEWORLD, ZU_VELKORAN_TREESCENE})
         v.treeexpand[heading] = 1;

@@ -267,6 +267,44 @@ TEST_P(VelkoranDesktopTest, ScrolledTreeActsOnTheRowShown)
     run();
 }
 
+// A press acts only on the 128 pixels of text from the origin and on the
+// rows the box shows; past the last row nothing is hit.
+TEST_P(VelkoranDesktopTest, PressesBesideTheRowsChangeNothing)
+{
+    // x from the text origin, y as a shown row (fractions of rows allowed).
+    auto press = [this](int dx, int row) {
+        auto at = std::make_shared<std::pair<int, int>>();
+        step([at, dx, row] {
+            int x0 = 0, y0 = 0, visible = 0;
+            treebox(&x0, &y0, &visible);
+            *at = {x0 + dx, y0 + (row < 0 ? visible : row) * 12 + 6};
+            zu_platform_testmouse(ZU_PLATFORM_TOUCHBEGAN, at->first, at->second);
+            zu_testinput::get().held = true;
+        });
+        step([at] {
+            zu_platform_testmouse(ZU_PLATFORM_TOUCHENDED, at->first, at->second);
+            zu_testinput::get().held = false;
+        });
+    };
+    press(128, 2); // beside "- Base"
+    check([] { EXPECT_EQ(ptr_tvelkoran.treeexpand[ZU_VELKORAN_TREEBASE], 1); });
+    press(-1, 2);
+    check([] { EXPECT_EQ(ptr_tvelkoran.treeexpand[ZU_VELKORAN_TREEBASE], 1); });
+    press(40, 40); // past the 29 rows
+    press(40, -1); // below the rows the box shows
+    check([] {
+        for (int h = 0; h < ZU_VELKORAN_TREENBHEADING; h++) {
+            const bool top = h == ZU_VELKORAN_TREEPROJECT || h == ZU_VELKORAN_TREEBASE || h == ZU_VELKORAN_TREEWORLD ||
+                             h == ZU_VELKORAN_TREESCENE;
+            EXPECT_EQ(ptr_tvelkoran.treeexpand[h], top ? 1 : 0) << h;
+        }
+    });
+    press(127, 2);
+    check([] { EXPECT_EQ(ptr_tvelkoran.treeexpand[ZU_VELKORAN_TREEBASE], 0); });
+    quit();
+    run();
+}
+
 // ---- Layout -----------------------------------------------------------------
 
 TEST_P(VelkoranDesktopTest, ZoomMakesTheWindowsAgainWithTheOtherWidth)
@@ -532,6 +570,33 @@ TEST_P(VelkoranDesktopTest, ScriptUnitRowsEditAndDeleteTheirUnit)
         EXPECT_STREQ(zu_winbox_texteditorgetname(zu_baseed_getindexedbasic(0)), "beta");
     });
     quit({"0", "-1"}); // and no to saving the project
+    run();
+}
+
+// A menu bar command runs in the pass that chose it and the next pass
+// refreshes everything; a press that chooses nothing refreshes nothing.
+TEST_P(VelkoranDesktopTest, MenuCommandsRefreshTheNextPass)
+{
+    ptr_tbaseed.camerapos[0] = 55.0f;
+    markview();
+    menubar("View", "Reset view");
+    check([] {
+        EXPECT_EQ(ptr_tbaseed.camerapos[0], 0.0f);
+        EXPECT_FALSE(viewmarked());
+    });
+    markview();
+    step([] {
+        zu_platform_testmouse(ZU_PLATFORM_TOUCHBEGAN, 22, 6);
+        zu_testinput::get().held = true;
+    });
+    idle(2);
+    step([] {
+        zu_platform_testmouse(ZU_PLATFORM_TOUCHENDED, 22, 6);
+        zu_testinput::get().held = false;
+    });
+    click(700, 600); // beside the File list
+    check([] { EXPECT_TRUE(viewmarked()); });
+    quit();
     run();
 }
 
