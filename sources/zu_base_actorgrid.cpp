@@ -34,15 +34,19 @@ struct zu_tactorgrid {
     float maxradius = 0.0f;
     uint32_t bucketmask = 0; // buckets - 1
     uint32_t hashmask = 0;   // hash cells - 1
-    // Per actor: what a query reads, side by side, so that a step along a
-    // bucket's chain reads one record.
+    // Per actor: what a query reads, side by side in 16 bytes, so that a
+    // step along a bucket's chain reads one small record; and the links
+    // only a move reads.
     struct tslot {
         float x, z, radius; // as the index saw them
-        int32_t cellx, cellz;
-        int32_t next, prev, bucketof; // bucket -1: in the odd list
+        int32_t next;
+    };
+    struct tlink {
+        int32_t prev, bucketof; // bucket -1: in the odd list
     };
     zu_tactor **who = nullptr;
     tslot *slot = nullptr;
+    tlink *link = nullptr;
     // Buckets of cells, and the actors the grid cannot place (a coordinate
     // or radius not finite), which every query takes.
     int32_t *bucket = nullptr;
@@ -71,9 +75,10 @@ template <typename T> void grow(T *&array, int n)
 
 void freearrays(zu_tactorgrid *g)
 {
-    zu_mem_dealloc(g->who), zu_mem_dealloc(g->slot), zu_mem_dealloc(g->bucket), zu_mem_dealloc(g->hashkey);
-    zu_mem_dealloc(g->hashvalue);
-    g->who = nullptr, g->slot = nullptr, g->bucket = nullptr, g->hashkey = nullptr, g->hashvalue = nullptr;
+    zu_mem_dealloc(g->who), zu_mem_dealloc(g->slot), zu_mem_dealloc(g->link), zu_mem_dealloc(g->bucket);
+    zu_mem_dealloc(g->hashkey), zu_mem_dealloc(g->hashvalue);
+    g->who = nullptr, g->slot = nullptr, g->link = nullptr, g->bucket = nullptr;
+    g->hashkey = nullptr, g->hashvalue = nullptr;
     g->capacity = 0;
 }
 
@@ -120,24 +125,26 @@ int indexof(const zu_tactorgrid *g, const zu_tactor *actor)
 
 void unlink(zu_tactorgrid *g, int i)
 {
-    zu_tactorgrid::tslot *s = g->slot, &me = s[i];
-    int32_t *head = me.bucketof >= 0 ? &g->bucket[me.bucketof] : &g->oddfirst;
-    if (me.prev >= 0)
-        s[me.prev].next = me.next;
+    zu_tactorgrid::tslot *s = g->slot;
+    zu_tactorgrid::tlink *l = g->link;
+    int32_t *head = l[i].bucketof >= 0 ? &g->bucket[l[i].bucketof] : &g->oddfirst;
+    if (l[i].prev >= 0)
+        s[l[i].prev].next = s[i].next;
     else
-        *head = me.next;
-    if (me.next >= 0) s[me.next].prev = me.prev;
-    me.prev = me.next = -1;
+        *head = s[i].next;
+    if (s[i].next >= 0) l[s[i].next].prev = l[i].prev;
+    l[i].prev = s[i].next = -1;
 }
 
 void linkinto(zu_tactorgrid *g, int i, int b)
 {
-    zu_tactorgrid::tslot *s = g->slot, &me = s[i];
+    zu_tactorgrid::tslot *s = g->slot;
+    zu_tactorgrid::tlink *l = g->link;
     int32_t *head = b >= 0 ? &g->bucket[b] : &g->oddfirst;
-    me.bucketof = b;
-    me.prev = -1;
-    me.next = *head;
-    if (*head >= 0) s[*head].prev = i;
+    l[i].bucketof = b;
+    l[i].prev = -1;
+    s[i].next = *head;
+    if (*head >= 0) l[*head].prev = i;
     *head = i;
 }
 
@@ -150,12 +157,11 @@ void place(zu_tactorgrid *g, int i, bool linked)
     me.x = x, me.z = z, me.radius = r;
     int b = -1;
     if (finite(x) && finite(z) && finite(r)) {
-        me.cellx = cellof(g, x), me.cellz = cellof(g, z);
-        b = (int)hashcell(g, me.cellx, me.cellz);
+        b = (int)hashcell(g, cellof(g, x), cellof(g, z));
         if (r > g->maxradius) g->maxradius = r;
     }
     if (linked) {
-        if (me.bucketof == b) return;
+        if (g->link[i].bucketof == b) return;
         unlink(g, i);
     }
     linkinto(g, i, b);
@@ -176,7 +182,7 @@ void rebuild(zu_tbase *base, zu_tactorgrid *g)
     int n = base->nbactor;
     if (n > g->capacity || g->capacity == 0) {
         int c = std::max(std::max(n, g->capacity * 2), 16);
-        grow(g->who, c), grow(g->slot, c);
+        grow(g->who, c), grow(g->slot, c), grow(g->link, c);
         uint32_t buckets = 64;
         while (buckets < (uint32_t)c * 2u)
             buckets <<= 1;
@@ -335,12 +341,18 @@ int zu_base_gatheractors(zu_tbase *base, float lox, float loz, float hix, float 
     };
     for (int i = g->oddfirst; i >= 0; i = slot[i].next)
         if (!take(i)) return -1;
+    // Cells may share a bucket: each bucket is walked once, and take()
+    // tells the actors of other cells by their position.
+    uint32_t walked[widestquery];
+    int nbwalked = 0;
     for (int64_t ix = x0; ix <= x1; ix++)
-        for (int64_t iz = z0; iz <= z1; iz++)
-            for (int i = g->bucket[hashcell(g, ix, iz)]; i >= 0; i = slot[i].next)
-                // Other cells share the bucket; each actor is taken in its
-                // own cell only.
-                if (slot[i].cellx == ix && slot[i].cellz == iz && !take(i)) return -1;
+        for (int64_t iz = z0; iz <= z1; iz++) {
+            uint32_t b = hashcell(g, ix, iz);
+            if (std::find(walked, walked + nbwalked, b) != walked + nbwalked) continue;
+            walked[nbwalked++] = b;
+            for (int i = g->bucket[b]; i >= 0; i = slot[i].next)
+                if (!take(i)) return -1;
+        }
     // Mostly few: cell by cell, lower rows first.
     if (count > 24) {
         std::sort(out, out + count);
@@ -372,6 +384,22 @@ int zu_base_actorgridnear(zu_tbase *base, int i, float lox, float loz, float hix
     return lox - x >= rr || x - hix >= rr || loz - z >= rr || z - hiz >= rr ? 0 : 1;
 }
 
+namespace {
+
+// Whether actor i, where the index holds it, may overlap the actor's
+// cylinder in x and z as it stands now: a circle widened far past the
+// rounding of the contact test, so that only actors that cannot touch are
+// passed over, and without a look at their records.
+bool mayoverlap(const zu_tactorgrid *g, int i, const zu_tactor *actor)
+{
+    const zu_tactorgrid::tslot &s = g->slot[i];
+    double dx = (double)s.x - (double)actor->pos[0], dz = (double)s.z - (double)actor->pos[2];
+    double reach = ((double)s.radius + (double)actor->colcylinder[1]) * 1.001 + 0.01;
+    return !(dx * dx + dz * dz > reach * reach);
+}
+
+} // namespace
+
 void zu_base_visittouching(zu_tbase *base, zu_tactor *actor, int (*visit)(void *user, int index), void *user)
 {
     if (base == nullptr || actor == nullptr || visit == nullptr) return;
@@ -388,9 +416,10 @@ void zu_base_visittouching(zu_tbase *base, zu_tactor *actor, int (*visit)(void *
                                     after, near, most);
     };
     int n = gather(-1), from = 0;
+    const zu_tactorgrid *g = n >= 0 ? base->actorgrid.get() : nullptr;
     for (int k = 0; n >= 0 && k < n;) {
         int i = near[k++];
-        if (visit(user, i) == 0) continue;
+        if (!mayoverlap(g, i, actor) || visit(user, i) == 0) continue;
         from = i + 1;
         if (std::fabs(actor->pos[0] - qx) <= margin * 0.5f && std::fabs(actor->pos[2] - qz) <= margin * 0.5f) continue;
         n = gather(i);
