@@ -135,10 +135,12 @@ bool testscylinder(const zu_tmodel *model, int32_t flag)
 // kinds: no when the index vouches that the actors hold only the level's
 // models and none of those has its cylinder or skin tested. New models are
 // made without either, so a crowd that only pushes passes the actors over
-// here instead of gathering them for nothing.
+// here instead of gathering them for nothing. A level of many models would
+// pay more to read them all at every query than the gathering costs.
 bool anyactorobstacle(zu_tbase *base, int32_t flag)
 {
-    if (zu_base_actorgridownmodels(base) == 0) return true;
+    constexpr int manymodels = 32;
+    if (base->nbmodel > manymodels || zu_base_actorgridownmodels(base) == 0) return true;
     for (int i = 0; i < base->nbmodel; i++) {
         const zu_tmodel *model = base->model[i].get();
         if (model != nullptr && (testscylinder(model, flag) || testsskin(model, flag))) return true;
