@@ -253,12 +253,16 @@ void runpush(benchmark::State &state, bool allpairs)
 }
 
 // Each actor's own collision test, every automat's in turn, over the
-// crowd as 200 frames left it: the level sweeps' visit of the actors,
-// which the frame pays several times per automat.
+// crowd as 200 frames left it: the level sweeps' visit of the actors. The
+// walkers' model stops no sweep (the sweeps then pass the actors over), so
+// its cylinder is tested here, as a level whose actors block one another
+// has it.
 void runsweep(benchmark::State &state, bool allpairs)
 {
     withcrowd(state, [&](zu_tbase *base) {
         settle(base);
+        zu_tmodel *model = zu_base_getindexedmodel(base, 0);
+        model->flags |= ZU_MODEL_CYLINDERCOLLISION;
         zu_automat_setpushallpairs(allpairs ? 1 : 0);
         int n = zu_base_getnbactor(base);
         for (auto _ : state) {
@@ -269,6 +273,7 @@ void runsweep(benchmark::State &state, bool allpairs)
                 zu_actor_testcol2d(actor, actor->colid, a->colposition, a->colcylinder, a->colsphere);
             }
         }
+        model->flags &= ~ZU_MODEL_CYLINDERCOLLISION;
         zu_automat_setpushallpairs(0);
     });
 }
