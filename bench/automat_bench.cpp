@@ -221,7 +221,12 @@ void run(benchmark::State &state, bool allpairs)
             if (walk == 0 || ns < best) best = ns;
         }
         zu_automat_setpushallpairs(0);
+        // The benchmark library runs each crowd size more than once (to
+        // find its iteration count, and for each repetition): the least of
+        // all its runs, for the same reason.
         int64_t n = state.range(0);
+        auto known = frametimes(allpairs).find(n);
+        if (known != frametimes(allpairs).end() && known->second > 0.0 && known->second < best) best = known->second;
         frametimes(allpairs)[n] = best;
         auto quarter = frametimes(allpairs).find(n / 4);
         if (quarter == frametimes(allpairs).end() || quarter->second <= 0.0) return;
