@@ -221,7 +221,12 @@ void run(benchmark::State &state, bool allpairs)
             if (walk == 0 || ns < best) best = ns;
         }
         zu_automat_setpushallpairs(0);
+        // The benchmark library runs each crowd size more than once (to
+        // find its iteration count, and for each repetition): the least of
+        // all its runs, for the same reason.
         int64_t n = state.range(0);
+        auto known = frametimes(allpairs).find(n);
+        if (known != frametimes(allpairs).end() && known->second > 0.0 && known->second < best) best = known->second;
         frametimes(allpairs)[n] = best;
         auto quarter = frametimes(allpairs).find(n / 4);
         if (quarter == frametimes(allpairs).end() || quarter->second <= 0.0) return;
@@ -253,12 +258,16 @@ void runpush(benchmark::State &state, bool allpairs)
 }
 
 // Each actor's own collision test, every automat's in turn, over the
-// crowd as 200 frames left it: the level sweeps' visit of the actors,
-// which the frame pays several times per automat.
+// crowd as 200 frames left it: the level sweeps' visit of the actors. The
+// walkers' model stops no sweep (the sweeps then pass the actors over), so
+// its cylinder is tested here, as a level whose actors block one another
+// has it.
 void runsweep(benchmark::State &state, bool allpairs)
 {
     withcrowd(state, [&](zu_tbase *base) {
         settle(base);
+        zu_tmodel *model = zu_base_getindexedmodel(base, 0);
+        model->flags |= ZU_MODEL_CYLINDERCOLLISION;
         zu_automat_setpushallpairs(allpairs ? 1 : 0);
         int n = zu_base_getnbactor(base);
         for (auto _ : state) {
@@ -269,6 +278,7 @@ void runsweep(benchmark::State &state, bool allpairs)
                 zu_actor_testcol2d(actor, actor->colid, a->colposition, a->colcylinder, a->colsphere);
             }
         }
+        model->flags &= ~ZU_MODEL_CYLINDERCOLLISION;
         zu_automat_setpushallpairs(0);
     });
 }

@@ -143,16 +143,18 @@ struct zu_tautomat {
     float jumpspeed;
     float lastjumplevel;
     int32_t jumptime;
+    // Where the automat's own last move started and ended (once lastmoved is
+    // set): a route's waypoint passed during that move counts as reached,
+    // although the level saved the previous position after it. Every frame
+    // writes them: they sit beside the inertia, not past the sound names,
+    // so that a frame reads no further part of the record.
+    float lastmovefrom[3], lastmoveto[3];
+    int32_t lastmoved;
     int32_t groupanimslot[ZU_AUTOMAT_NBSLOT];
     int32_t soundvolume;
     int32_t soundpitch;
     float sounddistance;
     tstr soundsurprise, soundfight, soundfire, soundtalk, soundruntalk, soundhappy, soundhit, sounddead;
-    // Where the automat's own last move started and ended (once lastmoved is
-    // set): a route's waypoint passed during that move counts as reached,
-    // although the level saved the previous position after it.
-    float lastmovefrom[3], lastmoveto[3];
-    int32_t lastmoved;
 };
 
 typedef void (*zu_tautomatstate)(zu_tautomat *automat);

@@ -479,6 +479,11 @@ void zu_base_actorgridleave(zu_tbase *base);
 int zu_base_gatheractors(zu_tbase *base, float lox, float loz, float hix, float hiz, float reach, int after,
                          int32_t *out, int max);
 
+// 1 when the index answers and every actor held one of the level's own
+// models, or none, when it checked itself at the start of this round (the
+// level's edits keep it so): a query then knows every model an actor has.
+int zu_base_actorgridownmodels(zu_tbase *base);
+
 // Whether actor i may lie within reach plus its cylinder radius of the box,
 // by what the index holds: the test of zu_base_gatheractors, for the
 // actors it gathered (1 when the index holds nothing).

@@ -27,17 +27,26 @@ struct zu_tactorgrid {
     int32_t capacity = 0; // cells of the per-actor arrays
     const void *array = nullptr;
     bool trusted = false; // checked this round and followed since
+    bool ownmodels = false; // every actor held one of the level's models, or none, when checked
     int depth = 0;        // open scopes
     int last = -1;        // the index of the last controller's actor this round
     double invcell = 1.0; // 1 / cell size
     float maxradius = 0.0f;
     uint32_t bucketmask = 0; // buckets - 1
     uint32_t hashmask = 0;   // hash cells - 1
-    // Per actor.
+    // Per actor: what a query reads, side by side in 16 bytes, so that a
+    // step along a bucket's chain reads one small record; and the links
+    // only a move reads.
+    struct tslot {
+        float x, z, radius; // as the index saw them
+        int32_t next;
+    };
+    struct tlink {
+        int32_t prev, bucketof; // bucket -1: in the odd list
+    };
     zu_tactor **who = nullptr;
-    float *atx = nullptr, *atz = nullptr, *radius = nullptr; // as the index saw them
-    int64_t *cellx = nullptr, *cellz = nullptr;
-    int32_t *next = nullptr, *prev = nullptr, *bucketof = nullptr; // bucket -1: in the odd list
+    tslot *slot = nullptr;
+    tlink *link = nullptr;
     // Buckets of cells, and the actors the grid cannot place (a coordinate
     // or radius not finite), which every query takes.
     int32_t *bucket = nullptr;
@@ -56,7 +65,7 @@ constexpr int smallcrowd = 24;
 // Queries spanning more cells than this walk instead.
 constexpr int64_t widestquery = 64;
 // Cell indices are kept within this, so far-off actors share edge cells.
-constexpr double farcell = 1099511627776.0; // 2^40
+constexpr double farcell = 1073741824.0; // 2^30
 
 template <typename T> void grow(T *&array, int n)
 {
@@ -66,12 +75,10 @@ template <typename T> void grow(T *&array, int n)
 
 void freearrays(zu_tactorgrid *g)
 {
-    zu_mem_dealloc(g->who), zu_mem_dealloc(g->atx), zu_mem_dealloc(g->atz), zu_mem_dealloc(g->radius);
-    zu_mem_dealloc(g->cellx), zu_mem_dealloc(g->cellz), zu_mem_dealloc(g->next), zu_mem_dealloc(g->prev);
-    zu_mem_dealloc(g->bucketof), zu_mem_dealloc(g->bucket), zu_mem_dealloc(g->hashkey);
-    zu_mem_dealloc(g->hashvalue);
-    g->who = nullptr, g->atx = g->atz = g->radius = nullptr, g->cellx = g->cellz = nullptr;
-    g->next = g->prev = g->bucketof = g->bucket = nullptr, g->hashkey = nullptr, g->hashvalue = nullptr;
+    zu_mem_dealloc(g->who), zu_mem_dealloc(g->slot), zu_mem_dealloc(g->link), zu_mem_dealloc(g->bucket);
+    zu_mem_dealloc(g->hashkey), zu_mem_dealloc(g->hashvalue);
+    g->who = nullptr, g->slot = nullptr, g->link = nullptr, g->bucket = nullptr;
+    g->hashkey = nullptr, g->hashvalue = nullptr;
     g->capacity = 0;
 }
 
@@ -87,13 +94,13 @@ zu_tactorgrid *gridof(zu_tbase *base)
 
 bool finite(float v) { return std::isfinite(v); }
 
-int64_t cellof(const zu_tactorgrid *g, float v)
+int32_t cellof(const zu_tactorgrid *g, float v)
 {
     // Monotone in v, so a range of coordinates maps onto a range of cells.
     double c = std::floor((double)v * g->invcell);
-    if (c < -farcell) return (int64_t)-farcell;
-    if (c > farcell) return (int64_t)farcell;
-    return (int64_t)c;
+    if (c < -farcell) return (int32_t)-farcell;
+    if (c > farcell) return (int32_t)farcell;
+    return (int32_t)c;
 }
 
 uint32_t hashcell(const zu_tactorgrid *g, int64_t ix, int64_t iz)
@@ -118,22 +125,26 @@ int indexof(const zu_tactorgrid *g, const zu_tactor *actor)
 
 void unlink(zu_tactorgrid *g, int i)
 {
-    int32_t *head = g->bucketof[i] >= 0 ? &g->bucket[g->bucketof[i]] : &g->oddfirst;
-    if (g->prev[i] >= 0)
-        g->next[g->prev[i]] = g->next[i];
+    zu_tactorgrid::tslot *s = g->slot;
+    zu_tactorgrid::tlink *l = g->link;
+    int32_t *head = l[i].bucketof >= 0 ? &g->bucket[l[i].bucketof] : &g->oddfirst;
+    if (l[i].prev >= 0)
+        s[l[i].prev].next = s[i].next;
     else
-        *head = g->next[i];
-    if (g->next[i] >= 0) g->prev[g->next[i]] = g->prev[i];
-    g->prev[i] = g->next[i] = -1;
+        *head = s[i].next;
+    if (s[i].next >= 0) l[s[i].next].prev = l[i].prev;
+    l[i].prev = s[i].next = -1;
 }
 
 void linkinto(zu_tactorgrid *g, int i, int b)
 {
+    zu_tactorgrid::tslot *s = g->slot;
+    zu_tactorgrid::tlink *l = g->link;
     int32_t *head = b >= 0 ? &g->bucket[b] : &g->oddfirst;
-    g->bucketof[i] = b;
-    g->prev[i] = -1;
-    g->next[i] = *head;
-    if (*head >= 0) g->prev[*head] = i;
+    l[i].bucketof = b;
+    l[i].prev = -1;
+    s[i].next = *head;
+    if (*head >= 0) l[*head].prev = i;
     *head = i;
 }
 
@@ -141,19 +152,29 @@ void linkinto(zu_tactorgrid *g, int i, int b)
 void place(zu_tactorgrid *g, int i, bool linked)
 {
     const zu_tactor *a = g->who[i];
+    zu_tactorgrid::tslot &me = g->slot[i];
     float x = a->pos[0], z = a->pos[2], r = a->colcylinder[1];
-    g->atx[i] = x, g->atz[i] = z, g->radius[i] = r;
+    me.x = x, me.z = z, me.radius = r;
     int b = -1;
     if (finite(x) && finite(z) && finite(r)) {
-        g->cellx[i] = cellof(g, x), g->cellz[i] = cellof(g, z);
-        b = (int)hashcell(g, g->cellx[i], g->cellz[i]);
+        b = (int)hashcell(g, cellof(g, x), cellof(g, z));
         if (r > g->maxradius) g->maxradius = r;
     }
     if (linked) {
-        if (g->bucketof[i] == b) return;
+        if (g->link[i].bucketof == b) return;
         unlink(g, i);
     }
     linkinto(g, i, b);
+}
+
+// The level's own model of the actor's index, or none: what the level's
+// edits leave (they repoint the actors whenever the models change).
+bool ownmodel(const zu_tbase *base, const zu_tactor *a)
+{
+    const zu_tmodel *m = a->model.get();
+    if (m == nullptr) return true;
+    int k = a->modelindex;
+    return k >= 0 && k < base->nbmodel && base->model[k].get() == m;
 }
 
 void rebuild(zu_tbase *base, zu_tactorgrid *g)
@@ -161,8 +182,7 @@ void rebuild(zu_tbase *base, zu_tactorgrid *g)
     int n = base->nbactor;
     if (n > g->capacity || g->capacity == 0) {
         int c = std::max(std::max(n, g->capacity * 2), 16);
-        grow(g->who, c), grow(g->atx, c), grow(g->atz, c), grow(g->radius, c), grow(g->cellx, c);
-        grow(g->cellz, c), grow(g->next, c), grow(g->prev, c), grow(g->bucketof, c);
+        grow(g->who, c), grow(g->slot, c), grow(g->link, c);
         uint32_t buckets = 64;
         while (buckets < (uint32_t)c * 2u)
             buckets <<= 1;
@@ -180,6 +200,7 @@ void rebuild(zu_tbase *base, zu_tactorgrid *g)
         if (finite(r) && r > maxradius) maxradius = r;
     }
     g->maxradius = maxradius;
+    g->ownmodels = std::all_of(g->who, g->who + n, [&](const zu_tactor *a) { return ownmodel(base, a); });
     // A cell three radii wide: a push spans two cells a side, a step's
     // sweep a few, and a cell holds few actors to pass over.
     float cell = std::max(3.0f * maxradius, 16.0f);
@@ -199,6 +220,7 @@ void rebuild(zu_tbase *base, zu_tactorgrid *g)
 
 bool same(float a, float b) { return memcmp(&a, &b, sizeof a) == 0; }
 
+
 // Checks every actor against what the index holds: the list, positions and
 // radii. Whatever was written since, by any means, is filed again.
 void sync(zu_tbase *base, zu_tactorgrid *g)
@@ -209,15 +231,19 @@ void sync(zu_tbase *base, zu_tactorgrid *g)
         rebuild(base, g);
         return;
     }
+    bool own = true;
     for (int i = 0; i < n; i++) {
         zu_tactor *a = base->actor[i].get();
         if (a != g->who[i]) {
             rebuild(base, g);
             return;
         }
-        if (!same(a->pos[0], g->atx[i]) || !same(a->pos[2], g->atz[i]) || !same(a->colcylinder[1], g->radius[i]))
+        own = own && ownmodel(base, a);
+        const zu_tactorgrid::tslot &s = g->slot[i];
+        if (!same(a->pos[0], s.x) || !same(a->pos[2], s.z) || !same(a->colcylinder[1], s.radius))
             place(g, i, true);
     }
+    g->ownmodels = own;
 }
 
 zu_tactorgrid *usable(zu_tbase *base)
@@ -303,23 +329,30 @@ int zu_base_gatheractors(zu_tbase *base, float lox, float loz, float hix, float 
     int64_t z0 = cellof(g, loz - r), z1 = cellof(g, hiz + r);
     if ((x1 - x0 + 1) * (z1 - z0 + 1) > widestquery) return -1;
     int count = 0;
+    const zu_tactorgrid::tslot *slot = g->slot;
     auto take = [&](int i) {
         if (i <= after) return true;
-        float rr = reach + g->radius[i];
-        float x = g->atx[i], z = g->atz[i];
+        float rr = reach + slot[i].radius;
+        float x = slot[i].x, z = slot[i].z;
         if (lox - x >= rr || x - hix >= rr || loz - z >= rr || z - hiz >= rr) return true;
         if (count == max) return false;
         out[count++] = i;
         return true;
     };
-    for (int i = g->oddfirst; i >= 0; i = g->next[i])
+    for (int i = g->oddfirst; i >= 0; i = slot[i].next)
         if (!take(i)) return -1;
+    // Cells may share a bucket: each bucket is walked once, and take()
+    // tells the actors of other cells by their position.
+    uint32_t walked[widestquery];
+    int nbwalked = 0;
     for (int64_t ix = x0; ix <= x1; ix++)
-        for (int64_t iz = z0; iz <= z1; iz++)
-            for (int i = g->bucket[hashcell(g, ix, iz)]; i >= 0; i = g->next[i])
-                // Other cells share the bucket; each actor is taken in its
-                // own cell only.
-                if (g->cellx[i] == ix && g->cellz[i] == iz && !take(i)) return -1;
+        for (int64_t iz = z0; iz <= z1; iz++) {
+            uint32_t b = hashcell(g, ix, iz);
+            if (std::find(walked, walked + nbwalked, b) != walked + nbwalked) continue;
+            walked[nbwalked++] = b;
+            for (int i = g->bucket[b]; i >= 0; i = slot[i].next)
+                if (!take(i)) return -1;
+        }
     // Mostly few: cell by cell, lower rows first.
     if (count > 24) {
         std::sort(out, out + count);
@@ -335,14 +368,37 @@ int zu_base_gatheractors(zu_tbase *base, float lox, float loz, float hix, float 
     return count;
 }
 
+int zu_base_actorgridownmodels(zu_tbase *base)
+{
+    zu_tactorgrid *g = usable(base);
+    return g != nullptr && g->ownmodels ? 1 : 0;
+}
+
 int zu_base_actorgridnear(zu_tbase *base, int i, float lox, float loz, float hix, float hiz, float reach)
 {
     zu_tactorgrid *g = base != nullptr && base->actorgrid ? base->actorgrid.get() : nullptr;
     if (g == nullptr || !g->trusted || i < 0 || i >= g->nbactor) return 1;
-    float rr = reach + g->radius[i];
-    float x = g->atx[i], z = g->atz[i];
+    const zu_tactorgrid::tslot &s = g->slot[i];
+    float rr = reach + s.radius;
+    float x = s.x, z = s.z;
     return lox - x >= rr || x - hix >= rr || loz - z >= rr || z - hiz >= rr ? 0 : 1;
 }
+
+namespace {
+
+// Whether actor i, where the index holds it, may overlap the actor's
+// cylinder in x and z as it stands now: a circle widened far past the
+// rounding of the contact test, so that only actors that cannot touch are
+// passed over, and without a look at their records.
+bool mayoverlap(const zu_tactorgrid *g, int i, const zu_tactor *actor)
+{
+    const zu_tactorgrid::tslot &s = g->slot[i];
+    double dx = (double)s.x - (double)actor->pos[0], dz = (double)s.z - (double)actor->pos[2];
+    double reach = ((double)s.radius + (double)actor->colcylinder[1]) * 1.001 + 0.01;
+    return !(dx * dx + dz * dz > reach * reach);
+}
+
+} // namespace
 
 void zu_base_visittouching(zu_tbase *base, zu_tactor *actor, int (*visit)(void *user, int index), void *user)
 {
@@ -360,9 +416,10 @@ void zu_base_visittouching(zu_tbase *base, zu_tactor *actor, int (*visit)(void *
                                     after, near, most);
     };
     int n = gather(-1), from = 0;
+    const zu_tactorgrid *g = n >= 0 ? base->actorgrid.get() : nullptr;
     for (int k = 0; n >= 0 && k < n;) {
         int i = near[k++];
-        if (visit(user, i) == 0) continue;
+        if (!mayoverlap(g, i, actor) || visit(user, i) == 0) continue;
         from = i + 1;
         if (std::fabs(actor->pos[0] - qx) <= margin * 0.5f && std::fabs(actor->pos[2] - qz) <= margin * 0.5f) continue;
         n = gather(i);

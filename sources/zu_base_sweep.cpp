@@ -131,6 +131,23 @@ bool testscylinder(const zu_tmodel *model, int32_t flag)
     return (model->flags & ZU_MODEL_CYLINDERCOLLISION) && (flag & 2);
 }
 
+// Whether any actor may stand in the way of a query of these obstacle
+// kinds: no when the index vouches that the actors hold only the level's
+// models and none of those has its cylinder or skin tested. New models are
+// made without either, so a crowd that only pushes passes the actors over
+// here instead of gathering them for nothing. A level of many models would
+// pay more to read them all at every query than the gathering costs.
+bool anyactorobstacle(zu_tbase *base, int32_t flag)
+{
+    constexpr int manymodels = 32;
+    if (base->nbmodel > manymodels || zu_base_actorgridownmodels(base) == 0) return true;
+    for (int i = 0; i < base->nbmodel; i++) {
+        const zu_tmodel *model = base->model[i].get();
+        if (model != nullptr && (testscylinder(model, flag) || testsskin(model, flag))) return true;
+    }
+    return false;
+}
+
 // The push direction of a movement that meets the axis itself: back
 // towards the start, so that the end point stays on the side the movement
 // came from instead of passing through the actor; along +x, as the sphere
@@ -221,7 +238,7 @@ int zu_base_testcol3dcylinder(zu_tbase *base, int32_t id, float startx, float st
             out.setnormal({nx, ny, nz});
         }
     }
-    if (id == 0 || (flag & 6) == 0) return result;
+    if (id == 0 || (flag & 6) == 0 || !anyactorobstacle(base, flag)) return result;
     tbounds bounds(s, out.point());
     // One actor's tests; true when they moved the end point.
     auto visit = [&](int i) {
@@ -302,7 +319,7 @@ int zu_base_testcol3dsphere(zu_tbase *base, int32_t id, float startx, float star
             c = o;
         }
     }
-    if (id != 0 && (flag & 6) != 0) {
+    if (id != 0 && (flag & 6) != 0 && anyactorobstacle(base, flag)) {
         tbounds bounds(c, c);
         auto visit = [&](int i) {
             zu_tactor *actor = selectedactor(base, i, id);

@@ -289,6 +289,58 @@ TEST_F(ActorGridTest, SweepsThroughTheIndexEqualTheWalk)
     EXPECT_LT(met, 390);
 }
 
+// The sweeps pass the actors over when none of the level's models has its
+// cylinder or skin tested; a model that gains its flag during the round, or
+// an actor holding a model the level does not own when the round starts,
+// is met all the same, where the walk meets it.
+TEST_F(ActorGridTest, ModelsThatStopNothingLetTheSweepsPassOnlyWhileTheyDo)
+{
+    posts();
+    zu_tmodel *own = zu_base_getindexedmodel(base, 0);
+    zu_tmodel *stranger = zu_model_new("stranger");
+    stranger->flags = ZU_MODEL_CYLINDERCOLLISION;
+    const int probe = 27;
+    zu_tactor *post = actor(probe);
+    zu_tmodel *held = post->model.get();
+    struct tcase {
+        const char *name;
+        int32_t ownflags;   // the level's model at the round's start
+        bool strangemodel;  // the probed post holds the stranger then
+        int32_t laterflags; // the level's model once the round runs, -1 unchanged
+        int met;            // the post a sphere at it meets, -1 none
+    };
+    const tcase cases[] = {
+        {"no model stops anything", 0, false, -1, -1},
+        {"the level's cylinders", ZU_MODEL_CYLINDERCOLLISION, false, -1, probe},
+        {"a cylinder flag set during the round", 0, false, ZU_MODEL_CYLINDERCOLLISION, probe},
+        {"a flag cleared during the round", ZU_MODEL_CYLINDERCOLLISION, false, 0, -1},
+        {"a model of no level", 0, true, -1, probe},
+        {"a skin flag alone, no skin", ZU_MODEL_DYNAMICCOLLISION, false, -1, -1},
+    };
+    for (const tcase &c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int mode : {ZU_BASE_ACTORGRIDALWAYS, ZU_BASE_ACTORGRIDNEVER}) {
+            SCOPED_TRACE(mode);
+            zu_base_setactorgridmode(mode);
+            own->flags = c.ownflags;
+            zu_p32set(post->model, c.strangemodel ? stranger : held);
+            zu_tactorgridscope round(base, nullptr);
+            if (c.laterflags >= 0) own->flags = c.laterflags;
+            EXPECT_EQ(metat(post->pos[0] + 1.0f, post->pos[2]), c.met);
+            // A sweep through the post's axis, as an actor's own test makes it
+            // (the next posts stand 20 away, out of its reach).
+            float e[3] = {post->pos[0] + 12.0f, FLOORY - 20.0f, post->pos[2]}, n[3] = {0, 0, 0};
+            int hit = zu_base_testcol3dcylinder(base, ACTORS, post->pos[0] - 12.0f, FLOORY - 20.0f, post->pos[2], 2.0f,
+                                                &e[0], &e[1], &e[2], &n[0], &n[1], &n[2], -1);
+            EXPECT_EQ(hit, c.met >= 0 ? 1 : 0);
+            EXPECT_FLOAT_EQ(e[0], post->pos[0] + (c.met >= 0 ? -7.0f : 12.0f));
+        }
+    }
+    zu_p32set(post->model, held);
+    own->flags = ZU_MODEL_CYLINDERCOLLISION;
+    zu_model_free(nullptr, stranger);
+}
+
 // An actor inserted or deleted during a round is met at once (the index
 // stands down until the next round, which takes the new list in), and the
 // indices after a deleted one move down.
