@@ -75,6 +75,14 @@ void childpointers(zu_toctree *o)
 struct tslink {
     int32_t number;
     void *pointer;
+    int32_t slot; // the item's place among the root's items
+};
+
+// An item's centre and half extents, asked once: they depend on the item
+// alone, and the shrinking steps want them for every node that holds it.
+struct titembox {
+    float c[3], e[3];
+    bool known;
 };
 
 struct tsnode {
@@ -88,6 +96,7 @@ struct tbuild {
     toctreeinsertfn insert;
     void *user;
     std::vector<tsnode> nodes;
+    std::vector<titembox> boxes; // by slot
 };
 
 // The callback in mode 0 over a box: the answer, with box, radius and id
@@ -138,7 +147,7 @@ void rootfill(tbuild &b)
         // An answer before the item asked for would make the fill go round
         // for ever.
         if (p == nullptr || k < id) break;
-        root.item.push_back({k, p});
+        root.item.push_back({k, p, (int32_t)root.item.size()});
         if (r > root.r) root.r = r < d ? r : d;
         for (int a = 0; a < 3; a++)
             if (box[a] > largest[a]) largest[a] = box[a];
@@ -147,6 +156,18 @@ void rootfill(tbuild &b)
     }
     for (int a = 0; a < 3; a++)
         if (root.h[a] > largest[a]) root.h[a] = largest[a];
+    b.boxes.assign(root.item.size(), titembox{});
+}
+
+const titembox &itembox(tbuild &b, const tsnode &n, const tslink &l)
+{
+    titembox &x = b.boxes[(size_t)l.slot];
+    if (!x.known) {
+        describe(b, n, l.number, zu_octree_callbackparamposition, x.c);
+        describe(b, n, l.number, zu_octree_callbackparamsize, x.e);
+        x.known = true;
+    }
+    return x;
 }
 
 // The 24 candidate boxes of a node: octants, the centred box, the six
@@ -190,11 +211,9 @@ void shrink(tbuild &b, int child)
     float lo[3], hi[3];
     bool first = true;
     for (const tslink &l : n.item) {
-        float c[3], e[3];
-        describe(b, n, l.number, zu_octree_callbackparamposition, c);
-        describe(b, n, l.number, zu_octree_callbackparamsize, e);
+        const titembox &x = itembox(b, n, l);
         for (int a = 0; a < 3; a++) {
-            float mn = c[a] - e[a], mx = c[a] + e[a];
+            float mn = x.c[a] - x.e[a], mx = x.c[a] + x.e[a];
             if (first || mn < lo[a]) lo[a] = mn;
             if (first || mx > hi[a]) hi[a] = mx;
         }
@@ -344,6 +363,29 @@ void deduplicate(tbuild &b, int node, int first, int last)
     }
 }
 
+// The node's items that fit the child's box, in the node's order. An
+// answer names the first item from the one asked on that fits, so the
+// node's items before it fit not and are passed over unasked; no answer
+// ends the search.
+void distribute(tbuild &b, int node, int child)
+{
+    tsnode &n = b.nodes[(size_t)child];
+    const std::vector<tslink> &items = b.nodes[(size_t)node].item;
+    float reach = length3(n.h[0], n.h[1], n.h[2]);
+    for (size_t i = 0; i < items.size();) {
+        const tslink &l = items[i];
+        float box[3] = {n.h[0], n.h[1], n.h[2]}, r = reach;
+        int k = l.number;
+        void *p = find(b, n.c, box, &r, &k);
+        if (p == nullptr) break;
+        if (k == l.number) n.item.push_back({l.number, p, l.slot});
+        i++;
+        // Node items come in increasing order (the root's are asked so).
+        while (k > l.number && i < items.size() && items[i].number < k)
+            i++;
+    }
+}
+
 // Steps of one node's subdivision: candidates, distribution, shrinking,
 // duplicates, shrinking, hand-over, check and pruning of its children.
 void subdivide(tbuild &b, int k)
@@ -368,15 +410,8 @@ void subdivide(tbuild &b, int k)
     int last = (int)b.nodes.size();
     if (first == last) return;
 
-    for (int c = first; c < last; c++) {
-        tsnode &child = b.nodes[(size_t)c];
-        float reach = length3(child.h[0], child.h[1], child.h[2]);
-        for (const tslink &l : b.nodes[(size_t)k].item) {
-            float r;
-            void *p = fits(b, child, reach, l.number, &r);
-            if (p != nullptr) child.item.push_back({l.number, p});
-        }
-    }
+    for (int c = first; c < last; c++)
+        distribute(b, k, c);
     for (int c = first; c < last; c++)
         shrink(b, c);
     deduplicate(b, k, first, last);
