@@ -97,7 +97,20 @@ struct tbuild {
     void *user;
     std::vector<tsnode> nodes;
     std::vector<titembox> boxes; // by slot
+    toctreefitfn fit;            // null: items judged through insert
+    std::vector<int32_t> numbers;
+    std::vector<uint8_t> fitting;
 };
+
+// Which of the items fit the box, into b.fitting (one flag per item).
+void judgeall(tbuild &b, const float *c, const float *h, const std::vector<tslink> &items)
+{
+    b.numbers.resize(items.size());
+    for (size_t i = 0; i < items.size(); i++)
+        b.numbers[i] = items[i].number;
+    b.fitting.assign(items.size(), 0);
+    if (!items.empty()) b.fit(c, h, b.numbers.data(), (int)items.size(), b.fitting.data(), b.user);
+}
 
 // The callback in mode 0 over a box: the answer, with box, radius and id
 // as it left them. The values live on this stack frame, which is what the
@@ -367,10 +380,14 @@ void deduplicate(tbuild &b, int node, int first, int last)
 // answer names the first item from the one asked on that fits, so the
 // node's items before it fit not and are passed over unasked; no answer
 // ends the search.
-void distribute(tbuild &b, int node, int child)
+void distribute(tbuild &b, const std::vector<tslink> &items, tsnode &n)
 {
-    tsnode &n = b.nodes[(size_t)child];
-    const std::vector<tslink> &items = b.nodes[(size_t)node].item;
+    if (b.fit != nullptr) {
+        judgeall(b, n.c, n.h, items);
+        for (size_t i = 0; i < items.size(); i++)
+            if (b.fitting[i] != 0) n.item.push_back(items[i]);
+        return;
+    }
     float reach = length3(n.h[0], n.h[1], n.h[2]);
     for (size_t i = 0; i < items.size();) {
         const tslink &l = items[i];
@@ -394,24 +411,21 @@ void subdivide(tbuild &b, int k)
     int nbcandidate = candidates(b.nodes[(size_t)k], centre, half);
     int level = b.nodes[(size_t)k].level + 1;
     int first = (int)b.nodes.size();
+    // A candidate that takes none of the node's items would be dropped as
+    // empty at the end: only those that take some become children.
     for (int i = 0; i < nbcandidate; i++) {
-        float box[3] = {half[i][0], half[i][1], half[i][2]};
-        float r = length3(box[0], box[1], box[2]);
-        int id = 0;
-        if (find(b, centre[i], box, &r, &id) == nullptr) continue;
         tsnode n;
         n.level = level;
         memcpy(n.c, centre[i], sizeof n.c);
         memcpy(n.h, half[i], sizeof n.h);
         n.r = 0.0f;
+        distribute(b, b.nodes[(size_t)k].item, n);
+        if (n.item.empty()) continue;
         b.nodes[(size_t)k].child.push_back((int)b.nodes.size());
         b.nodes.push_back(std::move(n));
     }
     int last = (int)b.nodes.size();
     if (first == last) return;
-
-    for (int c = first; c < last; c++)
-        distribute(b, k, c);
     for (int c = first; c < last; c++)
         shrink(b, c);
     deduplicate(b, k, first, last);
@@ -438,6 +452,12 @@ void subdivide(tbuild &b, int k)
 
     for (int c = first; c < last; c++) {
         const tsnode &child = b.nodes[(size_t)c];
+        if (b.fit != nullptr) {
+            judgeall(b, child.c, child.h, child.item);
+            for (uint8_t f : b.fitting)
+                if (f == 0) zu_winbox_printconsol("zu_octree_new() error: Float imprecision detected!");
+            continue;
+        }
         float reach = length3(child.h[0], child.h[1], child.h[2]);
         for (const tslink &l : child.item) {
             float r;
@@ -697,6 +717,12 @@ void zu_octree_setparentclass(zu_toctree *octree, void *parentclass, zu_tdeletep
 zu_toctree *zu_octree_new(float cx, float cy, float cz, float sx, float sy, float sz, float minsize,
                           toctreeinsertfn insert, void *user)
 {
+    return zu_octree_newfit(cx, cy, cz, sx, sy, sz, minsize, insert, nullptr, user);
+}
+
+zu_toctree *zu_octree_newfit(float cx, float cy, float cz, float sx, float sy, float sz, float minsize,
+                             toctreeinsertfn insert, toctreefitfn fit, void *user)
+{
     if (insert == nullptr) return nullptr;
     float h[3] = {sx + 0.5f, sy + 0.5f, sz + 0.5f};
     float m = std::max(h[0], std::max(h[1], h[2]));
@@ -713,6 +739,7 @@ zu_toctree *zu_octree_new(float cx, float cy, float cz, float sx, float sy, floa
 
     tbuild b;
     b.insert = insert;
+    b.fit = fit;
     b.user = user;
     tsnode root;
     root.level = 0;

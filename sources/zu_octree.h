@@ -71,6 +71,11 @@ typedef void *(*toctreeinsertfn)(float cx, float cy, float cz, float *sx, float 
 // 0, 0, 0, half sizes -1 and radius -1.
 typedef int (*toctreetestfn)(float cx, float cy, float cz, float sx, float sy, float sz, float radius, void *item,
                              void *user);
+// The fit judge of zu_octree_newfit: for each of n item numbers, whether
+// that item lies wholly inside the box of half extents s about c (1) or
+// not (0), exactly as the insert callback's node request would judge it.
+typedef void (*toctreefitfn)(const float *c, const float *s, const int32_t *numbers, int n, uint8_t *fit,
+                             void *user);
 // The pointer callback: an item number -> the item's current address.
 typedef void *(*toctreepointerfn)(int number, void *user);
 
@@ -93,6 +98,11 @@ void zu_octree_setparentclass(zu_toctree *octree, void *parentclass, zu_tdeletep
 // levels would result, or when every item stays in the root.
 zu_toctree *zu_octree_new(float cx, float cy, float cz, float sx, float sy, float sz, float minsize,
                           toctreeinsertfn insert, void *user);
+// The same tree, for owners that judge many items at once: fit answers
+// where the build would otherwise ask the callback item by item whether
+// an item fits a node's box.
+zu_toctree *zu_octree_newfit(float cx, float cy, float cz, float sx, float sy, float sz, float minsize,
+                             toctreeinsertfn insert, toctreefitfn fit, void *user);
 zu_toctree *zu_octree_load(const char *path);
 zu_toctree *zu_octree_loadchunck(int file, int limit, int offset);
 // Writes through the file layer's safe save: 0 saved, -1 the old file kept.

@@ -375,6 +375,17 @@ void *indexedcallback(float cx, float cy, float cz, float *sx, float *sy, float 
     return &x->o->face[k];
 }
 
+// The build's item judge over the face index: the node request's own test.
+void indexedfit(const float *c, const float *s, const int32_t *numbers, int n, uint8_t *fit, void *object)
+{
+    const tfaceindex *x = static_cast<const tfaceindex *>(object);
+    float e[3];
+    for (int i = 0; i < n; i++) {
+        int k = numbers[i];
+        fit[i] = k >= 0 && k < x->nbface && facefits(&x->lo[(size_t)k * 3], &x->hi[(size_t)k * 3], c, s, e);
+    }
+}
+
 // One generator on all four channels of every object.
 int mapall(zu_tscn3d *scene, int (*map)(zu_tobj3d *, int))
 {
@@ -679,8 +690,8 @@ int zu_scn3d_insertoctree(zu_tscn3d *scene)
         tfaceindex faces;
         buildfaceindex(faces, o);
         zu_toctree *tree =
-            zu_octree_new(o->pos[0] + o->spherepos[0], o->pos[1] + o->spherepos[1], o->pos[2] + o->spherepos[2],
-                          o->size[0], o->size[1], o->size[2], 1.0f, indexedcallback, &faces);
+            zu_octree_newfit(o->pos[0] + o->spherepos[0], o->pos[1] + o->spherepos[1], o->pos[2] + o->spherepos[2],
+                             o->size[0], o->size[1], o->size[2], 1.0f, indexedcallback, indexedfit, &faces);
         if (tree == nullptr) continue;
         o->octree = *tree;
         zu_mem_dealloc(tree);
