@@ -102,14 +102,15 @@ struct tbuild {
     std::vector<uint8_t> fitting;
 };
 
-// Which of the items fit the box, into b.fitting (one flag per item).
-void judgeall(tbuild &b, const float *c, const float *h, const std::vector<tslink> &items)
+// Which of the items fit which of the boxes, into b.fitting (item by
+// item, one flag per box).
+void judgeall(tbuild &b, const float *c, const float *h, int nbbox, const std::vector<tslink> &items)
 {
     b.numbers.resize(items.size());
     for (size_t i = 0; i < items.size(); i++)
         b.numbers[i] = items[i].number;
-    b.fitting.assign(items.size(), 0);
-    if (!items.empty()) b.fit(c, h, b.numbers.data(), (int)items.size(), b.fitting.data(), b.user);
+    b.fitting.assign(items.size() * (size_t)nbbox, 0);
+    if (!items.empty()) b.fit(c, h, nbbox, b.numbers.data(), (int)items.size(), b.fitting.data(), b.user);
 }
 
 // The callback in mode 0 over a box: the answer, with box, radius and id
@@ -382,12 +383,6 @@ void deduplicate(tbuild &b, int node, int first, int last)
 // ends the search.
 void distribute(tbuild &b, const std::vector<tslink> &items, tsnode &n)
 {
-    if (b.fit != nullptr) {
-        judgeall(b, n.c, n.h, items);
-        for (size_t i = 0; i < items.size(); i++)
-            if (b.fitting[i] != 0) n.item.push_back(items[i]);
-        return;
-    }
     float reach = length3(n.h[0], n.h[1], n.h[2]);
     for (size_t i = 0; i < items.size();) {
         const tslink &l = items[i];
@@ -411,6 +406,8 @@ void subdivide(tbuild &b, int k)
     int nbcandidate = candidates(b.nodes[(size_t)k], centre, half);
     int level = b.nodes[(size_t)k].level + 1;
     int first = (int)b.nodes.size();
+    // The owner's judge takes every item against all the candidates at once.
+    if (b.fit != nullptr) judgeall(b, &centre[0][0], &half[0][0], nbcandidate, b.nodes[(size_t)k].item);
     // A candidate that takes none of the node's items would be dropped as
     // empty at the end: only those that take some become children.
     for (int i = 0; i < nbcandidate; i++) {
@@ -419,7 +416,13 @@ void subdivide(tbuild &b, int k)
         memcpy(n.c, centre[i], sizeof n.c);
         memcpy(n.h, half[i], sizeof n.h);
         n.r = 0.0f;
-        distribute(b, b.nodes[(size_t)k].item, n);
+        const std::vector<tslink> &items = b.nodes[(size_t)k].item;
+        if (b.fit == nullptr) {
+            distribute(b, items, n);
+        } else {
+            for (size_t j = 0; j < items.size(); j++)
+                if (b.fitting[j * (size_t)nbcandidate + (size_t)i] != 0) n.item.push_back(items[j]);
+        }
         if (n.item.empty()) continue;
         b.nodes[(size_t)k].child.push_back((int)b.nodes.size());
         b.nodes.push_back(std::move(n));
@@ -453,7 +456,7 @@ void subdivide(tbuild &b, int k)
     for (int c = first; c < last; c++) {
         const tsnode &child = b.nodes[(size_t)c];
         if (b.fit != nullptr) {
-            judgeall(b, child.c, child.h, child.item);
+            judgeall(b, child.c, child.h, 1, child.item);
             for (uint8_t f : b.fitting)
                 if (f == 0) zu_winbox_printconsol("zu_octree_new() error: Float imprecision detected!");
             continue;

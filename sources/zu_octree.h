@@ -71,10 +71,11 @@ typedef void *(*toctreeinsertfn)(float cx, float cy, float cz, float *sx, float 
 // 0, 0, 0, half sizes -1 and radius -1.
 typedef int (*toctreetestfn)(float cx, float cy, float cz, float sx, float sy, float sz, float radius, void *item,
                              void *user);
-// The fit judge of zu_octree_newfit: for each of n item numbers, whether
-// that item lies wholly inside the box of half extents s about c (1) or
-// not (0), exactly as the insert callback's node request would judge it.
-typedef void (*toctreefitfn)(const float *c, const float *s, const int32_t *numbers, int n, uint8_t *fit,
+// The fit judge of zu_octree_newfit: for each of n item numbers and each
+// of nbbox boxes (box j: half extents s[3j..3j+2] about c[3j..3j+2]),
+// whether the item lies wholly inside the box, into fit[i * nbbox + j]
+// (1 or 0), exactly as the insert callback's node request would judge it.
+typedef void (*toctreefitfn)(const float *c, const float *s, int nbbox, const int32_t *numbers, int n, uint8_t *fit,
                              void *user);
 // The pointer callback: an item number -> the item's current address.
 typedef void *(*toctreepointerfn)(int number, void *user);

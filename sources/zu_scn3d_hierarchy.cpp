@@ -375,14 +375,21 @@ void *indexedcallback(float cx, float cy, float cz, float *sx, float *sy, float 
     return &x->o->face[k];
 }
 
-// The build's item judge over the face index: the node request's own test.
-void indexedfit(const float *c, const float *s, const int32_t *numbers, int n, uint8_t *fit, void *object)
+// The build's item judge over the face index: the node request's own
+// test, each face's box read once for all the boxes.
+void indexedfit(const float *c, const float *s, int nbbox, const int32_t *numbers, int n, uint8_t *fit, void *object)
 {
     const tfaceindex *x = static_cast<const tfaceindex *>(object);
     float e[3];
-    for (int i = 0; i < n; i++) {
+    for (int i = 0; i < n; i++, fit += nbbox) {
         int k = numbers[i];
-        fit[i] = k >= 0 && k < x->nbface && facefits(&x->lo[(size_t)k * 3], &x->hi[(size_t)k * 3], c, s, e);
+        if (k < 0 || k >= x->nbface) {
+            memset(fit, 0, (size_t)nbbox);
+            continue;
+        }
+        const float *lo = &x->lo[(size_t)k * 3], *hi = &x->hi[(size_t)k * 3];
+        for (int j = 0; j < nbbox; j++)
+            fit[j] = facefits(lo, hi, c + 3 * j, s + 3 * j, e);
     }
 }
 
