@@ -312,9 +312,8 @@ std::vector<std::pair<int, int>> holders(tbuild &b, int node, int first, int las
 // up; as every decision concerns one item only and gives the same answer
 // when asked again, the scan is run item by item over the children that
 // hold it, which ends as the whole restarting scan does.
-void deduplicate(tbuild &b, int node, int first, int last)
+void deduplicate(tbuild &b, int first, int last, const std::vector<std::pair<int, int>> &held)
 {
-    std::vector<std::pair<int, int>> held = holders(b, node, first, last);
     // Per child, the items it gives up, in increasing order as the items
     // come.
     std::vector<std::vector<int>> drop((size_t)(last - first));
@@ -328,6 +327,29 @@ void deduplicate(tbuild &b, int node, int first, int last)
         int id = held[g].first;
         g = e;
         if (alive.size() < 2) continue;
+        // With one smallest sphere, every pair the scan judges gives the
+        // larger sphere's child up and the smallest is never given up: it
+        // alone keeps the item. Equal spheres need the scan.
+        {
+            int best = alive[0], ties = 0;
+            for (size_t x = 1; x < alive.size(); x++) {
+                float r = b.nodes[(size_t)alive[x]].r, rb = b.nodes[(size_t)best].r;
+                if (r < rb) {
+                    best = alive[x];
+                    ties = 0;
+                } else if (r == rb) {
+                    ties++;
+                }
+            }
+            bool unique = ties == 0;
+            for (size_t x = 0; x < alive.size() && unique; x++)
+                unique = alive[x] == best || b.nodes[(size_t)alive[x]].r != b.nodes[(size_t)best].r;
+            if (unique) {
+                for (int c : alive)
+                    if (c != best) drop[(size_t)(c - first)].push_back(id);
+                continue;
+            }
+        }
         // Decisions by the pair's places in the first list of holders.
         const int n = (int)alive.size();
         int place[24];
@@ -406,32 +428,52 @@ void subdivide(tbuild &b, int k)
     int nbcandidate = candidates(b.nodes[(size_t)k], centre, half);
     int level = b.nodes[(size_t)k].level + 1;
     int first = (int)b.nodes.size();
+    tsnode made[24];
+    for (int i = 0; i < nbcandidate; i++) {
+        made[i].level = level;
+        memcpy(made[i].c, centre[i], sizeof made[i].c);
+        memcpy(made[i].h, half[i], sizeof made[i].h);
+        made[i].r = 0.0f;
+    }
     // The owner's judge takes every item against all the candidates at once.
-    if (b.fit != nullptr) judgeall(b, &centre[0][0], &half[0][0], nbcandidate, b.nodes[(size_t)k].item);
+    if (b.fit != nullptr) {
+        const std::vector<tslink> &items = b.nodes[(size_t)k].item;
+        judgeall(b, &centre[0][0], &half[0][0], nbcandidate, items);
+        const uint8_t *fit = b.fitting.data();
+        for (size_t j = 0; j < items.size(); j++, fit += nbcandidate)
+            for (int i = 0; i < nbcandidate; i++)
+                if (fit[i] != 0) made[i].item.push_back(items[j]);
+    } else {
+        for (int i = 0; i < nbcandidate; i++)
+            distribute(b, b.nodes[(size_t)k].item, made[i]);
+    }
     // A candidate that takes none of the node's items would be dropped as
     // empty at the end: only those that take some become children.
+    int childof[24];
     for (int i = 0; i < nbcandidate; i++) {
-        tsnode n;
-        n.level = level;
-        memcpy(n.c, centre[i], sizeof n.c);
-        memcpy(n.h, half[i], sizeof n.h);
-        n.r = 0.0f;
-        const std::vector<tslink> &items = b.nodes[(size_t)k].item;
-        if (b.fit == nullptr) {
-            distribute(b, items, n);
-        } else {
-            for (size_t j = 0; j < items.size(); j++)
-                if (b.fitting[j * (size_t)nbcandidate + (size_t)i] != 0) n.item.push_back(items[j]);
-        }
-        if (n.item.empty()) continue;
+        childof[i] = -1;
+        if (made[i].item.empty()) continue;
+        childof[i] = (int)b.nodes.size();
         b.nodes[(size_t)k].child.push_back((int)b.nodes.size());
-        b.nodes.push_back(std::move(n));
+        b.nodes.push_back(std::move(made[i]));
     }
     int last = (int)b.nodes.size();
     if (first == last) return;
     for (int c = first; c < last; c++)
         shrink(b, c);
-    deduplicate(b, k, first, last);
+    // The children that hold each item, in item order, then child order:
+    // from the judge's answers when there are some.
+    std::vector<std::pair<int, int>> held;
+    if (b.fit != nullptr) {
+        const std::vector<tslink> &items = b.nodes[(size_t)k].item;
+        const uint8_t *fit = b.fitting.data();
+        for (size_t j = 0; j < items.size(); j++, fit += nbcandidate)
+            for (int i = 0; i < nbcandidate; i++)
+                if (fit[i] != 0) held.push_back({items[j].number, childof[i]});
+    } else {
+        held = holders(b, k, first, last);
+    }
+    deduplicate(b, first, last, held);
     for (int c = first; c < last; c++)
         shrink(b, c);
 
