@@ -99,17 +99,18 @@ struct tbuild {
     std::vector<titembox> boxes; // by slot
     toctreefitfn fit;            // null: items judged through insert
     std::vector<int32_t> numbers;
-    std::vector<uint8_t> fitting;
+    std::vector<uint32_t> fitting; // per item, a bit per box
+    std::vector<int32_t> stamp;    // by slot: last node + 1 that marked it
 };
 
 // Which of the items fit which of the boxes, into b.fitting (item by
-// item, one flag per box).
+// item, one bit per box).
 void judgeall(tbuild &b, const float *c, const float *h, int nbbox, const std::vector<tslink> &items)
 {
     b.numbers.resize(items.size());
     for (size_t i = 0; i < items.size(); i++)
         b.numbers[i] = items[i].number;
-    b.fitting.assign(items.size() * (size_t)nbbox, 0);
+    b.fitting.assign(items.size(), 0);
     if (!items.empty()) b.fit(c, h, nbbox, b.numbers.data(), (int)items.size(), b.fitting.data(), b.user);
 }
 
@@ -171,6 +172,7 @@ void rootfill(tbuild &b)
     for (int a = 0; a < 3; a++)
         if (root.h[a] > largest[a]) root.h[a] = largest[a];
     b.boxes.assign(root.item.size(), titembox{});
+    b.stamp.assign(root.item.size(), 0);
 }
 
 const titembox &itembox(tbuild &b, const tsnode &n, const tslink &l)
@@ -439,10 +441,9 @@ void subdivide(tbuild &b, int k)
     if (b.fit != nullptr) {
         const std::vector<tslink> &items = b.nodes[(size_t)k].item;
         judgeall(b, &centre[0][0], &half[0][0], nbcandidate, items);
-        const uint8_t *fit = b.fitting.data();
-        for (size_t j = 0; j < items.size(); j++, fit += nbcandidate)
-            for (int i = 0; i < nbcandidate; i++)
-                if (fit[i] != 0) made[i].item.push_back(items[j]);
+        for (size_t j = 0; j < items.size(); j++)
+            for (uint32_t m = b.fitting[j]; m != 0; m &= m - 1)
+                made[__builtin_ctz(m)].item.push_back(items[j]);
     } else {
         for (int i = 0; i < nbcandidate; i++)
             distribute(b, b.nodes[(size_t)k].item, made[i]);
@@ -466,10 +467,13 @@ void subdivide(tbuild &b, int k)
     std::vector<std::pair<int, int>> held;
     if (b.fit != nullptr) {
         const std::vector<tslink> &items = b.nodes[(size_t)k].item;
-        const uint8_t *fit = b.fitting.data();
-        for (size_t j = 0; j < items.size(); j++, fit += nbcandidate)
-            for (int i = 0; i < nbcandidate; i++)
-                if (fit[i] != 0) held.push_back({items[j].number, childof[i]});
+        for (size_t j = 0; j < items.size(); j++) {
+            uint32_t m = b.fitting[j];
+            // An item in one child has nothing to settle.
+            if ((m & (m - 1)) == 0) continue;
+            for (; m != 0; m &= m - 1)
+                held.push_back({items[j].number, childof[__builtin_ctz(m)]});
+        }
     } else {
         held = holders(b, k, first, last);
     }
@@ -479,27 +483,25 @@ void subdivide(tbuild &b, int k)
 
     // A child hardly smaller than the node leaves its items with the node;
     // the items other children took leave the node.
-    std::vector<int> taken;
+    // Taken items are marked with the node (a slot is one item number).
     const tsnode &node = b.nodes[(size_t)k];
     for (int c = first; c < last; c++) {
         tsnode &child = b.nodes[(size_t)c];
         float d = length3(node.h[0] - child.h[0], node.h[1] - child.h[1], node.h[2] - child.h[2]);
         if (d <= 0.5f) child.item.clear();
         for (const tslink &l : child.item)
-            taken.push_back(l.number);
+            b.stamp[(size_t)l.slot] = k + 1;
     }
-    std::sort(taken.begin(), taken.end());
     std::vector<tslink> &items = b.nodes[(size_t)k].item;
-    items.erase(
-        std::remove_if(items.begin(), items.end(),
-                       [&](const tslink &l) { return std::binary_search(taken.begin(), taken.end(), l.number); }),
-        items.end());
+    items.erase(std::remove_if(items.begin(), items.end(),
+                               [&](const tslink &l) { return b.stamp[(size_t)l.slot] == k + 1; }),
+                items.end());
 
     for (int c = first; c < last; c++) {
         const tsnode &child = b.nodes[(size_t)c];
         if (b.fit != nullptr) {
             judgeall(b, child.c, child.h, 1, child.item);
-            for (uint8_t f : b.fitting)
+            for (uint32_t f : b.fitting)
                 if (f == 0) zu_winbox_printconsol("zu_octree_new() error: Float imprecision detected!");
             continue;
         }

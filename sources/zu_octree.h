@@ -71,11 +71,11 @@ typedef void *(*toctreeinsertfn)(float cx, float cy, float cz, float *sx, float 
 // 0, 0, 0, half sizes -1 and radius -1.
 typedef int (*toctreetestfn)(float cx, float cy, float cz, float sx, float sy, float sz, float radius, void *item,
                              void *user);
-// The fit judge of zu_octree_newfit: for each of n item numbers and each
-// of nbbox boxes (box j: half extents s[3j..3j+2] about c[3j..3j+2]),
-// whether the item lies wholly inside the box, into fit[i * nbbox + j]
-// (1 or 0), exactly as the insert callback's node request would judge it.
-typedef void (*toctreefitfn)(const float *c, const float *s, int nbbox, const int32_t *numbers, int n, uint8_t *fit,
+// The fit judge of zu_octree_newfit: for each of n item numbers, which of
+// nbbox boxes (at most 32; box j: half extents s[3j..3j+2] about
+// c[3j..3j+2]) the item lies wholly inside, as bit j of fit[i], exactly as
+// the insert callback's node request would judge it.
+typedef void (*toctreefitfn)(const float *c, const float *s, int nbbox, const int32_t *numbers, int n, uint32_t *fit,
                              void *user);
 // The pointer callback: an item number -> the item's current address.
 typedef void *(*toctreepointerfn)(int number, void *user);

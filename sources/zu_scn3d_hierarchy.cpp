@@ -377,19 +377,19 @@ void *indexedcallback(float cx, float cy, float cz, float *sx, float *sy, float 
 
 // The build's item judge over the face index: the node request's own
 // test, each face's box read once for all the boxes.
-void indexedfit(const float *c, const float *s, int nbbox, const int32_t *numbers, int n, uint8_t *fit, void *object)
+void indexedfit(const float *c, const float *s, int nbbox, const int32_t *numbers, int n, uint32_t *fit, void *object)
 {
     const tfaceindex *x = static_cast<const tfaceindex *>(object);
     float e[3];
-    for (int i = 0; i < n; i++, fit += nbbox) {
+    for (int i = 0; i < n; i++) {
         int k = numbers[i];
-        if (k < 0 || k >= x->nbface) {
-            memset(fit, 0, (size_t)nbbox);
-            continue;
+        uint32_t m = 0;
+        if (k >= 0 && k < x->nbface) {
+            const float *lo = &x->lo[(size_t)k * 3], *hi = &x->hi[(size_t)k * 3];
+            for (int j = 0; j < nbbox && j < 32; j++)
+                if (facefits(lo, hi, c + 3 * j, s + 3 * j, e)) m |= 1u << j;
         }
-        const float *lo = &x->lo[(size_t)k * 3], *hi = &x->hi[(size_t)k * 3];
-        for (int j = 0; j < nbbox; j++)
-            fit[j] = facefits(lo, hi, c + 3 * j, s + 3 * j, e);
+        fit[i] = m;
     }
 }
 
