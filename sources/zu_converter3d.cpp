@@ -202,8 +202,16 @@ struct targuments {
         zu_converter3d_getlinefield(&split, n, into);
         return into;
     }
-    int integer(int n) { return zu_str_dectoint(text(n, field)); }
-    float real(int n) { return zu_str_dectofloat(text(n, field)); }
+    int integer(int n)
+    {
+        text(n, field);
+        return zu_converter3d_wordtoint(field, (int)strlen(field));
+    }
+    float real(int n)
+    {
+        text(n, field);
+        return zu_converter3d_wordtofloat(field, (int)strlen(field));
+    }
     // Angles are written as floats and taken whole; a value no int holds
     // gives the nearest one (and not a number 0).
     int angle(int n)
@@ -746,6 +754,49 @@ int zu_converter3d_getlinefield(zu_tconverter3dline *l, int n, char *field)
     if (k > 0) return code;
     int low = code & 0x7f;
     return (code & 0x80) != 0 && (low == 32 || low == 44) ? code : -1;
+}
+
+float zu_converter3d_wordtofloat(const char *p, int n)
+{
+    if (p == nullptr || n < 0) return 0.0f;
+    int i = n > 0 && p[0] == '-' ? 1 : 0, start = i;
+    float v = 0.0f;
+    for (; i < n && p[i] >= '0' && p[i] <= '9'; i++)
+        v = v * 10.0f + (float)(p[i] - '0');
+    bool plain = i > start;
+    if (i < n && p[i] == '.') {
+        i++;
+        float w = 10.0f;
+        for (int k = 1; i < n && p[i] >= '0' && p[i] <= '9'; k++, i++) {
+            if (k > 6) plain = false;
+            v = v + (float)(p[i] - '0') / w;
+            w = w * 10.0f;
+        }
+    }
+    if (plain && i == n) return start == 1 ? -v : v;
+    tstr word;
+    int m = n < ZU_STRSIZE - 1 ? n : ZU_STRSIZE - 1;
+    memcpy(word, p, (size_t)m);
+    word[m] = 0;
+    return zu_str_dectofloat(word);
+}
+
+int zu_converter3d_wordtoint(const char *p, int n)
+{
+    if (p == nullptr || n < 0) return 0;
+    int i = n > 0 && p[0] == '-' ? 1 : 0;
+    // Nine digits never wrap.
+    if (n > i && n <= 9 + i) {
+        int v = 0, k = i;
+        for (; k < n && p[k] >= '0' && p[k] <= '9'; k++)
+            v = v * 10 + (p[k] - '0');
+        if (k == n) return i == 1 ? -v : v;
+    }
+    tstr word;
+    int m = n < ZU_STRSIZE - 1 ? n : ZU_STRSIZE - 1;
+    memcpy(word, p, (size_t)m);
+    word[m] = 0;
+    return zu_str_dectoint(word);
 }
 
 int zu_converter3d_savetext(const char *filename, const char *text, int n)

@@ -58,6 +58,13 @@ struct zu_tconverter3dline {
 void zu_converter3d_splitline(zu_tconverter3dline *split, const char *line);
 int zu_converter3d_getlinefield(zu_tconverter3dline *split, int n, char *field);
 
+// A number word of n characters read as zu_str_dectofloat and
+// zu_str_dectoint read it, to the bit. Plain decimal words, the form the
+// writers give, are read here directly with the same steps; every other
+// form goes to those readers.
+float zu_converter3d_wordtofloat(const char *word, int n);
+int zu_converter3d_wordtoint(const char *word, int n);
+
 // The writers' save: the whole text through a safe save, 0 when it is in
 // place; -1 leaves the old file and prints a red console line.
 int zu_converter3d_savetext(const char *filename, const char *text, int size);

@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -55,6 +56,39 @@ struct tgrammarcase {
     std::string lines;
     std::function<void(zu_timporter3d *)> check;
 };
+
+// Number arguments are read as the engine's number readers read them, in
+// every form they know; the plain decimals the writer gives take a shorter
+// road to the same values, bit for bit.
+TEST_F(Converter3dTlxTest, NumberArgumentsReadAsTheEngineReadsThem)
+{
+    const char *words[] = {"0",       "-0",        "1.5",        "-2.25",     "123456.789012", "1.1234567",
+                           "3.",      "1e3",       "-1.5e-2",    "0x10",      "+4",            "~1",
+                           ".5",      "16777217",  "1234567890", "999999999", "-999999999",    "0.000001",
+                           "abc",     "1.2.3",     "-.5",        "7.000000",  "0.1000001",     "-98765.43210",
+                           "2-3",     "0b101",     "-0x1f",      "12345678901234567890", "1.00000", "-"};
+    const int n = (int)(sizeof words / sizeof words[0]);
+    std::string text = "tlx_start()\n";
+    for (int i = 0; i < n; i++)
+        text += std::string("object(\"o\",0,0,0)\nobject_zlimit(") + words[i] + ")\nvertex(" + words[i] + "," +
+                words[(i + 1) % n] + ",0)\n";
+    zu_timporter3d *r = read(text);
+    ASSERT_NE(r, nullptr);
+    ASSERT_EQ(zu_importer3d_getnbobj(r), n);
+    for (int i = 0; i < n; i++) {
+        SCOPED_TRACE(words[i]);
+        tstr x, y;
+        zu_str_copy(x, words[i]);
+        zu_str_copy(y, words[(i + 1) % n]);
+        EXPECT_EQ(obj(r, i)->zlimit, zu_str_dectoint(x));
+        timporter3dvertex *v = zu_importer3d_objgetvertex(obj(r, i), 0);
+        ASSERT_NE(v, nullptr);
+        EXPECT_EQ(std::signbit(v->x), std::signbit(zu_str_dectofloat(x)));
+        float fx = zu_str_dectofloat(x), fy = zu_str_dectofloat(y);
+        EXPECT_EQ(memcmp(&v->x, &fx, sizeof fx), 0);
+        EXPECT_EQ(memcmp(&v->y, &fy, sizeof fy), 0);
+    }
+}
 
 TEST_F(Converter3dTlxTest, GrammarTable)
 {
