@@ -314,13 +314,59 @@ std::vector<std::pair<int, int>> holders(tbuild &b, int node, int first, int las
 // up; as every decision concerns one item only and gives the same answer
 // when asked again, the scan is run item by item over the children that
 // hold it, which ends as the whole restarting scan does.
+template <typename G> void settle(tbuild &b, int id, std::vector<int> &alive, int first, G giveup)
+{
+    if (alive.size() < 2) return;
+    // With one smallest sphere, every pair the scan judges gives the
+    // larger sphere's child up and the smallest is never given up: it
+    // alone keeps the item. Equal spheres, or one that is not a number,
+    // need the scan.
+    int best = alive[0];
+    for (size_t x = 1; x < alive.size(); x++)
+        if (b.nodes[(size_t)alive[x]].r < b.nodes[(size_t)best].r) best = alive[x];
+    bool unique = true;
+    for (size_t x = 0; x < alive.size() && unique; x++)
+        unique = alive[x] == best || b.nodes[(size_t)alive[x]].r > b.nodes[(size_t)best].r;
+    if (unique) {
+        for (int c : alive)
+            if (c != best) giveup(c);
+        return;
+    }
+    // Decisions by the pair's places in the first list of holders.
+    const int n = (int)alive.size();
+    int place[24];
+    signed char memo[24 * 24];
+    for (int x = 0; x < n; x++)
+        place[alive[(size_t)x] - first] = x;
+    memset(memo, -1, (size_t)(n * n));
+    for (bool again = true; again;) {
+        again = false;
+        for (size_t x = 0; x < alive.size() && !again; x++)
+            for (size_t y = x + 1; y < alive.size(); y++) {
+                int i = alive[x], j = alive[y];
+                signed char &d = memo[place[i - first] * n + place[j - first]];
+                if (d < 0) d = (signed char)decide(b, i, j, id);
+                if (d == 1) {
+                    giveup(i);
+                    alive.erase(alive.begin() + (ptrdiff_t)x);
+                    again = true;
+                    break;
+                }
+                if (d == 2) {
+                    giveup(j);
+                    alive.erase(alive.begin() + (ptrdiff_t)y);
+                    y--;
+                }
+            }
+    }
+}
+
 void deduplicate(tbuild &b, int first, int last, const std::vector<std::pair<int, int>> &held)
 {
     // Per child, the items it gives up, in increasing order as the items
     // come.
     std::vector<std::vector<int>> drop((size_t)(last - first));
     std::vector<int> alive;
-    signed char memo[24 * 24];
     for (size_t g = 0; g < held.size();) {
         size_t e = g;
         alive.clear();
@@ -328,56 +374,7 @@ void deduplicate(tbuild &b, int first, int last, const std::vector<std::pair<int
             alive.push_back(held[e++].second);
         int id = held[g].first;
         g = e;
-        if (alive.size() < 2) continue;
-        // With one smallest sphere, every pair the scan judges gives the
-        // larger sphere's child up and the smallest is never given up: it
-        // alone keeps the item. Equal spheres need the scan.
-        {
-            int best = alive[0], ties = 0;
-            for (size_t x = 1; x < alive.size(); x++) {
-                float r = b.nodes[(size_t)alive[x]].r, rb = b.nodes[(size_t)best].r;
-                if (r < rb) {
-                    best = alive[x];
-                    ties = 0;
-                } else if (r == rb) {
-                    ties++;
-                }
-            }
-            bool unique = ties == 0;
-            for (size_t x = 0; x < alive.size() && unique; x++)
-                unique = alive[x] == best || b.nodes[(size_t)alive[x]].r != b.nodes[(size_t)best].r;
-            if (unique) {
-                for (int c : alive)
-                    if (c != best) drop[(size_t)(c - first)].push_back(id);
-                continue;
-            }
-        }
-        // Decisions by the pair's places in the first list of holders.
-        const int n = (int)alive.size();
-        int place[24];
-        for (int x = 0; x < n; x++)
-            place[alive[(size_t)x] - first] = x;
-        memset(memo, -1, (size_t)(n * n));
-        for (bool again = true; again;) {
-            again = false;
-            for (size_t x = 0; x < alive.size() && !again; x++)
-                for (size_t y = x + 1; y < alive.size(); y++) {
-                    int i = alive[x], j = alive[y];
-                    signed char &d = memo[place[i - first] * n + place[j - first]];
-                    if (d < 0) d = (signed char)decide(b, i, j, id);
-                    if (d == 1) {
-                        drop[(size_t)(i - first)].push_back(id);
-                        alive.erase(alive.begin() + (ptrdiff_t)x);
-                        again = true;
-                        break;
-                    }
-                    if (d == 2) {
-                        drop[(size_t)(j - first)].push_back(id);
-                        alive.erase(alive.begin() + (ptrdiff_t)y);
-                        y--;
-                    }
-                }
-        }
+        settle(b, id, alive, first, [&](int c) { drop[(size_t)(c - first)].push_back(id); });
     }
     for (int c = first; c < last; c++) {
         std::vector<int> &gone = drop[(size_t)(c - first)];
@@ -462,22 +459,34 @@ void subdivide(tbuild &b, int k)
     if (first == last) return;
     for (int c = first; c < last; c++)
         shrink(b, c);
-    // The children that hold each item, in item order, then child order:
-    // from the judge's answers when there are some.
-    std::vector<std::pair<int, int>> held;
     if (b.fit != nullptr) {
+        // From the judge's answers: each item's holders in child order, and
+        // the children that keep it; the children's lists are made again
+        // from what they keep, in the node's order.
+        int candidateof[24];
+        for (int i = 0; i < nbcandidate; i++)
+            if (childof[i] >= 0) candidateof[childof[i] - first] = i;
+        std::vector<uint32_t> keep = b.fitting;
         const std::vector<tslink> &items = b.nodes[(size_t)k].item;
+        std::vector<int> alive;
         for (size_t j = 0; j < items.size(); j++) {
-            uint32_t m = b.fitting[j];
+            uint32_t m = keep[j];
             // An item in one child has nothing to settle.
             if ((m & (m - 1)) == 0) continue;
+            alive.clear();
             for (; m != 0; m &= m - 1)
-                held.push_back({items[j].number, childof[__builtin_ctz(m)]});
+                alive.push_back(childof[__builtin_ctz(m)]);
+            settle(b, items[j].number, alive, first,
+                   [&](int c) { keep[j] &= ~(1u << candidateof[c - first]); });
         }
+        for (int c = first; c < last; c++)
+            b.nodes[(size_t)c].item.clear();
+        for (size_t j = 0; j < items.size(); j++)
+            for (uint32_t m = keep[j]; m != 0; m &= m - 1)
+                b.nodes[(size_t)childof[__builtin_ctz(m)]].item.push_back(items[j]);
     } else {
-        held = holders(b, k, first, last);
+        deduplicate(b, first, last, holders(b, k, first, last));
     }
-    deduplicate(b, first, last, held);
     for (int c = first; c < last; c++)
         shrink(b, c);
 
