@@ -84,7 +84,20 @@ struct tprogress {
 int knownrender(const char *name)
 {
     if (name == nullptr || name[0] == 0) return -1;
-    return zu_render_getmodefromshortname(name);
+    // Faces name the same render face after face: the last answer is kept
+    // (it depends on the text alone).
+    struct tlast {
+        char text[16];
+        int mode;
+    };
+    static thread_local tlast last = {{0}, -2};
+    if (last.mode != -2 && strcmp(last.text, name) == 0) return last.mode;
+    int mode = zu_render_getmodefromshortname(name);
+    if (strlen(name) < sizeof last.text) {
+        strcpy(last.text, name);
+        last.mode = mode;
+    }
+    return mode;
 }
 
 bool islight(const char *name) { return strncasecmp(name, "light_", 6) == 0; }
