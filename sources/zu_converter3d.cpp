@@ -593,6 +593,40 @@ inline bool commentat(const zu_tconverter3dline *l, int p)
 // Whether c separates field i from the one before it.
 inline bool separator(char c, int i) { return c == ' ' || c == ',' || (c == '(' && i == 1); }
 
+// The plain form: a keyword, "(", arguments that are runs of ordinary
+// characters or double-quoted texts without a quote inside, separated by
+// single commas, and the closing ")" as the line's last character. Each
+// field's start (its first character, the quote for a quoted one) is
+// noted; false for any other line.
+bool plainline(zu_tconverter3dline *l)
+{
+    const char *t = l->text;
+    int n = l->size, p = 0, count = 0;
+    while (p < n && !special[(uint8_t)t[p]])
+        p++;
+    if (p == 0 || p >= n || t[p] != '(' || t[n - 1] != ')') return false;
+    l->start[count++] = 0;
+    p++;
+    for (;;) {
+        l->start[count++] = (int16_t)p;
+        if (p < n && t[p] == '"') {
+            const char *close = static_cast<const char *>(memchr(t + p + 1, '"', (size_t)(n - p - 1)));
+            if (close == nullptr) return false;
+            p = (int)(close - t) + 1;
+        } else {
+            int from = p;
+            while (p < n && !special[(uint8_t)t[p]])
+                p++;
+            if (p == from) return false;
+        }
+        if (p == n - 1) break; // the closing ")"
+        if (p >= n || t[p] != ',' || count >= ZU_STRSIZE) return false;
+        p++;
+    }
+    l->nbplain = count;
+    return true;
+}
+
 void splitline(zu_tconverter3dline *split, const char *line, int size)
 {
     split->text = line;
@@ -600,7 +634,34 @@ void splitline(zu_tconverter3dline *split, const char *line, int size)
     split->nbknown = 1;
     split->missing = -1;
     split->callform = 0;
+    split->nbplain = 0;
     split->start[0] = 0;
+    if (!plainline(split)) {
+        split->nbplain = 0;
+        split->start[0] = 0;
+    }
+}
+
+// A field of a plain line, with the code the general splitter gives it:
+// 0 for the keyword, then the separator before it (32 for "(", 44 for
+// ","), 0x80 added for a quoted one; -1 beyond the last.
+int plainfield(const zu_tconverter3dline *l, int n, char *field)
+{
+    if (n >= l->nbplain) return -1;
+    const char *t = l->text;
+    int p = l->start[n], end = p;
+    bool quoted = n > 0 && t[p] == '"';
+    if (quoted) {
+        p++;
+        end = (int)(static_cast<const char *>(memchr(t + p, '"', (size_t)(l->size - p))) - t);
+    } else {
+        while (end < l->size && !special[(uint8_t)t[end]])
+            end++;
+    }
+    memcpy(field, t + p, (size_t)(end - p));
+    field[end - p] = 0;
+    if (n == 0) return 0;
+    return (n == 1 ? 32 : 44) | (quoted ? 0x80 : 0);
 }
 
 // From the start of field i's separators, the start of field i + 1's: false
@@ -653,6 +714,7 @@ int zu_converter3d_getlinefield(zu_tconverter3dline *l, int n, char *field)
     if (field == nullptr) return -1;
     field[0] = 0;
     if (n < 0 || n >= ZU_STRSIZE) return -1;
+    if (l->nbplain > 0) return plainfield(l, n, field);
     while (l->nbknown <= n && l->missing < 0) {
         int p = l->start[l->nbknown - 1];
         if (skipfield(l, l->nbknown - 1, p))

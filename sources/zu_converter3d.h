@@ -53,6 +53,10 @@ struct zu_tconverter3dline {
     int32_t nbknown;  // fields whose start is known
     int32_t missing;  // no field from this one on; -1 while not known
     int32_t callform; // the keyword ended at "("
+    // A line of the writers' plain form, keyword(a,"b",c) with no blanks,
+    // comments or quotes inside quotes: its field count (keyword included),
+    // each field's start known at once; 0 for any other line.
+    int32_t nbplain;
     int16_t start[ZU_STRSIZE];
 };
 void zu_converter3d_splitline(zu_tconverter3dline *split, const char *line);

@@ -298,6 +298,22 @@ TEST(Converter3dTlxSplitTest, FieldsAreTheScriptSplittersFields)
             line += alphabet[random() % alphabet.size()];
         lines.push_back(line);
     }
+    // Lines of the writers' form, which the splitter reads by a shorter
+    // road, and near misses of it.
+    const char *pieces[] = {"1.50000", "-0.25000", "0x0000001f", "255", "\"\"", "\"gm_texture\"",
+                            "\"a,b;c#d//e(f)/*g\"", "\"x y\"", "\"it's\"", "tex.tga", "~3", "\"\"\"\"",
+                            "'q'", "a b", "", "(", "\"open", "1)"};
+    const int nbpiece = (int)(sizeof pieces / sizeof pieces[0]);
+    for (int i = 0; i < 3000; i++) {
+        std::string line = i % 5 == 0 ? "Face_Channel(" : "vertex(";
+        int count = 1 + (int)(random() % 14);
+        // Most lines keep to the form: pieces from the first twelve.
+        int range = i % 4 == 0 ? nbpiece : 12;
+        for (int k = 0; k < count; k++)
+            line += (k > 0 ? "," : "") + std::string(pieces[random() % range]);
+        line += i % 7 == 0 ? ") " : i % 11 == 0 ? "" : ")";
+        lines.push_back(line);
+    }
     zu_tconverter3dline split;
     for (const std::string &line : lines) {
         SCOPED_TRACE(line);
