@@ -192,7 +192,35 @@ const tkeyword *findkeyword(const char *lowercase)
     return found == table.end() ? nullptr : &found->second;
 }
 
+// The keywords a file has used, as written: a file says the same few
+// again and again, and is spared the lower-casing and the table's hash.
+struct tknownkeywords {
+    struct tentry {
+        char text[32];
+        const tkeyword *keyword;
+    };
+    tentry entry[32] = {};
+
+    const tkeyword *find(char *word)
+    {
+        size_t n = strlen(word);
+        if (n == 0 || n >= sizeof entry[0].text) return lookup(word);
+        tentry &e = entry[(n * 7 + (uint8_t)word[n - 1] + (uint8_t)word[n / 2] * 3) % 32];
+        if (e.keyword != nullptr && strcmp(e.text, word) == 0) return e.keyword;
+        memcpy(e.text, word, n + 1);
+        e.keyword = lookup(word);
+        return e.keyword;
+    }
+    static const tkeyword *lookup(char *word)
+    {
+        zu_str_lcase(word);
+        return findkeyword(word);
+    }
+};
+
 // The arguments of one line; a missing one reads as empty text and 0.
+bool plainspan(const zu_tconverter3dline *l, int n, const char **text, int *size);
+
 struct targuments {
     zu_tconverter3dline split;
     tstr field;
@@ -202,13 +230,20 @@ struct targuments {
         zu_converter3d_getlinefield(&split, n, into);
         return into;
     }
+    // Numbers of a plain line are read where they lie.
     int integer(int n)
     {
+        const char *p = nullptr;
+        int size = 0;
+        if (plainspan(&split, n, &p, &size)) return zu_converter3d_wordtoint(p, size);
         text(n, field);
         return zu_converter3d_wordtoint(field, (int)strlen(field));
     }
     float real(int n)
     {
+        const char *p = nullptr;
+        int size = 0;
+        if (plainspan(&split, n, &p, &size)) return zu_converter3d_wordtofloat(p, size);
         text(n, field);
         return zu_converter3d_wordtofloat(field, (int)strlen(field));
     }
@@ -647,21 +682,38 @@ void splitline(zu_tconverter3dline *split, const char *line, int size)
 // ","), 0x80 added for a quoted one; -1 beyond the last.
 int plainfield(const zu_tconverter3dline *l, int n, char *field)
 {
+    const char *p = nullptr;
+    int size = 0;
+    plainspan(l, n, &p, &size);
+    memcpy(field, p, (size_t)size);
+    field[size] = 0;
     if (n >= l->nbplain) return -1;
+    if (n == 0) return 0;
+    return (n == 1 ? 32 : 44) | (l->text[l->start[n]] == '"' ? 0x80 : 0);
+}
+
+// Where field n of a plain line lies (a missing one is empty); false for a
+// line of another form.
+bool plainspan(const zu_tconverter3dline *l, int n, const char **text, int *size)
+{
+    if (l->nbplain <= 0 || n < 0) return false;
+    if (n >= l->nbplain) {
+        *text = "";
+        *size = 0;
+        return true;
+    }
     const char *t = l->text;
     int p = l->start[n], end = p;
-    bool quoted = n > 0 && t[p] == '"';
-    if (quoted) {
+    if (n > 0 && t[p] == '"') {
         p++;
         end = (int)(static_cast<const char *>(memchr(t + p, '"', (size_t)(l->size - p))) - t);
     } else {
         while (end < l->size && !special[(uint8_t)t[end]])
             end++;
     }
-    memcpy(field, t + p, (size_t)(end - p));
-    field[end - p] = 0;
-    if (n == 0) return 0;
-    return (n == 1 ? 32 : 44) | (quoted ? 0x80 : 0);
+    *text = t + p;
+    *size = end - p;
+    return true;
 }
 
 // From the start of field i's separators, the start of field i + 1's: false
@@ -907,13 +959,13 @@ zu_timporter3d *zu_converter3d_preimporttlx(const char *filename)
     zu_timporter3d *im = nullptr;
     targuments a{};
     tstr line, keyword;
+    tknownkeywords known;
     int32_t position = 0;
     int length = 0;
     while (rawline(data, size, line, &position, &length)) {
         splitline(&a.split, line, length);
         if (zu_converter3d_getlinefield(&a.split, 0, keyword) < 0) continue;
-        zu_str_lcase(keyword);
-        const tkeyword *k = findkeyword(keyword);
+        const tkeyword *k = known.find(keyword);
         if (k == nullptr) continue;
         if (k->kind == kend) break;
         bool readsfiles = k->kind == kmergescene || (k->kind == kscene && im != nullptr && im->usefield != 0);
