@@ -578,12 +578,13 @@ bool rawline(const uint8_t *data, int size, char *line, int32_t *position, int *
     int room = size - p < ZU_STRSIZE - 1 ? size - p : ZU_STRSIZE - 1;
     const uint8_t *feed = static_cast<const uint8_t *>(memchr(data + p, 10, (size_t)room));
     int take = feed != nullptr ? (int)(feed - (data + p)) : room;
-    bool plain = true;
-    for (int i = 0; i < take && plain; i++) {
+    // Looked at whole, without an early stop: the loop runs many bytes a step.
+    bool changes = false;
+    for (int i = 0; i < take; i++) {
         uint8_t c = data[p + i];
-        plain = c != 13 && c != 0 && c != 9;
+        changes |= c == 13 || c == 0 || c == 9;
     }
-    if (plain) {
+    if (!changes) {
         memcpy(line, data + p, (size_t)take);
         line[take] = 0;
         *position = p + take + (feed != nullptr ? 1 : 0);
@@ -870,8 +871,27 @@ int zu_converter3d_getlinefield(zu_tconverter3dline *l, int n, char *field)
     return (code & 0x80) != 0 && (low == 32 || low == 44) ? code : -1;
 }
 
+namespace {
+
+// The fraction digits' values, digit d at place k (1 to 6) as d / 10^k,
+// divided once in single precision exactly as the reader divides them
+// (the powers of ten up to 10^6 are exact floats).
+struct tfractions {
+    float at[7][10];
+    tfractions()
+    {
+        float w = 10.0f;
+        for (int k = 1; k <= 6; k++, w = w * 10.0f)
+            for (int d = 0; d < 10; d++)
+                at[k][d] = (float)d / w;
+    }
+};
+
+} // namespace
+
 float zu_converter3d_wordtofloat(const char *p, int n)
 {
+    static const tfractions fraction;
     if (p == nullptr || n < 0) return 0.0f;
     int i = n > 0 && p[0] == '-' ? 1 : 0, start = i;
     float v = 0.0f;
@@ -880,11 +900,12 @@ float zu_converter3d_wordtofloat(const char *p, int n)
     bool plain = i > start;
     if (i < n && p[i] == '.') {
         i++;
-        float w = 10.0f;
         for (int k = 1; i < n && p[i] >= '0' && p[i] <= '9'; k++, i++) {
-            if (k > 6) plain = false;
-            v = v + (float)(p[i] - '0') / w;
-            w = w * 10.0f;
+            if (k > 6) {
+                plain = false;
+                break;
+            }
+            v = v + fraction.at[k][p[i] - '0'];
         }
     }
     if (plain && i == n) return start == 1 ? -v : v;

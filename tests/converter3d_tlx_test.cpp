@@ -90,6 +90,32 @@ TEST_F(Converter3dTlxTest, NumberArgumentsReadAsTheEngineReadsThem)
     }
 }
 
+// The number word readers against the engine's, bit for bit, over seeded
+// words of the writers' forms (up to six decimals and beyond) and others.
+TEST_F(Converter3dTlxTest, NumberWordsMatchTheEngineReadersOverSeededWords)
+{
+    std::mt19937 random(6363);
+    const char digits[] = "0123456789";
+    for (int i = 0; i < 20000; i++) {
+        std::string word = random() % 3 == 0 ? "-" : "";
+        int whole = (int)(random() % 9), fraction = (int)(random() % 9) - 1;
+        for (int k = 0; k < whole; k++)
+            word += digits[random() % 10];
+        if (fraction >= 0) {
+            word += '.';
+            for (int k = 0; k < fraction; k++)
+                word += digits[random() % 10];
+        }
+        if (random() % 50 == 0) word += "e2";
+        SCOPED_TRACE(word);
+        tstr text;
+        zu_str_copy(text, word.c_str());
+        float mine = zu_converter3d_wordtofloat(word.data(), (int)word.size()), theirs = zu_str_dectofloat(text);
+        ASSERT_EQ(memcmp(&mine, &theirs, sizeof mine), 0) << mine << " " << theirs;
+        ASSERT_EQ(zu_converter3d_wordtoint(word.data(), (int)word.size()), zu_str_dectoint(text));
+    }
+}
+
 TEST_F(Converter3dTlxTest, GrammarTable)
 {
     const std::string triangle = "object(\"o\",0,0,0)\nvertex(0,0,0)\nvertex(1,0,0)\nvertex(0,1,0)\n";
