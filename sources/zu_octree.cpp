@@ -438,6 +438,13 @@ void subdivide(tbuild &b, int k)
     if (b.fit != nullptr) {
         const std::vector<tslink> &items = b.nodes[(size_t)k].item;
         judgeall(b, &centre[0][0], &half[0][0], nbcandidate, items);
+        // Each child's list is made once at its final size.
+        size_t taking[24] = {};
+        for (uint32_t m : b.fitting)
+            for (; m != 0; m &= m - 1)
+                taking[__builtin_ctz(m)]++;
+        for (int i = 0; i < nbcandidate; i++)
+            made[i].item.reserve(taking[i]);
         for (size_t j = 0; j < items.size(); j++)
             for (uint32_t m = b.fitting[j]; m != 0; m &= m - 1)
                 made[__builtin_ctz(m)].item.push_back(items[j]);
