@@ -220,26 +220,39 @@ int candidates(const tsnode &n, float centre[24][3], float half[24][3])
 }
 
 // A child's box becomes the union of its items' boxes plus 0.5.
+// The union of item boxes, taken in the child's order (the first one
+// taken as it is, a bound that is not a number included).
+struct tbounds {
+    float lo[3] = {0, 0, 0}, hi[3] = {0, 0, 0};
+    bool any = false;
+
+    void take(const titembox &x)
+    {
+        for (int a = 0; a < 3; a++) {
+            float mn = x.c[a] - x.e[a], mx = x.c[a] + x.e[a];
+            if (!any || mn < lo[a]) lo[a] = mn;
+            if (!any || mx > hi[a]) hi[a] = mx;
+        }
+        any = true;
+    }
+    void apply(tsnode &n) const
+    {
+        for (int a = 0; a < 3; a++) {
+            n.c[a] = (lo[a] + hi[a]) / 2;
+            n.h[a] = (hi[a] - lo[a]) / 2 + 0.5f;
+        }
+        n.r = length3(n.h[0], n.h[1], n.h[2]);
+    }
+};
+
 void shrink(tbuild &b, int child)
 {
     tsnode &n = b.nodes[(size_t)child];
     if (n.item.empty()) return;
-    float lo[3], hi[3];
-    bool first = true;
-    for (const tslink &l : n.item) {
-        const titembox &x = itembox(b, n, l);
-        for (int a = 0; a < 3; a++) {
-            float mn = x.c[a] - x.e[a], mx = x.c[a] + x.e[a];
-            if (first || mn < lo[a]) lo[a] = mn;
-            if (first || mx > hi[a]) hi[a] = mx;
-        }
-        first = false;
-    }
-    for (int a = 0; a < 3; a++) {
-        n.c[a] = (lo[a] + hi[a]) / 2;
-        n.h[a] = (hi[a] - lo[a]) / 2 + 0.5f;
-    }
-    n.r = length3(n.h[0], n.h[1], n.h[2]);
+    tbounds bounds;
+    for (const tslink &l : n.item)
+        bounds.take(itembox(b, n, l));
+    bounds.apply(n);
 }
 
 // Which of children i < j gives item id up: 1 child i, 2 child j, 0 none.
@@ -434,66 +447,78 @@ void subdivide(tbuild &b, int k)
         memcpy(made[i].h, half[i], sizeof made[i].h);
         made[i].r = 0.0f;
     }
-    // The owner's judge takes every item against all the candidates at once.
+    int childof[24];
     if (b.fit != nullptr) {
+        // The owner's judge takes every item against all the candidates at
+        // once. A candidate's box shrinks to the items it takes, in the
+        // node's order, without their list being made: the lists are made
+        // once the items held twice are settled, from what each keeps.
         const std::vector<tslink> &items = b.nodes[(size_t)k].item;
         judgeall(b, &centre[0][0], &half[0][0], nbcandidate, items);
-        // Each child's list is made once at its final size.
-        size_t taking[24] = {};
-        for (uint32_t m : b.fitting)
+        tbounds bounds[24];
+        for (size_t j = 0; j < items.size(); j++) {
+            uint32_t m = b.fitting[j];
+            if (m == 0) continue;
+            const titembox &x = itembox(b, made[__builtin_ctz(m)], items[j]);
             for (; m != 0; m &= m - 1)
-                taking[__builtin_ctz(m)]++;
-        for (int i = 0; i < nbcandidate; i++)
-            made[i].item.reserve(taking[i]);
-        for (size_t j = 0; j < items.size(); j++)
-            for (uint32_t m = b.fitting[j]; m != 0; m &= m - 1)
-                made[__builtin_ctz(m)].item.push_back(items[j]);
-    } else {
-        for (int i = 0; i < nbcandidate; i++)
-            distribute(b, b.nodes[(size_t)k].item, made[i]);
-    }
-    // A candidate that takes none of the node's items would be dropped as
-    // empty at the end: only those that take some become children.
-    int childof[24];
-    for (int i = 0; i < nbcandidate; i++) {
-        childof[i] = -1;
-        if (made[i].item.empty()) continue;
-        childof[i] = (int)b.nodes.size();
-        b.nodes[(size_t)k].child.push_back((int)b.nodes.size());
-        b.nodes.push_back(std::move(made[i]));
-    }
-    int last = (int)b.nodes.size();
-    if (first == last) return;
-    for (int c = first; c < last; c++)
-        shrink(b, c);
-    if (b.fit != nullptr) {
-        // From the judge's answers: each item's holders in child order, and
-        // the children that keep it; the children's lists are made again
-        // from what they keep, in the node's order.
+                bounds[__builtin_ctz(m)].take(x);
+        }
+        for (int i = 0; i < nbcandidate; i++) {
+            childof[i] = -1;
+            // A candidate that takes none of the node's items would be
+            // dropped as empty at the end: it is not made.
+            if (!bounds[i].any) continue;
+            bounds[i].apply(made[i]);
+            childof[i] = (int)b.nodes.size();
+            b.nodes[(size_t)k].child.push_back((int)b.nodes.size());
+            b.nodes.push_back(std::move(made[i]));
+        }
+        int last = (int)b.nodes.size();
+        if (first == last) return;
         int candidateof[24];
         for (int i = 0; i < nbcandidate; i++)
             if (childof[i] >= 0) candidateof[childof[i] - first] = i;
         std::vector<uint32_t> keep = b.fitting;
-        const std::vector<tslink> &items = b.nodes[(size_t)k].item;
+        const std::vector<tslink> &held = b.nodes[(size_t)k].item;
         std::vector<int> alive;
-        for (size_t j = 0; j < items.size(); j++) {
+        size_t taking[24] = {};
+        for (size_t j = 0; j < held.size(); j++) {
             uint32_t m = keep[j];
             // An item in one child has nothing to settle.
-            if ((m & (m - 1)) == 0) continue;
-            alive.clear();
-            for (; m != 0; m &= m - 1)
-                alive.push_back(childof[__builtin_ctz(m)]);
-            settle(b, items[j].number, alive, first,
-                   [&](int c) { keep[j] &= ~(1u << candidateof[c - first]); });
+            if ((m & (m - 1)) != 0) {
+                alive.clear();
+                for (; m != 0; m &= m - 1)
+                    alive.push_back(childof[__builtin_ctz(m)]);
+                settle(b, held[j].number, alive, first,
+                       [&](int c) { keep[j] &= ~(1u << candidateof[c - first]); });
+            }
+            for (m = keep[j]; m != 0; m &= m - 1)
+                taking[__builtin_ctz(m)]++;
         }
-        for (int c = first; c < last; c++)
-            b.nodes[(size_t)c].item.clear();
-        for (size_t j = 0; j < items.size(); j++)
+        for (int i = 0; i < nbcandidate; i++)
+            if (childof[i] >= 0) b.nodes[(size_t)childof[i]].item.reserve(taking[i]);
+        for (size_t j = 0; j < held.size(); j++)
             for (uint32_t m = keep[j]; m != 0; m &= m - 1)
-                b.nodes[(size_t)childof[__builtin_ctz(m)]].item.push_back(items[j]);
+                b.nodes[(size_t)childof[__builtin_ctz(m)]].item.push_back(held[j]);
     } else {
+        for (int i = 0; i < nbcandidate; i++)
+            distribute(b, b.nodes[(size_t)k].item, made[i]);
+        // A candidate that takes none of the node's items would be dropped
+        // as empty at the end: only those that take some become children.
+        for (int i = 0; i < nbcandidate; i++) {
+            childof[i] = -1;
+            if (made[i].item.empty()) continue;
+            childof[i] = (int)b.nodes.size();
+            b.nodes[(size_t)k].child.push_back((int)b.nodes.size());
+            b.nodes.push_back(std::move(made[i]));
+        }
+        int last = (int)b.nodes.size();
+        if (first == last) return;
+        for (int c = first; c < last; c++)
+            shrink(b, c);
         deduplicate(b, first, last, holders(b, k, first, last));
     }
+    int last = (int)b.nodes.size();
     for (int c = first; c < last; c++)
         shrink(b, c);
 
