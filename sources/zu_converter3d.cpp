@@ -703,14 +703,14 @@ bool plainspan(const zu_tconverter3dline *l, int n, const char **text, int *size
         *size = 0;
         return true;
     }
+    // Each field ends one character before the next one starts (at its
+    // comma, or at "(" for the keyword), the last at the closing ")"; a
+    // quoted one a character earlier still, at its closing quote.
     const char *t = l->text;
-    int p = l->start[n], end = p;
+    int p = l->start[n], next = n + 1 < l->nbplain ? l->start[n + 1] : l->size, end = next - 1;
     if (n > 0 && t[p] == '"') {
         p++;
-        end = (int)(static_cast<const char *>(memchr(t + p, '"', (size_t)(l->size - p))) - t);
-    } else {
-        while (end < l->size && !special[(uint8_t)t[end]])
-            end++;
+        end--;
     }
     *text = t + p;
     *size = end - p;
