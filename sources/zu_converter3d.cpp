@@ -192,7 +192,35 @@ const tkeyword *findkeyword(const char *lowercase)
     return found == table.end() ? nullptr : &found->second;
 }
 
+// The keywords a file has used, as written: a file says the same few
+// again and again, and is spared the lower-casing and the table's hash.
+struct tknownkeywords {
+    struct tentry {
+        char text[32];
+        const tkeyword *keyword;
+    };
+    tentry entry[32] = {};
+
+    const tkeyword *find(char *word)
+    {
+        size_t n = strlen(word);
+        if (n == 0 || n >= sizeof entry[0].text) return lookup(word);
+        tentry &e = entry[(n * 7 + (uint8_t)word[n - 1] + (uint8_t)word[n / 2] * 3) % 32];
+        if (e.keyword != nullptr && strcmp(e.text, word) == 0) return e.keyword;
+        memcpy(e.text, word, n + 1);
+        e.keyword = lookup(word);
+        return e.keyword;
+    }
+    static const tkeyword *lookup(char *word)
+    {
+        zu_str_lcase(word);
+        return findkeyword(word);
+    }
+};
+
 // The arguments of one line; a missing one reads as empty text and 0.
+bool plainspan(const zu_tconverter3dline *l, int n, const char **text, int *size);
+
 struct targuments {
     zu_tconverter3dline split;
     tstr field;
@@ -202,8 +230,23 @@ struct targuments {
         zu_converter3d_getlinefield(&split, n, into);
         return into;
     }
-    int integer(int n) { return zu_str_dectoint(text(n, field)); }
-    float real(int n) { return zu_str_dectofloat(text(n, field)); }
+    // Numbers of a plain line are read where they lie.
+    int integer(int n)
+    {
+        const char *p = nullptr;
+        int size = 0;
+        if (plainspan(&split, n, &p, &size)) return zu_converter3d_wordtoint(p, size);
+        text(n, field);
+        return zu_converter3d_wordtoint(field, (int)strlen(field));
+    }
+    float real(int n)
+    {
+        const char *p = nullptr;
+        int size = 0;
+        if (plainspan(&split, n, &p, &size)) return zu_converter3d_wordtofloat(p, size);
+        text(n, field);
+        return zu_converter3d_wordtofloat(field, (int)strlen(field));
+    }
     // Angles are written as floats and taken whole; a value no int holds
     // gives the nearest one (and not a number 0).
     int angle(int n)
@@ -535,12 +578,13 @@ bool rawline(const uint8_t *data, int size, char *line, int32_t *position, int *
     int room = size - p < ZU_STRSIZE - 1 ? size - p : ZU_STRSIZE - 1;
     const uint8_t *feed = static_cast<const uint8_t *>(memchr(data + p, 10, (size_t)room));
     int take = feed != nullptr ? (int)(feed - (data + p)) : room;
-    bool plain = true;
-    for (int i = 0; i < take && plain; i++) {
+    // Looked at whole, without an early stop: the loop runs many bytes a step.
+    bool changes = false;
+    for (int i = 0; i < take; i++) {
         uint8_t c = data[p + i];
-        plain = c != 13 && c != 0 && c != 9;
+        changes |= c == 13 || c == 0 || c == 9;
     }
-    if (plain) {
+    if (!changes) {
         memcpy(line, data + p, (size_t)take);
         line[take] = 0;
         *position = p + take + (feed != nullptr ? 1 : 0);
@@ -585,6 +629,40 @@ inline bool commentat(const zu_tconverter3dline *l, int p)
 // Whether c separates field i from the one before it.
 inline bool separator(char c, int i) { return c == ' ' || c == ',' || (c == '(' && i == 1); }
 
+// The plain form: a keyword, "(", arguments that are runs of ordinary
+// characters or double-quoted texts without a quote inside, separated by
+// single commas, and the closing ")" as the line's last character. Each
+// field's start (its first character, the quote for a quoted one) is
+// noted; false for any other line.
+bool plainline(zu_tconverter3dline *l)
+{
+    const char *t = l->text;
+    int n = l->size, p = 0, count = 0;
+    while (p < n && !special[(uint8_t)t[p]])
+        p++;
+    if (p == 0 || p >= n || t[p] != '(' || t[n - 1] != ')') return false;
+    l->start[count++] = 0;
+    p++;
+    for (;;) {
+        l->start[count++] = (int16_t)p;
+        if (p < n && t[p] == '"') {
+            const char *close = static_cast<const char *>(memchr(t + p + 1, '"', (size_t)(n - p - 1)));
+            if (close == nullptr) return false;
+            p = (int)(close - t) + 1;
+        } else {
+            int from = p;
+            while (p < n && !special[(uint8_t)t[p]])
+                p++;
+            if (p == from) return false;
+        }
+        if (p == n - 1) break; // the closing ")"
+        if (p >= n || t[p] != ',' || count >= ZU_STRSIZE) return false;
+        p++;
+    }
+    l->nbplain = count;
+    return true;
+}
+
 void splitline(zu_tconverter3dline *split, const char *line, int size)
 {
     split->text = line;
@@ -592,7 +670,51 @@ void splitline(zu_tconverter3dline *split, const char *line, int size)
     split->nbknown = 1;
     split->missing = -1;
     split->callform = 0;
+    split->nbplain = 0;
     split->start[0] = 0;
+    if (!plainline(split)) {
+        split->nbplain = 0;
+        split->start[0] = 0;
+    }
+}
+
+// A field of a plain line, with the code the general splitter gives it:
+// 0 for the keyword, then the separator before it (32 for "(", 44 for
+// ","), 0x80 added for a quoted one; -1 beyond the last.
+int plainfield(const zu_tconverter3dline *l, int n, char *field)
+{
+    const char *p = nullptr;
+    int size = 0;
+    plainspan(l, n, &p, &size);
+    memcpy(field, p, (size_t)size);
+    field[size] = 0;
+    if (n >= l->nbplain) return -1;
+    if (n == 0) return 0;
+    return (n == 1 ? 32 : 44) | (l->text[l->start[n]] == '"' ? 0x80 : 0);
+}
+
+// Where field n of a plain line lies (a missing one is empty); false for a
+// line of another form.
+bool plainspan(const zu_tconverter3dline *l, int n, const char **text, int *size)
+{
+    if (l->nbplain <= 0 || n < 0) return false;
+    if (n >= l->nbplain) {
+        *text = "";
+        *size = 0;
+        return true;
+    }
+    // Each field ends one character before the next one starts (at its
+    // comma, or at "(" for the keyword), the last at the closing ")"; a
+    // quoted one a character earlier still, at its closing quote.
+    const char *t = l->text;
+    int p = l->start[n], next = n + 1 < l->nbplain ? l->start[n + 1] : l->size, end = next - 1;
+    if (n > 0 && t[p] == '"') {
+        p++;
+        end--;
+    }
+    *text = t + p;
+    *size = end - p;
+    return true;
 }
 
 // From the start of field i's separators, the start of field i + 1's: false
@@ -645,6 +767,7 @@ int zu_converter3d_getlinefield(zu_tconverter3dline *l, int n, char *field)
     if (field == nullptr) return -1;
     field[0] = 0;
     if (n < 0 || n >= ZU_STRSIZE) return -1;
+    if (l->nbplain > 0) return plainfield(l, n, field);
     while (l->nbknown <= n && l->missing < 0) {
         int p = l->start[l->nbknown - 1];
         if (skipfield(l, l->nbknown - 1, p))
@@ -748,6 +871,69 @@ int zu_converter3d_getlinefield(zu_tconverter3dline *l, int n, char *field)
     return (code & 0x80) != 0 && (low == 32 || low == 44) ? code : -1;
 }
 
+namespace {
+
+// The fraction digits' values, digit d at place k (1 to 6) as d / 10^k,
+// divided once in single precision exactly as the reader divides them
+// (the powers of ten up to 10^6 are exact floats).
+struct tfractions {
+    float at[7][10];
+    tfractions()
+    {
+        float w = 10.0f;
+        for (int k = 1; k <= 6; k++, w = w * 10.0f)
+            for (int d = 0; d < 10; d++)
+                at[k][d] = (float)d / w;
+    }
+};
+
+} // namespace
+
+float zu_converter3d_wordtofloat(const char *p, int n)
+{
+    static const tfractions fraction;
+    if (p == nullptr || n < 0) return 0.0f;
+    int i = n > 0 && p[0] == '-' ? 1 : 0, start = i;
+    float v = 0.0f;
+    for (; i < n && p[i] >= '0' && p[i] <= '9'; i++)
+        v = v * 10.0f + (float)(p[i] - '0');
+    bool plain = i > start;
+    if (i < n && p[i] == '.') {
+        i++;
+        for (int k = 1; i < n && p[i] >= '0' && p[i] <= '9'; k++, i++) {
+            if (k > 6) {
+                plain = false;
+                break;
+            }
+            v = v + fraction.at[k][p[i] - '0'];
+        }
+    }
+    if (plain && i == n) return start == 1 ? -v : v;
+    tstr word;
+    int m = n < ZU_STRSIZE - 1 ? n : ZU_STRSIZE - 1;
+    memcpy(word, p, (size_t)m);
+    word[m] = 0;
+    return zu_str_dectofloat(word);
+}
+
+int zu_converter3d_wordtoint(const char *p, int n)
+{
+    if (p == nullptr || n < 0) return 0;
+    int i = n > 0 && p[0] == '-' ? 1 : 0;
+    // Nine digits never wrap.
+    if (n > i && n <= 9 + i) {
+        int v = 0, k = i;
+        for (; k < n && p[k] >= '0' && p[k] <= '9'; k++)
+            v = v * 10 + (p[k] - '0');
+        if (k == n) return i == 1 ? -v : v;
+    }
+    tstr word;
+    int m = n < ZU_STRSIZE - 1 ? n : ZU_STRSIZE - 1;
+    memcpy(word, p, (size_t)m);
+    word[m] = 0;
+    return zu_str_dectoint(word);
+}
+
 int zu_converter3d_savetext(const char *filename, const char *text, int n)
 {
     int handle = zu_file_safeopen(filename);
@@ -794,13 +980,13 @@ zu_timporter3d *zu_converter3d_preimporttlx(const char *filename)
     zu_timporter3d *im = nullptr;
     targuments a{};
     tstr line, keyword;
+    tknownkeywords known;
     int32_t position = 0;
     int length = 0;
     while (rawline(data, size, line, &position, &length)) {
         splitline(&a.split, line, length);
         if (zu_converter3d_getlinefield(&a.split, 0, keyword) < 0) continue;
-        zu_str_lcase(keyword);
-        const tkeyword *k = findkeyword(keyword);
+        const tkeyword *k = known.find(keyword);
         if (k == nullptr) continue;
         if (k->kind == kend) break;
         bool readsfiles = k->kind == kmergescene || (k->kind == kscene && im != nullptr && im->usefield != 0);

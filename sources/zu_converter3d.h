@@ -53,10 +53,21 @@ struct zu_tconverter3dline {
     int32_t nbknown;  // fields whose start is known
     int32_t missing;  // no field from this one on; -1 while not known
     int32_t callform; // the keyword ended at "("
+    // A line of the writers' plain form, keyword(a,"b",c) with no blanks,
+    // comments or quotes inside quotes: its field count (keyword included),
+    // each field's start known at once; 0 for any other line.
+    int32_t nbplain;
     int16_t start[ZU_STRSIZE];
 };
 void zu_converter3d_splitline(zu_tconverter3dline *split, const char *line);
 int zu_converter3d_getlinefield(zu_tconverter3dline *split, int n, char *field);
+
+// A number word of n characters read as zu_str_dectofloat and
+// zu_str_dectoint read it, to the bit. Plain decimal words, the form the
+// writers give, are read here directly with the same steps; every other
+// form goes to those readers.
+float zu_converter3d_wordtofloat(const char *word, int n);
+int zu_converter3d_wordtoint(const char *word, int n);
 
 // The writers' save: the whole text through a safe save, 0 when it is in
 // place; -1 leaves the old file and prints a red console line.

@@ -80,48 +80,11 @@ bool iskeyword(const ttoken &t, const char *keyword)
     return true;
 }
 
-// A word as a C string for the number readers; numbers are short.
-struct tnumber {
-    char text[64];
-    explicit tnumber(const char *p, int n)
-    {
-        if (n > 63) n = 63;
-        memcpy(text, p, (size_t)n);
-        text[n] = 0;
-    }
-};
-
-// A number word as the engine's number reader takes it. Plain words
-// (digits, maybe a "-" before them and at most six decimals after a point)
-// are read here with the same single-precision steps in the same order;
-// every other form goes to the reader itself.
-float plainfloat(const char *p, int n, bool *plain)
-{
-    int i = n > 0 && p[0] == '-' ? 1 : 0, start = i;
-    float v = 0.0f;
-    for (; i < n && p[i] >= '0' && p[i] <= '9'; i++)
-        v = v * 10.0f + (float)(p[i] - '0');
-    *plain = i > start && n <= 63;
-    if (i < n && p[i] == '.') {
-        i++;
-        float w = 10.0f;
-        for (int k = 1; i < n && p[i] >= '0' && p[i] <= '9'; k++, i++) {
-            if (k > 6) *plain = false;
-            v = v + (float)(p[i] - '0') / w;
-            w = w * 10.0f;
-        }
-    }
-    if (i != n) *plain = false;
-    return start == 1 ? -v : v;
-}
-
 float readfloat(tline &l)
 {
     ttoken t{};
     if (!l.next(t)) return 0.0f;
-    bool plain = false;
-    float v = plainfloat(t.text, t.size, &plain);
-    return plain ? v : zu_str_dectofloat(tnumber(t.text, t.size).text);
+    return zu_converter3d_wordtofloat(t.text, t.size);
 }
 
 // An OBJ index made 0-based against the list's length at its line: from
@@ -137,20 +100,6 @@ int objindex(int n, int count)
 // A name word, at most a text's length.
 std::string nameof(const ttoken &t) { return std::string(t.text, (size_t)(t.size > ZU_STRSIZE - 1 ? ZU_STRSIZE - 1 : t.size)); }
 
-// An index word as the engine's number reader takes it; plain decimal
-// words, which are nearly all of them, are read here directly.
-int readindex(const char *p, int n)
-{
-    int i = n > 0 && p[0] == '-' ? 1 : 0;
-    if (n > i && n <= 9) {
-        int v = 0, k = i;
-        for (; k < n && p[k] >= '0' && p[k] <= '9'; k++)
-            v = v * 10 + (p[k] - '0');
-        if (k == n) return i == 1 ? -v : v;
-    }
-    return zu_str_dectoint(tnumber(p, n).text);
-}
-
 void readface(tobjwork &w, tline &l)
 {
     w.cornerposition.clear();
@@ -162,13 +111,13 @@ void readface(tobjwork &w, tline &l)
         int slash = 0;
         while (slash < t.size && t.text[slash] != '/')
             slash++;
-        int p = readindex(t.text, slash);
+        int p = zu_converter3d_wordtoint(t.text, slash);
         int tex = 0;
         if (slash < t.size) {
             int from = slash + 1, to = from;
             while (to < t.size && t.text[to] != '/')
                 to++;
-            tex = readindex(t.text + from, to - from);
+            tex = zu_converter3d_wordtoint(t.text + from, to - from);
         }
         w.cornerposition.push_back(objindex(p, nbposition));
         w.cornertexture.push_back(tex == 0 ? (nbtexture > 0 ? 0 : -1) : objindex(tex, nbtexture));

@@ -84,7 +84,20 @@ struct tprogress {
 int knownrender(const char *name)
 {
     if (name == nullptr || name[0] == 0) return -1;
-    return zu_render_getmodefromshortname(name);
+    // Faces name the same render face after face: the last answer is kept
+    // (it depends on the text alone).
+    struct tlast {
+        char text[16];
+        int mode;
+    };
+    static thread_local tlast last = {{0}, -2};
+    if (last.mode != -2 && strcmp(last.text, name) == 0) return last.mode;
+    int mode = zu_render_getmodefromshortname(name);
+    if (strlen(name) < sizeof last.text) {
+        strcpy(last.text, name);
+        last.mode = mode;
+    }
+    return mode;
 }
 
 bool islight(const char *name) { return strncasecmp(name, "light_", 6) == 0; }
@@ -491,16 +504,31 @@ void objects(zu_timporter3d *r, zu_tscn3d *scene, ttextures &textures)
         int at = zu_scn3d_insertobj3d(scene, o->name, o->posx, o->posy, o->posz);
         zu_tobj3d *object = zu_scn3d_getindexedobj3d(scene, at);
         int nbvertex = count(o->vertex), nbface = count(o->face);
+        // Points and faces go in at once: the object's arrays grow once.
+        std::vector<float> xyz((size_t)nbvertex * 3);
         for (int v = 0; v < nbvertex; v++) {
             timporter3dvertex *vertex = cell<timporter3dvertex>(o->vertex, v);
-            zu_obj3d_insertpoint(object, vertex->x, vertex->y, vertex->z);
+            xyz[(size_t)v * 3] = vertex->x, xyz[(size_t)v * 3 + 1] = vertex->y, xyz[(size_t)v * 3 + 2] = vertex->z;
         }
+        zu_obj3d_insertpoints(object, xyz.data(), nbvertex);
+        std::vector<int32_t> corners((size_t)nbface * 3);
         for (int j = 0; j < nbface; j++) {
             timporter3dface *f = cell<timporter3dface>(o->face, j);
-            int first = zu_obj3d_getnbface(object);
-            zu_obj3d_insertface(object, f->point[0].vertex, f->point[1].vertex, f->point[2].vertex);
-            if (zu_obj3d_getnbface(object) == first) continue;
-            int fi = first;
+            for (int k = 0; k < 3; k++)
+                corners[(size_t)j * 3 + k] = f->point[k].vertex;
+        }
+        int fi = zu_obj3d_getnbface(object);
+        zu_obj3d_insertfaces(object, corners.data(), nbface);
+        int nbpoint = zu_obj3d_getnbpoint(object);
+        for (int j = 0; j < nbface; j++, fi++) {
+            timporter3dface *f = cell<timporter3dface>(o->face, j);
+            bool inserted = true;
+            for (int k = 0; k < 3; k++)
+                inserted = inserted && f->point[k].vertex >= 0 && f->point[k].vertex < nbpoint;
+            if (!inserted || fi >= zu_obj3d_getnbface(object)) {
+                fi--;
+                continue;
+            }
             int mi = f->material >= 0 && f->material < nbmaterial ? f->material : 0;
             tmaterial *m = cell<tmaterial>(r->material, mi);
             zu_obj3d_setfacematerial(object, fi, 0, m->channelscnmaterial[0]);

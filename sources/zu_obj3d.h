@@ -263,6 +263,11 @@ int zu_obj3d_setpointfacecolor(zu_tobj3d *object, int face, int corner, int leve
 
 int zu_obj3d_insertpoint(zu_tobj3d *object, float x, float y, float z);
 int zu_obj3d_insertface(zu_tobj3d *object, int p0, int p1, int p2);
+// Many at once, as that many single inserts give them: points from x, y, z
+// triples; faces from corner triples, a triple naming a point the object
+// does not have skipped.
+int zu_obj3d_insertpoints(zu_tobj3d *object, const float *xyz, int count);
+int zu_obj3d_insertfaces(zu_tobj3d *object, const int32_t *corners, int count);
 int zu_obj3d_deleteface(zu_tobj3d *object, int face);
 int zu_obj3d_deletefacepoint(zu_tobj3d *object, int face, int corner);
 int zu_obj3d_deletepoint(zu_tobj3d *object, int point);

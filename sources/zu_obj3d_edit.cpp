@@ -12,6 +12,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -269,6 +271,77 @@ int zu_obj3d_insertpoint(zu_tobj3d *object, float x, float y, float z)
     return 0;
 }
 
+int zu_obj3d_insertpoints(zu_tobj3d *object, const float *xyz, int count)
+{
+    if (object == nullptr || xyz == nullptr || count < 1) return 0;
+    dropoctree(object);
+    float *p = static_cast<float *>(appendcells(object->nbpoint, object->point, 12, count));
+    if (p != nullptr) {
+        memcpy(p, xyz, (size_t)count * 12);
+        return 0;
+    }
+    // An array that cannot grow at once grows as far as it can point by point.
+    for (int i = 0; i < count; i++)
+        zu_obj3d_insertpoint(object, xyz[3 * i], xyz[3 * i + 1], xyz[3 * i + 2]);
+    return 0;
+}
+
+namespace {
+
+void initface(tobj3dface *f, int first)
+{
+    f->nbpoint = 3;
+    f->nbchannel = 1;
+    f->effectchannel = 3;
+    f->smoothgroup = 1;
+    for (int ch = 0; ch < 4; ch++) {
+        f->rendermode[ch] = 2;
+        for (int b = 0; b < 4; b++)
+            f->color[ch][b] = 255;
+    }
+    f->firstpoint = first;
+}
+
+} // namespace
+
+int zu_obj3d_insertfaces(zu_tobj3d *object, const int32_t *corners, int count)
+{
+    if (object == nullptr || corners == nullptr || count < 1) return 0;
+    int n = object->nbpoint, valid = 0;
+    auto inside = [n](const int32_t *c) {
+        return c[0] >= 0 && c[0] < n && c[1] >= 0 && c[1] < n && c[2] >= 0 && c[2] < n;
+    };
+    for (int i = 0; i < count; i++)
+        valid += inside(corners + 3 * i) ? 1 : 0;
+    if (valid == 0) return 0;
+    dropoctree(object);
+    int firstcorner = object->nbpointface, firstface = object->nbface;
+    bool grown = (int64_t)valid * 3 <= INT32_MAX &&
+                 appendcells(object->nbpointface, object->pointface, sizeof(tobj3dpointface), 3 * valid) != nullptr;
+    if (grown && appendcells(object->nbface, object->face, sizeof(tobj3dface), valid) == nullptr) {
+        resizecells(object->nbpointface, object->pointface, sizeof(tobj3dpointface), firstcorner);
+        grown = false;
+    }
+    if (!grown) {
+        // Face by face, as far as the arrays grow.
+        for (int i = 0; i < count; i++)
+            zu_obj3d_insertface(object, corners[3 * i], corners[3 * i + 1], corners[3 * i + 2]);
+        return 0;
+    }
+    tobj3dpointface *corner = &object->pointface[firstcorner];
+    tobj3dface *f = &object->face[firstface];
+    for (int i = 0; i < count; i++) {
+        const int32_t *c = corners + 3 * i;
+        if (!inside(c)) continue;
+        corner[0].point = c[0], corner[1].point = c[1], corner[2].point = c[2];
+        initface(f, firstcorner);
+        corner += 3;
+        firstcorner += 3;
+        f++;
+    }
+    return 0;
+}
+
 int zu_obj3d_insertface(zu_tobj3d *object, int p0, int p1, int p2)
 {
     if (object == nullptr) return 0;
@@ -283,16 +356,7 @@ int zu_obj3d_insertface(zu_tobj3d *object, int p0, int p1, int p2)
     corner[0].point = p0, corner[1].point = p1, corner[2].point = p2;
     tobj3dface *f = static_cast<tobj3dface *>(appendcells(object->nbface, object->face, sizeof(tobj3dface), 1));
     if (f == nullptr) return 0;
-    f->nbpoint = 3;
-    f->nbchannel = 1;
-    f->effectchannel = 3;
-    f->smoothgroup = 1;
-    for (int ch = 0; ch < 4; ch++) {
-        f->rendermode[ch] = 2;
-        for (int b = 0; b < 4; b++)
-            f->color[ch][b] = 255;
-    }
-    f->firstpoint = first;
+    initface(f, first);
     return 0;
 }
 

@@ -75,6 +75,14 @@ void childpointers(zu_toctree *o)
 struct tslink {
     int32_t number;
     void *pointer;
+    int32_t slot; // the item's place among the root's items
+};
+
+// An item's centre and half extents, asked once: they depend on the item
+// alone, and the shrinking steps want them for every node that holds it.
+struct titembox {
+    float c[3], e[3];
+    bool known;
 };
 
 struct tsnode {
@@ -88,7 +96,23 @@ struct tbuild {
     toctreeinsertfn insert;
     void *user;
     std::vector<tsnode> nodes;
+    std::vector<titembox> boxes; // by slot
+    toctreefitfn fit;            // null: items judged through insert
+    std::vector<int32_t> numbers;
+    std::vector<uint32_t> fitting; // per item, a bit per box
+    std::vector<int32_t> stamp;    // by slot: last node + 1 that marked it
 };
+
+// Which of the items fit which of the boxes, into b.fitting (item by
+// item, one bit per box).
+void judgeall(tbuild &b, const float *c, const float *h, int nbbox, const std::vector<tslink> &items)
+{
+    b.numbers.resize(items.size());
+    for (size_t i = 0; i < items.size(); i++)
+        b.numbers[i] = items[i].number;
+    b.fitting.assign(items.size(), 0);
+    if (!items.empty()) b.fit(c, h, nbbox, b.numbers.data(), (int)items.size(), b.fitting.data(), b.user);
+}
 
 // The callback in mode 0 over a box: the answer, with box, radius and id
 // as it left them. The values live on this stack frame, which is what the
@@ -138,7 +162,7 @@ void rootfill(tbuild &b)
         // An answer before the item asked for would make the fill go round
         // for ever.
         if (p == nullptr || k < id) break;
-        root.item.push_back({k, p});
+        root.item.push_back({k, p, (int32_t)root.item.size()});
         if (r > root.r) root.r = r < d ? r : d;
         for (int a = 0; a < 3; a++)
             if (box[a] > largest[a]) largest[a] = box[a];
@@ -147,6 +171,19 @@ void rootfill(tbuild &b)
     }
     for (int a = 0; a < 3; a++)
         if (root.h[a] > largest[a]) root.h[a] = largest[a];
+    b.boxes.assign(root.item.size(), titembox{});
+    b.stamp.assign(root.item.size(), 0);
+}
+
+const titembox &itembox(tbuild &b, const tsnode &n, const tslink &l)
+{
+    titembox &x = b.boxes[(size_t)l.slot];
+    if (!x.known) {
+        describe(b, n, l.number, zu_octree_callbackparamposition, x.c);
+        describe(b, n, l.number, zu_octree_callbackparamsize, x.e);
+        x.known = true;
+    }
+    return x;
 }
 
 // The 24 candidate boxes of a node: octants, the centred box, the six
@@ -183,28 +220,39 @@ int candidates(const tsnode &n, float centre[24][3], float half[24][3])
 }
 
 // A child's box becomes the union of its items' boxes plus 0.5.
+// The union of item boxes, taken in the child's order (the first one
+// taken as it is, a bound that is not a number included).
+struct tbounds {
+    float lo[3] = {0, 0, 0}, hi[3] = {0, 0, 0};
+    bool any = false;
+
+    void take(const titembox &x)
+    {
+        for (int a = 0; a < 3; a++) {
+            float mn = x.c[a] - x.e[a], mx = x.c[a] + x.e[a];
+            if (!any || mn < lo[a]) lo[a] = mn;
+            if (!any || mx > hi[a]) hi[a] = mx;
+        }
+        any = true;
+    }
+    void apply(tsnode &n) const
+    {
+        for (int a = 0; a < 3; a++) {
+            n.c[a] = (lo[a] + hi[a]) / 2;
+            n.h[a] = (hi[a] - lo[a]) / 2 + 0.5f;
+        }
+        n.r = length3(n.h[0], n.h[1], n.h[2]);
+    }
+};
+
 void shrink(tbuild &b, int child)
 {
     tsnode &n = b.nodes[(size_t)child];
     if (n.item.empty()) return;
-    float lo[3], hi[3];
-    bool first = true;
-    for (const tslink &l : n.item) {
-        float c[3], e[3];
-        describe(b, n, l.number, zu_octree_callbackparamposition, c);
-        describe(b, n, l.number, zu_octree_callbackparamsize, e);
-        for (int a = 0; a < 3; a++) {
-            float mn = c[a] - e[a], mx = c[a] + e[a];
-            if (first || mn < lo[a]) lo[a] = mn;
-            if (first || mx > hi[a]) hi[a] = mx;
-        }
-        first = false;
-    }
-    for (int a = 0; a < 3; a++) {
-        n.c[a] = (lo[a] + hi[a]) / 2;
-        n.h[a] = (hi[a] - lo[a]) / 2 + 0.5f;
-    }
-    n.r = length3(n.h[0], n.h[1], n.h[2]);
+    tbounds bounds;
+    for (const tslink &l : n.item)
+        bounds.take(itembox(b, n, l));
+    bounds.apply(n);
 }
 
 // Which of children i < j gives item id up: 1 child i, 2 child j, 0 none.
@@ -279,14 +327,59 @@ std::vector<std::pair<int, int>> holders(tbuild &b, int node, int first, int las
 // up; as every decision concerns one item only and gives the same answer
 // when asked again, the scan is run item by item over the children that
 // hold it, which ends as the whole restarting scan does.
-void deduplicate(tbuild &b, int node, int first, int last)
+template <typename G> void settle(tbuild &b, int id, std::vector<int> &alive, int first, G giveup)
 {
-    std::vector<std::pair<int, int>> held = holders(b, node, first, last);
+    if (alive.size() < 2) return;
+    // With one smallest sphere, every pair the scan judges gives the
+    // larger sphere's child up and the smallest is never given up: it
+    // alone keeps the item. Equal spheres, or one that is not a number,
+    // need the scan.
+    int best = alive[0];
+    for (size_t x = 1; x < alive.size(); x++)
+        if (b.nodes[(size_t)alive[x]].r < b.nodes[(size_t)best].r) best = alive[x];
+    bool unique = true;
+    for (size_t x = 0; x < alive.size() && unique; x++)
+        unique = alive[x] == best || b.nodes[(size_t)alive[x]].r > b.nodes[(size_t)best].r;
+    if (unique) {
+        for (int c : alive)
+            if (c != best) giveup(c);
+        return;
+    }
+    // Decisions by the pair's places in the first list of holders.
+    const int n = (int)alive.size();
+    int place[24];
+    signed char memo[24 * 24];
+    for (int x = 0; x < n; x++)
+        place[alive[(size_t)x] - first] = x;
+    memset(memo, -1, (size_t)(n * n));
+    for (bool again = true; again;) {
+        again = false;
+        for (size_t x = 0; x < alive.size() && !again; x++)
+            for (size_t y = x + 1; y < alive.size(); y++) {
+                int i = alive[x], j = alive[y];
+                signed char &d = memo[place[i - first] * n + place[j - first]];
+                if (d < 0) d = (signed char)decide(b, i, j, id);
+                if (d == 1) {
+                    giveup(i);
+                    alive.erase(alive.begin() + (ptrdiff_t)x);
+                    again = true;
+                    break;
+                }
+                if (d == 2) {
+                    giveup(j);
+                    alive.erase(alive.begin() + (ptrdiff_t)y);
+                    y--;
+                }
+            }
+    }
+}
+
+void deduplicate(tbuild &b, int first, int last, const std::vector<std::pair<int, int>> &held)
+{
     // Per child, the items it gives up, in increasing order as the items
     // come.
     std::vector<std::vector<int>> drop((size_t)(last - first));
     std::vector<int> alive;
-    signed char memo[24 * 24];
     for (size_t g = 0; g < held.size();) {
         size_t e = g;
         alive.clear();
@@ -294,33 +387,7 @@ void deduplicate(tbuild &b, int node, int first, int last)
             alive.push_back(held[e++].second);
         int id = held[g].first;
         g = e;
-        if (alive.size() < 2) continue;
-        // Decisions by the pair's places in the first list of holders.
-        const int n = (int)alive.size();
-        int place[24];
-        for (int x = 0; x < n; x++)
-            place[alive[(size_t)x] - first] = x;
-        memset(memo, -1, (size_t)(n * n));
-        for (bool again = true; again;) {
-            again = false;
-            for (size_t x = 0; x < alive.size() && !again; x++)
-                for (size_t y = x + 1; y < alive.size(); y++) {
-                    int i = alive[x], j = alive[y];
-                    signed char &d = memo[place[i - first] * n + place[j - first]];
-                    if (d < 0) d = (signed char)decide(b, i, j, id);
-                    if (d == 1) {
-                        drop[(size_t)(i - first)].push_back(id);
-                        alive.erase(alive.begin() + (ptrdiff_t)x);
-                        again = true;
-                        break;
-                    }
-                    if (d == 2) {
-                        drop[(size_t)(j - first)].push_back(id);
-                        alive.erase(alive.begin() + (ptrdiff_t)y);
-                        y--;
-                    }
-                }
-        }
+        settle(b, id, alive, first, [&](int c) { drop[(size_t)(c - first)].push_back(id); });
     }
     for (int c = first; c < last; c++) {
         std::vector<int> &gone = drop[(size_t)(c - first)];
@@ -344,6 +411,27 @@ void deduplicate(tbuild &b, int node, int first, int last)
     }
 }
 
+// The node's items that fit the child's box, in the node's order. An
+// answer names the first item from the one asked on that fits, so the
+// node's items before it fit not and are passed over unasked; no answer
+// ends the search.
+void distribute(tbuild &b, const std::vector<tslink> &items, tsnode &n)
+{
+    float reach = length3(n.h[0], n.h[1], n.h[2]);
+    for (size_t i = 0; i < items.size();) {
+        const tslink &l = items[i];
+        float box[3] = {n.h[0], n.h[1], n.h[2]}, r = reach;
+        int k = l.number;
+        void *p = find(b, n.c, box, &r, &k);
+        if (p == nullptr) break;
+        if (k == l.number) n.item.push_back({l.number, p, l.slot});
+        i++;
+        // Node items come in increasing order (the root's are asked so).
+        while (k > l.number && i < items.size() && items[i].number < k)
+            i++;
+    }
+}
+
 // Steps of one node's subdivision: candidates, distribution, shrinking,
 // duplicates, shrinking, hand-over, check and pruning of its children.
 void subdivide(tbuild &b, int k)
@@ -352,57 +440,112 @@ void subdivide(tbuild &b, int k)
     int nbcandidate = candidates(b.nodes[(size_t)k], centre, half);
     int level = b.nodes[(size_t)k].level + 1;
     int first = (int)b.nodes.size();
+    tsnode made[24];
     for (int i = 0; i < nbcandidate; i++) {
-        float box[3] = {half[i][0], half[i][1], half[i][2]};
-        float r = length3(box[0], box[1], box[2]);
-        int id = 0;
-        if (find(b, centre[i], box, &r, &id) == nullptr) continue;
-        tsnode n;
-        n.level = level;
-        memcpy(n.c, centre[i], sizeof n.c);
-        memcpy(n.h, half[i], sizeof n.h);
-        n.r = 0.0f;
-        b.nodes[(size_t)k].child.push_back((int)b.nodes.size());
-        b.nodes.push_back(std::move(n));
+        made[i].level = level;
+        memcpy(made[i].c, centre[i], sizeof made[i].c);
+        memcpy(made[i].h, half[i], sizeof made[i].h);
+        made[i].r = 0.0f;
+    }
+    int childof[24];
+    if (b.fit != nullptr) {
+        // The owner's judge takes every item against all the candidates at
+        // once. A candidate's box shrinks to the items it takes, in the
+        // node's order, without their list being made: the lists are made
+        // once the items held twice are settled, from what each keeps.
+        const std::vector<tslink> &items = b.nodes[(size_t)k].item;
+        judgeall(b, &centre[0][0], &half[0][0], nbcandidate, items);
+        tbounds bounds[24];
+        for (size_t j = 0; j < items.size(); j++) {
+            uint32_t m = b.fitting[j];
+            if (m == 0) continue;
+            const titembox &x = itembox(b, made[__builtin_ctz(m)], items[j]);
+            for (; m != 0; m &= m - 1)
+                bounds[__builtin_ctz(m)].take(x);
+        }
+        for (int i = 0; i < nbcandidate; i++) {
+            childof[i] = -1;
+            // A candidate that takes none of the node's items would be
+            // dropped as empty at the end: it is not made.
+            if (!bounds[i].any) continue;
+            bounds[i].apply(made[i]);
+            childof[i] = (int)b.nodes.size();
+            b.nodes[(size_t)k].child.push_back((int)b.nodes.size());
+            b.nodes.push_back(std::move(made[i]));
+        }
+        int last = (int)b.nodes.size();
+        if (first == last) return;
+        int candidateof[24];
+        for (int i = 0; i < nbcandidate; i++)
+            if (childof[i] >= 0) candidateof[childof[i] - first] = i;
+        std::vector<uint32_t> keep = b.fitting;
+        const std::vector<tslink> &held = b.nodes[(size_t)k].item;
+        std::vector<int> alive;
+        size_t taking[24] = {};
+        for (size_t j = 0; j < held.size(); j++) {
+            uint32_t m = keep[j];
+            // An item in one child has nothing to settle.
+            if ((m & (m - 1)) != 0) {
+                alive.clear();
+                for (; m != 0; m &= m - 1)
+                    alive.push_back(childof[__builtin_ctz(m)]);
+                settle(b, held[j].number, alive, first,
+                       [&](int c) { keep[j] &= ~(1u << candidateof[c - first]); });
+            }
+            for (m = keep[j]; m != 0; m &= m - 1)
+                taking[__builtin_ctz(m)]++;
+        }
+        for (int i = 0; i < nbcandidate; i++)
+            if (childof[i] >= 0) b.nodes[(size_t)childof[i]].item.reserve(taking[i]);
+        for (size_t j = 0; j < held.size(); j++)
+            for (uint32_t m = keep[j]; m != 0; m &= m - 1)
+                b.nodes[(size_t)childof[__builtin_ctz(m)]].item.push_back(held[j]);
+    } else {
+        for (int i = 0; i < nbcandidate; i++)
+            distribute(b, b.nodes[(size_t)k].item, made[i]);
+        // A candidate that takes none of the node's items would be dropped
+        // as empty at the end: only those that take some become children.
+        for (int i = 0; i < nbcandidate; i++) {
+            childof[i] = -1;
+            if (made[i].item.empty()) continue;
+            childof[i] = (int)b.nodes.size();
+            b.nodes[(size_t)k].child.push_back((int)b.nodes.size());
+            b.nodes.push_back(std::move(made[i]));
+        }
+        int last = (int)b.nodes.size();
+        if (first == last) return;
+        for (int c = first; c < last; c++)
+            shrink(b, c);
+        deduplicate(b, first, last, holders(b, k, first, last));
     }
     int last = (int)b.nodes.size();
-    if (first == last) return;
-
-    for (int c = first; c < last; c++) {
-        tsnode &child = b.nodes[(size_t)c];
-        float reach = length3(child.h[0], child.h[1], child.h[2]);
-        for (const tslink &l : b.nodes[(size_t)k].item) {
-            float r;
-            void *p = fits(b, child, reach, l.number, &r);
-            if (p != nullptr) child.item.push_back({l.number, p});
-        }
-    }
-    for (int c = first; c < last; c++)
-        shrink(b, c);
-    deduplicate(b, k, first, last);
     for (int c = first; c < last; c++)
         shrink(b, c);
 
     // A child hardly smaller than the node leaves its items with the node;
     // the items other children took leave the node.
-    std::vector<int> taken;
+    // Taken items are marked with the node (a slot is one item number).
     const tsnode &node = b.nodes[(size_t)k];
     for (int c = first; c < last; c++) {
         tsnode &child = b.nodes[(size_t)c];
         float d = length3(node.h[0] - child.h[0], node.h[1] - child.h[1], node.h[2] - child.h[2]);
         if (d <= 0.5f) child.item.clear();
         for (const tslink &l : child.item)
-            taken.push_back(l.number);
+            b.stamp[(size_t)l.slot] = k + 1;
     }
-    std::sort(taken.begin(), taken.end());
     std::vector<tslink> &items = b.nodes[(size_t)k].item;
-    items.erase(
-        std::remove_if(items.begin(), items.end(),
-                       [&](const tslink &l) { return std::binary_search(taken.begin(), taken.end(), l.number); }),
-        items.end());
+    items.erase(std::remove_if(items.begin(), items.end(),
+                               [&](const tslink &l) { return b.stamp[(size_t)l.slot] == k + 1; }),
+                items.end());
 
     for (int c = first; c < last; c++) {
         const tsnode &child = b.nodes[(size_t)c];
+        if (b.fit != nullptr) {
+            judgeall(b, child.c, child.h, 1, child.item);
+            for (uint32_t f : b.fitting)
+                if (f == 0) zu_winbox_printconsol("zu_octree_new() error: Float imprecision detected!");
+            continue;
+        }
         float reach = length3(child.h[0], child.h[1], child.h[2]);
         for (const tslink &l : child.item) {
             float r;
@@ -662,6 +805,12 @@ void zu_octree_setparentclass(zu_toctree *octree, void *parentclass, zu_tdeletep
 zu_toctree *zu_octree_new(float cx, float cy, float cz, float sx, float sy, float sz, float minsize,
                           toctreeinsertfn insert, void *user)
 {
+    return zu_octree_newfit(cx, cy, cz, sx, sy, sz, minsize, insert, nullptr, user);
+}
+
+zu_toctree *zu_octree_newfit(float cx, float cy, float cz, float sx, float sy, float sz, float minsize,
+                             toctreeinsertfn insert, toctreefitfn fit, void *user)
+{
     if (insert == nullptr) return nullptr;
     float h[3] = {sx + 0.5f, sy + 0.5f, sz + 0.5f};
     float m = std::max(h[0], std::max(h[1], h[2]));
@@ -678,6 +827,7 @@ zu_toctree *zu_octree_new(float cx, float cy, float cz, float sx, float sy, floa
 
     tbuild b;
     b.insert = insert;
+    b.fit = fit;
     b.user = user;
     tsnode root;
     root.level = 0;

@@ -71,6 +71,12 @@ typedef void *(*toctreeinsertfn)(float cx, float cy, float cz, float *sx, float 
 // 0, 0, 0, half sizes -1 and radius -1.
 typedef int (*toctreetestfn)(float cx, float cy, float cz, float sx, float sy, float sz, float radius, void *item,
                              void *user);
+// The fit judge of zu_octree_newfit: for each of n item numbers, which of
+// nbbox boxes (at most 32; box j: half extents s[3j..3j+2] about
+// c[3j..3j+2]) the item lies wholly inside, as bit j of fit[i], exactly as
+// the insert callback's node request would judge it.
+typedef void (*toctreefitfn)(const float *c, const float *s, int nbbox, const int32_t *numbers, int n, uint32_t *fit,
+                             void *user);
 // The pointer callback: an item number -> the item's current address.
 typedef void *(*toctreepointerfn)(int number, void *user);
 
@@ -93,6 +99,11 @@ void zu_octree_setparentclass(zu_toctree *octree, void *parentclass, zu_tdeletep
 // levels would result, or when every item stays in the root.
 zu_toctree *zu_octree_new(float cx, float cy, float cz, float sx, float sy, float sz, float minsize,
                           toctreeinsertfn insert, void *user);
+// The same tree, for owners that judge many items at once: fit answers
+// where the build would otherwise ask the callback item by item whether
+// an item fits a node's box.
+zu_toctree *zu_octree_newfit(float cx, float cy, float cz, float sx, float sy, float sz, float minsize,
+                             toctreeinsertfn insert, toctreefitfn fit, void *user);
 zu_toctree *zu_octree_load(const char *path);
 zu_toctree *zu_octree_loadchunck(int file, int limit, int offset);
 // Writes through the file layer's safe save: 0 saved, -1 the old file kept.

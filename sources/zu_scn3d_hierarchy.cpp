@@ -375,6 +375,48 @@ void *indexedcallback(float cx, float cy, float cz, float *sx, float *sy, float 
     return &x->o->face[k];
 }
 
+// The build's item judge over the face index: the node request's own
+// test, axis by axis. Boxes share their centre and half size on an axis
+// (the candidates of a node take three centres and two sizes on each), so
+// each distinct pair is tested once per face and answers for all its boxes.
+void indexedfit(const float *c, const float *s, int nbbox, const int32_t *numbers, int n, uint32_t *fit, void *object)
+{
+    const tfaceindex *x = static_cast<const tfaceindex *>(object);
+    struct tside {
+        float c, s;
+        uint32_t boxes;
+    } side[3][32];
+    int nbside[3] = {0, 0, 0};
+    if (nbbox > 32) nbbox = 32;
+    uint32_t all = nbbox == 32 ? ~0u : (1u << nbbox) - 1;
+    for (int j = 0; j < nbbox; j++)
+        for (int a = 0; a < 3; a++) {
+            float cj = c[3 * j + a], sj = s[3 * j + a];
+            int k = 0;
+            while (k < nbside[a] && (memcmp(&side[a][k].c, &cj, sizeof cj) != 0 || memcmp(&side[a][k].s, &sj, sizeof sj) != 0))
+                k++;
+            if (k == nbside[a]) side[a][nbside[a]++] = {cj, sj, 0};
+            side[a][k].boxes |= 1u << j;
+        }
+    for (int i = 0; i < n; i++) {
+        int k = numbers[i];
+        uint32_t m = 0;
+        if (k >= 0 && k < x->nbface) {
+            const float *lo = &x->lo[(size_t)k * 3], *hi = &x->hi[(size_t)k * 3];
+            m = all;
+            for (int a = 0; a < 3 && m != 0; a++) {
+                uint32_t inside = 0;
+                for (int t = 0; t < nbside[a]; t++) {
+                    const tside &d = side[a][t];
+                    if (d.s >= largerdistance(fabsf(lo[a] - d.c), fabsf(hi[a] - d.c))) inside |= d.boxes;
+                }
+                m &= inside;
+            }
+        }
+        fit[i] = m;
+    }
+}
+
 // One generator on all four channels of every object.
 int mapall(zu_tscn3d *scene, int (*map)(zu_tobj3d *, int))
 {
@@ -679,8 +721,8 @@ int zu_scn3d_insertoctree(zu_tscn3d *scene)
         tfaceindex faces;
         buildfaceindex(faces, o);
         zu_toctree *tree =
-            zu_octree_new(o->pos[0] + o->spherepos[0], o->pos[1] + o->spherepos[1], o->pos[2] + o->spherepos[2],
-                          o->size[0], o->size[1], o->size[2], 1.0f, indexedcallback, &faces);
+            zu_octree_newfit(o->pos[0] + o->spherepos[0], o->pos[1] + o->spherepos[1], o->pos[2] + o->spherepos[2],
+                             o->size[0], o->size[1], o->size[2], 1.0f, indexedcallback, indexedfit, &faces);
         if (tree == nullptr) continue;
         o->octree = *tree;
         zu_mem_dealloc(tree);

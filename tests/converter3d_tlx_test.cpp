@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -55,6 +56,65 @@ struct tgrammarcase {
     std::string lines;
     std::function<void(zu_timporter3d *)> check;
 };
+
+// Number arguments are read as the engine's number readers read them, in
+// every form they know; the plain decimals the writer gives take a shorter
+// road to the same values, bit for bit.
+TEST_F(Converter3dTlxTest, NumberArgumentsReadAsTheEngineReadsThem)
+{
+    const char *words[] = {"0",       "-0",        "1.5",        "-2.25",     "123456.789012", "1.1234567",
+                           "3.",      "1e3",       "-1.5e-2",    "0x10",      "+4",            "~1",
+                           ".5",      "16777217",  "1234567890", "999999999", "-999999999",    "0.000001",
+                           "abc",     "1.2.3",     "-.5",        "7.000000",  "0.1000001",     "-98765.43210",
+                           "2-3",     "0b101",     "-0x1f",      "12345678901234567890", "1.00000", "-"};
+    const int n = (int)(sizeof words / sizeof words[0]);
+    std::string text = "tlx_start()\n";
+    for (int i = 0; i < n; i++)
+        text += std::string("object(\"o\",0,0,0)\nobject_zlimit(") + words[i] + ")\nvertex(" + words[i] + "," +
+                words[(i + 1) % n] + ",0)\n";
+    zu_timporter3d *r = read(text);
+    ASSERT_NE(r, nullptr);
+    ASSERT_EQ(zu_importer3d_getnbobj(r), n);
+    for (int i = 0; i < n; i++) {
+        SCOPED_TRACE(words[i]);
+        tstr x, y;
+        zu_str_copy(x, words[i]);
+        zu_str_copy(y, words[(i + 1) % n]);
+        EXPECT_EQ(obj(r, i)->zlimit, zu_str_dectoint(x));
+        timporter3dvertex *v = zu_importer3d_objgetvertex(obj(r, i), 0);
+        ASSERT_NE(v, nullptr);
+        EXPECT_EQ(std::signbit(v->x), std::signbit(zu_str_dectofloat(x)));
+        float fx = zu_str_dectofloat(x), fy = zu_str_dectofloat(y);
+        EXPECT_EQ(memcmp(&v->x, &fx, sizeof fx), 0);
+        EXPECT_EQ(memcmp(&v->y, &fy, sizeof fy), 0);
+    }
+}
+
+// The number word readers against the engine's, bit for bit, over seeded
+// words of the writers' forms (up to six decimals and beyond) and others.
+TEST_F(Converter3dTlxTest, NumberWordsMatchTheEngineReadersOverSeededWords)
+{
+    std::mt19937 random(6363);
+    const char digits[] = "0123456789";
+    for (int i = 0; i < 20000; i++) {
+        std::string word = random() % 3 == 0 ? "-" : "";
+        int whole = (int)(random() % 9), fraction = (int)(random() % 9) - 1;
+        for (int k = 0; k < whole; k++)
+            word += digits[random() % 10];
+        if (fraction >= 0) {
+            word += '.';
+            for (int k = 0; k < fraction; k++)
+                word += digits[random() % 10];
+        }
+        if (random() % 50 == 0) word += "e2";
+        SCOPED_TRACE(word);
+        tstr text;
+        zu_str_copy(text, word.c_str());
+        float mine = zu_converter3d_wordtofloat(word.data(), (int)word.size()), theirs = zu_str_dectofloat(text);
+        ASSERT_EQ(memcmp(&mine, &theirs, sizeof mine), 0) << mine << " " << theirs;
+        ASSERT_EQ(zu_converter3d_wordtoint(word.data(), (int)word.size()), zu_str_dectoint(text));
+    }
+}
 
 TEST_F(Converter3dTlxTest, GrammarTable)
 {
@@ -262,6 +322,22 @@ TEST(Converter3dTlxSplitTest, FieldsAreTheScriptSplittersFields)
         if (random() % 2 == 0) line = "kw(";
         for (int k = 0; k < size; k++)
             line += alphabet[random() % alphabet.size()];
+        lines.push_back(line);
+    }
+    // Lines of the writers' form, which the splitter reads by a shorter
+    // road, and near misses of it.
+    const char *pieces[] = {"1.50000", "-0.25000", "0x0000001f", "255", "\"\"", "\"gm_texture\"",
+                            "\"a,b;c#d//e(f)/*g\"", "\"x y\"", "\"it's\"", "tex.tga", "~3", "\"\"\"\"",
+                            "'q'", "a b", "", "(", "\"open", "1)"};
+    const int nbpiece = (int)(sizeof pieces / sizeof pieces[0]);
+    for (int i = 0; i < 3000; i++) {
+        std::string line = i % 5 == 0 ? "Face_Channel(" : "vertex(";
+        int count = 1 + (int)(random() % 14);
+        // Most lines keep to the form: pieces from the first twelve.
+        int range = i % 4 == 0 ? nbpiece : 12;
+        for (int k = 0; k < count; k++)
+            line += (k > 0 ? "," : "") + std::string(pieces[random() % range]);
+        line += i % 7 == 0 ? ") " : i % 11 == 0 ? "" : ")";
         lines.push_back(line);
     }
     zu_tconverter3dline split;

@@ -12,7 +12,9 @@
 #include "zu_lowmem.h"
 #include "zu_material3d.h"
 #include "zu_obj3d.h"
+#include "zu_render.h"
 #include "zu_scn3d.h"
+#include "zu_str.h"
 #include "zu_sys.h"
 #include "zu_velkoran.h"
 #include "zu_world3d.h"
@@ -21,6 +23,7 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -674,6 +677,53 @@ TEST_P(Importer3dConvertTest, LightsAtEachLevel)
 
 // A record with weighted vertices, textured face channels and a merge
 // scene, converted and freed with its scene: every block goes back.
+// Each face takes the render mode its own channel names, however the names
+// follow one another from face to face (repeated, changed, unknown).
+TEST_P(Importer3dConvertTest, EachFaceTakesTheRenderItNames)
+{
+    const char *names[] = {"gm", "gm", "f", "m", "gm", "zz", "gma", "gma", "f", "mt", "m", "gm_x", "gm"};
+    zu_importer3d_scenesetoptimizationlevel(r, 0);
+    zu_importer3d_scenesetwelding(r, 0);
+    zu_importer3d_materialinsert(r, "plain");
+    zu_importer3d_objinsert(r, "strip", 0, 0, 0);
+    int n = (int)(sizeof names / sizeof names[0]);
+    for (int i = 0; i < n; i++) {
+        float x = (float)(4 * i);
+        zu_importer3d_faceinsert(r, x, 0, 0, x + 2, 0, 0, x, 0, 2, "plain");
+        char render[ZU_STRSIZE];
+        zu_str_copy(render, names[i]);
+        zu_importer3d_faceinsertchannel(r, 0, 0, 256, 0, 256, 256, 255, 255, 255, 255, "", render);
+    }
+    convert();
+    ASSERT_NE(scene, nullptr);
+    ASSERT_EQ(zu_scn3d_getnbobj3d(scene), 1);
+    zu_tobj3d *o = zu_scn3d_getindexedobj3d(scene, 0);
+    ASSERT_EQ(zu_obj3d_getnbface(o), n);
+    // The conversion may order the faces its own way: each is known by
+    // where it lies, face i from x = 4 i on.
+    std::vector<std::pair<float, int>> renders;
+    for (int f = 0; f < n; f++) {
+        float lowest = INFINITY;
+        for (int c = 0; c < 3; c++) {
+            float x = 0, y = 0, z = 0;
+            zu_obj3d_getpointsrc3d(o, zu_obj3d_getpointfaceindex(o, f, c), &x, &y, &z);
+            lowest = std::min(lowest, x);
+        }
+        renders.push_back({lowest, zu_obj3d_getfacerender(o, f, 0)});
+    }
+    std::sort(renders.begin(), renders.end());
+    for (int i = 0; i < n; i++) {
+        SCOPED_TRACE(names[i]);
+        // Unknown names are flat; a known short name before "_" counts.
+        tstr shortname;
+        zu_str_copy(shortname, names[i]);
+        char *cut = strchr(shortname, '_');
+        if (cut != nullptr) *cut = 0;
+        int mode = zu_render_getmodefromshortname(shortname);
+        EXPECT_EQ(renders[(size_t)i].second, mode < 0 ? ZU_RENDER_FLAT : mode);
+    }
+}
+
 TEST_P(Importer3dConvertTest, ConvertedRecordAndSceneFreeEveryBlock)
 {
     if (!havemagick()) GTEST_SKIP() << "ImageMagick's convert is missing";

@@ -10,9 +10,11 @@
 #include "zu_wextools.h"
 
 #include <array>
+#include <cstring>
 #include <fstream>
 #include <random>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -261,6 +263,54 @@ TEST_F(Obj3dEditTest, AppendedFaceTakesTheDefaultsAndOnlyValidPoints)
     EXPECT_EQ(o->face[1].firstpoint, 3);
 }
 
+// Points and faces appended many at once are what as many single appends
+// give, byte for byte, faces on missing points skipped alike, after what
+// the object held already.
+TEST_F(Obj3dEditTest, ManyAtOnceAreWhatSingleAppendsGive)
+{
+    std::mt19937 random(63);
+    for (int round = 0; round < 4; round++) {
+        SCOPED_TRACE(round);
+        zu_tobj3d *bulk = newobject(0.0f, 0.0f, 0.0f);
+        zu_tobj3d *single = newobject(0.0f, 0.0f, 0.0f);
+        bulk = object(0); // the object array moved
+        int before = round, count = 20 + 7 * round;
+        for (int i = 0; i < before; i++)
+            for (zu_tobj3d *o : {bulk, single})
+                zu_obj3d_insertpoint(o, (float)i, 0.5f, -1.0f);
+        if (before >= 3)
+            for (zu_tobj3d *o : {bulk, single})
+                zu_obj3d_insertface(o, 0, 1, 2);
+        std::vector<float> xyz;
+        for (int i = 0; i < 3 * count; i++)
+            xyz.push_back(std::uniform_real_distribution<float>(-9.0f, 9.0f)(random));
+        // Some corners name no point: below 0, at the count, far beyond.
+        std::vector<int32_t> corners;
+        for (int i = 0; i < 3 * count; i++) {
+            int pick = std::uniform_int_distribution<int>(0, 9)(random);
+            corners.push_back(pick == 0 ? -1 : pick == 1 ? before + count : pick == 2 ? 1 << 30
+                              : std::uniform_int_distribution<int>(0, before + count - 1)(random));
+        }
+        zu_obj3d_insertpoints(bulk, xyz.data(), count);
+        zu_obj3d_insertfaces(bulk, corners.data(), count);
+        for (int i = 0; i < count; i++)
+            zu_obj3d_insertpoint(single, xyz[3 * i], xyz[3 * i + 1], xyz[3 * i + 2]);
+        for (int i = 0; i < count; i++)
+            zu_obj3d_insertface(single, corners[3 * i], corners[3 * i + 1], corners[3 * i + 2]);
+        ASSERT_EQ(bulk->nbpoint, single->nbpoint);
+        ASSERT_EQ(bulk->nbpointface, single->nbpointface);
+        ASSERT_EQ(bulk->nbface, single->nbface);
+        EXPECT_GT(bulk->nbface, 0);
+        EXPECT_LT(bulk->nbface, count + (before >= 3 ? 1 : 0));
+        EXPECT_EQ(memcmp(bulk->point.get(), single->point.get(), (size_t)bulk->nbpoint * 12), 0);
+        EXPECT_EQ(memcmp(bulk->pointface.get(), single->pointface.get(),
+                         (size_t)bulk->nbpointface * sizeof(tobj3dpointface)), 0);
+        EXPECT_EQ(memcmp(bulk->face.get(), single->face.get(), (size_t)bulk->nbface * sizeof(tobj3dface)), 0);
+        freescene();
+        makescene();
+    }
+}
+
 // Every edit, appending included, leaves no octree built on the old faces.
 TEST_F(Obj3dEditTest, EveryEditDropsTheFaceOctree)
 {
@@ -270,6 +320,16 @@ TEST_F(Obj3dEditTest, EveryEditDropsTheFaceOctree)
     } cases[] = {
         {"insertpoint", [](zu_tobj3d *o, zu_tobj3d *) { zu_obj3d_insertpoint(o, 1.0f, 2.0f, 3.0f); }},
         {"insertface", [](zu_tobj3d *o, zu_tobj3d *) { zu_obj3d_insertface(o, 0, 1, 2); }},
+        {"insertpoints",
+         [](zu_tobj3d *o, zu_tobj3d *) {
+             const float xyz[6] = {1, 2, 3, 4, 5, 6};
+             zu_obj3d_insertpoints(o, xyz, 2);
+         }},
+        {"insertfaces",
+         [](zu_tobj3d *o, zu_tobj3d *) {
+             const int32_t corners[3] = {0, 1, 2};
+             zu_obj3d_insertfaces(o, corners, 1);
+         }},
         {"deleteface", [](zu_tobj3d *o, zu_tobj3d *) { zu_obj3d_deleteface(o, 0); }},
         {"deletefacepoint", [](zu_tobj3d *o, zu_tobj3d *) { zu_obj3d_deletefacepoint(o, 0, 1); }},
         {"deletepoint", [](zu_tobj3d *o, zu_tobj3d *) { zu_obj3d_deletepoint(o, 3); }},

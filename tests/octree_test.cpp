@@ -321,6 +321,40 @@ TEST_F(OctreeTest, GeneratedSetsKeepTheInvariants)
     EXPECT_NE(zu_test_consollines(1)[0], "zu_octree_new() error: Float imprecision detected!");
 }
 
+// The build skips items the callback's answers rule out and asks each
+// item's centre and extents once; the trees must stay the ones the plain
+// ask-every-item build made, byte for byte as stored (FNV-1a of the chunk).
+TEST_F(OctreeTest, BuildsStayTheStoredOnes)
+{
+    struct {
+        const char *what;
+        std::vector<tbox> boxes;
+        uint64_t stored;
+    } sets[] = {
+        {"random boxes", randomboxes(600, 1, 12.0f), 0x45a256e9f8c7bd52ull},
+        {"small random boxes", randomboxes(900, 2, 1.5f), 0x312521c3f5bc1951ull},
+        {"grid", grid(9, 20.0f), 0xa2ed7e4a65df0ba9ull},
+        {"thin slabs", slabs(300, 3), 0x879547a332591e08ull},
+        {"duplicates", duplicates(300, 4), 0x43dc2c0aa53e4ccaull},
+        {"shuffled grid", [] {
+             std::vector<tbox> v = grid(8, 22.0f);
+             std::shuffle(v.begin(), v.end(), std::mt19937(7));
+             return v;
+         }(), 0x322856ea3f052e14ull},
+    };
+    for (auto &s : sets) {
+        SCOPED_TRACE(s.what);
+        titems t = items(s.boxes);
+        zu_toctree *o = build(t);
+        ASSERT_NE(o, nullptr);
+        bytes chunk = written([&](int h) { zu_octree_savechunck(o, h); });
+        uint64_t hash = 14695981039346656037ull;
+        for (uint8_t c : chunk)
+            hash = (hash ^ c) * 1099511628211ull;
+        EXPECT_EQ(hash, s.stored) << std::hex << hash;
+    }
+}
+
 // An item across the root's centre plane in x, small in y and z, sinks
 // into a centred or slab box rather than staying in the root.
 TEST_F(OctreeTest, ItemAcrossTheCentrePlaneSinks)

@@ -4,6 +4,7 @@
 // two children, copies and sorts of children, the queries' fallbacks,
 // unused materials, faces from the immediate polygon, key folding and the
 // face octree with its callbacks.
+#include "zu_testchunk.h"
 #include "zu_testobj3d.h"
 #include "zu_testwex.h"
 
@@ -928,9 +929,7 @@ TEST_F(Scn3dOctreeTest, DeletingAnObjectFreesItsOctree)
     EXPECT_EQ(zu_lowmem_getnbusedblock(), start - 2 * objectblocks);
 }
 
-// The scene's build skips runs of faces that cannot fit a box; the tree it
-// makes must be the one the plain callback scan makes, node for node and
-// bit for bit, whatever the faces' order, size or rounding.
+// Two octrees alike node for node and bit for bit.
 void expectsameoctree(const zu_toctree &a, const zu_toctree &b)
 {
     ASSERT_EQ(a.levels, b.levels);
@@ -956,7 +955,10 @@ void expectsameoctree(const zu_toctree &a, const zu_toctree &b)
     EXPECT_TRUE(samelinks(a.nbexclude, a.exclude.get(), b.exclude.get()));
 }
 
-TEST_F(Scn3dHierarchyTest, FaceOctreeIsTheOneThePlainScanBuilds)
+// Objects of faces over a grid of quads, one per case: in rows, shuffled,
+// far from the origin, with odd faces (degenerate, a sliver, a corner that
+// is not a number), a single face.
+void insertfaceobjects(zu_tscn3d *scene)
 {
     struct tcase {
         const char *name;
@@ -975,9 +977,8 @@ TEST_F(Scn3dHierarchyTest, FaceOctreeIsTheOneThePlainScanBuilds)
     };
     std::mt19937 random(53);
     for (const tcase &c : cases) {
-        SCOPED_TRACE(c.name);
         int i = zu_scn3d_insertobj3d(scene, c.name, 0, 0, 0);
-        zu_tobj3d *ob = object(i);
+        zu_tobj3d *ob = &scene->obj3d[i];
         std::vector<std::array<int, 3>> faces;
         for (int y = 0; y < c.side; y++)
             for (int x = 0; x < c.side; x++) {
@@ -1005,6 +1006,14 @@ TEST_F(Scn3dHierarchyTest, FaceOctreeIsTheOneThePlainScanBuilds)
         for (const auto &f : faces)
             zu_obj3d_insertface(ob, f[0], f[1], f[2]);
     }
+}
+
+// The scene's build judges faces through its index, many at once; the tree
+// it makes must be the one the plain callback scan makes, node for node and
+// bit for bit, whatever the faces' order, size or rounding.
+TEST_F(Scn3dHierarchyTest, FaceOctreeIsTheOneThePlainScanBuilds)
+{
+    insertfaceobjects(scene);
     zu_scn3d_insertoctree(scene);
     for (int i = 0; i < scene->nbobj3d; i++) {
         zu_tobj3d *ob = object(i);
@@ -1016,6 +1025,27 @@ TEST_F(Scn3dHierarchyTest, FaceOctreeIsTheOneThePlainScanBuilds)
         ASSERT_GT(ob->octree.nbnode, 1);
         expectsameoctree(ob->octree, *plain);
         zu_octree_free(plain);
+    }
+}
+
+// Both builds stay the ones the octree made before it judged many items at
+// once and settled shared items by their smallest sphere: the stored bytes
+// of each object's face octree (FNV-1a of the chunk), odd faces included.
+TEST_F(Scn3dHierarchyTest, FaceOctreesStayTheStoredOnes)
+{
+    insertfaceobjects(scene);
+    zu_scn3d_insertoctree(scene);
+    const uint64_t stored[] = {0x81a8ac3765d04451ull, 0x743db4e24b23a27dull, 0x8aef1ddd14036898ull,
+                               0x40a1c16e50088cc3ull, 0xee911613f04be74aull};
+    ASSERT_EQ(scene->nbobj3d, 5);
+    for (int i = 0; i < scene->nbobj3d; i++) {
+        zu_tobj3d *ob = object(i);
+        SCOPED_TRACE(ob->name);
+        zu_testchunk::bytes chunk = zu_testchunk::written([&](int h) { zu_octree_savechunck(&ob->octree, h); });
+        uint64_t hash = 14695981039346656037ull;
+        for (uint8_t c : chunk)
+            hash = (hash ^ c) * 1099511628211ull;
+        EXPECT_EQ(hash, stored[i]) << std::hex << hash;
     }
 }
 
