@@ -39,6 +39,7 @@
 #include <deque>
 #include <map>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -222,6 +223,7 @@ class VelkoranMenubarFixture : public ZuBaseedWindowTest {
     bool shown = false;
     int modeshown = -1; // the base editor's mode while it showed
     std::string dump;   // the screen when nothing showed
+    uint32_t screenshown = 0;
     // Once the command has put something in the middle of the screen, notes
     // it and lets what waits end: Escape, or nobody answering any more
     // (windows read as closed, questions Ok, other dialogs cancelled).
@@ -241,6 +243,7 @@ class VelkoranMenubarFixture : public ZuBaseedWindowTest {
             return;
         }
         f->shown = f->middle() != f->before;
+        f->screenshown = zu_testscreenchecksum(0, 0, f->width, f->height);
         f->modeshown = zu_baseed_geteditmode();
         if (!f->shown && f->modeshown != 2) f->dump = zu_testdumpscreen("notshown");
         if (how == ESCAPE) {
@@ -1832,6 +1835,21 @@ const std::vector<tentry> &entries()
 // One test per entry, named after it; the screen is the same for all.
 using VelkoranMenubarEntryTest = VelkoranMenubarFixture;
 
+// Checksums of the whole screen as the command showed it, by entry (the
+// entries whose screens hold no figures of the machine or of the run).
+const std::map<std::string, uint32_t> &goldens()
+{
+    static const std::map<std::string, uint32_t> table = [] {
+        std::map<std::string, uint32_t> t;
+        std::ifstream in(ZU_TEST_SOURCE_DIR "/tests/fixtures/velkoran/menubar_screens.txt");
+        std::string name, sum;
+        while (in >> name >> sum)
+            t[name] = (uint32_t)std::stoul(sum, nullptr, 16);
+        return t;
+    }();
+    return table;
+}
+
 const tentry &currententry()
 {
     std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
@@ -1864,6 +1882,16 @@ TEST_P(VelkoranMenubarEntryTest, ChosenOnTheBarRunsItsCommand)
     EXPECT_EQ(result, e.result);
     EXPECT_EQ(ptr_tvelkoran.projectchanged, e.result == 1 ? 1 : 0) << "the next pass refreshes everything";
     e.check(*this);
+    if (shown) {
+        const std::string name = entryname(e);
+        if (getenv("ZU_WRITE_GOLDEN") != nullptr) fprintf(stderr, "GOLDEN %s %08x\n", name.c_str(), screenshown);
+        const std::map<std::string, uint32_t> &g = goldens();
+        auto it = g.find(name);
+        if (it != g.end()) {
+            EXPECT_EQ(screenshown, it->second) << "the screen the command showed differs from its golden: "
+                                               << zu_testdumpscreen("golden");
+        }
+    }
 }
 
 std::vector<zu_testscreensize> entryscreens() { return std::vector<zu_testscreensize>(entries().size(), {1024, 768}); }
