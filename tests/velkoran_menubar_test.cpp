@@ -871,11 +871,17 @@ const std::vector<tentry> &entries()
              t.shownthenclose();
          },
          [](F &t) { EXPECT_TRUE(t.shown) << "the light window opened"; }},
-        {"Edit", "Light        >", "Optimize", [](F &t) {
-             t.level();
-             answer({"1", "2"});
+        {"Edit", "Light        >", "Optimize",
+         [](F &t) {
+             // A light without radius lights nothing.
+             zu_base_insertlight(t.level(), "dark");
+             zu_light_setradius(zu_base_getnamedlight(edited(), "dark"), 0.0f);
+             answer({"10", "2"});
          },
-         [](F &) { EXPECT_EQ(zu_base_getnblight(edited()), 1); }},
+         [](F &) {
+             EXPECT_EQ(zu_base_getnamedlight(edited(), "dark"), nullptr);
+             EXPECT_NE(zu_base_getnamedlight(edited(), "lamp"), nullptr);
+         }},
         {"Edit", "Light        >", "Scale",
          [](F &t) {
              t.level();
