@@ -60,6 +60,8 @@ int zu_velkoran_ginstall(zu_twex *wexclass)
     ZU_WEX_REGISTERDECLARED(wexclass, "zu_velkoran_pluginlaunch", tpluginlaunch, zu_gvelkoran_pluginlaunch, ZU_WEX_INT);
     ZU_WEX_BIND(wexclass, zu_velkoran_installeng3d);
     ZU_WEX_BIND(wexclass, zu_velkoran_uninstalleng3d);
+    ZU_WEX_BIND(wexclass, zu_velkoran_main);
+    ZU_WEX_BIND(wexclass, zu_velkoran_display);
     zu_velkoran_toolsginstall(wexclass);
     return 0;
 }

@@ -24,6 +24,8 @@ const texception exceptions[] = {
     {"zu_velkoran.cpp", "the kernel installs the script language and runs the start-up and plug-in scripts"},
     {"zu_velkoran_install.cpp", "the kernel installs the script language and runs the start-up and plug-in scripts"},
     {"zu_velkoran_tools.cpp", "the kernel installs the script language and runs the start-up and plug-in scripts"},
+    {"zu_velkoran_desktop.cpp", "the desktop falls back to the script console in console mode"},
+    {"zu_velkoran_tree.cpp", "a unit's \"Compile & run\" reads the script tools' error count"},
     {"zu_velkoran_menubar.cpp", "\"Compile & run\" starts the level only when the script tools counted no error"},
     {"zu_plugin.cpp", "the native callback registry is part of the script language: it runs callbacks in the "
                       "machine's plug-in argument mode"},
