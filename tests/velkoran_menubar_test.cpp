@@ -4,6 +4,7 @@
 // options or screen.
 #include "zu_testbaseed.h"
 #include "zu_testbaseedwindow.h"
+#include "zu_testdesktop.h"
 
 #include "zu_base.h"
 #include "zu_baseed.h"
@@ -2007,6 +2008,96 @@ TEST_P(VelkoranMenubarTest, PluginMenuHasThreeEntriesWithPluginsLoaded)
     EXPECT_EQ(m->title[6].nbitem, 3);
     zu_winbox_freemenu(m);
 }
+
+// The desktop itself ---------------------------------------------------------------------------
+
+// Entries chosen while zu_velkoran_main runs: the command does its work
+// and the next pass refreshes everything; a child menu closed without a
+// choice refreshes nothing.
+class VelkoranMenubarDesktopTest : public ZuDesktopTest {
+  protected:
+    // A pixel of the editor view painted over; a full refresh paints it
+    // again.
+    void markview()
+    {
+        check([] { *(static_cast<uint16_t *>(zu_screen_getbuffer()) + 400 * zu_screen_getsizex() + 600) = 0xF81F; });
+    }
+    static bool viewmarked()
+    {
+        return *(static_cast<uint16_t *>(zu_screen_getbuffer()) + 400 * zu_screen_getsizex() + 600) == 0xF81F;
+    }
+    // Row of the child menu that entry of title opened; -1 beside it.
+    void childrow(const char *title, const char *entry, int row)
+    {
+        std::string t = title, e = entry;
+        auto at = std::make_shared<std::pair<int, int>>();
+        step([at, t, e, row] {
+            const int code = zu_winbox_getmenu(ptr_tvelkoran.menubar, t.c_str(), e.c_str());
+            const int fx = zu_winbox_getfontsizex(2), fy = zu_winbox_getfontsizey(2), slot = fx * 7 + 3;
+            const int ry = 18 + 10 + ((code & 255) - 1) * fy + fy / 2;
+            *at = row < 0 ? std::make_pair(1000, 700)
+                          : std::make_pair(17 + ((code >> 8) + 2) * slot + 20, ry - 12 + 10 + row * fy + fy / 2);
+            zu_platform_testmouse(ZU_PLATFORM_TOUCHBEGAN, at->first, at->second);
+            zu_testinput::get().held = true;
+        });
+        step([at] {
+            zu_platform_testmouse(ZU_PLATFORM_TOUCHENDED, at->first, at->second);
+            zu_testinput::get().held = false;
+        });
+    }
+};
+
+TEST_P(VelkoranMenubarDesktopTest, EntriesChosenOnTheDesktopRunAndRefresh)
+{
+    ptr_tbaseed.base = zu_testbaseed::markedlevel();
+    zu_tpathfind *ways = zu_base_getindexedpathfind(ptr_tbaseed.base, 0);
+    zu_pathfind_linknode(ways, 1, 0, 8.0f);
+    zu_testbaseed::setoption("render_mode", "WireFrame");
+
+    markview();
+    step([] { zu_winbox_pushanswer("renamed"); });
+    menubar("File", "Set name");
+    check([] {
+        EXPECT_STREQ(zu_base_getname(ptr_tbaseed.base), "renamed");
+        EXPECT_FALSE(viewmarked()) << "the pass after a command refreshes the view";
+    });
+
+    markview();
+    menubar("View", "Change render");
+    check([] {
+        EXPECT_EQ(zu_testbaseed::option("render_mode"), "zbuffer");
+        EXPECT_FALSE(viewmarked());
+    });
+
+    // The pathfind menu closed beside its list: nothing runs, no refresh.
+    markview();
+    menubar("Edit", "Pathfind     >");
+    childrow("Edit", "Pathfind     >", -1);
+    check([ways] {
+        EXPECT_TRUE(viewmarked()) << "no command ran, so no full refresh";
+        EXPECT_EQ(zu_pathfind_getnbnode(ways), 2);
+    });
+
+    // "Unlink single": the graph, the node near, its first link (far).
+    step([] {
+        for (const char *a : {"0", "0", "0", ""})
+            zu_winbox_pushanswer(a);
+    });
+    menubar("Edit", "Pathfind     >");
+    childrow("Edit", "Pathfind     >", 12);
+    check([ways] {
+        EXPECT_EQ(zu_pathfind_getnodenblink(ways, 0), 0) << "near no longer links to far";
+        ASSERT_EQ(zu_pathfind_getnodenblink(ways, 1), 1) << "far still links to near";
+        EXPECT_EQ(zu_pathfind_getnodelink(ways, 1, 0), 0);
+        EXPECT_FALSE(viewmarked());
+    });
+    quit();
+    run();
+    EXPECT_EQ(ptr_tvelkoran.menubar, nullptr) << "freed at the quit";
+    EXPECT_EQ(zu_winbox_getnbanswer(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, VelkoranMenubarDesktopTest, ZU_BASEED_TEST_SIZE);
 
 // Titles and entries ---------------------------------------------------------------------------
 
