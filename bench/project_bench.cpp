@@ -1,8 +1,9 @@
 // The project build on a generated project of 200 units of 300 lines each
 // (every unit one class, every tenth including a shared header unit):
-// built cold (every unit compiled), after a change of one unit, and with
-// nothing changed. Beside them the same units compiled alone through the
-// script tools' compile steps (what the build cannot do with less), the
+// built cold (every unit compiled), as the first build after the project
+// opened, after a change of one unit, and with nothing changed. Beside
+// them the same units compiled alone through the script tools' compile
+// steps (what the build cannot do with less), the
 // one changed unit compiled alone, and Lua 5.4's luaL_loadbuffer of
 // equivalent sources. Goals: the cold build within 1.2x of the units
 // compiled alone; the one-unit build at most 1.2x the compile of that unit.
@@ -125,6 +126,27 @@ void BM_ProjectBuildCold(benchmark::State &state)
         benchmark::Counter((double)UNITS * LINES * (double)state.iterations(), benchmark::Counter::kIsRate);
 }
 
+// The first build after the project opened: every unit compiled, and
+// every unit's text read from its packed document, nothing being kept yet
+// from an earlier build. (The cold build above reads them from an earlier
+// build once its first round has run.)
+void BM_ProjectBuildFirst(benchmark::State &state)
+{
+    tproject p;
+    for (auto _ : state) {
+        state.PauseTiming();
+        zu_baseed_forgetbuildtexts();
+        for (int i = 0; i < ptr_tbaseed.nbbasic; i++)
+            zu_baseed_basicsetflagrecompile(i);
+        state.ResumeTiming();
+        zu_baseed_compilebasic(p.base);
+        if (!p.built()) {
+            state.SkipWithError("the project did not build");
+            break;
+        }
+    }
+}
+
 // The units compiled alone: each text already a memory file, included and
 // compiled into a memory file as the build's compile stage does, without
 // the scan, the documents' unpacking and packing, the linking and the
@@ -210,6 +232,7 @@ void BM_LuaLoadProject(benchmark::State &state)
 } // namespace
 
 BENCHMARK(BM_ProjectBuildCold)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ProjectBuildFirst)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ProjectUnitsCompiledAlone)->ArgNames({"first", "units"})->Args({0, UNITS})->Args({17, 1})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ProjectBuildOneUnit)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ProjectBuildNoChange)->Unit(benchmark::kMillisecond);

@@ -529,6 +529,13 @@ int zu_baseed_recompileallbasic(zu_tbase *base);
 // includes changed, or a header unit did. Each unit is scanned once per
 // build; an include cycle counts as no change.
 int zu_baseed_compilebasicdependency(const char *name);
+// Drops what the build keeps of the units' texts between builds (and the
+// password they were deciphered with); the project's free calls it.
+void zu_baseed_forgetbuildtexts(void);
+// A unit's text as the build reads it: its lines each ended by a line
+// feed, deciphered with the password; valid until the next build or call.
+// Null and size 0 for a bad index.
+const char *zu_baseed_basicbuildtext(int index, int *size);
 // ---- Project keys, project.cfg and asset import ----
 
 // A name from a file made safe to use as a file name in the current

@@ -256,6 +256,7 @@ void zu_baseed_freeallbasic(void)
     if (block != nullptr) zu_array_freedebug(&e.nbbasic, &block, __FILE__, __LINE__);
     e.basic = nullptr;
     e.nbbasic = 0;
+    zu_baseed_forgetbuildtexts();
 }
 
 // Unit commands ------------------------------------------------------------------------------------

@@ -5,6 +5,7 @@
 #include "zu_baseed.h"
 
 #include "zu_base.h"
+#include "zu_crunch.h"
 #include "zu_file.h"
 #include "zu_filememory.h"
 #include "zu_mem.h"
@@ -14,24 +15,135 @@
 #include "zu_wextools.h"
 
 #include <cstring>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 void zu_baseed_basicprint(const char *text) { zu_wextools_print(text); }
 
 namespace {
 
+// A unit's text as the build reads it: its buffer form, deciphered, and the
+// names its include lines give. It is kept between builds for as long as
+// the unit's document holds the same packed lines, because documents stay
+// packed between uses: unpacking and packing every unit in every build was
+// most of a build's time. A kept text serves only while the document's
+// packed lines are byte for byte those it was read from, so it can never
+// stand for another text, whatever became of the document.
+struct tunittext {
+    int32_t pack = -1;
+    int32_t nbline = 0;
+    std::string packed; // the packed line block the text was read from
+    std::string text;   // lines each ended by a line feed
+    std::vector<std::string> includes;
+};
+std::unordered_map<const zu_twbtexteditor *, tunittext> keptexts;
+// The password the kept texts were deciphered with, wiped with them.
+tstr keptpassword;
+
+void forgettexts(void)
+{
+    keptexts.clear();
+    volatile char *p = keptpassword;
+    for (size_t i = 0; i < sizeof keptpassword; i++)
+        p[i] = 0;
+}
+
+// A document exactly as packing it with method 2 leaves it; reading such a
+// document need not unpack it, and packing it again would give the same
+// bytes.
+bool packedplain(const zu_twbtexteditor *d)
+{
+    return d->pack == 2 && d->nbline > 0 && d->nbxline == d->nbline && d->nbbitmap == 0 && d->ptrline != nullptr;
+}
+
+bool stillcurrent(const tunittext &t, const zu_twbtexteditor *d)
+{
+    if (d->pack != t.pack || d->nbline != t.nbline) return false;
+    if (d->nbline == 0) return true;
+    return packedplain(d) && (size_t)d->linesize == t.packed.size() &&
+           memcmp(d->ptrline, t.packed.data(), t.packed.size()) == 0;
+}
+
+// One line of text: its include name, if it is an include line, and its
+// place in the buffer form.
+void readline(tunittext &t, const char *row)
+{
+    t.text.append(row, strnlen(row, ZU_STRSIZE - 1));
+    t.text.push_back('\n');
+    tstr word, name;
+    if (!zu_baseed_getfield(word, row, 0) || zu_str_cmpcase(word, "include") != 0) return;
+    if (!zu_baseed_getfield(name, row, 1) || name[0] == 0) return;
+    t.includes.emplace_back(name);
+}
+
+void readdocument(tunittext &t, zu_twbtexteditor *d)
+{
+    int n = zu_winbox_texteditorgetnbline(d);
+    for (int line = 0; line < n; line++) {
+        char *row = nullptr;
+        int32_t colour = 0, picture = 0;
+        zu_winbox_texteditorgetline(d, &row, &colour, &picture, line);
+        if (row != nullptr) readline(t, row);
+    }
+}
+
+// The unit's text, read again only when its document changed. The
+// document is left packed with method 2, as every reading of a unit leaves
+// it; one already so is read from a copy of its lines and left untouched.
+const tunittext &textof(tbaseedbasic &u)
+{
+    tbaseed &e = ptr_tbaseed;
+    if (strcmp(keptpassword, e.password) != 0) {
+        forgettexts();
+        zu_str_copy(keptpassword, e.password);
+    }
+    zu_twbtexteditor *d = u.document;
+    static const tunittext none;
+    if (d == nullptr) return none;
+    tunittext &t = keptexts[d];
+    if (stillcurrent(t, d)) return t;
+    t = tunittext{};
+    if (e.password[0] == 0 && packedplain(d)) {
+        std::vector<char> lines((size_t)d->nbline * ZU_STRSIZE, 0);
+        uint8_t *src = reinterpret_cast<uint8_t *>(d->ptrline), *dst = reinterpret_cast<uint8_t *>(lines.data());
+        zu_crunch_unpack(&src, &dst, d->nbline * ZU_STRSIZE, d->pack, d->linesize);
+        for (int line = 0; line < d->nbline; line++) {
+            char *row = &lines[(size_t)line * ZU_STRSIZE];
+            row[ZU_STRSIZE - 1] = 0;
+            readline(t, row);
+        }
+    } else if (e.password[0] != 0) {
+        zu_twbtexteditor *copy = zu_winbox_texteditorcopy(d);
+        zu_winbox_texteditordecrypt(copy, e.password);
+        readdocument(t, copy);
+        zu_winbox_texteditorfree(copy);
+    } else {
+        readdocument(t, d);
+    }
+    zu_winbox_texteditorcrunch(d, 2);
+    t.pack = d->pack;
+    t.nbline = d->nbline;
+    if (packedplain(d)) t.packed.assign(reinterpret_cast<const char *>(d->ptrline), (size_t)d->linesize);
+    return t;
+}
+
+// Kept texts of documents no unit holds any more.
+void prunetexts(void)
+{
+    std::unordered_set<const zu_twbtexteditor *> held;
+    for (int i = 0; i < ptr_tbaseed.nbbasic; i++)
+        held.insert(ptr_tbaseed.basic[i].document);
+    std::erase_if(keptexts, [&](const auto &kept) { return held.count(kept.first) == 0; });
+}
+
 // The dependency scan of one build: each unit is scanned once, and a unit
 // met again while its own scan runs (an include cycle) counts as
-// unchanged there. texts holds the units' plain texts for the build (null
-// entries: the unit's document as stored).
+// unchanged there.
 enum tscanstate : int8_t { unscanned, scanning, scanned };
 struct tscan {
     std::vector<int8_t> state;
-    std::vector<zu_twbtexteditor *> texts;
-    // Outside a build the documents read are packed again at once; a build
-    // packs each one after turning it into its memory file, so that no
-    // document is unpacked and packed twice.
-    bool repack = true;
 };
 tscan *activescan = nullptr;
 
@@ -46,16 +158,6 @@ bool headerchanged(void)
     return false;
 }
 
-// The unit's text as the compiler must see it: deciphered with the
-// password. A copy the caller frees, or null for the stored document.
-zu_twbtexteditor *plaintext(const tbaseedbasic &u)
-{
-    if (ptr_tbaseed.password[0] == 0 || u.document == nullptr) return nullptr;
-    zu_twbtexteditor *copy = zu_winbox_texteditorcopy(u.document);
-    zu_winbox_texteditordecrypt(copy, ptr_tbaseed.password);
-    return copy;
-}
-
 int scanunit(tscan &scan, int index)
 {
     tbaseedbasic *units = ptr_tbaseed.basic;
@@ -63,27 +165,13 @@ int scanunit(tscan &scan, int index)
     if (scan.state[index] == scanned) return recompile(units[index]) ? 1 : 0;
     scan.state[index] = scanning;
     if (headerchanged()) units[index].flags |= ZU_BASEED_BASICRECOMPILE;
-    zu_twbtexteditor *text = scan.texts[index];
-    zu_twbtexteditor *own = nullptr;
-    if (text == nullptr) text = own = plaintext(units[index]);
-    if (text == nullptr) text = units[index].document;
-    int n = zu_winbox_texteditorgetnbline(text);
-    for (int line = 0; line < n; line++) {
-        char *row = nullptr;
-        int32_t colour = 0, picture = 0;
-        zu_winbox_texteditorgetline(text, &row, &colour, &picture, line);
-        if (row == nullptr) continue;
-        tstr word, name;
-        if (!zu_baseed_getfield(word, row, 0) || zu_str_cmpcase(word, "include") != 0) continue;
-        if (!zu_baseed_getfield(name, row, 1) || name[0] == 0) continue;
-        int included = zu_baseed_getnamedbasicindex(name);
+    // A copy: the scans below may read other texts into the kept ones.
+    const std::vector<std::string> includes = textof(units[index]).includes;
+    for (const std::string &name : includes) {
+        int included = zu_baseed_getnamedbasicindex(name.c_str());
         // ptr_tbaseed.basic does not move during a scan.
         if (included >= 0 && scanunit(scan, included) != 0) units[index].flags |= ZU_BASEED_BASICRECOMPILE;
     }
-    if (own != nullptr)
-        zu_winbox_texteditorfree(own);
-    else if (scan.repack && text == units[index].document)
-        zu_winbox_texteditorcrunch(text, 2);
     scan.state[index] = scanned;
     return recompile(units[index]) ? 1 : 0;
 }
@@ -142,8 +230,18 @@ int zu_baseed_compilebasicdependency(const char *name)
     // Outside a build one scan is its own pass.
     tscan scan;
     scan.state.assign(ptr_tbaseed.nbbasic, unscanned);
-    scan.texts.assign(ptr_tbaseed.nbbasic, nullptr);
     return scanunit(scan, index);
+}
+
+void zu_baseed_forgetbuildtexts(void) { forgettexts(); }
+
+const char *zu_baseed_basicbuildtext(int index, int *size)
+{
+    if (size != nullptr) *size = 0;
+    if (index < 0 || index >= ptr_tbaseed.nbbasic) return nullptr;
+    const std::string &text = textof(ptr_tbaseed.basic[index]).text;
+    if (size != nullptr) *size = (int)text.size();
+    return text.c_str();
 }
 
 int zu_baseed_compilebasic(zu_tbase *base)
@@ -155,30 +253,29 @@ int zu_baseed_compilebasic(zu_tbase *base)
     for (int i = 0; i < e.nbbasic; i++)
         if ((e.basic[i].flags & ZU_BASEED_BASICAUTOSAVE) != 0) zu_baseed_basicreread(i);
 
-    // The units' texts, deciphered, as memory files the include lines find
-    // before any disk file; the dependency scan on the same texts.
+    // The dependency scan on the units' texts, read again only where a
+    // document changed. The texts become memory files, which the include
+    // lines find before any disk file, only once something is to be
+    // included: a build that compiles nothing needs none.
     const int n = e.nbbasic;
+    prunetexts();
     tscan scan;
     scan.state.assign(n, unscanned);
-    scan.texts.assign(n, nullptr);
-    scan.repack = false;
-    for (int i = 0; i < n; i++)
-        scan.texts[i] = plaintext(e.basic[i]);
     activescan = &scan;
     for (int i = 0; i < n; i++) {
-        tbaseedbasic &u = e.basic[i];
-        zu_baseed_compilebasicdependency(nameof(u));
-        zu_twbtexteditor *text = scan.texts[i] != nullptr ? scan.texts[i] : u.document;
-        void *buffer = nullptr;
-        int32_t size = 0;
-        zu_winbox_texteditorconverttobuffer(text, &buffer, &size);
-        if (u.document != nullptr) zu_winbox_texteditorcrunch(u.document, 2);
-        zu_filememory_directinstall(nameof(u), buffer, size);
-        if (buffer != nullptr) zu_mem_dealloc(buffer);
+        zu_baseed_compilebasicdependency(nameof(e.basic[i]));
+        textof(e.basic[i]);
     }
     activescan = nullptr;
-    for (zu_twbtexteditor *t : scan.texts)
-        if (t != nullptr) zu_winbox_texteditorfree(t);
+    bool mounted = false;
+    auto mount = [&] {
+        if (mounted) return;
+        mounted = true;
+        for (int i = 0; i < n; i++) {
+            const std::string &text = textof(e.basic[i]).text;
+            zu_filememory_directinstall(nameof(e.basic[i]), text.data(), (int)text.size());
+        }
+    };
 
     // The precompiled header. It is made of every header unit whenever one
     // changed: made of the changed ones alone it would lose the others'
@@ -190,6 +287,7 @@ int zu_baseed_compilebasic(zu_tbase *base)
     int included = 0;
     for (int i = 0; i < n && remake; i++)
         if ((e.basic[i].flags & ZU_BASEED_BASICHEADER) != 0) {
+            mount();
             zu_wextools_includewex(nameof(e.basic[i]));
             included++;
         }
@@ -227,6 +325,7 @@ int zu_baseed_compilebasic(zu_tbase *base)
                     zu_wextools_loadstandardprecompiledheader();
                     zu_wextools_includewph(headerfile);
                 }
+                mount();
                 zu_wextools_includewex(nameof(u));
                 if (errors() != 0) break;
                 tstr compiled;
@@ -246,15 +345,15 @@ int zu_baseed_compilebasic(zu_tbase *base)
                 u.objectsize = size;
                 zu_filememory_uninstall(compiled);
             } else if (u.objectsize > 0 && u.object != nullptr && belongs(u, base)) {
+                // Linked straight from the stored code: the temporary name
+                // only names it in the console.
                 tstr linked;
                 zu_sys_getfiletmp(linked);
-                zu_filememory_directinstall(linked, u.object, u.objectsize);
-                zu_wextools_linkwxx(linkfile, linked);
-                zu_filememory_uninstall(linked);
+                zu_wextools_linkwxxbytes(linkfile, linked, u.object, u.objectsize);
             }
         }
     }
-    for (int i = 0; i < n; i++)
+    for (int i = 0; i < n && mounted; i++)
         zu_filememory_uninstall(nameof(e.basic[i]));
 
     if (errors() != 0) {

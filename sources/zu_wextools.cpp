@@ -264,16 +264,22 @@ zu_twex *zu_wextools_compiletext(const void *text, int size, int withheader)
 void zu_wextools_loadstandardprecompiledheader(void)
 {
     if (&zu_wextools_ghzsize == nullptr || zu_wextools_ghz == nullptr || zu_wextools_ghzsize <= 0) return;
+    // The program carries the header packed and every compile loads it:
+    // it is unpacked once.
+    static std::vector<uint8_t> unpacked;
     tstr name;
     zu_sys_getfiletmp(name);
-    zu_filememory_directinstall(name, zu_wextools_ghz, zu_wextools_ghzsize);
-    void *unpacked = nullptr;
-    int size = 0;
-    zu_packfile_load(name, nullptr, &unpacked, &size, "");
-    zu_filememory_uninstall(name);
-    if (unpacked == nullptr) return;
-    zu_filememory_directinstall(name, unpacked, size);
-    zu_mem_dealloc(unpacked);
+    if (unpacked.empty()) {
+        zu_filememory_directinstall(name, zu_wextools_ghz, zu_wextools_ghzsize);
+        void *bytes = nullptr;
+        int size = 0;
+        zu_packfile_load(name, nullptr, &bytes, &size, "");
+        zu_filememory_uninstall(name);
+        if (bytes == nullptr) return;
+        unpacked.assign(static_cast<uint8_t *>(bytes), static_cast<uint8_t *>(bytes) + size);
+        zu_mem_dealloc(bytes);
+    }
+    zu_filememory_directinstall(name, unpacked.data(), (int)unpacked.size());
     zu_wex_loadprecompiledheader(name);
     zu_filememory_uninstall(name);
 }

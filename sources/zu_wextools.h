@@ -96,6 +96,9 @@ extern const int32_t zu_wextools_ghzsize __attribute__((weak));
 void zu_wextools_precompilewph(const char *target);
 void zu_wextools_compilewex(const char *target);
 void zu_wextools_linkwxx(const char *target, const char *source);
+// The same with the source's bytes at hand (the source file need not
+// exist; the line still names it).
+void zu_wextools_linkwxxbytes(const char *target, const char *source, const void *bytes, int size);
 void zu_wextools_printwxxmemory(const char *name);
 int zu_wextools_packwxz(const char *target, const char *source);
 int zu_wextools_packwxc(const char *target, const char *source, const char *password, int mode);

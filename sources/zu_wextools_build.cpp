@@ -46,6 +46,14 @@ void hexbyte(std::string &text, uint8_t byte)
     text += b;
 }
 
+bool memoryfile(const char *name)
+{
+    const tfileglobal &g = ptr_tfileglobal;
+    for (int i = 0; i < g.nbfilememory; i++)
+        if (zu_str_cmpcase(g.filememory[i].name, name) == 0) return true;
+    return false;
+}
+
 void converting(const char *source, const char *target, const char *name)
 {
     tstr message;
@@ -132,13 +140,30 @@ void zu_wextools_compilewex(const char *target)
 void zu_wextools_linkwxx(const char *target, const char *source)
 {
     if (target == nullptr || source == nullptr) return;
+    int size = 0;
+    uint8_t *bytes = zu_file_readwhole(source, &size);
+    zu_wextools_linkwxxbytes(target, source, bytes, size);
+    zu_mem_dealloc(bytes);
+}
+
+void zu_wextools_linkwxxbytes(const char *target, const char *source, const void *bytes, int size)
+{
+    if (target == nullptr || source == nullptr) return;
     tstr message;
     snprintf(message, sizeof message, "Linking:\"%.240s\" with \"%.240s\"...", target, source);
     zu_wextools_print(message);
-    int size = 0;
-    uint8_t *bytes = zu_file_readwhole(source, &size);
-    if (bytes == nullptr) {
+    if (bytes == nullptr || size <= 0) {
         zu_wextools_print("Warning, file not found!");
+        return;
+    }
+    // A memory target (the project build's link file) grows in place:
+    // saving it whole for every class made linking n classes quadratic.
+    if (memoryfile(target)) {
+        int handle = -1;
+        zu_file_open(target, &handle, 0);
+        zu_file_seek(handle, 0, 2);
+        zu_file_write(handle, bytes, size);
+        zu_file_close(handle);
         return;
     }
     // The old target followed by the source, saved whole.
@@ -146,9 +171,8 @@ void zu_wextools_linkwxx(const char *target, const char *source)
     uint8_t *old = zu_file_readwhole(target, &oldsize);
     std::string joined;
     if (old != nullptr) joined.assign(reinterpret_cast<const char *>(old), (size_t)oldsize);
-    joined.append(reinterpret_cast<const char *>(bytes), (size_t)size);
+    joined.append(static_cast<const char *>(bytes), (size_t)size);
     zu_mem_dealloc(old);
-    zu_mem_dealloc(bytes);
     zu_file_safewrite(target, joined.data(), (int)joined.size());
 }
 

@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -198,6 +199,19 @@ TEST_F(BaseedBuildTest, SecondBuildCompilesWhatChanged)
          {},
          "Operations done.",
          {{"main", 5}, {"other", 6}}},
+        {"a unit's own document changed in place, packed again as before",
+         {{"a.wex", C, "", unit("a", "1")}, {"b.wex", C, "", unit("b", "2")}},
+         "castle",
+         [] {
+             int a = zu_baseed_getnamedbasicindex("a.wex");
+             zu_twbtexteditor *d = zu_baseed_getindexedbasic(a);
+             zu_winbox_texteditorsetline(d, "n = 11", 0, 0, 2);
+             zu_winbox_texteditorcrunch(d, 2);
+             zu_baseed_basicsetflagrecompile(a);
+         },
+         {"a.wex"},
+         "Operations done.",
+         {{"a", 11}, {"b", 2}}},
         {"no change compiles nothing",
          {{"a.wex", C, "", unit("a", "1")}, {"b.wex", C, "castle", unit("b", "2")}},
          "castle",
@@ -332,6 +346,99 @@ TEST_F(BaseedBuildTest, EncipheredUnitsBuild)
     zu_winbox_texteditorgetline(zu_baseed_getnamedbasic("defs.wxh"), &line, &colour, &picture, 0);
     EXPECT_STRNE(line, "define BASE,90");
     zu_base_free(b);
+}
+
+// The build reads a unit's text without unpacking a packed document and
+// keeps it while the document's lines stay the same. A seeded table of
+// documents, packed or plain, enciphered or not: the text is the buffer
+// form of the document's lines, deciphered, whether read afresh or kept;
+// the include lines it finds are the scan's; the document is left packed
+// with the bytes packing it gives; a line changed in place and a changed
+// password are both seen.
+TEST_F(BaseedBuildTest, BuildTextIsTheDocumentsBufferForm)
+{
+    const std::vector<std::string> pool = {"include \"dep.wxh\"", "  INCLUDE   dep.wxh", "include", "rem include \"dep.wxh\"",
+                                           "",  "\ttab\tline", "include \"other.wxh\"", "x = 1"};
+    const char *password = "Key 42!";
+    auto buffer = [](zu_twbtexteditor *d) {
+        void *bytes = nullptr;
+        int32_t size = 0;
+        zu_winbox_texteditorconverttobuffer(d, &bytes, &size);
+        std::string text(static_cast<const char *>(bytes), (size_t)size);
+        zu_mem_dealloc(bytes);
+        return text;
+    };
+    auto document = [](const tlines &lines) {
+        zu_twbtexteditor *d = zu_winbox_texteditornew();
+        zu_winbox_texteditorsetname(d, "u.wex");
+        for (const std::string &l : lines)
+            zu_winbox_texteditorinsertline(d, l.c_str(), 0, 0, -1);
+        return d;
+    };
+    auto buildtext = [](int index) {
+        int size = -1;
+        const char *text = zu_baseed_basicbuildtext(index, &size);
+        return text == nullptr ? std::string("<null>") : std::string(text, (size_t)size);
+    };
+    std::mt19937 random(65);
+    for (int round = 0; round < 96; round++) {
+        SCOPED_TRACE(round);
+        const bool packed = round % 2 == 0, enciphered = round % 3 == 0;
+        tlines lines;
+        bool includesdep = false;
+        for (int l = (int)(random() % 14); l > 0; l--) {
+            size_t pick = random() % (pool.size() + 2);
+            if (pick < pool.size()) {
+                lines.push_back(pool[pick]);
+                includesdep = includesdep || pick < 2;
+            } else {
+                std::string line;
+                for (int c = (int)(random() % 700); c > 0; c--)
+                    line += (char)(32 + random() % 95);
+                lines.push_back(line);
+            }
+        }
+        add({"dep.wxh", 0, "", {"define D,1"}});
+        add({"other.wxh", 0, "", {"define O,1"}});
+        int u = zu_baseed_insertbasic();
+        zu_twbtexteditor *old = zu_baseed_getindexedbasic(u);
+        zu_twbtexteditor *stored = document(lines), *reference = document(lines);
+        if (enciphered) {
+            zu_baseed_basicsetpassword(password);
+            zu_winbox_texteditorencrypt(stored, password);
+            zu_winbox_texteditorencrypt(reference, password);
+        }
+        ptr_tbaseed.basic[u].document = stored;
+        zu_winbox_texteditorfree(old);
+        if (packed) zu_winbox_texteditorcrunch(stored, 2);
+        zu_twbtexteditor *plain = document(lines);
+        const std::string expected = buffer(plain);
+        EXPECT_EQ(buildtext(u), expected) << "read";
+        EXPECT_EQ(buildtext(u), expected) << "kept";
+        zu_winbox_texteditorcrunch(reference, 2);
+        ASSERT_EQ(stored->pack, reference->pack);
+        ASSERT_EQ(stored->linesize, reference->linesize);
+        if (reference->pack != 0) {
+            EXPECT_EQ(memcmp(stored->ptrline, reference->ptrline, (size_t)reference->linesize), 0);
+        }
+        zu_baseed_basicsetflagrecompile(zu_baseed_getnamedbasicindex("dep.wxh"));
+        EXPECT_EQ(zu_baseed_compilebasicdependency("u.wex"), includesdep ? 1 : 0);
+        if (enciphered) {
+            // Without the password the build reads the stored text.
+            zu_baseed_basicsetpassword("");
+            zu_winbox_texteditorcrunch(reference, 0);
+            EXPECT_EQ(buildtext(u), buffer(reference)) << "password changed";
+        } else if (!lines.empty()) {
+            zu_winbox_texteditorsetline(stored, "changed in place", 0, 0, 0);
+            zu_winbox_texteditorcrunch(stored, 2);
+            zu_winbox_texteditorsetline(plain, "changed in place", 0, 0, 0);
+            EXPECT_EQ(buildtext(u), buffer(plain)) << "changed in place";
+        }
+        zu_winbox_texteditorfree(plain);
+        zu_winbox_texteditorfree(reference);
+        zu_baseed_freeproject();
+    }
+    EXPECT_EQ(zu_baseed_basicbuildtext(0, nullptr), nullptr);
 }
 
 // A null base builds the level-"" units and stores nothing; the build

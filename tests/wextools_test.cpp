@@ -5,6 +5,7 @@
 #include "zu_testwex.h"
 
 #include "zu_file.h"
+#include "zu_filememory.h"
 #include "zu_mem.h"
 #include "zu_settings.h"
 #include "zu_stringarray.h"
@@ -13,6 +14,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 namespace {
@@ -236,6 +238,74 @@ TEST_F(WexToolsTest, BuildStepsCompileSaveAndPack)
 // an included file's own line, not the joined text's; a block left open is
 // reported at the line that opened it. Built from the include buffer and
 // through the loader alike.
+// A memory file target grows in place class by class, linked from files or
+// from bytes at hand; it ends with the same bytes as a disk file linked
+// from the same classes, a missing or empty class adding nothing.
+TEST_F(WexToolsTest, LinkingIntoAMemoryFileMatchesTheDiskFile)
+{
+    write("one.wex", "dim n,int\nmov n,1\nend n\n");
+    write("two.wex", "dim n,int\nmov n,2\nend n\n");
+    for (const char *name : {"one", "two"}) {
+        zu_wextools_setflag(1);
+        zu_wextools_includewex((std::string(name) + ".wex").c_str());
+        zu_wextools_compilewex((std::string(name) + ".wxx").c_str());
+        ASSERT_EQ(zu_wextools_getnberrorfound(), 0) << name;
+    }
+    zu_filememory_directinstall("two.wxx", nullptr, 0); // an empty memory file hides the disk one
+    zu_filememory_directcreate("linked.wxx");
+    zu_filememory_directcreate("bytes.wxx");
+    int files = ptr_tfileglobal.nbfilememory;
+    for (const char *source : {"one.wxx", "none.wxx", "two.wxx", "one.wxx"}) {
+        zu_wextools_linkwxx("linked.wxx", source);
+        zu_wextools_linkwxx("disk.wxx", source);
+        // The same bytes handed over: the line names the source all the same.
+        int size = 0;
+        uint8_t *bytes = zu_file_readwhole(source, &size);
+        zu_wextools_linkwxxbytes("bytes.wxx", source, bytes, size);
+        zu_mem_dealloc(bytes);
+        EXPECT_EQ(zu_test_consollines(1)[0], bytes != nullptr ? "Linking:\"bytes.wxx\" with \"" + std::string(source) + "\"..."
+                                                                : "Warning, file not found!");
+    }
+    EXPECT_EQ(ptr_tfileglobal.nbfilememory, files);
+    int disksize = 0;
+    uint8_t *disk = zu_file_readwhole("disk.wxx", &disksize);
+    ASSERT_GT(disksize, 0);
+    for (const char *name : {"linked.wxx", "bytes.wxx"}) {
+        int memorysize = 0;
+        uint8_t *memory = zu_file_readwhole(name, &memorysize);
+        EXPECT_EQ(std::string((char *)memory, memorysize), std::string((char *)disk, disksize)) << name;
+        zu_mem_dealloc(memory);
+    }
+    zu_mem_dealloc(disk);
+    zu_twex *linked = zu_wex_load("linked.wxx");
+    ASSERT_NE(linked, nullptr);
+    EXPECT_EQ(zu_wex_getnblink(linked), 2);
+    zu_wex_freelink(linked);
+    zu_filememory_uninstall("linked.wxx");
+    zu_filememory_uninstall("bytes.wxx");
+    zu_filememory_uninstall("two.wxx");
+}
+
+// The standard header is unpacked once and loaded from then on as it was:
+// a header precompiled over it comes out the same the first time and after.
+TEST_F(WexToolsTest, StandardHeaderLoadsTheSameEveryTime)
+{
+    write("decl.wex", "define SPEED,12\n");
+    std::string made[3];
+    for (std::string &bytes : made) {
+        zu_wextools_setflag(0);
+        zu_wextools_includewex("decl.wex");
+        zu_wextools_precompilewph("decl.wph");
+        ASSERT_EQ(zu_wextools_getnberrorfound(), 0);
+        zu_wex_freeall();
+        std::ifstream in("decl.wph", std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    EXPECT_GT(made[0].size(), 100u) << "the standard declarations are in";
+    EXPECT_EQ(made[1], made[0]);
+    EXPECT_EQ(made[2], made[0]);
+}
+
 TEST_F(WexToolsTest, CompileErrorsNameTheFileAndItsOwnLine)
 {
     struct tcase {
