@@ -407,8 +407,10 @@ const tmenubarentry menubar[] = {
 
 bool isseparator(const tmenubarentry &e) { return e.command == nullptr && e.child == nullptr; }
 
-// The entry of the list whose code in menu (under title) is code; null when
-// none is. Separators run nothing and are never matched.
+// The entry whose code in menu is code; null when none is. Separators run
+// nothing and are never matched. The lookup answers -1 for an entry the
+// menu lacks, the very code of a press that chose nothing: such a code
+// matches no entry.
 const tmenubarentry *findentry(zu_twinboxmenu *menu, const tmenubarentry *entries, int count, int code)
 {
     if (menu == nullptr || code <= 0) return nullptr;

@@ -4,6 +4,7 @@
 // options or screen.
 #include "zu_testbaseed.h"
 #include "zu_testbaseedwindow.h"
+#include "zu_testdesktop.h"
 
 #include "zu_base.h"
 #include "zu_baseed.h"
@@ -39,6 +40,7 @@
 #include <deque>
 #include <map>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -222,6 +224,7 @@ class VelkoranMenubarFixture : public ZuBaseedWindowTest {
     bool shown = false;
     int modeshown = -1; // the base editor's mode while it showed
     std::string dump;   // the screen when nothing showed
+    uint32_t screenshown = 0;
     // Once the command has put something in the middle of the screen, notes
     // it and lets what waits end: Escape, or nobody answering any more
     // (windows read as closed, questions Ok, other dialogs cancelled).
@@ -241,6 +244,7 @@ class VelkoranMenubarFixture : public ZuBaseedWindowTest {
             return;
         }
         f->shown = f->middle() != f->before;
+        f->screenshown = zu_testscreenchecksum(0, 0, f->width, f->height);
         f->modeshown = zu_baseed_geteditmode();
         if (!f->shown && f->modeshown != 2) f->dump = zu_testdumpscreen("notshown");
         if (how == ESCAPE) {
@@ -868,11 +872,17 @@ const std::vector<tentry> &entries()
              t.shownthenclose();
          },
          [](F &t) { EXPECT_TRUE(t.shown) << "the light window opened"; }},
-        {"Edit", "Light        >", "Optimize", [](F &t) {
-             t.level();
-             answer({"1", "2"});
+        {"Edit", "Light        >", "Optimize",
+         [](F &t) {
+             // A light without radius lights nothing.
+             zu_base_insertlight(t.level(), "dark");
+             zu_light_setradius(zu_base_getnamedlight(edited(), "dark"), 0.0f);
+             answer({"10", "2"});
          },
-         [](F &) { EXPECT_EQ(zu_base_getnblight(edited()), 1); }},
+         [](F &) {
+             EXPECT_EQ(zu_base_getnamedlight(edited(), "dark"), nullptr);
+             EXPECT_NE(zu_base_getnamedlight(edited(), "lamp"), nullptr);
+         }},
         {"Edit", "Light        >", "Scale",
          [](F &t) {
              t.level();
@@ -1832,6 +1842,21 @@ const std::vector<tentry> &entries()
 // One test per entry, named after it; the screen is the same for all.
 using VelkoranMenubarEntryTest = VelkoranMenubarFixture;
 
+// Checksums of the whole screen as the command showed it, by entry (the
+// entries whose screens hold no figures of the machine or of the run).
+const std::map<std::string, uint32_t> &goldens()
+{
+    static const std::map<std::string, uint32_t> table = [] {
+        std::map<std::string, uint32_t> t;
+        std::ifstream in(ZU_TEST_SOURCE_DIR "/tests/fixtures/velkoran/menubar_screens.txt");
+        std::string name, sum;
+        while (in >> name >> sum)
+            t[name] = (uint32_t)std::stoul(sum, nullptr, 16);
+        return t;
+    }();
+    return table;
+}
+
 const tentry &currententry()
 {
     std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
@@ -1864,6 +1889,16 @@ TEST_P(VelkoranMenubarEntryTest, ChosenOnTheBarRunsItsCommand)
     EXPECT_EQ(result, e.result);
     EXPECT_EQ(ptr_tvelkoran.projectchanged, e.result == 1 ? 1 : 0) << "the next pass refreshes everything";
     e.check(*this);
+    if (shown) {
+        const std::string name = entryname(e);
+        if (getenv("ZU_WRITE_GOLDEN") != nullptr) fprintf(stderr, "GOLDEN %s %08x\n", name.c_str(), screenshown);
+        const std::map<std::string, uint32_t> &g = goldens();
+        auto it = g.find(name);
+        if (it != g.end()) {
+            EXPECT_EQ(screenshown, it->second) << "the screen the command showed differs from its golden: "
+                                               << zu_testdumpscreen("golden");
+        }
+    }
 }
 
 std::vector<zu_testscreensize> entryscreens() { return std::vector<zu_testscreensize>(entries().size(), {1024, 768}); }
@@ -1973,6 +2008,96 @@ TEST_P(VelkoranMenubarTest, PluginMenuHasThreeEntriesWithPluginsLoaded)
     EXPECT_EQ(m->title[6].nbitem, 3);
     zu_winbox_freemenu(m);
 }
+
+// The desktop itself ---------------------------------------------------------------------------
+
+// Entries chosen while zu_velkoran_main runs: the command does its work
+// and the next pass refreshes everything; a child menu closed without a
+// choice refreshes nothing.
+class VelkoranMenubarDesktopTest : public ZuDesktopTest {
+  protected:
+    // A pixel of the editor view painted over; a full refresh paints it
+    // again.
+    void markview()
+    {
+        check([] { *(static_cast<uint16_t *>(zu_screen_getbuffer()) + 400 * zu_screen_getsizex() + 600) = 0xF81F; });
+    }
+    static bool viewmarked()
+    {
+        return *(static_cast<uint16_t *>(zu_screen_getbuffer()) + 400 * zu_screen_getsizex() + 600) == 0xF81F;
+    }
+    // Row of the child menu that entry of title opened; -1 beside it.
+    void childrow(const char *title, const char *entry, int row)
+    {
+        std::string t = title, e = entry;
+        auto at = std::make_shared<std::pair<int, int>>();
+        step([at, t, e, row] {
+            const int code = zu_winbox_getmenu(ptr_tvelkoran.menubar, t.c_str(), e.c_str());
+            const int fx = zu_winbox_getfontsizex(2), fy = zu_winbox_getfontsizey(2), slot = fx * 7 + 3;
+            const int ry = 18 + 10 + ((code & 255) - 1) * fy + fy / 2;
+            *at = row < 0 ? std::make_pair(1000, 700)
+                          : std::make_pair(17 + ((code >> 8) + 2) * slot + 20, ry - 12 + 10 + row * fy + fy / 2);
+            zu_platform_testmouse(ZU_PLATFORM_TOUCHBEGAN, at->first, at->second);
+            zu_testinput::get().held = true;
+        });
+        step([at] {
+            zu_platform_testmouse(ZU_PLATFORM_TOUCHENDED, at->first, at->second);
+            zu_testinput::get().held = false;
+        });
+    }
+};
+
+TEST_P(VelkoranMenubarDesktopTest, EntriesChosenOnTheDesktopRunAndRefresh)
+{
+    ptr_tbaseed.base = zu_testbaseed::markedlevel();
+    zu_tpathfind *ways = zu_base_getindexedpathfind(ptr_tbaseed.base, 0);
+    zu_pathfind_linknode(ways, 1, 0, 8.0f);
+    zu_testbaseed::setoption("render_mode", "WireFrame");
+
+    markview();
+    step([] { zu_winbox_pushanswer("renamed"); });
+    menubar("File", "Set name");
+    check([] {
+        EXPECT_STREQ(zu_base_getname(ptr_tbaseed.base), "renamed");
+        EXPECT_FALSE(viewmarked()) << "the pass after a command refreshes the view";
+    });
+
+    markview();
+    menubar("View", "Change render");
+    check([] {
+        EXPECT_EQ(zu_testbaseed::option("render_mode"), "zbuffer");
+        EXPECT_FALSE(viewmarked());
+    });
+
+    // The pathfind menu closed beside its list: nothing runs, no refresh.
+    markview();
+    menubar("Edit", "Pathfind     >");
+    childrow("Edit", "Pathfind     >", -1);
+    check([ways] {
+        EXPECT_TRUE(viewmarked()) << "no command ran, so no full refresh";
+        EXPECT_EQ(zu_pathfind_getnbnode(ways), 2);
+    });
+
+    // "Unlink single": the graph, the node near, its first link (far).
+    step([] {
+        for (const char *a : {"0", "0", "0", ""})
+            zu_winbox_pushanswer(a);
+    });
+    menubar("Edit", "Pathfind     >");
+    childrow("Edit", "Pathfind     >", 12);
+    check([ways] {
+        EXPECT_EQ(zu_pathfind_getnodenblink(ways, 0), 0) << "near no longer links to far";
+        ASSERT_EQ(zu_pathfind_getnodenblink(ways, 1), 1) << "far still links to near";
+        EXPECT_EQ(zu_pathfind_getnodelink(ways, 1, 0), 0);
+        EXPECT_FALSE(viewmarked());
+    });
+    quit();
+    run();
+    EXPECT_EQ(ptr_tvelkoran.menubar, nullptr) << "freed at the quit";
+    EXPECT_EQ(zu_winbox_getnbanswer(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, VelkoranMenubarDesktopTest, ZU_BASEED_TEST_SIZE);
 
 // Titles and entries ---------------------------------------------------------------------------
 
