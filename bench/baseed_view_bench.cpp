@@ -40,18 +40,6 @@ namespace {
 constexpr int SW = 1024, SH = 768;
 constexpr int TOP = 19, BOTTOM = 72, LEFT = 172, RIGHT = 0;
 
-double wall()
-{
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
-double processcpu()
-{
-    timespec t;
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return (double)t.tv_sec * 1e3 + (double)t.tv_nsec / 1e6;
-}
-
 // A level of an empty world with eight actors on a model with a collision
 // cylinder, two paths, a graph of six linked nodes, four event boxes and
 // four lights.
@@ -218,11 +206,11 @@ void BM_EditorViewAgainstSdlRenderer(benchmark::State &state)
             }
             double enginewall = 0, enginecpu = 0, sdlwall = 0, sdlcpu = 0;
             for (auto _ : state) {
-                double w0 = wall(), c0 = processcpu();
+                double w0 = zu_benchwallms(), c0 = zu_benchcpums();
                 zu_baseed_display(base);
-                double w1 = wall(), c1 = processcpu();
+                double w1 = zu_benchwallms(), c1 = zu_benchcpums();
                 zu_platform_benchlinesframe(sdl, shapes.batches.data(), (int)shapes.batches.size());
-                double w2 = wall(), c2 = processcpu();
+                double w2 = zu_benchwallms(), c2 = zu_benchcpums();
                 enginewall += w1 - w0, enginecpu += c1 - c0;
                 sdlwall += w2 - w1, sdlcpu += c2 - c1;
             }

@@ -47,18 +47,6 @@ std::vector<tbenchvertex> triangles()
     return t;
 }
 
-double processcpu()
-{
-    timespec t;
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return (double)t.tv_sec * 1e9 + (double)t.tv_nsec;
-}
-
-double wall()
-{
-    return std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
 void BM_GlesBackEndAgainstOneArray(benchmark::State &state)
 {
     zu_benchengine e(0x400000);
@@ -81,7 +69,7 @@ void BM_GlesBackEndAgainstOneArray(benchmark::State &state)
     for (auto _ : state) {
         zu_driver_render3dclearscreen();
         zu_platform_testfinish();
-        double w0 = wall(), c0 = processcpu();
+        double w0 = (zu_benchwallms() * 1e6), c0 = (zu_benchcpums() * 1e6);
         zu_driver_render3dstart();
         for (int i = 0; i < nbtriangle; i++) {
             zu_driver_render3dshader(nullptr, 255, ZU_RENDER_GOUR, 1);
@@ -94,14 +82,14 @@ void BM_GlesBackEndAgainstOneArray(benchmark::State &state)
         }
         zu_driver_render3dstop();
         zu_platform_testfinish();
-        double w1 = wall(), c1 = processcpu();
+        double w1 = (zu_benchwallms() * 1e6), c1 = (zu_benchcpums() * 1e6);
         zu_driver_render3dclearscreen();
         zu_platform_testfinish();
         // The back end's state for the mode stays in place.
-        double w2 = wall(), c2 = processcpu();
+        double w2 = (zu_benchwallms() * 1e6), c2 = (zu_benchcpums() * 1e6);
         zu_platform_benchgldrawarray(array.data(), 3 * nbtriangle);
         zu_platform_testfinish();
-        double w3 = wall(), c3 = processcpu();
+        double w3 = (zu_benchwallms() * 1e6), c3 = (zu_benchcpums() * 1e6);
         backwall += w1 - w0, backcpu += c1 - c0;
         arraywall += w3 - w2, arraycpu += c3 - c2;
     }

@@ -152,18 +152,6 @@ std::vector<std::vector<zu_tplatformbenchglvertex>> makebuffers(const tsphere &b
     return out;
 }
 
-double processcpu()
-{
-    timespec t;
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return (double)t.tv_sec * 1e3 + (double)t.tv_nsec / 1e6;
-}
-
-double wall()
-{
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
 // The share of the surface that is not black.
 double covered()
 {
@@ -217,18 +205,18 @@ void BM_GeomFrameAgainstBuffers(benchmark::State &state)
     zu_tscn3d *s = makescene(b, where);
     if (pipeline == DYNAMIC) zu_scn3d_setflag(s, ZU_SCN3D_NOSTATICGEOM);
     zu_scn3d_setcamera(s, 0, 0, 0, 0, 0, 0);
-    double t0 = wall(), c0 = processcpu();
+    double t0 = zu_benchwallms(), c0 = zu_benchcpums();
     zu_scn3d_install(s);
-    double install = wall() - t0, installcpu = processcpu() - c0;
+    double install = zu_benchwallms() - t0, installcpu = zu_benchcpums() - c0;
 
     std::vector<std::vector<zu_tplatformbenchglvertex>> buffers = makebuffers(b, where);
     const zu_tplatformbenchglvertex *vertices[2] = {buffers[0].data(), buffers[1].data()};
     int counts[2] = {(int)buffers[0].size(), (int)buffers[1].size()};
     double triangles = (double)(counts[0] + counts[1]) / 3;
-    t0 = wall(), c0 = processcpu();
+    t0 = zu_benchwallms(), c0 = zu_benchcpums();
     void *gl = zu_platform_benchglbuffersbegin(vertices, counts, 2);
     zu_platform_testfinish();
-    double upload = wall() - t0, uploadcpu = processcpu() - c0;
+    double upload = zu_benchwallms() - t0, uploadcpu = zu_benchcpums() - c0;
     if (gl == nullptr) {
         state.SkipWithError("the vertex buffers do not fit");
         zu_scn3d_uninstall(s);
@@ -267,15 +255,15 @@ void BM_GeomFrameAgainstBuffers(benchmark::State &state)
     double enginewall = 0, enginecpu = 0, programwall = 0, programcpu = 0;
     for (auto _ : state) {
         clear();
-        double w0 = wall(), c0 = processcpu();
+        double w0 = zu_benchwallms(), c0 = zu_benchcpums();
         engineframe(s);
-        double w1 = wall(), c1 = processcpu();
+        double w1 = zu_benchwallms(), c1 = zu_benchcpums();
         clear();
         // The program draws with the projection and viewport the frame set.
         zu_driver_render3dstart();
-        double w2 = wall(), c2 = processcpu();
+        double w2 = zu_benchwallms(), c2 = zu_benchcpums();
         zu_platform_benchglbuffersframe(gl, modelview);
-        double w3 = wall(), c3 = processcpu();
+        double w3 = zu_benchwallms(), c3 = zu_benchcpums();
         enginewall += w1 - w0, enginecpu += c1 - c0;
         programwall += w3 - w2, programcpu += c3 - c2;
     }

@@ -139,18 +139,6 @@ std::vector<uint32_t> atlas(const twinboxfont *f)
     return out;
 }
 
-double processcpu()
-{
-    timespec t;
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return (double)t.tv_sec * 1e3 + (double)t.tv_nsec / 1e6;
-}
-
-double wall()
-{
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
 // Pixels that are not the white background.
 double inked(const std::vector<uint16_t> &a)
 {
@@ -193,11 +181,11 @@ void BM_GraphDisplayAgainstSdlRenderer(benchmark::State &state)
     }
     double enginewall = 0, enginecpu = 0, sdlwall = 0, sdlcpu = 0;
     for (auto _ : state) {
-        double w0 = wall(), c0 = processcpu();
+        double w0 = zu_benchwallms(), c0 = zu_benchcpums();
         zu_grapheditor_display(g);
-        double w1 = wall(), c1 = processcpu();
+        double w1 = zu_benchwallms(), c1 = zu_benchcpums();
         zu_platform_benchrenderframe(sdl, shapes.list.data(), (int)shapes.list.size());
-        double w2 = wall(), c2 = processcpu();
+        double w2 = zu_benchwallms(), c2 = zu_benchcpums();
         enginewall += w1 - w0, enginecpu += c1 - c0;
         sdlwall += w2 - w1, sdlcpu += c2 - c1;
     }

@@ -41,18 +41,6 @@ namespace {
 
 constexpr int SW = 1024, SH = 768;
 
-double wall()
-{
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
-double processcpu()
-{
-    timespec t;
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return (double)t.tv_sec * 1e3 + (double)t.tv_nsec / 1e6;
-}
-
 // 5,000 objects: 1,000 sector objects in 10 sectors, 1,000 actors on one
 // model, 1,000 lights, 1,000 event boxes, 500 paths and 500 graphs.
 zu_tbase *makebase()
@@ -179,12 +167,12 @@ void BM_DesktopPassAgainstSdlGlyphs(benchmark::State &state)
         } else {
             double enginewall = 0, enginecpu = 0, sdlwall = 0, sdlcpu = 0;
             for (auto _ : state) {
-                double w0 = wall(), c0 = processcpu();
+                double w0 = zu_benchwallms(), c0 = zu_benchcpums();
                 zu_velkoran_display(0);
-                double w1 = wall(), c1 = processcpu();
+                double w1 = zu_benchwallms(), c1 = zu_benchcpums();
                 zu_platform_benchglyphfill(sdl, boxes.data(), (int)boxes.size() / 4, 192, 192, 192);
                 zu_platform_benchglyphframe(sdl, glyphs.data(), (int)glyphs.size() / 6, 255, 0, 64, 128);
-                double w2 = wall(), c2 = processcpu();
+                double w2 = zu_benchwallms(), c2 = zu_benchcpums();
                 benchmark::DoNotOptimize(screen.pixels.data());
                 benchmark::DoNotOptimize(peer.data());
                 enginewall += w1 - w0, enginecpu += c1 - c0;

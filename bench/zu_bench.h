@@ -7,6 +7,22 @@
 
 #include "zu_driver.h"
 
+#include <chrono>
+#include <ctime>
+
+// Clocks for the benchmarks that time two sides by hand: wall time and the
+// process's CPU time, in milliseconds.
+inline double zu_benchwallms()
+{
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+inline double zu_benchcpums()
+{
+    timespec t;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return (double)t.tv_sec * 1e3 + (double)t.tv_nsec / 1e6;
+}
+
 // The driver with a first heap of heapsize bytes, in the given debug mode,
 // for the lifetime of the object.
 struct zu_benchengine {

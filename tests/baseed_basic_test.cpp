@@ -24,13 +24,7 @@ class BaseedBasicTest : public ZuBaseedRecordTest {
     // A unit named name holding the given lines.
     static int addunit(const char *name, std::initializer_list<const char *> lines = {})
     {
-        int i = zu_baseed_insertbasic();
-        zu_twbtexteditor *d = zu_baseed_getindexedbasic(i);
-        zu_winbox_texteditorsetname(d, name);
-        for (const char *l : lines)
-            zu_winbox_texteditorinsertline(d, l, 0, 0, -1);
-        zu_winbox_texteditorcrunch(d, 2);
-        return i;
+        return zu_testbaseedrecord::addunit(name, lines);
     }
     static std::string name(int index)
     {

@@ -54,17 +54,7 @@ bool printedred(const std::string &text)
     return false;
 }
 
-// An animation file of the fixture's object "body": frames keys, and faces
-// so that the scene check on saving keeps the object.
-void animfile(const char *name, int frames)
-{
-    zu_tscn3d *scene = zu_testlevel::keyscene("body", frames);
-    zu_tobj3d *o = zu_scn3d_getindexedobj3d(scene, 0);
-    for (int i = 2; i < zu_obj3d_getnbpoint(o); i++)
-        zu_obj3d_insertface(o, 0, i - 1, i);
-    EXPECT_EQ(zu_scn3d_save(scene, name), 0);
-    zu_scn3d_free(scene);
-}
+using zu_testlevel::animfile;
 
 class BaseedModelTest : public ZuBaseedWindowTest {
   protected:

@@ -3,6 +3,7 @@
 // each with the effect its command has on the edited level, world, scene,
 // options or screen.
 #include "zu_testbaseed.h"
+#include "zu_testbaseedrecord.h"
 #include "zu_testbaseedwindow.h"
 #include "zu_testdesktop.h"
 
@@ -336,13 +337,7 @@ class VelkoranMenubarFixture : public ZuBaseedWindowTest {
     // A script unit of the project named name holding lines.
     static int addunit(const char *name, const std::vector<const char *> &lines = {})
     {
-        int i = zu_baseed_insertbasic();
-        zu_twbtexteditor *d = zu_baseed_getindexedbasic(i);
-        zu_winbox_texteditorsetname(d, name);
-        for (const char *l : lines)
-            zu_winbox_texteditorinsertline(d, l, 0, 0, -1);
-        zu_winbox_texteditorcrunch(d, 2);
-        return i;
+        return zu_testbaseedrecord::addunit(name, lines);
     }
     static std::string unittext(int i)
     {
@@ -362,16 +357,7 @@ class VelkoranMenubarFixture : public ZuBaseedWindowTest {
     static zu_tpathfind *ways() { return zu_base_getindexedpathfind(zu_baseed_getptrbase(), 0); }
     static zu_tpath *patrol() { return zu_base_getindexedpath(zu_baseed_getptrbase(), 0); }
     static zu_tmodel *body() { return zu_base_getindexedmodel(zu_baseed_getptrbase(), 0); }
-    // A model file whose object "body" has frames keys and faces.
-    static void animfile(const char *name, int frames)
-    {
-        zu_tscn3d *scene = zu_testlevel::keyscene("body", frames);
-        zu_tobj3d *o = zu_scn3d_getindexedobj3d(scene, 0);
-        for (int i = 2; i < zu_obj3d_getnbpoint(o); i++)
-            zu_obj3d_insertface(o, 0, i - 1, i);
-        EXPECT_EQ(zu_scn3d_save(scene, name), 0);
-        zu_scn3d_free(scene);
-    }
+    static void animfile(const char *name, int frames) { zu_testlevel::animfile(name, frames); }
     // Skin levels 0 and 1 of two objects each, whose corners meet.
     static void lodfile(const char *name)
     {

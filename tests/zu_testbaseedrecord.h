@@ -14,6 +14,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace zu_testbaseedrecord {
 
@@ -29,6 +30,19 @@ inline void writetext(const std::string &name, const std::string &text)
 {
     std::ofstream out(name, std::ios::binary);
     out << text;
+}
+
+// A script unit of the project named name holding lines, packed as the
+// editor keeps it.
+inline int addunit(const char *name, const std::vector<const char *> &lines = {})
+{
+    int i = zu_baseed_insertbasic();
+    zu_twbtexteditor *d = zu_baseed_getindexedbasic(i);
+    zu_winbox_texteditorsetname(d, name);
+    for (const char *l : lines)
+        zu_winbox_texteditorinsertline(d, l, 0, 0, -1);
+    zu_winbox_texteditorcrunch(d, 2);
+    return i;
 }
 
 // Whether one of the console's last lines holds text.

@@ -67,6 +67,18 @@ inline zu_tscn3d *keyscene(const char *object, int frames, const float lo[3] = n
     return scene;
 }
 
+// An animation file of the object "body": frames keys, and faces so that the
+// scene check on saving keeps the object.
+inline void animfile(const char *name, int frames)
+{
+    zu_tscn3d *scene = keyscene("body", frames);
+    zu_tobj3d *o = zu_scn3d_getindexedobj3d(scene, 0);
+    for (int i = 2; i < zu_obj3d_getnbpoint(o); i++)
+        zu_obj3d_insertface(o, 0, i - 1, i);
+    EXPECT_EQ(zu_scn3d_save(scene, name), 0);
+    zu_scn3d_free(scene);
+}
+
 // Model `index` of the base gets a skin whose animations have the given
 // sizes, named "anim0", "anim1"...
 inline zu_tmodel *animate(zu_tbase *base, int index, std::initializer_list<int> sizes)
