@@ -155,8 +155,18 @@ void zu_world3d_freescn3d(zu_tworld3d *world, zu_tscn3d *scene)
     if (world == nullptr || scene == nullptr) return;
     // A freed skin scene must never be reached through the list again.
     if (world->installedskin) dropskinscene(world, scene);
-    for (int i = 0; i < zu_scn3d_getnbmaterial3d(scene); i++)
-        zu_scn3d_getindexedmaterial3d(scene, i)->bitmap.address = 0;
+    // The world frees the pictures it shares; one the scene took after it
+    // was installed (a saving check's default picture, say) is the scene's.
+    for (int i = 0; i < zu_scn3d_getnbmaterial3d(scene); i++) {
+        zu_tmaterial3d *m = zu_scn3d_getindexedmaterial3d(scene, i);
+        zu_tbitmap *b = m->bitmap.get();
+        bool held = false;
+        for (int j = 0; j < world->nbmaterial3d && !held; j++)
+            held = world->material3d[j].bitmap.get() == b;
+        for (int k = 0; k < i && !held; k++)
+            held = zu_scn3d_getindexedmaterial3d(scene, k)->bitmap.get() == b;
+        if (held) m->bitmap.address = 0;
+    }
     zu_scn3d_free(scene);
 }
 

@@ -789,8 +789,7 @@ TEST_F(RenderCrossCheckTest, PosedSkinAgrees)
         }
     zu_tobj3d *flat = zu_scn3d_getindexedobj3d(scene, 0), *gour = zu_scn3d_getindexedobj3d(scene, 1);
     EXPECT_EQ(flat->projectedpoints[3], gour->projectedpoints[0]);
-    for (int i = 0; i < zu_scn3d_getnbmaterial3d(scene); i++)
-        zu_bitmap_free(zu_material3d_getbitmap(zu_scn3d_getindexedmaterial3d(scene, i)));
+    // The world shares none of the scene's pictures, so the skin frees them.
     zu_skin_free(world, skin);
     zu_world3d_free(world);
 }

@@ -204,6 +204,33 @@ TEST_F(World3dTest, SkinScenesLeaveTheInstalledListWhenUninstalledOrFreed)
     EXPECT_TRUE(nothinglost());
 }
 
+// A scene held by the world frees only the pictures the world does not
+// share: one it took after it was installed (as a save's check adds its
+// default picture to a scene without materials) goes with it, once even when
+// two materials point at it.
+TEST_F(World3dTest, FreedSceneGivesBackThePicturesItTookAfterItsInstall)
+{
+    zu_tworld3d *world = row(1);
+    zu_tscn3d *skin = boxscene("skin", 0, 0, 0, 1, "stone", 4);
+    zu_world3d_updatescn3d(world, skin);
+    zu_tbitmap *later = zu_bitmap_create("later", 8, 8, 8);
+    zu_scn3d_insertmaterial3d(skin, later, 0);
+    zu_tmaterial3d *again = zu_array_insertp32(skin->nbmaterial, skin->material, skin->nbmaterial);
+    memset(again, 0, sizeof *again);
+    zu_p32set(again->bitmap, later);
+    ASSERT_EQ(zu_scn3d_getnbmaterial3d(skin), 3);
+    zu_tscn3d *empty = zu_scn3d_new();
+    zu_world3d_updatescn3d(world, empty);
+    zu_scn3d_check(empty); // takes the default picture
+    ASSERT_EQ(zu_scn3d_getnbmaterial3d(empty), 1);
+    zu_world3d_freescn3d(world, skin);
+    zu_world3d_freescn3d(world, empty);
+    ASSERT_EQ(zu_world3d_getnbmaterial3d(world), 1);
+    EXPECT_NE(zu_world3d_getindexedmaterial3d(world, 0)->bitmap.get()->picture, nullptr);
+    zu_world3d_free(world);
+    EXPECT_TRUE(nothinglost());
+}
+
 // The skins' own road: a freed skin leaves the list even when nobody
 // uninstalled it, so the next material install never reaches its scene.
 TEST_F(World3dTest, FreedSkinIsNeverReachedByTheNextMaterialInstall)
