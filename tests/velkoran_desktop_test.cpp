@@ -347,6 +347,45 @@ TEST_P(VelkoranDesktopTest, ZoomMakesTheWindowsAgainWithTheOtherWidth)
     run();
 }
 
+// A screen turned between two presses gets both windows made again at its
+// new size on the next pass, with the zoom kept.
+TEST_P(VelkoranDesktopTest, TurnedScreenMakesTheWindowsAgainAtItsSize)
+{
+    struct tsizes {
+        int w, h, tree, text;
+    };
+    auto before = std::make_shared<tsizes>();
+    check([before] {
+        *before = {zu_screen_getsizex(), zu_screen_getsizey(),
+                   zu_winbox_windowgetsizeyressource(ptr_tvelkoran.leftwindow, "Tree"),
+                   zu_winbox_windowgetsizexressource(ptr_tvelkoran.bottomwindow, "Text")};
+        zu_screen_setmode(0, 0, 0, 1, "");
+    });
+    controlclick(true, "Tree", 0, 0); // beside the rows' text: only the pass
+    check([before] {
+        const int w = zu_screen_getsizex(), h = zu_screen_getsizey();
+        EXPECT_EQ(w, before->h);
+        EXPECT_EQ(h, before->w);
+        EXPECT_EQ(ptr_tvelkoran.zoom, 0);
+        EXPECT_EQ(ptr_tbaseed.leftmargin, 172);
+        // Both sizes follow the screen in whole units of two pixels.
+        EXPECT_EQ(zu_winbox_windowgetsizeyressource(ptr_tvelkoran.leftwindow, "Tree") - before->tree,
+                  2 * ((h >> 1) - (before->h >> 1)));
+        EXPECT_EQ(zu_winbox_windowgetsizexressource(ptr_tvelkoran.bottomwindow, "Text") - before->text,
+                  2 * (((w - 182) >> 1) - ((before->w - 182) >> 1)));
+        EXPECT_EQ(zu_winbox_windowgetposy(ptr_tvelkoran.bottomwindow), h - 72);
+        expectrows(emptyrows());
+        zu_screen_setmode(0, 0, 0, 0, "");
+    });
+    controlclick(true, "Tree", 0, 0);
+    check([before] {
+        EXPECT_EQ(zu_winbox_windowgetposy(ptr_tvelkoran.bottomwindow), before->h - 72);
+        EXPECT_EQ(zu_winbox_windowgetsizeyressource(ptr_tvelkoran.leftwindow, "Tree"), before->tree);
+    });
+    quit();
+    run();
+}
+
 // In view mode 2 the windows exist but are neither drawn nor clicked; the
 // menu bar still works and the view is still refreshed.
 TEST_P(VelkoranDesktopTest, ViewModeTwoHidesTheTreeAndTheStrip)
