@@ -204,33 +204,25 @@ void BM_EditorViewAgainstSdlRenderer(benchmark::State &state)
                 zu_baseed_display(base);
                 zu_platform_benchlinesframe(sdl, shapes.batches.data(), (int)shapes.batches.size());
             }
-            double enginewall = 0, enginecpu = 0, sdlwall = 0, sdlcpu = 0;
+            zu_benchtwosides t;
             for (auto _ : state) {
-                double w0 = zu_benchwallms(), c0 = zu_benchcpums();
+                t.mark();
                 zu_baseed_display(base);
-                double w1 = zu_benchwallms(), c1 = zu_benchcpums();
+                t.engine();
                 zu_platform_benchlinesframe(sdl, shapes.batches.data(), (int)shapes.batches.size());
-                double w2 = zu_benchwallms(), c2 = zu_benchcpums();
-                enginewall += w1 - w0, enginecpu += c1 - c0;
-                sdlwall += w2 - w1, sdlcpu += c2 - c1;
+                t.peer();
             }
-            const double n = (double)state.iterations();
-            const double ratiowall = sdlwall > 0 ? enginewall / sdlwall : 0, ratiocpu = sdlcpu > 0 ? enginecpu / sdlcpu : 0;
-            state.counters["engine_ms"] = enginewall / n;
-            state.counters["engine_cpu_ms"] = enginecpu / n;
-            state.counters["sdl_ms"] = sdlwall / n;
-            state.counters["sdl_cpu_ms"] = sdlcpu / n;
-            state.counters["ratio_wall"] = ratiowall;
-            state.counters["ratio_cpu"] = ratiocpu;
+            const double n = (double)state.iterations(), ratiocpu = t.ratiocpu();
+            t.counters(state, "sdl");
             state.counters["grid_points"] = shapes.points;
             state.counters["boxes"] = shapes.boxes;
             // Only a run long enough to measure is judged: the runner's
             // short trial runs (one frame, then a few) would stop it at
             // their noise and never make the long run.
-            if (ratiocpu > 1.0 && enginewall + sdlwall >= 250.0) {
+            if (ratiocpu > 1.0 && t.enginewall + t.peerwall >= 250.0) {
                 char text[160];
                 snprintf(text, sizeof text, "goal missed: the editor view takes %.2f x SDL's CPU time (%.3f ms, %.3f ms)",
-                         ratiocpu, enginecpu / n, sdlcpu / n);
+                         ratiocpu, t.enginecpu / n, t.peercpu / n);
                 fprintf(stderr, "%s\n", text);
                 state.SkipWithError(text);
             }

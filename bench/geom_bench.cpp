@@ -252,28 +252,20 @@ void BM_GeomFrameAgainstBuffers(benchmark::State &state)
         zu_platform_benchglbuffersframe(gl, modelview);
     }
 
-    double enginewall = 0, enginecpu = 0, programwall = 0, programcpu = 0;
+    zu_benchtwosides sides;
     for (auto _ : state) {
         clear();
-        double w0 = zu_benchwallms(), c0 = zu_benchcpums();
+        sides.mark();
         engineframe(s);
-        double w1 = zu_benchwallms(), c1 = zu_benchcpums();
+        sides.engine();
         clear();
         // The program draws with the projection and viewport the frame set.
         zu_driver_render3dstart();
-        double w2 = zu_benchwallms(), c2 = zu_benchcpums();
+        sides.mark();
         zu_platform_benchglbuffersframe(gl, modelview);
-        double w3 = zu_benchwallms(), c3 = zu_benchcpums();
-        enginewall += w1 - w0, enginecpu += c1 - c0;
-        programwall += w3 - w2, programcpu += c3 - c2;
+        sides.peer();
     }
-    double n = (double)state.iterations();
-    state.counters["engine_ms"] = enginewall / n;
-    state.counters["engine_cpu_ms"] = enginecpu / n;
-    state.counters["program_ms"] = programwall / n;
-    state.counters["program_cpu_ms"] = programcpu / n;
-    state.counters["ratio_wall"] = programwall > 0 ? enginewall / programwall : 0;
-    state.counters["ratio_cpu"] = programcpu > 0 ? enginecpu / programcpu : 0;
+    sides.counters(state, "program");
     state.counters["build_ns_per_tri"] = install * 1e6 / triangles;
     state.counters["build_cpu_ns_per_tri"] = installcpu * 1e6 / triangles;
     state.counters["program_build_ns_per_tri"] = upload * 1e6 / triangles;

@@ -179,23 +179,15 @@ void BM_GraphDisplayAgainstSdlRenderer(benchmark::State &state)
         zu_winbox_uninstall();
         return;
     }
-    double enginewall = 0, enginecpu = 0, sdlwall = 0, sdlcpu = 0;
+    zu_benchtwosides t;
     for (auto _ : state) {
-        double w0 = zu_benchwallms(), c0 = zu_benchcpums();
+        t.mark();
         zu_grapheditor_display(g);
-        double w1 = zu_benchwallms(), c1 = zu_benchcpums();
+        t.engine();
         zu_platform_benchrenderframe(sdl, shapes.list.data(), (int)shapes.list.size());
-        double w2 = zu_benchwallms(), c2 = zu_benchcpums();
-        enginewall += w1 - w0, enginecpu += c1 - c0;
-        sdlwall += w2 - w1, sdlcpu += c2 - c1;
+        t.peer();
     }
-    double n = (double)state.iterations();
-    state.counters["engine_ms"] = enginewall / n;
-    state.counters["engine_cpu_ms"] = enginecpu / n;
-    state.counters["sdl_ms"] = sdlwall / n;
-    state.counters["sdl_cpu_ms"] = sdlcpu / n;
-    state.counters["ratio_wall"] = sdlwall > 0 ? enginewall / sdlwall : 0;
-    state.counters["ratio_cpu"] = sdlcpu > 0 ? enginecpu / sdlcpu : 0;
+    t.counters(state, "sdl");
     state.counters["shapes"] = (double)shapes.list.size();
     state.counters["differing"] = differing(screen.pixels, peer);
     state.counters["engine_inked"] = inked(screen.pixels);

@@ -165,34 +165,26 @@ void BM_DesktopPassAgainstSdlGlyphs(benchmark::State &state)
         if (sdl == nullptr) {
             state.SkipWithError("no SDL surfaces");
         } else {
-            double enginewall = 0, enginecpu = 0, sdlwall = 0, sdlcpu = 0;
+            zu_benchtwosides t;
             for (auto _ : state) {
-                double w0 = zu_benchwallms(), c0 = zu_benchcpums();
+                t.mark();
                 zu_velkoran_display(0);
-                double w1 = zu_benchwallms(), c1 = zu_benchcpums();
+                t.engine();
                 zu_platform_benchglyphfill(sdl, boxes.data(), (int)boxes.size() / 4, 192, 192, 192);
                 zu_platform_benchglyphframe(sdl, glyphs.data(), (int)glyphs.size() / 6, 255, 0, 64, 128);
-                double w2 = zu_benchwallms(), c2 = zu_benchcpums();
+                t.peer();
                 benchmark::DoNotOptimize(screen.pixels.data());
                 benchmark::DoNotOptimize(peer.data());
-                enginewall += w1 - w0, enginecpu += c1 - c0;
-                sdlwall += w2 - w1, sdlcpu += c2 - c1;
             }
-            const double n = (double)state.iterations();
-            const double ratiowall = sdlwall > 0 ? enginewall / sdlwall : 0, ratiocpu = sdlcpu > 0 ? enginecpu / sdlcpu : 0;
-            state.counters["engine_ms"] = enginewall / n;
-            state.counters["engine_cpu_ms"] = enginecpu / n;
-            state.counters["sdl_ms"] = sdlwall / n;
-            state.counters["sdl_cpu_ms"] = sdlcpu / n;
-            state.counters["ratio_wall"] = ratiowall;
-            state.counters["ratio_cpu"] = ratiocpu;
+            const double n = (double)state.iterations(), ratiocpu = t.ratiocpu();
+            t.counters(state, "sdl");
             state.counters["rows"] = rows;
             state.counters["glyphs"] = (double)(glyphs.size() / 6);
             if (v.treenbrow != rows) state.SkipWithError("the pass counted another number of rows");
             if (ratiocpu > 2.0) {
                 char text[160];
                 snprintf(text, sizeof text, "goal missed: the desktop pass takes %.2f x SDL's CPU time (%.3f ms, %.3f ms)",
-                         ratiocpu, enginecpu / n, sdlcpu / n);
+                         ratiocpu, t.enginecpu / n, t.peercpu / n);
                 fprintf(stderr, "%s\n", text);
                 state.SkipWithError(text);
             }
