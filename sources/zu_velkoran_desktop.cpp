@@ -22,7 +22,6 @@ namespace {
 
 constexpr int TOPMARGIN = 19, BOTTOMMARGIN = 72, RIGHTMARGIN = 0;
 constexpr int LEFTMARGIN[2] = {172, 308};
-constexpr int RED = 0xF800;
 constexpr int NOHEADERLOCKED = zu_wbwindow_flagnoheader | zu_wbwindow_flaglockposx | zu_wbwindow_flaglockposy;
 
 // The desktop loop's own values: the scrollers' targets and bounds (bound
@@ -101,7 +100,7 @@ void saveoptions()
         tstr line;
         snprintf(line, sizeof line, "velkoran.fld: the options could not be saved in %.400s",
                  ptr_tvelkoran.startupdirectory);
-        zu_winbox_printcolorconsol(line, RED);
+        zu_baseed_red(line);
     }
 }
 
@@ -141,7 +140,7 @@ void refusecommandline(const char *line)
     const char *why = zu_file_getsize(first) <= 0 ? "no such file, or an empty one" : "not a file the editor opens";
     tstr message;
     snprintf(message, sizeof message, "Command line not run: %.300s (%s)", text, why);
-    zu_winbox_printcolorconsol(message, RED);
+    zu_baseed_red(message);
 }
 
 bool blank(const char *line)
@@ -174,12 +173,12 @@ void zu_velkoran_main(void)
     // Without the toolkit's skin, or without a menu bar, nothing waits for a
     // press: the loop would spin with nobody able to quit it.
     if (!zu_winbox_isinstalled()) {
-        zu_winbox_printcolorconsol("The desktop needs the window toolkit, which is not installed", RED);
+        zu_baseed_red("The desktop needs the window toolkit, which is not installed");
         return;
     }
     v.menubar = zu_velkoran_menubarcreate();
     if (v.menubar == nullptr) {
-        zu_winbox_printcolorconsol("The desktop could not make its menu bar", RED);
+        zu_baseed_red("The desktop could not make its menu bar");
         return;
     }
     v.projectchanged = 1;
