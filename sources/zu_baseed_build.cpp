@@ -309,15 +309,20 @@ int zu_baseed_compilebasic(zu_tbase *base)
         for (int i = 0; i < n; i++)
             if ((e.basic[i].flags & ZU_BASEED_BASICHEADER) != 0) e.basic[i].flags &= ~ZU_BASEED_BASICRECOMPILE;
 
+    // The link file is the linked classes one after the other: the build
+    // keeps where each one's bytes are (the units' own object code) and
+    // packs them straight from there, instead of moving every class through
+    // a link file, a read of it and a packed file. The lines printed name
+    // the same files as linking them one by one does.
     tstr linkfile;
     zu_sys_getfiletmp(linkfile);
     std::vector<bool> done(n, false);
+    std::vector<int> linked; // units in link order
     if (errors() == 0) {
         zu_baseed_basicprint("");
         zu_baseed_basicprint("Compiling basic...");
         bool withheader = filesize(headerfile) > 0;
         zu_wextools_setflag(withheader ? 1 : 0);
-        zu_filememory_directcreate(linkfile);
         for (int i = 0; i < n; i++) {
             tbaseedbasic &u = e.basic[i];
             if (builtfromtext(u, base) && (recompile(u) || u.objectsize == 0)) {
@@ -338,18 +343,20 @@ int zu_baseed_compilebasic(zu_tbase *base)
                 }
                 u.flags &= ~ZU_BASEED_BASICRECOMPILE;
                 done[i] = true;
-                zu_wextools_linkwxx(linkfile, compiled);
                 if (u.object != nullptr) zu_mem_dealloc(u.object);
                 int size = 0;
                 u.object = copyfile(compiled, &size);
                 u.objectsize = size;
+                zu_wextools_printlinkwxx(linkfile, compiled, size);
+                if (size > 0) linked.push_back(i);
                 zu_filememory_uninstall(compiled);
             } else if (u.objectsize > 0 && u.object != nullptr && belongs(u, base)) {
                 // Linked straight from the stored code: the temporary name
                 // only names it in the console.
-                tstr linked;
-                zu_sys_getfiletmp(linked);
-                zu_wextools_linkwxxbytes(linkfile, linked, u.object, u.objectsize);
+                tstr name;
+                zu_sys_getfiletmp(name);
+                zu_wextools_printlinkwxx(linkfile, name, u.objectsize);
+                linked.push_back(i);
             }
         }
     }
@@ -357,7 +364,6 @@ int zu_baseed_compilebasic(zu_tbase *base)
         zu_filememory_uninstall(nameof(e.basic[i]));
 
     if (errors() != 0) {
-        zu_filememory_uninstall(linkfile);
         zu_filememory_uninstall(headerfile);
         zu_baseed_basicprint("Errors found.");
         return 0;
@@ -367,15 +373,30 @@ int zu_baseed_compilebasic(zu_tbase *base)
     zu_filememory_directcreate(packed);
     int pack = zu_sys_getpack();
     zu_sys_setpack(5);
-    zu_wextools_packwxz(packed, linkfile);
-    zu_sys_setpack(pack);
-    zu_filememory_uninstall(linkfile);
-    zu_filememory_uninstall(headerfile);
-    if (base != nullptr) {
-        int size = 0;
-        uint8_t *program = copyfile(packed, &size);
-        zu_base_setwxz(base, size, program);
+    uint8_t *program = nullptr;
+    int programsize = 0;
+    if (!linked.empty()) {
+        std::vector<const void *> parts;
+        std::vector<int> sizes;
+        for (int i : linked) {
+            parts.push_back(e.basic[i].object);
+            sizes.push_back(e.basic[i].objectsize);
+        }
+        program = zu_wextools_packwxzparts(packed, linkfile, parts.data(), sizes.data(), (int)parts.size(),
+                                           &programsize);
+    } else {
+        // Nothing linked: the empty link file packed as it stands.
+        zu_filememory_directcreate(linkfile);
+        zu_wextools_packwxz(packed, linkfile);
+        zu_filememory_uninstall(linkfile);
+        program = copyfile(packed, &programsize);
     }
+    zu_sys_setpack(pack);
+    zu_filememory_uninstall(headerfile);
+    if (base != nullptr)
+        zu_base_setwxz(base, programsize, program);
+    else if (program != nullptr)
+        zu_mem_dealloc(program);
     zu_filememory_uninstall(packed);
     // Only this build's units are up to date now: those of other levels
     // keep their marks, so that their level's next build compiles them.
