@@ -13,6 +13,7 @@
 #include "zu_mem.h"
 #include "zu_packfile.h"
 #include "zu_str.h"
+#include "zu_sys.h"
 #include "zu_wex.h"
 #include "zu_wextools.h"
 
@@ -511,6 +512,119 @@ TEST_F(BaseedBuildTest, SharedIncludesAreScannedOnce)
     EXPECT_EQ(zu_baseed_compilebasicdependency("u59.wxh"), 1);
     for (int i = 0; i < n; i++)
         EXPECT_TRUE(marked("u" + std::to_string(i) + ".wxh")) << i;
+}
+
+// The build packs the linked classes from where they lie instead of from a
+// link file: the packed program and the line printed are those of packing
+// the joined parts as a file, for every pack level, with the debug mode on
+// and off, over parts of all sizes (empty ones among them).
+TEST_F(BaseedBuildTest, PackedPartsEqualThePackedLinkFile)
+{
+    std::mt19937 random(65);
+    auto bytes = [&](int n, bool repetitive) {
+        std::string b;
+        for (int i = 0; i < n; i++)
+            b.push_back(repetitive ? (char)("VERSCLASdim v0,int"[i % 18] + (i / 4096) % 3) : (char)(random() & 0xFF));
+        return b;
+    };
+    const std::vector<std::vector<std::string>> partsets = {
+        {bytes(1, false)},
+        {bytes(7, false), "", bytes(300, true)},
+        {bytes(70000, true), bytes(90000, true), bytes(5, false)},
+        {bytes(4096, false), bytes(200000, true)},
+    };
+    auto memory = [](const char *name) {
+        void *p = nullptr;
+        int n = 0;
+        zu_filememory_getbuffer(name, &p, &n);
+        return p == nullptr ? std::string() : std::string(static_cast<const char *>(p), (size_t)n);
+    };
+    const int savedpack = zu_sys_getpack(), saveddebug = zu_sys_getdebugmode();
+    for (int debug : {0, 1})
+        for (int level : {-1, 0, 1, 2, 3, 4, 5, 6})
+            for (size_t set = 0; set < partsets.size(); set++) {
+                SCOPED_TRACE("debug " + std::to_string(debug) + " level " + std::to_string(level) + " set " +
+                             std::to_string(set));
+                zu_sys_setdebugmode(debug);
+                zu_sys_setpack(level);
+                std::string joined;
+                std::vector<const void *> parts;
+                std::vector<int> sizes;
+                for (const std::string &part : partsets[set]) {
+                    joined += part;
+                    parts.push_back(part.data());
+                    sizes.push_back((int)part.size());
+                }
+                zu_filememory_directinstall("f7.tmp", joined.data(), (int)joined.size());
+                zu_filememory_directcreate("plain.wxz");
+                zu_wextools_packwxz("plain.wxz", "f7.tmp");
+                const std::string plain = memory("plain.wxz"), plainline = zu_test_consollines(1).back();
+                zu_filememory_uninstall("plain.wxz");
+                zu_filememory_uninstall("f7.tmp");
+
+                zu_filememory_directcreate("parts.wxz");
+                int size = -1;
+                uint8_t *packed =
+                    zu_wextools_packwxzparts("parts.wxz", "f7.tmp", parts.data(), sizes.data(), (int)parts.size(), &size);
+                zu_filememory_uninstall("parts.wxz");
+                EXPECT_EQ(zu_test_consollines(1).back(), std::string(plainline).replace(plainline.find("plain"), 5, "parts"));
+                std::string fast = packed == nullptr ? std::string() : std::string((const char *)packed, (size_t)size);
+                EXPECT_EQ(size, (int)fast.size());
+                EXPECT_TRUE(fast == plain) << fast.size() << " bytes against " << plain.size();
+                if (packed != nullptr) zu_mem_dealloc(packed);
+                if (level >= 0 && level <= 5 && !plain.empty()) {
+                    // And it unpacks to the parts joined.
+                    zu_filememory_directinstall("check.wxz", fast.data(), (int)fast.size());
+                    tstr stored;
+                    void *data = nullptr;
+                    int n = 0;
+                    zu_packfile_load("check.wxz", stored, &data, &n, "");
+                    zu_filememory_uninstall("check.wxz");
+                    EXPECT_STREQ(stored, "f7.tmp");
+                    EXPECT_TRUE(data != nullptr && std::string((const char *)data, (size_t)n) == joined);
+                    zu_mem_dealloc(data);
+                }
+            }
+    zu_sys_setdebugmode(saveddebug);
+    zu_sys_setpack(savedpack);
+}
+
+// The program of a build is the packed file of its linked units' object
+// code, in the order of the units, named after the link file.
+TEST_F(BaseedBuildTest, ProgramHoldsTheLinkedObjectCodeInOrder)
+{
+    const int C = ZU_BASEED_BASICCOMPILE;
+    add({"b.wex", C, "", unit("b", "2")});
+    add({"other.wex", C, "tower", unit("other", "3")});
+    add({"a.wex", C, "castle", unit("a", "1")});
+    zu_tbase *b = named("castle");
+    std::string last;
+    build(b, &last);
+    ASSERT_EQ(last, "Operations done.");
+    build(b, &last); // linked from stored code this time
+    ASSERT_EQ(last, "Operations done.");
+    const tlines lines = zu_test_consollines(2);
+    const std::string head = "Packing:\"";
+    ASSERT_EQ(lines[0].rfind(head, 0), 0u) << lines[0];
+    const std::string linkname = lines[0].substr(head.size(), lines[0].find('"', head.size()) - head.size());
+    std::string expected;
+    for (const char *name : {"b.wex", "a.wex"}) {
+        const tbaseedbasic &u = ptr_tbaseed.basic[zu_baseed_getnamedbasicindex(name)];
+        expected.append((const char *)u.object, (size_t)u.objectsize);
+    }
+    int size = 0;
+    uint8_t *program = nullptr;
+    zu_base_getwxz(b, &size, &program);
+    zu_filememory_directinstall("check.wxz", program, size);
+    tstr stored;
+    void *data = nullptr;
+    int n = 0;
+    zu_packfile_load("check.wxz", stored, &data, &n, "");
+    zu_filememory_uninstall("check.wxz");
+    EXPECT_EQ(linkname, stored);
+    EXPECT_TRUE(data != nullptr && std::string((const char *)data, (size_t)n) == expected);
+    zu_mem_dealloc(data);
+    zu_base_free(b);
 }
 
 // The level built from the project plays: its class moves the hero one
