@@ -316,6 +316,23 @@ void printnamed(tprint print, const char *verb, const char *name)
 }
 
 // The steps of one unit's re-read from disk.
+// Whether fresh, once packed as units are kept, is byte for byte the
+// packed document kept: packing clears what follows each line's end, so
+// equal bytes are equal texts and line attributes. Most re-reads before a
+// build find the text unchanged; this spares unpacking and packing the
+// kept document again.
+bool samepacked(zu_twbtexteditor *fresh, const zu_twbtexteditor *kept)
+{
+    if (fresh == nullptr || kept == nullptr || kept->pack != 2 || kept->nbline == 0) return false;
+    if (fresh->nbline != kept->nbline || fresh->nbxline != kept->nbxline || fresh->nbbitmap != 0 ||
+        kept->nbbitmap != 0 || strcmp(fresh->name, kept->name) != 0)
+        return false;
+    zu_winbox_texteditorcrunch(fresh, 2);
+    return fresh->pack == 2 && fresh->linesize == kept->linesize && fresh->xlinesize == kept->xlinesize &&
+           memcmp(fresh->ptrline, kept->ptrline, (size_t)kept->linesize) == 0 &&
+           memcmp(fresh->ptrxline, kept->ptrxline, (size_t)kept->xlinesize) == 0;
+}
+
 void importunit(int index, tprint print)
 {
     tbaseedbasic *u = unit(index);
@@ -344,6 +361,11 @@ void importunit(int index, tprint print)
     }
     zu_twbtexteditor *fresh = zu_winbox_texteditorloadtxt(file);
     zu_winbox_texteditorsetname(fresh, docname(u));
+    if (samepacked(fresh, u->document)) {
+        // The unit's document is that text packed already: left as it is.
+        zu_winbox_texteditorfree(fresh);
+        return;
+    }
     if (zu_winbox_texteditorcmp(fresh, u->document) != 0) {
         zu_winbox_texteditorcrunch(fresh, 2);
         takedocument(u, fresh);

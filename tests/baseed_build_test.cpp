@@ -480,6 +480,78 @@ TEST_F(BaseedBuildTest, AutosaveUnitsAreReadFromDisk)
     zu_base_free(b);
 }
 
+// Re-reading a unit from its file: a text equal to the unit's leaves the
+// unit's document, its packed bytes and its mark as they were; any other
+// difference the document comparison sees (a line, a line count, a line's
+// colour) replaces the document and marks the unit. A table of kept
+// documents against file texts.
+TEST_F(BaseedBuildTest, RereadKeepsAnEqualTextAndTakesAnyOther)
+{
+    const tlines text = unit("disk", "5");
+    struct tcase {
+        const char *name;
+        tlines file;
+        int colourline; // a line of the kept document given a colour, -1 none
+        bool packed;    // the kept document packed as units are kept
+        bool marked;    // the recompile mark before the re-read
+        bool replaced;
+    };
+    tlines changedline = text, longer = text, shorter = text;
+    changedline[2] = "n = 6";
+    longer.push_back("rem more");
+    shorter.pop_back();
+    const tcase cases[] = {
+        {"same text", text, -1, true, false, false},
+        {"same text, marked already", text, -1, true, true, false},
+        {"same text, kept unpacked", text, -1, false, false, false},
+        {"a line changed", changedline, -1, true, false, true},
+        {"a line more", longer, -1, true, false, true},
+        {"a line less", shorter, -1, true, false, true},
+        {"same text, a coloured line kept", text, 1, true, false, true},
+    };
+    for (const tcase &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto save = [](const tlines &lines) {
+            std::string file;
+            for (const std::string &l : lines)
+                file += (file.empty() ? "" : "\n") + l;
+            std::ofstream("disk.wex", std::ios::binary) << file;
+            return file;
+        };
+        // The kept document as a first re-read makes it.
+        int i = add({"disk.wex", ZU_BASEED_BASICCOMPILE | ZU_BASEED_BASICAUTOSAVE, "", {}});
+        save(text);
+        zu_baseed_basicimport(i);
+        zu_baseed_basicresetflagrecompile(i);
+        zu_twbtexteditor *kept = zu_baseed_getindexedbasic(i);
+        if (c.colourline >= 0) {
+            char *row = nullptr;
+            int32_t colour = 0, picture = 0;
+            zu_winbox_texteditorgetline(kept, &row, &colour, &picture, c.colourline);
+            zu_winbox_texteditorsetline(kept, text[c.colourline].c_str(), colour + 3, picture, c.colourline);
+            zu_winbox_texteditorcrunch(kept, 2);
+        }
+        if (!c.packed) zu_winbox_texteditorcrunch(kept, 0);
+        if (c.marked) zu_baseed_basicsetflagrecompile(i);
+        const std::string file = save(c.file);
+        const std::string before = kept->pack == 2 ? std::string(kept->ptrline, (size_t)kept->linesize) : "";
+        zu_baseed_basicimport(i);
+        zu_twbtexteditor *now = zu_baseed_getindexedbasic(i);
+        EXPECT_EQ(now != kept, c.replaced);
+        EXPECT_EQ(zu_baseed_basicgetflagrecompile(i) != 0, c.replaced || c.marked);
+        EXPECT_EQ(now->pack, 2);
+        if (!c.replaced && c.packed) {
+            EXPECT_TRUE(std::string(now->ptrline, (size_t)now->linesize) == before);
+        }
+        void *bytes = nullptr;
+        int32_t size = 0;
+        zu_winbox_texteditorconverttobuffer(now, &bytes, &size);
+        EXPECT_EQ(std::string(static_cast<const char *>(bytes), (size_t)size).substr(0, file.size()), file);
+        zu_mem_dealloc(bytes);
+        zu_baseed_freeproject();
+    }
+}
+
 // The dependency scan on its own: a unit including a changed unit through
 // another is marked; a cycle ends.
 TEST_F(BaseedBuildTest, DependencyScanFollowsIncludes)
