@@ -12,8 +12,10 @@
 #include "zu_base.h"
 #include "zu_baseed.h"
 #include "zu_bench.h"
+#include "zu_file.h"
 #include "zu_filememory.h"
 #include "zu_mem.h"
+#include "zu_str.h"
 #include "zu_sys.h"
 #include "zu_wex.h"
 #include "zu_wextools.h"
@@ -25,7 +27,9 @@ extern "C" {
 #include <lualib.h>
 }
 
+#include <filesystem>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -209,6 +213,33 @@ void BM_ProjectBuildNoChange(benchmark::State &state)
     }
 }
 
+// Nothing changed in a project whose units all live in files beside it
+// (autosave, as in created projects): every build reads every unit's file
+// again and compares it with the unit's text.
+void BM_ProjectBuildNoChangeAutosave(benchmark::State &state)
+{
+    tproject p;
+    std::filesystem::path folder = std::filesystem::temp_directory_path() / ("zu_project_bench." + std::to_string(getpid()));
+    std::filesystem::create_directories(folder / "basic");
+    tstr before = "";
+    zu_file_getcurrentdirectory(before);
+    zu_str_copy(ptr_tbaseed.workingdirectory, folder.string().c_str());
+    zu_baseed_projectgotoworkingdirectory();
+    zu_baseed_basicexportall();
+    for (int i = 0; i < ptr_tbaseed.nbbasic; i++)
+        zu_baseed_basicsetflagautosave(i);
+    zu_baseed_compilebasic(p.base);
+    for (auto _ : state) {
+        zu_baseed_compilebasic(p.base);
+        if (!p.built()) {
+            state.SkipWithError("the project did not build");
+            break;
+        }
+    }
+    zu_file_setcurrentdirectory(before);
+    std::filesystem::remove_all(folder);
+}
+
 void BM_LuaLoadProject(benchmark::State &state)
 {
     std::vector<std::string> sources;
@@ -236,4 +267,5 @@ BENCHMARK(BM_ProjectBuildFirst)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ProjectUnitsCompiledAlone)->ArgNames({"first", "units"})->Args({0, UNITS})->Args({17, 1})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ProjectBuildOneUnit)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ProjectBuildNoChange)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ProjectBuildNoChangeAutosave)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LuaLoadProject)->Unit(benchmark::kMillisecond);
