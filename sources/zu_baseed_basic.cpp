@@ -379,7 +379,7 @@ void importunit(int index, tprint print)
     }
     zu_twbtexteditor *fresh = zu_winbox_texteditorloadtxt(file);
     zu_winbox_texteditorsetname(fresh, docname(u));
-    if (samepacked(fresh, u->document)) {
+    if (zu_baseed_basicsametext(u->document, fresh) || samepacked(fresh, u->document)) {
         // The unit's document is that text packed already: left as it is.
         zu_winbox_texteditorfree(fresh);
         return;

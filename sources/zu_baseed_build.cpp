@@ -37,6 +37,13 @@ struct tunittext {
     std::string packed; // the packed line block the text was read from
     std::string text;   // lines each ended by a line feed
     std::vector<std::string> includes;
+    // Read from a packed document without a password: its line attributes,
+    // and the packed block they came from; whether every line ended within
+    // its cell (the text then stands for the lines exactly).
+    bool plain = false;
+    bool exact = true;
+    std::string packedattributes;
+    std::vector<twbtexteditorxline> attributes;
 };
 std::unordered_map<const zu_twbtexteditor *, tunittext> keptexts;
 // The password the kept texts were deciphered with, wiped with them.
@@ -111,8 +118,21 @@ const tunittext &textof(tbaseedbasic &u)
         zu_crunch_unpack(&src, &dst, d->nbline * ZU_STRSIZE, d->pack, d->linesize);
         for (int line = 0; line < d->nbline; line++) {
             char *row = &lines[(size_t)line * ZU_STRSIZE];
+            if (row[ZU_STRSIZE - 1] != 0) t.exact = false;
             row[ZU_STRSIZE - 1] = 0;
             readline(t, row);
+        }
+        // Attributes are packed byte-inverted, as the document keeps them.
+        t.attributes.assign((size_t)d->nbline, twbtexteditorxline{0, 0});
+        src = reinterpret_cast<uint8_t *>(d->ptrxline);
+        dst = reinterpret_cast<uint8_t *>(t.attributes.data());
+        if (d->ptrxline != nullptr && zu_crunch_unpack(&src, &dst, d->nbline * 8, d->pack, d->xlinesize) == 0) {
+            for (twbtexteditorxline &x : t.attributes) {
+                zu_sys_invertdata(&x.color, 4);
+                zu_sys_invertdata(&x.numbitmap, 4);
+            }
+            t.packedattributes.assign(reinterpret_cast<const char *>(d->ptrxline), (size_t)d->xlinesize);
+            t.plain = true;
         }
     } else if (e.password[0] != 0) {
         zu_twbtexteditor *copy = zu_winbox_texteditorcopy(d);
@@ -234,6 +254,36 @@ int zu_baseed_compilebasicdependency(const char *name)
 }
 
 void zu_baseed_forgetbuildtexts(void) { forgettexts(); }
+
+bool zu_baseed_basicsametext(const zu_twbtexteditor *kept, const zu_twbtexteditor *fresh)
+{
+    if (kept == nullptr || fresh == nullptr || ptr_tbaseed.password[0] != 0 ||
+        strcmp(keptpassword, ptr_tbaseed.password) != 0)
+        return false;
+    auto found = keptexts.find(kept);
+    if (found == keptexts.end()) return false;
+    const tunittext &t = found->second;
+    const int n = kept->nbline;
+    if (!t.plain || !t.exact || !stillcurrent(t, kept) || (size_t)kept->xlinesize != t.packedattributes.size() ||
+        memcmp(kept->ptrxline, t.packedattributes.data(), t.packedattributes.size()) != 0)
+        return false;
+    if (fresh->pack != 0 || fresh->nbxline != fresh->nbline || fresh->nbbitmap != 0 ||
+        (fresh->nbline > 0 && (fresh->ptrline == nullptr || fresh->ptrxline == nullptr)))
+        return false;
+    if (fresh->nbline != n || strcmp(fresh->name, kept->name) != 0) return false;
+    size_t at = 0;
+    for (int i = 0; i < n; i++) {
+        const char *row = fresh->ptrline + (size_t)i * ZU_STRSIZE;
+        size_t length = strnlen(row, ZU_STRSIZE);
+        if (length == ZU_STRSIZE || memchr(row, '\n', length) != nullptr) return false;
+        if (t.text.size() < at + length + 1 || t.text.compare(at, length, row, length) != 0 || t.text[at + length] != '\n')
+            return false;
+        at += length + 1;
+        if (fresh->ptrxline[i].color != t.attributes[i].color || fresh->ptrxline[i].numbitmap != t.attributes[i].numbitmap)
+            return false;
+    }
+    return at == t.text.size();
+}
 
 const char *zu_baseed_basicbuildtext(int index, int *size)
 {

@@ -509,8 +509,9 @@ TEST_F(BaseedBuildTest, RereadKeepsAnEqualTextAndTakesAnyOther)
         {"a line less", shorter, -1, true, false, true},
         {"same text, a coloured line kept", text, 1, true, false, true},
     };
+    for (bool kepttext : {false, true})
     for (const tcase &c : cases) {
-        SCOPED_TRACE(c.name);
+        SCOPED_TRACE(std::string(c.name) + (kepttext ? ", with the build's kept text" : ""));
         auto save = [](const tlines &lines) {
             std::string file;
             for (const std::string &l : lines)
@@ -531,6 +532,7 @@ TEST_F(BaseedBuildTest, RereadKeepsAnEqualTextAndTakesAnyOther)
             zu_winbox_texteditorsetline(kept, text[c.colourline].c_str(), colour + 3, picture, c.colourline);
             zu_winbox_texteditorcrunch(kept, 2);
         }
+        if (kepttext) zu_baseed_basicbuildtext(i, nullptr);
         if (!c.packed) zu_winbox_texteditorcrunch(kept, 0);
         if (c.marked) zu_baseed_basicsetflagrecompile(i);
         const std::string file = save(c.file);
@@ -550,6 +552,78 @@ TEST_F(BaseedBuildTest, RereadKeepsAnEqualTextAndTakesAnyOther)
         zu_mem_dealloc(bytes);
         zu_baseed_freeproject();
     }
+}
+
+// What the build's kept text says of a document read from a file: when it
+// says the same, the document comparison says so too, and it says so for
+// every document read back unchanged. Seeded documents (long, empty, tab
+// and case-changed lines, coloured lines) against their copies changed in
+// one way or not at all.
+TEST_F(BaseedBuildTest, KeptTextSaysSameOnlyForEqualDocuments)
+{
+    std::mt19937 random(651);
+    const std::vector<std::string> pool = {"", "x = 1", "\tindented\tline", "include \"a.wxh\"", std::string(511, 'w'),
+                                           "X = 1", "rem end"};
+    int same = 0;
+    for (int round = 0; round < 200; round++) {
+        SCOPED_TRACE(round);
+        tlines lines;
+        for (int l = 1 + (int)(random() % 12); l > 0; l--)
+            lines.push_back(pool[random() % pool.size()]);
+        auto document = [](const tlines &text, int colourline) {
+            zu_twbtexteditor *d = zu_winbox_texteditornew();
+            zu_winbox_texteditorsetname(d, "u.wex");
+            for (size_t l = 0; l < text.size(); l++)
+                zu_winbox_texteditorinsertline(d, text[l].c_str(), (int)l == colourline ? 7 : -1, -1, -1);
+            return d;
+        };
+        const int change = (int)(random() % 6);
+        tlines other = lines;
+        int colour = -1;
+        std::string name = "u.wex";
+        if (change == 1) other[random() % other.size()] += "!";
+        if (change == 2) other.push_back("rem more");
+        if (change == 3) other.pop_back();
+        if (change == 4) colour = (int)(random() % other.size());
+        if (change == 5) name = "U.wex";
+        int i = zu_baseed_insertbasic();
+        zu_twbtexteditor *old = zu_baseed_getindexedbasic(i);
+        zu_baseed_setindexedbasic(i, document(lines, -1));
+        zu_winbox_texteditorfree(old);
+        zu_baseed_basicbuildtext(i, nullptr);
+        zu_twbtexteditor *kept = zu_baseed_getindexedbasic(i), *fresh = document(other, colour);
+        zu_winbox_texteditorsetname(fresh, name.c_str());
+        zu_winbox_texteditorcrunch(fresh, 0);
+        const bool said = zu_baseed_basicsametext(kept, fresh);
+        zu_twbtexteditor *copy = document(lines, -1);
+        const bool equal = zu_winbox_texteditorcmp(fresh, copy) == 0;
+        if (said) {
+            EXPECT_TRUE(equal) << "change " << change;
+        }
+        if (change == 0) {
+            EXPECT_TRUE(said);
+        }
+        same += said ? 1 : 0;
+        zu_winbox_texteditorfree(copy);
+        zu_winbox_texteditorfree(fresh);
+        zu_baseed_freeproject();
+    }
+    EXPECT_GT(same, 0);
+    // A kept line holding a line feed reads as two lines of text.
+    int i = zu_baseed_insertbasic();
+    zu_twbtexteditor *kept = zu_baseed_getindexedbasic(i);
+    zu_winbox_texteditorsetname(kept, "u.wex");
+    for (const char *l : {"a\nb", "c"})
+        zu_winbox_texteditorinsertline(kept, l, -1, -1, -1);
+    zu_winbox_texteditorcrunch(kept, 2);
+    zu_baseed_basicbuildtext(i, nullptr);
+    zu_twbtexteditor *fresh = zu_winbox_texteditornew();
+    zu_winbox_texteditorsetname(fresh, "u.wex");
+    for (const char *l : {"a", "b"})
+        zu_winbox_texteditorinsertline(fresh, l, -1, -1, -1);
+    zu_winbox_texteditorcrunch(fresh, 0);
+    EXPECT_FALSE(zu_baseed_basicsametext(kept, fresh));
+    zu_winbox_texteditorfree(fresh);
 }
 
 // The dependency scan on its own: a unit including a changed unit through
