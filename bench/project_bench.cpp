@@ -1,7 +1,8 @@
 // The project build on a generated project of 200 units of 300 lines each
 // (every unit one class, every tenth including a shared header unit):
 // built cold (every unit compiled), as the first build after the project
-// opened, after a change of one unit, and with nothing changed. Beside
+// opened, after a change of one unit, and with nothing changed (also with
+// every unit in a file of its own, read again by each build). Beside
 // them the same units compiled alone through the script tools' compile
 // steps (what the build cannot do with less), the
 // one changed unit compiled alone, and Lua 5.4's luaL_loadbuffer of
