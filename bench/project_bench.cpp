@@ -13,6 +13,7 @@
 #include "zu_base.h"
 #include "zu_baseed.h"
 #include "zu_bench.h"
+#include "zu_field.h"
 #include "zu_file.h"
 #include "zu_filememory.h"
 #include "zu_mem.h"
@@ -201,6 +202,35 @@ void BM_ProjectBuildOneUnit(benchmark::State &state)
     }
 }
 
+// The one-unit build with the kernel's pack option laid down, as in the
+// editor: the program is then packed at level 5, or at level 2 while the
+// debug mode is on (its default in the editor). The benchmarks above run
+// without the option, so that their program is stored unpacked.
+void BM_ProjectBuildOneUnitPacked(benchmark::State &state)
+{
+    tproject p;
+    zu_tfield *options = zu_field_new();
+    zu_field_insertkey(options, "velkoran_pack", "5", "int1limit(0,5)");
+    zu_sys_setfield(options);
+    zu_sys_setdebugmode((int)state.range(0));
+    zu_baseed_compilebasic(p.base);
+    int changed = zu_baseed_getnamedbasicindex(unitname(17).c_str());
+    for (auto _ : state) {
+        zu_baseed_basicsetflagrecompile(changed);
+        zu_baseed_compilebasic(p.base);
+        if (!p.built()) {
+            state.SkipWithError("the project did not build");
+            break;
+        }
+    }
+    int size = 0;
+    zu_base_getwxz(p.base, &size, nullptr);
+    state.counters["program bytes"] = size;
+    zu_sys_setdebugmode(0);
+    zu_sys_setfield(nullptr);
+    zu_field_free(options);
+}
+
 void BM_ProjectBuildNoChange(benchmark::State &state)
 {
     tproject p;
@@ -267,6 +297,7 @@ BENCHMARK(BM_ProjectBuildCold)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ProjectBuildFirst)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ProjectUnitsCompiledAlone)->ArgNames({"first", "units"})->Args({0, UNITS})->Args({17, 1})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ProjectBuildOneUnit)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ProjectBuildOneUnitPacked)->ArgName("debugmode")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ProjectBuildNoChange)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ProjectBuildNoChangeAutosave)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LuaLoadProject)->Unit(benchmark::kMillisecond);
