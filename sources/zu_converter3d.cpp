@@ -197,24 +197,29 @@ const tkeyword *findkeyword(const char *lowercase)
 struct tknownkeywords {
     struct tentry {
         char text[32];
+        int32_t size;
         const tkeyword *keyword;
     };
     tentry entry[32] = {};
 
-    const tkeyword *find(char *word)
+    const tkeyword *find(const char *word, int n)
     {
-        size_t n = strlen(word);
-        if (n == 0 || n >= sizeof entry[0].text) return lookup(word);
+        if (n == 0 || n >= (int)sizeof entry[0].text) return lookup(word, n);
         tentry &e = entry[(n * 7 + (uint8_t)word[n - 1] + (uint8_t)word[n / 2] * 3) % 32];
-        if (e.keyword != nullptr && strcmp(e.text, word) == 0) return e.keyword;
-        memcpy(e.text, word, n + 1);
-        e.keyword = lookup(word);
+        if (e.keyword != nullptr && e.size == n && memcmp(e.text, word, (size_t)n) == 0) return e.keyword;
+        memcpy(e.text, word, (size_t)n);
+        e.size = n;
+        e.keyword = lookup(word, n);
         return e.keyword;
     }
-    static const tkeyword *lookup(char *word)
+    static const tkeyword *lookup(const char *word, int n)
     {
-        zu_str_lcase(word);
-        return findkeyword(word);
+        tstr lowercase;
+        int m = n < ZU_STRSIZE - 1 ? n : ZU_STRSIZE - 1;
+        memcpy(lowercase, word, (size_t)m);
+        lowercase[m] = 0;
+        zu_str_lcase(lowercase);
+        return findkeyword(lowercase);
     }
 };
 
@@ -678,6 +683,73 @@ void splitline(zu_tconverter3dline *split, const char *line, int size)
     }
 }
 
+// What ends a run of a line read where it lies: the splitter's special
+// characters, and those the raw line reading stops at or changes. Inside
+// double quotes only the closing quote and the latter end a run.
+constexpr struct tinplacechars {
+    bool outside[256], quoted[256];
+    constexpr tinplacechars() : outside(), quoted()
+    {
+        for (const char *p = " ,()\"';#/"; *p != 0; p++)
+            outside[(uint8_t)*p] = true;
+        for (uint8_t c : {0, 9, 10, 13}) {
+            outside[c] = true;
+            quoted[c] = true;
+        }
+        quoted[(uint8_t)'"'] = true;
+    }
+} inplace;
+
+// The next raw line when it has the writers' plain form (see plainline)
+// and nothing the raw reading would change: split where it lies in the
+// text, with no copy, and the position moved past it. Any other line
+// (false) takes the general road from the same position.
+bool plainlineinplace(const uint8_t *data, int size, int32_t *position, zu_tconverter3dline *l)
+{
+    int p = *position;
+    if (p < 0 || p >= size) return false;
+    const char *t = reinterpret_cast<const char *>(data + p);
+    // A line of up to 510 characters and its line feed is read whole; at
+    // the end of the text, up to 511 without one.
+    int limit = size - p < ZU_STRSIZE - 1 ? size - p : ZU_STRSIZE - 1;
+    int q = 0, count = 0;
+    while (q < limit && !inplace.outside[(uint8_t)t[q]])
+        q++;
+    if (q == 0 || q >= limit || t[q] != '(') return false;
+    l->start[count++] = 0;
+    q++;
+    for (;;) {
+        l->start[count++] = (int16_t)q;
+        if (q < limit && t[q] == '"') {
+            q++;
+            while (q < limit && !inplace.quoted[(uint8_t)t[q]])
+                q++;
+            if (q >= limit || t[q] != '"') return false;
+            q++;
+        } else {
+            int from = q;
+            while (q < limit && !inplace.outside[(uint8_t)t[q]])
+                q++;
+            if (q == from) return false;
+        }
+        if (q >= limit) return false;
+        if (t[q] == ')') break;
+        if (t[q] != ',' || count >= ZU_STRSIZE) return false;
+        q++;
+    }
+    int length = q + 1;
+    bool feed = p + length < size;
+    if (feed && (t[length] != 10 || length > ZU_STRSIZE - 2)) return false;
+    l->text = t;
+    l->size = length;
+    l->nbknown = 1;
+    l->missing = -1;
+    l->callform = 0;
+    l->nbplain = count;
+    *position = p + length + (feed ? 1 : 0);
+    return true;
+}
+
 // A field of a plain line, with the code the general splitter gives it:
 // 0 for the keyword, then the separator before it (32 for "(", 44 for
 // ","), 0x80 added for a quoted one; -1 beyond the last.
@@ -982,17 +1054,29 @@ zu_timporter3d *zu_converter3d_preimporttlx(const char *filename)
     tstr line, keyword;
     tknownkeywords known;
     int32_t position = 0;
-    int length = 0;
-    while (rawline(data, size, line, &position, &length)) {
-        splitline(&a.split, line, length);
-        if (zu_converter3d_getlinefield(&a.split, 0, keyword) < 0) continue;
-        const tkeyword *k = known.find(keyword);
+    for (;;) {
+        // The writers' lines are read where they lie; others are copied
+        // out as raw lines first.
+        const tkeyword *k = nullptr;
+        if (plainlineinplace(data, size, &position, &a.split)) {
+            k = known.find(a.split.text, a.split.start[1] - 1);
+        } else {
+            int length = 0;
+            if (!rawline(data, size, line, &position, &length)) break;
+            splitline(&a.split, line, length);
+            if (zu_converter3d_getlinefield(&a.split, 0, keyword) < 0) continue;
+            k = known.find(keyword, (int)strlen(keyword));
+        }
         if (k == nullptr) continue;
         if (k->kind == kend) break;
         bool readsfiles = k->kind == kmergescene || (k->kind == kscene && im != nullptr && im->usefield != 0);
         if (readsfiles && copy == nullptr) {
+            // The split line may lie in the text: it moves with it.
             copy = static_cast<uint8_t *>(zu_mem_alloc(size));
             memcpy(copy, data, (size_t)size);
+            if (a.split.text >= reinterpret_cast<const char *>(data) &&
+                a.split.text < reinterpret_cast<const char *>(data) + size)
+                a.split.text = reinterpret_cast<const char *>(copy) + (a.split.text - reinterpret_cast<const char *>(data));
             data = copy;
         }
         run(im, *k, a, filename);
