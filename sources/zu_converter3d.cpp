@@ -1030,7 +1030,9 @@ int zu_converter3d_resolvepath(const char *tlxfilename, const char *path, char *
     return zu_importer3d_resolvetarget(folder, path, resolved);
 }
 
-zu_timporter3d *zu_converter3d_preimporttlx(const char *filename)
+zu_timporter3d *zu_converter3d_preimporttlx(const char *filename) { return zu_converter3d_readtlx(filename, 1); }
+
+zu_timporter3d *zu_converter3d_readtlx(const char *filename, int inplace)
 {
     if (filename == nullptr) return nullptr;
     int size = zu_file_getsize(filename);
@@ -1058,7 +1060,7 @@ zu_timporter3d *zu_converter3d_preimporttlx(const char *filename)
         // The writers' lines are read where they lie; others are copied
         // out as raw lines first.
         const tkeyword *k = nullptr;
-        if (plainlineinplace(data, size, &position, &a.split)) {
+        if (inplace != 0 && plainlineinplace(data, size, &position, &a.split)) {
             k = known.find(a.split.text, a.split.start[1] - 1);
         } else {
             int length = 0;
