@@ -828,6 +828,36 @@ bool skipfield(zu_tconverter3dline *l, int i, int &p)
 
 } // namespace
 
+namespace {
+
+// A run of vertex lines of the plain form, the one split in a first:
+// gathered and handed over in blocks. The position is left at the first
+// line that is not one of them.
+void readvertices(zu_timporter3d *im, const uint8_t *data, int size, int32_t *position, targuments &a,
+                  tknownkeywords &known)
+{
+    const int block = 4096;
+    float xyz[3 * block];
+    int n = 0;
+    for (;;) {
+        xyz[3 * n] = a.real(1);
+        xyz[3 * n + 1] = a.real(2);
+        xyz[3 * n + 2] = a.real(3);
+        if (++n == block) {
+            zu_importer3d_vertexinsertmany(im, n, xyz);
+            n = 0;
+        }
+        int32_t next = *position;
+        if (!plainlineinplace(data, size, &next, &a.split)) break;
+        const tkeyword *k = known.find(a.split.text, a.split.start[1] - 1);
+        if (k == nullptr || k->kind != kvertex) break;
+        *position = next;
+    }
+    zu_importer3d_vertexinsertmany(im, n, xyz);
+}
+
+} // namespace
+
 void zu_converter3d_splitline(zu_tconverter3dline *split, const char *line)
 {
     const char *text = line == nullptr ? "" : line;
@@ -1071,6 +1101,10 @@ zu_timporter3d *zu_converter3d_readtlx(const char *filename, int inplace)
         }
         if (k == nullptr) continue;
         if (k->kind == kend) break;
+        if (k->kind == kvertex && inplace != 0 && im != nullptr) {
+            readvertices(im, data, size, &position, a, known);
+            continue;
+        }
         bool readsfiles = k->kind == kmergescene || (k->kind == kscene && im != nullptr && im->usefield != 0);
         if (readsfiles && copy == nullptr) {
             // The split line may lie in the text: it moves with it.

@@ -815,6 +815,20 @@ std::string recorddump(zu_timporter3d *r)
     return d.str();
 }
 
+// Where two dumps part: the first line that differs in each, empty when
+// they are equal (a short message where whole dumps would be megabytes).
+std::string firstdifference(const std::string &a, const std::string &b)
+{
+    std::istringstream x(a), y(b);
+    std::string la, lb;
+    for (int line = 0;; line++) {
+        bool more = (bool)std::getline(x, la), moreb = (bool)std::getline(y, lb);
+        if (!more && !moreb) return "";
+        if (more != moreb || la != lb)
+            return "line " + std::to_string(line) + ": " + (more ? la : "(end)") + " | " + (moreb ? lb : "(end)");
+    }
+}
+
 // The writers' lines are split where they lie in the text, every other
 // line after being copied out: seeded files of such lines, near misses of
 // their form, line ends of every kind and lines about the 511-character
@@ -912,8 +926,29 @@ TEST_F(Converter3dTlxTest, LinesReadInPlaceGiveTheCopiedLinesRecord)
         records.push_back(inplace);
         records.push_back(copied);
         ASSERT_NE(inplace, nullptr);
-        ASSERT_EQ(recorddump(inplace), recorddump(copied));
+        ASSERT_EQ(firstdifference(recorddump(inplace), recorddump(copied)), "");
     }
+    // Runs of vertex lines, handed over in blocks, about the block and the
+    // list's growth sizes; each run ended by a line of another kind.
+    std::string text = "tlx_start()\n";
+    int value = 0;
+    for (int run : {1, 63, 64, 65, 200, 4095, 4096, 4097, 9000}) {
+        text += "object(\"o" + std::to_string(run) + "\",0,0,0)\n";
+        for (int part = 0; part < 3; part++) {
+            for (int i = 0; i < run; i++, value++)
+                text += "vertex(" + std::to_string(value) + ".25000,-" + std::to_string(value % 977) + ".50000," +
+                        std::to_string(value % 13) + ")\n";
+            text += part == 0 ? "vertex_weight(7,\"bone\")\n" : part == 1 ? "vertex( 1,2,3)\n" : "face_indexed(0,1,2)\n";
+        }
+    }
+    writefile("runs.tlx", text);
+    zu_timporter3d *inplace = zu_converter3d_readtlx("runs.tlx", 1);
+    zu_timporter3d *copied = zu_converter3d_readtlx("runs.tlx", 0);
+    records.push_back(inplace);
+    records.push_back(copied);
+    ASSERT_NE(inplace, nullptr);
+    ASSERT_EQ(zu_importer3d_objgetnbvertex(obj(inplace, 8)), 3 * 9000 + 1);
+    EXPECT_EQ(firstdifference(recorddump(inplace), recorddump(copied)), "");
 }
 
 // Damaged files read to their end without a fault.
