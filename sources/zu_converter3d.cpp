@@ -700,6 +700,22 @@ constexpr struct tinplacechars {
     }
 } inplace;
 
+// From q, the first byte that ends a plain run, or limit: four bytes a
+// step while they are there, with one bounds test for the four.
+inline int plainrun(const char *t, int q, int limit)
+{
+    const bool *stop = inplace.outside;
+    for (; q + 4 <= limit; q += 4) {
+        if (stop[(uint8_t)t[q]]) return q;
+        if (stop[(uint8_t)t[q + 1]]) return q + 1;
+        if (stop[(uint8_t)t[q + 2]]) return q + 2;
+        if (stop[(uint8_t)t[q + 3]]) return q + 3;
+    }
+    while (q < limit && !stop[(uint8_t)t[q]])
+        q++;
+    return q;
+}
+
 // The next raw line when it has the writers' plain form (see plainline)
 // and nothing the raw reading would change: split where it lies in the
 // text, with no copy, and the position moved past it. Any other line
@@ -712,9 +728,7 @@ bool plainlineinplace(const uint8_t *data, int size, int32_t *position, zu_tconv
     // A line of up to 510 characters and its line feed is read whole; at
     // the end of the text, up to 511 without one.
     int limit = size - p < ZU_STRSIZE - 1 ? size - p : ZU_STRSIZE - 1;
-    int q = 0, count = 0;
-    while (q < limit && !inplace.outside[(uint8_t)t[q]])
-        q++;
+    int q = plainrun(t, 0, limit), count = 0;
     if (q == 0 || q >= limit || t[q] != '(') return false;
     l->start[count++] = 0;
     q++;
@@ -728,8 +742,7 @@ bool plainlineinplace(const uint8_t *data, int size, int32_t *position, zu_tconv
             q++;
         } else {
             int from = q;
-            while (q < limit && !inplace.outside[(uint8_t)t[q]])
-                q++;
+            q = plainrun(t, q, limit);
             if (q == from) return false;
         }
         if (q >= limit) return false;
