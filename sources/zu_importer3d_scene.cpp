@@ -646,7 +646,7 @@ void zu_importer3d_faceinsertchannel(zu_timporter3d *im, float u0, float v0, flo
     f->channelred[c] = clamp255(red);
     f->channelgreen[c] = clamp255(green);
     f->channelblue[c] = clamp255(blue);
-    tstr none = "";
+    char none[1] = {0}; // read as an empty name: nothing is cut from it
     f->channelrender[c] = allocstring(zu_render_modeshortname[resolverender(render == nullptr ? none : render)]);
     if (mapname != nullptr && mapname[0] != 0) f->channeltexture[c] = allocstring(barename(mapname));
     f->nbchannel++;
