@@ -197,24 +197,29 @@ const tkeyword *findkeyword(const char *lowercase)
 struct tknownkeywords {
     struct tentry {
         char text[32];
+        int32_t size;
         const tkeyword *keyword;
     };
     tentry entry[32] = {};
 
-    const tkeyword *find(char *word)
+    const tkeyword *find(const char *word, int n)
     {
-        size_t n = strlen(word);
-        if (n == 0 || n >= sizeof entry[0].text) return lookup(word);
+        if (n == 0 || n >= (int)sizeof entry[0].text) return lookup(word, n);
         tentry &e = entry[(n * 7 + (uint8_t)word[n - 1] + (uint8_t)word[n / 2] * 3) % 32];
-        if (e.keyword != nullptr && strcmp(e.text, word) == 0) return e.keyword;
-        memcpy(e.text, word, n + 1);
-        e.keyword = lookup(word);
+        if (e.keyword != nullptr && e.size == n && memcmp(e.text, word, (size_t)n) == 0) return e.keyword;
+        memcpy(e.text, word, (size_t)n);
+        e.size = n;
+        e.keyword = lookup(word, n);
         return e.keyword;
     }
-    static const tkeyword *lookup(char *word)
+    static const tkeyword *lookup(const char *word, int n)
     {
-        zu_str_lcase(word);
-        return findkeyword(word);
+        tstr lowercase;
+        int m = n < ZU_STRSIZE - 1 ? n : ZU_STRSIZE - 1;
+        memcpy(lowercase, word, (size_t)m);
+        lowercase[m] = 0;
+        zu_str_lcase(lowercase);
+        return findkeyword(lowercase);
     }
 };
 
@@ -678,6 +683,86 @@ void splitline(zu_tconverter3dline *split, const char *line, int size)
     }
 }
 
+// What ends a run of a line read where it lies: the splitter's special
+// characters, and those the raw line reading stops at or changes. Inside
+// double quotes only the closing quote and the latter end a run.
+constexpr struct tinplacechars {
+    bool outside[256], quoted[256];
+    constexpr tinplacechars() : outside(), quoted()
+    {
+        for (const char *p = " ,()\"';#/"; *p != 0; p++)
+            outside[(uint8_t)*p] = true;
+        for (uint8_t c : {0, 9, 10, 13}) {
+            outside[c] = true;
+            quoted[c] = true;
+        }
+        quoted[(uint8_t)'"'] = true;
+    }
+} inplace;
+
+// From q, the first byte that ends a plain run, or limit: four bytes a
+// step while they are there, with one bounds test for the four.
+inline int plainrun(const char *t, int q, int limit)
+{
+    const bool *stop = inplace.outside;
+    for (; q + 4 <= limit; q += 4) {
+        if (stop[(uint8_t)t[q]]) return q;
+        if (stop[(uint8_t)t[q + 1]]) return q + 1;
+        if (stop[(uint8_t)t[q + 2]]) return q + 2;
+        if (stop[(uint8_t)t[q + 3]]) return q + 3;
+    }
+    while (q < limit && !stop[(uint8_t)t[q]])
+        q++;
+    return q;
+}
+
+// The next raw line when it has the writers' plain form (see plainline)
+// and nothing the raw reading would change: split where it lies in the
+// text, with no copy, and the position moved past it. Any other line
+// (false) takes the general road from the same position.
+bool plainlineinplace(const uint8_t *data, int size, int32_t *position, zu_tconverter3dline *l)
+{
+    int p = *position;
+    if (p < 0 || p >= size) return false;
+    const char *t = reinterpret_cast<const char *>(data + p);
+    // A line of up to 510 characters and its line feed is read whole; at
+    // the end of the text, up to 511 without one.
+    int limit = size - p < ZU_STRSIZE - 1 ? size - p : ZU_STRSIZE - 1;
+    int q = plainrun(t, 0, limit), count = 0;
+    if (q == 0 || q >= limit || t[q] != '(') return false;
+    l->start[count++] = 0;
+    q++;
+    for (;;) {
+        l->start[count++] = (int16_t)q;
+        if (q < limit && t[q] == '"') {
+            q++;
+            while (q < limit && !inplace.quoted[(uint8_t)t[q]])
+                q++;
+            if (q >= limit || t[q] != '"') return false;
+            q++;
+        } else {
+            int from = q;
+            q = plainrun(t, q, limit);
+            if (q == from) return false;
+        }
+        if (q >= limit) return false;
+        if (t[q] == ')') break;
+        if (t[q] != ',' || count >= ZU_STRSIZE) return false;
+        q++;
+    }
+    int length = q + 1;
+    bool feed = p + length < size;
+    if (feed && (t[length] != 10 || length > ZU_STRSIZE - 2)) return false;
+    l->text = t;
+    l->size = length;
+    l->nbknown = 1;
+    l->missing = -1;
+    l->callform = 0;
+    l->nbplain = count;
+    *position = p + length + (feed ? 1 : 0);
+    return true;
+}
+
 // A field of a plain line, with the code the general splitter gives it:
 // 0 for the keyword, then the separator before it (32 for "(", 44 for
 // ","), 0x80 added for a quoted one; -1 beyond the last.
@@ -752,6 +837,36 @@ bool skipfield(zu_tconverter3dline *l, int i, int &p)
         if (isquotechar(c)) quote = c;
         p++;
     }
+}
+
+} // namespace
+
+namespace {
+
+// A run of vertex lines of the plain form, the one split in a first:
+// gathered and handed over in blocks. The position is left at the first
+// line that is not one of them.
+void readvertices(zu_timporter3d *im, const uint8_t *data, int size, int32_t *position, targuments &a,
+                  tknownkeywords &known)
+{
+    const int block = 4096;
+    float xyz[3 * block];
+    int n = 0;
+    for (;;) {
+        xyz[3 * n] = a.real(1);
+        xyz[3 * n + 1] = a.real(2);
+        xyz[3 * n + 2] = a.real(3);
+        if (++n == block) {
+            zu_importer3d_vertexinsertmany(im, n, xyz);
+            n = 0;
+        }
+        int32_t next = *position;
+        if (!plainlineinplace(data, size, &next, &a.split)) break;
+        const tkeyword *k = known.find(a.split.text, a.split.start[1] - 1);
+        if (k == nullptr || k->kind != kvertex) break;
+        *position = next;
+    }
+    zu_importer3d_vertexinsertmany(im, n, xyz);
 }
 
 } // namespace
@@ -958,7 +1073,9 @@ int zu_converter3d_resolvepath(const char *tlxfilename, const char *path, char *
     return zu_importer3d_resolvetarget(folder, path, resolved);
 }
 
-zu_timporter3d *zu_converter3d_preimporttlx(const char *filename)
+zu_timporter3d *zu_converter3d_preimporttlx(const char *filename) { return zu_converter3d_readtlx(filename, 1); }
+
+zu_timporter3d *zu_converter3d_readtlx(const char *filename, int inplace)
 {
     if (filename == nullptr) return nullptr;
     int size = zu_file_getsize(filename);
@@ -982,17 +1099,33 @@ zu_timporter3d *zu_converter3d_preimporttlx(const char *filename)
     tstr line, keyword;
     tknownkeywords known;
     int32_t position = 0;
-    int length = 0;
-    while (rawline(data, size, line, &position, &length)) {
-        splitline(&a.split, line, length);
-        if (zu_converter3d_getlinefield(&a.split, 0, keyword) < 0) continue;
-        const tkeyword *k = known.find(keyword);
+    for (;;) {
+        // The writers' lines are read where they lie; others are copied
+        // out as raw lines first.
+        const tkeyword *k = nullptr;
+        if (inplace != 0 && plainlineinplace(data, size, &position, &a.split)) {
+            k = known.find(a.split.text, a.split.start[1] - 1);
+        } else {
+            int length = 0;
+            if (!rawline(data, size, line, &position, &length)) break;
+            splitline(&a.split, line, length);
+            if (zu_converter3d_getlinefield(&a.split, 0, keyword) < 0) continue;
+            k = known.find(keyword, (int)strlen(keyword));
+        }
         if (k == nullptr) continue;
         if (k->kind == kend) break;
+        if (k->kind == kvertex && inplace != 0 && im != nullptr) {
+            readvertices(im, data, size, &position, a, known);
+            continue;
+        }
         bool readsfiles = k->kind == kmergescene || (k->kind == kscene && im != nullptr && im->usefield != 0);
         if (readsfiles && copy == nullptr) {
+            // The split line may lie in the text: it moves with it.
             copy = static_cast<uint8_t *>(zu_mem_alloc(size));
             memcpy(copy, data, (size_t)size);
+            if (a.split.text >= reinterpret_cast<const char *>(data) &&
+                a.split.text < reinterpret_cast<const char *>(data) + size)
+                a.split.text = reinterpret_cast<const char *>(copy) + (a.split.text - reinterpret_cast<const char *>(data));
             data = copy;
         }
         run(im, *k, a, filename);

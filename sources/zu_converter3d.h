@@ -22,6 +22,11 @@ int zu_converter3d_ginstall(zu_twex *wexclass);
 // The file read into a new record, not converted; null when the file is
 // missing or empty or holds no "tlx_start".
 zu_timporter3d *zu_converter3d_preimporttlx(const char *filename);
+// The reader itself. With inplace 1 (what preimporttlx does) a line of the
+// writers' plain form is split where it lies in the text; with 0 every
+// line is copied out and split as any other line is: the record is the
+// same either way.
+zu_timporter3d *zu_converter3d_readtlx(const char *filename, int inplace);
 // Read, converted and the record freed: the scene belongs to the caller.
 zu_tscn3d *zu_converter3d_importtlx(const char *filename);
 // The scene as tlx text; a null scene touches no file (0). Saved whole or

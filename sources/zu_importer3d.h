@@ -391,6 +391,9 @@ void zu_importer3d_objinsertanimangle(zu_timporter3d *importer, float posx, floa
 // ---- Vertices, weights, faces and lights ----
 
 void zu_importer3d_vertexinsert(zu_timporter3d *importer, float posx, float posy, float posz);
+// count vertices at once, x, y and z each in xyz: the same as count
+// vertexinsert calls in order.
+void zu_importer3d_vertexinsertmany(zu_timporter3d *importer, int count, const float *xyz);
 void zu_importer3d_vertexweight(zu_timporter3d *importer, int weight, const char *objname);
 void zu_importer3d_faceinsert(zu_timporter3d *importer, float x0, float y0, float z0, float x1, float y1, float z1,
                               float x2, float y2, float z2, const char *material);

@@ -548,6 +548,30 @@ void zu_importer3d_vertexinsert(zu_timporter3d *im, float posx, float posy, floa
     v->z = posz;
 }
 
+void zu_importer3d_vertexinsertmany(zu_timporter3d *im, int count, const float *xyz)
+{
+    timporter3dobj *o = lastobj(im);
+    if (o == nullptr || count < 1 || xyz == nullptr) return;
+    int first = zu_xarray_getnbcell(o->vertex);
+    if (first > INT32_MAX - count) return;
+    // Room doubles as it does for single appends.
+    zu_txarray *list = o->vertex;
+    if (list->type == zu_xarray_typefastarray && list->nbcell - first < count && first >= 64 &&
+        first <= INT32_MAX / 2 - count) {
+        int room = first > count ? first : count;
+        zu_xarray_insertblock(list, first, room);
+        zu_xarray_deleteblock(list, first, room);
+    }
+    // Inserted cells come zero-filled, as appended ones do.
+    auto *v = static_cast<timporter3dvertex *>(zu_xarray_insertblock(list, first, count));
+    if (v == nullptr) return;
+    for (int i = 0; i < count; i++, xyz += 3) {
+        v[i].x = xyz[0];
+        v[i].y = xyz[1];
+        v[i].z = xyz[2];
+    }
+}
+
 void zu_importer3d_vertexweight(zu_timporter3d *im, int weight, const char *objname)
 {
     timporter3dobj *o = lastobj(im);
@@ -622,7 +646,7 @@ void zu_importer3d_faceinsertchannel(zu_timporter3d *im, float u0, float v0, flo
     f->channelred[c] = clamp255(red);
     f->channelgreen[c] = clamp255(green);
     f->channelblue[c] = clamp255(blue);
-    tstr none = "";
+    char none[1] = {0}; // read as an empty name: nothing is cut from it
     f->channelrender[c] = allocstring(zu_render_modeshortname[resolverender(render == nullptr ? none : render)]);
     if (mapname != nullptr && mapname[0] != 0) f->channeltexture[c] = allocstring(barename(mapname));
     f->nbchannel++;

@@ -715,6 +715,242 @@ TEST_F(Converter3dTlxTest, RoundTrip)
     }
 }
 
+// Everything a tlx file can set in a record, as text, to compare records.
+std::string recorddump(zu_timporter3d *r)
+{
+    if (r == nullptr) return "null";
+    std::ostringstream d;
+    auto ints = [&](const int32_t *from, const int32_t *to) {
+        for (const int32_t *p = from; p <= to; p++)
+            d << *p << ' ';
+        d << '\n';
+    };
+    auto bits = [&](float f) {
+        uint32_t u = 0;
+        memcpy(&u, &f, 4);
+        d << std::hex << u << std::dec << ' ';
+    };
+    auto text = [&](const char *t) { d << '[' << (t == nullptr ? "(null)" : t) << ']'; };
+    text(r->scenename);
+    text(r->targetfile);
+    text(r->targetworld3dfile);
+    d << r->usefield << '\n';
+    ints(&r->optimizationlevel, &r->radiosityradius);
+    for (int i = 0; i < zu_importer3d_getnbcamera(r); i++) {
+        timporter3dcamera *c = zu_importer3d_getcamera(r, i);
+        for (float f : {c->posx, c->posy, c->posz, c->angx, c->angy, c->angz})
+            bits(f);
+    }
+    for (int i = 0; i < zu_importer3d_getnbmaterial(r); i++) {
+        timporter3dmaterial *m = material(r, i);
+        text(m->name);
+        text(m->parentname);
+        d << m->used << ' ' << m->nbchannel << '\n';
+        for (int c = 0; c < ZU_IMPORTER3D_NBCHANNEL; c++) {
+            text(m->channeltexture[c]);
+            text(m->channelrender[c]);
+            d << m->channelalpha[c] << ' ' << m->channelred[c] << ' ' << m->channelgreen[c] << ' '
+              << m->channelblue[c] << '\n';
+        }
+        ints(&m->collisionid, &m->animsizey);
+    }
+    for (int i = 0; i < zu_importer3d_getnblight(r); i++) {
+        timporter3dlight *l = zu_importer3d_getlight(r, i);
+        text(l->name);
+        for (float f : {l->posx, l->posy, l->posz, l->radius})
+            bits(f);
+        d << l->red << ' ' << l->green << ' ' << l->blue << '\n';
+    }
+    for (int i = 0; i < zu_importer3d_getnbobj(r); i++) {
+        timporter3dobj *o = obj(r, i);
+        text(o->name);
+        text(o->parentname);
+        for (float f : {o->posx, o->posy, o->posz})
+            bits(f);
+        d << o->flags << ' ' << o->nbchannel << '\n';
+        for (int c = 0; c < ZU_IMPORTER3D_NBCHANNEL; c++) {
+            text(o->channeltexture[c]);
+            text(o->channelrender[c]);
+            d << o->channelalpha[c] << ' ' << o->channelred[c] << ' ' << o->channelgreen[c] << ' '
+              << o->channelblue[c] << '\n';
+        }
+        ints(&o->collisionid, &o->absmap);
+        for (int k = 0; k < zu_importer3d_objgetnbanimkey(o); k++) {
+            timporter3danimkey *a = zu_importer3d_objgetanimkey(o, k);
+            for (float f : {a->posx, a->posy, a->posz, a->angx, a->angy, a->angz, a->angw})
+                bits(f);
+        }
+        for (int v = 0; v < zu_importer3d_objgetnbvertex(o); v++) {
+            timporter3dvertex *x = zu_importer3d_objgetvertex(o, v);
+            d << "v ";
+            for (float f : {x->x, x->y, x->z})
+                bits(f);
+            for (int w = 0; w < zu_importer3d_vertexgetnbweight(x); w++) {
+                timporter3dweight *ww = zu_importer3d_vertexgetweight(x, w);
+                text(ww->objname);
+                d << ww->weight << ' ';
+            }
+            d << '\n';
+        }
+        for (int fi = 0; fi < zu_importer3d_objgetnbface(o); fi++) {
+            timporter3dface *f = zu_importer3d_objgetface(o, fi);
+            d << "f " << f->nbchannel << ' ' << f->material << ' ' << f->twosided << ' ' << f->effectchannel << ' '
+              << f->smoothinggroup << '\n';
+            for (const timporter3dpointface &p : f->point) {
+                d << p.vertex << ' ' << p.red << ' ' << p.green << ' ' << p.blue << ' ';
+                for (int c = 0; c < ZU_IMPORTER3D_NBCHANNEL; c++) {
+                    bits(p.u[c]);
+                    bits(p.v[c]);
+                }
+                d << '\n';
+            }
+            for (int c = 0; c < ZU_IMPORTER3D_NBCHANNEL; c++) {
+                text(f->channelrender[c]);
+                text(f->channeltexture[c]);
+                d << f->channelalpha[c] << ' ' << f->channelred[c] << ' ' << f->channelgreen[c] << ' '
+                  << f->channelblue[c] << '\n';
+            }
+        }
+    }
+    return d.str();
+}
+
+// Where two dumps part: the first line that differs in each, empty when
+// they are equal (a short message where whole dumps would be megabytes).
+std::string firstdifference(const std::string &a, const std::string &b)
+{
+    std::istringstream x(a), y(b);
+    std::string la, lb;
+    for (int line = 0;; line++) {
+        bool more = (bool)std::getline(x, la), moreb = (bool)std::getline(y, lb);
+        if (!more && !moreb) return "";
+        if (more != moreb || la != lb)
+            return "line " + std::to_string(line) + ": " + (more ? la : "(end)") + " | " + (moreb ? lb : "(end)");
+    }
+}
+
+// The writers' lines are split where they lie in the text, every other
+// line after being copied out: seeded files of such lines, near misses of
+// their form, line ends of every kind and lines about the 511-character
+// read give the record that copying every line gives.
+TEST_F(Converter3dTlxTest, LinesReadInPlaceGiveTheCopiedLinesRecord)
+{
+    const std::vector<std::string> plain = {
+        "object(\"wall\",1.00000,2.00000,3.50000)",
+        "OBJECT(\"w\",-1.5,0.25,7)",
+        "object_collisionid(0x00000005)",
+        "object_hidden(1)",
+        "vertex(0.00000,0.00000,0.00000)",
+        "vertex(1.00000,-1.50000,0.12345)",
+        "vertex(-128.00000,2.00000,-0.05000)",
+        "vertex(1e3,+2,~3)",
+        "vertex(1.5)",
+        "vertex_weight(128,\"bone\")",
+        "face_indexed(0,1,2,\"brick\")",
+        "face_indexed(2,1,0,\"moss\")",
+        "face_indexed(0,1,9,\"brick\")",
+        "face_color(0,0,0,10,20,30,20,40,60)",
+        "face_channel(0.00000,256.00000,64.00000,254.00000,128.00000,252.00000,255,1,2,3,\"brick\",\"gourmap\")",
+        "face_channel(0.5,1,2.25,3,4,5,128,10,20,30,\"moss.tga\",\"gm_texture\")",
+        "face_twosided(1)",
+        "face_smoothinggroup(0x10)",
+        "face(0,0,0,1,0,0,0,1,0,7,8,9,\"moss\")",
+        "material(\"brick\")",
+        "material(\"moss\")",
+        "material_channel(\"moss.tga\",\"gm_texture\",255,255,255,255)",
+        "material_animblock(1,256,2,2)",
+        "material_lod(1)",
+        "light(\"lamp\",1,2,3,10,255,128,0)",
+        "scene_welding(0)",
+        "scene_radiosityitreration(4)",
+        "scene_insertcameraangle(1,2,3,100.7,-5.2,8191.9)",
+        "object_animangle(1,2,3,10,20,30)",
+        "scene_ambientlight(1,2,3)",
+    };
+    // Near misses of the plain form, and lines of other forms.
+    const std::vector<std::string> other = {
+        "vertex( 1 , 2 ,3 ) # comment",
+        "vertex(1,2,3) // comment",
+        "vertex(1,2 /* 3 */,4)",
+        "vertex(1,,3)",
+        "vertex(,2,3)",
+        "vertex(1,2,3",
+        "vertex(1,2,3))",
+        "vertex(1,2,3) ",
+        "vertex 1 2 3",
+        "vertex\t(1,2,3)",
+        "vertex(1,\t2,3)",
+        std::string("vertex(1,2\0,3)", 14),
+        "vertex(1,2,3)\r",
+        "material(\"a\"\"b\")",
+        "material('single')",
+        "material(\"a,b;c#d//e(f)\")",
+        "material(\"tab\there\")",
+        "material(\"cr\rhere\")",
+        "material(\"open)",
+        "face_indexed(0,1,2,brick)",
+        "face_indexed(0;1,2)",
+        "tlx_end",
+        "",
+        "# comment",
+        "unknown_keyword(1,2,3)",
+    };
+    std::mt19937 random(6363);
+    for (int file = 0; file < 120; file++) {
+        std::string text = file % 3 == 0 ? "TLX_START()\n" : "tlx_start()\n";
+        int lines = 20 + (int)(random() % 80);
+        for (int i = 0; i < lines; i++) {
+            int pick = (int)(random() % 10);
+            std::string line;
+            if (pick < 7) {
+                line = plain[random() % plain.size()];
+            } else if (pick < 9) {
+                line = other[random() % other.size()];
+            } else {
+                // About the 511-character read: a quoted name padded to a
+                // length from 505 to 515.
+                int length = 505 + (int)(random() % 11);
+                std::string head = random() % 2 ? "material(\"" : "object(\"";
+                std::string tail = random() % 2 ? "\")" : "\",1,2,3)";
+                line = head + std::string(length - head.size() - tail.size(), 'n') + tail;
+            }
+            text += line;
+            int end = (int)(random() % 8);
+            text += end == 0 ? "\r\n" : end == 1 && i + 1 == lines ? "" : "\n";
+        }
+        if (random() % 4 == 0) text += "tlx_end()\nvertex(9,9,9)\n";
+        SCOPED_TRACE("file " + std::to_string(file));
+        writefile("same.tlx", text);
+        zu_timporter3d *inplace = zu_converter3d_readtlx("same.tlx", 1);
+        zu_timporter3d *copied = zu_converter3d_readtlx("same.tlx", 0);
+        records.push_back(inplace);
+        records.push_back(copied);
+        ASSERT_NE(inplace, nullptr);
+        ASSERT_EQ(firstdifference(recorddump(inplace), recorddump(copied)), "");
+    }
+    // Runs of vertex lines, handed over in blocks, about the block and the
+    // list's growth sizes; each run ended by a line of another kind.
+    std::string text = "tlx_start()\n";
+    int value = 0;
+    for (int run : {1, 63, 64, 65, 200, 4095, 4096, 4097, 9000}) {
+        text += "object(\"o" + std::to_string(run) + "\",0,0,0)\n";
+        for (int part = 0; part < 3; part++) {
+            for (int i = 0; i < run; i++, value++)
+                text += "vertex(" + std::to_string(value) + ".25000,-" + std::to_string(value % 977) + ".50000," +
+                        std::to_string(value % 13) + ")\n";
+            text += part == 0 ? "vertex_weight(7,\"bone\")\n" : part == 1 ? "vertex( 1,2,3)\n" : "face_indexed(0,1,2)\n";
+        }
+    }
+    writefile("runs.tlx", text);
+    zu_timporter3d *inplace = zu_converter3d_readtlx("runs.tlx", 1);
+    zu_timporter3d *copied = zu_converter3d_readtlx("runs.tlx", 0);
+    records.push_back(inplace);
+    records.push_back(copied);
+    ASSERT_NE(inplace, nullptr);
+    ASSERT_EQ(zu_importer3d_objgetnbvertex(obj(inplace, 8)), 3 * 9000 + 1);
+    EXPECT_EQ(firstdifference(recorddump(inplace), recorddump(copied)), "");
+}
+
 // Damaged files read to their end without a fault.
 TEST_F(Converter3dTlxTest, DamagedFiles)
 {

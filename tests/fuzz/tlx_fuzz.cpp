@@ -1,6 +1,7 @@
 // Reads arbitrary bytes as scene text: a tlx file or a Wavefront OBJ file.
 // A record that comes back is walked: every face's corners must name
-// vertices of its object, every text must end inside its buffer.
+// vertices of its object, every text must end inside its buffer. A tlx
+// file read with every line copied out gives the same record.
 // Input: one byte, even for tlx, odd for OBJ; then the file's bytes. Seeds
 // come from the engine's two writers and a tlx file using every kind of
 // command.
@@ -47,6 +48,43 @@ void walk(zu_timporter3d *r)
     }
 }
 
+// What the reader's two roads (lines split where they lie, or copied out
+// first) must agree on, hashed: names, vertices, faces and their channels.
+uint64_t shape(zu_timporter3d *r)
+{
+    if (r == nullptr) return 0;
+    uint64_t h = 1469598103934665603ull;
+    auto mix = [&h](const void *p, size_t n) {
+        for (size_t i = 0; i < n; i++) {
+            h ^= static_cast<const uint8_t *>(p)[i];
+            h *= 1099511628211ull;
+        }
+    };
+    auto text = [&mix](const char *t) { mix(t, strnlen(t, ZU_STRSIZE)); };
+    for (int m = 0; m < zu_importer3d_getnbmaterial(r); m++)
+        text(zu_importer3d_getmaterial(r, m)->name);
+    for (int i = 0; i < zu_importer3d_getnbobj(r); i++) {
+        timporter3dobj *o = zu_importer3d_getobj(r, i);
+        text(o->name);
+        for (int v = 0; v < zu_importer3d_objgetnbvertex(o); v++) {
+            timporter3dvertex *x = zu_importer3d_objgetvertex(o, v);
+            const float xyz[3] = {x->x, x->y, x->z};
+            mix(xyz, sizeof xyz);
+        }
+        for (int f = 0; f < zu_importer3d_objgetnbface(o); f++) {
+            timporter3dface *face = zu_importer3d_objgetface(o, f);
+            mix(&face->nbchannel, sizeof face->nbchannel);
+            mix(&face->material, sizeof face->material);
+            mix(face->point, sizeof face->point);
+            for (int c = 0; c < face->nbchannel && c < ZU_IMPORTER3D_NBCHANNEL; c++) {
+                if (face->channelrender[c] != nullptr) text(face->channelrender[c]);
+                if (face->channeltexture[c] != nullptr) text(face->channeltexture[c]);
+            }
+        }
+    }
+    return h;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
@@ -61,6 +99,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const char *name = (data[0] & 1) ? "fuzz.obj" : "fuzz.tlx";
     zu_filememory_directinstall(name, data + 1, (int)size - 1);
     zu_timporter3d *r = (data[0] & 1) ? zu_converter3d_preimportobj(name) : zu_converter3d_preimporttlx(name);
+    if ((data[0] & 1) == 0) {
+        zu_timporter3d *copied = zu_converter3d_readtlx(name, 0);
+        if (shape(copied) != shape(r)) abort();
+        if (copied != nullptr) zu_importer3d_free(copied);
+    }
     zu_filememory_uninstall(name);
     if (r != nullptr) {
         walk(r);
