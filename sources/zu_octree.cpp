@@ -101,6 +101,7 @@ struct tbuild {
     std::vector<int32_t> numbers;
     std::vector<uint32_t> fitting; // per item, a bit per box
     std::vector<int32_t> stamp;    // by slot: last node + 1 that marked it
+    std::vector<int> alive;        // children holding one item
 };
 
 // Which of the items fit which of the boxes, into b.fitting (item by
@@ -432,9 +433,114 @@ void distribute(tbuild &b, const std::vector<tslink> &items, tsnode &n)
     }
 }
 
-// Steps of one node's subdivision: candidates, distribution, shrinking,
-// duplicates, shrinking, hand-over, check and pruning of its children.
-void subdivide(tbuild &b, int k)
+// Which of the children that hold an item (bits of mask, children
+// first + childof[bit]) keep it, when one of them has the smallest sphere:
+// every pair the duplicate scan judges then gives the larger sphere's
+// child up, and that one alone keeps it. 0 when spheres tie or one is not
+// a number: then the scan itself decides.
+uint32_t smallestsphere(const tbuild &b, uint32_t mask, const int *childof)
+{
+    int best = __builtin_ctz(mask);
+    float rbest = b.nodes[(size_t)childof[best]].r;
+    for (uint32_t m = mask & (mask - 1); m != 0; m &= m - 1) {
+        float r = b.nodes[(size_t)childof[__builtin_ctz(m)]].r;
+        if (r < rbest) best = __builtin_ctz(m), rbest = r;
+    }
+    for (uint32_t m = mask; m != 0; m &= m - 1) {
+        int bit = __builtin_ctz(m);
+        if (bit != best && !(b.nodes[(size_t)childof[bit]].r > rbest)) return 0;
+    }
+    return 1u << best;
+}
+
+// Candidates, distribution, shrinking, duplicates and shrinking again
+// with the owner's judge, which takes every item against all the
+// candidates at once. A candidate's box shrinks to the items it takes, in
+// the node's order, without their list being made: the lists are made once
+// the items held twice are settled, from what each keeps.
+void candidatesfit(tbuild &b, int k)
+{
+    float centre[24][3], half[24][3];
+    int nbcandidate = candidates(b.nodes[(size_t)k], centre, half);
+    int level = b.nodes[(size_t)k].level + 1;
+    // Room for every child: the node's item list stays where it is.
+    if (b.nodes.capacity() < b.nodes.size() + 24) b.nodes.reserve(std::max(b.nodes.size() * 2, b.nodes.size() + 24));
+    const int first = (int)b.nodes.size();
+    const std::vector<tslink> &items = b.nodes[(size_t)k].item;
+    judgeall(b, &centre[0][0], &half[0][0], nbcandidate, items);
+    tbounds bounds[24];
+    for (size_t j = 0; j < items.size(); j++) {
+        uint32_t m = b.fitting[j];
+        if (m == 0) continue;
+        const titembox &x = itembox(b, b.nodes[(size_t)k], items[j]);
+        for (; m != 0; m &= m - 1)
+            bounds[__builtin_ctz(m)].take(x);
+    }
+    int childof[24];
+    for (int i = 0; i < nbcandidate; i++) {
+        childof[i] = -1;
+        // A candidate that takes none of the node's items would be dropped
+        // as empty at the end: it is not made.
+        if (!bounds[i].any) continue;
+        childof[i] = (int)b.nodes.size();
+        b.nodes[(size_t)k].child.push_back(childof[i]);
+        b.nodes.emplace_back();
+        tsnode &n = b.nodes.back();
+        n.level = level;
+        bounds[i].apply(n);
+    }
+    const int last = (int)b.nodes.size();
+    if (first == last) return;
+    int candidateof[24];
+    for (int i = 0; i < nbcandidate; i++)
+        if (childof[i] >= 0) candidateof[childof[i] - first] = i;
+    // Items of one run mostly fall in the same candidates: the answer for
+    // a set of holders is kept for the next item with the same set.
+    uint32_t lastmask = 0, lastkeep = 0;
+    size_t taking[24] = {};
+    std::vector<int> &alive = b.alive;
+    for (size_t j = 0; j < items.size(); j++) {
+        uint32_t m = b.fitting[j];
+        // An item in one child has nothing to settle.
+        if ((m & (m - 1)) != 0) {
+            if (m != lastmask) {
+                lastmask = m;
+                lastkeep = smallestsphere(b, m, childof);
+            }
+            if (lastkeep != 0) {
+                m = lastkeep;
+            } else {
+                alive.clear();
+                for (uint32_t t = m; t != 0; t &= t - 1)
+                    alive.push_back(childof[__builtin_ctz(t)]);
+                settle(b, items[j].number, alive, first,
+                       [&](int c) { m &= ~(1u << candidateof[c - first]); });
+            }
+            b.fitting[j] = m;
+        }
+        for (; m != 0; m &= m - 1)
+            taking[__builtin_ctz(m)]++;
+    }
+    for (int i = 0; i < nbcandidate; i++)
+        if (childof[i] >= 0) b.nodes[(size_t)childof[i]].item.reserve(taking[i]);
+    // The lists, and the boxes shrunk again to what each child keeps.
+    tbounds kept[24];
+    for (size_t j = 0; j < items.size(); j++) {
+        uint32_t m = b.fitting[j];
+        if (m == 0) continue;
+        const titembox &x = b.boxes[(size_t)items[j].slot];
+        for (; m != 0; m &= m - 1) {
+            int i = __builtin_ctz(m);
+            b.nodes[(size_t)childof[i]].item.push_back(items[j]);
+            kept[i].take(x);
+        }
+    }
+    for (int i = 0; i < nbcandidate; i++)
+        if (childof[i] >= 0 && kept[i].any) kept[i].apply(b.nodes[(size_t)childof[i]]);
+}
+
+// The same through the insert callback, item by item.
+void candidatesplain(tbuild &b, int k)
 {
     float centre[24][3], half[24][3];
     int nbcandidate = candidates(b.nodes[(size_t)k], centre, half);
@@ -447,80 +553,35 @@ void subdivide(tbuild &b, int k)
         memcpy(made[i].h, half[i], sizeof made[i].h);
         made[i].r = 0.0f;
     }
-    int childof[24];
-    if (b.fit != nullptr) {
-        // The owner's judge takes every item against all the candidates at
-        // once. A candidate's box shrinks to the items it takes, in the
-        // node's order, without their list being made: the lists are made
-        // once the items held twice are settled, from what each keeps.
-        const std::vector<tslink> &items = b.nodes[(size_t)k].item;
-        judgeall(b, &centre[0][0], &half[0][0], nbcandidate, items);
-        tbounds bounds[24];
-        for (size_t j = 0; j < items.size(); j++) {
-            uint32_t m = b.fitting[j];
-            if (m == 0) continue;
-            const titembox &x = itembox(b, made[__builtin_ctz(m)], items[j]);
-            for (; m != 0; m &= m - 1)
-                bounds[__builtin_ctz(m)].take(x);
-        }
-        for (int i = 0; i < nbcandidate; i++) {
-            childof[i] = -1;
-            // A candidate that takes none of the node's items would be
-            // dropped as empty at the end: it is not made.
-            if (!bounds[i].any) continue;
-            bounds[i].apply(made[i]);
-            childof[i] = (int)b.nodes.size();
-            b.nodes[(size_t)k].child.push_back((int)b.nodes.size());
-            b.nodes.push_back(std::move(made[i]));
-        }
-        int last = (int)b.nodes.size();
-        if (first == last) return;
-        int candidateof[24];
-        for (int i = 0; i < nbcandidate; i++)
-            if (childof[i] >= 0) candidateof[childof[i] - first] = i;
-        std::vector<uint32_t> keep = b.fitting;
-        const std::vector<tslink> &held = b.nodes[(size_t)k].item;
-        std::vector<int> alive;
-        size_t taking[24] = {};
-        for (size_t j = 0; j < held.size(); j++) {
-            uint32_t m = keep[j];
-            // An item in one child has nothing to settle.
-            if ((m & (m - 1)) != 0) {
-                alive.clear();
-                for (; m != 0; m &= m - 1)
-                    alive.push_back(childof[__builtin_ctz(m)]);
-                settle(b, held[j].number, alive, first,
-                       [&](int c) { keep[j] &= ~(1u << candidateof[c - first]); });
-            }
-            for (m = keep[j]; m != 0; m &= m - 1)
-                taking[__builtin_ctz(m)]++;
-        }
-        for (int i = 0; i < nbcandidate; i++)
-            if (childof[i] >= 0) b.nodes[(size_t)childof[i]].item.reserve(taking[i]);
-        for (size_t j = 0; j < held.size(); j++)
-            for (uint32_t m = keep[j]; m != 0; m &= m - 1)
-                b.nodes[(size_t)childof[__builtin_ctz(m)]].item.push_back(held[j]);
-    } else {
-        for (int i = 0; i < nbcandidate; i++)
-            distribute(b, b.nodes[(size_t)k].item, made[i]);
-        // A candidate that takes none of the node's items would be dropped
-        // as empty at the end: only those that take some become children.
-        for (int i = 0; i < nbcandidate; i++) {
-            childof[i] = -1;
-            if (made[i].item.empty()) continue;
-            childof[i] = (int)b.nodes.size();
-            b.nodes[(size_t)k].child.push_back((int)b.nodes.size());
-            b.nodes.push_back(std::move(made[i]));
-        }
-        int last = (int)b.nodes.size();
-        if (first == last) return;
-        for (int c = first; c < last; c++)
-            shrink(b, c);
-        deduplicate(b, first, last, holders(b, k, first, last));
+    for (int i = 0; i < nbcandidate; i++)
+        distribute(b, b.nodes[(size_t)k].item, made[i]);
+    // A candidate that takes none of the node's items would be dropped as
+    // empty at the end: only those that take some become children.
+    for (int i = 0; i < nbcandidate; i++) {
+        if (made[i].item.empty()) continue;
+        b.nodes[(size_t)k].child.push_back((int)b.nodes.size());
+        b.nodes.push_back(std::move(made[i]));
     }
     int last = (int)b.nodes.size();
+    if (first == last) return;
     for (int c = first; c < last; c++)
         shrink(b, c);
+    deduplicate(b, first, last, holders(b, k, first, last));
+    for (int c = first; c < last; c++)
+        shrink(b, c);
+}
+
+// Steps of one node's subdivision: candidates, distribution, shrinking,
+// duplicates, shrinking, hand-over, check and pruning of its children.
+void subdivide(tbuild &b, int k)
+{
+    int first = (int)b.nodes.size();
+    if (b.fit != nullptr)
+        candidatesfit(b, k);
+    else
+        candidatesplain(b, k);
+    int last = (int)b.nodes.size();
+    if (first == last) return;
 
     // A child hardly smaller than the node leaves its items with the node;
     // the items other children took leave the node.
@@ -556,23 +617,17 @@ void subdivide(tbuild &b, int k)
 
     // Only the children just made can be empty: the node keeps every item
     // no child holds, and a child that holds one is not empty. They are the
-    // last nodes, named by this node alone.
-    std::vector<int> renumber((size_t)(last - first), -1);
+    // last nodes, named by this node alone, which had no child before.
+    std::vector<int> &children = b.nodes[(size_t)k].child;
+    children.clear();
     int w = first;
     for (int c = first; c < last; c++) {
         if (b.nodes[(size_t)c].item.empty() && b.nodes[(size_t)c].child.empty()) continue;
-        renumber[(size_t)(c - first)] = w;
         if (w != c) b.nodes[(size_t)w] = std::move(b.nodes[(size_t)c]);
+        b.nodes[(size_t)k].child.push_back(w);
         w++;
     }
     b.nodes.resize((size_t)w);
-    std::vector<int> &children = b.nodes[(size_t)k].child;
-    std::vector<int> kept;
-    for (int c : children) {
-        int to = c >= first && c < last ? renumber[(size_t)(c - first)] : c;
-        if (to >= 0) kept.push_back(to);
-    }
-    children = kept;
 }
 
 // The finished nodes as the record's arrays.
