@@ -12,6 +12,7 @@
 #include "zu_winbox.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -571,6 +572,17 @@ void candidatesplain(tbuild &b, int k)
         shrink(b, c);
 }
 
+// A node below the root that holds one item, with a box of numbers, ends
+// its subdivision as it began. Its box is that item's, shrunk with the
+// margin as every child's would be; each child taking the item shrinks to
+// the very same box and gives it back, and every child ends empty. With
+// the owner's judge nothing else is asked, so the steps are passed over.
+bool settled(const tbuild &b, const tsnode &n)
+{
+    return b.fit != nullptr && n.level > 0 && n.item.size() == 1 && n.child.empty() && std::isfinite(n.h[0]) &&
+           std::isfinite(n.h[1]) && std::isfinite(n.h[2]);
+}
+
 // Steps of one node's subdivision: candidates, distribution, shrinking,
 // duplicates, shrinking, hand-over, check and pruning of its children.
 void subdivide(tbuild &b, int k)
@@ -893,7 +905,7 @@ zu_toctree *zu_octree_newfit(float cx, float cy, float cz, float sx, float sy, f
     rootfill(b);
     for (int level = 0; level < levels; level++)
         for (size_t i = 0; i < b.nodes.size(); i++)
-            if (b.nodes[i].level == level) subdivide(b, (int)i);
+            if (b.nodes[i].level == level && !settled(b, b.nodes[i])) subdivide(b, (int)i);
     if (b.nodes.size() < 2) return nullptr;
 
     zu_toctree *o = record(b, levels);
