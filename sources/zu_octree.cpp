@@ -79,10 +79,15 @@ struct tslink {
     int32_t slot; // the item's place among the root's items
 };
 
+// Four floats, three axes and a spare lane, taken by the compiler's
+// vector operations.
+typedef float tfloat4 __attribute__((vector_size(16)));
+
 // An item's centre and half extents, asked once: they depend on the item
 // alone, and the shrinking steps want them for every node that holds it.
+// Kept as the box they bound: centre - extent and centre + extent.
 struct titembox {
-    float c[3], e[3];
+    tfloat4 lo, hi;
     bool known;
 };
 
@@ -103,6 +108,11 @@ struct tbuild {
     std::vector<uint32_t> fitting; // per item, a bit per box
     std::vector<int32_t> stamp;    // by slot: last node + 1 that marked it
     std::vector<int> alive;        // children holding one item
+    // The owner's judge: each candidate's child (-1 none) in the node
+    // being subdivided, and the check's answers.
+    int childof[24];
+    int nbcandidate = 0;
+    std::vector<uint32_t> checked;
 };
 
 // Which of the items fit which of the boxes, into b.fitting (item by
@@ -181,8 +191,11 @@ const titembox &itembox(tbuild &b, const tsnode &n, const tslink &l)
 {
     titembox &x = b.boxes[(size_t)l.slot];
     if (!x.known) {
-        describe(b, n, l.number, zu_octree_callbackparamposition, x.c);
-        describe(b, n, l.number, zu_octree_callbackparamsize, x.e);
+        float c[3], e[3];
+        describe(b, n, l.number, zu_octree_callbackparamposition, c);
+        describe(b, n, l.number, zu_octree_callbackparamsize, e);
+        x.lo = tfloat4{c[0] - e[0], c[1] - e[1], c[2] - e[2], 0.0f};
+        x.hi = tfloat4{c[0] + e[0], c[1] + e[1], c[2] + e[2], 0.0f};
         x.known = true;
     }
     return x;
@@ -225,17 +238,21 @@ int candidates(const tsnode &n, float centre[24][3], float half[24][3])
 // The union of item boxes, taken in the child's order (the first one
 // taken as it is, a bound that is not a number included).
 struct tbounds {
-    float lo[3] = {0, 0, 0}, hi[3] = {0, 0, 0};
+    tfloat4 lo = {0, 0, 0, 0}, hi = {0, 0, 0, 0};
     bool any = false;
 
+    // A lower bound replaces the one kept when it is below it, an upper
+    // one when above: a bound that is not a number replaces nothing.
     void take(const titembox &x)
     {
-        for (int a = 0; a < 3; a++) {
-            float mn = x.c[a] - x.e[a], mx = x.c[a] + x.e[a];
-            if (!any || mn < lo[a]) lo[a] = mn;
-            if (!any || mx > hi[a]) hi[a] = mx;
+        if (any) {
+            lo = x.lo < lo ? x.lo : lo;
+            hi = x.hi > hi ? x.hi : hi;
+        } else {
+            lo = x.lo;
+            hi = x.hi;
+            any = true;
         }
-        any = true;
     }
     void apply(tsnode &n) const
     {
@@ -477,7 +494,8 @@ void candidatesfit(tbuild &b, int k)
         for (; m != 0; m &= m - 1)
             bounds[__builtin_ctz(m)].take(x);
     }
-    int childof[24];
+    int *childof = b.childof;
+    b.nbcandidate = nbcandidate;
     for (int i = 0; i < nbcandidate; i++) {
         childof[i] = -1;
         // A candidate that takes none of the node's items would be dropped
@@ -538,6 +556,34 @@ void candidatesfit(tbuild &b, int k)
     }
     for (int i = 0; i < nbcandidate; i++)
         if (childof[i] >= 0 && kept[i].any) kept[i].apply(b.nodes[(size_t)childof[i]]);
+}
+
+// Every item a child kept must fit its box. The node's items as judged
+// (b.numbers) and what each child kept of them (b.fitting, by candidate)
+// are still at hand: all the children are asked in one call.
+void checkfit(tbuild &b)
+{
+    float c[24][3], h[24][3];
+    int boxof[24], nbbox = 0;
+    for (int i = 0; i < b.nbcandidate; i++) {
+        boxof[i] = -1;
+        if (b.childof[i] < 0) continue;
+        const tsnode &child = b.nodes[(size_t)b.childof[i]];
+        // A child that gave its items back holds nothing to check.
+        if (child.item.empty()) continue;
+        memcpy(c[nbbox], child.c, sizeof c[nbbox]);
+        memcpy(h[nbbox], child.h, sizeof h[nbbox]);
+        boxof[i] = nbbox++;
+    }
+    if (nbbox == 0 || b.numbers.empty()) return;
+    b.checked.assign(b.numbers.size(), 0);
+    b.fit(&c[0][0], &h[0][0], nbbox, b.numbers.data(), (int)b.numbers.size(), b.checked.data(), b.user);
+    for (size_t j = 0; j < b.numbers.size(); j++)
+        for (uint32_t m = b.fitting[j]; m != 0; m &= m - 1) {
+            int box = boxof[__builtin_ctz(m)];
+            if (box >= 0 && (b.checked[j] & (1u << box)) == 0)
+                zu_winbox_printconsol("zu_octree_new() error: Float imprecision detected!");
+        }
 }
 
 // The same through the insert callback, item by item.
@@ -611,19 +657,17 @@ void subdivide(tbuild &b, int k)
                                [&](const tslink &l) { return b.stamp[(size_t)l.slot] == k + 1; }),
                 items.end());
 
-    for (int c = first; c < last; c++) {
-        const tsnode &child = b.nodes[(size_t)c];
-        if (b.fit != nullptr) {
-            judgeall(b, child.c, child.h, 1, child.item);
-            for (uint32_t f : b.fitting)
-                if (f == 0) zu_winbox_printconsol("zu_octree_new() error: Float imprecision detected!");
-            continue;
-        }
-        float reach = length3(child.h[0], child.h[1], child.h[2]);
-        for (const tslink &l : child.item) {
-            float r;
-            if (fits(b, child, reach, l.number, &r) == nullptr)
-                zu_winbox_printconsol("zu_octree_new() error: Float imprecision detected!");
+    if (b.fit != nullptr) {
+        checkfit(b);
+    } else {
+        for (int c = first; c < last; c++) {
+            const tsnode &child = b.nodes[(size_t)c];
+            float reach = length3(child.h[0], child.h[1], child.h[2]);
+            for (const tslink &l : child.item) {
+                float r;
+                if (fits(b, child, reach, l.number, &r) == nullptr)
+                    zu_winbox_printconsol("zu_octree_new() error: Float imprecision detected!");
+            }
         }
     }
 
