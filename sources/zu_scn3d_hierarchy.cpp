@@ -389,7 +389,6 @@ struct tsides {
     uint64_t key[MOST];        // centre and half size, bit for bit
     uint32_t boxes[MOST];
     tfloat4 c[MOST / 4], s[MOST / 4];
-    uint32_t among[MOST / 4][16]; // boxes of each set of a group's four pairs
 
     void add(float c, float s, int box)
     {
@@ -417,13 +416,6 @@ struct tsides {
             s[t / 4][t % 4] = -INFINITY;
             boxes[t] = 0;
         }
-        for (int g = 0; g * 4 < count; g++)
-            for (int set = 0; set < 16; set++) {
-                uint32_t m = 0;
-                for (int q = 0; q < 4; q++)
-                    if (set & (1 << q)) m |= boxes[g * 4 + q];
-                among[g][set] = m;
-            }
     }
     // The boxes whose pair on this axis holds lo..hi, by the test of
     // facefits: the larger distance of the two ends (the one that is a
@@ -438,8 +430,9 @@ struct tsides {
             b = b < 0 ? -b : b;
             tfloat4 e = a > b ? a : b;
             e = b != b ? a : e;
-            tint4 in = s[g] >= e;
-            m |= among[g][(in[0] & 1) | (in[1] & 2) | (in[2] & 4) | (in[3] & 8)];
+            tint4 in = s[g] >= e; // all ones where inside
+            const uint32_t *k = &boxes[g * 4];
+            m |= ((uint32_t)in[0] & k[0]) | ((uint32_t)in[1] & k[1]) | ((uint32_t)in[2] & k[2]) | ((uint32_t)in[3] & k[3]);
         }
         return m;
     }
