@@ -496,6 +496,10 @@ void candidatesfit(tbuild &b, int k)
     }
     int *childof = b.childof;
     b.nbcandidate = nbcandidate;
+    int nbchild = 0;
+    for (int i = 0; i < nbcandidate; i++)
+        nbchild += bounds[i].any;
+    b.nodes[(size_t)k].child.reserve((size_t)nbchild);
     for (int i = 0; i < nbcandidate; i++) {
         childof[i] = -1;
         // A candidate that takes none of the node's items would be dropped
@@ -947,9 +951,15 @@ zu_toctree *zu_octree_newfit(float cx, float cy, float cz, float sx, float sy, f
     root.r = 0.0f;
     b.nodes.push_back(std::move(root));
     rootfill(b);
-    for (int level = 0; level < levels; level++)
-        for (size_t i = 0; i < b.nodes.size(); i++)
+    // A pass appends the next level's nodes after its own: each level's
+    // nodes lie together, after the level before.
+    size_t from = 0, to = b.nodes.size();
+    for (int level = 0; level < levels; level++) {
+        for (size_t i = from; i < to; i++)
             if (b.nodes[i].level == level && !settled(b, b.nodes[i])) subdivide(b, (int)i);
+        from = to;
+        to = b.nodes.size();
+    }
     if (b.nodes.size() < 2) return nullptr;
 
     zu_toctree *o = record(b, levels);
