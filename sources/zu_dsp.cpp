@@ -36,8 +36,28 @@ void zu_dsp_fill(void *destination, int value, int count)
 {
     if (zu_driver_dspfill(destination, value, count)) return;
     if (count <= 0) return;
-    // The host's own fill: allocations clear whole arrays through here.
-    memset(destination, (uint8_t)value, (size_t)count);
+    uint8_t *d = static_cast<uint8_t *>(destination);
+    uint8_t b = (uint8_t)value;
+    uint32_t w = b * 0x01010101u;
+    if (count <= 3) {
+        for (int i = 0; i < count; i++) d[i] = b;
+        return;
+    }
+    int head = (int)(address(d) & 3);
+    if (head != 0) {
+        head = 4 - head;
+        for (int i = 0; i < head; i++) *d++ = b;
+        count -= head;
+    }
+    for (int i = count / 32; i > 0; i--) {
+        for (int k = 0; k < 8; k++) store<uint32_t>(d + k * 4, w);
+        d += 32;
+    }
+    for (int i = (count % 32) / 4; i > 0; i--) {
+        store<uint32_t>(d, w);
+        d += 4;
+    }
+    for (int i = count % 4; i > 0; i--) *d++ = b;
 }
 
 void zu_dsp_fill64(void *destination, int value, int count)
