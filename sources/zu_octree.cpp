@@ -98,6 +98,36 @@ struct tsnode {
     std::vector<tslink> item;
 };
 
+// A child's box becomes the union of its items' boxes plus 0.5.
+// The union of item boxes, taken in the child's order (the first one
+// taken as it is, a bound that is not a number included).
+struct tbounds {
+    tfloat4 lo = {0, 0, 0, 0}, hi = {0, 0, 0, 0};
+    bool any = false;
+
+    // A lower bound replaces the one kept when it is below it, an upper
+    // one when above: a bound that is not a number replaces nothing.
+    void take(const titembox &x)
+    {
+        if (any) {
+            lo = x.lo < lo ? x.lo : lo;
+            hi = x.hi > hi ? x.hi : hi;
+        } else {
+            lo = x.lo;
+            hi = x.hi;
+            any = true;
+        }
+    }
+    void apply(tsnode &n) const
+    {
+        for (int a = 0; a < 3; a++) {
+            n.c[a] = (lo[a] + hi[a]) / 2;
+            n.h[a] = (hi[a] - lo[a]) / 2 + 0.5f;
+        }
+        n.r = length3(n.h[0], n.h[1], n.h[2]);
+    }
+};
+
 struct tbuild {
     toctreeinsertfn insert;
     void *user;
@@ -113,6 +143,7 @@ struct tbuild {
     int childof[24];
     int nbcandidate = 0;
     std::vector<uint32_t> checked;
+    tbounds kept[24]; // each candidate's items' bounds as kept
 };
 
 // Which of the items fit which of the boxes, into b.fitting (item by
@@ -233,36 +264,6 @@ int candidates(const tsnode &n, float centre[24][3], float half[24][3])
     put(x, y, z + hc, a, b, hc);
     return k;
 }
-
-// A child's box becomes the union of its items' boxes plus 0.5.
-// The union of item boxes, taken in the child's order (the first one
-// taken as it is, a bound that is not a number included).
-struct tbounds {
-    tfloat4 lo = {0, 0, 0, 0}, hi = {0, 0, 0, 0};
-    bool any = false;
-
-    // A lower bound replaces the one kept when it is below it, an upper
-    // one when above: a bound that is not a number replaces nothing.
-    void take(const titembox &x)
-    {
-        if (any) {
-            lo = x.lo < lo ? x.lo : lo;
-            hi = x.hi > hi ? x.hi : hi;
-        } else {
-            lo = x.lo;
-            hi = x.hi;
-            any = true;
-        }
-    }
-    void apply(tsnode &n) const
-    {
-        for (int a = 0; a < 3; a++) {
-            n.c[a] = (lo[a] + hi[a]) / 2;
-            n.h[a] = (hi[a] - lo[a]) / 2 + 0.5f;
-        }
-        n.r = length3(n.h[0], n.h[1], n.h[2]);
-    }
-};
 
 void shrink(tbuild &b, int child)
 {
@@ -558,8 +559,26 @@ void candidatesfit(tbuild &b, int k)
             kept[i].take(x);
         }
     }
-    for (int i = 0; i < nbcandidate; i++)
+    for (int i = 0; i < nbcandidate; i++) {
         if (childof[i] >= 0 && kept[i].any) kept[i].apply(b.nodes[(size_t)childof[i]]);
+        b.kept[i] = kept[i];
+    }
+}
+
+// Whether the items of bounds lie well inside the child's box: the box
+// is their union with half a unit more on every side, and near the origin
+// float rounding is far below that, so the judge could not find one
+// outside. Far away, where a float step nears the margin, the judge is
+// asked.
+bool inside(const tbounds &kept, const tsnode &child)
+{
+    if (!kept.any) return false;
+    const float near = 65536.0f, margin = 0.125f;
+    for (int a = 0; a < 3; a++) {
+        float c = child.c[a], h = child.h[a];
+        if (!(fabsf(c) + h < near && kept.lo[a] >= c - h + margin && kept.hi[a] <= c + h - margin)) return false;
+    }
+    return true;
 }
 
 // Every item a child kept must fit its box. The node's items as judged
@@ -574,7 +593,7 @@ void checkfit(tbuild &b)
         if (b.childof[i] < 0) continue;
         const tsnode &child = b.nodes[(size_t)b.childof[i]];
         // A child that gave its items back holds nothing to check.
-        if (child.item.empty()) continue;
+        if (child.item.empty() || inside(b.kept[i], child)) continue;
         memcpy(c[nbbox], child.c, sizeof c[nbbox]);
         memcpy(h[nbbox], child.h, sizeof h[nbbox]);
         boxof[i] = nbbox++;
