@@ -82,6 +82,7 @@ struct tslink {
 // Four floats, three axes and a spare lane, taken by the compiler's
 // vector operations.
 typedef float tfloat4 __attribute__((vector_size(16)));
+typedef int32_t tint4 __attribute__((vector_size(16)));
 
 // An item's centre and half extents, asked once: they depend on the item
 // alone, and the shrinking steps want them for every node that holds it.
@@ -104,11 +105,14 @@ struct tsnode {
 struct tbounds {
     tfloat4 lo = {0, 0, 0, 0}, hi = {0, 0, 0, 0};
     bool any = false;
+    bool odd = false; // a bound taken was not a number
 
     // A lower bound replaces the one kept when it is below it, an upper
     // one when above: a bound that is not a number replaces nothing.
     void take(const titembox &x)
     {
+        tint4 bad = (x.lo != x.lo) | (x.hi != x.hi);
+        odd |= (bad[0] | bad[1] | bad[2]) != 0;
         if (any) {
             lo = x.lo < lo ? x.lo : lo;
             hi = x.hi > hi ? x.hi : hi;
@@ -572,7 +576,9 @@ void candidatesfit(tbuild &b, int k)
 // asked.
 bool inside(const tbounds &kept, const tsnode &child)
 {
-    if (!kept.any) return false;
+    // A bound that is not a number was left out of the union: its item
+    // may lie outside.
+    if (!kept.any || kept.odd) return false;
     const float near = 65536.0f, margin = 0.125f;
     for (int a = 0; a < 3; a++) {
         float c = child.c[a], h = child.h[a];
