@@ -46,7 +46,16 @@ struct tobjwork {
 };
 
 // A blank: NUL is not one, so a UTF-16 file reads as unknown words.
-inline bool isblank(uint8_t c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
+struct tblanks {
+    bool is[256] = {};
+    constexpr tblanks()
+    {
+        for (unsigned char c : {' ', '\t', '\r', '\v', '\f'})
+            is[c] = true;
+    }
+};
+constexpr tblanks blanks;
+inline bool isblank(uint8_t c) { return blanks.is[c]; }
 
 struct ttoken {
     const char *text;

@@ -12,6 +12,7 @@
 #include "zu_winbox.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -78,10 +79,16 @@ struct tslink {
     int32_t slot; // the item's place among the root's items
 };
 
+// Four floats, three axes and a spare lane, taken by the compiler's
+// vector operations.
+typedef float tfloat4 __attribute__((vector_size(16)));
+typedef int32_t tint4 __attribute__((vector_size(16)));
+
 // An item's centre and half extents, asked once: they depend on the item
 // alone, and the shrinking steps want them for every node that holds it.
+// Kept as the box they bound: centre - extent and centre + extent.
 struct titembox {
-    float c[3], e[3];
+    tfloat4 lo, hi;
     bool known;
 };
 
@@ -90,6 +97,39 @@ struct tsnode {
     float c[3], h[3], r;
     std::vector<int> child;
     std::vector<tslink> item;
+};
+
+// A child's box becomes the union of its items' boxes plus 0.5.
+// The union of item boxes, taken in the child's order (the first one
+// taken as it is, a bound that is not a number included).
+struct tbounds {
+    tfloat4 lo = {0, 0, 0, 0}, hi = {0, 0, 0, 0};
+    bool any = false;
+    bool odd = false; // a bound taken was not a number
+
+    // A lower bound replaces the one kept when it is below it, an upper
+    // one when above: a bound that is not a number replaces nothing.
+    void take(const titembox &x)
+    {
+        tint4 bad = (x.lo != x.lo) | (x.hi != x.hi);
+        odd |= (bad[0] | bad[1] | bad[2]) != 0;
+        if (any) {
+            lo = x.lo < lo ? x.lo : lo;
+            hi = x.hi > hi ? x.hi : hi;
+        } else {
+            lo = x.lo;
+            hi = x.hi;
+            any = true;
+        }
+    }
+    void apply(tsnode &n) const
+    {
+        for (int a = 0; a < 3; a++) {
+            n.c[a] = (lo[a] + hi[a]) / 2;
+            n.h[a] = (hi[a] - lo[a]) / 2 + 0.5f;
+        }
+        n.r = length3(n.h[0], n.h[1], n.h[2]);
+    }
 };
 
 struct tbuild {
@@ -101,6 +141,13 @@ struct tbuild {
     std::vector<int32_t> numbers;
     std::vector<uint32_t> fitting; // per item, a bit per box
     std::vector<int32_t> stamp;    // by slot: last node + 1 that marked it
+    std::vector<int> alive;        // children holding one item
+    // The owner's judge: each candidate's child (-1 none) in the node
+    // being subdivided, and the check's answers.
+    int childof[24];
+    int nbcandidate = 0;
+    std::vector<uint32_t> checked;
+    tbounds kept[24]; // each candidate's items' bounds as kept
 };
 
 // Which of the items fit which of the boxes, into b.fitting (item by
@@ -179,8 +226,11 @@ const titembox &itembox(tbuild &b, const tsnode &n, const tslink &l)
 {
     titembox &x = b.boxes[(size_t)l.slot];
     if (!x.known) {
-        describe(b, n, l.number, zu_octree_callbackparamposition, x.c);
-        describe(b, n, l.number, zu_octree_callbackparamsize, x.e);
+        float c[3], e[3];
+        describe(b, n, l.number, zu_octree_callbackparamposition, c);
+        describe(b, n, l.number, zu_octree_callbackparamsize, e);
+        x.lo = tfloat4{c[0] - e[0], c[1] - e[1], c[2] - e[2], 0.0f};
+        x.hi = tfloat4{c[0] + e[0], c[1] + e[1], c[2] + e[2], 0.0f};
         x.known = true;
     }
     return x;
@@ -218,32 +268,6 @@ int candidates(const tsnode &n, float centre[24][3], float half[24][3])
     put(x, y, z + hc, a, b, hc);
     return k;
 }
-
-// A child's box becomes the union of its items' boxes plus 0.5.
-// The union of item boxes, taken in the child's order (the first one
-// taken as it is, a bound that is not a number included).
-struct tbounds {
-    float lo[3] = {0, 0, 0}, hi[3] = {0, 0, 0};
-    bool any = false;
-
-    void take(const titembox &x)
-    {
-        for (int a = 0; a < 3; a++) {
-            float mn = x.c[a] - x.e[a], mx = x.c[a] + x.e[a];
-            if (!any || mn < lo[a]) lo[a] = mn;
-            if (!any || mx > hi[a]) hi[a] = mx;
-        }
-        any = true;
-    }
-    void apply(tsnode &n) const
-    {
-        for (int a = 0; a < 3; a++) {
-            n.c[a] = (lo[a] + hi[a]) / 2;
-            n.h[a] = (hi[a] - lo[a]) / 2 + 0.5f;
-        }
-        n.r = length3(n.h[0], n.h[1], n.h[2]);
-    }
-};
 
 void shrink(tbuild &b, int child)
 {
@@ -432,9 +456,167 @@ void distribute(tbuild &b, const std::vector<tslink> &items, tsnode &n)
     }
 }
 
-// Steps of one node's subdivision: candidates, distribution, shrinking,
-// duplicates, shrinking, hand-over, check and pruning of its children.
-void subdivide(tbuild &b, int k)
+// Which of the children that hold an item (bits of mask, children
+// first + childof[bit]) keep it, when one of them has the smallest sphere:
+// every pair the duplicate scan judges then gives the larger sphere's
+// child up, and that one alone keeps it. 0 when spheres tie or one is not
+// a number: then the scan itself decides.
+uint32_t smallestsphere(const tbuild &b, uint32_t mask, const int *childof)
+{
+    int best = __builtin_ctz(mask);
+    float rbest = b.nodes[(size_t)childof[best]].r;
+    for (uint32_t m = mask & (mask - 1); m != 0; m &= m - 1) {
+        float r = b.nodes[(size_t)childof[__builtin_ctz(m)]].r;
+        if (r < rbest) best = __builtin_ctz(m), rbest = r;
+    }
+    for (uint32_t m = mask; m != 0; m &= m - 1) {
+        int bit = __builtin_ctz(m);
+        if (bit != best && !(b.nodes[(size_t)childof[bit]].r > rbest)) return 0;
+    }
+    return 1u << best;
+}
+
+// Candidates, distribution, shrinking, duplicates and shrinking again
+// with the owner's judge, which takes every item against all the
+// candidates at once. A candidate's box shrinks to the items it takes, in
+// the node's order, without their list being made: the lists are made once
+// the items held twice are settled, from what each keeps.
+void candidatesfit(tbuild &b, int k)
+{
+    float centre[24][3], half[24][3];
+    int nbcandidate = candidates(b.nodes[(size_t)k], centre, half);
+    int level = b.nodes[(size_t)k].level + 1;
+    // Room for every child: the node's item list stays where it is.
+    if (b.nodes.capacity() < b.nodes.size() + 24) b.nodes.reserve(std::max(b.nodes.size() * 2, b.nodes.size() + 24));
+    const int first = (int)b.nodes.size();
+    const std::vector<tslink> &items = b.nodes[(size_t)k].item;
+    judgeall(b, &centre[0][0], &half[0][0], nbcandidate, items);
+    tbounds bounds[24];
+    for (size_t j = 0; j < items.size(); j++) {
+        uint32_t m = b.fitting[j];
+        if (m == 0) continue;
+        const titembox &x = itembox(b, b.nodes[(size_t)k], items[j]);
+        for (; m != 0; m &= m - 1)
+            bounds[__builtin_ctz(m)].take(x);
+    }
+    int *childof = b.childof;
+    b.nbcandidate = nbcandidate;
+    int nbchild = 0;
+    for (int i = 0; i < nbcandidate; i++)
+        nbchild += bounds[i].any;
+    b.nodes[(size_t)k].child.reserve((size_t)nbchild);
+    for (int i = 0; i < nbcandidate; i++) {
+        childof[i] = -1;
+        // A candidate that takes none of the node's items would be dropped
+        // as empty at the end: it is not made.
+        if (!bounds[i].any) continue;
+        childof[i] = (int)b.nodes.size();
+        b.nodes[(size_t)k].child.push_back(childof[i]);
+        b.nodes.emplace_back();
+        tsnode &n = b.nodes.back();
+        n.level = level;
+        bounds[i].apply(n);
+    }
+    const int last = (int)b.nodes.size();
+    if (first == last) return;
+    int candidateof[24];
+    for (int i = 0; i < nbcandidate; i++)
+        if (childof[i] >= 0) candidateof[childof[i] - first] = i;
+    // Items of one run mostly fall in the same candidates: the answer for
+    // a set of holders is kept for the next item with the same set.
+    uint32_t lastmask = 0, lastkeep = 0;
+    size_t taking[24] = {};
+    std::vector<int> &alive = b.alive;
+    for (size_t j = 0; j < items.size(); j++) {
+        uint32_t m = b.fitting[j];
+        // An item in one child has nothing to settle.
+        if ((m & (m - 1)) != 0) {
+            if (m != lastmask) {
+                lastmask = m;
+                lastkeep = smallestsphere(b, m, childof);
+            }
+            if (lastkeep != 0) {
+                m = lastkeep;
+            } else {
+                alive.clear();
+                for (uint32_t t = m; t != 0; t &= t - 1)
+                    alive.push_back(childof[__builtin_ctz(t)]);
+                settle(b, items[j].number, alive, first,
+                       [&](int c) { m &= ~(1u << candidateof[c - first]); });
+            }
+            b.fitting[j] = m;
+        }
+        for (; m != 0; m &= m - 1)
+            taking[__builtin_ctz(m)]++;
+    }
+    for (int i = 0; i < nbcandidate; i++)
+        if (childof[i] >= 0) b.nodes[(size_t)childof[i]].item.reserve(taking[i]);
+    // The lists, and the boxes shrunk again to what each child keeps.
+    tbounds kept[24];
+    for (size_t j = 0; j < items.size(); j++) {
+        uint32_t m = b.fitting[j];
+        if (m == 0) continue;
+        const titembox &x = b.boxes[(size_t)items[j].slot];
+        for (; m != 0; m &= m - 1) {
+            int i = __builtin_ctz(m);
+            b.nodes[(size_t)childof[i]].item.push_back(items[j]);
+            kept[i].take(x);
+        }
+    }
+    for (int i = 0; i < nbcandidate; i++) {
+        if (childof[i] >= 0 && kept[i].any) kept[i].apply(b.nodes[(size_t)childof[i]]);
+        b.kept[i] = kept[i];
+    }
+}
+
+// Whether the items of bounds lie well inside the child's box: the box
+// is their union with half a unit more on every side, and near the origin
+// float rounding is far below that, so the judge could not find one
+// outside. Far away, where a float step nears the margin, the judge is
+// asked.
+bool inside(const tbounds &kept, const tsnode &child)
+{
+    // A bound that is not a number was left out of the union: its item
+    // may lie outside.
+    if (!kept.any || kept.odd) return false;
+    const float near = 65536.0f, margin = 0.125f;
+    for (int a = 0; a < 3; a++) {
+        float c = child.c[a], h = child.h[a];
+        if (!(fabsf(c) + h < near && kept.lo[a] >= c - h + margin && kept.hi[a] <= c + h - margin)) return false;
+    }
+    return true;
+}
+
+// Every item a child kept must fit its box. The node's items as judged
+// (b.numbers) and what each child kept of them (b.fitting, by candidate)
+// are still at hand: all the children are asked in one call.
+void checkfit(tbuild &b)
+{
+    float c[24][3], h[24][3];
+    int boxof[24], nbbox = 0;
+    for (int i = 0; i < b.nbcandidate; i++) {
+        boxof[i] = -1;
+        if (b.childof[i] < 0) continue;
+        const tsnode &child = b.nodes[(size_t)b.childof[i]];
+        // A child that gave its items back holds nothing to check.
+        if (child.item.empty() || inside(b.kept[i], child)) continue;
+        memcpy(c[nbbox], child.c, sizeof c[nbbox]);
+        memcpy(h[nbbox], child.h, sizeof h[nbbox]);
+        boxof[i] = nbbox++;
+    }
+    if (nbbox == 0 || b.numbers.empty()) return;
+    b.checked.assign(b.numbers.size(), 0);
+    b.fit(&c[0][0], &h[0][0], nbbox, b.numbers.data(), (int)b.numbers.size(), b.checked.data(), b.user);
+    for (size_t j = 0; j < b.numbers.size(); j++)
+        for (uint32_t m = b.fitting[j]; m != 0; m &= m - 1) {
+            int box = boxof[__builtin_ctz(m)];
+            if (box >= 0 && (b.checked[j] & (1u << box)) == 0)
+                zu_winbox_printconsol("zu_octree_new() error: Float imprecision detected!");
+        }
+}
+
+// The same through the insert callback, item by item.
+void candidatesplain(tbuild &b, int k)
 {
     float centre[24][3], half[24][3];
     int nbcandidate = candidates(b.nodes[(size_t)k], centre, half);
@@ -447,80 +629,46 @@ void subdivide(tbuild &b, int k)
         memcpy(made[i].h, half[i], sizeof made[i].h);
         made[i].r = 0.0f;
     }
-    int childof[24];
-    if (b.fit != nullptr) {
-        // The owner's judge takes every item against all the candidates at
-        // once. A candidate's box shrinks to the items it takes, in the
-        // node's order, without their list being made: the lists are made
-        // once the items held twice are settled, from what each keeps.
-        const std::vector<tslink> &items = b.nodes[(size_t)k].item;
-        judgeall(b, &centre[0][0], &half[0][0], nbcandidate, items);
-        tbounds bounds[24];
-        for (size_t j = 0; j < items.size(); j++) {
-            uint32_t m = b.fitting[j];
-            if (m == 0) continue;
-            const titembox &x = itembox(b, made[__builtin_ctz(m)], items[j]);
-            for (; m != 0; m &= m - 1)
-                bounds[__builtin_ctz(m)].take(x);
-        }
-        for (int i = 0; i < nbcandidate; i++) {
-            childof[i] = -1;
-            // A candidate that takes none of the node's items would be
-            // dropped as empty at the end: it is not made.
-            if (!bounds[i].any) continue;
-            bounds[i].apply(made[i]);
-            childof[i] = (int)b.nodes.size();
-            b.nodes[(size_t)k].child.push_back((int)b.nodes.size());
-            b.nodes.push_back(std::move(made[i]));
-        }
-        int last = (int)b.nodes.size();
-        if (first == last) return;
-        int candidateof[24];
-        for (int i = 0; i < nbcandidate; i++)
-            if (childof[i] >= 0) candidateof[childof[i] - first] = i;
-        std::vector<uint32_t> keep = b.fitting;
-        const std::vector<tslink> &held = b.nodes[(size_t)k].item;
-        std::vector<int> alive;
-        size_t taking[24] = {};
-        for (size_t j = 0; j < held.size(); j++) {
-            uint32_t m = keep[j];
-            // An item in one child has nothing to settle.
-            if ((m & (m - 1)) != 0) {
-                alive.clear();
-                for (; m != 0; m &= m - 1)
-                    alive.push_back(childof[__builtin_ctz(m)]);
-                settle(b, held[j].number, alive, first,
-                       [&](int c) { keep[j] &= ~(1u << candidateof[c - first]); });
-            }
-            for (m = keep[j]; m != 0; m &= m - 1)
-                taking[__builtin_ctz(m)]++;
-        }
-        for (int i = 0; i < nbcandidate; i++)
-            if (childof[i] >= 0) b.nodes[(size_t)childof[i]].item.reserve(taking[i]);
-        for (size_t j = 0; j < held.size(); j++)
-            for (uint32_t m = keep[j]; m != 0; m &= m - 1)
-                b.nodes[(size_t)childof[__builtin_ctz(m)]].item.push_back(held[j]);
-    } else {
-        for (int i = 0; i < nbcandidate; i++)
-            distribute(b, b.nodes[(size_t)k].item, made[i]);
-        // A candidate that takes none of the node's items would be dropped
-        // as empty at the end: only those that take some become children.
-        for (int i = 0; i < nbcandidate; i++) {
-            childof[i] = -1;
-            if (made[i].item.empty()) continue;
-            childof[i] = (int)b.nodes.size();
-            b.nodes[(size_t)k].child.push_back((int)b.nodes.size());
-            b.nodes.push_back(std::move(made[i]));
-        }
-        int last = (int)b.nodes.size();
-        if (first == last) return;
-        for (int c = first; c < last; c++)
-            shrink(b, c);
-        deduplicate(b, first, last, holders(b, k, first, last));
+    for (int i = 0; i < nbcandidate; i++)
+        distribute(b, b.nodes[(size_t)k].item, made[i]);
+    // A candidate that takes none of the node's items would be dropped as
+    // empty at the end: only those that take some become children.
+    for (int i = 0; i < nbcandidate; i++) {
+        if (made[i].item.empty()) continue;
+        b.nodes[(size_t)k].child.push_back((int)b.nodes.size());
+        b.nodes.push_back(std::move(made[i]));
     }
     int last = (int)b.nodes.size();
+    if (first == last) return;
     for (int c = first; c < last; c++)
         shrink(b, c);
+    deduplicate(b, first, last, holders(b, k, first, last));
+    for (int c = first; c < last; c++)
+        shrink(b, c);
+}
+
+// A node below the root that holds one item, with a box of numbers, ends
+// its subdivision as it began. Its box is that item's, shrunk with the
+// margin as every child's would be; each child taking the item shrinks to
+// the very same box and gives it back, and every child ends empty. With
+// the owner's judge nothing else is asked, so the steps are passed over.
+bool settled(const tbuild &b, const tsnode &n)
+{
+    return b.fit != nullptr && n.level > 0 && n.item.size() == 1 && n.child.empty() && std::isfinite(n.h[0]) &&
+           std::isfinite(n.h[1]) && std::isfinite(n.h[2]);
+}
+
+// Steps of one node's subdivision: candidates, distribution, shrinking,
+// duplicates, shrinking, hand-over, check and pruning of its children.
+void subdivide(tbuild &b, int k)
+{
+    int first = (int)b.nodes.size();
+    if (b.fit != nullptr)
+        candidatesfit(b, k);
+    else
+        candidatesplain(b, k);
+    int last = (int)b.nodes.size();
+    if (first == last) return;
 
     // A child hardly smaller than the node leaves its items with the node;
     // the items other children took leave the node.
@@ -538,41 +686,33 @@ void subdivide(tbuild &b, int k)
                                [&](const tslink &l) { return b.stamp[(size_t)l.slot] == k + 1; }),
                 items.end());
 
-    for (int c = first; c < last; c++) {
-        const tsnode &child = b.nodes[(size_t)c];
-        if (b.fit != nullptr) {
-            judgeall(b, child.c, child.h, 1, child.item);
-            for (uint32_t f : b.fitting)
-                if (f == 0) zu_winbox_printconsol("zu_octree_new() error: Float imprecision detected!");
-            continue;
-        }
-        float reach = length3(child.h[0], child.h[1], child.h[2]);
-        for (const tslink &l : child.item) {
-            float r;
-            if (fits(b, child, reach, l.number, &r) == nullptr)
-                zu_winbox_printconsol("zu_octree_new() error: Float imprecision detected!");
+    if (b.fit != nullptr) {
+        checkfit(b);
+    } else {
+        for (int c = first; c < last; c++) {
+            const tsnode &child = b.nodes[(size_t)c];
+            float reach = length3(child.h[0], child.h[1], child.h[2]);
+            for (const tslink &l : child.item) {
+                float r;
+                if (fits(b, child, reach, l.number, &r) == nullptr)
+                    zu_winbox_printconsol("zu_octree_new() error: Float imprecision detected!");
+            }
         }
     }
 
     // Only the children just made can be empty: the node keeps every item
     // no child holds, and a child that holds one is not empty. They are the
-    // last nodes, named by this node alone.
-    std::vector<int> renumber((size_t)(last - first), -1);
+    // last nodes, named by this node alone, which had no child before.
+    std::vector<int> &children = b.nodes[(size_t)k].child;
+    children.clear();
     int w = first;
     for (int c = first; c < last; c++) {
         if (b.nodes[(size_t)c].item.empty() && b.nodes[(size_t)c].child.empty()) continue;
-        renumber[(size_t)(c - first)] = w;
         if (w != c) b.nodes[(size_t)w] = std::move(b.nodes[(size_t)c]);
+        b.nodes[(size_t)k].child.push_back(w);
         w++;
     }
     b.nodes.resize((size_t)w);
-    std::vector<int> &children = b.nodes[(size_t)k].child;
-    std::vector<int> kept;
-    for (int c : children) {
-        int to = c >= first && c < last ? renumber[(size_t)(c - first)] : c;
-        if (to >= 0) kept.push_back(to);
-    }
-    children = kept;
 }
 
 // The finished nodes as the record's arrays.
@@ -836,9 +976,15 @@ zu_toctree *zu_octree_newfit(float cx, float cy, float cz, float sx, float sy, f
     root.r = 0.0f;
     b.nodes.push_back(std::move(root));
     rootfill(b);
-    for (int level = 0; level < levels; level++)
-        for (size_t i = 0; i < b.nodes.size(); i++)
-            if (b.nodes[i].level == level) subdivide(b, (int)i);
+    // A pass appends the next level's nodes after its own: each level's
+    // nodes lie together, after the level before.
+    size_t from = 0, to = b.nodes.size();
+    for (int level = 0; level < levels; level++) {
+        for (size_t i = from; i < to; i++)
+            if (b.nodes[i].level == level && !settled(b, b.nodes[i])) subdivide(b, (int)i);
+        from = to;
+        to = b.nodes.size();
+    }
     if (b.nodes.size() < 2) return nullptr;
 
     zu_toctree *o = record(b, levels);

@@ -378,40 +378,85 @@ void *indexedcallback(float cx, float cy, float cz, float *sx, float *sy, float 
 // The build's item judge over the face index: the node request's own
 // test, axis by axis. Boxes share their centre and half size on an axis
 // (the candidates of a node take three centres and two sizes on each), so
-// each distinct pair is tested once per face and answers for all its boxes.
+// each distinct pair is tested once per face and answers for all its boxes,
+// four pairs at a time.
+typedef float tfloat4 __attribute__((vector_size(16)));
+typedef int32_t tint4 __attribute__((vector_size(16)));
+
+struct tsides {
+    static const int MOST = 32; // one per box at most
+    int count = 0;
+    uint64_t key[MOST];        // centre and half size, bit for bit
+    uint32_t boxes[MOST];
+    tfloat4 c[MOST / 4], s[MOST / 4];
+
+    void add(float c, float s, int box)
+    {
+        uint32_t cb, sb;
+        memcpy(&cb, &c, sizeof cb);
+        memcpy(&sb, &s, sizeof sb);
+        uint64_t k = (uint64_t)cb << 32 | sb;
+        int t = 0;
+        while (t < count && key[t] != k)
+            t++;
+        if (t == count) {
+            key[t] = k;
+            boxes[t] = 0;
+            this->c[t / 4][t % 4] = c;
+            this->s[t / 4][t % 4] = s;
+            count++;
+        }
+        boxes[t] |= 1u << box;
+    }
+    // Pairs past the last fit nothing: no distance is below minus infinity.
+    void finish()
+    {
+        for (int t = count; t % 4 != 0; t++) {
+            c[t / 4][t % 4] = 0.0f;
+            s[t / 4][t % 4] = -INFINITY;
+            boxes[t] = 0;
+        }
+    }
+    // The boxes whose pair on this axis holds lo..hi, by the test of
+    // facefits: the larger distance of the two ends (the one that is a
+    // number when the other is not) within the half size.
+    uint32_t inside(float lo, float hi) const
+    {
+        const tfloat4 l = {lo, lo, lo, lo}, h = {hi, hi, hi, hi};
+        uint32_t m = 0;
+        for (int g = 0; g * 4 < count; g++) {
+            tfloat4 a = l - c[g], b = h - c[g];
+            a = a < 0 ? -a : a;
+            b = b < 0 ? -b : b;
+            tfloat4 e = a > b ? a : b;
+            e = b != b ? a : e;
+            tint4 in = s[g] >= e; // all ones where inside
+            const uint32_t *k = &boxes[g * 4];
+            m |= ((uint32_t)in[0] & k[0]) | ((uint32_t)in[1] & k[1]) | ((uint32_t)in[2] & k[2]) | ((uint32_t)in[3] & k[3]);
+        }
+        return m;
+    }
+};
+
 void indexedfit(const float *c, const float *s, int nbbox, const int32_t *numbers, int n, uint32_t *fit, void *object)
 {
     const tfaceindex *x = static_cast<const tfaceindex *>(object);
-    struct tside {
-        float c, s;
-        uint32_t boxes;
-    } side[3][32];
-    int nbside[3] = {0, 0, 0};
-    if (nbbox > 32) nbbox = 32;
-    uint32_t all = nbbox == 32 ? ~0u : (1u << nbbox) - 1;
+    if (nbbox > tsides::MOST) nbbox = tsides::MOST;
+    tsides side[3];
     for (int j = 0; j < nbbox; j++)
-        for (int a = 0; a < 3; a++) {
-            float cj = c[3 * j + a], sj = s[3 * j + a];
-            int k = 0;
-            while (k < nbside[a] && (memcmp(&side[a][k].c, &cj, sizeof cj) != 0 || memcmp(&side[a][k].s, &sj, sizeof sj) != 0))
-                k++;
-            if (k == nbside[a]) side[a][nbside[a]++] = {cj, sj, 0};
-            side[a][k].boxes |= 1u << j;
-        }
+        for (int a = 0; a < 3; a++)
+            side[a].add(c[3 * j + a], s[3 * j + a], j);
+    for (tsides &d : side)
+        d.finish();
+    uint32_t all = nbbox == 32 ? ~0u : (1u << nbbox) - 1;
     for (int i = 0; i < n; i++) {
         int k = numbers[i];
         uint32_t m = 0;
         if (k >= 0 && k < x->nbface) {
             const float *lo = &x->lo[(size_t)k * 3], *hi = &x->hi[(size_t)k * 3];
             m = all;
-            for (int a = 0; a < 3 && m != 0; a++) {
-                uint32_t inside = 0;
-                for (int t = 0; t < nbside[a]; t++) {
-                    const tside &d = side[a][t];
-                    if (d.s >= largerdistance(fabsf(lo[a] - d.c), fabsf(hi[a] - d.c))) inside |= d.boxes;
-                }
-                m &= inside;
-            }
+            for (int a = 0; a < 3 && m != 0; a++)
+                m &= side[a].inside(lo[a], hi[a]);
         }
         fit[i] = m;
     }

@@ -15,6 +15,7 @@
 #include "zu_mem.h"
 #include "zu_obj3d.h"
 #include "zu_octree.h"
+#include "zu_sys.h"
 #include "zu_render.h"
 #include "zu_scn3d.h"
 #include "zu_winbox.h"
@@ -1026,6 +1027,62 @@ TEST_F(Scn3dHierarchyTest, FaceOctreeIsTheOneThePlainScanBuilds)
         expectsameoctree(ob->octree, *plain);
         zu_octree_free(plain);
     }
+}
+
+// Lines "Float imprecision detected!" printed since the marker line.
+int imprecisionlines(const char *marker)
+{
+    std::vector<std::string> lines = zu_test_consollines(ZU_WINBOX_CONSOLNBLINE);
+    int n = 0;
+    for (size_t i = lines.size(); i-- > 0 && lines[i] != marker;)
+        n += lines[i] == "zu_octree_new() error: Float imprecision detected!";
+    return n;
+}
+
+// Far from the origin a float step outgrows the boxes' half-unit margin and
+// the build's check finds items outside the box they were given: the many-
+// at-once judge must report each such item as the plain scan does, and
+// build the same tree.
+TEST_F(Scn3dHierarchyTest, FaceOctreeReportsImprecisionAsThePlainScanDoes)
+{
+    const struct {
+        float offset, step;
+        bool reported; // whether the check finds any
+    } cases[] = {{1.0e4f, 0.37f, false}, {5.0e6f, 1.5f, false}, {2.0e7f, 1.3f, true}, {4.0e7f, 7.0f, true}};
+    // Items kept by two children of equal spheres are no fault here.
+    int debug = zu_sys_getdebugmode();
+    zu_sys_setdebugmode(0);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.offset);
+        zu_tscn3d *far = zu_scn3d_new();
+        zu_tobj3d *ob = &far->obj3d[zu_scn3d_insertobj3d(far, "far", 0, 0, 0)];
+        for (int y = 0; y < 12; y++)
+            for (int x = 0; x < 12; x++) {
+                int p = ob->nbpoint;
+                for (int k = 0; k < 4; k++)
+                    zu_obj3d_insertpoint(ob, (float)(x + (k & 1)) * c.step + c.offset, (float)((x + y) % 3) * c.step,
+                                         (float)(y + (k >> 1)) * c.step + c.offset);
+                zu_obj3d_insertface(ob, p, p + 1, p + 2);
+                zu_obj3d_insertface(ob, p + 1, p + 3, p + 2);
+            }
+        zu_obj3d_makesphere(ob);
+        zu_winbox_printconsol("-- fit build");
+        zu_scn3d_insertoctree(far);
+        ob = &far->obj3d[0];
+        int fit = imprecisionlines("-- fit build");
+        zu_winbox_printconsol("-- plain build");
+        zu_toctree *plain =
+            zu_octree_new(ob->pos[0] + ob->spherepos[0], ob->pos[1] + ob->spherepos[1], ob->pos[2] + ob->spherepos[2],
+                          ob->size[0], ob->size[1], ob->size[2], 1.0f, zu_scn3d_insertoctreecallback, ob);
+        int scan = imprecisionlines("-- plain build");
+        EXPECT_EQ(fit, scan);
+        EXPECT_EQ(scan > 0, c.reported) << scan;
+        ASSERT_EQ(plain == nullptr, ob->octree.nbnode == 0);
+        if (plain != nullptr) expectsameoctree(ob->octree, *plain);
+        zu_octree_free(plain);
+        zu_scn3d_free(far);
+    }
+    zu_sys_setdebugmode(debug);
 }
 
 // Both builds stay the ones the octree made before it judged many items at
