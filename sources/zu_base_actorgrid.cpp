@@ -251,6 +251,12 @@ void sync(zu_tbase *base, zu_tactorgrid *g)
     }
     bool own = true;
     for (int i = 0; i < n; i++) {
+        // The records lie far apart: ask ahead for the fields compared.
+        if (i + 8 < n) {
+            const zu_tactor *ahead = base->actor[i + 8].get();
+            __builtin_prefetch(&ahead->colcylinder[1]);
+            __builtin_prefetch(&ahead->pos[2]);
+        }
         zu_tactor *a = base->actor[i].get();
         if (a != g->who[i]) {
             rebuild(base, g);
