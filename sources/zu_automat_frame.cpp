@@ -43,6 +43,23 @@ bool onein4() { return ((uint32_t)zu_sys_getrandom() & 3u) == 0; }
 
 bool alive(const zu_tautomat *a) { return a->life > 0.0f; }
 
+// Asks for the lines from..to at once: a frame over a large crowd finds its
+// records out of the nearest cache, and misses taken together overlap
+// where one after another they would queue.
+void prefetch(const void *from, const void *to)
+{
+    for (const char *p = static_cast<const char *>(from); p < static_cast<const char *>(to); p += 64)
+        __builtin_prefetch(p);
+}
+
+// What a frame reads of its records: the automat up to its first group
+// slots, the actor from its flags to its messages.
+void prefetchframe(const zu_tautomat *a, const zu_tactor *actor)
+{
+    prefetch(a, &a->groupanimslot[16]);
+    prefetch(&actor->flags, &actor->oldestmessage + 1);
+}
+
 void playsound(zu_tautomat *a, const char *name)
 {
     zu_actor_playsound(main_tbase, a->actor.get(), name, a->soundvolume, a->soundpitch, a->sounddistance, 0);
@@ -338,6 +355,7 @@ int zu_automat_manage(zu_tautomat *a)
     if ((a->flag & ZU_AUTOMAT_ENABLED) == 0) return 0;
     zu_tactor *actor = a->actor.get();
     if (actor == nullptr) return 0;
+    prefetchframe(a, actor);
     zu_tactorgridscope round(main_tbase, actor); // the actor index serves this automat's tests
 
     // A displayed actor pushes, and is pushed by, the living automats' actors

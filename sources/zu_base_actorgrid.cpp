@@ -30,9 +30,15 @@ struct zu_tactorgrid {
     bool ownmodels = false; // every actor held one of the level's models, or none, when checked
     int depth = 0;        // open scopes
     int last = -1;        // the index of the last controller's actor this round
+    int hint = -1;        // the actor a visit is handed, whose moves come next
     double invcell = 1.0; // 1 / cell size
     float maxradius = 0.0f;
     uint32_t bucketmask = 0; // buckets - 1
+    // Buckets lie as a grid of rows wrapped round: neighbouring cells have
+    // neighbouring buckets, so a query reads a few short runs of them.
+    uint32_t rowshift = 0; // log2 of the buckets in a row
+    uint32_t rowmask = 0;  // buckets in a row - 1
+    uint32_t colmask = 0;  // rows - 1
     uint32_t hashmask = 0;   // hash cells - 1
     // Per actor: what a query reads, side by side in 16 bytes, so that a
     // step along a bucket's chain reads one small record; and the links
@@ -103,10 +109,11 @@ int32_t cellof(const zu_tactorgrid *g, float v)
     return (int32_t)c;
 }
 
+// Cells a whole row (or column) of buckets apart share a bucket; a query
+// narrower than that meets each of its buckets once.
 uint32_t hashcell(const zu_tactorgrid *g, int64_t ix, int64_t iz)
 {
-    uint64_t h = (uint64_t)ix * 0x9E3779B97F4A7C15ull ^ (uint64_t)iz * 0xC2B2AE3D27D4EB4Full;
-    return (uint32_t)(h >> 32) & g->bucketmask;
+    return (((uint32_t)iz & g->colmask) << g->rowshift) | ((uint32_t)ix & g->rowmask);
 }
 
 uint32_t hashactor(const zu_tactorgrid *g, const zu_tactor *actor)
@@ -117,6 +124,11 @@ uint32_t hashactor(const zu_tactorgrid *g, const zu_tactor *actor)
 
 int indexof(const zu_tactorgrid *g, const zu_tactor *actor)
 {
+    // Most moves are of the controller's own actor or of the one its visit
+    // was handed: no look-up for those.
+    if (g->last >= 0 && g->last < g->nbactor && g->who[g->last] == actor) return g->last;
+    if (g->hint >= 0 && g->hint < g->nbactor && g->who[g->hint] == actor) return g->hint;
+    if (g->last >= -1 && g->last < g->nbactor - 1 && g->who[g->last + 1] == actor) return g->last + 1;
     for (uint32_t h = hashactor(g, actor);; h = (h + 1) & g->hashmask) {
         if (g->hashkey[h] == actor) return g->hashvalue[h];
         if (g->hashkey[h] == nullptr) return -1;
@@ -188,6 +200,12 @@ void rebuild(zu_tbase *base, zu_tactorgrid *g)
             buckets <<= 1;
         grow(g->bucket, (int)buckets), grow(g->hashkey, (int)buckets), grow(g->hashvalue, (int)buckets);
         g->bucketmask = g->hashmask = buckets - 1;
+        uint32_t bits = 0;
+        while ((1u << bits) < buckets)
+            bits++;
+        g->rowshift = (bits + 1) / 2;
+        g->rowmask = (1u << g->rowshift) - 1;
+        g->colmask = (buckets >> g->rowshift) - 1;
         g->capacity = c;
     }
     g->nbactor = n;
@@ -233,6 +251,12 @@ void sync(zu_tbase *base, zu_tactorgrid *g)
     }
     bool own = true;
     for (int i = 0; i < n; i++) {
+        // The records lie far apart: ask ahead for the fields compared.
+        if (i + 8 < n) {
+            const zu_tactor *ahead = base->actor[i + 8].get();
+            __builtin_prefetch(&ahead->colcylinder[1]);
+            __builtin_prefetch(&ahead->pos[2]);
+        }
         zu_tactor *a = base->actor[i].get();
         if (a != g->who[i]) {
             rebuild(base, g);
@@ -342,14 +366,18 @@ int zu_base_gatheractors(zu_tbase *base, float lox, float loz, float hix, float 
     for (int i = g->oddfirst; i >= 0; i = slot[i].next)
         if (!take(i)) return -1;
     // Cells may share a bucket: each bucket is walked once, and take()
-    // tells the actors of other cells by their position.
+    // tells the actors of other cells by their position. A query narrower
+    // than the rows and columns of buckets meets none twice.
+    bool shared = x1 - x0 > (int64_t)g->rowmask || z1 - z0 > (int64_t)g->colmask;
     uint32_t walked[widestquery];
     int nbwalked = 0;
-    for (int64_t ix = x0; ix <= x1; ix++)
-        for (int64_t iz = z0; iz <= z1; iz++) {
+    for (int64_t iz = z0; iz <= z1; iz++)
+        for (int64_t ix = x0; ix <= x1; ix++) {
             uint32_t b = hashcell(g, ix, iz);
-            if (std::find(walked, walked + nbwalked, b) != walked + nbwalked) continue;
-            walked[nbwalked++] = b;
+            if (shared) {
+                if (std::find(walked, walked + nbwalked, b) != walked + nbwalked) continue;
+                walked[nbwalked++] = b;
+            }
             for (int i = g->bucket[b]; i >= 0; i = slot[i].next)
                 if (!take(i)) return -1;
         }
@@ -419,7 +447,9 @@ void zu_base_visittouching(zu_tbase *base, zu_tactor *actor, int (*visit)(void *
     const zu_tactorgrid *g = n >= 0 ? base->actorgrid.get() : nullptr;
     for (int k = 0; n >= 0 && k < n;) {
         int i = near[k++];
-        if (!mayoverlap(g, i, actor) || visit(user, i) == 0) continue;
+        if (!mayoverlap(g, i, actor)) continue;
+        base->actorgrid->hint = i;
+        if (visit(user, i) == 0) continue;
         from = i + 1;
         if (std::fabs(actor->pos[0] - qx) <= margin * 0.5f && std::fabs(actor->pos[2] - qz) <= margin * 0.5f) continue;
         n = gather(i);

@@ -289,6 +289,75 @@ TEST_F(ActorGridTest, SweepsThroughTheIndexEqualTheWalk)
     EXPECT_LT(met, 390);
 }
 
+// Posts scattered in small clusters over a field hundreds of cells wide, so
+// that cells far apart share the index's buckets and long queries cross
+// more cells than a row of them: every post within reach of a box is named,
+// in ascending order, and the sweeps meet what the walk meets.
+TEST_F(ActorGridTest, FarCellsSharingBucketsAreToldApartByPosition)
+{
+    posts();
+    std::mt19937 random(4096);
+    std::uniform_real_distribution<float> field(-4000.0f, 4000.0f), near(-40.0f, 40.0f);
+    float sites[12][2];
+    for (auto &site : sites)
+        site[0] = field(random), site[1] = field(random);
+    for (int i = 0; i < side * side; i++)
+        zu_actor_setpos(actor(i), sites[i % 12][0] + near(random), FLOORY, sites[i % 12][1] + near(random));
+    std::uniform_real_distribution<float> size(0.0f, 20.0f), height(40.0f, 110.0f);
+    int named = 0, met = 0, answered = 0;
+    for (int k = 0; k < 300; k++) {
+        SCOPED_TRACE(k);
+        const float *site = sites[k % 12];
+        const float step = k % 3 == 0 ? 240.0f : 30.0f; // long ones cross many cells
+        std::uniform_real_distribution<float> d(-step, step);
+        const float s[3] = {site[0] + near(random), height(random), site[1] + near(random)};
+        const float e[3] = {s[0] + d(random), s[1], s[2] + d(random)};
+        const float radius = size(random);
+        {
+            zu_base_setactorgridmode(ZU_BASE_ACTORGRIDALWAYS);
+            zu_tactorgridscope round(base, nullptr);
+            const float lox = std::min(s[0], e[0]), hix = std::max(s[0], e[0]);
+            const float loz = std::min(s[2], e[2]), hiz = std::max(s[2], e[2]);
+            int32_t out[64];
+            int n = zu_base_gatheractors(base, lox, loz, hix, hiz, radius, -1, out, 64);
+            if (n >= 0) {
+                answered++;
+                EXPECT_TRUE(std::is_sorted(out, out + n) && std::adjacent_find(out, out + n) == out + n);
+                for (int i = 0; i < side * side; i++) {
+                    const float *p = actor(i)->pos;
+                    float dx = std::max({lox - p[0], p[0] - hix, 0.0f}), dz = std::max({loz - p[2], p[2] - hiz, 0.0f});
+                    if (std::hypot(dx, dz) >= radius + actor(i)->colcylinder[1]) continue;
+                    named++;
+                    EXPECT_NE(std::find(out, out + n, i), out + n) << "post " << i;
+                }
+            }
+        }
+        float got[2][6];
+        int hit[2], who[2];
+        for (int walk = 0; walk < 2; walk++) {
+            zu_base_setactorgridmode(walk ? ZU_BASE_ACTORGRIDNEVER : ZU_BASE_ACTORGRIDALWAYS);
+            zu_tactorgridscope round(base, nullptr);
+            float *o = got[walk];
+            o[0] = e[0], o[1] = e[1], o[2] = e[2];
+            ptr_teng3dcol3dinfo = teng3dcol3dinfo{};
+            hit[walk] = k % 2 ? zu_base_testcol3dsphere(base, ACTORS, s[0], s[1], s[2], radius, &o[0], &o[1], &o[2],
+                                                        &o[3], &o[4], &o[5], 2)
+                              : zu_base_testcol3dcylinder(base, ACTORS, s[0], s[1], s[2], radius, &o[0], &o[1], &o[2],
+                                                          &o[3], &o[4], &o[5], 2);
+            who[walk] = ptr_teng3dcol3dinfo.actor;
+        }
+        EXPECT_EQ(hit[0], hit[1]);
+        EXPECT_EQ(who[0], who[1]);
+        EXPECT_EQ(memcmp(got[0], got[1], sizeof got[0]), 0);
+        met += hit[1] != 0;
+    }
+    // The fixture's promise: the index answered, posts lay within reach and
+    // sweeps met some.
+    EXPECT_GT(answered, 200);
+    EXPECT_GT(named, 200);
+    EXPECT_GT(met, 50);
+}
+
 // The sweeps pass the actors over when none of the level's models has its
 // cylinder or skin tested; a model that gains its flag during the round, or
 // an actor holding a model the level does not own when the round starts,
