@@ -111,6 +111,17 @@ void rowline(const tlinestate &s, float tx, float bx, float y, int colour)
 void line2d(const tlinestate &s, float x0, float y0, float x1, float y1, int colour)
 {
     float tx = x0 + s.fxmin, ty = y0 + s.fymin, bx = x1 + s.fxmin, by = y1 + s.fymin;
+    // Far grid lines are often shorter than a pixel: inside the window such
+    // a line sets the one pixel of its upper end (of its first for a row).
+    if (std::fabs(bx - tx) < 1.0f && std::fabs(by - ty) < 1.0f && tx >= s.xmin && tx <= s.xmax &&
+        bx >= s.xmin && bx <= s.xmax && ty >= s.ymin && ty <= s.ymax && by >= s.ymin && by <= s.ymax &&
+        s.screen != nullptr) {
+        const bool first = ty <= by;
+        const int px = (int)(first ? tx : bx), py = (int)(first ? ty : by);
+        if (px >= s.xlo && px <= s.xhi && py >= s.ylo && py <= s.yhi)
+            s.screen[(size_t)py * (size_t)s.width + (size_t)px] = (uint16_t)colour;
+        return;
+    }
     if (ty == by && std::fabs(ty) < 16777216.0f && std::fabs(tx) < 16777216.0f && std::fabs(bx) < 16777216.0f) {
         rowline(s, tx, bx, ty, colour);
         return;
@@ -336,10 +347,16 @@ void zu_render_fastprint2d(float x, float y, const char *text, int colour)
             uint16_t *row = screen + (size_t)(gy + i) * (size_t)width + (size_t)(gx + j0);
             const size_t line = (size_t)held(py + i, by) * (size_t)bx;
             if (palette != nullptr && incell) {
+                // Every texel's pixel is made and the screen's kept where
+                // the texel is faint: a glyph's shape gives the branch no
+                // pattern to learn.
                 const uint8_t *texel = picture + line + (size_t)(px + j0);
                 for (int j = 0; j <= j1 - j0; j++) {
                     const tpaletteentry &c = palette[texel[j]];
-                    if (c.alpha > 192) put(row + j, c.red, c.green, c.blue);
+                    const int r = c.red * fr >> 8, gr = c.green * fg >> 8, b = c.blue * fb >> 8;
+                    const uint16_t made = (uint16_t)(((r & 0xF8) << 8) | ((gr & 0xFC) << 3) | (b >> 3));
+                    const uint16_t kept = row[j];
+                    row[j] = c.alpha > 192 ? made : kept;
                 }
             } else {
                 for (int j = 0; j <= j1 - j0; j++) {
