@@ -207,6 +207,9 @@ TEST_F(RenderDebugTest, LinesInsideTheWindowStepByFloatSums)
         {0.5f, 3.0f, 255.9f, 3.0f},                {257.3f, 9.5f, 2.1f, 9.5f},
         {7.5f, 1.0f, 7.5f, 479.0f},                {12.0f, 478.9f, 12.0f, 0.2f},
         {100.0f, 100.0f, 103.0f, 101.0f},          {10.0f, 30.0f, 319.0f, 31.0f},
+        // Shorter than a pixel: the upper end's pixel, the first's on a row.
+        {100.7f, 50.2f, 101.1f, 50.9f},            {101.1f, 50.9f, 100.7f, 50.2f},
+        {30.9f, 7.5f, 31.2f, 7.5f},                {31.2f, 7.5f, 30.9f, 7.5f},
     };
     for (const auto &c : cases) {
         clear();
