@@ -382,6 +382,35 @@ TEST_F(RenderDebugTest, TextReplacesStrangeCodesAndSkipsFaintPixels)
     EXPECT_EQ(pixel(36, 34), 0x7BEF);
 }
 
+// Text of several colours in turn, and a sheet whose palette changes
+// between two prints: each print shows the colours of that moment.
+TEST_F(RenderDebugTest, TextFollowsItsColourAndItsSheetsPalette)
+{
+    fonts();
+    const twinboxfont *font = zu_winbox_getfont(2);
+    ASSERT_NE(font, nullptr);
+    // "A" centred on (40, 40) covers (36, 34); white, grey and pure
+    // channels, then white again.
+    const struct {
+        int colour;
+        uint16_t shown;
+    } colours[] = {{0xFFFF, 0xF7DE}, {0x8410, 0x7BEF}, {0xF800, 0xF000}, {0x07E0, 0x07C0}, {0xFFFF, 0xF7DE}};
+    for (const auto &c : colours) {
+        zu_render_fastprint2d(40, 40, "A", c.colour);
+        EXPECT_EQ(pixel(36, 34), c.shown) << std::hex << c.colour;
+    }
+    // Entry 1 (the 'A' cell) turns red, then faint: the same sheet prints
+    // red, then nothing over what is there.
+    zu_bitmap_setpalette(font->bitmap, 1, 255, 255, 0, 0);
+    clear();
+    zu_render_fastprint2d(40, 40, "A", 0xFFFF);
+    EXPECT_EQ(pixel(36, 34), 0xF000);
+    zu_bitmap_setpalette(font->bitmap, 1, 100, 255, 255, 255);
+    screen()[34 * 320 + 36] = 0x1234;
+    zu_render_fastprint2d(40, 40, "A", 0xFFFF);
+    EXPECT_EQ(pixel(36, 34), 0x1234);
+}
+
 TEST_F(RenderDebugTest, TextIsCutAtTheWindowAndReadsWithinItsSheet)
 {
     fonts();
