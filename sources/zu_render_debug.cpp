@@ -232,7 +232,8 @@ struct tglyphshades {
         for (int i = 0; i < 256; i++) {
             const tpaletteentry &c = palette[i];
             const int r = c.red * fr >> 8, gr = c.green * fg >> 8, b = c.blue * fb >> 8;
-            t.shade[i] = (uint32_t)(((r & 0xF8) << 8) | ((gr & 0xFC) << 3) | (b >> 3)) | (c.alpha > 192 ? 0x10000u : 0u);
+            const uint32_t pixel = (uint32_t)(((r & 0xF8) << 8) | ((gr & 0xFC) << 3) | (b >> 3));
+            t.shade[i] = pixel | (c.alpha > 192 ? 0x10000u : 0u);
         }
         return t.shade;
     }
