@@ -1,7 +1,8 @@
 // The project build on a generated project of 200 units of 300 lines each
 // (every unit one class, every tenth including a shared header unit):
 // built cold (every unit compiled), as the first build after the project
-// opened, after a change of one unit, and with nothing changed. Beside
+// opened, after a change of one unit, and with nothing changed (also with
+// every unit in a file of its own, read again by each build). Beside
 // them the same units compiled alone through the script tools' compile
 // steps (what the build cannot do with less), the
 // one changed unit compiled alone, and Lua 5.4's luaL_loadbuffer of
@@ -12,8 +13,11 @@
 #include "zu_base.h"
 #include "zu_baseed.h"
 #include "zu_bench.h"
+#include "zu_field.h"
+#include "zu_file.h"
 #include "zu_filememory.h"
 #include "zu_mem.h"
+#include "zu_str.h"
 #include "zu_sys.h"
 #include "zu_wex.h"
 #include "zu_wextools.h"
@@ -25,7 +29,9 @@ extern "C" {
 #include <lualib.h>
 }
 
+#include <filesystem>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -196,6 +202,35 @@ void BM_ProjectBuildOneUnit(benchmark::State &state)
     }
 }
 
+// The one-unit build with the kernel's pack option laid down, as in the
+// editor: the program is then packed at level 5, or at level 2 while the
+// debug mode is on (its default in the editor). The benchmarks above run
+// without the option, so that their program is stored unpacked.
+void BM_ProjectBuildOneUnitPacked(benchmark::State &state)
+{
+    tproject p;
+    zu_tfield *options = zu_field_new();
+    zu_field_insertkey(options, "velkoran_pack", "5", "int1limit(0,5)");
+    zu_sys_setfield(options);
+    zu_sys_setdebugmode((int)state.range(0));
+    zu_baseed_compilebasic(p.base);
+    int changed = zu_baseed_getnamedbasicindex(unitname(17).c_str());
+    for (auto _ : state) {
+        zu_baseed_basicsetflagrecompile(changed);
+        zu_baseed_compilebasic(p.base);
+        if (!p.built()) {
+            state.SkipWithError("the project did not build");
+            break;
+        }
+    }
+    int size = 0;
+    zu_base_getwxz(p.base, &size, nullptr);
+    state.counters["program bytes"] = size;
+    zu_sys_setdebugmode(0);
+    zu_sys_setfield(nullptr);
+    zu_field_free(options);
+}
+
 void BM_ProjectBuildNoChange(benchmark::State &state)
 {
     tproject p;
@@ -207,6 +242,33 @@ void BM_ProjectBuildNoChange(benchmark::State &state)
             break;
         }
     }
+}
+
+// Nothing changed in a project whose units all live in files beside it
+// (autosave, as in created projects): every build reads every unit's file
+// again and compares it with the unit's text.
+void BM_ProjectBuildNoChangeAutosave(benchmark::State &state)
+{
+    tproject p;
+    std::filesystem::path folder = std::filesystem::temp_directory_path() / ("zu_project_bench." + std::to_string(getpid()));
+    std::filesystem::create_directories(folder / "basic");
+    tstr before = "";
+    zu_file_getcurrentdirectory(before);
+    zu_str_copy(ptr_tbaseed.workingdirectory, folder.string().c_str());
+    zu_baseed_projectgotoworkingdirectory();
+    zu_baseed_basicexportall();
+    for (int i = 0; i < ptr_tbaseed.nbbasic; i++)
+        zu_baseed_basicsetflagautosave(i);
+    zu_baseed_compilebasic(p.base);
+    for (auto _ : state) {
+        zu_baseed_compilebasic(p.base);
+        if (!p.built()) {
+            state.SkipWithError("the project did not build");
+            break;
+        }
+    }
+    zu_file_setcurrentdirectory(before);
+    std::filesystem::remove_all(folder);
 }
 
 void BM_LuaLoadProject(benchmark::State &state)
@@ -235,5 +297,7 @@ BENCHMARK(BM_ProjectBuildCold)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ProjectBuildFirst)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ProjectUnitsCompiledAlone)->ArgNames({"first", "units"})->Args({0, UNITS})->Args({17, 1})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ProjectBuildOneUnit)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ProjectBuildOneUnitPacked)->ArgName("debugmode")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ProjectBuildNoChange)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ProjectBuildNoChangeAutosave)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LuaLoadProject)->Unit(benchmark::kMillisecond);

@@ -532,6 +532,10 @@ int zu_baseed_compilebasicdependency(const char *name);
 // Drops what the build keeps of the units' texts between builds (and the
 // password they were deciphered with); the project's free calls it.
 void zu_baseed_forgetbuildtexts(void);
+// True when a plain document (a unit's text as read from its file) holds the
+// lines and line attributes of a unit's document, as far as the build's kept
+// text of it tells without unpacking it; false also when it cannot tell.
+bool zu_baseed_basicsametext(const zu_twbtexteditor *kept, const zu_twbtexteditor *fresh);
 // A unit's text as the build reads it: its lines each ended by a line
 // feed, deciphered with the password; valid until the next build or call.
 // Null and size 0 for a bad index.

@@ -4,14 +4,17 @@
 
 #include "zu_array.h"
 #include "zu_bitmap.h"
+#include "zu_crunch.h"
 #include "zu_file.h"
 #include "zu_field.h"
 #include "zu_mem.h"
 #include "zu_str.h"
+#include "zu_sys.h"
 #include "zu_winbox.h"
 
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -316,6 +319,38 @@ void printnamed(tprint print, const char *verb, const char *name)
 }
 
 // The steps of one unit's re-read from disk.
+// Whether a document fresh from a text file holds the same lines and line
+// attributes as a unit's document packed as units are kept (method 2), read
+// from a private unpacked copy of the packed blocks: most re-reads before a
+// build find the text unchanged, and unpacking the kept document in place
+// and packing it again cost far more than the build itself. Attributes are
+// packed byte-inverted, as the document stores them.
+bool samepacked(const zu_twbtexteditor *fresh, const zu_twbtexteditor *kept)
+{
+    if (fresh == nullptr || kept == nullptr || fresh->pack != 0 || kept->pack != 2) return false;
+    const int n = kept->nbline;
+    if (n <= 0 || fresh->nbline != n || fresh->nbxline != n || kept->nbxline != n || fresh->nbbitmap != 0 ||
+        kept->nbbitmap != 0 || fresh->ptrline == nullptr || fresh->ptrxline == nullptr || kept->ptrline == nullptr ||
+        kept->ptrxline == nullptr || strcmp(fresh->name, kept->name) != 0)
+        return false;
+    std::vector<char> lines((size_t)n * ZU_STRSIZE);
+    std::vector<twbtexteditorxline> attributes((size_t)n);
+    uint8_t *src = reinterpret_cast<uint8_t *>(kept->ptrline), *dst = reinterpret_cast<uint8_t *>(lines.data());
+    if (zu_crunch_unpack(&src, &dst, n * ZU_STRSIZE, 2, kept->linesize) != 0) return false;
+    src = reinterpret_cast<uint8_t *>(kept->ptrxline);
+    dst = reinterpret_cast<uint8_t *>(attributes.data());
+    if (zu_crunch_unpack(&src, &dst, n * 8, 2, kept->xlinesize) != 0) return false;
+    for (int i = 0; i < n; i++) {
+        if (strncmp(fresh->ptrline + (size_t)i * ZU_STRSIZE, &lines[(size_t)i * ZU_STRSIZE], ZU_STRSIZE) != 0)
+            return false;
+        twbtexteditorxline x = fresh->ptrxline[i];
+        zu_sys_invertdata(&x.color, 4);
+        zu_sys_invertdata(&x.numbitmap, 4);
+        if (x.color != attributes[i].color || x.numbitmap != attributes[i].numbitmap) return false;
+    }
+    return true;
+}
+
 void importunit(int index, tprint print)
 {
     tbaseedbasic *u = unit(index);
@@ -344,6 +379,11 @@ void importunit(int index, tprint print)
     }
     zu_twbtexteditor *fresh = zu_winbox_texteditorloadtxt(file);
     zu_winbox_texteditorsetname(fresh, docname(u));
+    if (zu_baseed_basicsametext(u->document, fresh) || samepacked(fresh, u->document)) {
+        // The unit's document is that text packed already: left as it is.
+        zu_winbox_texteditorfree(fresh);
+        return;
+    }
     if (zu_winbox_texteditorcmp(fresh, u->document) != 0) {
         zu_winbox_texteditorcrunch(fresh, 2);
         takedocument(u, fresh);

@@ -37,6 +37,13 @@ struct tunittext {
     std::string packed; // the packed line block the text was read from
     std::string text;   // lines each ended by a line feed
     std::vector<std::string> includes;
+    // Read from a packed document without a password: its line attributes,
+    // and the packed block they came from; whether every line ended within
+    // its cell (the text then stands for the lines exactly).
+    bool plain = false;
+    bool exact = true;
+    std::string packedattributes;
+    std::vector<twbtexteditorxline> attributes;
 };
 std::unordered_map<const zu_twbtexteditor *, tunittext> keptexts;
 // The password the kept texts were deciphered with, wiped with them.
@@ -111,8 +118,21 @@ const tunittext &textof(tbaseedbasic &u)
         zu_crunch_unpack(&src, &dst, d->nbline * ZU_STRSIZE, d->pack, d->linesize);
         for (int line = 0; line < d->nbline; line++) {
             char *row = &lines[(size_t)line * ZU_STRSIZE];
+            if (row[ZU_STRSIZE - 1] != 0) t.exact = false;
             row[ZU_STRSIZE - 1] = 0;
             readline(t, row);
+        }
+        // Attributes are packed byte-inverted, as the document keeps them.
+        t.attributes.assign((size_t)d->nbline, twbtexteditorxline{0, 0});
+        src = reinterpret_cast<uint8_t *>(d->ptrxline);
+        dst = reinterpret_cast<uint8_t *>(t.attributes.data());
+        if (d->ptrxline != nullptr && zu_crunch_unpack(&src, &dst, d->nbline * 8, d->pack, d->xlinesize) == 0) {
+            for (twbtexteditorxline &x : t.attributes) {
+                zu_sys_invertdata(&x.color, 4);
+                zu_sys_invertdata(&x.numbitmap, 4);
+            }
+            t.packedattributes.assign(reinterpret_cast<const char *>(d->ptrxline), (size_t)d->xlinesize);
+            t.plain = true;
         }
     } else if (e.password[0] != 0) {
         zu_twbtexteditor *copy = zu_winbox_texteditorcopy(d);
@@ -235,6 +255,36 @@ int zu_baseed_compilebasicdependency(const char *name)
 
 void zu_baseed_forgetbuildtexts(void) { forgettexts(); }
 
+bool zu_baseed_basicsametext(const zu_twbtexteditor *kept, const zu_twbtexteditor *fresh)
+{
+    if (kept == nullptr || fresh == nullptr || ptr_tbaseed.password[0] != 0 ||
+        strcmp(keptpassword, ptr_tbaseed.password) != 0)
+        return false;
+    auto found = keptexts.find(kept);
+    if (found == keptexts.end()) return false;
+    const tunittext &t = found->second;
+    const int n = kept->nbline;
+    if (!t.plain || !t.exact || !stillcurrent(t, kept) || (size_t)kept->xlinesize != t.packedattributes.size() ||
+        memcmp(kept->ptrxline, t.packedattributes.data(), t.packedattributes.size()) != 0)
+        return false;
+    if (fresh->pack != 0 || fresh->nbxline != fresh->nbline || fresh->nbbitmap != 0 ||
+        (fresh->nbline > 0 && (fresh->ptrline == nullptr || fresh->ptrxline == nullptr)))
+        return false;
+    if (fresh->nbline != n || strcmp(fresh->name, kept->name) != 0) return false;
+    size_t at = 0;
+    for (int i = 0; i < n; i++) {
+        const char *row = fresh->ptrline + (size_t)i * ZU_STRSIZE;
+        size_t length = strnlen(row, ZU_STRSIZE);
+        if (length == ZU_STRSIZE || memchr(row, '\n', length) != nullptr) return false;
+        if (t.text.size() < at + length + 1 || t.text.compare(at, length, row, length) != 0 || t.text[at + length] != '\n')
+            return false;
+        at += length + 1;
+        if (fresh->ptrxline[i].color != t.attributes[i].color || fresh->ptrxline[i].numbitmap != t.attributes[i].numbitmap)
+            return false;
+    }
+    return at == t.text.size();
+}
+
 const char *zu_baseed_basicbuildtext(int index, int *size)
 {
     if (size != nullptr) *size = 0;
@@ -309,15 +359,20 @@ int zu_baseed_compilebasic(zu_tbase *base)
         for (int i = 0; i < n; i++)
             if ((e.basic[i].flags & ZU_BASEED_BASICHEADER) != 0) e.basic[i].flags &= ~ZU_BASEED_BASICRECOMPILE;
 
+    // The link file is the linked classes one after the other: the build
+    // keeps where each one's bytes are (the units' own object code) and
+    // packs them straight from there, instead of moving every class through
+    // a link file, a read of it and a packed file. The lines printed name
+    // the same files as linking them one by one does.
     tstr linkfile;
     zu_sys_getfiletmp(linkfile);
     std::vector<bool> done(n, false);
+    std::vector<int> linked; // units in link order
     if (errors() == 0) {
         zu_baseed_basicprint("");
         zu_baseed_basicprint("Compiling basic...");
         bool withheader = filesize(headerfile) > 0;
         zu_wextools_setflag(withheader ? 1 : 0);
-        zu_filememory_directcreate(linkfile);
         for (int i = 0; i < n; i++) {
             tbaseedbasic &u = e.basic[i];
             if (builtfromtext(u, base) && (recompile(u) || u.objectsize == 0)) {
@@ -338,18 +393,20 @@ int zu_baseed_compilebasic(zu_tbase *base)
                 }
                 u.flags &= ~ZU_BASEED_BASICRECOMPILE;
                 done[i] = true;
-                zu_wextools_linkwxx(linkfile, compiled);
                 if (u.object != nullptr) zu_mem_dealloc(u.object);
                 int size = 0;
                 u.object = copyfile(compiled, &size);
                 u.objectsize = size;
+                zu_wextools_printlinkwxx(linkfile, compiled, size);
+                if (size > 0) linked.push_back(i);
                 zu_filememory_uninstall(compiled);
             } else if (u.objectsize > 0 && u.object != nullptr && belongs(u, base)) {
                 // Linked straight from the stored code: the temporary name
                 // only names it in the console.
-                tstr linked;
-                zu_sys_getfiletmp(linked);
-                zu_wextools_linkwxxbytes(linkfile, linked, u.object, u.objectsize);
+                tstr name;
+                zu_sys_getfiletmp(name);
+                zu_wextools_printlinkwxx(linkfile, name, u.objectsize);
+                linked.push_back(i);
             }
         }
     }
@@ -357,7 +414,6 @@ int zu_baseed_compilebasic(zu_tbase *base)
         zu_filememory_uninstall(nameof(e.basic[i]));
 
     if (errors() != 0) {
-        zu_filememory_uninstall(linkfile);
         zu_filememory_uninstall(headerfile);
         zu_baseed_basicprint("Errors found.");
         return 0;
@@ -367,15 +423,30 @@ int zu_baseed_compilebasic(zu_tbase *base)
     zu_filememory_directcreate(packed);
     int pack = zu_sys_getpack();
     zu_sys_setpack(5);
-    zu_wextools_packwxz(packed, linkfile);
-    zu_sys_setpack(pack);
-    zu_filememory_uninstall(linkfile);
-    zu_filememory_uninstall(headerfile);
-    if (base != nullptr) {
-        int size = 0;
-        uint8_t *program = copyfile(packed, &size);
-        zu_base_setwxz(base, size, program);
+    uint8_t *program = nullptr;
+    int programsize = 0;
+    if (!linked.empty()) {
+        std::vector<const void *> parts;
+        std::vector<int> sizes;
+        for (int i : linked) {
+            parts.push_back(e.basic[i].object);
+            sizes.push_back(e.basic[i].objectsize);
+        }
+        program = zu_wextools_packwxzparts(packed, linkfile, parts.data(), sizes.data(), (int)parts.size(),
+                                           &programsize);
+    } else {
+        // Nothing linked: the empty link file packed as it stands.
+        zu_filememory_directcreate(linkfile);
+        zu_wextools_packwxz(packed, linkfile);
+        zu_filememory_uninstall(linkfile);
+        program = copyfile(packed, &programsize);
     }
+    zu_sys_setpack(pack);
+    zu_filememory_uninstall(headerfile);
+    if (base != nullptr)
+        zu_base_setwxz(base, programsize, program);
+    else if (program != nullptr)
+        zu_mem_dealloc(program);
     zu_filememory_uninstall(packed);
     // Only this build's units are up to date now: those of other levels
     // keep their marks, so that their level's next build compiles them.

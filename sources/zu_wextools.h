@@ -99,8 +99,16 @@ void zu_wextools_linkwxx(const char *target, const char *source);
 // The same with the source's bytes at hand (the source file need not
 // exist; the line still names it).
 void zu_wextools_linkwxxbytes(const char *target, const char *source, const void *bytes, int size);
+// Only the lines linking size bytes of source into target prints, for a
+// caller that joins the classes itself.
+void zu_wextools_printlinkwxx(const char *target, const char *source, int size);
 void zu_wextools_printwxxmemory(const char *name);
 int zu_wextools_packwxz(const char *target, const char *source);
+// The packed file that packwxz would make of the parts joined, named source,
+// as a new block (null when nothing is packed) of *size bytes; prints the
+// same line. target names an empty memory file, left holding the header.
+uint8_t *zu_wextools_packwxzparts(const char *target, const char *source, const void *const *parts,
+                                  const int *sizes, int count, int *size);
 int zu_wextools_packwxc(const char *target, const char *source, const char *password, int mode);
 void zu_wextools_killfile(const char *name);
 void zu_wextools_convertbintoc(const char *source, const char *target, const char *name);

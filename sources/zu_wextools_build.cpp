@@ -4,6 +4,7 @@
 // source text. Errors are counted for the caller of zu_wextools_setflag.
 #include "zu_wextools.h"
 
+#include "zu_crunch.h"
 #include "zu_file.h"
 #include "zu_filememory.h"
 #include "zu_lowmem.h"
@@ -146,16 +147,20 @@ void zu_wextools_linkwxx(const char *target, const char *source)
     zu_mem_dealloc(bytes);
 }
 
-void zu_wextools_linkwxxbytes(const char *target, const char *source, const void *bytes, int size)
+void zu_wextools_printlinkwxx(const char *target, const char *source, int size)
 {
     if (target == nullptr || source == nullptr) return;
     tstr message;
     snprintf(message, sizeof message, "Linking:\"%.240s\" with \"%.240s\"...", target, source);
     zu_wextools_print(message);
-    if (bytes == nullptr || size <= 0) {
-        zu_wextools_print("Warning, file not found!");
-        return;
-    }
+    if (size <= 0) zu_wextools_print("Warning, file not found!");
+}
+
+void zu_wextools_linkwxxbytes(const char *target, const char *source, const void *bytes, int size)
+{
+    if (target == nullptr || source == nullptr) return;
+    zu_wextools_printlinkwxx(target, source, bytes == nullptr ? 0 : size);
+    if (bytes == nullptr || size <= 0) return;
     // A memory target (the project build's link file) grows in place:
     // saving it whole for every class made linking n classes quadratic.
     if (memoryfile(target)) {
@@ -197,6 +202,93 @@ void zu_wextools_printwxxmemory(const char *name)
 }
 
 int zu_wextools_packwxz(const char *target, const char *source) { return pack(target, source, "", 0); }
+
+uint8_t *zu_wextools_packwxzparts(const char *target, const char *source, const void *const *parts,
+                                  const int *sizes, int count, int *size)
+{
+    *size = 0;
+    int64_t total = 0;
+    for (int i = 0; i < count; i++)
+        total += sizes[i] > 0 ? sizes[i] : 0;
+    if (target == nullptr || source == nullptr || total <= 0 || total > INT32_MAX / 2) return nullptr;
+    tstr message;
+    snprintf(message, sizeof message, "Packing:\"%.240s\" to \"%.240s\"...", source, target);
+    zu_wextools_print(message);
+    int level = zu_sys_getdebugmode() != 0 ? 2 : zu_sys_getpack();
+    if (level < 0 || level > 5) return nullptr; // the save would write nothing
+    const int n = (int)total;
+    auto join = [&] {
+        auto *joined = static_cast<uint8_t *>(zu_mem_alloc(n));
+        for (int i = 0, at = 0; i < count; i++)
+            if (sizes[i] > 0) {
+                memcpy(joined + at, parts[i], (size_t)sizes[i]);
+                at += sizes[i];
+            }
+        return joined;
+    };
+    auto savedfile = [&] {
+        void *p = nullptr;
+        int length = 0;
+        zu_filememory_getbuffer(target, &p, &length);
+        uint8_t *copy = p != nullptr && length > 0 ? static_cast<uint8_t *>(zu_mem_copyalloc(p, length)) : nullptr;
+        *size = copy != nullptr ? length : 0;
+        return copy;
+    };
+    // The save's own header, written for an empty payload; the data sizes
+    // and the payload then follow it here, so that the parts are copied
+    // once instead of through a joined file, a copy and a saved file.
+    zu_packfile_save(target, source, nullptr, level, 0, "", 0);
+    void *p = nullptr;
+    int headersize = 0;
+    zu_filememory_getbuffer(target, &p, &headersize);
+    const uint8_t *header = static_cast<const uint8_t *>(p);
+    static const uint8_t emptytail[24] = {'D', 'S', 'I', 'Z', 16, 0, 0, 0, 0, 0, 0, 0,
+                                          0,   0,   0,   0,   'D', 'A', 'T', 'A', 8, 0, 0, 0};
+    auto le32 = [](uint8_t *at, uint32_t v) {
+        for (int b = 0; b < 4; b++)
+            at[b] = (uint8_t)(v >> (8 * b));
+    };
+    uint8_t whole[4];
+    le32(whole, (uint32_t)headersize);
+    if (header == nullptr || headersize < 32 || memcmp(header, "PAKF", 4) != 0 || memcmp(header + 4, whole, 4) != 0 ||
+        memcmp(header + headersize - 24, emptytail, 24) != 0) {
+        // A header of another layout: the plain save of the joined bytes.
+        uint8_t *joined = join();
+        zu_packfile_save(target, source, joined, level, n, "", 0);
+        zu_mem_dealloc(joined);
+        return savedfile();
+    }
+    uint8_t *joined = nullptr, *packed = nullptr;
+    int packedsize = n;
+    if (level != 0) {
+        joined = join();
+        packed = static_cast<uint8_t *>(zu_mem_alloc(zu_crunch_getsize(n)));
+        zu_crunch_pack(joined, nullptr, packed, 0, &packedsize, level);
+        zu_mem_dealloc(joined);
+    }
+    const int head = headersize - 24;
+    const int64_t length = (int64_t)headersize + packedsize;
+    auto *out = static_cast<uint8_t *>(zu_mem_alloc((int)length));
+    memcpy(out, header, (size_t)head);
+    le32(out + 4, (uint32_t)length);
+    memcpy(out + head, emptytail, 24);
+    le32(out + head + 8, (uint32_t)packedsize);
+    le32(out + head + 12, (uint32_t)n);
+    le32(out + head + 20, (uint32_t)(8 + packedsize));
+    uint8_t *at = out + headersize;
+    if (packed != nullptr) {
+        memcpy(at, packed, (size_t)packedsize);
+        zu_mem_dealloc(packed);
+    } else {
+        for (int i = 0; i < count; i++)
+            if (sizes[i] > 0) {
+                memcpy(at, parts[i], (size_t)sizes[i]);
+                at += sizes[i];
+            }
+    }
+    *size = (int)length;
+    return out;
+}
 
 int zu_wextools_packwxc(const char *target, const char *source, const char *password, int mode)
 {

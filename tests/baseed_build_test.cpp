@@ -13,6 +13,7 @@
 #include "zu_mem.h"
 #include "zu_packfile.h"
 #include "zu_str.h"
+#include "zu_sys.h"
 #include "zu_wex.h"
 #include "zu_wextools.h"
 
@@ -479,6 +480,152 @@ TEST_F(BaseedBuildTest, AutosaveUnitsAreReadFromDisk)
     zu_base_free(b);
 }
 
+// Re-reading a unit from its file: a text equal to the unit's leaves the
+// unit's document, its packed bytes and its mark as they were; any other
+// difference the document comparison sees (a line, a line count, a line's
+// colour) replaces the document and marks the unit. A table of kept
+// documents against file texts.
+TEST_F(BaseedBuildTest, RereadKeepsAnEqualTextAndTakesAnyOther)
+{
+    const tlines text = unit("disk", "5");
+    struct tcase {
+        const char *name;
+        tlines file;
+        int colourline; // a line of the kept document given a colour, -1 none
+        bool packed;    // the kept document packed as units are kept
+        bool marked;    // the recompile mark before the re-read
+        bool replaced;
+    };
+    tlines changedline = text, longer = text, shorter = text;
+    changedline[2] = "n = 6";
+    longer.push_back("rem more");
+    shorter.pop_back();
+    const tcase cases[] = {
+        {"same text", text, -1, true, false, false},
+        {"same text, marked already", text, -1, true, true, false},
+        {"same text, kept unpacked", text, -1, false, false, false},
+        {"a line changed", changedline, -1, true, false, true},
+        {"a line more", longer, -1, true, false, true},
+        {"a line less", shorter, -1, true, false, true},
+        {"same text, a coloured line kept", text, 1, true, false, true},
+    };
+    for (bool kepttext : {false, true})
+    for (const tcase &c : cases) {
+        SCOPED_TRACE(std::string(c.name) + (kepttext ? ", with the build's kept text" : ""));
+        auto save = [](const tlines &lines) {
+            std::string file;
+            for (const std::string &l : lines)
+                file += (file.empty() ? "" : "\n") + l;
+            std::ofstream("disk.wex", std::ios::binary) << file;
+            return file;
+        };
+        // The kept document as a first re-read makes it.
+        int i = add({"disk.wex", ZU_BASEED_BASICCOMPILE | ZU_BASEED_BASICAUTOSAVE, "", {}});
+        save(text);
+        zu_baseed_basicimport(i);
+        zu_baseed_basicresetflagrecompile(i);
+        zu_twbtexteditor *kept = zu_baseed_getindexedbasic(i);
+        if (c.colourline >= 0) {
+            char *row = nullptr;
+            int32_t colour = 0, picture = 0;
+            zu_winbox_texteditorgetline(kept, &row, &colour, &picture, c.colourline);
+            zu_winbox_texteditorsetline(kept, text[c.colourline].c_str(), colour + 3, picture, c.colourline);
+            zu_winbox_texteditorcrunch(kept, 2);
+        }
+        if (kepttext) zu_baseed_basicbuildtext(i, nullptr);
+        if (!c.packed) zu_winbox_texteditorcrunch(kept, 0);
+        if (c.marked) zu_baseed_basicsetflagrecompile(i);
+        const std::string file = save(c.file);
+        const std::string before = kept->pack == 2 ? std::string(kept->ptrline, (size_t)kept->linesize) : "";
+        zu_baseed_basicimport(i);
+        zu_twbtexteditor *now = zu_baseed_getindexedbasic(i);
+        EXPECT_EQ(now != kept, c.replaced);
+        EXPECT_EQ(zu_baseed_basicgetflagrecompile(i) != 0, c.replaced || c.marked);
+        EXPECT_EQ(now->pack, 2);
+        if (!c.replaced && c.packed) {
+            EXPECT_TRUE(std::string(now->ptrline, (size_t)now->linesize) == before);
+        }
+        void *bytes = nullptr;
+        int32_t size = 0;
+        zu_winbox_texteditorconverttobuffer(now, &bytes, &size);
+        EXPECT_EQ(std::string(static_cast<const char *>(bytes), (size_t)size).substr(0, file.size()), file);
+        zu_mem_dealloc(bytes);
+        zu_baseed_freeproject();
+    }
+}
+
+// What the build's kept text says of a document read from a file: when it
+// says the same, the document comparison says so too, and it says so for
+// every document read back unchanged. Seeded documents (long, empty, tab
+// and case-changed lines, coloured lines) against their copies changed in
+// one way or not at all.
+TEST_F(BaseedBuildTest, KeptTextSaysSameOnlyForEqualDocuments)
+{
+    std::mt19937 random(651);
+    const std::vector<std::string> pool = {"", "x = 1", "\tindented\tline", "include \"a.wxh\"", std::string(511, 'w'),
+                                           "X = 1", "rem end"};
+    int same = 0;
+    for (int round = 0; round < 200; round++) {
+        SCOPED_TRACE(round);
+        tlines lines;
+        for (int l = 1 + (int)(random() % 12); l > 0; l--)
+            lines.push_back(pool[random() % pool.size()]);
+        auto document = [](const tlines &text, int colourline) {
+            zu_twbtexteditor *d = zu_winbox_texteditornew();
+            zu_winbox_texteditorsetname(d, "u.wex");
+            for (size_t l = 0; l < text.size(); l++)
+                zu_winbox_texteditorinsertline(d, text[l].c_str(), (int)l == colourline ? 7 : -1, -1, -1);
+            return d;
+        };
+        const int change = (int)(random() % 6);
+        tlines other = lines;
+        int colour = -1;
+        std::string name = "u.wex";
+        if (change == 1) other[random() % other.size()] += "!";
+        if (change == 2) other.push_back("rem more");
+        if (change == 3) other.pop_back();
+        if (change == 4) colour = (int)(random() % other.size());
+        if (change == 5) name = "U.wex";
+        int i = zu_baseed_insertbasic();
+        zu_twbtexteditor *old = zu_baseed_getindexedbasic(i);
+        zu_baseed_setindexedbasic(i, document(lines, -1));
+        zu_winbox_texteditorfree(old);
+        zu_baseed_basicbuildtext(i, nullptr);
+        zu_twbtexteditor *kept = zu_baseed_getindexedbasic(i), *fresh = document(other, colour);
+        zu_winbox_texteditorsetname(fresh, name.c_str());
+        zu_winbox_texteditorcrunch(fresh, 0);
+        const bool said = zu_baseed_basicsametext(kept, fresh);
+        zu_twbtexteditor *copy = document(lines, -1);
+        const bool equal = zu_winbox_texteditorcmp(fresh, copy) == 0;
+        if (said) {
+            EXPECT_TRUE(equal) << "change " << change;
+        }
+        if (change == 0) {
+            EXPECT_TRUE(said);
+        }
+        same += said ? 1 : 0;
+        zu_winbox_texteditorfree(copy);
+        zu_winbox_texteditorfree(fresh);
+        zu_baseed_freeproject();
+    }
+    EXPECT_GT(same, 0);
+    // A kept line holding a line feed reads as two lines of text.
+    int i = zu_baseed_insertbasic();
+    zu_twbtexteditor *kept = zu_baseed_getindexedbasic(i);
+    zu_winbox_texteditorsetname(kept, "u.wex");
+    for (const char *l : {"a\nb", "c"})
+        zu_winbox_texteditorinsertline(kept, l, -1, -1, -1);
+    zu_winbox_texteditorcrunch(kept, 2);
+    zu_baseed_basicbuildtext(i, nullptr);
+    zu_twbtexteditor *fresh = zu_winbox_texteditornew();
+    zu_winbox_texteditorsetname(fresh, "u.wex");
+    for (const char *l : {"a", "b"})
+        zu_winbox_texteditorinsertline(fresh, l, -1, -1, -1);
+    zu_winbox_texteditorcrunch(fresh, 0);
+    EXPECT_FALSE(zu_baseed_basicsametext(kept, fresh));
+    zu_winbox_texteditorfree(fresh);
+}
+
 // The dependency scan on its own: a unit including a changed unit through
 // another is marked; a cycle ends.
 TEST_F(BaseedBuildTest, DependencyScanFollowsIncludes)
@@ -511,6 +658,119 @@ TEST_F(BaseedBuildTest, SharedIncludesAreScannedOnce)
     EXPECT_EQ(zu_baseed_compilebasicdependency("u59.wxh"), 1);
     for (int i = 0; i < n; i++)
         EXPECT_TRUE(marked("u" + std::to_string(i) + ".wxh")) << i;
+}
+
+// The build packs the linked classes from where they lie instead of from a
+// link file: the packed program and the line printed are those of packing
+// the joined parts as a file, for every pack level, with the debug mode on
+// and off, over parts of all sizes (empty ones among them).
+TEST_F(BaseedBuildTest, PackedPartsEqualThePackedLinkFile)
+{
+    std::mt19937 random(65);
+    auto bytes = [&](int n, bool repetitive) {
+        std::string b;
+        for (int i = 0; i < n; i++)
+            b.push_back(repetitive ? (char)("VERSCLASdim v0,int"[i % 18] + (i / 4096) % 3) : (char)(random() & 0xFF));
+        return b;
+    };
+    const std::vector<std::vector<std::string>> partsets = {
+        {bytes(1, false)},
+        {bytes(7, false), "", bytes(300, true)},
+        {bytes(70000, true), bytes(90000, true), bytes(5, false)},
+        {bytes(4096, false), bytes(200000, true)},
+    };
+    auto memory = [](const char *name) {
+        void *p = nullptr;
+        int n = 0;
+        zu_filememory_getbuffer(name, &p, &n);
+        return p == nullptr ? std::string() : std::string(static_cast<const char *>(p), (size_t)n);
+    };
+    const int savedpack = zu_sys_getpack(), saveddebug = zu_sys_getdebugmode();
+    for (int debug : {0, 1})
+        for (int level : {-1, 0, 1, 2, 3, 4, 5, 6})
+            for (size_t set = 0; set < partsets.size(); set++) {
+                SCOPED_TRACE("debug " + std::to_string(debug) + " level " + std::to_string(level) + " set " +
+                             std::to_string(set));
+                zu_sys_setdebugmode(debug);
+                zu_sys_setpack(level);
+                std::string joined;
+                std::vector<const void *> parts;
+                std::vector<int> sizes;
+                for (const std::string &part : partsets[set]) {
+                    joined += part;
+                    parts.push_back(part.data());
+                    sizes.push_back((int)part.size());
+                }
+                zu_filememory_directinstall("f7.tmp", joined.data(), (int)joined.size());
+                zu_filememory_directcreate("plain.wxz");
+                zu_wextools_packwxz("plain.wxz", "f7.tmp");
+                const std::string plain = memory("plain.wxz"), plainline = zu_test_consollines(1).back();
+                zu_filememory_uninstall("plain.wxz");
+                zu_filememory_uninstall("f7.tmp");
+
+                zu_filememory_directcreate("parts.wxz");
+                int size = -1;
+                uint8_t *packed =
+                    zu_wextools_packwxzparts("parts.wxz", "f7.tmp", parts.data(), sizes.data(), (int)parts.size(), &size);
+                zu_filememory_uninstall("parts.wxz");
+                EXPECT_EQ(zu_test_consollines(1).back(), std::string(plainline).replace(plainline.find("plain"), 5, "parts"));
+                std::string fast = packed == nullptr ? std::string() : std::string((const char *)packed, (size_t)size);
+                EXPECT_EQ(size, (int)fast.size());
+                EXPECT_TRUE(fast == plain) << fast.size() << " bytes against " << plain.size();
+                if (packed != nullptr) zu_mem_dealloc(packed);
+                if (level >= 0 && level <= 5 && !plain.empty()) {
+                    // And it unpacks to the parts joined.
+                    zu_filememory_directinstall("check.wxz", fast.data(), (int)fast.size());
+                    tstr stored;
+                    void *data = nullptr;
+                    int n = 0;
+                    zu_packfile_load("check.wxz", stored, &data, &n, "");
+                    zu_filememory_uninstall("check.wxz");
+                    EXPECT_STREQ(stored, "f7.tmp");
+                    EXPECT_TRUE(data != nullptr && std::string((const char *)data, (size_t)n) == joined);
+                    zu_mem_dealloc(data);
+                }
+            }
+    zu_sys_setdebugmode(saveddebug);
+    zu_sys_setpack(savedpack);
+}
+
+// The program of a build is the packed file of its linked units' object
+// code, in the order of the units, named after the link file.
+TEST_F(BaseedBuildTest, ProgramHoldsTheLinkedObjectCodeInOrder)
+{
+    const int C = ZU_BASEED_BASICCOMPILE;
+    add({"b.wex", C, "", unit("b", "2")});
+    add({"other.wex", C, "tower", unit("other", "3")});
+    add({"a.wex", C, "castle", unit("a", "1")});
+    zu_tbase *b = named("castle");
+    std::string last;
+    build(b, &last);
+    ASSERT_EQ(last, "Operations done.");
+    build(b, &last); // linked from stored code this time
+    ASSERT_EQ(last, "Operations done.");
+    const tlines lines = zu_test_consollines(2);
+    const std::string head = "Packing:\"";
+    ASSERT_EQ(lines[0].rfind(head, 0), 0u) << lines[0];
+    const std::string linkname = lines[0].substr(head.size(), lines[0].find('"', head.size()) - head.size());
+    std::string expected;
+    for (const char *name : {"b.wex", "a.wex"}) {
+        const tbaseedbasic &u = ptr_tbaseed.basic[zu_baseed_getnamedbasicindex(name)];
+        expected.append((const char *)u.object, (size_t)u.objectsize);
+    }
+    int size = 0;
+    uint8_t *program = nullptr;
+    zu_base_getwxz(b, &size, &program);
+    zu_filememory_directinstall("check.wxz", program, size);
+    tstr stored;
+    void *data = nullptr;
+    int n = 0;
+    zu_packfile_load("check.wxz", stored, &data, &n, "");
+    zu_filememory_uninstall("check.wxz");
+    EXPECT_EQ(linkname, stored);
+    EXPECT_TRUE(data != nullptr && std::string((const char *)data, (size_t)n) == expected);
+    zu_mem_dealloc(data);
+    zu_base_free(b);
 }
 
 // The level built from the project plays: its class moves the hero one
