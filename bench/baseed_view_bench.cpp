@@ -6,8 +6,9 @@
 // the frame's bars and viewport backgrounds (SDL_RenderFillRectsF) into an
 // RGB565 surface, side by side in every iteration. Counters: wall and CPU
 // milliseconds per frame of both and their ratio (the goal is at most 1.0;
-// a run of at least 250 ms that misses it reports an error), the grid
-// points and boxes SDL draws. The engine's frame does more than SDL's
+// a run of at least 250 ms that misses it reports an error), the least
+// CPU time of one frame of each and their ratio, the grid points and
+// boxes SDL draws. The engine's frame does more than SDL's
 // (labels, marks, the 3D marks' polygons), so the ratio is on the engine's
 // side a bound from above.
 #include <benchmark/benchmark.h>
@@ -205,15 +206,24 @@ void BM_EditorViewAgainstSdlRenderer(benchmark::State &state)
                 zu_platform_benchlinesframe(sdl, shapes.batches.data(), (int)shapes.batches.size());
             }
             zu_benchtwosides t;
+            // The least CPU time of a frame on either side as well: on a
+            // busy machine it moves far less than the mean.
+            double enginemin = 1e30, peermin = 1e30;
             for (auto _ : state) {
+                const double e0 = t.enginecpu, p0 = t.peercpu;
                 t.mark();
                 zu_baseed_display(base);
                 t.engine();
                 zu_platform_benchlinesframe(sdl, shapes.batches.data(), (int)shapes.batches.size());
                 t.peer();
+                if (t.enginecpu - e0 < enginemin) enginemin = t.enginecpu - e0;
+                if (t.peercpu - p0 < peermin) peermin = t.peercpu - p0;
             }
             const double n = (double)state.iterations(), ratiocpu = t.ratiocpu();
             t.counters(state, "sdl");
+            state.counters["engine_min_cpu_ms"] = enginemin;
+            state.counters["sdl_min_cpu_ms"] = peermin;
+            state.counters["ratio_min_cpu"] = peermin > 0 ? enginemin / peermin : 0;
             state.counters["grid_points"] = shapes.points;
             state.counters["boxes"] = shapes.boxes;
             // Only a run long enough to measure is judged: the runner's

@@ -26,6 +26,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -324,10 +325,45 @@ template <int AXIS> struct tgridline {
         return (a.x < xmin && b.x < xmin) || (a.x > xmax && b.x > xmax) || (a.y < ymin && b.y < ymin) ||
                (a.y > ymax && b.y > ymax);
     }
-    // Segment i into the lines to draw, when it may leave a pixel.
-    void segment(int i, int colour, tgridlines &out)
+    // Points first + 1 to first + count (rounded up to four) into the
+    // arrays, as project() gives each: the same operations in the same
+    // order, four points at a time.
+    template <int N> void projectrun(int first, int count, float (&depth)[N], float (&px)[N], float (&py)[N]) const
     {
-        const tgridpoint b = project(i + 1);
+        static_assert(N % 4 == 0, "whole groups of four");
+        typedef float tfour __attribute__((vector_size(16)));
+        typedef int32_t tfourint __attribute__((vector_size(16)));
+        const float *r = cam.m->cell;
+        const float m0 = r[axis], m1 = r[3 + axis], m2 = r[6 + axis];
+        const float from = start, by = step, origin = cam.pos[axis];
+        const float fov = view.genericfov, cx = view.centrex, cy = view.centrey;
+        const tfour one = {1.0f, 1.0f, 1.0f, 1.0f};
+        for (int k = 0; k < count && k + 4 <= N; k += 4) {
+            const int t = first + 1 + k;
+            const tfourint index = {t, t + 1, t + 2, t + 3};
+            const tfour d = (from + by * __builtin_convertvector(index, tfour)) - origin;
+            tfour v0, v1, v2;
+            if constexpr (axis == 0)
+                v0 = (m0 * d + fixed[0][1]) + fixed[0][2], v1 = (m1 * d + fixed[1][1]) + fixed[1][2],
+                v2 = (m2 * d + fixed[2][1]) + fixed[2][2];
+            else if constexpr (axis == 1)
+                v0 = (fixed[0][0] + m0 * d) + fixed[0][2], v1 = (fixed[1][0] + m1 * d) + fixed[1][2],
+                v2 = (fixed[2][0] + m2 * d) + fixed[2][2];
+            else
+                v0 = (fixed[0][0] + fixed[0][1]) + m0 * d, v1 = (fixed[1][0] + fixed[1][1]) + m1 * d,
+                v2 = (fixed[2][0] + fixed[2][1]) + m2 * d;
+            const tfour scale = one / ((v2 > one ? v2 : one) * fov);
+            const tfour x = cx + v0 * scale, y = cy + v1 * scale;
+            std::memcpy(&depth[k], &v2, sizeof v2);
+            std::memcpy(&px[k], &x, sizeof x);
+            std::memcpy(&py[k], &y, sizeof y);
+        }
+    }
+    // Segment i into the lines to draw, when it may leave a pixel.
+    void segment(int i, int colour, tgridlines &out) { segment(project(i + 1), colour, out); }
+    // The segment from a to b, which becomes the next a.
+    void segment(const tgridpoint &b, int colour, tgridlines &out)
+    {
         const float xmin = view.xmin, xmax = view.xmax, ymin = view.ymin, ymax = view.ymax;
         bool drawn = !(a.depth < 1.0f && b.depth < 1.0f);
         if (drawn && a.depth >= 1.0f && b.depth >= 1.0f)
@@ -375,9 +411,16 @@ void grid(const tviewcamera &cam, int spacing)
             if (hidex) alongx.a = endx;
             if (hidez) alongz.a = endz;
             if (hidex && hidez) continue;
-            for (int i = first; i < last; i++) {
-                if (!hidex) alongx.segment(i, zcolour, out);
-                if (!hidez) alongz.segment(i, xcolour, out);
+            // The run's points up to the one before its end, then its end.
+            float xdepth[RUN], xx[RUN], xy[RUN], zdepth[RUN], zx[RUN], zy[RUN];
+            const int inner = last - first - 1;
+            if (!hidex) alongx.projectrun(first, inner, xdepth, xx, xy);
+            if (!hidez) alongz.projectrun(first, inner, zdepth, zx, zy);
+            for (int k = 0; k <= inner; k++) {
+                if (!hidex)
+                    alongx.segment(k < inner ? tgridpoint{xdepth[k], xx[k], xy[k]} : endx, zcolour, out);
+                if (!hidez)
+                    alongz.segment(k < inner ? tgridpoint{zdepth[k], zx[k], zy[k]} : endz, xcolour, out);
             }
         }
     }

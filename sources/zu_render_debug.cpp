@@ -111,6 +111,17 @@ void rowline(const tlinestate &s, float tx, float bx, float y, int colour)
 void line2d(const tlinestate &s, float x0, float y0, float x1, float y1, int colour)
 {
     float tx = x0 + s.fxmin, ty = y0 + s.fymin, bx = x1 + s.fxmin, by = y1 + s.fymin;
+    // Far grid lines are often shorter than a pixel: inside the window such
+    // a line sets the one pixel of its upper end (of its first for a row).
+    if (std::fabs(bx - tx) < 1.0f && std::fabs(by - ty) < 1.0f && tx >= s.xmin && tx <= s.xmax &&
+        bx >= s.xmin && bx <= s.xmax && ty >= s.ymin && ty <= s.ymax && by >= s.ymin && by <= s.ymax &&
+        s.screen != nullptr) {
+        const bool first = ty <= by;
+        const int px = (int)(first ? tx : bx), py = (int)(first ? ty : by);
+        if (px >= s.xlo && px <= s.xhi && py >= s.ylo && py <= s.yhi)
+            s.screen[(size_t)py * (size_t)s.width + (size_t)px] = (uint16_t)colour;
+        return;
+    }
     if (ty == by && std::fabs(ty) < 16777216.0f && std::fabs(tx) < 16777216.0f && std::fabs(bx) < 16777216.0f) {
         rowline(s, tx, bx, ty, colour);
         return;
@@ -194,6 +205,39 @@ void line2d(const tlinestate &s, float x0, float y0, float x1, float y1, int col
         }
     }
 }
+
+// The screen pixel that each entry of a palette gives text of one colour
+// (bit 16 set where the entry is opaque), for the last two palettes and
+// colours; kept only while the palette's entries are the same.
+struct tglyphshades {
+    struct tslot {
+        tpaletteentry entries[256];
+        uint32_t shade[256];
+        int colour = -1;
+    } slot[2];
+    int older = 0;
+
+    const uint32_t *get(const tpaletteentry *palette, int colour)
+    {
+        for (int k = 0; k < 2; k++)
+            if (slot[k].colour == colour && std::memcmp(slot[k].entries, palette, sizeof slot[k].entries) == 0) {
+                older = 1 - k;
+                return slot[k].shade;
+            }
+        tslot &t = slot[older];
+        older = 1 - older;
+        std::memcpy(t.entries, palette, sizeof t.entries);
+        t.colour = colour;
+        const int fr = (colour >> 8) & 0xF8, fg = (colour >> 3) & 0xFC, fb = (colour << 3) & 0xF8;
+        for (int i = 0; i < 256; i++) {
+            const tpaletteentry &c = palette[i];
+            const int r = c.red * fr >> 8, gr = c.green * fg >> 8, b = c.blue * fb >> 8;
+            const uint32_t pixel = (uint32_t)(((r & 0xF8) << 8) | ((gr & 0xFC) << 3) | (b >> 3));
+            t.shade[i] = pixel | (c.alpha > 192 ? 0x10000u : 0u);
+        }
+        return t.shade;
+    }
+} glyphshades;
 
 inline float windowx(float x) { return x - ptr_teng3d.fclipxmin; }
 inline float windowy(float y) { return y - ptr_teng3d.fclipymin; }
@@ -319,6 +363,7 @@ void zu_render_fastprint2d(float x, float y, const char *text, int colour)
         r = r * fr >> 8, gr = gr * fg >> 8, b = b * fb >> 8;
         *pixel = (uint16_t)(((r & 0xF8) << 8) | ((gr & 0xFC) << 3) | (b >> 3));
     };
+    const uint32_t *shades = palette != nullptr ? glyphshades.get(palette, colour) : nullptr;
     for (int k = 0; k < length; k++) {
         int ch = (signed char)text[k];
         if (ch < 32 || ch > 127) ch = '.';
@@ -336,10 +381,13 @@ void zu_render_fastprint2d(float x, float y, const char *text, int colour)
             uint16_t *row = screen + (size_t)(gy + i) * (size_t)width + (size_t)(gx + j0);
             const size_t line = (size_t)held(py + i, by) * (size_t)bx;
             if (palette != nullptr && incell) {
+                // The screen keeps its pixel where the texel is faint,
+                // without a branch: a glyph's shape gives it no pattern.
                 const uint8_t *texel = picture + line + (size_t)(px + j0);
                 for (int j = 0; j <= j1 - j0; j++) {
-                    const tpaletteentry &c = palette[texel[j]];
-                    if (c.alpha > 192) put(row + j, c.red, c.green, c.blue);
+                    const uint32_t shade = shades[texel[j]];
+                    const uint16_t kept = row[j];
+                    row[j] = (shade & 0x10000u) != 0 ? (uint16_t)shade : kept;
                 }
             } else {
                 for (int j = 0; j <= j1 - j0; j++) {

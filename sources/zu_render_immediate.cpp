@@ -350,11 +350,26 @@ int zu_render_sphere(float x, float y, float z, float radius, int segments)
     // Every vertex transformed once, as the polygon path transforms it.
     const zu_teng3dmatrix &m = d.cameramatrix;
     bool behind = true, beyond = true, left = true, right = true, above = true, below = true;
+    // What spherepoint() takes from the ring alone and from the place
+    // around it alone, found once per ring and per place.
+    float ringsin[SPHEREMAXSEGMENTS + 1], ringcos[SPHEREMAXSEGMENTS + 1], ringv[SPHEREMAXSEGMENTS + 1];
+    float placecos[SPHEREMAXSEGMENTS + 2], placesin[SPHEREMAXSEGMENTS + 2], placeu[SPHEREMAXSEGMENTS + 2];
+    for (int i = 0; i <= n; i++) {
+        const int lat = (i * 4096 / n) & 8191;
+        ringsin[i] = zu_eng3d_fsin[lat], ringcos[i] = zu_eng3d_fcos[lat], ringv[i] = (float)(i * 255 / n);
+    }
+    for (int j = -1; j <= n; j++) {
+        const int lon = (j * 8192 / n) & 8191;
+        placecos[j + 1] = zu_eng3d_fcos[lon], placesin[j + 1] = zu_eng3d_fsin[lon];
+        placeu[j + 1] = (float)(j * 255 / n);
+    }
     for (int i = 0; i <= n; i++)
         for (int j = -1; j <= n; j++) {
             tspherevertex &v = spheregrid[i][j + 1];
-            float p[3], uv[2];
-            spherepoint(x, y, z, radius, n, i, j, p, uv);
+            const float sine = ringsin[i];
+            const float p[3] = {x + radius * placecos[j + 1] * sine, y + radius * ringcos[i],
+                                z + radius * sine * placesin[j + 1]};
+            const float uv[2] = {placeu[j + 1], ringv[i]};
             teng3dclipvertex &t = v.t;
             float dx = p[0] - d.camerax, dy = p[1] - d.cameray, dz = p[2] - d.cameraz;
             t.cx = m.cell[0] * dx + m.cell[1] * dy + m.cell[2] * dz;
@@ -372,8 +387,9 @@ int zu_render_sphere(float x, float y, float z, float radius, int segments)
                 // The slab's point, as it carries a vertex's attributes
                 // over depth (value x 65536 / z); the other channels hold 0.
                 teng3dpoint &q = v.plain;
-                const float k = 65536.0f / t.z;
+                // 65536 / z is exactly 65536 times 1 / z: a power of two.
                 q.x = t.sx, q.y = t.sy, q.z = 1.0f / t.z;
+                const float k = 65536.0f * q.z;
                 q.red = q.green = q.blue = 255.0f * k;
                 for (int c = 0; c < ZU_ENG3D_NBCHANNEL; c++)
                     q.u[c] = q.v[c] = 0.0f;

@@ -192,6 +192,88 @@ TEST_F(RenderDebugTest, LineBatchesDrawEachLineAsAlone)
     zu_render_fastlines2d(nullptr, 0);
 }
 
+// A line wholly inside the window lights, for i = 0 to n - 1, the pixel
+// truncated from its start plus i float sums of (end - start) / n, with n
+// one more than its longer side in whole pixels. The first rows' steps
+// (found by search) cross a power of two where a rounding step leaves the
+// range by less than half a last place.
+TEST_F(RenderDebugTest, LinesInsideTheWindowStepByFloatSums)
+{
+    struct {
+        float x0, y0, x1, y1;
+    } cases[] = {
+        {260.042053f, 20.0f, 252.467606f, 300.5f}, {306.94696f, 20.0f, 225.636688f, 410.5f},
+        {1.25f, 1.75f, 300.5f, 470.25f},           {300.5f, 470.25f, 1.25f, 1.75f},
+        {0.5f, 3.0f, 255.9f, 3.0f},                {257.3f, 9.5f, 2.1f, 9.5f},
+        {7.5f, 1.0f, 7.5f, 479.0f},                {12.0f, 478.9f, 12.0f, 0.2f},
+        {100.0f, 100.0f, 103.0f, 101.0f},          {10.0f, 30.0f, 319.0f, 31.0f},
+        // Shorter than a pixel: the upper end's pixel, the first's on a row.
+        {100.7f, 50.2f, 101.1f, 50.9f},            {101.1f, 50.9f, 100.7f, 50.2f},
+        {30.9f, 7.5f, 31.2f, 7.5f},                {31.2f, 7.5f, 30.9f, 7.5f},
+    };
+    for (const auto &c : cases) {
+        clear();
+        zu_render_fastline2d(c.x0, c.y0, c.x1, c.y1, 0xFFFF);
+        // The line runs from its upper end; a row keeps its direction.
+        float x = c.x0, y = c.y0, dx = c.x1 - c.x0, dy = c.y1 - c.y0;
+        if (dy < 0.0f) x = c.x1, y = c.y1, dx = -dx, dy = -dy;
+        const float longer = std::fabs(dx) > dy ? std::fabs(dx) : dy;
+        const int n = (int)longer + 1;
+        const float sx = dx / (float)n, sy = dy / (float)n;
+        std::set<std::pair<int, int>> want;
+        for (int i = 0; i < n; i++, x += sx, y += sy)
+            want.insert({(int)x, (int)y});
+        EXPECT_EQ(lit(), want) << c.x0 << "," << c.y0 << " to " << c.x1 << "," << c.y1;
+    }
+}
+
+// The pixels of direct lines are pinned by checksums of screens drawn
+// before their stepping was made fast: each pixel is where summing the
+// float step from the clipped start puts it. Seeded slanted, shallow,
+// steep, row and column lines, short and long, across powers of two of
+// their coordinates and near the screen's edge, in four windows; the
+// steps' last-place rounding hits ties now and then (below 2 every other
+// step does).
+TEST_F(RenderDebugTest, LinePixelsMatchTheirPinnedChecksums)
+{
+    std::mt19937 rng(6161);
+    auto uniform = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng); };
+    struct {
+        int window[4];
+        uint64_t checksum;
+    } cases[] = {
+        {{0, 319, 0, 479}, 0xa4fe73ee55c8d803ull},
+        {{0, 319, 0, 479}, 0x80636cf0e51c4611ull},
+        {{1, 300, 2, 470}, 0xbb1d641df22aae8dull},
+        {{37, 200, 65, 333}, 0xc8d875f1da77948bull},
+        {{-20, 40, -10, 30}, 0xd2af0495a58c1a9aull},
+    };
+    for (auto &c : cases) {
+        const int *w = c.window;
+        zu_eng3d_setclipping(w[0], w[1], w[2], w[3], 32767);
+        clear();
+        for (int k = 0; k < 3000; k++) {
+            float x0 = uniform(-40, 360), y0 = uniform(-40, 520), x1 = uniform(-40, 360), y1 = uniform(-40, 520);
+            switch (k % 10) {
+            case 0: y1 = y0 + uniform(-4, 4); break;            // shallow
+            case 1: x1 = x0 + uniform(-4, 4); break;            // steep
+            case 2: y1 = y0; break;                             // a row
+            case 3: x1 = x0; break;                             // a column
+            case 4: x1 = x0 + uniform(-6, 6), y1 = y0 + uniform(-6, 6); break;
+            case 5: x0 = uniform(0, 3), y0 = uniform(0, 3); break; // from the corner, below 2
+            case 6: x0 = 256.0f + uniform(-1, 1), x1 = x0 + uniform(-300, 60); break; // across 256
+            default: break;
+            }
+            zu_render_fastline2d(x0, y0, x1, y1, (int)(rng() & 0xFFFF) | 1);
+        }
+        uint64_t hash = 1469598103934665603ull;
+        for (int i = 0; i < 320 * 480; i++)
+            hash = (hash ^ screen()[i]) * 1099511628211ull;
+        EXPECT_EQ(hash, c.checksum) << "window " << w[0] << " " << w[1] << " " << w[2] << " " << w[3];
+        EXPECT_GT(lit().size(), 1000u);
+    }
+}
+
 TEST_F(RenderDebugTest, BoxesAndCirclesAreOutlines)
 {
     zu_render_fastbox2d(50, 50, 10, 5, 0xFFFF);
@@ -298,6 +380,35 @@ TEST_F(RenderDebugTest, TextReplacesStrangeCodesAndSkipsFaintPixels)
     // Mid grey: factors 128, 128, 128 give 127 per channel.
     zu_render_fastprint2d(40, 40, "A", 0x8410);
     EXPECT_EQ(pixel(36, 34), 0x7BEF);
+}
+
+// Text of several colours in turn, and a sheet whose palette changes
+// between two prints: each print shows the colours of that moment.
+TEST_F(RenderDebugTest, TextFollowsItsColourAndItsSheetsPalette)
+{
+    fonts();
+    const twinboxfont *font = zu_winbox_getfont(2);
+    ASSERT_NE(font, nullptr);
+    // "A" centred on (40, 40) covers (36, 34); white, grey and pure
+    // channels, then white again.
+    const struct {
+        int colour;
+        uint16_t shown;
+    } colours[] = {{0xFFFF, 0xF7DE}, {0x8410, 0x7BEF}, {0xF800, 0xF000}, {0x07E0, 0x07C0}, {0xFFFF, 0xF7DE}};
+    for (const auto &c : colours) {
+        zu_render_fastprint2d(40, 40, "A", c.colour);
+        EXPECT_EQ(pixel(36, 34), c.shown) << std::hex << c.colour;
+    }
+    // Entry 1 (the 'A' cell) turns red, then faint: the same sheet prints
+    // red, then nothing over what is there.
+    zu_bitmap_setpalette(font->bitmap, 1, 255, 255, 0, 0);
+    clear();
+    zu_render_fastprint2d(40, 40, "A", 0xFFFF);
+    EXPECT_EQ(pixel(36, 34), 0xF000);
+    zu_bitmap_setpalette(font->bitmap, 1, 100, 255, 255, 255);
+    screen()[34 * 320 + 36] = 0x1234;
+    zu_render_fastprint2d(40, 40, "A", 0xFFFF);
+    EXPECT_EQ(pixel(36, 34), 0x1234);
 }
 
 TEST_F(RenderDebugTest, TextIsCutAtTheWindowAndReadsWithinItsSheet)
