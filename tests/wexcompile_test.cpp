@@ -959,3 +959,44 @@ TEST_F(WexCompileTest, CommonStatementsLowerAsTheGeneralWay)
     EXPECT_GT(compiled, 50);
 }
 
+
+// An operand written again is taken from what its first use made while the
+// declarations stand: against the general way, names whose meaning changes
+// between uses (a local over a global and back, members of a later type,
+// defines made and undone, names differing in case) give the same class;
+// and a name whose variable went with a freed class is unknown again.
+TEST_F(WexCompileTest, RepeatedOperandsFollowTheDeclarations)
+{
+    const std::vector<lines> sources = {
+        {"class same", "declarefunction int,fn,int,n", "mov x,y", "add x,y", "function fn,n", "dim y,int", "mov x,y", "add y,n", "return y",
+         "endfunction", "mov x,y", "add x,y"},
+        {"class same", "declarefunction int,fn,int,n", "dim t,int", "mov x,t", "function fn,n", "dim t,float", "mov t,n", "add x,t", "return x",
+         "endfunction", "mov t,x", "mov x,t"},
+        {"class same", "type a, nothing", "dim size,int", "endtype", "mov obj.size,x", "mov x,obj.size",
+         "type b, nothing", "dim pad,int8", "dim more,int16", "endtype", "mov obj.size,x",
+         "mov x,obj.more", "mov obj.more,x"},
+        {"class same", "define K,1", "mov x,K", "undefine K", "define K,2", "mov x,K", "mov y,K"},
+        {"class same", "mov x,Y", "mov x,y", "mov X,y", "add x,Y", "mov x,const::y", "mov x,const::Y"},
+        {"class same", "mov x,1.5", "mov x,-3", "mov x,1.5", "mov x,-3", "mov fx,string::ab", "mov fx,string::ab"},
+        {"class same", "label later", "mov x,later", "nop", "mov y,later"},
+        {"class same", "mov x,y", "dim y,float", "mov x,y"},
+    };
+    for (const lines &source : sources) {
+        toutcome shortway = compiledthrough(source, false);
+        globals();
+        toutcome general = compiledthrough(source, true);
+        globals();
+        EXPECT_TRUE(shortway == general) << source[1] << " ... " << source.back() << ": "
+                                         << (shortway.console.empty() ? "" : shortway.console[0]) << " / "
+                                         << (general.console.empty() ? "" : general.console[0]);
+    }
+    // Every compile of a source names the same operands: the second one
+    // still asks whether they exist.
+    const lines source = {"class same", "mov x,y", "add x,y"};
+    EXPECT_FALSE(compiledthrough(source, false).bytes.empty());
+    toutcome again = compiledthrough(source, false);
+    EXPECT_TRUE(again.bytes.empty());
+    ASSERT_FALSE(again.console.empty());
+    EXPECT_EQ(again.console[0], "Error: Argument undefined: x");
+    globals();
+}
