@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <cstring>
 #include <strings.h>
+#include <vector>
 
 namespace {
 
@@ -384,10 +385,68 @@ bool maybelabel(zu_twex *c, const char *name)
     return (f.bits[h >> 6] >> (h & 63) & 1) != 0;
 }
 
+// The number of a generated label's name written as the compiler writes
+// it (no leading zero, at most nine digits), else -1.
+int generatednumber(const char *name)
+{
+    if (!generatedlabel(name) || (name[6] == '0' && name[7] != 0)) return -1;
+    int n = 0;
+    for (const char *p = name + 6; *p != 0; p++) {
+        if (p - name >= 15) return -1;
+        n = n * 10 + (*p - '0');
+    }
+    return n;
+}
+
+// The generated labels of the class under construction by their number:
+// the compiler places two or three for every block it closes and asks
+// whether each is placed, a lookup among all labels otherwise. Each entry
+// is the first label of that name (case aside), as the table's lookup
+// finds; brought up to date as labels are added, rebuilt when any is taken
+// away.
+struct tgeneratedlabels {
+    uint32_t removed = 0;
+    uint32_t address = 0;
+    int scanned = 0;
+    std::vector<int32_t> byn;
+} generatedlabels;
+
+// The label's index, -2 when the name is not of that form or the class is
+// not the one under construction.
+int generatedindex(zu_twex *c, const char *name)
+{
+    if (c != ptr_twexcontainer.compiledclass.get() || zu_wex_compilegeneral()) return -2;
+    // Numbers far past what a compilation makes (an author's name of that
+    // form) are looked up in the table.
+    constexpr int MOSTNUMBERS = 1 << 22;
+    int want = generatednumber(name);
+    if (want < 0 || want >= MOSTNUMBERS) return -2;
+    tgeneratedlabels &g = generatedlabels;
+    zu_tstringarray *t = c->labelname.get();
+    int n = zu_stringarray_getnbstring(t);
+    if (g.removed != namesremoved || g.address != c->labelname.address || n < g.scanned) {
+        g.removed = namesremoved;
+        g.address = c->labelname.address;
+        g.scanned = 0;
+        g.byn.clear();
+    }
+    for (; g.scanned < n; g.scanned++) {
+        int k = generatednumber(zu_stringarray_getstring(t, g.scanned));
+        if (k < 0 || k >= MOSTNUMBERS) continue;
+        if ((size_t)k >= g.byn.size()) g.byn.resize((size_t)k + 1 + g.byn.size() / 2, -1);
+        if (g.byn[(size_t)k] < 0) g.byn[(size_t)k] = g.scanned;
+    }
+    return (size_t)want < g.byn.size() ? g.byn[(size_t)want] : -1;
+}
+
 int labelindex(zu_twex *c, const tname &name)
 {
-    if (c == nullptr || !maybelabel(c, name.text)) return -1;
-    int i = lookup(c->labelname.get(), name);
+    if (c == nullptr) return -1;
+    int i = generatedindex(c, name.text);
+    if (i == -2) {
+        if (!maybelabel(c, name.text)) return -1;
+        i = lookup(c->labelname.get(), name);
+    }
     return i < c->nblabel ? i : -1;
 }
 
@@ -891,6 +950,12 @@ void zu_wex_compiledeclared(void) { declarationchanges++; }
 void zu_wex_compilenameremoved(void) { namesremoved++; }
 
 uint32_t zu_wex_compileanswersgeneration(zu_twex *wexclass) { return currentanswers(wexclass).generation; }
+
+int zu_wex_compilelabelindex(zu_twex *wexclass, const char *name)
+{
+    if (name == nullptr) return -1;
+    return labelindex(wexclass, name);
+}
 
 int zu_wex_compilegeneratedlabelfree(zu_twex *wexclass, const char *name)
 {

@@ -137,6 +137,10 @@ void zu_wex_compileforgetoperands(void);
 // -1 for any other name, which takes the general checks.
 int zu_wex_compilegeneratedlabelfree(zu_twex *wexclass, const char *name);
 
+// The index of the class's label of that name (letters compared without
+// case), -1 when it has none.
+int zu_wex_compilelabelindex(zu_twex *wexclass, const char *name);
+
 // The generation of the lexer's kept answers about names: it changes
 // whenever a declaration may have changed an answer.
 uint32_t zu_wex_compileanswersgeneration(zu_twex *wexclass);

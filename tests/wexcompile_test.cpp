@@ -1000,3 +1000,39 @@ TEST_F(WexCompileTest, RepeatedOperandsFollowTheDeclarations)
     EXPECT_EQ(again.console[0], "Error: Argument undefined: x");
     globals();
 }
+
+// Generated labels are found by their number while the class is compiled:
+// author labels of the same form written otherwise (a leading zero, other
+// case, numbers past any compilation's) must still be told apart, as the
+// label table tells them.
+TEST_F(WexCompileTest, GeneratedLabelsAnswerAsTheLabelTable)
+{
+    const lines blocks = {"if x, >, 1", "x = 1", "endif", "if x, <, 2", "y = 1", "else", "y = 2", "endif",
+                          "if y, ==, 3", "endif", "while x, <, 10", "x += 1", "wend", "if x, >, 4", "x = 4", "endif"};
+    auto with = [&blocks](lines head, lines tail) {
+        lines l = {"class same"};
+        l.insert(l.end(), head.begin(), head.end());
+        l.insert(l.end(), blocks.begin(), blocks.end());
+        l.insert(l.end(), tail.begin(), tail.end());
+        return l;
+    };
+    const std::vector<lines> sources = {
+        with({}, {}),
+        with({"label label@07", "nop"}, {"goto label@07"}),
+        with({"label LABEL@7", "nop"}, {"goto label@7"}),
+        with({"label label@4", "nop"}, {"goto label@4"}),
+        with({"label label@999999999", "nop"}, {"goto label@999999999"}),
+        with({"label label@4294967296", "nop"}, {"goto label@4294967296"}),
+        with({}, {"label label@3", "goto label@3"}),
+        with({}, {"label label@100", "goto label@100", "if x, >, 1", "endif"}),
+    };
+    for (const lines &source : sources) {
+        toutcome shortway = compiledthrough(source, false);
+        globals();
+        toutcome general = compiledthrough(source, true);
+        globals();
+        EXPECT_TRUE(shortway == general) << source[1] << " ... " << source.back() << ": "
+                                         << (shortway.console.empty() ? "" : shortway.console[0]) << " / "
+                                         << (general.console.empty() ? "" : general.console[0]);
+    }
+}
