@@ -1237,6 +1237,20 @@ bool readsunchanged(const char *line)
     return true;
 }
 
+// The lines a common statement's lowering handed over, read next.
+struct thanded : zu_twexhandover {
+    int next = 0;
+} handed;
+
+// The handed lines not read yet go on the macro-instruction stack, where
+// pushing would have put them: from line from on.
+void pushhanded(int from)
+{
+    for (int i = handed.n - 1; i >= from; i--)
+        zu_wex_compilepushmacroinstruction(handed.line[i]);
+    handed.n = handed.next = 0;
+}
+
 // True when the line took the simple way, which opens and closes no block.
 // known: the head of the line when simpleway has declined it already.
 bool processline(zu_twex *c, char *line, tlinehead *known = nullptr)
@@ -1253,7 +1267,10 @@ bool processline(zu_twex *c, char *line, tlinehead *known = nullptr)
     if (s.skip) return false;
     if (stringblock(c, keyword, line)) return false;
     if (keyword[0] == 0) return false;
+    handed.n = handed.next = 0;
+    if (!zu_wex_compilegeneral()) zu_wex_lexicalhandover(&handed);
     int lowered = zu_wex_lexical(c, line);
+    zu_wex_lexicalhandover(nullptr);
     if (s.error) zu_wex_error("Error: Lexical expression error found", line, s.linecounter);
     // The first error ends the pass: a flagged line is not compiled further.
     if (lowered != 0 || s.error) return false;
@@ -1401,7 +1418,28 @@ int zu_wex_precompile(zu_twbtexteditor *document)
     tstr line, last = "";
     followopenings("");
     zu_wex_compilemacropool(1);
+    handed.n = handed.next = 0;
     for (;;) {
+        // The lines a lowering handed over are compiled as they would be
+        // read from the stack: the plain ones where they lie, another in
+        // their place on the stack with the rest beneath it.
+        if (handed.next < handed.n) {
+            const char *text = handed.line[handed.next];
+            tlinehead h;
+            splithead(text, h);
+            if (!h.issimple || !readsunchanged(text)) {
+                pushhanded(handed.next);
+                continue;
+            }
+            handed.next++;
+            if (!simpleway(c, text, h)) {
+                zu_str_copy(line, text);
+                pushhanded(handed.next);
+                if (!processline(c, line, &h)) followopenings(last);
+            }
+            if (s.error) break;
+            continue;
+        }
         // A plain generated line is compiled where it lies on the stack of
         // generated lines: the reader would hand it over unchanged, and the
         // simple way reads only its fields.
@@ -1432,6 +1470,8 @@ int zu_wex_precompile(zu_twbtexteditor *document)
         if (!processline(c, line)) followopenings(last);
         if (s.error) break;
     }
+    // Lines not read when an error ended the pass stay queued, as pushed.
+    pushhanded(handed.next);
     zu_wex_compilemacropool(0);
     flushkeptsource();
     int error = s.error;

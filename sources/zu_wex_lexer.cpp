@@ -1822,6 +1822,8 @@ int lowercase(zu_twex *, const char *line, int number)
     return -1;
 }
 
+zu_twexhandover *handover = nullptr;
+
 // The most common statements, «a = b», «a = b op c» and «a op= b», with
 // plain names or numbers, lowered without the element machinery: the lines
 // the general lowering and its peephole pass would push, with the same
@@ -1950,7 +1952,7 @@ int lowershort(zu_twex *c, const char *line)
     // temporary; left to it.
     if (f.second != nullptr && firsttemporary(f.second, f.secondsize)) return 0;
     twexcompilerstate &s = state();
-    tstr target, first, second, t, text;
+    tstr target, first, second, t;
     copyn(target, f.target, f.targetsize);
     copyn(first, f.first, f.firstsize);
     if (f.second != nullptr) copyn(second, f.second, f.secondsize);
@@ -1970,24 +1972,30 @@ int lowershort(zu_twex *c, const char *line)
             kind = 1;
     }
     temporary(t, kind, 1);
+    // The lines in reading order, pushed last first unless handed over.
+    // A stack too full for the lines is left to report it as pushing does.
+    bool hand = handover != nullptr && s.nbmacro + zu_twexhandover::MAXLINE <= ZU_WEX_NBMACROMAX;
+    zu_twexhandover own;
+    zu_twexhandover &out = hand ? *handover : own;
+    out.n = 0;
     if (f.compound) {
-        zu_wextext(text).add(op).add(' ').add(target).add(',').add(first);
-        zu_wex_compilepushmacroinstruction(text);
+        zu_wextext(out.line[out.n++]).add(op).add(' ').add(target).add(',').add(first);
     } else if (f.second == nullptr) {
-        zu_wextext(text).add("mov ").add(target).add(',').add(first);
-        zu_wex_compilepushmacroinstruction(text);
+        zu_wextext(out.line[out.n++]).add("mov ").add(target).add(',').add(first);
     } else {
-        zu_wextext(text).add("mov ").add(target).add(',').add(t);
-        zu_wex_compilepushmacroinstruction(text);
-        zu_wextext(text).add(op).add(' ').add(t).add(',').add(second);
-        zu_wex_compilepushmacroinstruction(text);
-        zu_wextext(text).add("mov ").add(t).add(',').add(first);
-        zu_wex_compilepushmacroinstruction(text);
+        zu_wextext(out.line[out.n++]).add("mov ").add(t).add(',').add(first);
+        zu_wextext(out.line[out.n++]).add(op).add(' ').add(t).add(',').add(second);
+        zu_wextext(out.line[out.n++]).add("mov ").add(target).add(',').add(t);
     }
+    if (!hand)
+        for (int i = out.n - 1; i >= 0; i--)
+            zu_wex_compilepushmacroinstruction(out.line[i]);
     return 1;
 }
 
 } // namespace
+
+void zu_wex_lexicalhandover(zu_twexhandover *to) { handover = to; }
 
 int zu_wex_lexicalprocess(zu_twex *wexclass, char *result, const char *expression, int kind, twexstatementlist *list)
 {

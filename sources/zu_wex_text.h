@@ -105,6 +105,17 @@ inline int zu_wex_simplefield(char *out, const char *line, const zu_twexsimpleli
     return 0;
 }
 
+// The lines of a common statement's lowering, in the order they are to be
+// read: while the compile driver hands one of these to the lowering, the
+// lowering fills it instead of pushing the lines, and the driver compiles
+// them as it would compile them read from the macro-instruction stack.
+struct zu_twexhandover {
+    static constexpr int MAXLINE = 3;
+    int n = 0;
+    char line[MAXLINE][ZU_STRSIZE];
+};
+void zu_wex_lexicalhandover(zu_twexhandover *to);
+
 // The lexer keeps its answers about names until a declaration changes;
 // the compile driver says so after every directive that may declare.
 void zu_wex_compiledeclared(void);
