@@ -140,6 +140,9 @@ void zu_driver_render3dinstall(void)
     glAlphaFunc(GL_GREATER, 0.5f);
     // Textures are lit by the vertex colours.
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    // A new surface holds anything until cleared: an unset depth buffer
+    // would hide the whole first frame.
+    zu_driver_render3dclearscreen();
 }
 
 void zu_driver_render3duninstall(void)

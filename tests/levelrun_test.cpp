@@ -544,8 +544,7 @@ TEST_F(LevelRunTest, TwoRunsFromOneSeedEndAlikeOnEitherBackEnd)
         // What is compared happened: the frames were drawn and changed, the
         // sentry fought the hero.
         EXPECT_TRUE(a.hurt);
-        // (The GL ES back end presents its first frame in one colour.)
-        EXPECT_EQ(std::count(a.run.blank.begin() + 1, a.run.blank.end(), true), 0);
+        EXPECT_EQ(std::count(a.run.blank.begin(), a.run.blank.end(), true), 0);
         EXPECT_GT(std::set<uint32_t>(a.run.crc.begin(), a.run.crc.end()).size(), a.run.crc.size() / 2);
     }
 }

@@ -19,6 +19,7 @@
 #include "zu_driver.h"
 #include "zu_filememory.h"
 #include "zu_filevirtual.h"
+#include "zu_mem.h"
 #include "zu_sys.h"
 #include "zu_velkoran.h"
 #include "zu_wex.h"
@@ -57,6 +58,9 @@ class ZuDriverTest : public ::testing::Test {
     {
         zu_winbox_uninstall();
         zu_driver_stop(table);
+        // Some fixtures turn the free lists off to count blocks; the mode
+        // outlives the driver, and the next test expects the default.
+        zu_mem_usefreelist();
     }
 };
 
