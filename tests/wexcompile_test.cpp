@@ -1036,3 +1036,34 @@ TEST_F(WexCompileTest, GeneratedLabelsAnswerAsTheLabelTable)
                                          << (general.console.empty() ? "" : general.console[0]);
     }
 }
+
+// A common statement's lines are compiled as they come from the lowering;
+// when an error ends the pass amid them, the rest stays queued and a second
+// pass reads it first, as it reads lines left on the stack.
+TEST_F(WexCompileTest, StatementLinesLeftByAnErrorAreReadByTheNextPass)
+{
+    auto twopasses = [this](bool general) {
+        zu_wex_compilegeneralonly(general ? 1 : 0);
+        zu_twbtexteditor *first = zu_testdocument({"class same", "x = y + nosuchname", "y = 1"});
+        EXPECT_EQ(zu_wex_precompile(first), 0);
+        EXPECT_EQ(zu_wex_precompile(zu_testdocument({"nop", "x = y * 2"})), 1);
+        zu_twex *c = zu_wex_finishprecompilation();
+        zu_winbox_texteditorfree(first);
+        zu_wex_compilegeneralonly(0);
+        std::vector<uint8_t> bytes;
+        if (c != nullptr) {
+            bytes = zu_testchunk::written([c](int f) { zu_wex_savechunck(c, f); });
+            // After the first pass's end, the line left queued («mov x,$d1»)
+            // before the second pass's nop.
+            EXPECT_EQ(c->instruction[2].id, ZU_WEX_OPEND);
+            EXPECT_EQ(c->instruction[3].id, ZU_WEX_OPMOV);
+            EXPECT_EQ(c->instruction[4].id, ZU_WEX_OPNOP);
+            zu_wex_freelink(c);
+        }
+        globals();
+        return bytes;
+    };
+    std::vector<uint8_t> shortway = twopasses(false), general = twopasses(true);
+    EXPECT_FALSE(shortway.empty());
+    EXPECT_EQ(shortway, general);
+}
