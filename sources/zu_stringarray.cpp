@@ -473,13 +473,6 @@ void zu_stringarray_reserve(zu_tstringarray *t, int entries, int textbytes)
     if (textbytes > 0) reserve(t->text, textbytes);
 }
 
-void zu_stringarray_fit(zu_tstringarray *t)
-{
-    if (t == nullptr) return;
-    zu_xarray_purge(t->entry);
-    zu_xarray_purge(t->text);
-}
-
 void zu_stringarray_replacestring(zu_tstringarray *t, int index, const char *text)
 {
     if (!inrange(t, index) || text == nullptr) return;

@@ -30,8 +30,6 @@ namespace {
 twexcompilerstate &state() { return ptr_twexcontainer.compiler; }
 
 bool generalonly = false;
-// Room was made for the operand texts of the class under construction.
-bool operandroom = false;
 
 // Prefixes are lower-case words: most texts differ at their first letter.
 // Every name is asked whether it starts with "const::" or "string::":
@@ -1399,13 +1397,15 @@ int zu_wex_precompile(zu_twbtexteditor *document)
     }
     texttable(c->labelname);
     // Most lines give an instruction or two of two operands: room for them
-    // from the start, so that the texts do not move again and again.
+    // from the start, so that the texts do not move again and again. What
+    // is left over stays with the class (a few dozen bytes a line, beside
+    // the document's 512): giving it back shrinks the blocks, which costs
+    // more than the compilation of a short source.
     int lines = zu_winbox_texteditorgetnbline(document);
     if (lines > 0 && !generalonly) {
         constexpr int MOSTLINES = 1 << 18;
         int most = lines < MOSTLINES ? lines : MOSTLINES;
         zu_stringarray_reserve(texttable(c->operandtext), most * 5, most * 8);
-        operandroom = true;
     }
     texttable(c->tablestringname);
     texttable(c->tablename);
@@ -1505,8 +1505,6 @@ zu_twex *zu_wex_finishprecompilation(void)
         zu_wex_insertcontainer(c);
         zu_wex_compilestockparam(c);
         zu_wex_compilereleaseoperands();
-        if (operandroom) zu_stringarray_fit(c->operandtext.get());
-        operandroom = false;
         if (!s.error)
             for (int i = 0; i < w.nbclass; i++)
                 zu_wex_compilesetreference(w.wexclass[i].get());

@@ -821,8 +821,8 @@ TEST_F(StringArray, LargeTablesAnswerAsTheirBucketsDo)
     zu_stringarray_free(t);
 }
 
-// Inserts given the text's hash, into a table with room made up front and
-// fitted afterwards, against plain inserts: the same entries, chains,
+// Inserts given the text's hash, into a table with room made up front,
+// against plain inserts: the same entries, chains,
 // buckets and index, byte for byte once saved, in both modes; a text read
 // from the table's own buffer and a text past 511 characters as well.
 TEST_F(StringArray, HashedInsertsWithRoomAgreeWithPlainInserts)
@@ -850,9 +850,6 @@ TEST_F(StringArray, HashedInsertsWithRoomAgreeWithPlainInserts)
             zu_stringarray_setuservalue(plain, a, i);
             zu_stringarray_setuservalue(hashed, b, i);
         }
-        zu_stringarray_fit(hashed);
-        EXPECT_EQ(hashed->entry->nbcell, hashed->entry->nbused);
-        EXPECT_EQ(hashed->text->nbcell, hashed->text->nbused);
         if (list == 0) {
             expectconsistent(hashed);
         }
@@ -865,7 +862,6 @@ TEST_F(StringArray, HashedInsertsWithRoomAgreeWithPlainInserts)
         zu_stringarray_free(hashed);
     }
     zu_stringarray_reserve(nullptr, 1, 1);
-    zu_stringarray_fit(nullptr);
     EXPECT_EQ(zu_stringarray_inserthashedstring(nullptr, "a", 0), -1);
 }
 
