@@ -345,9 +345,8 @@ int findfirst(const zu_tstringarray *t, const char *text, uint32_t h)
     return i == -1 ? -1 : chainfirst(t, i);
 }
 
-int inserthashed(zu_tstringarray *t, const char *text)
+int inserthashed(zu_tstringarray *t, const char *text, uint32_t h)
 {
-    uint32_t h = zu_str_getcrccase(text);
     int b = findfirst(t, text, h);
     int n = count(t);
     reserve(t->entry, 1);
@@ -455,7 +454,23 @@ int zu_stringarray_insertstring(zu_tstringarray *t, const char *text)
         bounded(scratch, text);
         text = scratch;
     }
-    return islist(t) ? insertlist(t, text) : inserthashed(t, text);
+    return islist(t) ? insertlist(t, text) : inserthashed(t, text, zu_str_getcrccase(text));
+}
+
+int zu_stringarray_inserthashedstring(zu_tstringarray *t, const char *text, uint32_t hash)
+{
+    if (t == nullptr || text == nullptr) return -1;
+    const char *base = textbase(t);
+    bool own = base != nullptr && text >= base && text < base + (size_t)zu_xarray_getnbcell(t->text);
+    if (own || islist(t) || strnlen(text, ZU_STRSIZE) == ZU_STRSIZE) return zu_stringarray_insertstring(t, text);
+    return inserthashed(t, text, hash);
+}
+
+void zu_stringarray_reserve(zu_tstringarray *t, int entries, int textbytes)
+{
+    if (t == nullptr) return;
+    if (entries > 0) reserve(t->entry, entries);
+    if (textbytes > 0) reserve(t->text, textbytes);
 }
 
 void zu_stringarray_replacestring(zu_tstringarray *t, int index, const char *text)

@@ -29,6 +29,8 @@ namespace {
 
 twexcompilerstate &state() { return ptr_twexcontainer.compiler; }
 
+bool generalonly = false;
+
 // Prefixes are lower-case words: most texts differ at their first letter.
 // Every name is asked whether it starts with "const::" or "string::":
 // compared here without a library call. The prefixes are lower case.
@@ -71,10 +73,11 @@ int keyworderror(const twexkeyword *entry, const char *what, const char *line, i
 }
 
 // Adds an operand text for operand position of instruction; its index.
-int addoperandtext(zu_twex *c, const char *text, int instruction, int position)
+// hash: the text's zu_str_getcrccase when known, else 0 with known false.
+int addoperandtext(zu_twex *c, const char *text, int instruction, int position, bool known = false, uint32_t hash = 0)
 {
     zu_tstringarray *texts = texttable(c->operandtext);
-    int t = zu_stringarray_insertstring(texts, text);
+    int t = known ? zu_stringarray_inserthashedstring(texts, text, hash) : zu_stringarray_insertstring(texts, text);
     zu_stringarray_setuservalue(texts, t, instruction);
     zu_stringarray_setuserid(texts, t, position);
     return t;
@@ -178,6 +181,37 @@ bool knownoperand(zu_twex *c, char *text, const char *written, int opcode, int p
     return zu_wex_compilecheckreference(c, written, 1) != -1;
 }
 
+// What emission makes of an operand that substitution leaves as written
+// and that names something: the same every time while the declarations
+// stand (the lexer's answers generation), since only declarations decide
+// it; labels, added as the pass goes, only turn unknown names into known
+// ones, and unknown names are not kept. A pass writes the same few names
+// thousands of times, each asked of the define, type, local, label and
+// variable tables and hashed again for the operand texts.
+constexpr int OPERANDMEMO = 1024; // a power of two
+constexpr int OPERANDKEY = 40;    // longer texts take the general way
+struct toperandmemo {
+    uint32_t generation = 0;
+    uint32_t hash = 0; // zu_str_getcrccase of text
+    int32_t offset = 0;
+    uint8_t keylen = 0;
+    int8_t access = 0;
+    char key[OPERANDKEY];
+    char text[OPERANDKEY];
+};
+toperandmemo operandmemo[OPERANDMEMO];
+
+// The slot of a short text, -1 for a longer one.
+int operandslot(const char *text, int &n)
+{
+    uint32_t h = 2166136261u;
+    for (n = 0; text[n] != 0; n++) {
+        if (n >= OPERANDKEY - 1) return -1;
+        h = (h ^ (uint8_t)text[n]) * 16777619u;
+    }
+    return (int)((h ^ (h >> 13)) & (OPERANDMEMO - 1));
+}
+
 int plain(zu_twex *c, const char *line, int number, const twexkeyword *entry, int n)
 {
     if (zu_wex_compilecheckinstruction(line, n) != 0) {
@@ -243,27 +277,55 @@ int addinstruction(zu_twex *c, const char *line, int opcode, int count, int numb
     ins->nboperand = count;
     int result = 1;
     tstr field, message;
+    bool memo = !generalonly;
+    uint32_t generation = 0;
     for (int i = 0; i < count; i++) {
         if (simple != nullptr)
             zu_wex_simplefield(field, line, *simple, i + 1);
         else
             zu_wex_getfield(field, line, i + 1);
+        int n = 0, slot = memo && !isjumptarget(opcode, i) ? operandslot(field, n) : -1;
+        if (slot >= 0) generation = zu_wex_compileanswersgeneration(c);
+        if (slot >= 0) {
+            toperandmemo &m = operandmemo[slot];
+            if (m.generation == generation && m.keylen == n && memcmp(m.key, field, (size_t)n) == 0) {
+                ops[i].access = m.access;
+                ops[i].offset = m.offset;
+                ops[i].text = addoperandtext(c, m.text, index, i, true, m.hash);
+                continue;
+            }
+        }
         // An unknown operand is one that substitution left as written.
-        if (!knownoperand(c, field, field, opcode, i)) {
+        bool changed = zu_wex_compilecheckalldefine(c, field) != 0;
+        bool known = changed || isjumptarget(opcode, i) || zu_wex_compilecheckreference(c, field, 1) != -1;
+        if (!known) {
             snprintf(message, sizeof message, "Error: Argument undefined: %.480s", field);
             zu_wex_error(message, line, number);
             result = 0;
         }
+        tstr key;
+        if (slot >= 0 && known && !changed) memcpy(key, field, (size_t)n + 1);
         zu_wex_compilesetoperand(c, &ops[i], field, index, i);
+        size_t size = strnlen(field, OPERANDKEY);
+        // The questions asked may have changed the generation (a register
+        // made): kept only for the one they were answered in.
+        if (slot >= 0 && known && !changed && size < (size_t)OPERANDKEY &&
+            zu_wex_compileanswersgeneration(c) == generation) {
+            toperandmemo &m = operandmemo[slot];
+            m.generation = generation;
+            m.keylen = (uint8_t)n;
+            memcpy(m.key, key, (size_t)n);
+            memcpy(m.text, field, size + 1);
+            m.hash = zu_str_getcrccase(field);
+            m.access = (int8_t)ops[i].access;
+            m.offset = ops[i].offset;
+        }
     }
     return result;
 }
 
 } // namespace
 
-namespace {
-bool generalonly = false;
-} // namespace
 
 void zu_wex_compilegeneralonly(int on) { generalonly = on != 0; }
 bool zu_wex_compilegeneral(void) { return generalonly; }
@@ -1173,6 +1235,20 @@ bool readsunchanged(const char *line)
     return true;
 }
 
+// The lines a common statement's lowering handed over, read next.
+struct thanded : zu_twexhandover {
+    int next = 0;
+} handed;
+
+// The handed lines not read yet go on the macro-instruction stack, where
+// pushing would have put them: from line from on.
+void pushhanded(int from)
+{
+    for (int i = handed.n - 1; i >= from; i--)
+        zu_wex_compilepushmacroinstruction(handed.line[i]);
+    handed.n = handed.next = 0;
+}
+
 // True when the line took the simple way, which opens and closes no block.
 // known: the head of the line when simpleway has declined it already.
 bool processline(zu_twex *c, char *line, tlinehead *known = nullptr)
@@ -1189,7 +1265,10 @@ bool processline(zu_twex *c, char *line, tlinehead *known = nullptr)
     if (s.skip) return false;
     if (stringblock(c, keyword, line)) return false;
     if (keyword[0] == 0) return false;
+    handed.n = handed.next = 0;
+    if (!zu_wex_compilegeneral()) zu_wex_lexicalhandover(&handed);
     int lowered = zu_wex_lexical(c, line);
+    zu_wex_lexicalhandover(nullptr);
     if (s.error) zu_wex_error("Error: Lexical expression error found", line, s.linecounter);
     // The first error ends the pass: a flagged line is not compiled further.
     if (lowered != 0 || s.error) return false;
@@ -1317,7 +1396,17 @@ int zu_wex_precompile(zu_twbtexteditor *document)
         zu_wexcontainer_allocstackdata(ZU_WEX_STACKSIZE);
     }
     texttable(c->labelname);
-    texttable(c->operandtext);
+    // Most lines give an instruction or two of two operands: room for them
+    // from the start, so that the texts do not move again and again. What
+    // is left over stays with the class (a few dozen bytes a line, beside
+    // the document's 512): giving it back shrinks the blocks, which costs
+    // more than the compilation of a short source.
+    int lines = zu_winbox_texteditorgetnbline(document);
+    if (lines > 0 && !generalonly) {
+        constexpr int MOSTLINES = 1 << 18;
+        int most = lines < MOSTLINES ? lines : MOSTLINES;
+        zu_stringarray_reserve(texttable(c->operandtext), most * 5, most * 8);
+    }
     texttable(c->tablestringname);
     texttable(c->tablename);
     texttable(c->tablebytename);
@@ -1329,7 +1418,28 @@ int zu_wex_precompile(zu_twbtexteditor *document)
     tstr line, last = "";
     followopenings("");
     zu_wex_compilemacropool(1);
+    handed.n = handed.next = 0;
     for (;;) {
+        // The lines a lowering handed over are compiled as they would be
+        // read from the stack: the plain ones where they lie, another in
+        // their place on the stack with the rest beneath it.
+        if (handed.next < handed.n) {
+            const char *text = handed.line[handed.next];
+            tlinehead h;
+            splithead(text, h);
+            if (!h.issimple || !readsunchanged(text)) {
+                pushhanded(handed.next);
+                continue;
+            }
+            handed.next++;
+            if (!simpleway(c, text, h)) {
+                zu_str_copy(line, text);
+                pushhanded(handed.next);
+                if (!processline(c, line, &h)) followopenings(last);
+            }
+            if (s.error) break;
+            continue;
+        }
         // A plain generated line is compiled where it lies on the stack of
         // generated lines: the reader would hand it over unchanged, and the
         // simple way reads only its fields.
@@ -1360,6 +1470,8 @@ int zu_wex_precompile(zu_twbtexteditor *document)
         if (!processline(c, line)) followopenings(last);
         if (s.error) break;
     }
+    // Lines not read when an error ended the pass stay queued, as pushed.
+    pushhanded(handed.next);
     zu_wex_compilemacropool(0);
     flushkeptsource();
     int error = s.error;

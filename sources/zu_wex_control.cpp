@@ -122,8 +122,7 @@ int labelplaced(zu_twex *c, int n)
 {
     tstr name;
     zu_wextext(name).add("label@").add(n);
-    int i = zu_stringarray_getstringindex(c->labelname.get(), name);
-    return i >= 0 && i < c->nblabel;
+    return zu_wex_compilelabelindex(c, name) >= 0;
 }
 
 void pushint(int32_t &n, zu_p32<int32_t> &p, int value)

@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <cstring>
 #include <strings.h>
+#include <vector>
 
 namespace {
 
@@ -384,10 +385,68 @@ bool maybelabel(zu_twex *c, const char *name)
     return (f.bits[h >> 6] >> (h & 63) & 1) != 0;
 }
 
+// The number of a generated label's name written as the compiler writes
+// it (no leading zero, at most nine digits), else -1.
+int generatednumber(const char *name)
+{
+    if (!generatedlabel(name) || (name[6] == '0' && name[7] != 0)) return -1;
+    int n = 0;
+    for (const char *p = name + 6; *p != 0; p++) {
+        if (p - name >= 15) return -1;
+        n = n * 10 + (*p - '0');
+    }
+    return n;
+}
+
+// The generated labels of the class under construction by their number:
+// the compiler places two or three for every block it closes and asks
+// whether each is placed, a lookup among all labels otherwise. Each entry
+// is the first label of that name (case aside), as the table's lookup
+// finds; brought up to date as labels are added, rebuilt when any is taken
+// away.
+struct tgeneratedlabels {
+    uint32_t removed = 0;
+    uint32_t address = 0;
+    int scanned = 0;
+    std::vector<int32_t> byn;
+} generatedlabels;
+
+// The label's index, -2 when the name is not of that form or the class is
+// not the one under construction.
+int generatedindex(zu_twex *c, const char *name)
+{
+    if (c != ptr_twexcontainer.compiledclass.get() || zu_wex_compilegeneral()) return -2;
+    // Numbers far past what a compilation makes (an author's name of that
+    // form) are looked up in the table.
+    constexpr int MOSTNUMBERS = 1 << 22;
+    int want = generatednumber(name);
+    if (want < 0 || want >= MOSTNUMBERS) return -2;
+    tgeneratedlabels &g = generatedlabels;
+    zu_tstringarray *t = c->labelname.get();
+    int n = zu_stringarray_getnbstring(t);
+    if (g.removed != namesremoved || g.address != c->labelname.address || n < g.scanned) {
+        g.removed = namesremoved;
+        g.address = c->labelname.address;
+        g.scanned = 0;
+        g.byn.clear();
+    }
+    for (; g.scanned < n; g.scanned++) {
+        int k = generatednumber(zu_stringarray_getstring(t, g.scanned));
+        if (k < 0 || k >= MOSTNUMBERS) continue;
+        if ((size_t)k >= g.byn.size()) g.byn.resize((size_t)k + 1 + g.byn.size() / 2, -1);
+        if (g.byn[(size_t)k] < 0) g.byn[(size_t)k] = g.scanned;
+    }
+    return (size_t)want < g.byn.size() ? g.byn[(size_t)want] : -1;
+}
+
 int labelindex(zu_twex *c, const tname &name)
 {
-    if (c == nullptr || !maybelabel(c, name.text)) return -1;
-    int i = lookup(c->labelname.get(), name);
+    if (c == nullptr) return -1;
+    int i = generatedindex(c, name.text);
+    if (i == -2) {
+        if (!maybelabel(c, name.text)) return -1;
+        i = lookup(c->labelname.get(), name);
+    }
     return i < c->nblabel ? i : -1;
 }
 
@@ -891,6 +950,12 @@ void zu_wex_compiledeclared(void) { declarationchanges++; }
 void zu_wex_compilenameremoved(void) { namesremoved++; }
 
 uint32_t zu_wex_compileanswersgeneration(zu_twex *wexclass) { return currentanswers(wexclass).generation; }
+
+int zu_wex_compilelabelindex(zu_twex *wexclass, const char *name)
+{
+    if (name == nullptr) return -1;
+    return labelindex(wexclass, name);
+}
 
 int zu_wex_compilegeneratedlabelfree(zu_twex *wexclass, const char *name)
 {
@@ -1757,6 +1822,8 @@ int lowercase(zu_twex *, const char *line, int number)
     return -1;
 }
 
+zu_twexhandover *handover = nullptr;
+
 // The most common statements, «a = b», «a = b op c» and «a op= b», with
 // plain names or numbers, lowered without the element machinery: the lines
 // the general lowering and its peephole pass would push, with the same
@@ -1885,7 +1952,7 @@ int lowershort(zu_twex *c, const char *line)
     // temporary; left to it.
     if (f.second != nullptr && firsttemporary(f.second, f.secondsize)) return 0;
     twexcompilerstate &s = state();
-    tstr target, first, second, t, text;
+    tstr target, first, second, t;
     copyn(target, f.target, f.targetsize);
     copyn(first, f.first, f.firstsize);
     if (f.second != nullptr) copyn(second, f.second, f.secondsize);
@@ -1905,24 +1972,30 @@ int lowershort(zu_twex *c, const char *line)
             kind = 1;
     }
     temporary(t, kind, 1);
+    // The lines in reading order, pushed last first unless handed over.
+    // A stack too full for the lines is left to report it as pushing does.
+    bool hand = handover != nullptr && s.nbmacro + zu_twexhandover::MAXLINE <= ZU_WEX_NBMACROMAX;
+    zu_twexhandover own;
+    zu_twexhandover &out = hand ? *handover : own;
+    out.n = 0;
     if (f.compound) {
-        zu_wextext(text).add(op).add(' ').add(target).add(',').add(first);
-        zu_wex_compilepushmacroinstruction(text);
+        zu_wextext(out.line[out.n++]).add(op).add(' ').add(target).add(',').add(first);
     } else if (f.second == nullptr) {
-        zu_wextext(text).add("mov ").add(target).add(',').add(first);
-        zu_wex_compilepushmacroinstruction(text);
+        zu_wextext(out.line[out.n++]).add("mov ").add(target).add(',').add(first);
     } else {
-        zu_wextext(text).add("mov ").add(target).add(',').add(t);
-        zu_wex_compilepushmacroinstruction(text);
-        zu_wextext(text).add(op).add(' ').add(t).add(',').add(second);
-        zu_wex_compilepushmacroinstruction(text);
-        zu_wextext(text).add("mov ").add(t).add(',').add(first);
-        zu_wex_compilepushmacroinstruction(text);
+        zu_wextext(out.line[out.n++]).add("mov ").add(t).add(',').add(first);
+        zu_wextext(out.line[out.n++]).add(op).add(' ').add(t).add(',').add(second);
+        zu_wextext(out.line[out.n++]).add("mov ").add(target).add(',').add(t);
     }
+    if (!hand)
+        for (int i = out.n - 1; i >= 0; i--)
+            zu_wex_compilepushmacroinstruction(out.line[i]);
     return 1;
 }
 
 } // namespace
+
+void zu_wex_lexicalhandover(zu_twexhandover *to) { handover = to; }
 
 int zu_wex_lexicalprocess(zu_twex *wexclass, char *result, const char *expression, int kind, twexstatementlist *list)
 {

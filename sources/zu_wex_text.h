@@ -105,6 +105,17 @@ inline int zu_wex_simplefield(char *out, const char *line, const zu_twexsimpleli
     return 0;
 }
 
+// The lines of a common statement's lowering, in the order they are to be
+// read: while the compile driver hands one of these to the lowering, the
+// lowering fills it instead of pushing the lines, and the driver compiles
+// them as it would compile them read from the macro-instruction stack.
+struct zu_twexhandover {
+    static constexpr int MAXLINE = 3;
+    int n = 0;
+    char line[MAXLINE][ZU_STRSIZE];
+};
+void zu_wex_lexicalhandover(zu_twexhandover *to);
+
 // The lexer keeps its answers about names until a declaration changes;
 // the compile driver says so after every directive that may declare.
 void zu_wex_compiledeclared(void);
@@ -136,6 +147,10 @@ void zu_wex_compileforgetoperands(void);
 // could match it: 1 when no label of the class has it yet, 0 when one has;
 // -1 for any other name, which takes the general checks.
 int zu_wex_compilegeneratedlabelfree(zu_twex *wexclass, const char *name);
+
+// The index of the class's label of that name (letters compared without
+// case), -1 when it has none.
+int zu_wex_compilelabelindex(zu_twex *wexclass, const char *name);
 
 // The generation of the lexer's kept answers about names: it changes
 // whenever a declaration may have changed an answer.

@@ -821,6 +821,50 @@ TEST_F(StringArray, LargeTablesAnswerAsTheirBucketsDo)
     zu_stringarray_free(t);
 }
 
+// Inserts given the text's hash, into a table with room made up front,
+// against plain inserts: the same entries, chains,
+// buckets and index, byte for byte once saved, in both modes; a text read
+// from the table's own buffer and a text past 511 characters as well.
+TEST_F(StringArray, HashedInsertsWithRoomAgreeWithPlainInserts)
+{
+    for (int list = 0; list < 2; list++) {
+        std::mt19937 rng(41);
+        zu_tstringarray *plain = zu_stringarray_new();
+        zu_tstringarray *hashed = zu_stringarray_new();
+        if (list != 0) {
+            zu_stringarray_usehashlist(plain, 0);
+            zu_stringarray_usehashlist(hashed, 0);
+        }
+        zu_stringarray_reserve(hashed, 3000, 4000);
+        const std::string longtext(600, 'q');
+        for (int i = 0; i < 2000; i++) {
+            std::string text = "v" + std::to_string(rng() % 700);
+            if (rng() % 3 == 0) text[0] = 'V';
+            const char *put = text.c_str();
+            if (i % 500 == 499) put = longtext.c_str();
+            if (i % 97 == 96) put = zu_stringarray_getstring(hashed, (int)(rng() % (unsigned)i));
+            std::string same = put; // the plain table reads its own copy
+            int a = zu_stringarray_insertstring(plain, same.c_str());
+            int b = zu_stringarray_inserthashedstring(hashed, put, zu_str_getcrccase(same.c_str()));
+            ASSERT_EQ(a, b) << i;
+            zu_stringarray_setuservalue(plain, a, i);
+            zu_stringarray_setuservalue(hashed, b, i);
+        }
+        if (list == 0) {
+            expectconsistent(hashed);
+        }
+        EXPECT_EQ(savebytes(hashed), savebytes(plain));
+        for (int i = 0; i < 700; i += 7) {
+            std::string text = "V" + std::to_string(i);
+            EXPECT_EQ(zu_stringarray_getstringindex(hashed, text.c_str()), zu_stringarray_getstringindex(plain, text.c_str()));
+        }
+        zu_stringarray_free(plain);
+        zu_stringarray_free(hashed);
+    }
+    zu_stringarray_reserve(nullptr, 1, 1);
+    EXPECT_EQ(zu_stringarray_inserthashedstring(nullptr, "a", 0), -1);
+}
+
 // A stored table may keep texts equal ignoring case in separate chains
 // (the engine never writes one): the bucket walk decides which is found,
 // as it always did, however large the table.

@@ -959,3 +959,111 @@ TEST_F(WexCompileTest, CommonStatementsLowerAsTheGeneralWay)
     EXPECT_GT(compiled, 50);
 }
 
+
+// An operand written again is taken from what its first use made while the
+// declarations stand: against the general way, names whose meaning changes
+// between uses (a local over a global and back, members of a later type,
+// defines made and undone, names differing in case) give the same class;
+// and a name whose variable went with a freed class is unknown again.
+TEST_F(WexCompileTest, RepeatedOperandsFollowTheDeclarations)
+{
+    const std::vector<lines> sources = {
+        {"class same", "declarefunction int,fn,int,n", "mov x,y", "add x,y", "function fn,n", "dim y,int", "mov x,y", "add y,n", "return y",
+         "endfunction", "mov x,y", "add x,y"},
+        {"class same", "declarefunction int,fn,int,n", "dim t,int", "mov x,t", "function fn,n", "dim t,float", "mov t,n", "add x,t", "return x",
+         "endfunction", "mov t,x", "mov x,t"},
+        {"class same", "type a, nothing", "dim size,int", "endtype", "mov obj.size,x", "mov x,obj.size",
+         "type b, nothing", "dim pad,int8", "dim more,int16", "endtype", "mov obj.size,x",
+         "mov x,obj.more", "mov obj.more,x"},
+        {"class same", "define K,1", "mov x,K", "undefine K", "define K,2", "mov x,K", "mov y,K"},
+        {"class same", "mov x,Y", "mov x,y", "mov X,y", "add x,Y", "mov x,const::y", "mov x,const::Y"},
+        {"class same", "mov x,1.5", "mov x,-3", "mov x,1.5", "mov x,-3", "mov fx,string::ab", "mov fx,string::ab"},
+        {"class same", "label later", "mov x,later", "nop", "mov y,later"},
+        {"class same", "mov x,y", "dim y,float", "mov x,y"},
+    };
+    for (const lines &source : sources) {
+        toutcome shortway = compiledthrough(source, false);
+        globals();
+        toutcome general = compiledthrough(source, true);
+        globals();
+        EXPECT_TRUE(shortway == general) << source[1] << " ... " << source.back() << ": "
+                                         << (shortway.console.empty() ? "" : shortway.console[0]) << " / "
+                                         << (general.console.empty() ? "" : general.console[0]);
+    }
+    // Every compile of a source names the same operands: the second one
+    // still asks whether they exist.
+    const lines source = {"class same", "mov x,y", "add x,y"};
+    EXPECT_FALSE(compiledthrough(source, false).bytes.empty());
+    toutcome again = compiledthrough(source, false);
+    EXPECT_TRUE(again.bytes.empty());
+    ASSERT_FALSE(again.console.empty());
+    EXPECT_EQ(again.console[0], "Error: Argument undefined: x");
+    globals();
+}
+
+// Generated labels are found by their number while the class is compiled:
+// author labels of the same form written otherwise (a leading zero, other
+// case, numbers past any compilation's) must still be told apart, as the
+// label table tells them.
+TEST_F(WexCompileTest, GeneratedLabelsAnswerAsTheLabelTable)
+{
+    const lines blocks = {"if x, >, 1", "x = 1", "endif", "if x, <, 2", "y = 1", "else", "y = 2", "endif",
+                          "if y, ==, 3", "endif", "while x, <, 10", "x += 1", "wend", "if x, >, 4", "x = 4", "endif"};
+    auto with = [&blocks](lines head, lines tail) {
+        lines l = {"class same"};
+        l.insert(l.end(), head.begin(), head.end());
+        l.insert(l.end(), blocks.begin(), blocks.end());
+        l.insert(l.end(), tail.begin(), tail.end());
+        return l;
+    };
+    const std::vector<lines> sources = {
+        with({}, {}),
+        with({"label label@07", "nop"}, {"goto label@07"}),
+        with({"label LABEL@7", "nop"}, {"goto label@7"}),
+        with({"label label@4", "nop"}, {"goto label@4"}),
+        with({"label label@999999999", "nop"}, {"goto label@999999999"}),
+        with({"label label@4294967296", "nop"}, {"goto label@4294967296"}),
+        with({}, {"label label@3", "goto label@3"}),
+        with({}, {"label label@100", "goto label@100", "if x, >, 1", "endif"}),
+    };
+    for (const lines &source : sources) {
+        toutcome shortway = compiledthrough(source, false);
+        globals();
+        toutcome general = compiledthrough(source, true);
+        globals();
+        EXPECT_TRUE(shortway == general) << source[1] << " ... " << source.back() << ": "
+                                         << (shortway.console.empty() ? "" : shortway.console[0]) << " / "
+                                         << (general.console.empty() ? "" : general.console[0]);
+    }
+}
+
+// A common statement's lines are compiled as they come from the lowering;
+// when an error ends the pass amid them, the rest stays queued and a second
+// pass reads it first, as it reads lines left on the stack.
+TEST_F(WexCompileTest, StatementLinesLeftByAnErrorAreReadByTheNextPass)
+{
+    auto twopasses = [this](bool general) {
+        zu_wex_compilegeneralonly(general ? 1 : 0);
+        zu_twbtexteditor *first = zu_testdocument({"class same", "x = y + nosuchname", "y = 1"});
+        EXPECT_EQ(zu_wex_precompile(first), 0);
+        EXPECT_EQ(zu_wex_precompile(zu_testdocument({"nop", "x = y * 2"})), 1);
+        zu_twex *c = zu_wex_finishprecompilation();
+        zu_winbox_texteditorfree(first);
+        zu_wex_compilegeneralonly(0);
+        std::vector<uint8_t> bytes;
+        if (c != nullptr) {
+            bytes = zu_testchunk::written([c](int f) { zu_wex_savechunck(c, f); });
+            // After the first pass's end, the line left queued («mov x,$d1»)
+            // before the second pass's nop.
+            EXPECT_EQ(c->instruction[2].id, ZU_WEX_OPEND);
+            EXPECT_EQ(c->instruction[3].id, ZU_WEX_OPMOV);
+            EXPECT_EQ(c->instruction[4].id, ZU_WEX_OPNOP);
+            zu_wex_freelink(c);
+        }
+        globals();
+        return bytes;
+    };
+    std::vector<uint8_t> shortway = twopasses(false), general = twopasses(true);
+    EXPECT_FALSE(shortway.empty());
+    EXPECT_EQ(shortway, general);
+}
