@@ -466,13 +466,6 @@ int zu_stringarray_inserthashedstring(zu_tstringarray *t, const char *text, uint
     return inserthashed(t, text, hash);
 }
 
-void zu_stringarray_reserve(zu_tstringarray *t, int entries, int textbytes)
-{
-    if (t == nullptr) return;
-    if (entries > 0) reserve(t->entry, entries);
-    if (textbytes > 0) reserve(t->text, textbytes);
-}
-
 void zu_stringarray_replacestring(zu_tstringarray *t, int index, const char *text)
 {
     if (!inrange(t, index) || text == nullptr) return;

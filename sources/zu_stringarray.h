@@ -63,9 +63,6 @@ int zu_stringarray_getnextstringindex(zu_tstringarray *table, int index);
 int zu_stringarray_insertstring(zu_tstringarray *table, const char *text);
 // The same insert for a text whose zu_str_getcrccase is known already.
 int zu_stringarray_inserthashedstring(zu_tstringarray *table, const char *text, uint32_t hash);
-// Room for this many more entries and text bytes, so that a table about to
-// grow by many inserts does not move its blocks again and again.
-void zu_stringarray_reserve(zu_tstringarray *table, int entries, int textbytes);
 void zu_stringarray_replacestring(zu_tstringarray *table, int index, const char *text);
 void zu_stringarray_deletestring(zu_tstringarray *table, int index);
 void zu_stringarray_usehashlist(zu_tstringarray *table, int use);

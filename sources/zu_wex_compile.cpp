@@ -1396,17 +1396,7 @@ int zu_wex_precompile(zu_twbtexteditor *document)
         zu_wexcontainer_allocstackdata(ZU_WEX_STACKSIZE);
     }
     texttable(c->labelname);
-    // Most lines give an instruction or two of two operands: room for them
-    // from the start, so that the texts do not move again and again. What
-    // is left over stays with the class (a few dozen bytes a line, beside
-    // the document's 512): giving it back shrinks the blocks, which costs
-    // more than the compilation of a short source.
-    int lines = zu_winbox_texteditorgetnbline(document);
-    if (lines > 0 && !generalonly) {
-        constexpr int MOSTLINES = 1 << 18;
-        int most = lines < MOSTLINES ? lines : MOSTLINES;
-        zu_stringarray_reserve(texttable(c->operandtext), most * 5, most * 8);
-    }
+    texttable(c->operandtext);
     texttable(c->tablestringname);
     texttable(c->tablename);
     texttable(c->tablebytename);

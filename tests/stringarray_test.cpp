@@ -821,11 +821,10 @@ TEST_F(StringArray, LargeTablesAnswerAsTheirBucketsDo)
     zu_stringarray_free(t);
 }
 
-// Inserts given the text's hash, into a table with room made up front,
-// against plain inserts: the same entries, chains,
-// buckets and index, byte for byte once saved, in both modes; a text read
-// from the table's own buffer and a text past 511 characters as well.
-TEST_F(StringArray, HashedInsertsWithRoomAgreeWithPlainInserts)
+// Inserts given the text's hash against plain inserts: the same entries,
+// chains, buckets and index, byte for byte once saved, in both modes; a
+// text read from the table's own buffer and one past 511 characters too.
+TEST_F(StringArray, HashedInsertsAgreeWithPlainInserts)
 {
     for (int list = 0; list < 2; list++) {
         std::mt19937 rng(41);
@@ -835,7 +834,6 @@ TEST_F(StringArray, HashedInsertsWithRoomAgreeWithPlainInserts)
             zu_stringarray_usehashlist(plain, 0);
             zu_stringarray_usehashlist(hashed, 0);
         }
-        zu_stringarray_reserve(hashed, 3000, 4000);
         const std::string longtext(600, 'q');
         for (int i = 0; i < 2000; i++) {
             std::string text = "v" + std::to_string(rng() % 700);
@@ -861,7 +859,6 @@ TEST_F(StringArray, HashedInsertsWithRoomAgreeWithPlainInserts)
         zu_stringarray_free(plain);
         zu_stringarray_free(hashed);
     }
-    zu_stringarray_reserve(nullptr, 1, 1);
     EXPECT_EQ(zu_stringarray_inserthashedstring(nullptr, "a", 0), -1);
 }
 
