@@ -186,10 +186,9 @@ void BM_ProjectUnitsCompiledAlone(benchmark::State &state)
         zu_filememory_uninstall(zu_winbox_texteditorgetname(zu_baseed_getindexedbasic(i)));
 }
 
-// One unit changed: it alone is compiled, the 199 others are linked.
-void BM_ProjectBuildOneUnit(benchmark::State &state)
+// Built once, then again each time one unit is marked changed.
+void buildoneunit(benchmark::State &state, tproject &p)
 {
-    tproject p;
     zu_baseed_compilebasic(p.base);
     int changed = zu_baseed_getnamedbasicindex(unitname(17).c_str());
     for (auto _ : state) {
@@ -200,6 +199,13 @@ void BM_ProjectBuildOneUnit(benchmark::State &state)
             break;
         }
     }
+}
+
+// One unit changed: it alone is compiled, the 199 others are linked.
+void BM_ProjectBuildOneUnit(benchmark::State &state)
+{
+    tproject p;
+    buildoneunit(state, p);
 }
 
 // The one-unit build with the kernel's pack option laid down, as in the
@@ -213,16 +219,7 @@ void BM_ProjectBuildOneUnitPacked(benchmark::State &state)
     zu_field_insertkey(options, "velkoran_pack", "5", "int1limit(0,5)");
     zu_sys_setfield(options);
     zu_sys_setdebugmode((int)state.range(0));
-    zu_baseed_compilebasic(p.base);
-    int changed = zu_baseed_getnamedbasicindex(unitname(17).c_str());
-    for (auto _ : state) {
-        zu_baseed_basicsetflagrecompile(changed);
-        zu_baseed_compilebasic(p.base);
-        if (!p.built()) {
-            state.SkipWithError("the project did not build");
-            break;
-        }
-    }
+    buildoneunit(state, p);
     int size = 0;
     zu_base_getwxz(p.base, &size, nullptr);
     state.counters["program bytes"] = size;

@@ -731,6 +731,15 @@ std::string recorddump(zu_timporter3d *r)
         d << std::hex << u << std::dec << ' ';
     };
     auto text = [&](const char *t) { d << '[' << (t == nullptr ? "(null)" : t) << ']'; };
+    // Materials and objects hold their channels under the same names.
+    auto channels = [&](const auto *x) {
+        for (int c = 0; c < ZU_IMPORTER3D_NBCHANNEL; c++) {
+            text(x->channeltexture[c]);
+            text(x->channelrender[c]);
+            d << x->channelalpha[c] << ' ' << x->channelred[c] << ' ' << x->channelgreen[c] << ' '
+              << x->channelblue[c] << '\n';
+        }
+    };
     text(r->scenename);
     text(r->targetfile);
     text(r->targetworld3dfile);
@@ -746,12 +755,7 @@ std::string recorddump(zu_timporter3d *r)
         text(m->name);
         text(m->parentname);
         d << m->used << ' ' << m->nbchannel << '\n';
-        for (int c = 0; c < ZU_IMPORTER3D_NBCHANNEL; c++) {
-            text(m->channeltexture[c]);
-            text(m->channelrender[c]);
-            d << m->channelalpha[c] << ' ' << m->channelred[c] << ' ' << m->channelgreen[c] << ' '
-              << m->channelblue[c] << '\n';
-        }
+        channels(m);
         ints(&m->collisionid, &m->animsizey);
     }
     for (int i = 0; i < zu_importer3d_getnblight(r); i++) {
@@ -768,12 +772,7 @@ std::string recorddump(zu_timporter3d *r)
         for (float f : {o->posx, o->posy, o->posz})
             bits(f);
         d << o->flags << ' ' << o->nbchannel << '\n';
-        for (int c = 0; c < ZU_IMPORTER3D_NBCHANNEL; c++) {
-            text(o->channeltexture[c]);
-            text(o->channelrender[c]);
-            d << o->channelalpha[c] << ' ' << o->channelred[c] << ' ' << o->channelgreen[c] << ' '
-              << o->channelblue[c] << '\n';
-        }
+        channels(o);
         ints(&o->collisionid, &o->absmap);
         for (int k = 0; k < zu_importer3d_objgetnbanimkey(o); k++) {
             timporter3danimkey *a = zu_importer3d_objgetanimkey(o, k);

@@ -16,6 +16,15 @@ using lines = std::vector<std::string>;
 
 // Registers first, then the globals x, y (int), fx (float) and obj (long)
 // that the programs use, as dim would leave them.
+void layglobals()
+{
+    zu_wex_compilecreateregisters();
+    zu_wex_compileaddint("x");
+    zu_wex_compileaddint("y");
+    zu_wex_compileaddfloat("fx");
+    zu_wex_compileaddlong("obj");
+}
+
 class WexCompileTest : public ZuWexTest {
   protected:
     void SetUp() override
@@ -24,14 +33,7 @@ class WexCompileTest : public ZuWexTest {
         globals();
     }
     // The registers and globals go with the last class freed: laid again.
-    void globals()
-    {
-        zu_wex_compilecreateregisters();
-        zu_wex_compileaddint("x");
-        zu_wex_compileaddint("y");
-        zu_wex_compileaddfloat("fx");
-        zu_wex_compileaddlong("obj");
-    }
+    void globals() { layglobals(); }
 };
 
 const twexoperand &operand(zu_twex *c, int instruction, int k) { return c->instruction[instruction].operand[k]; }
@@ -783,6 +785,22 @@ toutcome compiledthrough(const lines &source, bool general)
     return out;
 }
 
+std::string firstline(const lines &console) { return console.empty() ? "" : console[0]; }
+
+// The source compiled the short way and the general way, the globals laid
+// again after each: the same class byte for byte, or the same messages.
+// The short way's outcome.
+toutcome bothways(const lines &source, const std::string &what)
+{
+    toutcome shortway = compiledthrough(source, false);
+    layglobals();
+    toutcome general = compiledthrough(source, true);
+    layglobals();
+    EXPECT_TRUE(shortway == general) << what << ": " << firstline(shortway.console) << " / "
+                                     << firstline(general.console);
+    return shortway;
+}
+
 } // namespace
 
 // The compiler's shorter ways (plain lines straight from their fields,
@@ -842,13 +860,7 @@ TEST_F(WexCompileTest, ShortAndGeneralWaysGiveTheSameClass)
         {"class same", "for(x, 0, <, 10, 1)", "y = y + x", "next", "select x", "case(1)", "y = 2", "endselect"},
     };
     for (const lines &source : sources) {
-        toutcome shortway = compiledthrough(source, false);
-        globals();
-        toutcome general = compiledthrough(source, true);
-        globals();
-        EXPECT_TRUE(shortway == general) << source[1] << " ... " << source.back() << ": "
-                                         << (shortway.console.empty() ? "" : shortway.console[0]) << " / "
-                                         << (general.console.empty() ? "" : general.console[0]);
+        toutcome shortway = bothways(source, source[1] + " ... " + source.back());
         EXPECT_FALSE(shortway.bytes.empty() && shortway.console.empty()) << source[1];
     }
 }
@@ -911,13 +923,9 @@ TEST_F(WexCompileTest, CommonStatementsLowerAsTheGeneralWay)
         {{"class same", "x == y"}, false},
     };
     for (const tcase &k : cases) {
-        toutcome shortway = compiledthrough(k.source, false);
-        globals();
-        toutcome general = compiledthrough(k.source, true);
-        globals();
-        const std::string said = shortway.console.empty() ? "" : shortway.console[0] + (shortway.console.size() > 2 ? shortway.console[2] : "");
-        EXPECT_TRUE(shortway == general) << k.source.back() << ": " << said << " / "
-                                         << (general.console.empty() ? "" : general.console[0]);
+        toutcome shortway = bothways(k.source, k.source.back());
+        std::string said = firstline(shortway.console);
+        if (shortway.console.size() > 2) said += shortway.console[2];
         EXPECT_EQ(!shortway.bytes.empty(), k.compiles) << k.source.back() << ": " << said;
     }
     // Seeded statements of the common forms and their near misses, inside
@@ -947,11 +955,7 @@ TEST_F(WexCompileTest, CommonStatementsLowerAsTheGeneralWay)
     int compiled = 0;
     for (int k = 0; k < 150; k++) {
         lines source = in({statement(), statement()});
-        toutcome shortway = compiledthrough(source, false);
-        globals();
-        toutcome general = compiledthrough(source, true);
-        globals();
-        EXPECT_TRUE(shortway == general) << source[5] << " / " << source[6];
+        toutcome shortway = bothways(source, source[5] + " / " + source[6]);
         compiled += shortway.bytes.empty() ? 0 : 1;
     }
     // Most statements are sound: the comparison is of classes, not only of
@@ -981,15 +985,8 @@ TEST_F(WexCompileTest, RepeatedOperandsFollowTheDeclarations)
         {"class same", "label later", "mov x,later", "nop", "mov y,later"},
         {"class same", "mov x,y", "dim y,float", "mov x,y"},
     };
-    for (const lines &source : sources) {
-        toutcome shortway = compiledthrough(source, false);
-        globals();
-        toutcome general = compiledthrough(source, true);
-        globals();
-        EXPECT_TRUE(shortway == general) << source[1] << " ... " << source.back() << ": "
-                                         << (shortway.console.empty() ? "" : shortway.console[0]) << " / "
-                                         << (general.console.empty() ? "" : general.console[0]);
-    }
+    for (const lines &source : sources)
+        bothways(source, source[1] + " ... " + source.back());
     // Every compile of a source names the same operands: the second one
     // still asks whether they exist.
     const lines source = {"class same", "mov x,y", "add x,y"};
@@ -1026,15 +1023,8 @@ TEST_F(WexCompileTest, GeneratedLabelsAnswerAsTheLabelTable)
         with({}, {"label label@3", "goto label@3"}),
         with({}, {"label label@100", "goto label@100", "if x, >, 1", "endif"}),
     };
-    for (const lines &source : sources) {
-        toutcome shortway = compiledthrough(source, false);
-        globals();
-        toutcome general = compiledthrough(source, true);
-        globals();
-        EXPECT_TRUE(shortway == general) << source[1] << " ... " << source.back() << ": "
-                                         << (shortway.console.empty() ? "" : shortway.console[0]) << " / "
-                                         << (general.console.empty() ? "" : general.console[0]);
-    }
+    for (const lines &source : sources)
+        bothways(source, source[1] + " ... " + source.back());
 }
 
 // A common statement's lines are compiled as they come from the lowering;
