@@ -186,13 +186,14 @@ void BM_ProjectUnitsCompiledAlone(benchmark::State &state)
         zu_filememory_uninstall(zu_winbox_texteditorgetname(zu_baseed_getindexedbasic(i)));
 }
 
-// Built once, then again each time one unit is marked changed.
-void buildoneunit(benchmark::State &state, tproject &p)
+// Built once, then again each time round, one unit first marked changed
+// when oneunit is set.
+void buildagain(benchmark::State &state, tproject &p, bool oneunit)
 {
     zu_baseed_compilebasic(p.base);
-    int changed = zu_baseed_getnamedbasicindex(unitname(17).c_str());
+    int changed = oneunit ? zu_baseed_getnamedbasicindex(unitname(17).c_str()) : -1;
     for (auto _ : state) {
-        zu_baseed_basicsetflagrecompile(changed);
+        if (changed >= 0) zu_baseed_basicsetflagrecompile(changed);
         zu_baseed_compilebasic(p.base);
         if (!p.built()) {
             state.SkipWithError("the project did not build");
@@ -205,7 +206,7 @@ void buildoneunit(benchmark::State &state, tproject &p)
 void BM_ProjectBuildOneUnit(benchmark::State &state)
 {
     tproject p;
-    buildoneunit(state, p);
+    buildagain(state, p, true);
 }
 
 // The one-unit build with the kernel's pack option laid down, as in the
@@ -219,7 +220,7 @@ void BM_ProjectBuildOneUnitPacked(benchmark::State &state)
     zu_field_insertkey(options, "velkoran_pack", "5", "int1limit(0,5)");
     zu_sys_setfield(options);
     zu_sys_setdebugmode((int)state.range(0));
-    buildoneunit(state, p);
+    buildagain(state, p, true);
     int size = 0;
     zu_base_getwxz(p.base, &size, nullptr);
     state.counters["program bytes"] = size;
@@ -231,14 +232,7 @@ void BM_ProjectBuildOneUnitPacked(benchmark::State &state)
 void BM_ProjectBuildNoChange(benchmark::State &state)
 {
     tproject p;
-    zu_baseed_compilebasic(p.base);
-    for (auto _ : state) {
-        zu_baseed_compilebasic(p.base);
-        if (!p.built()) {
-            state.SkipWithError("the project did not build");
-            break;
-        }
-    }
+    buildagain(state, p, false);
 }
 
 // Nothing changed in a project whose units all live in files beside it
@@ -256,14 +250,7 @@ void BM_ProjectBuildNoChangeAutosave(benchmark::State &state)
     zu_baseed_basicexportall();
     for (int i = 0; i < ptr_tbaseed.nbbasic; i++)
         zu_baseed_basicsetflagautosave(i);
-    zu_baseed_compilebasic(p.base);
-    for (auto _ : state) {
-        zu_baseed_compilebasic(p.base);
-        if (!p.built()) {
-            state.SkipWithError("the project did not build");
-            break;
-        }
-    }
+    buildagain(state, p, false);
     zu_file_setcurrentdirectory(before);
     std::filesystem::remove_all(folder);
 }
