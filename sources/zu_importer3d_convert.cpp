@@ -109,21 +109,10 @@ int objectindex(zu_tscn3d *scene, const char *name)
     return o == nullptr ? -1 : zu_scn3d_getobj3dindex(scene, o);
 }
 
-// Strings the record owns: allocated to their length + 1.
-char *duplicate(const char *text)
-{
-    if (text == nullptr) return nullptr;
-    int n = (int)strlen(text) + 1;
-    char *copy = static_cast<char *>(zu_mem_alloc(n));
-    memcpy(copy, text, n);
-    return copy;
-}
-
+// A face's texts stay with the record, which frees them.
 void releasefacestrings(timporter3dface *f)
 {
     for (int ch = 0; ch < 4; ch++) {
-        zu_mem_dealloc(f->channelrender[ch]);
-        zu_mem_dealloc(f->channeltexture[ch]);
         f->channelrender[ch] = nullptr;
         f->channeltexture[ch] = nullptr;
     }
@@ -447,10 +436,6 @@ void transferfaces(zu_timporter3d *r, zu_teng3dquatern *q, tprogress &bar)
                 timporter3dvertex *added = static_cast<timporter3dvertex *>(zu_xarray_insertcellend(bone->vertex));
                 memset(added, 0, sizeof *added);
                 added->x = x, added->y = y, added->z = z;
-            }
-            for (int ch = 0; ch < 4; ch++) {
-                copy.channelrender[ch] = duplicate(f->channelrender[ch]);
-                copy.channeltexture[ch] = duplicate(f->channeltexture[ch]);
             }
             timporter3dface *to = static_cast<timporter3dface *>(zu_xarray_insertcellend(bone->face));
             *to = copy;

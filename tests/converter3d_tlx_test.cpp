@@ -950,6 +950,72 @@ TEST_F(Converter3dTlxTest, LinesReadInPlaceGiveTheCopiedLinesRecord)
     EXPECT_EQ(firstdifference(recorddump(inplace), recorddump(copied)), "");
 }
 
+// Face channel texts are kept once by the record and shared by the faces
+// that name them, and each face still reads its own text: few texts
+// cycling, more texts than the search reaches, names differing in case
+// only, two channels, and faces copied onto a bone by the conversion.
+TEST_F(Converter3dTlxTest, FaceTextsAreSharedYetEachFaceReadsItsOwn)
+{
+    struct {
+        int textures;
+        bool shared;
+    } cases[] = {{3, true}, {150, false}};
+    for (auto c : cases) {
+        SCOPED_TRACE(std::to_string(c.textures) + " textures");
+        std::string text = "tlx_start()\nmaterial(\"m\")\nobject(\"o\",0,0,0)\nvertex(0,0,0)\nvertex(1,0,0)\n"
+                           "vertex(0,1,0)\n";
+        const char *renders[] = {"gm", "gmt", "gm_texture"}, *resolved[] = {"gm", "gmt", "gm"};
+        std::vector<std::string> texture, render;
+        for (int f = 0; f < 600; f++) {
+            // Names that differ in case only are different texts.
+            std::string name = (f % 2 ? "T" : "t") + std::to_string(f % c.textures) + ".tga";
+            text += "face_indexed(0,1,2,\"m\")\n";
+            text += "face_channel(0,0,1,0,0,1,255,255,255,255,\"" + name + "\",\"" + renders[f % 3] + "\")\n";
+            text += "face_channel(0,0,1,0,0,1,255,255,255,255,\"x" + name + "\",\"gm\")\n";
+            texture.push_back(name);
+            render.push_back(resolved[f % 3]);
+        }
+        zu_timporter3d *r = read(text + "tlx_end()\n");
+        ASSERT_NE(r, nullptr);
+        ASSERT_EQ(zu_importer3d_objgetnbface(obj(r, 0)), 600);
+        std::set<const char *> distinct;
+        for (int f = 0; f < 600; f++) {
+            auto *face = static_cast<timporter3dface *>(zu_xarray_getcell(obj(r, 0)->face, f, 0));
+            ASSERT_EQ(face->nbchannel, 2);
+            ASSERT_STREQ(face->channeltexture[0], texture[(size_t)f].c_str()) << "face " << f;
+            ASSERT_STREQ(face->channeltexture[1], ("x" + texture[(size_t)f]).c_str()) << "face " << f;
+            ASSERT_STREQ(face->channelrender[0], render[(size_t)f].c_str()) << "face " << f;
+            ASSERT_STREQ(face->channelrender[1], "gm");
+            for (int ch = 0; ch < 2; ch++)
+                distinct.insert(face->channeltexture[ch]), distinct.insert(face->channelrender[ch]);
+        }
+        // Both cases and both channels: 4 texts per texture number, and two renders.
+        if (c.shared) {
+            EXPECT_EQ(distinct.size(), (size_t)(4 * c.textures + 2)) << "one copy per text";
+        }
+    }
+}
+
+// Faces of a weighted object are copied onto their bone by the conversion:
+// the copies share the record's texts, which the record frees once.
+TEST_F(Converter3dTlxTest, FacesCopiedOntoABoneShareTheirTexts)
+{
+    std::string text = "tlx_start()\nscene()\nmaterial(\"m\")\nmaterial_channel(\"\",\"gm\",255,255,255,255)\n"
+                       "object(\"bone\",0,0,0)\nvertex(0,0,0)\nvertex(1,0,0)\nvertex(0,1,0)\n"
+                       "face_indexed(0,1,2,\"m\")\nface_channel(0,0,1,0,0,1,255,255,255,255,\"b.tga\",\"gm\")\n"
+                       "object(\"skin\",0,0,0)\nvertex(0,0,1)\nvertex(1,0,1)\nvertex(0,1,1)\n";
+    for (int f = 0; f < 5; f++)
+        text += "face_indexed(0,1,2,\"m\")\nface_weight(256,\"bone\",256,\"bone\",256,\"bone\")\n"
+                "face_channel(0,0,1,0,0,1,255,255,255,255,\"s.tga\",\"gm\")\n";
+    writefile("bones.tlx", text + "tlx_end()\n");
+    zu_tscn3d *scene = keep(zu_converter3d_importtlx("bones.tlx"));
+    ASSERT_NE(scene, nullptr);
+    // The skin's faces went over to the bone, which alone is left.
+    ASSERT_EQ(zu_scn3d_getnbobj3d(scene), 1);
+    EXPECT_STREQ(zu_obj3d_getname(zu_scn3d_getindexedobj3d(scene, 0)), "bone");
+    EXPECT_GT(zu_obj3d_getnbface(zu_scn3d_getindexedobj3d(scene, 0)), 1);
+}
+
 // Damaged files read to their end without a fault.
 TEST_F(Converter3dTlxTest, DamagedFiles)
 {
