@@ -410,6 +410,17 @@ void *zu_xarray_insertarraydebug(zu_txarray *x, int numcell, int nbblock, const 
                                  int line)
 {
     if (x == nullptr || cells == nullptr || nbblock < 1) return nullptr;
+    // Cells of the array itself move or are reallocated by the insert: they
+    // are read from a private copy.
+    const uint8_t *from = static_cast<const uint8_t *>(cells);
+    if (!isfreelist(x) && x->pointer != 0 && from >= block(x) && from < block(x) + (size_t)x->nbcell * x->size) {
+        if ((int64_t)nbblock * x->size > INT32_MAX) return nullptr;
+        void *copy = zu_mem_allocdebug(nbblock * x->size, file, line);
+        memcpy(copy, cells, (size_t)nbblock * x->size);
+        void *first = zu_xarray_insertarraydebug(x, numcell, nbblock, copy, file, line);
+        zu_mem_deallocdebug(copy, file, line);
+        return first;
+    }
     if (x->type == zu_xarray_typefastarray) return fastinsert(x, numcell, nbblock, cells, file, line);
     if (!isfreelist(x)) {
         void *p = zu_ptr<void>(x->pointer);
@@ -419,7 +430,6 @@ void *zu_xarray_insertarraydebug(zu_txarray *x, int numcell, int nbblock, const 
     }
     // Free-list cells lie apart: each takes its own part.
     void *first = zu_xarray_insertblockdebug(x, numcell, nbblock, file, line);
-    const uint8_t *from = static_cast<const uint8_t *>(cells);
     void *d = first;
     for (int i = 0; i < nbblock && d != nullptr; i++, from += x->size) {
         zu_dsp_move(from, d, x->size);
