@@ -154,7 +154,7 @@ char *facetext(zu_timporter3d *im, const char *text)
     int n = zu_xarray_getnbcell(list);
     for (int i = n - 1; i >= 0 && i >= n - reach; i--) {
         char *kept = *static_cast<char **>(zu_xarray_getcell(list, i, 0));
-        if (strcmp(kept, text) == 0) return kept;
+        if (kept[0] == text[0] && strcmp(kept, text) == 0) return kept;
     }
     char *copy = allocstring(text);
     *append<char *>(list) = copy;
