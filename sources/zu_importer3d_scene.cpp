@@ -32,6 +32,10 @@ template <typename T> T *append(zu_txarray *list)
 
 template <typename T> T *last(zu_txarray *list)
 {
+    // Every face line asks for the last face of the last object: the lists
+    // are fast arrays, read here without a call.
+    if (list != nullptr && list->type == zu_xarray_typefastarray)
+        return list->nbused == 0 ? nullptr : zu_ptr<T>(list->pointer) + (list->nbused - 1);
     int n = zu_xarray_getnbcell(list);
     return n == 0 ? nullptr : static_cast<T *>(zu_xarray_getcell(list, n - 1, 0));
 }
