@@ -843,6 +843,74 @@ bool skipfield(zu_tconverter3dline *l, int i, int &p)
 
 namespace {
 
+// The fraction digits' values, digit d at place k (1 to 6) as d / 10^k,
+// divided once in single precision exactly as the reader divides them
+// (the powers of ten up to 10^6 are exact floats).
+struct tfractions {
+    float at[7][10];
+    tfractions()
+    {
+        float w = 10.0f;
+        for (int k = 1; k <= 6; k++, w = w * 10.0f)
+            for (int d = 0; d < 10; d++)
+                at[k][d] = (float)d / w;
+    }
+};
+
+const tfractions &fractions()
+{
+    static const tfractions table;
+    return table;
+}
+
+// A plain decimal of the writers, -?digits[.digits] with at most six
+// fraction digits, from p up to the character end, read with the number
+// reader's own operations (zu_converter3d_wordtofloat); false for any
+// other word, which the number reader reads.
+inline bool plaindecimal(const char *p, char end, const char *limit, const char **after, float *value)
+{
+    const tfractions &fraction = fractions();
+    bool negative = p < limit && *p == '-';
+    if (negative) p++;
+    const char *start = p;
+    float v = 0.0f;
+    for (; p < limit && (unsigned)(*p - '0') < 10; p++)
+        v = v * 10.0f + (float)(*p - '0');
+    if (p == start) return false;
+    if (p < limit && *p == '.') {
+        p++;
+        for (int k = 1; p < limit && (unsigned)(*p - '0') < 10; k++, p++) {
+            if (k > 6) return false;
+            v = v + fraction.at[k][*p - '0'];
+        }
+    }
+    if (p >= limit || *p != end) return false;
+    *after = p + 1;
+    *value = negative ? -v : v;
+    return true;
+}
+
+// A vertex line exactly as the writer gives it, vertex(x,y,z) of plain
+// decimals and its line feed, read in one pass: the same values the
+// splitter and the number reader give. False for any other line (the
+// position stays), which takes the splitter's road.
+bool plainvertex(const uint8_t *data, int size, int32_t *position, float *xyz)
+{
+    int p = *position;
+    if (p < 0 || size - p < 16) return false;
+    const char *t = reinterpret_cast<const char *>(data + p);
+    // A line read whole by the raw reading: 510 characters and the feed.
+    const char *limit = t + (size - p < ZU_STRSIZE - 1 ? size - p : ZU_STRSIZE - 1);
+    if (memcmp(t, "vertex(", 7) != 0) return false;
+    const char *q = t + 7;
+    if (!plaindecimal(q, ',', limit, &q, &xyz[0]) || !plaindecimal(q, ',', limit, &q, &xyz[1]) ||
+        !plaindecimal(q, ')', limit, &q, &xyz[2]))
+        return false;
+    if (q >= limit || *q != 10) return false;
+    *position = p + (int)(q - t) + 1;
+    return true;
+}
+
 // A run of vertex lines of the plain form, the one split in a first:
 // gathered and handed over in blocks. The position is left at the first
 // line that is not one of them.
@@ -861,6 +929,14 @@ void readvertices(zu_timporter3d *im, const uint8_t *data, int size, int32_t *po
             n = 0;
         }
         int32_t next = *position;
+        // The writer's own lines, read in one pass each.
+        while (plainvertex(data, size, &next, &xyz[3 * n])) {
+            *position = next;
+            if (++n == block) {
+                zu_importer3d_vertexinsertmany(im, n, xyz);
+                n = 0;
+            }
+        }
         if (!plainlineinplace(data, size, &next, &a.split)) break;
         const tkeyword *k = known.find(a.split.text, a.split.start[1] - 1);
         if (k == nullptr || k->kind != kvertex) break;
@@ -988,25 +1064,11 @@ int zu_converter3d_getlinefield(zu_tconverter3dline *l, int n, char *field)
 
 namespace {
 
-// The fraction digits' values, digit d at place k (1 to 6) as d / 10^k,
-// divided once in single precision exactly as the reader divides them
-// (the powers of ten up to 10^6 are exact floats).
-struct tfractions {
-    float at[7][10];
-    tfractions()
-    {
-        float w = 10.0f;
-        for (int k = 1; k <= 6; k++, w = w * 10.0f)
-            for (int d = 0; d < 10; d++)
-                at[k][d] = (float)d / w;
-    }
-};
-
 } // namespace
 
 float zu_converter3d_wordtofloat(const char *p, int n)
 {
-    static const tfractions fraction;
+    const tfractions &fraction = fractions();
     if (p == nullptr || n < 0) return 0.0f;
     int i = n > 0 && p[0] == '-' ? 1 : 0, start = i;
     float v = 0.0f;
