@@ -911,6 +911,101 @@ bool plainvertex(const uint8_t *data, int size, int32_t *position, float *xyz)
     return true;
 }
 
+// A plain whole number of the writers, -?digits with at most nine digits,
+// up to the character end, read as zu_converter3d_wordtoint reads it;
+// false for any other word.
+inline bool plaininteger(const char *p, char end, const char *limit, const char **after, int *value)
+{
+    bool negative = p < limit && *p == '-';
+    if (negative) p++;
+    const char *start = p;
+    int v = 0;
+    for (; p < limit && (unsigned)(*p - '0') < 10; p++) {
+        if (p - start == 9) return false;
+        v = v * 10 + (*p - '0');
+    }
+    if (p == start || p >= limit || *p != end) return false;
+    *after = p + 1;
+    *value = negative ? -v : v;
+    return true;
+}
+
+// A text in double quotes with none of the characters that end a quoted
+// run inside, followed by the character end: copied as the splitter gives it.
+inline bool plaintext(const char *p, char end, const char *limit, const char **after, char *into)
+{
+    if (p >= limit || *p != '"') return false;
+    const char *from = ++p;
+    while (p < limit && !inplace.quoted[(uint8_t)*p])
+        p++;
+    if (p + 1 >= limit || *p != '"' || p[1] != end) return false;
+    memcpy(into, from, (size_t)(p - from));
+    into[p - from] = 0;
+    *after = p + 2;
+    return true;
+}
+
+// The arguments of a writer's face line: numbers by their place (1 up),
+// and its one or two texts in order.
+struct tplainargs {
+    int integer[13];
+    float real[13];
+    tstr text[2];
+};
+
+// A line keyword(arguments) exactly as the writer gives it, with its line
+// feed, read in one pass: kinds names each argument, 'i' a whole number,
+// 'f' a decimal, 't' a text. The values are those the splitter and the
+// number readers give; false for any other line (the position stays).
+bool writerline(const uint8_t *data, int size, int32_t *position, const char *keyword, int length, const char *kinds,
+                tplainargs &a)
+{
+    int p = *position;
+    if (p < 0 || size - p <= length) return false;
+    const char *t = reinterpret_cast<const char *>(data + p);
+    // A line read whole by the raw reading: 510 characters and the feed.
+    const char *limit = t + (size - p < ZU_STRSIZE - 1 ? size - p : ZU_STRSIZE - 1);
+    if (memcmp(t, keyword, (size_t)length) != 0) return false;
+    const char *q = t + length;
+    int texts = 0;
+    for (int n = 1; kinds[n - 1] != 0; n++) {
+        char end = kinds[n] != 0 ? ',' : ')';
+        bool read = kinds[n - 1] == 'i'   ? plaininteger(q, end, limit, &q, &a.integer[n])
+                    : kinds[n - 1] == 'f' ? plaindecimal(q, end, limit, &q, &a.real[n])
+                                          : texts < 2 && plaintext(q, end, limit, &q, a.text[texts++]);
+        if (!read) return false;
+    }
+    if (q >= limit || *q != 10) return false;
+    *position = p + (int)(q - t) + 1;
+    return true;
+}
+
+// The writer's face lines, read in one pass each and handed to the same
+// operations as the table's road; false for any other line.
+bool readface(zu_timporter3d *im, const uint8_t *data, int size, int32_t *position, tplainargs &a)
+{
+    if (*position < 0 || *position >= size || data[*position] != 'f') return false;
+    if (writerline(data, size, position, "face_indexed(", 13, "iiit", a)) {
+        zu_importer3d_faceinsertindexed(im, a.integer[1], a.integer[2], a.integer[3], a.text[0]);
+        return true;
+    }
+    if (writerline(data, size, position, "face_color(", 11, "iiiiiiiii", a)) {
+        zu_importer3d_facesetcolor(im, a.integer[1], a.integer[2], a.integer[3], a.integer[4], a.integer[5],
+                                   a.integer[6], a.integer[7], a.integer[8], a.integer[9]);
+        return true;
+    }
+    if (writerline(data, size, position, "face_channel(", 13, "ffffffiiiitt", a)) {
+        zu_importer3d_faceinsertchannel(im, a.real[1], a.real[2], a.real[3], a.real[4], a.real[5], a.real[6],
+                                        a.integer[7], a.integer[8], a.integer[9], a.integer[10], a.text[0], a.text[1]);
+        return true;
+    }
+    if (writerline(data, size, position, "face_twosided(", 14, "i", a)) {
+        zu_importer3d_facesettwosided(im, a.integer[1]);
+        return true;
+    }
+    return false;
+}
+
 // A run of vertex lines of the plain form, the one split in a first:
 // gathered and handed over in blocks. The position is left at the first
 // line that is not one of them.
@@ -1160,11 +1255,13 @@ zu_timporter3d *zu_converter3d_readtlx(const char *filename, int inplace)
     targuments a{};
     tstr line, keyword;
     tknownkeywords known;
+    tplainargs faceargs{};
     int32_t position = 0;
     for (;;) {
         // The writers' lines are read where they lie; others are copied
         // out as raw lines first.
         const tkeyword *k = nullptr;
+        if (inplace != 0 && im != nullptr && readface(im, data, size, &position, faceargs)) continue;
         if (inplace != 0 && plainlineinplace(data, size, &position, &a.split)) {
             k = known.find(a.split.text, a.split.start[1] - 1);
         } else {
