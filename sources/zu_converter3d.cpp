@@ -954,12 +954,14 @@ struct tplainargs {
 };
 
 // A line keyword(arguments) exactly as the writer gives it, with its line
-// feed, read in one pass: kinds names each argument, 'i' a whole number,
+// feed, read in one pass: kind names each argument, 'i' a whole number,
 // 'f' a decimal, 't' a text. The values are those the splitter and the
 // number readers give; false for any other line (the position stays).
-bool writerline(const uint8_t *data, int size, int32_t *position, const char *keyword, int length, const char *kinds,
-                tplainargs &a)
+template <char... kind>
+bool writerline(const uint8_t *data, int size, int32_t *position, const char *keyword, int length, tplainargs &a)
 {
+    // Known when compiled: the loop below is laid out argument by argument.
+    static constexpr char kinds[] = {kind..., 0};
     int p = *position;
     if (p < 0 || size - p <= length) return false;
     const char *t = reinterpret_cast<const char *>(data + p);
@@ -985,21 +987,22 @@ bool writerline(const uint8_t *data, int size, int32_t *position, const char *ke
 bool readface(zu_timporter3d *im, const uint8_t *data, int size, int32_t *position, tplainargs &a)
 {
     if (*position < 0 || *position >= size || data[*position] != 'f') return false;
-    if (writerline(data, size, position, "face_indexed(", 13, "iiit", a)) {
+    if (writerline<'i', 'i', 'i', 't'>(data, size, position, "face_indexed(", 13, a)) {
         zu_importer3d_faceinsertindexed(im, a.integer[1], a.integer[2], a.integer[3], a.text[0]);
         return true;
     }
-    if (writerline(data, size, position, "face_color(", 11, "iiiiiiiii", a)) {
+    if (writerline<'i', 'i', 'i', 'i', 'i', 'i', 'i', 'i', 'i'>(data, size, position, "face_color(", 11, a)) {
         zu_importer3d_facesetcolor(im, a.integer[1], a.integer[2], a.integer[3], a.integer[4], a.integer[5],
                                    a.integer[6], a.integer[7], a.integer[8], a.integer[9]);
         return true;
     }
-    if (writerline(data, size, position, "face_channel(", 13, "ffffffiiiitt", a)) {
+    if (writerline<'f', 'f', 'f', 'f', 'f', 'f', 'i', 'i', 'i', 'i', 't', 't'>(data, size, position,
+                                                                                  "face_channel(", 13, a)) {
         zu_importer3d_faceinsertchannel(im, a.real[1], a.real[2], a.real[3], a.real[4], a.real[5], a.real[6],
                                         a.integer[7], a.integer[8], a.integer[9], a.integer[10], a.text[0], a.text[1]);
         return true;
     }
-    if (writerline(data, size, position, "face_twosided(", 14, "i", a)) {
+    if (writerline<'i'>(data, size, position, "face_twosided(", 14, a)) {
         zu_importer3d_facesettwosided(im, a.integer[1]);
         return true;
     }
