@@ -224,8 +224,10 @@ void *fastinsert(zu_txarray *x, int i, int k, const void *cells, const char *fil
         }
     }
     bytes first = block(x) + (size_t)i * s;
+    // The cells come from outside the block (see zu_xarray_insertarraydebug):
+    // no overlap, so the library's copy serves.
     if (cells != nullptr)
-        zu_dsp_move(cells, first, k * s);
+        memcpy(first, cells, (size_t)k * s);
     else
         zu_dsp_fill(first, 0, k * s);
     return first;
