@@ -168,7 +168,8 @@ void *freelistinsert(zu_txarray *x, int numcell, int nbblock, const char *file, 
 // Fills count cells from index first of an array block with the spare byte.
 void fillspare(zu_txarray *x, int first, int count)
 {
-    if (count > 0) zu_dsp_fill(block(x) + (size_t)first * x->size, FILLBYTE, count * x->size);
+    // The library's fill: every appended cell passes through here or below.
+    if (count > 0) memset(block(x) + (size_t)first * x->size, FILLBYTE, (size_t)count * x->size);
 }
 
 // Moves count cells from index from up by k cells, highest first in runs
@@ -229,7 +230,7 @@ void *fastinsert(zu_txarray *x, int i, int k, const void *cells, const char *fil
     if (cells != nullptr)
         memcpy(first, cells, (size_t)k * s);
     else
-        zu_dsp_fill(first, 0, k * s);
+        memset(first, 0, (size_t)k * s);
     return first;
 }
 
