@@ -977,6 +977,26 @@ TEST_F(Converter3dTlxTest, LinesReadInPlaceGiveTheCopiedLinesRecord)
             text += part == 0 ? "vertex_weight(7,\"bone\")\n" : part == 1 ? "vertex( 1,2,3)\n" : "face_indexed(0,1,2)\n";
         }
     }
+    // Seeded decimals of every length the one-pass reading takes or
+    // leaves: whole parts of 1 to 10 digits, 0 to 7 fraction digits, zeros
+    // inside and at the ends.
+    std::mt19937 digits(6364);
+    auto decimal = [&digits]() {
+        std::string d = digits() % 3 == 0 ? "-" : "";
+        int whole = 1 + (int)(digits() % 10), fraction = (int)(digits() % 8);
+        for (int i = 0; i < whole; i++)
+            d += (char)('0' + (digits() % 4 == 0 ? 0 : digits() % 10));
+        if (fraction > 0 || digits() % 4 == 0) d += '.';
+        for (int i = 0; i < fraction; i++)
+            d += (char)('0' + (digits() % 3 == 0 ? 0 : digits() % 10));
+        return d;
+    };
+    text += "object(\"decimals\",0,0,0)\n";
+    for (int i = 0; i < 3000; i++)
+        text += "vertex(" + decimal() + "," + decimal() + "," + decimal() + ")\n";
+    for (int i = 0; i < 1000; i++)
+        text += "face_indexed(0,1,2)\nface_channel(" + decimal() + "," + decimal() + "," + decimal() + "," + decimal() + "," + decimal() +
+                "," + decimal() + ",1,2,3,4,\"t\",\"gm\")\n";
     writefile("runs.tlx", text);
     zu_timporter3d *inplace = zu_converter3d_readtlx("runs.tlx", 1);
     zu_timporter3d *copied = zu_converter3d_readtlx("runs.tlx", 0);
