@@ -873,28 +873,16 @@ inline bool plaindecimal(const char *p, char end, const char *limit, const char 
     bool negative = p < limit && *p == '-';
     if (negative) p++;
     const char *start = p;
-    int whole = 0;
-    while (p < limit && (unsigned)(*p - '0') < 10 && p - start < 7)
-        whole = whole * 10 + (*p++ - '0');
-    if (p == start) return false;
-    // Up to seven digits every step of the reader's float loop is exact:
-    // the whole number converted once is the same float. Longer ones go
-    // on digit by digit as the reader does.
-    float v = (float)whole;
+    float v = 0.0f;
     for (; p < limit && (unsigned)(*p - '0') < 10; p++)
         v = v * 10.0f + (float)(*p - '0');
+    if (p == start) return false;
     if (p < limit && *p == '.') {
-        const char *digits = ++p;
-        while (p < limit && (unsigned)(*p - '0') < 10)
-            p++;
-        if (p - digits > 6) return false;
-        // Adding a zero digit's 0.0f leaves the sum as it is: trailing
-        // zeros are not added.
-        const char *last = p;
-        while (last > digits && last[-1] == '0')
-            last--;
-        for (int k = 1; digits + k <= last; k++)
-            v = v + fraction.at[k][digits[k - 1] - '0'];
+        p++;
+        for (int k = 1; p < limit && (unsigned)(*p - '0') < 10; k++, p++) {
+            if (k > 6) return false;
+            v = v + fraction.at[k][*p - '0'];
+        }
     }
     if (p >= limit || *p != end) return false;
     *after = p + 1;
