@@ -986,27 +986,34 @@ bool writerline(const uint8_t *data, int size, int32_t *position, const char *ke
 // operations as the table's road; false for any other line.
 bool readface(zu_timporter3d *im, const uint8_t *data, int size, int32_t *position, tplainargs &a)
 {
-    if (*position < 0 || *position >= size || data[*position] != 'f') return false;
-    if (writerline<'i', 'i', 'i', 't'>(data, size, position, "face_indexed(", 13, a)) {
+    int p = *position;
+    if (p < 0 || size - p < 16 || data[p] != 'f') return false;
+    // The keywords part at their sixth and seventh characters.
+    switch (data[p + 5]) {
+    case 'i':
+        if (!writerline<'i', 'i', 'i', 't'>(data, size, position, "face_indexed(", 13, a)) return false;
         zu_importer3d_faceinsertindexed(im, a.integer[1], a.integer[2], a.integer[3], a.text[0]);
         return true;
-    }
-    if (writerline<'i', 'i', 'i', 'i', 'i', 'i', 'i', 'i', 'i'>(data, size, position, "face_color(", 11, a)) {
-        zu_importer3d_facesetcolor(im, a.integer[1], a.integer[2], a.integer[3], a.integer[4], a.integer[5],
-                                   a.integer[6], a.integer[7], a.integer[8], a.integer[9]);
-        return true;
-    }
-    if (writerline<'f', 'f', 'f', 'f', 'f', 'f', 'i', 'i', 'i', 'i', 't', 't'>(data, size, position,
-                                                                                  "face_channel(", 13, a)) {
+    case 'c':
+        if (data[p + 6] == 'o') {
+            if (!writerline<'i', 'i', 'i', 'i', 'i', 'i', 'i', 'i', 'i'>(data, size, position, "face_color(", 11, a))
+                return false;
+            zu_importer3d_facesetcolor(im, a.integer[1], a.integer[2], a.integer[3], a.integer[4], a.integer[5],
+                                       a.integer[6], a.integer[7], a.integer[8], a.integer[9]);
+            return true;
+        }
+        if (!writerline<'f', 'f', 'f', 'f', 'f', 'f', 'i', 'i', 'i', 'i', 't', 't'>(data, size, position,
+                                                                                  "face_channel(", 13, a))
+            return false;
         zu_importer3d_faceinsertchannel(im, a.real[1], a.real[2], a.real[3], a.real[4], a.real[5], a.real[6],
                                         a.integer[7], a.integer[8], a.integer[9], a.integer[10], a.text[0], a.text[1]);
         return true;
-    }
-    if (writerline<'i'>(data, size, position, "face_twosided(", 14, a)) {
+    case 't':
+        if (!writerline<'i'>(data, size, position, "face_twosided(", 14, a)) return false;
         zu_importer3d_facesettwosided(im, a.integer[1]);
         return true;
+    default: return false;
     }
-    return false;
 }
 
 // A run of vertex lines of the plain form, the one split in a first:
