@@ -1167,10 +1167,6 @@ int zu_converter3d_getlinefield(zu_tconverter3dline *l, int n, char *field)
     return (code & 0x80) != 0 && (low == 32 || low == 44) ? code : -1;
 }
 
-namespace {
-
-} // namespace
-
 float zu_converter3d_wordtofloat(const char *p, int n)
 {
     const tfractions &fraction = fractions();
