@@ -44,10 +44,15 @@ struct tunittext {
     bool exact = true;
     std::string packedattributes;
     std::vector<twbtexteditorxline> attributes;
+    uint32_t checked = 0; // the build pass that last found it current
 };
 std::unordered_map<const zu_twbtexteditor *, tunittext> keptexts;
 // The password the kept texts were deciphered with, wiped with them.
 tstr keptpassword;
+// Non-zero while a build runs, a number of its own: the units' documents
+// do not change from its scan to its end, so a text found current once in
+// it is current for the rest of it.
+uint32_t buildpass = 0, lastbuildpass = 0;
 
 void forgettexts(void)
 {
@@ -110,7 +115,11 @@ const tunittext &textof(tbaseedbasic &u)
     static const tunittext none;
     if (d == nullptr) return none;
     tunittext &t = keptexts[d];
-    if (stillcurrent(t, d)) return t;
+    if (buildpass != 0 && t.checked == buildpass) return t;
+    if (stillcurrent(t, d)) {
+        t.checked = buildpass;
+        return t;
+    }
     t = tunittext{};
     if (e.password[0] == 0 && packedplain(d)) {
         std::vector<char> lines((size_t)d->nbline * ZU_STRSIZE, 0);
@@ -146,6 +155,7 @@ const tunittext &textof(tbaseedbasic &u)
     t.pack = d->pack;
     t.nbline = d->nbline;
     if (packedplain(d)) t.packed.assign(reinterpret_cast<const char *>(d->ptrline), (size_t)d->linesize);
+    t.checked = buildpass;
     return t;
 }
 
@@ -402,6 +412,7 @@ int zu_baseed_compilebasic(zu_tbase *base)
     // included: a build that compiles nothing needs none.
     const int n = e.nbbasic;
     prunetexts();
+    buildpass = ++lastbuildpass == 0 ? ++lastbuildpass : lastbuildpass;
     tscan scan;
     activescan = &scan;
     for (int i = 0; i < n; i++) {
@@ -504,6 +515,7 @@ int zu_baseed_compilebasic(zu_tbase *base)
     }
     for (int i = 0; i < n && mounted; i++)
         zu_filememory_uninstall(nameof(e.basic[i]));
+    buildpass = 0;
 
     if (errors() != 0) {
         zu_filememory_uninstall(headerfile);
