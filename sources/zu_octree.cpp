@@ -279,7 +279,12 @@ void shrink(tbuild &b, int child)
     bounds.apply(n);
 }
 
-// Which of children i < j gives item id up: 1 child i, 2 child j, 0 none.
+// Which of children i < j gives item id up: 1 child i, 2 child j.
+// Near the origin an item's own radius is below its child's by the
+// half-unit margin, so equal spheres give it to the later child. Far away
+// that margin rounds off and the two radii can be equal too (or not
+// numbers): the later child keeps it all the same, as an item held by two
+// nodes would be visited twice by every walk.
 int decide(tbuild &b, int i, int j, int id)
 {
     float ri = b.nodes[(size_t)i].r, rj = b.nodes[(size_t)j].r;
@@ -290,9 +295,8 @@ int decide(tbuild &b, int i, int j, int id)
     float r = rj;
     int k = id;
     find(b, n.c, box, &r, &k);
-    if (rj > r) return 1;
     if (rj < r) return 2;
-    return 0;
+    return 1;
 }
 
 // For each item held by two children or more, in item order, the

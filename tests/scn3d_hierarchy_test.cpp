@@ -1049,9 +1049,9 @@ TEST_F(Scn3dHierarchyTest, FaceOctreeReportsImprecisionAsThePlainScanDoes)
         float offset, step;
         bool reported; // whether the check finds any
     } cases[] = {{1.0e4f, 0.37f, false}, {5.0e6f, 1.5f, false}, {2.0e7f, 1.3f, true}, {4.0e7f, 7.0f, true}};
-    // Items kept by two children of equal spheres are no fault here.
+    // Children of equal spheres share no face: the debug check stays quiet.
     int debug = zu_sys_getdebugmode();
-    zu_sys_setdebugmode(0);
+    zu_sys_setdebugmode(1);
     for (const auto &c : cases) {
         SCOPED_TRACE(c.offset);
         zu_tscn3d *far = zu_scn3d_new();
@@ -1075,6 +1075,9 @@ TEST_F(Scn3dHierarchyTest, FaceOctreeReportsImprecisionAsThePlainScanDoes)
             zu_octree_new(ob->pos[0] + ob->spherepos[0], ob->pos[1] + ob->spherepos[1], ob->pos[2] + ob->spherepos[2],
                           ob->size[0], ob->size[1], ob->size[2], 1.0f, zu_scn3d_insertoctreecallback, ob);
         int scan = imprecisionlines("-- plain build");
+        std::vector<std::string> lines = zu_test_consollines(ZU_WINBOX_CONSOLNBLINE);
+        for (size_t i = lines.size(); i-- > 0 && lines[i] != "-- fit build";)
+            EXPECT_EQ(lines[i].find("redondancies"), std::string::npos) << lines[i];
         EXPECT_EQ(fit, scan);
         EXPECT_EQ(scan > 0, c.reported) << scan;
         ASSERT_EQ(plain == nullptr, ob->octree.nbnode == 0);
