@@ -480,6 +480,12 @@ uint32_t smallestsphere(const tbuild &b, uint32_t mask, const int *childof)
     return 1u << best;
 }
 
+// A child hardly smaller than its node leaves its items with the node.
+bool handsback(const tsnode &node, const tsnode &child)
+{
+    return length3(node.h[0] - child.h[0], node.h[1] - child.h[1], node.h[2] - child.h[2]) <= 0.5f;
+}
+
 // Candidates, distribution, shrinking, duplicates and shrinking again
 // with the owner's judge, which takes every item against all the
 // candidates at once. A candidate's box shrinks to the items it takes, in
@@ -553,24 +559,29 @@ void candidatesfit(tbuild &b, int k)
         for (; m != 0; m &= m - 1)
             taking[__builtin_ctz(m)]++;
     }
-    for (int i = 0; i < nbcandidate; i++)
-        if (childof[i] >= 0) b.nodes[(size_t)childof[i]].item.reserve(taking[i]);
-    // The lists, and the boxes shrunk again to what each child keeps.
+    // The boxes shrunk again to what each child keeps.
     tbounds kept[24];
     for (size_t j = 0; j < items.size(); j++) {
         uint32_t m = b.fitting[j];
         if (m == 0) continue;
         const titembox &x = b.boxes[(size_t)items[j].slot];
-        for (; m != 0; m &= m - 1) {
-            int i = __builtin_ctz(m);
-            b.nodes[(size_t)childof[i]].item.push_back(items[j]);
-            kept[i].take(x);
-        }
+        for (; m != 0; m &= m - 1)
+            kept[__builtin_ctz(m)].take(x);
     }
+    // The lists, but for children that will hand their items back to the
+    // node: theirs would be emptied at once.
+    uint32_t listed = 0;
     for (int i = 0; i < nbcandidate; i++) {
         if (childof[i] >= 0 && kept[i].any) kept[i].apply(b.nodes[(size_t)childof[i]]);
         b.kept[i] = kept[i];
+        if (childof[i] >= 0 && !handsback(b.nodes[(size_t)k], b.nodes[(size_t)childof[i]])) {
+            listed |= 1u << i;
+            b.nodes[(size_t)childof[i]].item.reserve(taking[i]);
+        }
     }
+    for (size_t j = 0; j < items.size(); j++)
+        for (uint32_t m = b.fitting[j] & listed; m != 0; m &= m - 1)
+            b.nodes[(size_t)childof[__builtin_ctz(m)]].item.push_back(items[j]);
 }
 
 // Whether the items of bounds lie well inside the child's box: the box
@@ -680,8 +691,7 @@ void subdivide(tbuild &b, int k)
     const tsnode &node = b.nodes[(size_t)k];
     for (int c = first; c < last; c++) {
         tsnode &child = b.nodes[(size_t)c];
-        float d = length3(node.h[0] - child.h[0], node.h[1] - child.h[1], node.h[2] - child.h[2]);
-        if (d <= 0.5f) child.item.clear();
+        if (handsback(node, child)) child.item.clear();
         for (const tslink &l : child.item)
             b.stamp[(size_t)l.slot] = k + 1;
     }
