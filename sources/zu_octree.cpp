@@ -279,25 +279,17 @@ void shrink(tbuild &b, int child)
     bounds.apply(n);
 }
 
-// Which of children i < j gives item id up: 1 child i, 2 child j.
-// Near the origin an item's own radius is below its child's by the
-// half-unit margin, so equal spheres give it to the later child. Far away
-// that margin rounds off and the two radii can be equal too (or not
-// numbers): the later child keeps it all the same, as an item held by two
-// nodes would be visited twice by every walk.
-int decide(tbuild &b, int i, int j, int id)
+// The radius the callback gives for item id in child j's box.
+float itemradius(tbuild &b, int j, int id)
 {
-    float ri = b.nodes[(size_t)i].r, rj = b.nodes[(size_t)j].r;
-    if (ri > rj) return 1;
-    if (ri < rj) return 2;
     const tsnode &n = b.nodes[(size_t)j];
     float box[3] = {n.h[0], n.h[1], n.h[2]};
-    float r = rj;
+    float r = n.r;
     int k = id;
     find(b, n.c, box, &r, &k);
-    if (rj < r) return 2;
-    return 1;
+    return r;
 }
+
 
 // For each item held by two children or more, in item order, the
 // children that hold it, in child order: a flat list of (item, child).
@@ -373,20 +365,31 @@ template <typename G> void settle(tbuild &b, int id, std::vector<int> &alive, in
             if (c != best) giveup(c);
         return;
     }
-    // Decisions by the pair's places in the first list of holders.
-    const int n = (int)alive.size();
-    int place[24];
-    signed char memo[24 * 24];
-    for (int x = 0; x < n; x++)
-        place[alive[(size_t)x] - first] = x;
-    memset(memo, -1, (size_t)(n * n));
+    // Of children i < j, the one of the larger sphere gives the item up.
+    // On equal spheres the later child keeps it unless the item's own
+    // radius in its box exceeds its sphere. Near the origin the item's
+    // radius is below its child's by the half-unit margin; far away that
+    // margin rounds off and the two can be equal (or not numbers): the
+    // later child keeps it all the same, as an item held by two nodes would
+    // be visited twice by every walk. The item's radius depends on the
+    // later child alone: each child's is asked once.
+    float reach[24];
+    uint32_t asked = 0;
     for (bool again = true; again;) {
         again = false;
         for (size_t x = 0; x < alive.size() && !again; x++)
             for (size_t y = x + 1; y < alive.size(); y++) {
                 int i = alive[x], j = alive[y];
-                signed char &d = memo[place[i - first] * n + place[j - first]];
-                if (d < 0) d = (signed char)decide(b, i, j, id);
+                float ri = b.nodes[(size_t)i].r, rj = b.nodes[(size_t)j].r;
+                int d = ri > rj ? 1 : ri < rj ? 2 : 0;
+                if (d == 0) {
+                    int at = j - first;
+                    if ((asked & (1u << at)) == 0) {
+                        reach[at] = itemradius(b, j, id);
+                        asked |= 1u << at;
+                    }
+                    d = rj < reach[at] ? 2 : 1;
+                }
                 if (d == 1) {
                     giveup(i);
                     alive.erase(alive.begin() + (ptrdiff_t)x);
