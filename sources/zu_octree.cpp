@@ -90,6 +90,7 @@ typedef int32_t tint4 __attribute__((vector_size(16)));
 struct titembox {
     tfloat4 lo, hi;
     bool known;
+    bool odd; // a bound is not a number
 };
 
 struct tsnode {
@@ -111,8 +112,7 @@ struct tbounds {
     // one when above: a bound that is not a number replaces nothing.
     void take(const titembox &x)
     {
-        tint4 bad = (x.lo != x.lo) | (x.hi != x.hi);
-        odd |= (bad[0] | bad[1] | bad[2]) != 0;
+        odd |= x.odd;
         if (any) {
             lo = x.lo < lo ? x.lo : lo;
             hi = x.hi > hi ? x.hi : hi;
@@ -231,6 +231,8 @@ const titembox &itembox(tbuild &b, const tsnode &n, const tslink &l)
         describe(b, n, l.number, zu_octree_callbackparamsize, e);
         x.lo = tfloat4{c[0] - e[0], c[1] - e[1], c[2] - e[2], 0.0f};
         x.hi = tfloat4{c[0] + e[0], c[1] + e[1], c[2] + e[2], 0.0f};
+        tint4 bad = (x.lo != x.lo) | (x.hi != x.hi);
+        x.odd = (bad[0] | bad[1] | bad[2]) != 0;
         x.known = true;
     }
     return x;
