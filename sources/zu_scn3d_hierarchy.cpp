@@ -438,10 +438,52 @@ struct tsides {
     }
 };
 
+// The same test for few items, box by box: the table of distinct pairs
+// costs more to make than it saves them. Boxes past the last fit nothing.
+void fewfit(const tfaceindex *x, const float *c, const float *s, int nbbox, const int32_t *numbers, int n,
+            uint32_t *fit)
+{
+    const int groups = (nbbox + 3) / 4;
+    tfloat4 cs[3][tsides::MOST / 4], ss[3][tsides::MOST / 4];
+    for (int a = 0; a < 3; a++)
+        for (int j = 0; j < groups * 4; j++) {
+            cs[a][j / 4][j % 4] = j < nbbox ? c[3 * j + a] : 0.0f;
+            ss[a][j / 4][j % 4] = j < nbbox ? s[3 * j + a] : -INFINITY;
+        }
+    uint32_t all = nbbox == 32 ? ~0u : (1u << nbbox) - 1;
+    for (int i = 0; i < n; i++) {
+        int k = numbers[i];
+        uint32_t m = 0;
+        if (k >= 0 && k < x->nbface) {
+            const float *lo = &x->lo[(size_t)k * 3], *hi = &x->hi[(size_t)k * 3];
+            m = all;
+            for (int a = 0; a < 3 && m != 0; a++) {
+                const tfloat4 l = {lo[a], lo[a], lo[a], lo[a]}, h = {hi[a], hi[a], hi[a], hi[a]};
+                uint32_t axis = 0;
+                for (int g = 0; g < groups; g++) {
+                    tfloat4 p = l - cs[a][g], q = h - cs[a][g];
+                    p = p < 0 ? -p : p;
+                    q = q < 0 ? -q : q;
+                    tfloat4 e = p > q ? p : q;
+                    e = q != q ? p : e;
+                    tint4 in = ss[a][g] >= e;
+                    axis |= (uint32_t)((in[0] & 1) | (in[1] & 2) | (in[2] & 4) | (in[3] & 8)) << (4 * g);
+                }
+                m &= axis;
+            }
+        }
+        fit[i] = m;
+    }
+}
+
 void indexedfit(const float *c, const float *s, int nbbox, const int32_t *numbers, int n, uint32_t *fit, void *object)
 {
     const tfaceindex *x = static_cast<const tfaceindex *>(object);
     if (nbbox > tsides::MOST) nbbox = tsides::MOST;
+    if (n <= 8) {
+        fewfit(x, c, s, nbbox, numbers, n, fit);
+        return;
+    }
     tsides side[3];
     for (int j = 0; j < nbbox; j++)
         for (int a = 0; a < 3; a++)

@@ -1029,6 +1029,55 @@ TEST_F(Scn3dHierarchyTest, FaceOctreeIsTheOneThePlainScanBuilds)
     }
 }
 
+// Nodes of a few faces are judged box by box rather than through the
+// table of distinct box sides: objects of two to eight faces, whose root
+// and every node hold that few, with near misses of the box sides (faces
+// one float step apart), a degenerate face, a corner that is not a number
+// and a far one, build the tree the plain callback scan builds.
+TEST_F(Scn3dHierarchyTest, FewFaceOctreesAreTheOnesThePlainScanBuilds)
+{
+    std::mt19937 random(71);
+    std::uniform_real_distribution<float> at(-6.0f, 6.0f), size(0.01f, 3.0f);
+    int built = 0;
+    for (int round = 0; round < 60; round++) {
+        SCOPED_TRACE(round);
+        zu_tscn3d *few = zu_scn3d_new();
+        zu_tobj3d *ob = &few->obj3d[zu_scn3d_insertobj3d(few, "few", 0, 0, 0)];
+        int nbface = 2 + round % 7;
+        float far = round % 5 == 4 ? 3.0e7f : 0.0f;
+        for (int f = 0; f < nbface; f++) {
+            float x = at(random) + far, y = at(random), z = at(random) + far, d = size(random);
+            if (f == 1) x = std::nextafter(ob->point[0], INFINITY); // one step from the first face
+            int p = ob->nbpoint;
+            zu_obj3d_insertpoint(ob, x, y, z);
+            zu_obj3d_insertpoint(ob, x + d, y, z + (round % 3 == 0 ? 0.0f : d));
+            zu_obj3d_insertpoint(ob, x, y + d, z + d);
+            zu_obj3d_insertface(ob, p, p + 1, p + 2);
+        }
+        zu_obj3d_makesphere(ob);
+        if (round % 6 == 5) {
+            int p = ob->nbpoint;
+            zu_obj3d_insertpoint(ob, 1, 1, 1);
+            zu_obj3d_insertpoint(ob, NAN, 1, 2);
+            zu_obj3d_insertface(ob, p, p, p);
+            zu_obj3d_insertface(ob, p, p + 1, p);
+        }
+        zu_scn3d_insertoctree(few);
+        ob = &few->obj3d[0];
+        zu_toctree *plain =
+            zu_octree_new(ob->pos[0] + ob->spherepos[0], ob->pos[1] + ob->spherepos[1], ob->pos[2] + ob->spherepos[2],
+                          ob->size[0], ob->size[1], ob->size[2], 1.0f, zu_scn3d_insertoctreecallback, ob);
+        ASSERT_EQ(plain == nullptr, ob->octree.nbnode == 0);
+        if (plain != nullptr) {
+            expectsameoctree(ob->octree, *plain);
+            built++;
+        }
+        zu_octree_free(plain);
+        zu_scn3d_free(few);
+    }
+    EXPECT_GT(built, 30);
+}
+
 // Lines "Float imprecision detected!" printed since the marker line.
 int imprecisionlines(const char *marker)
 {
