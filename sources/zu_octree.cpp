@@ -516,17 +516,13 @@ void candidatesfit(tbuild &b, int k)
     }
     int *childof = b.childof;
     b.nbcandidate = nbcandidate;
-    int nbchild = 0;
-    for (int i = 0; i < nbcandidate; i++)
-        nbchild += bounds[i].any;
-    b.nodes[(size_t)k].child.reserve((size_t)nbchild);
     for (int i = 0; i < nbcandidate; i++) {
         childof[i] = -1;
         // A candidate that takes none of the node's items would be dropped
         // as empty at the end: it is not made.
         if (!bounds[i].any) continue;
+        // The node's list of children is made once the empty ones are gone.
         childof[i] = (int)b.nodes.size();
-        b.nodes[(size_t)k].child.push_back(childof[i]);
         b.nodes.emplace_back();
         tsnode &n = b.nodes.back();
         n.level = level;
@@ -722,16 +718,17 @@ void subdivide(tbuild &b, int k)
     // Only the children just made can be empty: the node keeps every item
     // no child holds, and a child that holds one is not empty. They are the
     // last nodes, named by this node alone, which had no child before.
-    std::vector<int> &children = b.nodes[(size_t)k].child;
-    children.clear();
     int w = first;
     for (int c = first; c < last; c++) {
         if (b.nodes[(size_t)c].item.empty() && b.nodes[(size_t)c].child.empty()) continue;
         if (w != c) b.nodes[(size_t)w] = std::move(b.nodes[(size_t)c]);
-        b.nodes[(size_t)k].child.push_back(w);
         w++;
     }
     b.nodes.resize((size_t)w);
+    std::vector<int> &children = b.nodes[(size_t)k].child;
+    children.resize((size_t)(w - first));
+    for (int c = first; c < w; c++)
+        children[(size_t)(c - first)] = c;
 }
 
 // The finished nodes as the record's arrays.
