@@ -382,7 +382,6 @@ void *indexedcallback(float cx, float cy, float cz, float *sx, float *sy, float 
 // four pairs at a time.
 typedef float tfloat4 __attribute__((vector_size(16)));
 typedef int32_t tint4 __attribute__((vector_size(16)));
-typedef uint32_t tuint4 __attribute__((vector_size(16)));
 
 struct tsides {
     static const int MOST = 32; // one per box at most
@@ -439,61 +438,10 @@ struct tsides {
     }
 };
 
-// The same test for few items, box by box: the table of distinct pairs
-// costs more to make than it saves them. Boxes past the last fit nothing.
-void fewfit(const tfaceindex *x, const float *c, const float *s, int nbbox, const int32_t *numbers, int n,
-            uint32_t *fit)
-{
-    const int groups = (nbbox + 3) / 4;
-    tfloat4 cs[3][tsides::MOST / 4], ss[3][tsides::MOST / 4];
-    // Four boxes' values on one axis, made whole: a vector written lane by
-    // lane would stall when read back.
-    auto lanes = [&](const float *v, int first, int a, float none) {
-        float l[4];
-        for (int t = 0; t < 4; t++)
-            l[t] = first + t < nbbox ? v[3 * (first + t) + a] : none;
-        return tfloat4{l[0], l[1], l[2], l[3]};
-    };
-    for (int a = 0; a < 3; a++)
-        for (int g = 0; g < groups; g++) {
-            cs[a][g] = lanes(c, 4 * g, a, 0.0f);
-            ss[a][g] = lanes(s, 4 * g, a, -INFINITY);
-        }
-    uint32_t all = nbbox == 32 ? ~0u : (1u << nbbox) - 1;
-    for (int i = 0; i < n; i++) {
-        int k = numbers[i];
-        uint32_t m = 0;
-        if (k >= 0 && k < x->nbface) {
-            const float *lo = &x->lo[(size_t)k * 3], *hi = &x->hi[(size_t)k * 3];
-            m = all;
-            for (int a = 0; a < 3 && m != 0; a++) {
-                const tfloat4 l = {lo[a], lo[a], lo[a], lo[a]}, h = {hi[a], hi[a], hi[a], hi[a]};
-                // Box 4 g + t's bit gathered in lane t, the lanes joined once.
-                tuint4 axis = {0, 0, 0, 0};
-                for (int g = 0; g < groups; g++) {
-                    tfloat4 p = l - cs[a][g], q = h - cs[a][g];
-                    p = p < 0 ? -p : p;
-                    q = q < 0 ? -q : q;
-                    tfloat4 e = p > q ? p : q;
-                    e = q != q ? p : e;
-                    tint4 in = ss[a][g] >= e;
-                    axis |= ((tuint4)in & tuint4{1, 2, 4, 8}) << (4 * g);
-                }
-                m &= axis[0] | axis[1] | axis[2] | axis[3];
-            }
-        }
-        fit[i] = m;
-    }
-}
-
 void indexedfit(const float *c, const float *s, int nbbox, const int32_t *numbers, int n, uint32_t *fit, void *object)
 {
     const tfaceindex *x = static_cast<const tfaceindex *>(object);
     if (nbbox > tsides::MOST) nbbox = tsides::MOST;
-    if (n <= 8) {
-        fewfit(x, c, s, nbbox, numbers, n, fit);
-        return;
-    }
     tsides side[3];
     for (int j = 0; j < nbbox; j++)
         for (int a = 0; a < 3; a++)
