@@ -93,9 +93,13 @@ struct titembox {
     bool odd; // a bound is not a number
 };
 
-struct tsnode {
-    int level;
-    float c[3], h[3], r;
+// A node's place: level, centre, half sizes and sphere.
+struct tshape {
+    int level = 0;
+    float c[3] = {0, 0, 0}, h[3] = {0, 0, 0}, r = 0;
+};
+
+struct tsnode : tshape {
     std::vector<int> child;
     std::vector<tslink> item;
 };
@@ -122,7 +126,7 @@ struct tbounds {
             any = true;
         }
     }
-    void apply(tsnode &n) const
+    void apply(tshape &n) const
     {
         for (int a = 0; a < 3; a++) {
             n.c[a] = (lo[a] + hi[a]) / 2;
@@ -281,10 +285,9 @@ void shrink(tbuild &b, int child)
     bounds.apply(n);
 }
 
-// The radius the callback gives for item id in child j's box.
-float itemradius(tbuild &b, int j, int id)
+// The radius the callback gives for item id in child n's box.
+float itemradius(tbuild &b, const tshape &n, int id)
 {
-    const tsnode &n = b.nodes[(size_t)j];
     float box[3] = {n.h[0], n.h[1], n.h[2]};
     float r = n.r;
     int k = id;
@@ -349,7 +352,10 @@ std::vector<std::pair<int, int>> holders(tbuild &b, int node, int first, int las
 // up; as every decision concerns one item only and gives the same answer
 // when asked again, the scan is run item by item over the children that
 // hold it, which ends as the whole restarting scan does.
-template <typename G> void settle(tbuild &b, int id, std::vector<int> &alive, int first, G giveup)
+// Children are named by number, their places given by shape(number),
+// and first is the first child's number.
+template <typename S, typename G>
+void settle(tbuild &b, S shape, int id, std::vector<int> &alive, int first, G giveup)
 {
     if (alive.size() < 2) return;
     // With one smallest sphere, every pair the scan judges gives the
@@ -358,10 +364,10 @@ template <typename G> void settle(tbuild &b, int id, std::vector<int> &alive, in
     // need the scan.
     int best = alive[0];
     for (size_t x = 1; x < alive.size(); x++)
-        if (b.nodes[(size_t)alive[x]].r < b.nodes[(size_t)best].r) best = alive[x];
+        if (shape(alive[x]).r < shape(best).r) best = alive[x];
     bool unique = true;
     for (size_t x = 0; x < alive.size() && unique; x++)
-        unique = alive[x] == best || b.nodes[(size_t)alive[x]].r > b.nodes[(size_t)best].r;
+        unique = alive[x] == best || shape(alive[x]).r > shape(best).r;
     if (unique) {
         for (int c : alive)
             if (c != best) giveup(c);
@@ -382,12 +388,12 @@ template <typename G> void settle(tbuild &b, int id, std::vector<int> &alive, in
         for (size_t x = 0; x < alive.size() && !again; x++)
             for (size_t y = x + 1; y < alive.size(); y++) {
                 int i = alive[x], j = alive[y];
-                float ri = b.nodes[(size_t)i].r, rj = b.nodes[(size_t)j].r;
+                float ri = shape(i).r, rj = shape(j).r;
                 int d = ri > rj ? 1 : ri < rj ? 2 : 0;
                 if (d == 0) {
                     int at = j - first;
                     if ((asked & (1u << at)) == 0) {
-                        reach[at] = itemradius(b, j, id);
+                        reach[at] = itemradius(b, shape(j), id);
                         asked |= 1u << at;
                     }
                     d = rj < reach[at] ? 2 : 1;
@@ -420,7 +426,9 @@ void deduplicate(tbuild &b, int first, int last, const std::vector<std::pair<int
             alive.push_back(held[e++].second);
         int id = held[g].first;
         g = e;
-        settle(b, id, alive, first, [&](int c) { drop[(size_t)(c - first)].push_back(id); });
+        settle(
+            b, [&](int c) -> const tshape & { return b.nodes[(size_t)c]; }, id, alive, first,
+            [&](int c) { drop[(size_t)(c - first)].push_back(id); });
     }
     for (int c = first; c < last; c++) {
         std::vector<int> &gone = drop[(size_t)(c - first)];
@@ -470,23 +478,23 @@ void distribute(tbuild &b, const std::vector<tslink> &items, tsnode &n)
 // every pair the duplicate scan judges then gives the larger sphere's
 // child up, and that one alone keeps it. 0 when spheres tie or one is not
 // a number: then the scan itself decides.
-uint32_t smallestsphere(const tbuild &b, uint32_t mask, const int *childof)
+uint32_t smallestsphere(const tshape *shape, uint32_t mask)
 {
     int best = __builtin_ctz(mask);
-    float rbest = b.nodes[(size_t)childof[best]].r;
+    float rbest = shape[best].r;
     for (uint32_t m = mask & (mask - 1); m != 0; m &= m - 1) {
-        float r = b.nodes[(size_t)childof[__builtin_ctz(m)]].r;
+        float r = shape[__builtin_ctz(m)].r;
         if (r < rbest) best = __builtin_ctz(m), rbest = r;
     }
     for (uint32_t m = mask; m != 0; m &= m - 1) {
         int bit = __builtin_ctz(m);
-        if (bit != best && !(b.nodes[(size_t)childof[bit]].r > rbest)) return 0;
+        if (bit != best && !(shape[bit].r > rbest)) return 0;
     }
     return 1u << best;
 }
 
 // A child hardly smaller than its node leaves its items with the node.
-bool handsback(const tsnode &node, const tsnode &child)
+bool handsback(const tshape &node, const tshape &child)
 {
     return length3(node.h[0] - child.h[0], node.h[1] - child.h[1], node.h[2] - child.h[2]) <= 0.5f;
 }
@@ -503,7 +511,6 @@ void candidatesfit(tbuild &b, int k)
     int level = b.nodes[(size_t)k].level + 1;
     // Room for every child: the node's item list stays where it is.
     if (b.nodes.capacity() < b.nodes.size() + 24) b.nodes.reserve(std::max(b.nodes.size() * 2, b.nodes.size() + 24));
-    const int first = (int)b.nodes.size();
     const std::vector<tslink> &items = b.nodes[(size_t)k].item;
     judgeall(b, &centre[0][0], &half[0][0], nbcandidate, items);
     tbounds bounds[24];
@@ -514,25 +521,15 @@ void candidatesfit(tbuild &b, int k)
         for (; m != 0; m &= m - 1)
             bounds[__builtin_ctz(m)].take(x);
     }
-    int *childof = b.childof;
-    b.nbcandidate = nbcandidate;
+    // Each candidate that takes items, shrunk to them: the children to be,
+    // of which only those that keep items once the items held twice are
+    // settled and that do not hand them back are made.
+    tshape shape[24];
     for (int i = 0; i < nbcandidate; i++) {
-        childof[i] = -1;
-        // A candidate that takes none of the node's items would be dropped
-        // as empty at the end: it is not made.
         if (!bounds[i].any) continue;
-        // The node's list of children is made once the empty ones are gone.
-        childof[i] = (int)b.nodes.size();
-        b.nodes.emplace_back();
-        tsnode &n = b.nodes.back();
-        n.level = level;
-        bounds[i].apply(n);
+        shape[i].level = level;
+        bounds[i].apply(shape[i]);
     }
-    const int last = (int)b.nodes.size();
-    if (first == last) return;
-    int candidateof[24];
-    for (int i = 0; i < nbcandidate; i++)
-        if (childof[i] >= 0) candidateof[childof[i] - first] = i;
     // Items of one run mostly fall in the same candidates: the answer for
     // a set of holders is kept for the next item with the same set.
     uint32_t lastmask = 0, lastkeep = 0;
@@ -544,16 +541,17 @@ void candidatesfit(tbuild &b, int k)
         if ((m & (m - 1)) != 0) {
             if (m != lastmask) {
                 lastmask = m;
-                lastkeep = smallestsphere(b, m, childof);
+                lastkeep = smallestsphere(shape, m);
             }
             if (lastkeep != 0) {
                 m = lastkeep;
             } else {
                 alive.clear();
                 for (uint32_t t = m; t != 0; t &= t - 1)
-                    alive.push_back(childof[__builtin_ctz(t)]);
-                settle(b, items[j].number, alive, first,
-                       [&](int c) { m &= ~(1u << candidateof[c - first]); });
+                    alive.push_back(__builtin_ctz(t));
+                settle(
+                    b, [&](int i) -> const tshape & { return shape[i]; }, items[j].number, alive, 0,
+                    [&](int i) { m &= ~(1u << i); });
             }
             b.fitting[j] = m;
         }
@@ -569,19 +567,27 @@ void candidatesfit(tbuild &b, int k)
         for (; m != 0; m &= m - 1)
             kept[__builtin_ctz(m)].take(x);
     }
-    // The lists, but for children that will hand their items back to the
-    // node: theirs would be emptied at once.
-    uint32_t listed = 0;
+    // The children that keep items and do not hand them back to the node,
+    // in candidate order: the others would be emptied and dropped. The
+    // node's list of children is made once its subdivision is over.
+    int *childof = b.childof;
+    b.nbcandidate = nbcandidate;
+    uint32_t made = 0;
     for (int i = 0; i < nbcandidate; i++) {
-        if (childof[i] >= 0 && kept[i].any) kept[i].apply(b.nodes[(size_t)childof[i]]);
+        childof[i] = -1;
         b.kept[i] = kept[i];
-        if (childof[i] >= 0 && !handsback(b.nodes[(size_t)k], b.nodes[(size_t)childof[i]])) {
-            listed |= 1u << i;
-            b.nodes[(size_t)childof[i]].item.reserve(taking[i]);
-        }
+        if (!kept[i].any) continue;
+        kept[i].apply(shape[i]);
+        if (handsback(b.nodes[(size_t)k], shape[i])) continue;
+        childof[i] = (int)b.nodes.size();
+        made |= 1u << i;
+        b.nodes.emplace_back();
+        tsnode &n = b.nodes.back();
+        static_cast<tshape &>(n) = shape[i];
+        n.item.reserve(taking[i]);
     }
     for (size_t j = 0; j < items.size(); j++)
-        for (uint32_t m = b.fitting[j] & listed; m != 0; m &= m - 1)
+        for (uint32_t m = b.fitting[j] & made; m != 0; m &= m - 1)
             b.nodes[(size_t)childof[__builtin_ctz(m)]].item.push_back(items[j]);
 }
 
@@ -686,8 +692,9 @@ void subdivide(tbuild &b, int k)
     int last = (int)b.nodes.size();
     if (first == last) return;
 
-    // A child hardly smaller than the node leaves its items with the node;
-    // the items other children took leave the node.
+    // A child hardly smaller than the node leaves its items with the node
+    // (the owner's judge makes no such child); the items other children
+    // took leave the node.
     // Taken items are marked with the node (a slot is one item number).
     const tsnode &node = b.nodes[(size_t)k];
     for (int c = first; c < last; c++) {
