@@ -295,7 +295,6 @@ float itemradius(tbuild &b, const tshape &n, int id)
     return r;
 }
 
-
 // For each item held by two children or more, in item order, the
 // children that hold it, in child order: a flat list of (item, child).
 std::vector<std::pair<int, int>> holders(tbuild &b, int node, int first, int last)
