@@ -1029,11 +1029,11 @@ TEST_F(Scn3dHierarchyTest, FaceOctreeIsTheOneThePlainScanBuilds)
     }
 }
 
-// Nodes of a few faces are judged box by box rather than through the
-// table of distinct box sides: objects of two to eight faces, whose root
-// and every node hold that few, with near misses of the box sides (faces
-// one float step apart), a degenerate face, a corner that is not a number
-// and a far one, build the tree the plain callback scan builds.
+// The scene's build settles shared faces on the candidates' shapes and
+// makes only the children that keep faces. Objects of two to eight faces,
+// with near misses (faces one float step apart), degenerate faces, a
+// corner that is not a number and far ones, give small trees where every
+// node's choice shows: each must be the one the plain callback scan builds.
 TEST_F(Scn3dHierarchyTest, FewFaceOctreesAreTheOnesThePlainScanBuilds)
 {
     std::mt19937 random(71);
