@@ -229,7 +229,7 @@ struct tgridview {
     const tviewcamera &cam;
     float centrex, centrey, genericfov, nearscale;
     float left, top, xmin, xmax, ymin, ymax;
-    float near, slack;
+    float near, error, centreerror;
     explicit tgridview(const tviewcamera &c) : cam(c)
     {
         const teng3d &e = ptr_teng3d;
@@ -238,9 +238,24 @@ struct tgridview {
         left = e.fclipxmin, top = e.fclipymin;
         xmin = e.fclipxmin - 2.0f, xmax = e.fclipxmax + 1.0f;
         ymin = e.fclipymin - 2.0f, ymax = e.fclipymax + 1.0f;
+        // Every coordinate difference a grid point's projection forms is
+        // at most reach, so a few roundings move a camera-space value by
+        // less than error; near lies far beyond that.
         const float reach = std::fabs(c.pos[0]) + std::fabs(c.pos[1]) + std::fabs(c.pos[2]) + 4.0f * GRIDEXTENT;
         near = 1.0f + reach * 0x1p-16f;
-        slack = 1.0f + (reach / (near * genericfov) + std::fabs(centrex) + std::fabs(centrey)) * 0x1p-16f;
+        error = reach * 0x1p-20f;
+        centreerror = (std::fabs(centrex) + std::fabs(centrey)) * 0x1p-20f;
+    }
+    // How far rounding may move a projected point between two ends in
+    // front (depths at least 2 near, the least of them given) whose
+    // offsets from the centre are at most spread: a camera-space error
+    // over the depth (which is at least half the least end's), and the
+    // depth's own error scaling the offset. Doubled: the ends err too.
+    float slack(float leastdepth, float spread) const
+    {
+        const float reciprocal = 1.0f / leastdepth;
+        return 1.0f + 2.0f * (4.0f * error * reciprocal / genericfov + spread * (8.0f * error * reciprocal + 0x1p-20f) +
+                              centreerror);
     }
 };
 
@@ -319,7 +334,9 @@ template <int AXIS> struct tgridline {
         // behind.
         if (a.depth < -near && b.depth < -near) return true;
         if (!(a.depth >= 2.0f * near && b.depth >= 2.0f * near)) return false;
-        const float slack = view.slack + (std::fabs(a.x) + std::fabs(b.x) + std::fabs(a.y) + std::fabs(b.y)) * 0x1p-16f;
+        const float spread = std::fmax(std::fmax(std::fabs(a.x - view.centrex), std::fabs(b.x - view.centrex)),
+                                       std::fmax(std::fabs(a.y - view.centrey), std::fabs(b.y - view.centrey)));
+        const float slack = view.slack(a.depth < b.depth ? a.depth : b.depth, spread);
         const float xmin = view.xmin - slack, xmax = view.xmax + slack;
         const float ymin = view.ymin - slack, ymax = view.ymax + slack;
         return (a.x < xmin && b.x < xmin) || (a.x > xmax && b.x > xmax) || (a.y < ymin && b.y < ymin) ||
