@@ -44,117 +44,10 @@ tprojected project(float cx, float cy, float cz, const zu_teng3dmatrix *m, float
     return p;
 }
 
-// What every direct line reads of the renderer and the screen, read once
-// for a batch of lines.
-struct tlinestate {
-    float fxmin, fymin, xmin, xmax, ymin, ymax; // the clip window in floats, far edges less one
-    int clipxmin, clipxmax, clipymin, clipymax;
-    uint16_t *screen;
-    int width, height;
-    // The pixels that may be set: the clip window within the screen.
-    int xlo, xhi, ylo, yhi;
-    bool drawable; // a screen and some pixels to set
-    // Lines with all ends in this box step without testing each pixel:
-    // half a pixel inside the pixels that may be set (as the steps of a
-    // line of at most 4096 pixels drift by less than a quarter), empty
-    // when the screen is wider or taller than that.
-    float sxmin, sxmax, symin, symax;
-    tlinestate()
-    {
-        const teng3d &e = ptr_teng3d;
-        fxmin = e.fclipxmin, fymin = e.fclipymin;
-        xmin = e.fclipxmin, xmax = e.fclipxmax - 1.0f;
-        ymin = e.fclipymin, ymax = e.fclipymax - 1.0f;
-        clipxmin = e.clipxmin, clipxmax = e.clipxmax, clipymin = e.clipymin, clipymax = e.clipymax;
-        screen = static_cast<uint16_t *>(zu_screen_getbuffer());
-        width = zu_screen_getsizex(), height = zu_screen_getsizey();
-        xlo = clipxmin > 0 ? clipxmin : 0, ylo = clipymin > 0 ? clipymin : 0;
-        xhi = clipxmax < width - 1 ? clipxmax : width - 1;
-        yhi = clipymax < height - 1 ? clipymax : height - 1;
-        drawable = screen != nullptr && xlo <= xhi && ylo <= yhi;
-        sxmin = (float)xlo + 0.5f, sxmax = (float)xhi + 0.5f;
-        symin = (float)ylo + 0.5f, symax = (float)yhi + 0.5f;
-        if (width > 4096 || height > 4096) sxmin = 1.0f, sxmax = 0.0f;
-    }
-    bool steady(float tx, float ty, float bx, float by) const
-    {
-        return tx >= sxmin && tx <= sxmax && bx >= sxmin && bx <= sxmax && ty >= symin && ty <= symax &&
-               by >= symin && by <= symax;
-    }
+// What every direct line reads of the renderer and the screen.
+struct tlinestate : zu_trenderlinestate {
+    tlinestate() { zu_render_getlinestate(this); }
 };
-
-// A line whose ends (in screen coordinates) lie inside the window, as
-// line2d() draws it: there clipping changes nothing, the ends are finite
-// and small, and only the stepping is left. Most lines of a view are such.
-// Returns false for any other line.
-__attribute__((always_inline)) inline bool insideline(const tlinestate &s, float tx, float ty, float bx, float by,
-                                                      int colour)
-{
-    if (!(tx >= s.xmin && tx <= s.xmax && bx >= s.xmin && bx <= s.xmax && ty >= s.ymin && ty <= s.ymax &&
-          by >= s.ymin && by <= s.ymax && s.drawable))
-        return false;
-    const auto within = [](int v, int lo, int hi) { return (unsigned)(v - lo) <= (unsigned)(hi - lo); };
-    const int xlo = s.xlo, ylo = s.ylo, xhi = s.xhi, yhi = s.yhi, width = s.width;
-    uint16_t *screen = s.screen;
-    const uint16_t value = (uint16_t)colour;
-    if (std::fabs(bx - tx) < 1.0f && std::fabs(by - ty) < 1.0f) {
-        // Shorter than a pixel: the pixel of the upper end (of the first
-        // for a row).
-        const bool first = ty <= by;
-        const int px = (int)(first ? tx : bx), py = (int)(first ? ty : by);
-        if (within(px, xlo, xhi) && within(py, ylo, yhi)) screen[(size_t)py * (size_t)width + (size_t)px] = value;
-        return true;
-    }
-    if (ty == by) {
-        // Along a row, stepped as rowline() steps it.
-        const float dx = bx - tx, adx = dx < 0.0f ? -dx : dx;
-        const int n = (adx > 0.0f ? (int)adx : 0) + 1;
-        const float sx = dx / (float)n;
-        const int py = (int)ty;
-        if (py < s.clipymin || py > s.clipymax || py >= s.height || py < 0) return true;
-        uint16_t *row = screen + (size_t)py * (size_t)width;
-        float x = tx;
-        if (s.steady(tx, ty, bx, by))
-            for (int i = 0; i < n; i++, x += sx)
-                row[(int)x] = value;
-        else
-            for (int i = 0; i < n; i++, x += sx) {
-                const int px = (int)x;
-                if (px >= xlo && px <= xhi) row[px] = value;
-            }
-        return true;
-    }
-    if (by < ty) {
-        float t;
-        t = tx, tx = bx, bx = t;
-        t = ty, ty = by, by = t;
-    }
-    const float dx = bx - tx, dy = by - ty;
-    const float adx = dx < 0.0f ? -dx : dx, ady = dy < 0.0f ? -dy : dy;
-    int count = (int)(adx > ady ? adx : ady);
-    const int limit = width + s.height;
-    if (count > limit) count = limit;
-    const int n = count + 1;
-    const float sx = dx / (float)n, sy = dy / (float)n;
-    float x = tx, y = ty;
-    if (sx == 0.0f) {
-        const int px = (int)x;
-        if (!within(px, xlo, xhi)) return true;
-        for (int i = 0; i < n; i++, y += sy) {
-            const int py = (int)y;
-            if (within(py, ylo, yhi)) screen[(size_t)py * (size_t)width + (size_t)px] = value;
-        }
-    } else if (s.steady(tx, ty, bx, by)) {
-        for (int i = 0; i < n; i++, x += sx, y += sy)
-            screen[(size_t)(int)y * (size_t)width + (size_t)(int)x] = value;
-    } else {
-        for (int i = 0; i < n; i++, x += sx, y += sy) {
-            const int px = (int)x, py = (int)y;
-            if (within(px, xlo, xhi) && within(py, ylo, yhi)) screen[(size_t)py * (size_t)width + (size_t)px] = value;
-        }
-    }
-    return true;
-}
 
 // A line along a row, in screen coordinates, clipped and stepped exactly
 // as a slanted line is (its rise is nought all the way), but without the
@@ -199,7 +92,7 @@ void rowline(const tlinestate &s, float tx, float bx, float y, int colour)
 void line2d(const tlinestate &s, float x0, float y0, float x1, float y1, int colour)
 {
     float tx = x0 + s.fxmin, ty = y0 + s.fymin, bx = x1 + s.fxmin, by = y1 + s.fymin;
-    if (insideline(s, tx, ty, bx, by, colour)) return;
+    if (zu_render_fastinsideline2d(s, tx, ty, bx, by, colour)) return;
     // Far grid lines are often shorter than a pixel: inside the window such
     // a line sets the one pixel of its upper end (of its first for a row).
     if (std::fabs(bx - tx) < 1.0f && std::fabs(by - ty) < 1.0f && tx >= s.xmin && tx <= s.xmax &&
@@ -333,6 +226,26 @@ inline float windowy(float y) { return y - ptr_teng3d.fclipymin; }
 
 } // namespace
 
+void zu_render_getlinestate(zu_trenderlinestate *state)
+{
+    zu_trenderlinestate &s = *state;
+    const teng3d &e = ptr_teng3d;
+    s.fxmin = e.fclipxmin, s.fymin = e.fclipymin;
+    s.xmin = e.fclipxmin, s.xmax = e.fclipxmax - 1.0f;
+    s.ymin = e.fclipymin, s.ymax = e.fclipymax - 1.0f;
+    s.clipxmin = e.clipxmin, s.clipxmax = e.clipxmax, s.clipymin = e.clipymin, s.clipymax = e.clipymax;
+    s.screen = static_cast<uint16_t *>(zu_screen_getbuffer());
+    s.width = zu_screen_getsizex(), s.height = zu_screen_getsizey();
+    s.xlo = s.clipxmin > 0 ? s.clipxmin : 0, s.ylo = s.clipymin > 0 ? s.clipymin : 0;
+    s.xhi = s.clipxmax < s.width - 1 ? s.clipxmax : s.width - 1;
+    s.yhi = s.clipymax < s.height - 1 ? s.clipymax : s.height - 1;
+    s.drawable = s.screen != nullptr && s.xlo <= s.xhi && s.ylo <= s.yhi;
+    // A line's steps drift by less than a quarter pixel over 4096 pixels.
+    s.sxmin = (float)s.xlo + 0.5f, s.sxmax = (float)s.xhi + 0.5f;
+    s.symin = (float)s.ylo + 0.5f, s.symax = (float)s.yhi + 0.5f;
+    if (s.width > 4096 || s.height > 4096) s.sxmin = 1.0f, s.sxmax = 0.0f;
+}
+
 void zu_render_fastpoint2d(float x, float y, int colour)
 {
     plot(zu_ftoi(x + ptr_teng3d.fclipxmin), zu_ftoi(y + ptr_teng3d.fclipymin), colour);
@@ -357,7 +270,7 @@ void zu_render_fastlines2d(const zu_trenderline2d *lines, int count)
     const tlinestate s;
     for (int i = 0; i < count; i++) {
         const zu_trenderline2d &l = lines[i];
-        if (!insideline(s, l.x0 + s.fxmin, l.y0 + s.fymin, l.x1 + s.fxmin, l.y1 + s.fymin, l.colour))
+        if (!zu_render_fastinsideline2d(s, l.x0 + s.fxmin, l.y0 + s.fymin, l.x1 + s.fxmin, l.y1 + s.fymin, l.colour))
             line2d(s, l.x0, l.y0, l.x1, l.y1, l.colour);
     }
 }
