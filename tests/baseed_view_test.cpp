@@ -468,7 +468,10 @@ TEST_F(BaseedViewTest, GridHighlightsEveryFifthLineFromZero)
 // two pictures agree. Cameras: the default one, on the ground plane, just
 // above and below it, beyond the grid's edge, straight up and down (also
 // from close by, where whole runs lie just in front), and seeded ones
-// anywhere; one view and full screen (spacing 256).
+// anywhere; one view and full screen (spacing 256); the field of view left
+// as it is and narrowed to 256 (as the side viewports of four have it),
+// where runs far ahead lie only just beside the window (cameras far above
+// and far in front, as those viewports place theirs).
 TEST_F(BaseedViewTest, GridDrawsWhatItsSegmentsDrawOneByOne)
 {
     const uint16_t plain = rgb565(64, 64, 64), xline = rgb565(128, 64, 64), zline = rgb565(64, 128, 64);
@@ -481,7 +484,9 @@ TEST_F(BaseedViewTest, GridDrawsWhatItsSegmentsDrawOneByOne)
                                     {40000, -500, -36000, 0, 1500, 0}, {1000, -3000, 0, -2048, 0, 0},
                                     {1000, 3000, 0, 2048, 0, 0},       {0, -200, 0, -900, 4096, 700},
                                     {20, -20, -15, -2048, 0, 0},       {-25, 18, 30, 2048, 700, 0},
-                                    {64, -3, -64, -1800, 200, 0}};
+                                    {64, -3, -64, -1800, 200, 0},       {0, -17384, 2000, -2048, 0, 0},
+                                    {0, -1000, 18384, 0, 0, 0},         {2900, -16800, -2400, -2048, 0, 0},
+                                    {-2600, -40, 18000, 0, 40, 0}};
     std::mt19937 rng(61);
     auto uniform = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng); };
     for (int k = 0; k < 16; k++)
@@ -491,12 +496,16 @@ TEST_F(BaseedViewTest, GridDrawsWhatItsSegmentsDrawOneByOne)
     zu_teng3dmatrix *m = zu_eng3d_newmatrix();
     std::vector<uint16_t> shown((size_t)width * height);
     long compared = 0, gridpixels = 0;
-    for (int mode : {1, 2})
+    const int keptfov = ptr_teng3d.fov;
+    const int views[4][2] = {{keptfov, 1}, {keptfov, 2}, {256, 1}, {256, 2}}; // field of view, view mode
+    for (const auto &view : views)
         for (const tcamera &c : cameras) {
-            SCOPED_TRACE(testing::Message() << "mode " << mode << " camera " << c.x << " " << c.y << " " << c.z << " "
-                                            << c.ax << " " << c.ay << " " << c.az);
+            const int fov = view[0], mode = view[1];
+            SCOPED_TRACE(testing::Message() << "fov " << fov << " mode " << mode << " camera " << c.x << " " << c.y
+                                            << " " << c.z << " " << c.ax << " " << c.ay << " " << c.az);
             setviewmode(mode);
             setcamera(c.x, c.y, c.z, c.ax, c.ay, c.az);
+            zu_eng3d_setfov(fov);
             fillscreen(0);
             redraw(nullptr);
             memcpy(shown.data(), zu_screen_getbuffer(), shown.size() * sizeof(uint16_t));
@@ -533,6 +542,7 @@ TEST_F(BaseedViewTest, GridDrawsWhatItsSegmentsDrawOneByOne)
             }
             EXPECT_EQ(wrong, 0);
         }
+    zu_eng3d_setfov(keptfov);
     zu_eng3d_freematrix(m);
     EXPECT_GT(gridpixels, compared / 50);
 }
