@@ -382,7 +382,9 @@ template <int AXIS> struct tgridline {
             const bool beyond = a.depth >= 1.0f && b.depth >= 1.0f &&
                                 ((a.x < xmin && b.x < xmin) || (a.x > xmax && b.x > xmax) ||
                                  (a.y < ymin && b.y < ymin) || (a.y > ymax && b.y > ymax));
-            if (!beyond) zu_render_fastline2d(a.x - view.left, a.y - view.top, b.x - view.left, b.y - view.top, colour);
+            if (!beyond)
+                zu_render_fastline2din(view.lines, a.x - view.left, a.y - view.top, b.x - view.left, b.y - view.top,
+                                       colour);
         }
         a = b;
     }

@@ -198,6 +198,8 @@ struct zu_trenderlinestate {
     }
 };
 void zu_render_getlinestate(zu_trenderlinestate *state);
+// zu_render_fastline2d with the window and screen read before.
+void zu_render_fastline2din(const zu_trenderlinestate &state, float x0, float y0, float x1, float y1, int colour);
 // zu_render_fastinsideline2d (at the end) draws such a line inside the window.
 void zu_render_fastline3d(float cx, float cy, float cz, zu_teng3dmatrix *m, float x0, float y0, float z0, float x1,
                           float y1, float z1, int colour);

@@ -52,7 +52,7 @@ struct tlinestate : zu_trenderlinestate {
 // A line along a row, in screen coordinates, clipped and stepped exactly
 // as a slanted line is (its rise is nought all the way), but without the
 // work that only a slope needs: most grid lines of the flat views are such.
-void rowline(const tlinestate &s, float tx, float bx, float y, int colour)
+void rowline(const zu_trenderlinestate &s, float tx, float bx, float y, int colour)
 {
     const float ymin = s.ymin, ymax = s.ymax;
     const float xmin = s.xmin, xmax = s.xmax;
@@ -89,7 +89,7 @@ void rowline(const tlinestate &s, float tx, float bx, float y, int colour)
 }
 
 // A line between two points relative to the clip window.
-void line2d(const tlinestate &s, float x0, float y0, float x1, float y1, int colour)
+void line2d(const zu_trenderlinestate &s, float x0, float y0, float x1, float y1, int colour)
 {
     float tx = x0 + s.fxmin, ty = y0 + s.fymin, bx = x1 + s.fxmin, by = y1 + s.fymin;
     if (zu_render_fastinsideline2d(s, tx, ty, bx, by, colour)) return;
@@ -262,6 +262,11 @@ void zu_render_fastpoint3d(float cx, float cy, float cz, zu_teng3dmatrix *m, flo
 void zu_render_fastline2d(float x0, float y0, float x1, float y1, int colour)
 {
     line2d(tlinestate(), x0, y0, x1, y1, colour);
+}
+
+void zu_render_fastline2din(const zu_trenderlinestate &state, float x0, float y0, float x1, float y1, int colour)
+{
+    line2d(state, x0, y0, x1, y1, colour);
 }
 
 void zu_render_fastlines2d(const zu_trenderline2d *lines, int count)

@@ -29,6 +29,13 @@ struct tsoftsize {
 };
 tsoftsize soft;
 
+// The window and screen as the wireframe's lines read them, read again for
+// each polygon (a polygon's lines share them).
+struct toutlinewindow {
+    zu_trenderlinestate lines{};
+    bool fresh = false;
+} outlinewindow;
+
 int edgerows() { return soft.width > soft.height ? soft.width : soft.height; }
 
 bool checkready()
@@ -83,7 +90,8 @@ void outline(const float *a, const float *b, const float *colour)
 {
     if (wireframe()) {
         float fx = ptr_teng3d.fclipxmin, fy = ptr_teng3d.fclipymin;
-        zu_render_fastline2d(a[0] - fx, a[1] - fy, b[0] - fx, b[1] - fy, 0xFFFF);
+        if (!outlinewindow.fresh) zu_render_getlinestate(&outlinewindow.lines), outlinewindow.fresh = true;
+        zu_render_fastline2din(outlinewindow.lines, a[0] - fx, a[1] - fy, b[0] - fx, b[1] - fy, 0xFFFF);
         return;
     }
     zu_render_wire16(a[0], a[1], a[2], b[0], b[1], b[2], vertexchannel(colour, ZU_RENDER_VRED),
@@ -155,7 +163,11 @@ void zu_render_polygonshader(zu_tmaterial3d *material, int alpha, int rendermode
     p.texture = nullptr;
 }
 
-void zu_render_polygonbegin(int) { ptr_trenderpolygon.nbvertex = 0; }
+void zu_render_polygonbegin(int)
+{
+    ptr_trenderpolygon.nbvertex = 0;
+    outlinewindow.fresh = false;
+}
 
 void zu_render_polygonvertex(float x, float y, float z, float red, float green, float blue, float u, float v)
 {
@@ -185,6 +197,7 @@ void zu_render_polygonend(void)
     trenderpolygon &p = ptr_trenderpolygon;
     if (!soft.ready || p.nbvertex == 0 || !linemode()) return;
     outline(p.previous, p.first, p.first);
+    outlinewindow.fresh = false;
 }
 
 void zu_render_polygonline(const float *a, int rowa, const float *b, int rowb, int side)
