@@ -450,7 +450,17 @@ void axislabels(const tviewcamera &cam)
         const bool near = zu_eng3d_getdistpointsegment(cam.pos[0], cam.pos[1], cam.pos[2], a[0], a[1], a[2], b[0],
                                                        b[1], b[2]) <= 1024.0f;
         const int step = near ? 32 : 256, first = near ? -131072 : -32768, reach = near ? 1024 : 4096;
-        for (int v = first; v < -first; v += step) {
+        // Only the few values around the camera can be close enough: the
+        // loop starts a step before the first and stops a step after the
+        // last (all of them for a camera at no finite place).
+        int from = first, to = -first;
+        if (std::isfinite(at)) {
+            const double lo = std::floor(((double)at - reach - first) / step) - 1.0;
+            const double hi = std::ceil(((double)at + reach - first) / step) + 1.0;
+            from = first + step * (int)std::fmax(0.0, std::fmin(lo, (double)(-2 * first / step)));
+            to = first + step * (int)std::fmax(0.0, std::fmin(hi + 1.0, (double)(-2 * first / step)));
+        }
+        for (int v = from; v < to; v += step) {
             if (std::fabs((float)v - at) > (float)reach) continue;
             float p[3] = {0.0f, 0.0f, 0.0f};
             p[axis] = (float)v;
