@@ -196,20 +196,23 @@ struct tglyphshades {
         tpaletteentry entries[256];
         uint32_t shade[256];
         int colour = -1;
+        uint32_t made = 0; // when the slot was filled: its opaque entries may differ from then on
     } slot[2];
     int older = 0;
+    uint32_t fills = 0;
 
-    const uint32_t *get(const tpaletteentry *palette, int colour)
+    const tslot &get(const tpaletteentry *palette, int colour)
     {
         for (int k = 0; k < 2; k++)
             if (slot[k].colour == colour && std::memcmp(slot[k].entries, palette, sizeof slot[k].entries) == 0) {
                 older = 1 - k;
-                return slot[k].shade;
+                return slot[k];
             }
         tslot &t = slot[older];
         older = 1 - older;
         std::memcpy(t.entries, palette, sizeof t.entries);
         t.colour = colour;
+        t.made = ++fills;
         const int fr = (colour >> 8) & 0xF8, fg = (colour >> 3) & 0xFC, fb = (colour << 3) & 0xF8;
         for (int i = 0; i < 256; i++) {
             const tpaletteentry &c = palette[i];
@@ -217,9 +220,34 @@ struct tglyphshades {
             const uint32_t pixel = (uint32_t)(((r & 0xF8) << 8) | ((gr & 0xFC) << 3) | (b >> 3));
             t.shade[i] = pixel | (c.alpha > 192 ? 0x10000u : 0u);
         }
-        return t.shade;
+        return t;
     }
 } glyphshades;
+
+// Which of eight texels in a row (the eight bytes as one word) are opaque,
+// for the shades of one slot as it was filled: most rows of a text are
+// the same few rows of its glyphs, and few of their texels are opaque.
+struct topaquerows {
+    struct tentry {
+        uint64_t texels = 0;
+        uint32_t made = 0; // 0: empty
+        uint32_t opaque = 0;
+    } entry[512];
+
+    // Bit j for texel[j], j = 0 to 7.
+    uint32_t get(const tglyphshades::tslot &shades, const uint8_t *texel)
+    {
+        uint64_t texels;
+        std::memcpy(&texels, texel, sizeof texels);
+        tentry &e = entry[(texels * 0x9E3779B97F4A7C15ull) >> 55];
+        if (e.made == shades.made && e.texels == texels) return e.opaque;
+        uint32_t opaque = 0;
+        for (int j = 0; j < 8; j++)
+            opaque |= ((shades.shade[texel[j]] >> 16) & 1u) << j;
+        e.texels = texels, e.made = shades.made, e.opaque = opaque;
+        return opaque;
+    }
+} opaquerows;
 
 inline float windowx(float x) { return x - ptr_teng3d.fclipxmin; }
 inline float windowy(float y) { return y - ptr_teng3d.fclipymin; }
@@ -373,7 +401,10 @@ void zu_render_fastprint2d(float x, float y, const char *text, int colour)
         r = r * fr >> 8, gr = gr * fg >> 8, b = b * fb >> 8;
         *pixel = (uint16_t)(((r & 0xF8) << 8) | ((gr & 0xFC) << 3) | (b >> 3));
     };
-    const uint32_t *shades = palette != nullptr ? glyphshades.get(palette, colour) : nullptr;
+    const tglyphshades::tslot *slot = palette != nullptr ? &glyphshades.get(palette, colour) : nullptr;
+    const uint32_t *shades = slot != nullptr ? slot->shade : nullptr;
+    // Eight-texel glyphs read whole rows of eight (the texels are bytes).
+    const bool eightwide = font->sizex == 8;
     for (int k = 0; k < length; k++) {
         int ch = (signed char)text[k];
         if (ch < 32 || ch > 127) ch = '.';
@@ -385,6 +416,19 @@ void zu_render_fastprint2d(float x, float y, const char *text, int colour)
         const int i0 = ylo - gy > 0 ? ylo - gy : 0, i1 = yhi - gy < font->sizey - 1 ? yhi - gy : font->sizey - 1;
         const int j0 = xlo - gx > 0 ? xlo - gx : 0, j1 = xhi - gx < font->sizex - 1 ? xhi - gx : font->sizex - 1;
         if (i0 > i1 || j0 > j1) continue;
+        if (palette != nullptr && eightwide && py + i0 >= 0 && py + i1 < by) {
+            // Only the opaque texels of the columns inside are set; the
+            // cell's rows lie within the sheet (perrow cells fit a row).
+            const uint32_t columns = ((2u << j1) - 1u) & ~((1u << j0) - 1u);
+            size_t at = (size_t)(gy + i0) * (size_t)width;
+            const uint8_t *texel = picture + (size_t)(py + i0) * (size_t)bx + (size_t)px;
+            for (int i = i0; i <= i1; i++, at += (size_t)width, texel += bx)
+                for (uint32_t opaque = opaquerows.get(*slot, texel) & columns; opaque != 0; opaque &= opaque - 1u) {
+                    const int j = __builtin_ctz(opaque);
+                    screen[at + (size_t)(gx + j)] = (uint16_t)shades[texel[j]];
+                }
+            continue;
+        }
         // Columns need holding only where the glyph's cell passes the edge.
         const bool incell = px + j0 >= 0 && px + j1 < bx;
         for (int i = i0; i <= i1; i++) {

@@ -508,6 +508,69 @@ TEST_F(RenderDebugTest, TextFollowsItsColourAndItsSheetsPalette)
     EXPECT_EQ(pixel(36, 34), 0x1234);
 }
 
+// Text from a byte sheet takes its opaque texels a row of eight at a time
+// and remembers rows it has seen. Its pixels are pinned by checksums of
+// screens printed texel by texel before: seeded sheets (texels over a
+// palette whose alphas include 192 and 193), seeded texts, colours and
+// places in windows that cut glyphs; printed twice (the second time from
+// remembered rows); then the same sheet with texels and alphas changed in
+// place, which must not print as remembered.
+TEST_F(RenderDebugTest, TextFromAByteSheetMatchesItsPinnedChecksums)
+{
+    std::mt19937 rng(6163);
+    zu_tbitmap *sheet = zu_bitmap_create("f", 64, 144, 8);
+    for (int i = 0; i < 16; i++) {
+        const int alphas[] = {0, 192, 193, 255};
+        zu_bitmap_setpalette(sheet, i, i < 4 ? alphas[i] : (int)(rng() % 256), (int)(rng() % 256), (int)(rng() % 256),
+                             (int)(rng() % 256));
+    }
+    for (int i = 0; i < 64 * 144; i++)
+        sheet->picture[i] = (uint8_t)(rng() % 4 == 0 ? rng() % 16 : 0);
+    zu_winbox_freefont();
+    for (int f = 0; f < 3; f++)
+        ASSERT_EQ(zu_winbox_insertfont(f == 2 ? sheet : zu_bitmap_copy(sheet), 8, 12, f == 2 ? 1 : 0), f);
+    // Seeded texts, each in its own window, over what the earlier ones left.
+    std::vector<std::string> texts;
+    for (int k = 0; k < 60; k++) {
+        std::string t;
+        for (int n = (int)(rng() % 12) + 1; n > 0; n--)
+            t += (char)(rng() % 8 == 0 ? rng() % 256 : 32 + rng() % 96);
+        texts.push_back(t);
+    }
+    auto print = [&]() {
+        std::mt19937 places(61);
+        auto uniform = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(places); };
+        clear();
+        for (const std::string &t : texts) {
+            const int x0 = uniform(-10, 300), y0 = uniform(-10, 460);
+            zu_eng3d_setclipping(x0, x0 + uniform(0, 120), y0, y0 + uniform(0, 40), 32767);
+            zu_render_fastprint2d((float)uniform(-20, 140), (float)uniform(-10, 50), t.c_str(), uniform(0, 0xFFFF));
+        }
+        uint64_t hash = 1469598103934665603ull;
+        for (int i = 0; i < 320 * 480; i++)
+            hash = (hash ^ screen()[i]) * 1099511628211ull;
+        EXPECT_GT(lit().size(), 400u);
+        return hash;
+    };
+    const uint64_t pinned[3] = {0x30a7d82a27661276ull, 0xcadcc343737d8a10ull, 0x8f87f5faf601e32aull};
+    for (int round = 0; round < 3; round++) {
+        SCOPED_TRACE(round);
+        const uint64_t first = print();
+        if (getenv("ZU_DUMP_GOLDEN") != nullptr) printf("text %d %016llx\n", round, (unsigned long long)first);
+        EXPECT_EQ(first, pinned[round]);
+        EXPECT_EQ(print(), first);
+        // The sheet changes in place for the next round: other texels,
+        // then the entry at 193 faint and the one at 192 opaque.
+        if (round == 0)
+            for (int i = 0; i < 64 * 144; i += 3)
+                sheet->picture[i] = (uint8_t)(rng() % 16);
+        if (round == 1) {
+            zu_bitmap_setpalette(sheet, 1, 255, 10, 200, 30);
+            zu_bitmap_setpalette(sheet, 2, 192, 40, 50, 60);
+        }
+    }
+}
+
 TEST_F(RenderDebugTest, TextIsCutAtTheWindowAndReadsWithinItsSheet)
 {
     fonts();
