@@ -191,10 +191,12 @@ struct zu_trenderlinestate {
     // half a pixel inside the pixels that may be set, empty when the
     // screen is wider or taller than 4096.
     float sxmin, sxmax, symin, symax;
+    bool lowonly; // the box reaches past the window's far edges (less one)
+    // For a line whose ends lie inside the window.
     bool steady(float tx, float ty, float bx, float by) const
     {
-        return tx >= sxmin && tx <= sxmax && bx >= sxmin && bx <= sxmax && ty >= symin && ty <= symax &&
-               by >= symin && by <= symax;
+        return tx >= sxmin && bx >= sxmin && ty >= symin && by >= symin &&
+               (lowonly || (tx <= sxmax && bx <= sxmax && ty <= symax && by <= symax));
     }
 };
 void zu_render_getlinestate(zu_trenderlinestate *state);

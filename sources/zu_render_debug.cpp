@@ -272,6 +272,7 @@ void zu_render_getlinestate(zu_trenderlinestate *state)
     s.sxmin = (float)s.xlo + 0.5f, s.sxmax = (float)s.xhi + 0.5f;
     s.symin = (float)s.ylo + 0.5f, s.symax = (float)s.yhi + 0.5f;
     if (s.width > 4096 || s.height > 4096) s.sxmin = 1.0f, s.sxmax = 0.0f;
+    s.lowonly = s.sxmin <= s.sxmax && s.symin <= s.symax && s.sxmax >= s.xmax && s.symax >= s.ymax;
 }
 
 void zu_render_fastpoint2d(float x, float y, int colour)
