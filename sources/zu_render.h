@@ -200,6 +200,9 @@ struct zu_trenderlinestate {
     }
 };
 void zu_render_getlinestate(zu_trenderlinestate *state);
+// The same, but only when the window or the screen has changed since the
+// state was read (a state never read has no screen).
+void zu_render_refreshlinestate(zu_trenderlinestate *state);
 // zu_render_fastline2d with the window and screen read before.
 void zu_render_fastline2din(const zu_trenderlinestate &state, float x0, float y0, float x1, float y1, int colour);
 // zu_render_fastinsideline2d (at the end) draws such a line inside the window.

@@ -275,6 +275,17 @@ void zu_render_getlinestate(zu_trenderlinestate *state)
     s.lowonly = s.sxmin <= s.sxmax && s.symin <= s.symax && s.sxmax >= s.xmax && s.symax >= s.ymax;
 }
 
+void zu_render_refreshlinestate(zu_trenderlinestate *state)
+{
+    const zu_trenderlinestate &s = *state;
+    const teng3d &e = ptr_teng3d;
+    if (s.screen == nullptr || s.screen != zu_screen_getbuffer() || s.width != zu_screen_getsizex() ||
+        s.height != zu_screen_getsizey() || s.clipxmin != e.clipxmin || s.clipxmax != e.clipxmax ||
+        s.clipymin != e.clipymin || s.clipymax != e.clipymax || s.fxmin != e.fclipxmin || s.fymin != e.fclipymin ||
+        s.xmax != e.fclipxmax - 1.0f || s.ymax != e.fclipymax - 1.0f)
+        zu_render_getlinestate(state);
+}
+
 void zu_render_fastpoint2d(float x, float y, int colour)
 {
     plot(zu_ftoi(x + ptr_teng3d.fclipxmin), zu_ftoi(y + ptr_teng3d.fclipymin), colour);
