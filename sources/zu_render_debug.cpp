@@ -44,10 +44,14 @@ tprojected project(float cx, float cy, float cz, const zu_teng3dmatrix *m, float
     return p;
 }
 
-// What every direct line reads of the renderer and the screen.
-struct tlinestate : zu_trenderlinestate {
-    tlinestate() { zu_render_getlinestate(this); }
-};
+// What every direct line reads of the renderer and the screen, read again
+// only when they have changed.
+const zu_trenderlinestate &linestate()
+{
+    static zu_trenderlinestate state{};
+    zu_render_refreshlinestate(&state);
+    return state;
+}
 
 // A line along a row, in screen coordinates, clipped and stepped exactly
 // as a slanted line is (its rise is nought all the way), but without the
@@ -301,7 +305,7 @@ void zu_render_fastpoint3d(float cx, float cy, float cz, zu_teng3dmatrix *m, flo
 
 void zu_render_fastline2d(float x0, float y0, float x1, float y1, int colour)
 {
-    line2d(tlinestate(), x0, y0, x1, y1, colour);
+    line2d(linestate(), x0, y0, x1, y1, colour);
 }
 
 void zu_render_fastline2din(const zu_trenderlinestate &state, float x0, float y0, float x1, float y1, int colour)
@@ -312,7 +316,7 @@ void zu_render_fastline2din(const zu_trenderlinestate &state, float x0, float y0
 void zu_render_fastlines2d(const zu_trenderline2d *lines, int count)
 {
     if (lines == nullptr || count <= 0) return;
-    const tlinestate s;
+    const zu_trenderlinestate &s = linestate();
     for (int i = 0; i < count; i++) {
         const zu_trenderline2d &l = lines[i];
         if (!zu_render_fastinsideline2d(s, l.x0 + s.fxmin, l.y0 + s.fymin, l.x1 + s.fxmin, l.y1 + s.fymin, l.colour))
@@ -336,7 +340,7 @@ void zu_render_fastsphere2d(float x, float y, float radius, int colour)
         px[k] = x + radius * zu_eng3d_fcos[(256 * k) & 8191];
         py[k] = y + radius * zu_eng3d_fsin[(256 * k) & 8191];
     }
-    const tlinestate s;
+    const zu_trenderlinestate &s = linestate();
     for (int k = 0; k < 32; k++)
         line2d(s, px[k], py[k], px[(k + 1) & 31], py[(k + 1) & 31], colour);
 }
