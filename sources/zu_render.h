@@ -187,17 +187,12 @@ struct zu_trenderlinestate {
     int width, height;
     int xlo, xhi, ylo, yhi; // the pixels that may be set: the clip window within the screen
     bool drawable;          // a screen and some pixels to set
-    // Lines with all ends in this box step without testing each pixel:
-    // half a pixel inside the pixels that may be set, empty when the
-    // screen is wider or taller than 4096.
-    float sxmin, sxmax, symin, symax;
-    bool lowonly; // the box reaches past the window's far edges (less one)
-    // For a line whose ends lie inside the window.
-    bool steady(float tx, float ty, float bx, float by) const
-    {
-        return tx >= sxmin && bx >= sxmin && ty >= symin && by >= symin &&
-               (lowonly || (tx <= sxmax && bx <= sxmax && ty <= symax && by <= symax));
-    }
+    // Lines with all ends in this box set their pixels without a test:
+    // inside the window and half a pixel inside the pixels that may be set
+    // (the steps of a line of at most 4096 pixels drift by less than a
+    // quarter); empty when nothing is drawable or the screen is wider or
+    // taller than that.
+    float dxmin, dxmax, dymin, dymax;
 };
 void zu_render_getlinestate(zu_trenderlinestate *state);
 // The same, but only when the window or the screen has changed since the
@@ -267,23 +262,57 @@ int zu_render_box(float x, float y, float z, float hx, float hy, float hz);
 __attribute__((always_inline)) inline bool zu_render_fastinsideline2d(const zu_trenderlinestate &s, float tx,
                                                                       float ty, float bx, float by, int colour)
 {
+    uint16_t *screen = s.screen;
+    const int width = s.width;
+    const uint16_t value = (uint16_t)colour;
+    if (tx >= s.dxmin && tx <= s.dxmax && bx >= s.dxmin && bx <= s.dxmax && ty >= s.dymin && ty <= s.dymax &&
+        by >= s.dymin && by <= s.dymax) {
+        // Well inside: every pixel the steps reach may be set.
+        if (std::fabs(bx - tx) < 1.0f && std::fabs(by - ty) < 1.0f) {
+            // Shorter than a pixel: the pixel of the upper end (of the
+            // first for a row).
+            const bool first = ty <= by;
+            screen[(size_t)(int)(first ? ty : by) * (size_t)width + (size_t)(int)(first ? tx : bx)] = value;
+            return true;
+        }
+        if (ty == by) {
+            // Along a row, stepped from its first end.
+            const float dx = bx - tx, adx = dx < 0.0f ? -dx : dx;
+            const int n = (int)adx + 1;
+            const float sx = dx / (float)n;
+            uint16_t *row = screen + (size_t)(int)ty * (size_t)width;
+            float x = tx;
+            for (int i = 0; i < n; i++, x += sx)
+                row[(int)x] = value;
+            return true;
+        }
+        if (by < ty) {
+            float t;
+            t = tx, tx = bx, bx = t;
+            t = ty, ty = by, by = t;
+        }
+        const float dx = bx - tx, dy = by - ty;
+        const float adx = dx < 0.0f ? -dx : dx, ady = dy < 0.0f ? -dy : dy;
+        const int n = (int)(adx > ady ? adx : ady) + 1;
+        const float sx = dx / (float)n, sy = dy / (float)n;
+        float x = tx, y = ty;
+        for (int i = 0; i < n; i++, x += sx, y += sy)
+            screen[(size_t)(int)y * (size_t)width + (size_t)(int)x] = value;
+        return true;
+    }
     if (!(tx >= s.xmin && tx <= s.xmax && bx >= s.xmin && bx <= s.xmax && ty >= s.ymin && ty <= s.ymax &&
           by >= s.ymin && by <= s.ymax && s.drawable))
         return false;
+    // Near the window's or the screen's edge: each pixel is tested.
     const auto within = [](int v, int lo, int hi) { return (unsigned)(v - lo) <= (unsigned)(hi - lo); };
-    const int xlo = s.xlo, ylo = s.ylo, xhi = s.xhi, yhi = s.yhi, width = s.width;
-    uint16_t *screen = s.screen;
-    const uint16_t value = (uint16_t)colour;
+    const int xlo = s.xlo, ylo = s.ylo, xhi = s.xhi, yhi = s.yhi;
     if (std::fabs(bx - tx) < 1.0f && std::fabs(by - ty) < 1.0f) {
-        // Shorter than a pixel: the pixel of the upper end (of the first
-        // for a row).
         const bool first = ty <= by;
         const int px = (int)(first ? tx : bx), py = (int)(first ? ty : by);
         if (within(px, xlo, xhi) && within(py, ylo, yhi)) screen[(size_t)py * (size_t)width + (size_t)px] = value;
         return true;
     }
     if (ty == by) {
-        // Along a row, stepped from its first end.
         const float dx = bx - tx, adx = dx < 0.0f ? -dx : dx;
         const int n = (adx > 0.0f ? (int)adx : 0) + 1;
         const float sx = dx / (float)n;
@@ -291,14 +320,10 @@ __attribute__((always_inline)) inline bool zu_render_fastinsideline2d(const zu_t
         if (py < s.clipymin || py > s.clipymax || py >= s.height || py < 0) return true;
         uint16_t *row = screen + (size_t)py * (size_t)width;
         float x = tx;
-        if (s.steady(tx, ty, bx, by))
-            for (int i = 0; i < n; i++, x += sx)
-                row[(int)x] = value;
-        else
-            for (int i = 0; i < n; i++, x += sx) {
-                const int px = (int)x;
-                if (px >= xlo && px <= xhi) row[px] = value;
-            }
+        for (int i = 0; i < n; i++, x += sx) {
+            const int px = (int)x;
+            if (px >= xlo && px <= xhi) row[px] = value;
+        }
         return true;
     }
     if (by < ty) {
@@ -321,9 +346,6 @@ __attribute__((always_inline)) inline bool zu_render_fastinsideline2d(const zu_t
             const int py = (int)y;
             if (within(py, ylo, yhi)) screen[(size_t)py * (size_t)width + (size_t)px] = value;
         }
-    } else if (s.steady(tx, ty, bx, by)) {
-        for (int i = 0; i < n; i++, x += sx, y += sy)
-            screen[(size_t)(int)y * (size_t)width + (size_t)(int)x] = value;
     } else {
         for (int i = 0; i < n; i++, x += sx, y += sy) {
             const int px = (int)x, py = (int)y;

@@ -273,10 +273,9 @@ void zu_render_getlinestate(zu_trenderlinestate *state)
     s.yhi = s.clipymax < s.height - 1 ? s.clipymax : s.height - 1;
     s.drawable = s.screen != nullptr && s.xlo <= s.xhi && s.ylo <= s.yhi;
     // A line's steps drift by less than a quarter pixel over 4096 pixels.
-    s.sxmin = (float)s.xlo + 0.5f, s.sxmax = (float)s.xhi + 0.5f;
-    s.symin = (float)s.ylo + 0.5f, s.symax = (float)s.yhi + 0.5f;
-    if (s.width > 4096 || s.height > 4096) s.sxmin = 1.0f, s.sxmax = 0.0f;
-    s.lowonly = s.sxmin <= s.sxmax && s.symin <= s.symax && s.sxmax >= s.xmax && s.symax >= s.ymax;
+    s.dxmin = std::fmax(s.xmin, (float)s.xlo + 0.5f), s.dxmax = std::fmin(s.xmax, (float)s.xhi + 0.5f);
+    s.dymin = std::fmax(s.ymin, (float)s.ylo + 0.5f), s.dymax = std::fmin(s.ymax, (float)s.yhi + 0.5f);
+    if (!s.drawable || s.width > 4096 || s.height > 4096) s.dxmin = 1.0f, s.dxmax = 0.0f;
 }
 
 void zu_render_refreshlinestate(zu_trenderlinestate *state)
