@@ -405,6 +405,9 @@ void zu_render_fastprint2d(float x, float y, const char *text, int colour)
     const int far = 1 << 24;
     if (!(x > (float)-far && x < (float)far && y > (float)-far && y < (float)far) || length > far) return;
     int left = zu_ftoi(x) - 4 * length, top = zu_ftoi(y) - 6;
+    // A text wholly above or below the pixels that may be set, or starting
+    // right of them (glyphs only move on to the right), draws nothing.
+    if (top + e.clipymin + font->sizey - 1 < ylo || top + e.clipymin > yhi || left + e.clipxmin > xhi) return;
     // Texels are read as the picture's pixel reader reads them, with the
     // coordinates held to the picture's edges; an 8-bit picture (the
     // toolkit's own) through its palette without a call per texel.
