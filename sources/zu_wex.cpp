@@ -1530,6 +1530,11 @@ int zu_wex_readwbtexteditorline(zu_twbtexteditor *document, char *line, int32_t 
     char *text = nullptr;
     zu_winbox_texteditorgetline(document, &text, nullptr, nullptr, *index);
     (*index)++;
+    // A document keeps its lines in one block of tstr cells, and a pass
+    // reads them in order: the line a few reads ahead is asked for now, so
+    // that reading it later does not wait on memory (a prefetch of an
+    // address past the block is only a hint and never faults).
+    __builtin_prefetch(text + 8 * ZU_STRSIZE);
     int size = (int)strnlen(text, ZU_STRSIZE - 1);
     // Most lines hold no quote, comment, tab or carriage return: the
     // machine would pass them through unchanged.
