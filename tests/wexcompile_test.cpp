@@ -699,6 +699,91 @@ TEST(WexFieldTest, InstructionChecksAgreeWithFieldsReadAlone)
     }
 }
 
+// Lines without quotes, comment starts or parentheses are split in one
+// pass: every field, code, count and check as the general splitter gives
+// them, for a table of such lines and their near misses and for seeded
+// lines over the characters that decide a split.
+TEST(WexFieldTest, PlainLinesSplitAsTheGeneralSplitter)
+{
+    struct tsplit {
+        std::vector<std::pair<int, std::string>> fields;
+        int nbparam = 0;
+        std::vector<int> checks;
+        bool operator==(const tsplit &) const = default;
+    };
+    auto split = [](const std::string &text, bool general) {
+        zu_wex_compilegeneralonly(general ? 1 : 0);
+        tstr line, field;
+        zu_str_copy(line, text.c_str());
+        tsplit out;
+        for (int n = 0; n < 12; n++) {
+            int code = zu_wex_getfield(field, line, n);
+            out.fields.push_back({code, field});
+        }
+        out.nbparam = zu_wex_compilegetnbparaminstruction(line);
+        for (int n = 0; n < 8; n++)
+            out.checks.push_back(zu_wex_compilecheckinstruction(line, n));
+        zu_wex_compilegeneralonly(0);
+        return out;
+    };
+    // Lines seen before are kept split: four others push a line out.
+    auto fresh = []() {
+        tstr field;
+        for (const char *other : {"a 1", "b 2", "c 3", "d 4"})
+            zu_wex_getfield(field, other, 0);
+    };
+    std::vector<std::string> cases = {"if v0, >, 1000",
+                                      "if a , == , b, or, c, !=, d",
+                                      "  dim x , int",
+                                      "dim x,int,",
+                                      "mov,a,b",
+                                      "mov x y z, w",
+                                      "mov x,,y",
+                                      "a  , , b",
+                                      "x",
+                                      "x,",
+                                      " ,a",
+                                      ", a",
+                                      "   ",
+                                      "",
+                                      "mov\tx,1",
+                                      "mov x,\t1",
+                                      "mov x,1 ; c",
+                                      "mov x,1 # c",
+                                      "mov x,a/b",
+                                      "mov x,a//b",
+                                      "mov x,a/*b",
+                                      "if a, ==, 'b'",
+                                      "if a, ==, \"b\"",
+                                      "f(a, b)",
+                                      "if x, >, (1)",
+                                      "goto label@3",
+                                      "mov a::b, c.d, -1.5, $d1, @x, a>b<c=d!e|f&g^h%i"};
+    uint32_t seed = 17;
+    auto next = [&seed](uint32_t n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % n;
+    };
+    const char alphabet[] = "  ,,ab$>=<!.-:\t/*;#'\"()";
+    for (int k = 0; k < 3000; k++) {
+        std::string line;
+        int size = (int)next(24);
+        for (int i = 0; i < size; i++)
+            line += alphabet[next(sizeof alphabet - 1)];
+        cases.push_back(line);
+    }
+    cases.push_back(std::string(40, 'a') + std::string(200, ','));
+    std::string many = "f";
+    for (int i = 0; i < 200; i++)
+        many += " a,";
+    cases.push_back(many);
+    for (const std::string &line : cases) {
+        fresh();
+        tsplit mine = split(line, false), general = split(line, true);
+        EXPECT_TRUE(mine == general) << "[" << line << "]";
+    }
+}
+
 // Lines of keyword, blank and comma-separated name or number operands are
 // split without the general splitter: they must give its fields exactly,
 // and every other line must be left to it.
