@@ -1284,6 +1284,44 @@ bool processline(zu_twex *c, char *line, tlinehead *known = nullptr)
     return false;
 }
 
+// The last document line of the running pass, where the blocks opened
+// since are told to have opened; null outside a pass's reading loop.
+const char *passlast = nullptr;
+
+} // namespace
+
+void zu_wex_compilegenerated(zu_twex *c, const char *const *lines, int n)
+{
+    twexcompilerstate &s = state();
+    int i = 0;
+    // Pushed, the lines would be read next, the first one first: while the
+    // pass reads, each is compiled here as the pass would compile it taken
+    // from the stack (plain lines from their fields, the last one by the
+    // whole line's way), and the rest is pushed from the first that cannot.
+    // A stack that could not take them all is left to report it.
+    bool now = passlast != nullptr && c == ptr_twexcontainer.compiledclass.get() && !zu_wex_compilegeneral() &&
+               !s.error && handed.next >= handed.n && s.nbmacro >= 0 && s.nbmacro + n <= ZU_WEX_NBMACROMAX;
+    if (now) {
+        // What the pass does after the statement's own line.
+        followopenings(passlast);
+        for (; i < n && !s.error; i++) {
+            tlinehead h;
+            splithead(lines[i], h);
+            if (!h.issimple || !readsunchanged(lines[i])) break;
+            if (simpleway(c, lines[i], h)) continue;
+            if (i + 1 < n) break;
+            tstr line;
+            zu_str_copy(line, lines[i]);
+            if (!processline(c, line, &h)) followopenings(passlast);
+            return;
+        }
+    }
+    for (int k = n - 1; k >= i; k--)
+        zu_wex_compilepushmacroinstruction(lines[k]);
+}
+
+namespace {
+
 // The blocks a source left open: each reported, released, the error flag
 // set.
 void checkopenblocks(const char *line)
@@ -1409,6 +1447,7 @@ int zu_wex_precompile(zu_twbtexteditor *document)
     followopenings("");
     zu_wex_compilemacropool(1);
     handed.n = handed.next = 0;
+    passlast = last;
     for (;;) {
         // The lines a lowering handed over are compiled as they would be
         // read from the stack: the plain ones where they lie, another in
@@ -1460,6 +1499,7 @@ int zu_wex_precompile(zu_twbtexteditor *document)
         if (!processline(c, line)) followopenings(last);
         if (s.error) break;
     }
+    passlast = nullptr;
     // Lines not read when an error ended the pass stay queued, as pushed.
     pushhanded(handed.next);
     zu_wex_compilemacropool(0);

@@ -950,6 +950,90 @@ TEST_F(WexCompileTest, ShortAndGeneralWaysGiveTheSameClass)
     }
 }
 
+// Control statements compile the lines they generate at once instead of
+// pushing them and reading them back; against the general way: the same
+// class byte for byte or the same messages at the same lines, for every
+// statement, names that turn a generated keyword into something else (a
+// local of that name), author labels that clash with generated ones, errors
+// amid the generated lines, blocks left open, and a second pass that reads
+// the lines an error left queued.
+TEST_F(WexCompileTest, ControlStatementsCompileTheirLinesAsTheGeneralWay)
+{
+    auto in = [](lines body) {
+        lines l = {"class same", "declarefunction int,fn,int,n", "function fn,n"};
+        l.insert(l.end(), body.begin(), body.end());
+        l.push_back("return n");
+        l.push_back("endfunction");
+        return l;
+    };
+    const lines blocks = {"if n, >, 1",      "n = 1",        "elseif n, <, -1", "n = 2",    "elseif(n, ==, 0)",
+                          "n = 3",           "else",         "n = 4",           "endif",    "if n, ==, 1",
+                          "endif",           "while n, <, 9", "n += 1",          "if n, ==, 5", "break",
+                          "endif",           "continue",     "wend",            "do",       "n -= 1",
+                          "loopwhile n, >, 0", "for n, 0, ==, 3, 1", "continue", "next",  "select n",
+                          "case 1",          "n = 5",        "case(2)",         "default",  "n = 6",
+                          "endselect",       "if n, >, 1, and, n, <, 5", "elseif n, ==, 1, or, n, ==, 7", "else",
+                          "endif",           "{",            "}"};
+    const std::vector<lines> sources = {
+        in(blocks),
+        in({"dim label,int", "dim goto,int", "dim iflowequ,int", "label = 1"}),
+        in({"dim goto,int", "if n, >, 1", "n = 1", "else", "n = 2", "endif", "while n, <, 3", "n += 1", "wend"}),
+        in({"dim label,int", "if n, >, 1", "n = 1", "endif", "do", "n += 1", "loopwhile n, <, 3"}),
+        in({"dim iflowequ,int", "if n, >, 1", "n = 1", "endif", "if n, <=, 1", "endif"}),
+        in({"dim ifgreat_then,int", "if n, >, 1", "n = 1", "endif"}),
+        {"class same", "label label@1", "if x, >, 1", "x = 1", "else", "x = 2", "endif"},
+        {"class same", "label label@0", "if x, >, 1", "x = 1", "else", "x = 2", "endif"},
+        {"class same", "if x, >, nosuchname", "x = 1", "endif", "nop"},
+        {"class same", "if x, ==, 1", "x = 1", "elseif x, ==, nosuchname", "nop", "endif"},
+        {"class same", "while x, <, nosuchname", "x += 1", "wend"},
+        {"class same", "for x, 0, <, nosuchname, 1", "nop", "next"},
+        {"class same", "if x, >, 1", "while x, <, 3", "endif", "wend"},
+        {"class same", "while x, <, 3", "for y, 0, ==, 2, 1", "wend", "next"},
+        {"class same", "do", "if x, >, 1", "loopwhile x, <, 3", "endif"},
+        {"class same", "if x, >, 1", "x = 1"},
+        {"class same", "while x, <, 3", "x = 1"},
+        {"class same", "do", "x = 1"},
+        {"class same", "break"},
+        {"class same", "else"},
+        {"class same", "if x, =, 1", "endif"},
+        {"class same", "x = 1 : if x, >, 1 : x = 2 : endif : nop"},
+        {"class same", "ifdef NOTDEFINED", "if x, >, 1", "elsedef", "if x, <, 1", "enddef", "x = 1", "endif"},
+    };
+    for (const lines &source : sources)
+        bothways(source, source[1] + " ... " + source.back());
+    // A pass ended by an error amid generated lines: what is left is read by
+    // the next pass in the same order both ways.
+    auto twopasses = [this](bool general) {
+        zu_wex_compilegeneralonly(general ? 1 : 0);
+        zu_winbox_printconsol("-- mark --");
+        zu_twbtexteditor *first = zu_testdocument({"class same", "x = 1", "for x, nosuchname, ==, 3, 1"});
+        EXPECT_EQ(zu_wex_precompile(first), 0);
+        zu_wex_precompile(zu_testdocument({"nop", "label label@2"}));
+        zu_twex *c = zu_wex_finishprecompilation();
+        zu_winbox_texteditorfree(first);
+        zu_wex_compilegeneralonly(0);
+        toutcome out;
+        lines console = zu_test_consollines(12);
+        size_t i = console.size();
+        while (i-- > 0 && console[i] != "-- mark --") {
+        }
+        out.console.assign(console.begin() + (ptrdiff_t)(i + 1), console.end());
+        if (c != nullptr) {
+            out.bytes = zu_testchunk::written([c](int f) { zu_wex_savechunck(c, f); });
+            // After the first pass's end: the loop's lines left queued.
+            EXPECT_EQ(c->instruction[2].id, ZU_WEX_OPEND);
+            EXPECT_EQ(c->instruction[3].id, ZU_WEX_OPGOTO);
+            zu_wex_freelink(c);
+        }
+        globals();
+        return out;
+    };
+    toutcome shortway = twopasses(false), general = twopasses(true);
+    EXPECT_FALSE(shortway.bytes.empty());
+    EXPECT_TRUE(shortway == general) << testing::PrintToString(shortway.console) << " / "
+                                     << testing::PrintToString(general.console);
+}
+
 // The common statements («a = b», «a = b op c», «a op= b») are lowered
 // without the element machinery; against the general lowering: the same
 // class byte for byte or the same messages, for every kind of operand, the
