@@ -1290,6 +1290,39 @@ const char *passlast = nullptr;
 
 } // namespace
 
+namespace {
+
+// Whether n generated lines pushed now would be read next by the running
+// pass; a stack that could not take them all is left to report it.
+bool readnext(zu_twex *c, int n)
+{
+    twexcompilerstate &s = state();
+    return passlast != nullptr && c == ptr_twexcontainer.compiledclass.get() && !zu_wex_compilegeneral() && !s.error &&
+           !s.skip && s.stringblockdepth == 0 && handed.next >= handed.n && s.nbmacro >= 0 &&
+           s.nbmacro + n <= ZU_WEX_NBMACROMAX;
+}
+
+} // namespace
+
+bool zu_wex_compilegeneratedready(zu_twex *c, const char *line, const twexkeyword *entry)
+{
+    if (line == nullptr || entry == nullptr || !readnext(c, 1)) return false;
+    int k = (int)(entry - ptr_twexcompiler);
+    // A statement's keyword: the pass would give the line to its compile
+    // function, since a simple line is no expression statement.
+    if (k < 0 || k >= ZU_WEX_NBKEYWORD || simplecount(k) >= 0 || !declaresnothing(k)) return false;
+    tlinehead h;
+    splithead(line, h);
+    if (!h.issimple || !readsunchanged(line) || !keywordunchanged(c, h.keyword, h.entry) || h.entry != k) return false;
+    followopenings(passlast);
+    return true;
+}
+
+void zu_wex_compilegenerateddone(void)
+{
+    if (passlast != nullptr) followopenings(passlast);
+}
+
 void zu_wex_compilegenerated(zu_twex *c, const char *const *lines, int n)
 {
     twexcompilerstate &s = state();
@@ -1298,10 +1331,7 @@ void zu_wex_compilegenerated(zu_twex *c, const char *const *lines, int n)
     // pass reads, each is compiled here as the pass would compile it taken
     // from the stack (plain lines from their fields, the last one by the
     // whole line's way), and the rest is pushed from the first that cannot.
-    // A stack that could not take them all is left to report it.
-    bool now = passlast != nullptr && c == ptr_twexcontainer.compiledclass.get() && !zu_wex_compilegeneral() &&
-               !s.error && handed.next >= handed.n && s.nbmacro >= 0 && s.nbmacro + n <= ZU_WEX_NBMACROMAX;
-    if (now) {
+    if (readnext(c, n)) {
         // What the pass does after the statement's own line.
         followopenings(passlast);
         for (; i < n && !s.error; i++) {

@@ -280,14 +280,14 @@ void jumpline(char *text, const char *jump, const tstr *f, int n)
     zu_wextext(text).add(jump).add(' ').add(f[1], 240).add(',').add(f[2], 240).add(",const::label@").add(n);
 }
 
-int ifthen(zu_twex *c, char *line, int number, const twexkeyword *entry)
+// An if block opened on the substituted values f[1] and f[2]: the test
+// that skips it, its entry and its two label numbers.
+void openif(zu_twex *c, const char *jump, const tstr *f)
 {
     twexcompilerstate &s = state();
-    if (zu_wex_compilecheckinstruction(line, 2) != 0) return error(entry, "invalid argument", line, number);
-    tstr f[3], text;
-    fieldsof(c, line, 2, f);
+    tstr text;
     int n = s.labelcounter;
-    jumpline(text, jumpofthen(entry->text, 2), f, n);
+    jumpline(text, jump, f, n);
     void *block = s.ifstack.get();
     twexifentry *e = static_cast<twexifentry *>(
         zu_array_insertblockdebug(&s.nbif, &block, (int)sizeof(twexifentry), s.nbif, 1, __FILE__, __LINE__));
@@ -296,7 +296,49 @@ int ifthen(zu_twex *c, char *line, int number, const twexkeyword *entry)
     e->endlabel = n + 1;
     s.labelcounter += 2;
     generated(c, text);
+}
+
+int ifthen(zu_twex *c, char *line, int number, const twexkeyword *entry)
+{
+    if (zu_wex_compilecheckinstruction(line, 2) != 0) return error(entry, "invalid argument", line, number);
+    tstr f[3];
+    fieldsof(c, line, 2, f);
+    openif(c, jumpofthen(entry->text, 2), f);
     return 1;
+}
+
+// The keyword entry of the then-form of «if a, op, b».
+const twexkeyword *thenentry(const tcomparator *k)
+{
+    static const twexkeyword *known[sizeof comparators / sizeof comparators[0]];
+    size_t i = (size_t)(k - comparators);
+    if (known[i] == nullptr) {
+        tstr name;
+        zu_wextext(name).add("if").add(k->then).add("_then");
+        for (const twexkeyword &e : ptr_twexcompiler)
+            if (same(e.text, name)) known[i] = &e;
+    }
+    return known[i];
+}
+
+// «if a, op, b» read as its then-form line, whose fields the pass would
+// split and substitute again before opening the block: done here when the
+// pass would give that line straight to the then-form, without the line
+// going through the stack and the splitter.
+bool thennow(zu_twex *c, const char *text, const tcomparator *k)
+{
+    const twexkeyword *entry = thenentry(k);
+    if (entry == nullptr || !zu_wex_compilegeneratedready(c, text, entry)) return false;
+    zu_twexsimpleline simple;
+    tstr f[3];
+    if (!zu_wex_splitsimple(text, simple) || simple.n != 3) return false;
+    for (int i = 1; i <= 2; i++) {
+        zu_wex_simplefield(f[i], text, simple, i);
+        zu_wex_compilecheckalldefine(c, f[i]);
+    }
+    openif(c, k->jump, f);
+    zu_wex_compilegenerateddone();
+    return true;
 }
 
 int elseifthen(zu_twex *c, char *line, int number, const twexkeyword *entry)
@@ -329,6 +371,7 @@ int condition(zu_twex *c, char *line, int number, const twexkeyword *entry, cons
         const tcomparator *k = comparatorof(f[2]);
         if (k == nullptr) return error(entry, "invalid comparator.", line, number);
         zu_wextext(text).add(prefix).add(k->then).add("_then ").add(f[1], 240).add(',').add(f[3], 240);
+        if (prefix[0] == 'i' && thennow(c, text, k)) return 1;
     } else {
         char keyword[16];
         snprintf(keyword, sizeof keyword, "%s%d", prefix, n);

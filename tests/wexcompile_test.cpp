@@ -998,6 +998,14 @@ TEST_F(WexCompileTest, ControlStatementsCompileTheirLinesAsTheGeneralWay)
         {"class same", "if x, =, 1", "endif"},
         {"class same", "x = 1 : if x, >, 1 : x = 2 : endif : nop"},
         {"class same", "ifdef NOTDEFINED", "if x, >, 1", "elsedef", "if x, <, 1", "enddef", "x = 1", "endif"},
+        {"class same", "if x, ==, 1", "if x, !=, 1", "if x, <>, 1", "if x, <, 1", "if x, <=, 1", "if x, >, 1",
+         "if x, >=, 1", "if x, ||, 1", "if x, !|, 1", "if x, &&, 1", "if x, !&, 1", "if x, ^^, 1", "if x, !^, 1",
+         "endif", "endif", "endif", "endif", "endif", "endif", "endif", "endif", "endif", "endif", "endif", "endif",
+         "endif"},
+        {"class same", "define K,y", "define E,", "define T,'a b'", "if K, >, classname", "endif", "if E, >, 1",
+         "endif", "if T, ==, K", "endif", "if x, >, same::y", "endif", "if x:y, >, 1", "endif"},
+        {"class same", "if x, >, " + std::string(300, '7'), "endif", "if " + std::string(250, 'x') + ", >, 1", "endif"},
+        {"class same", "x = 1 : if x, >, 1 : y = 1 : endif", "if(x + 1, >, y)", "endif"},
     };
     for (const lines &source : sources)
         bothways(source, source[1] + " ... " + source.back());
