@@ -350,8 +350,16 @@ bool zu_wex_compilesharedoperands(const void *operands)
 {
     const twexoperand *p = static_cast<const twexoperand *>(operands);
     if (p == nullptr) return false;
-    for (const twexoperand *block : operandblocks.blocks)
-        if (p >= block && p < block + OPERANDBLOCK) return true;
+    // Asked instruction after instruction, whose operands lie block after
+    // block: the block found last is tried first.
+    static size_t last = 0;
+    const std::vector<twexoperand *> &b = operandblocks.blocks;
+    if (last < b.size() && p >= b[last] && p < b[last] + OPERANDBLOCK) return true;
+    for (size_t k = 0; k < b.size(); k++)
+        if (p >= b[k] && p < b[k] + OPERANDBLOCK) {
+            last = k;
+            return true;
+        }
     return false;
 }
 
@@ -590,17 +598,22 @@ void zu_wex_optimize(zu_twex *wexclass)
         const char *name = zu_stringarray_getstring(names, i);
         if (generated(name) && !named(c, name)) keep[(size_t)i] = 0;
     }
-    // Generated labels at one address merge into the first of them.
-    std::unordered_map<int, int> first;
-    first.reserve((size_t)n);
+    // Generated labels at one address merge into the first of them, found
+    // by address: labels stand at an instruction or just past the last.
+    std::vector<int> firstat((size_t)c->nbinstruction + 1, -1);
+    std::unordered_map<int, int> elsewhere;
     tstr jname, kname, from, to;
     for (int k = 0; k < n; k++) {
         if (!keep[(size_t)k]) continue;
         zu_str_copy(kname, zu_stringarray_getstring(names, k));
         if (!generated(kname)) continue;
-        auto found = first.emplace(c->label[k].address, k);
-        if (found.second) continue;
-        zu_str_copy(jname, zu_stringarray_getstring(names, found.first->second));
+        int a = c->label[k].address;
+        int &first = a >= 0 && a <= c->nbinstruction ? firstat[(size_t)a] : elsewhere.emplace(a, -1).first->second;
+        if (first < 0) {
+            first = k;
+            continue;
+        }
+        zu_str_copy(jname, zu_stringarray_getstring(names, first));
         renametexts(c, kname, jname);
         snprintf(from, sizeof from, "%.250s::%.250s", c->name, kname);
         snprintf(to, sizeof to, "%.250s::%.250s", c->name, jname);
