@@ -1732,6 +1732,27 @@ int fieldcodeof(tfieldline &e, const char *line, int n)
     return fieldof(e, field, line, n);
 }
 
+// Field 0 of a line that starts plainly: blanks, then characters that open
+// no quote or comment, ended by a blank, "(", a comma or the end. Read
+// without the kept fields, which a line asked only for its keyword (most
+// statements) would fill for nothing. -2 for any other line.
+int plainkeyword(char *field, const char *line)
+{
+    int p = 0;
+    while (line[p] == ' ')
+        p++;
+    int from = p;
+    for (; p < ZU_STRSIZE - 1; p++) {
+        char c = line[p];
+        if (c == 0 || c == ' ' || c == '(' || c == ',') break;
+        if (c == '"' || c == '\'' || c == ';' || c == '#' || c == '/') return -2;
+    }
+    if (p == from || p >= ZU_STRSIZE - 1) return -2;
+    memcpy(field, line + from, (size_t)(p - from));
+    field[p - from] = 0;
+    return from > 0 ? 32 : 0;
+}
+
 int splitfield(char *field, const char *line, int n)
 {
     if (field == nullptr) return -1;
@@ -1741,6 +1762,10 @@ int splitfield(char *field, const char *line, int n)
     }
     // The general way splits every time, for comparison with the kept fields.
     if (zu_wex_compilegeneral()) return getfield(field, line, n, true);
+    if (n == 0) {
+        int code = plainkeyword(field, line);
+        if (code != -2) return code;
+    }
     return fieldof(fieldlineof(line), field, line, n);
 }
 
