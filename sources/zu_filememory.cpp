@@ -49,8 +49,9 @@ void zu_filememory_install(const char *name)
 void zu_filememory_directinstall(const char *name, const void *buffer, int size)
 {
     if (buffer == nullptr || size < 0) size = 0;
-    tfilememory *m = append(name, size);
-    if (size > 0) zu_dsp_move(buffer, zu_xarray_getptrcell(m->contents), size);
+    // Copied in without clearing first: a large file is written once.
+    tfilememory *m = append(name, 0);
+    if (size > 0) zu_xarray_insertarray(m->contents, 0, size, buffer);
 }
 
 zu_txarray *zu_filememory_directcreate(const char *name) { return append(name, 0)->contents; }

@@ -18,14 +18,12 @@ int clamp255(int v) { return v < 0 ? 0 : v > 255 ? 255 : v; }
 // A new zero-filled cell at the end of a list. A full fast array grows by
 // at most 32 spare cells at a time, which makes a list of a million faces
 // copy itself tens of thousands of times: a full list doubles its
-// capacity first (cells inserted and deleted again keep their room).
+// capacity first.
 template <typename T> T *append(zu_txarray *list)
 {
     int n = list->nbused;
-    if (list->type == zu_xarray_typefastarray && n == list->nbcell && n >= 64) {
-        zu_xarray_insertblock(list, n, n);
-        zu_xarray_deleteblock(list, n, n);
-    }
+    if (list->type == zu_xarray_typefastarray && n == list->nbcell && n >= 64 && n <= INT32_MAX / 2)
+        zu_xarray_reserve(list, 2 * n);
     T *cell = static_cast<T *>(zu_xarray_insertcellend(list));
     // A fast array clears its inserted cells already.
     if (cell != nullptr && list->type != zu_xarray_typefastarray) memset(static_cast<void *>(cell), 0, sizeof(T));
@@ -557,11 +555,8 @@ void zu_importer3d_vertexinsertmany(zu_timporter3d *im, int count, const float *
     // Room doubles as it does for single appends.
     zu_txarray *list = o->vertex;
     if (list->type == zu_xarray_typefastarray && list->nbcell - first < count && first >= 64 &&
-        first <= INT32_MAX / 2 - count) {
-        int room = first > count ? first : count;
-        zu_xarray_insertblock(list, first, room);
-        zu_xarray_deleteblock(list, first, room);
-    }
+        first <= INT32_MAX / 2 - count)
+        zu_xarray_reserve(list, list->nbcell + (first > count ? first : count));
     // Inserted cells come zero-filled, as appended ones do.
     auto *v = static_cast<timporter3dvertex *>(zu_xarray_insertblock(list, first, count));
     if (v == nullptr) return;

@@ -184,18 +184,24 @@ void shiftup(bytes base, int size, int from, int count, int k)
     }
 }
 
-// Grows the capacity of a fast array through the counted-array insert.
+// Grows the capacity of a fast array by count cells at index at (the cells
+// from there, spare ones included, move up). The grown cells are left as
+// they come: every caller writes them next, and clearing them first would
+// write a large block twice.
 bool growat(zu_txarray *x, int at, int count, const char *file, int line)
 {
-    int32_t capacity = x->nbcell;
-    void *p = zu_ptr<void>(x->pointer);
-    if (zu_array_insertblockdebug(&capacity, &p, x->size, at, count, file, line) == nullptr) return false;
-    x->nbcell = capacity;
+    int c = x->nbcell, s = x->size;
+    if (at < 0 || at > c || count < 1 || (int64_t)c + count > INT32_MAX / s) return false;
+    void *p = zu_mem_reallocdebug(zu_ptr<void>(x->pointer), (c + count) * s, file, line);
+    if (p == nullptr) return false;
+    if (at != c) shiftup(static_cast<bytes>(p), s, at, c - at, count);
+    x->nbcell = c + count;
     x->pointer = a32(p, __LINE__);
     return true;
 }
 
-void *fastinsert(zu_txarray *x, int i, int k, const char *file, int line)
+// Inserts k cells at i, zero-filled, or copied from cells when given.
+void *fastinsert(zu_txarray *x, int i, int k, const void *cells, const char *file, int line)
 {
     int u = x->nbused, c = x->nbcell, s = x->size;
     if (i < 0 || i > u || k < 1) return nullptr;
@@ -218,7 +224,10 @@ void *fastinsert(zu_txarray *x, int i, int k, const char *file, int line)
         }
     }
     bytes first = block(x) + (size_t)i * s;
-    zu_dsp_fill(first, 0, k * s);
+    if (cells != nullptr)
+        zu_dsp_move(cells, first, k * s);
+    else
+        zu_dsp_fill(first, 0, k * s);
     return first;
 }
 
@@ -323,7 +332,7 @@ void *zu_xarray_insertblockdebug(zu_txarray *x, int numcell, int nbblock, const 
 {
     if (x == nullptr || nbblock < 1) return nullptr;
     if (isfreelist(x)) return freelistinsert(x, numcell, nbblock, file, line);
-    if (x->type == zu_xarray_typefastarray) return fastinsert(x, numcell, nbblock, file, line);
+    if (x->type == zu_xarray_typefastarray) return fastinsert(x, numcell, nbblock, nullptr, file, line);
     void *p = zu_ptr<void>(x->pointer);
     void *first = zu_array_insertblockdebug(&x->nbcell, &p, x->size, numcell, nbblock, file, line);
     x->pointer = a32(p, __LINE__);
@@ -385,6 +394,38 @@ void *zu_xarray_insertnextcurrentcelldebug(zu_txarray *x, void *pointer, const c
 void *zu_xarray_insertlastcurrentcelldebug(zu_txarray *x, void *pointer, const char *file, int line)
 {
     return insertbeside(x, pointer, false, file, line);
+}
+
+int zu_xarray_reservedebug(zu_txarray *x, int nbcell, const char *file, int line)
+{
+    if (x == nullptr || nbcell < 0) return 0;
+    if (x->type != zu_xarray_typefastarray || x->nbcell >= nbcell) return 1;
+    int c = x->nbcell;
+    if (!growat(x, c, nbcell - c, file, line)) return 0;
+    fillspare(x, c, nbcell - c);
+    return 1;
+}
+
+void *zu_xarray_insertarraydebug(zu_txarray *x, int numcell, int nbblock, const void *cells, const char *file,
+                                 int line)
+{
+    if (x == nullptr || cells == nullptr || nbblock < 1) return nullptr;
+    if (x->type == zu_xarray_typefastarray) return fastinsert(x, numcell, nbblock, cells, file, line);
+    if (!isfreelist(x)) {
+        void *p = zu_ptr<void>(x->pointer);
+        void *first = zu_array_insertarraydebug(&x->nbcell, &p, x->size, numcell, nbblock, cells, file, line);
+        x->pointer = a32(p, __LINE__);
+        return first;
+    }
+    // Free-list cells lie apart: each takes its own part.
+    void *first = zu_xarray_insertblockdebug(x, numcell, nbblock, file, line);
+    const uint8_t *from = static_cast<const uint8_t *>(cells);
+    void *d = first;
+    for (int i = 0; i < nbblock && d != nullptr; i++, from += x->size) {
+        zu_dsp_move(from, d, x->size);
+        d = zu_xarray_getnextcell(x, d);
+    }
+    return first;
 }
 
 // Deletion.

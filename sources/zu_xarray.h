@@ -73,6 +73,17 @@ void *zu_xarray_insertcellenddebug(zu_txarray *ptr_txarray, const char *file, in
 void *zu_xarray_insertnextcurrentcelldebug(zu_txarray *ptr_txarray, void *pointer, const char *file, int line);
 void *zu_xarray_insertlastcurrentcelldebug(zu_txarray *ptr_txarray, void *pointer, const char *file, int line);
 
+// Room for nbcell cells in all, made at once: a fast array's block grows at
+// its end to nbcell cells, the new spare ones holding the fill byte, so a
+// list that is about to grow much reallocates once. Other kinds, and a
+// fast array with that room already, are left as they are. 1 when done.
+int zu_xarray_reservedebug(zu_txarray *ptr_txarray, int nbcell, const char *file, int line);
+// Inserts nbblock cells at numcell holding a copy of cells (nbblock cells
+// of the array's size), as an insert and a copy would leave them, without
+// clearing them first. The first inserted cell, or null.
+void *zu_xarray_insertarraydebug(zu_txarray *ptr_txarray, int numcell, int nbblock, const void *cells,
+                                 const char *file, int line);
+
 void zu_xarray_deleteblockdebug(zu_txarray *ptr_txarray, int numcell, int nbblock, const char *file, int line);
 void zu_xarray_deletecelldebug(zu_txarray *ptr_txarray, int numcell, const char *file, int line);
 void zu_xarray_deletecellfirstdebug(zu_txarray *ptr_txarray, const char *file, int line);
@@ -134,6 +145,9 @@ void *zu_xarray_insertxarraydebug(zu_txarray *ptr_txarray, int numcell, zu_txarr
 #define zu_xarray_insertcellend(x) zu_xarray_insertcellenddebug((x), __FILE__, __LINE__)
 #define zu_xarray_insertnextcurrentcell(x, p) zu_xarray_insertnextcurrentcelldebug((x), (p), __FILE__, __LINE__)
 #define zu_xarray_insertlastcurrentcell(x, p) zu_xarray_insertlastcurrentcelldebug((x), (p), __FILE__, __LINE__)
+#define zu_xarray_reserve(x, nbcell) zu_xarray_reservedebug((x), (nbcell), __FILE__, __LINE__)
+#define zu_xarray_insertarray(x, numcell, nbblock, cells)                                                              \
+    zu_xarray_insertarraydebug((x), (numcell), (nbblock), (cells), __FILE__, __LINE__)
 #define zu_xarray_deleteblock(x, numcell, nbblock)                                                                     \
     zu_xarray_deleteblockdebug((x), (numcell), (nbblock), __FILE__, __LINE__)
 #define zu_xarray_deletecell(x, numcell) zu_xarray_deletecelldebug((x), (numcell), __FILE__, __LINE__)

@@ -400,6 +400,111 @@ TEST_F(XarrayTest, InsertOneContainerIntoAnother)
         zu_xarray_free(x);
 }
 
+// Blocks the memory manager hands out again keep what was written in them
+// (debug mode 0): a grown cell that nobody writes shows as 0x5a.
+struct tdirtyheap {
+    int mode = zu_sys_getdebugmode();
+    tdirtyheap()
+    {
+        zu_sys_setdebugmode(0);
+        std::vector<void *> blocks;
+        for (int size : {64, 600, 4000, 70000, 300000}) {
+            void *p = zu_mem_alloc(size);
+            memset(p, 0x5a, (size_t)size);
+            blocks.push_back(p);
+        }
+        for (void *p : blocks)
+            zu_mem_dealloc(p);
+    }
+    ~tdirtyheap() { zu_sys_setdebugmode(mode); }
+};
+
+TEST_F(XarrayTest, ReserveGrowsAFastArrayOnceWithSpareCellsFilled)
+{
+    tdirtyheap dirty;
+    zu_txarray *x = zu_xarray_newfastarray(4);
+    fill(x, {1, 2, 3});
+    ASSERT_EQ(zu_xarray_reserve(x, 1000), 1);
+    EXPECT_EQ(x->nbcell, 1000);
+    EXPECT_EQ(ints(x), (std::vector<int>{1, 2, 3}));
+    EXPECT_TRUE(all88(zu_ptr<uint8_t>(x->pointer) + 3 * 4, 997 * 4)) << "every reserved cell is spare";
+    uint32_t block = x->pointer;
+    for (int i = 3; i < 1000; i++) {
+        int *c = static_cast<int *>(zu_xarray_insertcellend(x));
+        ASSERT_EQ(*c, 0) << "append " << i;
+        *c = i + 1;
+    }
+    EXPECT_EQ(x->pointer, block) << "appends up to the reserve never move the block";
+    EXPECT_EQ(x->nbcell, 1000);
+    EXPECT_EQ(zu_xarray_getcellint(x, 999, 0), 1000);
+    EXPECT_EQ(zu_xarray_reserve(x, 10), 1) << "a smaller reserve leaves the block";
+    EXPECT_EQ(x->nbcell, 1000);
+    EXPECT_EQ(x->pointer, block);
+    EXPECT_EQ(zu_xarray_reserve(x, -1), 0);
+    EXPECT_EQ(zu_xarray_reserve(nullptr, 10), 0);
+    EXPECT_EQ(zu_xarray_reserve(x, INT32_MAX), 0) << "a block no int counts is refused";
+    EXPECT_EQ(x->nbcell, 1000);
+    zu_xarray_free(x);
+
+    for (int kind : {zu_xarray_typearray, zu_xarray_typefreelist}) {
+        zu_txarray *y = make(kind, 4);
+        fill(y, {4, 5});
+        EXPECT_EQ(zu_xarray_reserve(y, 100), 1) << kind;
+        EXPECT_EQ(y->nbcell, 2) << "kind " << kind << " keeps no room";
+        EXPECT_EQ(ints(y), (std::vector<int>{4, 5}));
+        zu_xarray_free(y);
+    }
+}
+
+// The copying insert and the growth without clearing, against a plain
+// insert and copy, on every kind: seeded inserts anywhere, small and
+// large, into arrays with and without room.
+TEST_F(XarrayTest, InsertArrayEqualsInsertThenCopy)
+{
+    tdirtyheap dirty;
+    uint32_t seed = 12345;
+    auto next = [&seed](int n) {
+        seed = seed * 1103515245u + 12345u;
+        return (int)((seed >> 8) % (uint32_t)n);
+    };
+    for (int kind : KINDS)
+        for (int round = 0; round < 20; round++) {
+            zu_txarray *a = make(kind, 4), *b = make(kind, 4);
+            if (round % 3 == 0) {
+                zu_xarray_reserve(a, 50);
+                zu_xarray_reserve(b, 50);
+            }
+            int value = 1;
+            for (int step = 0; step < 12; step++) {
+                int n = zu_xarray_getnbcell(a);
+                int k = 1 + (step % 4 == 3 ? next(300) : next(5)), at = next(n + 1);
+                std::vector<int> cells((size_t)k);
+                for (int &c : cells)
+                    c = value++;
+                void *p = zu_xarray_insertarray(a, at, k, cells.data());
+                void *q = zu_xarray_insertblock(b, at, k);
+                ASSERT_NE(p, nullptr);
+                ASSERT_NE(q, nullptr);
+                for (int i = 0; i < k; i++)
+                    EXPECT_EQ(*static_cast<int *>(zu_xarray_getcell(b, at + i, 0)), 0) << "inserted cells are zero";
+                for (int i = 0; i < k; i++)
+                    zu_sys_setint(zu_xarray_getcell(b, at + i, 0), 0, cells[(size_t)i]);
+                EXPECT_EQ(p, zu_xarray_getcell(a, at, 0)) << "the first inserted cell";
+                ASSERT_EQ(ints(a), ints(b)) << "kind " << kind << " round " << round << " step " << step;
+                if (kind == zu_xarray_typefastarray) {
+                    ASSERT_EQ(a->nbcell, b->nbcell) << "the same growth";
+                    EXPECT_TRUE(all88(zu_ptr<uint8_t>(a->pointer) + a->nbused * 4, (a->nbcell - a->nbused) * 4));
+                    EXPECT_TRUE(all88(zu_ptr<uint8_t>(b->pointer) + b->nbused * 4, (b->nbcell - b->nbused) * 4));
+                }
+            }
+            EXPECT_EQ(zu_xarray_insertarray(a, zu_xarray_getnbcell(a) + 1, 1, &value), nullptr);
+            EXPECT_EQ(zu_xarray_insertarray(a, 0, 1, nullptr), nullptr);
+            EXPECT_EQ(zu_xarray_insertarray(a, 0, 0, &value), nullptr);
+            zu_xarray_free(a);
+            zu_xarray_free(b);
+        }
+}
+
 TEST_F(XarrayTest, ScriptBindings)
 {
     zu_twex *c = zu_testcall("xtest", "zu_xarray_newarray", {zu_testint(1 << 20)});
