@@ -1175,6 +1175,25 @@ TEST_F(WexCompileTest, RepeatedOperandsFollowTheDeclarations)
     globals();
 }
 
+// A token's kind is kept while the declarations stand: against the general
+// way, kinds that change with them (a local over a global of another kind
+// and back, constants, defines made and undone, a table or label named
+// later) give the same class or the same messages.
+TEST_F(WexCompileTest, TokenKindsFollowTheDeclarations)
+{
+    const std::vector<lines> sources = {
+        {"class same", "declarefunction int,fn,int,n", "x = fx + 1", "function fn,n", "dim fx,int", "x = fx + 1",
+         "return n", "endfunction", "x = fx + 1", "fx = x * 2"},
+        {"class same", "const K,2.5", "x = K + 1", "x = K * 2", "const J,3", "x = J + K"},
+        {"class same", "define D,fx", "x = D + 1", "undefine D", "define D,y", "x = D + 1", "x = D"},
+        {"class same", "x = lab + 1", "label lab", "x = lab + 1"},
+        {"class same", "x = tab + 1", "labeldata tab", "dataint 1", "x = tab + 1"},
+        {"class same", "x = y + 1", "dim z,float", "x = z + 1", "z = x + y", "x = z"},
+    };
+    for (const lines &source : sources)
+        bothways(source, source[1] + " ... " + source.back());
+}
+
 // Generated labels are found by their number while the class is compiled:
 // author labels of the same form written otherwise (a leading zero, other
 // case, numbers past any compilation's) must still be told apart, as the
