@@ -1530,6 +1530,11 @@ int zu_wex_readwbtexteditorline(zu_twbtexteditor *document, char *line, int32_t 
     char *text = nullptr;
     zu_winbox_texteditorgetline(document, &text, nullptr, nullptr, *index);
     (*index)++;
+    // A document keeps its lines in one block of tstr cells, and a pass
+    // reads them in order: the line a few reads ahead is asked for now, so
+    // that reading it later does not wait on memory (a prefetch of an
+    // address past the block is only a hint and never faults).
+    __builtin_prefetch(text + 8 * ZU_STRSIZE);
     int size = (int)strnlen(text, ZU_STRSIZE - 1);
     // Most lines hold no quote, comment, tab or carriage return: the
     // machine would pass them through unchanged.
@@ -1589,6 +1594,58 @@ struct tfieldcache {
 
 thread_local tfieldcache fieldcache;
 
+// A line without quotes, comment starts or parentheses (conditions,
+// declarations, most directives) splits in one pass: field 0 runs to a
+// blank or comma, a later field to a comma with its blanks dropped, and a
+// field's code tells the separators before it (44 with a comma among them,
+// else 32, none before field 0). Any other line, or one whose field 0 is
+// missing, is split by the general splitter as asked.
+void splitplain(tfieldline &e)
+{
+    const char *t = e.text;
+    int len = e.len;
+    for (int p = 0; p < len; p++) {
+        char c = t[p];
+        if (c == '"' || c == '\'' || c == '(' || c == ';' || c == '#' ||
+            (c == '/' && p + 1 < len && (t[p + 1] == '/' || t[p + 1] == '*')))
+            return;
+    }
+    int p = 0, n = 0, used = 0;
+    while (p < len && t[p] == ' ')
+        p++;
+    if (p >= len || t[p] == ',') return;
+    int code = p > 0 ? 32 : 0;
+    for (;;) {
+        if (n == FIELDSKEPT - 1) return;
+        int at = used;
+        if (n == 0) {
+            while (p < len && t[p] != ' ' && t[p] != ',')
+                e.store[used++] = t[p++];
+        } else {
+            for (; p < len && t[p] != ','; p++)
+                if (t[p] != ' ') e.store[used++] = t[p];
+        }
+        e.store[used++] = 0;
+        e.code[n] = (int16_t)code;
+        e.at[n] = (uint16_t)at;
+        e.size[n] = (uint16_t)(used - 1 - at);
+        n++;
+        code = 0;
+        while (p < len && (t[p] == ' ' || t[p] == ',')) {
+            if (t[p] == ',') code = 44;
+            else if (code == 0) code = 32;
+            p++;
+        }
+        if (p >= len) break;
+    }
+    e.store[used] = 0;
+    e.code[n] = -1;
+    e.at[n] = (uint16_t)used;
+    e.size[n] = 0;
+    e.used = used + 1;
+    e.nbknown = n + 1;
+}
+
 tfieldline &fieldlineof(const char *line)
 {
     int len = (int)strnlen(line, ZU_STRSIZE - 1);
@@ -1610,27 +1667,30 @@ tfieldline &fieldlineof(const char *line)
     e.nbknown = 0;
     e.used = 0;
     e.cursor = tfieldcursor{};
+    if (zu_wex_compilegeneral()) return e;
     // A simple line (most generated lines) is split at once: its fields
     // stand between single blanks and commas, the first after no
     // separator, the second after a blank, the others after commas; the
-    // field after the last is missing.
+    // field after the last is missing. Other plain lines split in one pass.
     zu_twexsimpleline simple;
-    if (!zu_wex_compilegeneral() && zu_wex_splitsimple(e.text, simple) && simple.n < FIELDSKEPT) {
-        for (int i = 0; i < simple.n; i++) {
-            memcpy(e.store + e.used, e.text + simple.start[i], simple.size[i]);
-            e.store[e.used + simple.size[i]] = 0;
-            e.code[i] = (int16_t)(i == 0 ? 0 : i == 1 ? 32 : 44);
-            e.at[i] = (uint16_t)e.used;
-            e.size[i] = simple.size[i];
-            e.used += simple.size[i] + 1;
-        }
-        e.store[e.used] = 0;
-        e.code[simple.n] = -1;
-        e.at[simple.n] = (uint16_t)e.used;
-        e.size[simple.n] = 0;
-        e.used++;
-        e.nbknown = simple.n + 1;
+    if (!zu_wex_splitsimple(e.text, simple) || simple.n >= FIELDSKEPT) {
+        splitplain(e);
+        return e;
     }
+    for (int i = 0; i < simple.n; i++) {
+        memcpy(e.store + e.used, e.text + simple.start[i], simple.size[i]);
+        e.store[e.used + simple.size[i]] = 0;
+        e.code[i] = (int16_t)(i == 0 ? 0 : i == 1 ? 32 : 44);
+        e.at[i] = (uint16_t)e.used;
+        e.size[i] = simple.size[i];
+        e.used += simple.size[i] + 1;
+    }
+    e.store[e.used] = 0;
+    e.code[simple.n] = -1;
+    e.at[simple.n] = (uint16_t)e.used;
+    e.size[simple.n] = 0;
+    e.used++;
+    e.nbknown = simple.n + 1;
     return e;
 }
 
@@ -1663,6 +1723,36 @@ int fieldof(tfieldline &e, char *field, const char *line, int n)
     return getfield(field, line, n, true);
 }
 
+// The separator code of field n alone: a count or check needs no copy of
+// the fields it has split already.
+int fieldcodeof(tfieldline &e, const char *line, int n)
+{
+    if (n < e.nbknown) return e.code[n];
+    tstr field;
+    return fieldof(e, field, line, n);
+}
+
+// Field 0 of a line that starts plainly: blanks, then characters that open
+// no quote or comment, ended by a blank, "(", a comma or the end. Read
+// without the kept fields, which a line asked only for its keyword (most
+// statements) would fill for nothing. -2 for any other line.
+int plainkeyword(char *field, const char *line)
+{
+    int p = 0;
+    while (line[p] == ' ')
+        p++;
+    int from = p;
+    for (; p < ZU_STRSIZE - 1; p++) {
+        char c = line[p];
+        if (c == 0 || c == ' ' || c == '(' || c == ',') break;
+        if (c == '"' || c == '\'' || c == ';' || c == '#' || c == '/') return -2;
+    }
+    if (p == from || p >= ZU_STRSIZE - 1) return -2;
+    memcpy(field, line + from, (size_t)(p - from));
+    field[p - from] = 0;
+    return from > 0 ? 32 : 0;
+}
+
 int splitfield(char *field, const char *line, int n)
 {
     if (field == nullptr) return -1;
@@ -1672,6 +1762,10 @@ int splitfield(char *field, const char *line, int n)
     }
     // The general way splits every time, for comparison with the kept fields.
     if (zu_wex_compilegeneral()) return getfield(field, line, n, true);
+    if (n == 0) {
+        int code = plainkeyword(field, line);
+        if (code != -2) return code;
+    }
     return fieldof(fieldlineof(line), field, line, n);
 }
 
@@ -1683,13 +1777,12 @@ int zu_wex_unicodegetfield(uint16_t *field, const uint16_t *line, int n) { retur
 
 int zu_wex_compilegetnbparaminstruction(const char *line)
 {
-    tstr field;
     if (line == nullptr) return 0;
     tfieldline &e = fieldlineof(line);
-    if (fieldof(e, field, line, 0) < 0) return 0;
+    if (fieldcodeof(e, line, 0) < 0) return 0;
     int count = 0;
     for (int i = 1; i <= 511; i++) {
-        int code = fieldof(e, field, line, i);
+        int code = fieldcodeof(e, line, i);
         if (code < 0) break;
         if ((code & 0x7f) != (i == 1 ? 32 : 44)) return -1;
         count++;
@@ -1699,15 +1792,14 @@ int zu_wex_compilegetnbparaminstruction(const char *line)
 
 int zu_wex_compilecheckinstruction(const char *line, int n)
 {
-    tstr field;
     if (line == nullptr) return -1;
     tfieldline &e = fieldlineof(line);
-    if (fieldof(e, field, line, 0) < 0) return -1;
+    if (fieldcodeof(e, line, 0) < 0) return -1;
     for (int i = 1; i <= n; i++) {
-        int code = fieldof(e, field, line, i);
+        int code = fieldcodeof(e, line, i);
         if (code < 0 || (code & 0x7f) != (i == 1 ? 32 : 44)) return -1;
     }
-    return fieldof(e, field, line, n + 1) < 0 ? 0 : -1;
+    return fieldcodeof(e, line, n + 1) < 0 ? 0 : -1;
 }
 
 // The compiler's reader.

@@ -350,8 +350,16 @@ bool zu_wex_compilesharedoperands(const void *operands)
 {
     const twexoperand *p = static_cast<const twexoperand *>(operands);
     if (p == nullptr) return false;
-    for (const twexoperand *block : operandblocks.blocks)
-        if (p >= block && p < block + OPERANDBLOCK) return true;
+    // Asked instruction after instruction, whose operands lie block after
+    // block: the block found last is tried first.
+    static size_t last = 0;
+    const std::vector<twexoperand *> &b = operandblocks.blocks;
+    if (last < b.size() && p >= b[last] && p < b[last] + OPERANDBLOCK) return true;
+    for (size_t k = 0; k < b.size(); k++)
+        if (p >= b[k] && p < b[k] + OPERANDBLOCK) {
+            last = k;
+            return true;
+        }
     return false;
 }
 
@@ -590,17 +598,22 @@ void zu_wex_optimize(zu_twex *wexclass)
         const char *name = zu_stringarray_getstring(names, i);
         if (generated(name) && !named(c, name)) keep[(size_t)i] = 0;
     }
-    // Generated labels at one address merge into the first of them.
-    std::unordered_map<int, int> first;
-    first.reserve((size_t)n);
+    // Generated labels at one address merge into the first of them, found
+    // by address: labels stand at an instruction or just past the last.
+    std::vector<int> firstat((size_t)c->nbinstruction + 1, -1);
+    std::unordered_map<int, int> elsewhere;
     tstr jname, kname, from, to;
     for (int k = 0; k < n; k++) {
         if (!keep[(size_t)k]) continue;
         zu_str_copy(kname, zu_stringarray_getstring(names, k));
         if (!generated(kname)) continue;
-        auto found = first.emplace(c->label[k].address, k);
-        if (found.second) continue;
-        zu_str_copy(jname, zu_stringarray_getstring(names, found.first->second));
+        int a = c->label[k].address;
+        int &first = a >= 0 && a <= c->nbinstruction ? firstat[(size_t)a] : elsewhere.emplace(a, -1).first->second;
+        if (first < 0) {
+            first = k;
+            continue;
+        }
+        zu_str_copy(jname, zu_stringarray_getstring(names, first));
         renametexts(c, kname, jname);
         snprintf(from, sizeof from, "%.250s::%.250s", c->name, kname);
         snprintf(to, sizeof to, "%.250s::%.250s", c->name, jname);
@@ -1284,6 +1297,74 @@ bool processline(zu_twex *c, char *line, tlinehead *known = nullptr)
     return false;
 }
 
+// The last document line of the running pass, where the blocks opened
+// since are told to have opened; null outside a pass's reading loop.
+const char *passlast = nullptr;
+
+} // namespace
+
+namespace {
+
+// Whether n generated lines pushed now would be read next by the running
+// pass; a stack that could not take them all is left to report it.
+bool readnext(zu_twex *c, int n)
+{
+    twexcompilerstate &s = state();
+    return passlast != nullptr && c == ptr_twexcontainer.compiledclass.get() && !zu_wex_compilegeneral() && !s.error &&
+           !s.skip && s.stringblockdepth == 0 && handed.next >= handed.n && s.nbmacro >= 0 &&
+           s.nbmacro + n <= ZU_WEX_NBMACROMAX;
+}
+
+} // namespace
+
+bool zu_wex_compilegeneratedready(zu_twex *c, const char *line, const twexkeyword *entry)
+{
+    if (line == nullptr || entry == nullptr || !readnext(c, 1)) return false;
+    int k = (int)(entry - ptr_twexcompiler);
+    // A statement's keyword: the pass would give the line to its compile
+    // function, since a simple line is no expression statement.
+    if (k < 0 || k >= ZU_WEX_NBKEYWORD || simplecount(k) >= 0 || !declaresnothing(k)) return false;
+    tlinehead h;
+    splithead(line, h);
+    if (!h.issimple || !readsunchanged(line) || !keywordunchanged(c, h.keyword, h.entry) || h.entry != k) return false;
+    followopenings(passlast);
+    return true;
+}
+
+void zu_wex_compilegenerateddone(void)
+{
+    if (passlast != nullptr) followopenings(passlast);
+}
+
+void zu_wex_compilegenerated(zu_twex *c, const char *const *lines, int n)
+{
+    twexcompilerstate &s = state();
+    int i = 0;
+    // Pushed, the lines would be read next, the first one first: while the
+    // pass reads, each is compiled here as the pass would compile it taken
+    // from the stack (plain lines from their fields, the last one by the
+    // whole line's way), and the rest is pushed from the first that cannot.
+    if (readnext(c, n)) {
+        // What the pass does after the statement's own line.
+        followopenings(passlast);
+        for (; i < n && !s.error; i++) {
+            tlinehead h;
+            splithead(lines[i], h);
+            if (!h.issimple || !readsunchanged(lines[i])) break;
+            if (simpleway(c, lines[i], h)) continue;
+            if (i + 1 < n) break;
+            tstr line;
+            zu_str_copy(line, lines[i]);
+            if (!processline(c, line, &h)) followopenings(passlast);
+            return;
+        }
+    }
+    for (int k = n - 1; k >= i; k--)
+        zu_wex_compilepushmacroinstruction(lines[k]);
+}
+
+namespace {
+
 // The blocks a source left open: each reported, released, the error flag
 // set.
 void checkopenblocks(const char *line)
@@ -1409,6 +1490,7 @@ int zu_wex_precompile(zu_twbtexteditor *document)
     followopenings("");
     zu_wex_compilemacropool(1);
     handed.n = handed.next = 0;
+    passlast = last;
     for (;;) {
         // The lines a lowering handed over are compiled as they would be
         // read from the stack: the plain ones where they lie, another in
@@ -1460,6 +1542,7 @@ int zu_wex_precompile(zu_twbtexteditor *document)
         if (!processline(c, line)) followopenings(last);
         if (s.error) break;
     }
+    passlast = nullptr;
     // Lines not read when an error ended the pass stay queued, as pushed.
     pushhanded(handed.next);
     zu_wex_compilemacropool(0);

@@ -59,17 +59,18 @@ const char *jumpofthen(const char *keyword, int skip)
     return "ifnotequ";
 }
 
-void push(const char *line) { zu_wex_compilepushmacroinstruction(line); }
+// One generated line, read next.
+void generated(zu_twex *c, const char *line) { zu_wex_compilegenerated(c, &line, 1); }
 
 // The text followed by the number.
-void pushf(const char *text, int n)
+void generatedf(zu_twex *c, const char *text, int n)
 {
     tstr line;
     zu_wextext(line).add(text).add(n);
-    push(line);
+    generated(c, line);
 }
 
-// Pushed so that they are read in the order given.
+// Generated lines, read in the order given.
 struct tlines {
     int n = 0;
     tstr line[48];
@@ -82,10 +83,12 @@ struct tlines {
     {
         if (n < 48) zu_wextext(line[n++]).add(text).add(v);
     }
-    void push()
+    void compile(zu_twex *c) const
     {
-        for (int i = n - 1; i >= 0; i--)
-            zu_wex_compilepushmacroinstruction(line[i]);
+        const char *lines[48];
+        for (int i = 0; i < n; i++)
+            lines[i] = line[i];
+        zu_wex_compilegenerated(c, lines, n);
     }
 };
 
@@ -246,7 +249,7 @@ int ifmulti(zu_twex *c, char *line, int number, const twexkeyword *entry, int n)
     tlines out;
     multicondition(out, f, n);
     out.add("if($d127,!=,0)");
-    out.push();
+    out.compile(c);
     return 1;
 }
 
@@ -267,7 +270,7 @@ int elseifmulti(zu_twex *c, char *line, int number, const twexkeyword *entry, in
     out.add("$d127=0");
     out.add("endif");
     out.add("elseif($d127,==,1)");
-    out.push();
+    out.compile(c);
     return 1;
 }
 
@@ -277,15 +280,14 @@ void jumpline(char *text, const char *jump, const tstr *f, int n)
     zu_wextext(text).add(jump).add(' ').add(f[1], 240).add(',').add(f[2], 240).add(",const::label@").add(n);
 }
 
-int ifthen(zu_twex *c, char *line, int number, const twexkeyword *entry)
+// An if block opened on the substituted values f[1] and f[2]: the test
+// that skips it, its entry and its two label numbers.
+void openif(zu_twex *c, const char *jump, const tstr *f)
 {
     twexcompilerstate &s = state();
-    if (zu_wex_compilecheckinstruction(line, 2) != 0) return error(entry, "invalid argument", line, number);
-    tstr f[3], text;
-    fieldsof(c, line, 2, f);
+    tstr text;
     int n = s.labelcounter;
-    jumpline(text, jumpofthen(entry->text, 2), f, n);
-    push(text);
+    jumpline(text, jump, f, n);
     void *block = s.ifstack.get();
     twexifentry *e = static_cast<twexifentry *>(
         zu_array_insertblockdebug(&s.nbif, &block, (int)sizeof(twexifentry), s.nbif, 1, __FILE__, __LINE__));
@@ -293,7 +295,50 @@ int ifthen(zu_twex *c, char *line, int number, const twexkeyword *entry)
     e->elselabel = n;
     e->endlabel = n + 1;
     s.labelcounter += 2;
+    generated(c, text);
+}
+
+int ifthen(zu_twex *c, char *line, int number, const twexkeyword *entry)
+{
+    if (zu_wex_compilecheckinstruction(line, 2) != 0) return error(entry, "invalid argument", line, number);
+    tstr f[3];
+    fieldsof(c, line, 2, f);
+    openif(c, jumpofthen(entry->text, 2), f);
     return 1;
+}
+
+// The keyword entry of the then-form of «if a, op, b».
+const twexkeyword *thenentry(const tcomparator *k)
+{
+    static const twexkeyword *known[sizeof comparators / sizeof comparators[0]];
+    size_t i = (size_t)(k - comparators);
+    if (known[i] == nullptr) {
+        tstr name;
+        zu_wextext(name).add("if").add(k->then).add("_then");
+        for (const twexkeyword &e : ptr_twexcompiler)
+            if (same(e.text, name)) known[i] = &e;
+    }
+    return known[i];
+}
+
+// «if a, op, b» read as its then-form line, whose fields the pass would
+// split and substitute again before opening the block: done here when the
+// pass would give that line straight to the then-form, without the line
+// going through the stack and the splitter.
+bool thennow(zu_twex *c, const char *text, const tcomparator *k)
+{
+    const twexkeyword *entry = thenentry(k);
+    if (entry == nullptr || !zu_wex_compilegeneratedready(c, text, entry)) return false;
+    zu_twexsimpleline simple;
+    tstr f[3];
+    if (!zu_wex_splitsimple(text, simple) || simple.n != 3) return false;
+    for (int i = 1; i <= 2; i++) {
+        zu_wex_simplefield(f[i], text, simple, i);
+        zu_wex_compilecheckalldefine(c, f[i]);
+    }
+    openif(c, k->jump, f);
+    zu_wex_compilegenerateddone();
+    return true;
 }
 
 int elseifthen(zu_twex *c, char *line, int number, const twexkeyword *entry)
@@ -308,9 +353,9 @@ int elseifthen(zu_twex *c, char *line, int number, const twexkeyword *entry)
     int n = s.labelcounter;
     jumpline(text, jumpofthen(entry->text, 6), f, n);
     out.add(text);
-    out.push();
     s.ifstack[s.nbif - 1].elselabel = n;
     s.labelcounter += 1;
+    out.compile(c);
     return 1;
 }
 
@@ -326,12 +371,13 @@ int condition(zu_twex *c, char *line, int number, const twexkeyword *entry, cons
         const tcomparator *k = comparatorof(f[2]);
         if (k == nullptr) return error(entry, "invalid comparator.", line, number);
         zu_wextext(text).add(prefix).add(k->then).add("_then ").add(f[1], 240).add(',').add(f[3], 240);
+        if (prefix[0] == 'i' && thennow(c, text, k)) return 1;
     } else {
         char keyword[16];
         snprintf(keyword, sizeof keyword, "%s%d", prefix, n);
         joined(text, keyword, f, 1, 4 * n - 1);
     }
-    push(text);
+    generated(c, text);
     return 1;
 }
 
@@ -409,7 +455,7 @@ int zu_wex_compileelseif(zu_twex *c, char *line, int number, const twexkeyword *
     return condition(c, line, number, entry, "elseif");
 }
 
-int zu_wex_compileelse(zu_twex *, char *line, int number, const twexkeyword *entry)
+int zu_wex_compileelse(zu_twex *c, char *line, int number, const twexkeyword *entry)
 {
     twexcompilerstate &s = state();
     if (zu_wex_compilecheckinstruction(line, 0) != 0) return error(entry, "invalid argument", line, number);
@@ -418,7 +464,7 @@ int zu_wex_compileelse(zu_twex *, char *line, int number, const twexkeyword *ent
     tlines out;
     out.addf("goto const::label@", e.endlabel);
     out.addf("label label@", e.elselabel);
-    out.push();
+    out.compile(c);
     return 1;
 }
 
@@ -432,10 +478,10 @@ int zu_wex_compileendif(zu_twex *c, char *line, int number, const twexkeyword *e
     tlines out;
     if (!labelplaced(c, e.endlabel)) out.addf("label label@", e.endlabel);
     if (!labelplaced(c, e.elselabel)) out.addf("label label@", e.elselabel);
-    out.push();
     void *block = s.ifstack.get();
     zu_array_deletecelldebug(&s.nbif, &block, (int)sizeof(twexifentry), s.nbif - 1, __FILE__, __LINE__);
     s.ifstack.address = zu_addr32(block);
+    out.compile(c);
     return 1;
 }
 
@@ -457,7 +503,7 @@ int zu_wex_compileselect(zu_twex *c, char *line, int number, const twexkeyword *
     snprintf(text, sizeof text, "mov $%c127,%.480s", scratch[selectkind(e->type)], value);
     out.add(text);
     out.add("if(0,!=,0)");
-    out.push();
+    out.compile(c);
     return 1;
 }
 
@@ -476,11 +522,11 @@ int zu_wex_compilecase(zu_twex *c, char *line, int number, const twexkeyword *en
     out.add("endif");
     snprintf(text, sizeof text, "if($%c127,==,%.480s)", scratch[selectkind(e->type)], value);
     out.add(text);
-    out.push();
+    out.compile(c);
     return 1;
 }
 
-int zu_wex_compiledefault(zu_twex *, char *line, int number, const twexkeyword *entry)
+int zu_wex_compiledefault(zu_twex *c, char *line, int number, const twexkeyword *entry)
 {
     if (zu_wex_compilecheckinstruction(line, 0) != 0) return error(entry, "invalid argument", line, number);
     twexselectentry *e = topselect();
@@ -492,11 +538,11 @@ int zu_wex_compiledefault(zu_twex *, char *line, int number, const twexkeyword *
     out.addf("goto const::label@", e->endlabel);
     out.add("endif");
     out.add("if(1,==,1)");
-    out.push();
+    out.compile(c);
     return 1;
 }
 
-int zu_wex_compileendselect(zu_twex *, char *line, int number, const twexkeyword *entry)
+int zu_wex_compileendselect(zu_twex *c, char *line, int number, const twexkeyword *entry)
 {
     twexcompilerstate &s = state();
     if (zu_wex_compilecheckinstruction(line, 0) != 0) return error(entry, "invalid argument", line, number);
@@ -506,13 +552,13 @@ int zu_wex_compileendselect(zu_twex *, char *line, int number, const twexkeyword
     tlines out;
     out.add("endif");
     out.addf("label label@", e->endlabel);
-    out.push();
     zu_txarray *x = s.selectstack.get();
     zu_xarray_deletecellend(x);
     if (zu_xarray_getnbcell(x) == 0) {
         zu_xarray_free(x);
         s.selectstack.address = 0;
     }
+    out.compile(c);
     return 1;
 }
 
@@ -537,13 +583,13 @@ int zu_wex_compilefor(zu_twex *c, char *line, int number, const twexkeyword *ent
     out.add(text);
     out.addf("goto const::label@", n + 2);
     out.add("endif");
-    out.push();
     pushint(s.nbfor, s.forstack, n);
     s.labelcounter += 4;
+    out.compile(c);
     return 1;
 }
 
-int zu_wex_compilenext(zu_twex *, char *line, int number, const twexkeyword *entry)
+int zu_wex_compilenext(zu_twex *c, char *line, int number, const twexkeyword *entry)
 {
     twexcompilerstate &s = state();
     if (zu_wex_compilecheckinstruction(line, 0) != 0) return error(entry, "invalid argument", line, number);
@@ -554,8 +600,8 @@ int zu_wex_compilenext(zu_twex *, char *line, int number, const twexkeyword *ent
     out.addf("label label@", n + 3);
     out.addf("goto const::label@", n);
     out.addf("label label@", n + 2);
-    out.push();
     popint(s.nbfor, s.forstack);
+    out.compile(c);
     return 1;
 }
 
@@ -575,13 +621,13 @@ int zu_wex_compilewhile(zu_twex *c, char *line, int number, const twexkeyword *e
     out.add("else");
     out.addf("goto const::label@", n + 1);
     out.add("endif");
-    out.push();
     pushint(s.nbwhile, s.whilestack, n);
     s.labelcounter += 3;
+    out.compile(c);
     return 1;
 }
 
-int zu_wex_compilewend(zu_twex *, char *line, int number, const twexkeyword *entry)
+int zu_wex_compilewend(zu_twex *c, char *line, int number, const twexkeyword *entry)
 {
     twexcompilerstate &s = state();
     if (zu_wex_compilecheckinstruction(line, 0) != 0) return error(entry, "invalid argument", line, number);
@@ -592,19 +638,19 @@ int zu_wex_compilewend(zu_twex *, char *line, int number, const twexkeyword *ent
     out.addf("label label@", n + 2);
     out.addf("goto const::label@", n);
     out.addf("label label@", n + 1);
-    out.push();
     popint(s.nbwhile, s.whilestack);
+    out.compile(c);
     return 1;
 }
 
-int zu_wex_compiledo(zu_twex *, char *line, int number, const twexkeyword *entry)
+int zu_wex_compiledo(zu_twex *c, char *line, int number, const twexkeyword *entry)
 {
     twexcompilerstate &s = state();
     if (zu_wex_compilecheckinstruction(line, 0) != 0) return error(entry, "invalid argument", line, number);
     int n = s.labelcounter;
-    pushf("label label@", n);
     pushint(s.nbdo, s.dostack, n);
     s.labelcounter += 3;
+    generatedf(c, "label label@", n);
     return 1;
 }
 
@@ -624,8 +670,8 @@ int zu_wex_compileloopwhile(zu_twex *c, char *line, int number, const twexkeywor
     out.addf("goto const::label@", n);
     out.add("endif");
     out.addf("label label@", n + 1);
-    out.push();
     popint(s.nbdo, s.dostack);
+    out.compile(c);
     return 1;
 }
 
@@ -653,26 +699,26 @@ int innermost(char &kind)
     return best;
 }
 
-int loopjump(char *line, int number, const twexkeyword *entry, int forstep, int otherstep)
+int loopjump(zu_twex *c, char *line, int number, const twexkeyword *entry, int forstep, int otherstep)
 {
     if (zu_wex_compilecheckinstruction(line, 0) != 0) return error(entry, "invalid argument", line, number);
     char kind;
     int n = innermost(kind);
     if (n < 0) return error(entry, "without 'for', 'while' or 'do' loop", line, number);
-    pushf("goto const::label@", n + (kind == 'f' ? forstep : otherstep));
+    generatedf(c, "goto const::label@", n + (kind == 'f' ? forstep : otherstep));
     return 1;
 }
 
 } // namespace
 
-int zu_wex_compilebreak(zu_twex *, char *line, int number, const twexkeyword *entry)
+int zu_wex_compilebreak(zu_twex *c, char *line, int number, const twexkeyword *entry)
 {
-    return loopjump(line, number, entry, 2, 1);
+    return loopjump(c, line, number, entry, 2, 1);
 }
 
-int zu_wex_compilecontinue(zu_twex *, char *line, int number, const twexkeyword *entry)
+int zu_wex_compilecontinue(zu_twex *c, char *line, int number, const twexkeyword *entry)
 {
-    return loopjump(line, number, entry, 3, 2);
+    return loopjump(c, line, number, entry, 3, 2);
 }
 
 // Braces only have to balance.

@@ -674,6 +674,13 @@ struct tglobal {
     char key[ANSWERKEY];
 };
 
+struct tkind {
+    uint32_t generation;
+    uint8_t keylen;
+    int8_t kind;
+    char key[ANSWERKEY];
+};
+
 struct tanswers {
     uint32_t generation = 1;
     tstamp stamp{};
@@ -681,6 +688,7 @@ struct tanswers {
     tsubstitution definition[ANSWERSLOTS];   // define substitutions
     treference reference[ANSWERSLOTS];
     tglobal global[ANSWERSLOTS]; // global variable kinds
+    tkind kind[ANSWERSLOTS];     // value kinds of tokens (zu_wex_gettype)
 };
 
 tanswers answers;
@@ -1191,18 +1199,38 @@ int zu_wex_getfunctionparamtype(zu_twex *wexclass, const char *name, int n)
 int zu_wex_gettype(zu_twex *wexclass, const char *token)
 {
     if (wexclass == nullptr || token == nullptr || token[0] == 0) return -1;
+    // A token that substitution leaves as it is and that a number, a
+    // constant or a global variable decides: its kind is kept for the
+    // declarations as they stand (a label or a table added later comes
+    // after these in the order of the questions).
+    uint32_t slot = 0, generation = currentanswers(wexclass).generation;
+    int n = zu_wex_compilegeneral() ? -1 : answerkey(token, 4, slot);
+    if (n >= 0) {
+        const tkind &e = answers.kind[slot];
+        if (samekey(e, generation, token, n)) return e.kind;
+    }
+    auto keep = [&](int kind) {
+        if (n >= 0 && currentanswers(wexclass).generation == generation) {
+            tkind &e = answers.kind[slot];
+            e.generation = generation;
+            e.keylen = (uint8_t)n;
+            e.kind = (int8_t)kind;
+            memcpy(e.key, token, (size_t)n);
+        }
+        return kind;
+    };
     tstr t;
     zu_str_copy(t, token);
-    zu_wex_compilecheckalldefine(wexclass, t);
+    if (zu_wex_compilecheckalldefine(wexclass, t) != 0) n = -1;
     twexcompilerstate &s = state();
-    if (isnumbertext(t)) return strchr(t, '.') != nullptr ? 1 : 0;
+    if (isnumbertext(t)) return keep(strchr(t, '.') != nullptr ? 1 : 0);
     int i = find(s.constantname, t);
     if (i >= 0) {
         int k = zu_stringarray_getuservalue(s.constantname.get(), i);
-        return k > 2 ? 2 : k;
+        return keep(k > 2 ? 2 : k);
     }
     int k = globalkind(wexclass, t, true);
-    if (k >= 0) return k;
+    if (k >= 0) return keep(k);
     const char *dot = strchr(t, '.');
     if (dot != nullptr) {
         const twexmember *m = membernamed(dot + 1);

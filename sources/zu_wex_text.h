@@ -116,6 +116,19 @@ struct zu_twexhandover {
 };
 void zu_wex_lexicalhandover(zu_twexhandover *to);
 
+// The lines a control statement generates, in the order they are to be
+// read: compiled at once where the pass would compile them read from the
+// macro-instruction stack next, else (and outside a pass) pushed. The
+// statement calls it last, with its own state already changed.
+void zu_wex_compilegenerated(zu_twex *wexclass, const char *const *lines, int n);
+// For one generated line: true when the pass, reading it next, would give
+// it straight to the compile function of that keyword entry (a statement's,
+// written plainly, whose keyword nothing renames). The caller then does that
+// function's work on the line's fields itself and ends with
+// zu_wex_compilegenerateddone, as the pass ends a line.
+bool zu_wex_compilegeneratedready(zu_twex *wexclass, const char *line, const twexkeyword *entry);
+void zu_wex_compilegenerateddone(void);
+
 // The lexer keeps its answers about names until a declaration changes;
 // the compile driver says so after every directive that may declare.
 void zu_wex_compiledeclared(void);

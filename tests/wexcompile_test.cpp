@@ -699,6 +699,91 @@ TEST(WexFieldTest, InstructionChecksAgreeWithFieldsReadAlone)
     }
 }
 
+// Lines without quotes, comment starts or parentheses are split in one
+// pass: every field, code, count and check as the general splitter gives
+// them, for a table of such lines and their near misses and for seeded
+// lines over the characters that decide a split.
+TEST(WexFieldTest, PlainLinesSplitAsTheGeneralSplitter)
+{
+    struct tsplit {
+        std::vector<std::pair<int, std::string>> fields;
+        int nbparam = 0;
+        std::vector<int> checks;
+        bool operator==(const tsplit &) const = default;
+    };
+    auto split = [](const std::string &text, bool general) {
+        zu_wex_compilegeneralonly(general ? 1 : 0);
+        tstr line, field;
+        zu_str_copy(line, text.c_str());
+        tsplit out;
+        for (int n = 0; n < 12; n++) {
+            int code = zu_wex_getfield(field, line, n);
+            out.fields.push_back({code, field});
+        }
+        out.nbparam = zu_wex_compilegetnbparaminstruction(line);
+        for (int n = 0; n < 8; n++)
+            out.checks.push_back(zu_wex_compilecheckinstruction(line, n));
+        zu_wex_compilegeneralonly(0);
+        return out;
+    };
+    // Lines seen before are kept split: four others push a line out.
+    auto fresh = []() {
+        tstr field;
+        for (const char *other : {"a 1", "b 2", "c 3", "d 4"})
+            zu_wex_getfield(field, other, 0);
+    };
+    std::vector<std::string> cases = {"if v0, >, 1000",
+                                      "if a , == , b, or, c, !=, d",
+                                      "  dim x , int",
+                                      "dim x,int,",
+                                      "mov,a,b",
+                                      "mov x y z, w",
+                                      "mov x,,y",
+                                      "a  , , b",
+                                      "x",
+                                      "x,",
+                                      " ,a",
+                                      ", a",
+                                      "   ",
+                                      "",
+                                      "mov\tx,1",
+                                      "mov x,\t1",
+                                      "mov x,1 ; c",
+                                      "mov x,1 # c",
+                                      "mov x,a/b",
+                                      "mov x,a//b",
+                                      "mov x,a/*b",
+                                      "if a, ==, 'b'",
+                                      "if a, ==, \"b\"",
+                                      "f(a, b)",
+                                      "if x, >, (1)",
+                                      "goto label@3",
+                                      "mov a::b, c.d, -1.5, $d1, @x, a>b<c=d!e|f&g^h%i"};
+    uint32_t seed = 17;
+    auto next = [&seed](uint32_t n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % n;
+    };
+    const char alphabet[] = "  ,,ab$>=<!.-:\t/*;#'\"()";
+    for (int k = 0; k < 3000; k++) {
+        std::string line;
+        int size = (int)next(24);
+        for (int i = 0; i < size; i++)
+            line += alphabet[next(sizeof alphabet - 1)];
+        cases.push_back(line);
+    }
+    cases.push_back(std::string(40, 'a') + std::string(200, ','));
+    std::string many = "f";
+    for (int i = 0; i < 200; i++)
+        many += " a,";
+    cases.push_back(many);
+    for (const std::string &line : cases) {
+        fresh();
+        tsplit mine = split(line, false), general = split(line, true);
+        EXPECT_TRUE(mine == general) << "[" << line << "]";
+    }
+}
+
 // Lines of keyword, blank and comma-separated name or number operands are
 // split without the general splitter: they must give its fields exactly,
 // and every other line must be left to it.
@@ -865,6 +950,98 @@ TEST_F(WexCompileTest, ShortAndGeneralWaysGiveTheSameClass)
     }
 }
 
+// Control statements compile the lines they generate at once instead of
+// pushing them and reading them back; against the general way: the same
+// class byte for byte or the same messages at the same lines, for every
+// statement, names that turn a generated keyword into something else (a
+// local of that name), author labels that clash with generated ones, errors
+// amid the generated lines, blocks left open, and a second pass that reads
+// the lines an error left queued.
+TEST_F(WexCompileTest, ControlStatementsCompileTheirLinesAsTheGeneralWay)
+{
+    auto in = [](lines body) {
+        lines l = {"class same", "declarefunction int,fn,int,n", "function fn,n"};
+        l.insert(l.end(), body.begin(), body.end());
+        l.push_back("return n");
+        l.push_back("endfunction");
+        return l;
+    };
+    const lines blocks = {"if n, >, 1",      "n = 1",        "elseif n, <, -1", "n = 2",    "elseif(n, ==, 0)",
+                          "n = 3",           "else",         "n = 4",           "endif",    "if n, ==, 1",
+                          "endif",           "while n, <, 9", "n += 1",          "if n, ==, 5", "break",
+                          "endif",           "continue",     "wend",            "do",       "n -= 1",
+                          "loopwhile n, >, 0", "for n, 0, ==, 3, 1", "continue", "next",  "select n",
+                          "case 1",          "n = 5",        "case(2)",         "default",  "n = 6",
+                          "endselect",       "if n, >, 1, and, n, <, 5", "elseif n, ==, 1, or, n, ==, 7", "else",
+                          "endif",           "{",            "}"};
+    const std::vector<lines> sources = {
+        in(blocks),
+        in({"dim label,int", "dim goto,int", "dim iflowequ,int", "label = 1"}),
+        in({"dim goto,int", "if n, >, 1", "n = 1", "else", "n = 2", "endif", "while n, <, 3", "n += 1", "wend"}),
+        in({"dim label,int", "if n, >, 1", "n = 1", "endif", "do", "n += 1", "loopwhile n, <, 3"}),
+        in({"dim iflowequ,int", "if n, >, 1", "n = 1", "endif", "if n, <=, 1", "endif"}),
+        in({"dim ifgreat_then,int", "if n, >, 1", "n = 1", "endif"}),
+        {"class same", "label label@1", "if x, >, 1", "x = 1", "else", "x = 2", "endif"},
+        {"class same", "label label@0", "if x, >, 1", "x = 1", "else", "x = 2", "endif"},
+        {"class same", "if x, >, nosuchname", "x = 1", "endif", "nop"},
+        {"class same", "if x, ==, 1", "x = 1", "elseif x, ==, nosuchname", "nop", "endif"},
+        {"class same", "while x, <, nosuchname", "x += 1", "wend"},
+        {"class same", "for x, 0, <, nosuchname, 1", "nop", "next"},
+        {"class same", "if x, >, 1", "while x, <, 3", "endif", "wend"},
+        {"class same", "while x, <, 3", "for y, 0, ==, 2, 1", "wend", "next"},
+        {"class same", "do", "if x, >, 1", "loopwhile x, <, 3", "endif"},
+        {"class same", "if x, >, 1", "x = 1"},
+        {"class same", "while x, <, 3", "x = 1"},
+        {"class same", "do", "x = 1"},
+        {"class same", "break"},
+        {"class same", "else"},
+        {"class same", "if x, =, 1", "endif"},
+        {"class same", "x = 1 : if x, >, 1 : x = 2 : endif : nop"},
+        {"class same", "ifdef NOTDEFINED", "if x, >, 1", "elsedef", "if x, <, 1", "enddef", "x = 1", "endif"},
+        {"class same", "if x, ==, 1", "if x, !=, 1", "if x, <>, 1", "if x, <, 1", "if x, <=, 1", "if x, >, 1",
+         "if x, >=, 1", "if x, ||, 1", "if x, !|, 1", "if x, &&, 1", "if x, !&, 1", "if x, ^^, 1", "if x, !^, 1",
+         "endif", "endif", "endif", "endif", "endif", "endif", "endif", "endif", "endif", "endif", "endif", "endif",
+         "endif"},
+        {"class same", "define K,y", "define E,", "define T,'a b'", "if K, >, classname", "endif", "if E, >, 1",
+         "endif", "if T, ==, K", "endif", "if x, >, same::y", "endif", "if x:y, >, 1", "endif"},
+        {"class same", "if x, >, " + std::string(300, '7'), "endif", "if " + std::string(250, 'x') + ", >, 1", "endif"},
+        {"class same", "x = 1 : if x, >, 1 : y = 1 : endif", "if(x + 1, >, y)", "endif"},
+    };
+    for (const lines &source : sources)
+        bothways(source, source[1] + " ... " + source.back());
+    // A pass ended by an error amid generated lines: what is left is read by
+    // the next pass in the same order both ways.
+    auto twopasses = [this](bool general) {
+        zu_wex_compilegeneralonly(general ? 1 : 0);
+        zu_winbox_printconsol("-- mark --");
+        zu_twbtexteditor *first = zu_testdocument({"class same", "x = 1", "for x, nosuchname, ==, 3, 1"});
+        EXPECT_EQ(zu_wex_precompile(first), 0);
+        zu_wex_precompile(zu_testdocument({"nop", "label label@2"}));
+        zu_twex *c = zu_wex_finishprecompilation();
+        zu_winbox_texteditorfree(first);
+        zu_wex_compilegeneralonly(0);
+        toutcome out;
+        lines console = zu_test_consollines(12);
+        size_t i = console.size();
+        while (i-- > 0 && console[i] != "-- mark --") {
+        }
+        out.console.assign(console.begin() + (ptrdiff_t)(i + 1), console.end());
+        if (c != nullptr) {
+            out.bytes = zu_testchunk::written([c](int f) { zu_wex_savechunck(c, f); });
+            // After the first pass's end: the loop's lines left queued.
+            EXPECT_EQ(c->instruction[2].id, ZU_WEX_OPEND);
+            EXPECT_EQ(c->instruction[3].id, ZU_WEX_OPGOTO);
+            zu_wex_freelink(c);
+        }
+        globals();
+        return out;
+    };
+    toutcome shortway = twopasses(false), general = twopasses(true);
+    EXPECT_FALSE(shortway.bytes.empty());
+    EXPECT_TRUE(shortway == general) << testing::PrintToString(shortway.console) << " / "
+                                     << testing::PrintToString(general.console);
+}
+
 // The common statements («a = b», «a = b op c», «a op= b») are lowered
 // without the element machinery; against the general lowering: the same
 // class byte for byte or the same messages, for every kind of operand, the
@@ -996,6 +1173,25 @@ TEST_F(WexCompileTest, RepeatedOperandsFollowTheDeclarations)
     ASSERT_FALSE(again.console.empty());
     EXPECT_EQ(again.console[0], "Error: Argument undefined: x");
     globals();
+}
+
+// A token's kind is kept while the declarations stand: against the general
+// way, kinds that change with them (a local over a global of another kind
+// and back, constants, defines made and undone, a table or label named
+// later) give the same class or the same messages.
+TEST_F(WexCompileTest, TokenKindsFollowTheDeclarations)
+{
+    const std::vector<lines> sources = {
+        {"class same", "declarefunction int,fn,int,n", "x = fx + 1", "function fn,n", "dim fx,int", "x = fx + 1",
+         "return n", "endfunction", "x = fx + 1", "fx = x * 2"},
+        {"class same", "const K,2.5", "x = K + 1", "x = K * 2", "const J,3", "x = J + K"},
+        {"class same", "define D,fx", "x = D + 1", "undefine D", "define D,y", "x = D + 1", "x = D"},
+        {"class same", "x = lab + 1", "label lab", "x = lab + 1"},
+        {"class same", "x = tab + 1", "labeldata tab", "dataint 1", "x = tab + 1"},
+        {"class same", "x = y + 1", "dim z,float", "x = z + 1", "z = x + y", "x = z"},
+    };
+    for (const lines &source : sources)
+        bothways(source, source[1] + " ... " + source.back());
 }
 
 // Generated labels are found by their number while the class is compiled:
