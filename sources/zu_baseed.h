@@ -532,6 +532,10 @@ int zu_baseed_compilebasicdependency(const char *name);
 // Drops what the build keeps of the units' texts between builds (and the
 // password they were deciphered with); the project's free calls it.
 void zu_baseed_forgetbuildtexts(void);
+// Drops what the build remembers of the program it last gave a base (and
+// of the object code it was made of), so that the next build writes the
+// whole program afresh; called where object code may have changed in place.
+void zu_baseed_forgetbuildprogram(void);
 // True when a plain document (a unit's text as read from its file) holds the
 // lines and line attributes of a unit's document, as far as the build's kept
 // text of it tells without unpacking it; false also when it cannot tell.

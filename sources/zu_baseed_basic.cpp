@@ -208,6 +208,8 @@ int zu_baseed_basicsetobject(int index, int size, void *object)
     }
     u->objectsize = size;
     u->object = static_cast<uint8_t *>(object);
+    // The bytes may be those the unit held, changed where they lie.
+    zu_baseed_forgetbuildprogram();
     return 0;
 }
 
@@ -260,6 +262,7 @@ void zu_baseed_freeallbasic(void)
     e.basic = nullptr;
     e.nbbasic = 0;
     zu_baseed_forgetbuildtexts();
+    zu_baseed_forgetbuildprogram();
 }
 
 // Unit commands ------------------------------------------------------------------------------------

@@ -44,10 +44,15 @@ struct tunittext {
     bool exact = true;
     std::string packedattributes;
     std::vector<twbtexteditorxline> attributes;
+    uint32_t checked = 0; // the build pass that last found it current
 };
 std::unordered_map<const zu_twbtexteditor *, tunittext> keptexts;
 // The password the kept texts were deciphered with, wiped with them.
 tstr keptpassword;
+// Non-zero while a build runs, a number of its own: the units' documents
+// do not change from its scan to its end, so a text found current once in
+// it is current for the rest of it.
+uint32_t buildpass = 0, lastbuildpass = 0;
 
 void forgettexts(void)
 {
@@ -110,7 +115,11 @@ const tunittext &textof(tbaseedbasic &u)
     static const tunittext none;
     if (d == nullptr) return none;
     tunittext &t = keptexts[d];
-    if (stillcurrent(t, d)) return t;
+    if (buildpass != 0 && t.checked == buildpass) return t;
+    if (stillcurrent(t, d)) {
+        t.checked = buildpass;
+        return t;
+    }
     t = tunittext{};
     if (e.password[0] == 0 && packedplain(d)) {
         std::vector<char> lines((size_t)d->nbline * ZU_STRSIZE, 0);
@@ -146,6 +155,7 @@ const tunittext &textof(tbaseedbasic &u)
     t.pack = d->pack;
     t.nbline = d->nbline;
     if (packedplain(d)) t.packed.assign(reinterpret_cast<const char *>(d->ptrline), (size_t)d->linesize);
+    t.checked = buildpass;
     return t;
 }
 
@@ -162,20 +172,53 @@ void prunetexts(void)
 // met again while its own scan runs (an include cycle) counts as
 // unchanged there.
 enum tscanstate : int8_t { unscanned, scanning, scanned };
-struct tscan {
-    std::vector<int8_t> state;
-};
-tscan *activescan = nullptr;
-
 bool recompile(const tbaseedbasic &u) { return (u.flags & ZU_BASEED_BASICRECOMPILE) != 0; }
+bool isheader(const tbaseedbasic &u) { return (u.flags & ZU_BASEED_BASICHEADER) != 0; }
 
 bool headerchanged(void)
 {
-    for (int i = 0; i < ptr_tbaseed.nbbasic; i++) {
-        const tbaseedbasic &u = ptr_tbaseed.basic[i];
-        if ((u.flags & ZU_BASEED_BASICHEADER) != 0 && recompile(u)) return true;
-    }
+    for (int i = 0; i < ptr_tbaseed.nbbasic; i++)
+        if (isheader(ptr_tbaseed.basic[i]) && recompile(ptr_tbaseed.basic[i])) return true;
     return false;
+}
+
+// A unit name as the case-ignoring comparison of names sees it.
+std::string foldedname(const char *name)
+{
+    std::string folded(name, strnlen(name, ZU_STRSIZE - 1));
+    for (char &c : folded)
+        if (c >= 'A' && c <= 'Z') c = (char)(c + 32);
+    return folded;
+}
+
+// One scan pass: each unit scanned once; the units found by name through
+// a table instead of a walk of the unit list per include line; whether a
+// header unit is marked, which only a scan of one can change while it runs.
+struct tscan {
+    std::vector<int8_t> state;
+    std::unordered_map<std::string, int> first; // folded name: first unit of that name
+    bool header = false;
+    tscan()
+    {
+        const tbaseed &e = ptr_tbaseed;
+        state.assign(e.nbbasic, unscanned);
+        for (int i = 0; i < e.nbbasic; i++)
+            if (e.basic[i].document != nullptr)
+                first.emplace(foldedname(zu_winbox_texteditorgetname(e.basic[i].document)), i);
+        header = headerchanged();
+    }
+    int find(const char *name) const
+    {
+        auto found = first.find(foldedname(name));
+        return found == first.end() ? -1 : found->second;
+    }
+};
+tscan *activescan = nullptr;
+
+void mark(tscan &scan, tbaseedbasic &u)
+{
+    u.flags |= ZU_BASEED_BASICRECOMPILE;
+    if (isheader(u)) scan.header = true;
 }
 
 int scanunit(tscan &scan, int index)
@@ -184,16 +227,71 @@ int scanunit(tscan &scan, int index)
     if (scan.state[index] == scanning) return 0;
     if (scan.state[index] == scanned) return recompile(units[index]) ? 1 : 0;
     scan.state[index] = scanning;
-    if (headerchanged()) units[index].flags |= ZU_BASEED_BASICRECOMPILE;
+    if (scan.header) mark(scan, units[index]);
     // A copy: the scans below may read other texts into the kept ones.
     const std::vector<std::string> includes = textof(units[index]).includes;
     for (const std::string &name : includes) {
-        int included = zu_baseed_getnamedbasicindex(name.c_str());
+        int included = scan.find(name.c_str());
         // ptr_tbaseed.basic does not move during a scan.
-        if (included >= 0 && scanunit(scan, included) != 0) units[index].flags |= ZU_BASEED_BASICRECOMPILE;
+        if (included >= 0 && scanunit(scan, included) != 0) mark(scan, units[index]);
     }
     scan.state[index] = scanned;
     return recompile(units[index]) ? 1 : 0;
+}
+
+// The program the last build gave its base, with the object code it was
+// made of, so that the next build of that base writes into it only the
+// units whose code changed: the program is megabytes, a one-unit change
+// kilobytes. Blocks are told by their allocation id as well as their
+// address: one freed and allocated again at the same address is another.
+struct tgivenpart {
+    const uint8_t *object = nullptr;
+    int32_t id = -1;
+    int32_t size = 0;
+};
+struct tgiven {
+    zu_tbase *base = nullptr;
+    const uint8_t *program = nullptr;
+    int32_t id = -1;
+    int32_t size = 0;
+    std::vector<tgivenpart> parts;
+};
+tgiven given;
+
+// Where the base still holds the program the last build gave it and the
+// linked units have the sizes they had then: which of them hold the same
+// code (non-zero), and the program to write into; else null.
+uint8_t *givenprogram(zu_tbase *base, const std::vector<int> &linked, std::vector<uint8_t> &same)
+{
+    same.assign(linked.size(), 0);
+    if (base == nullptr || base != given.base || given.id < 0 || linked.size() != given.parts.size())
+        return nullptr;
+    int size = 0;
+    uint8_t *program = nullptr;
+    zu_base_getwxz(base, &size, &program);
+    if (program == nullptr || program != given.program || size != given.size || zu_mem_getid(program) != given.id)
+        return nullptr;
+    for (size_t k = 0; k < linked.size(); k++) {
+        const tbaseedbasic &u = ptr_tbaseed.basic[linked[k]];
+        const tgivenpart &part = given.parts[k];
+        if (u.objectsize != part.size) return nullptr;
+        same[k] = u.object == part.object && part.id >= 0 && zu_mem_getid(u.object) == part.id;
+    }
+    return program;
+}
+
+void rememberprogram(zu_tbase *base, const uint8_t *program, int size, const std::vector<int> &linked)
+{
+    given = tgiven{};
+    if (base == nullptr || program == nullptr) return;
+    given.base = base;
+    given.program = program;
+    given.id = zu_mem_getid(program);
+    given.size = size;
+    for (int i : linked) {
+        const tbaseedbasic &u = ptr_tbaseed.basic[i];
+        given.parts.push_back({u.object, zu_mem_getid(u.object), u.objectsize});
+    }
 }
 
 bool belongs(const tbaseedbasic &u, zu_tbase *base)
@@ -244,16 +342,21 @@ void writememory(const char *name, const void *bytes, int size)
 
 int zu_baseed_compilebasicdependency(const char *name)
 {
+    if (name == nullptr) return 0;
+    if (activescan != nullptr) {
+        int index = activescan->find(name);
+        return index < 0 ? 0 : scanunit(*activescan, index);
+    }
     int index = zu_baseed_getnamedbasicindex(name);
     if (index < 0) return 0;
-    if (activescan != nullptr) return scanunit(*activescan, index);
     // Outside a build one scan is its own pass.
     tscan scan;
-    scan.state.assign(ptr_tbaseed.nbbasic, unscanned);
     return scanunit(scan, index);
 }
 
 void zu_baseed_forgetbuildtexts(void) { forgettexts(); }
+
+void zu_baseed_forgetbuildprogram(void) { given = tgiven{}; }
 
 bool zu_baseed_basicsametext(const zu_twbtexteditor *kept, const zu_twbtexteditor *fresh)
 {
@@ -309,8 +412,8 @@ int zu_baseed_compilebasic(zu_tbase *base)
     // included: a build that compiles nothing needs none.
     const int n = e.nbbasic;
     prunetexts();
+    buildpass = ++lastbuildpass == 0 ? ++lastbuildpass : lastbuildpass;
     tscan scan;
-    scan.state.assign(n, unscanned);
     activescan = &scan;
     for (int i = 0; i < n; i++) {
         zu_baseed_compilebasicdependency(nameof(e.basic[i]));
@@ -412,6 +515,7 @@ int zu_baseed_compilebasic(zu_tbase *base)
     }
     for (int i = 0; i < n && mounted; i++)
         zu_filememory_uninstall(nameof(e.basic[i]));
+    buildpass = 0;
 
     if (errors() != 0) {
         zu_filememory_uninstall(headerfile);
@@ -432,8 +536,10 @@ int zu_baseed_compilebasic(zu_tbase *base)
             parts.push_back(e.basic[i].object);
             sizes.push_back(e.basic[i].objectsize);
         }
+        std::vector<uint8_t> same;
+        uint8_t *into = givenprogram(base, linked, same);
         program = zu_wextools_packwxzparts(packed, linkfile, parts.data(), sizes.data(), (int)parts.size(),
-                                           &programsize);
+                                           &programsize, into, given.size, same.data());
     } else {
         // Nothing linked: the empty link file packed as it stands.
         zu_filememory_directcreate(linkfile);
@@ -443,10 +549,13 @@ int zu_baseed_compilebasic(zu_tbase *base)
     }
     zu_sys_setpack(pack);
     zu_filememory_uninstall(headerfile);
+    // A program written in place is the one the base holds: setting it
+    // again frees nothing.
     if (base != nullptr)
         zu_base_setwxz(base, programsize, program);
     else if (program != nullptr)
         zu_mem_dealloc(program);
+    rememberprogram(base, program, programsize, linked);
     zu_filememory_uninstall(packed);
     // Only this build's units are up to date now: those of other levels
     // keep their marks, so that their level's next build compiles them.

@@ -204,23 +204,6 @@ inline tgridpoint projectgrid(const tviewcamera &cam, float x, float y, float z)
     return p;
 }
 
-// The lines of the grid to draw, in their order, drawn a batch at a time.
-struct tgridlines {
-    static constexpr int SIZE = 512;
-    zu_trenderline2d line[SIZE];
-    int count = 0;
-    void push_back(const zu_trenderline2d &l)
-    {
-        if (count == SIZE) flush();
-        line[count++] = l;
-    }
-    void flush()
-    {
-        zu_render_fastlines2d(line, count);
-        count = 0;
-    }
-};
-
 // What every grid line of one viewport shares: the projection's values,
 // the bounds beyond which a segment leaves no pixel, and the margins that
 // rounding cannot cross when whole runs of segments are judged from their
@@ -229,18 +212,41 @@ struct tgridview {
     const tviewcamera &cam;
     float centrex, centrey, genericfov, nearscale;
     float left, top, xmin, xmax, ymin, ymax;
-    float near, slack;
+    float near, error, centreerror;
+    // The window and screen as direct lines read them; exact when the
+    // window's corner is at or right of and below the screen's, where a
+    // point inside the window is the same in screen and in window
+    // coordinates and back.
+    zu_trenderlinestate lines;
+    bool exact;
     explicit tgridview(const tviewcamera &c) : cam(c)
     {
         const teng3d &e = ptr_teng3d;
+        zu_render_getlinestate(&lines);
+        exact = e.fclipxmin >= 0.0f && e.fclipymin >= 0.0f;
         centrex = e.centrex, centrey = e.centrey, genericfov = e.genericfov;
         nearscale = 1.0f / (1.0f * genericfov);
         left = e.fclipxmin, top = e.fclipymin;
         xmin = e.fclipxmin - 2.0f, xmax = e.fclipxmax + 1.0f;
         ymin = e.fclipymin - 2.0f, ymax = e.fclipymax + 1.0f;
+        // Every coordinate difference a grid point's projection forms is
+        // at most reach, so a few roundings move a camera-space value by
+        // less than error; near lies far beyond that.
         const float reach = std::fabs(c.pos[0]) + std::fabs(c.pos[1]) + std::fabs(c.pos[2]) + 4.0f * GRIDEXTENT;
         near = 1.0f + reach * 0x1p-16f;
-        slack = 1.0f + (reach / (near * genericfov) + std::fabs(centrex) + std::fabs(centrey)) * 0x1p-16f;
+        error = reach * 0x1p-20f;
+        centreerror = (std::fabs(centrex) + std::fabs(centrey)) * 0x1p-20f;
+    }
+    // How far rounding may move a projected point between two ends in
+    // front (depths at least 2 near, the least of them given) whose
+    // offsets from the centre are at most spread: a camera-space error
+    // over the depth (which is at least half the least end's), and the
+    // depth's own error scaling the offset. Doubled: the ends err too.
+    float slack(float leastdepth, float spread) const
+    {
+        const float reciprocal = 1.0f / leastdepth;
+        return 1.0f + 2.0f * (4.0f * error * reciprocal / genericfov + spread * (8.0f * error * reciprocal + 0x1p-20f) +
+                              centreerror);
     }
 };
 
@@ -319,7 +325,10 @@ template <int AXIS> struct tgridline {
         // behind.
         if (a.depth < -near && b.depth < -near) return true;
         if (!(a.depth >= 2.0f * near && b.depth >= 2.0f * near)) return false;
-        const float slack = view.slack + (std::fabs(a.x) + std::fabs(b.x) + std::fabs(a.y) + std::fabs(b.y)) * 0x1p-16f;
+        const auto larger = [](float p, float q) { return p > q ? p : q; };
+        const float spread = larger(larger(std::fabs(a.x - view.centrex), std::fabs(b.x - view.centrex)),
+                                    larger(std::fabs(a.y - view.centrey), std::fabs(b.y - view.centrey)));
+        const float slack = view.slack(a.depth < b.depth ? a.depth : b.depth, spread);
         const float xmin = view.xmin - slack, xmax = view.xmax + slack;
         const float ymin = view.ymin - slack, ymax = view.ymax + slack;
         return (a.x < xmin && b.x < xmin) || (a.x > xmax && b.x > xmax) || (a.y < ymin && b.y < ymin) ||
@@ -359,20 +368,24 @@ template <int AXIS> struct tgridline {
             std::memcpy(&py[k], &y, sizeof y);
         }
     }
-    // Segment i into the lines to draw, when it may leave a pixel.
-    void segment(int i, int colour, tgridlines &out) { segment(project(i + 1), colour, out); }
-    // The segment from a to b, which becomes the next a.
-    void segment(const tgridpoint &b, int colour, tgridlines &out)
+    // Segment i, drawn when it may leave a pixel.
+    void segment(int i, int colour) { segment(project(i + 1), colour); }
+    // The segment from a to b, which becomes the next a. The points are
+    // projected as the direct drawing projects them (whole coordinates,
+    // exact in floats): the 2D line is the one it would draw. Most lie
+    // inside the window and are drawn there at once.
+    void segment(const tgridpoint &b, int colour)
     {
-        const float xmin = view.xmin, xmax = view.xmax, ymin = view.ymin, ymax = view.ymax;
-        bool drawn = !(a.depth < 1.0f && b.depth < 1.0f);
-        if (drawn && a.depth >= 1.0f && b.depth >= 1.0f)
-            drawn = !((a.x < xmin && b.x < xmin) || (a.x > xmax && b.x > xmax) || (a.y < ymin && b.y < ymin) ||
-                      (a.y > ymax && b.y > ymax));
-        // The points are projected as the direct drawing projects them
-        // (whole coordinates, exact in floats): the 2D line is the one it
-        // would draw.
-        if (drawn) out.push_back({a.x - view.left, a.y - view.top, b.x - view.left, b.y - view.top, colour});
+        if (!(a.depth < 1.0f && b.depth < 1.0f) &&
+            !(view.exact && zu_render_fastinsideline2d(view.lines, a.x, a.y, b.x, b.y, colour))) {
+            const float xmin = view.xmin, xmax = view.xmax, ymin = view.ymin, ymax = view.ymax;
+            const bool beyond = a.depth >= 1.0f && b.depth >= 1.0f &&
+                                ((a.x < xmin && b.x < xmin) || (a.x > xmax && b.x > xmax) ||
+                                 (a.y < ymin && b.y < ymin) || (a.y > ymax && b.y > ymax));
+            if (!beyond)
+                zu_render_fastline2din(view.lines, a.x - view.left, a.y - view.top, b.x - view.left, b.y - view.top,
+                                       colour);
+        }
         a = b;
     }
 };
@@ -386,11 +399,10 @@ void grid(const tviewcamera &cam, int spacing)
     auto major = [](int coordinate) { return (coordinate / 256) % 5 == 0; };
     const int plain = rgb(64, 64, 64), zline = rgb(64, 128, 64), xline = rgb(128, 64, 64);
     const tgridview view(cam);
-    tgridlines out;
     tgridline<1> axis(view, 0.0f, -GRIDEXTENT, 0.0f, 0.0f, s, 0.0f);
     if (!axis.behind(n))
         for (int i = 0; i < n; i++)
-            axis.segment(i, major(-32768 + i * spacing) ? xline : plain, out);
+            axis.segment(i, major(-32768 + i * spacing) ? xline : plain);
     // Most of each line lies beside the window: runs of this many
     // segments are judged from their ends first.
     constexpr int RUN = 16;
@@ -418,13 +430,12 @@ void grid(const tviewcamera &cam, int spacing)
             if (!hidez) alongz.projectrun(first, inner, zdepth, zx, zy);
             for (int k = 0; k <= inner; k++) {
                 if (!hidex)
-                    alongx.segment(k < inner ? tgridpoint{xdepth[k], xx[k], xy[k]} : endx, zcolour, out);
+                    alongx.segment(k < inner ? tgridpoint{xdepth[k], xx[k], xy[k]} : endx, zcolour);
                 if (!hidez)
-                    alongz.segment(k < inner ? tgridpoint{zdepth[k], zx[k], zy[k]} : endz, xcolour, out);
+                    alongz.segment(k < inner ? tgridpoint{zdepth[k], zx[k], zy[k]} : endz, xcolour);
             }
         }
     }
-    out.flush();
 }
 
 void axislabels(const tviewcamera &cam)
@@ -439,7 +450,17 @@ void axislabels(const tviewcamera &cam)
         const bool near = zu_eng3d_getdistpointsegment(cam.pos[0], cam.pos[1], cam.pos[2], a[0], a[1], a[2], b[0],
                                                        b[1], b[2]) <= 1024.0f;
         const int step = near ? 32 : 256, first = near ? -131072 : -32768, reach = near ? 1024 : 4096;
-        for (int v = first; v < -first; v += step) {
+        // Only the few values around the camera can be close enough: the
+        // loop starts a step before the first and stops a step after the
+        // last (all of them for a camera at no finite place).
+        int from = first, to = -first;
+        if (std::isfinite(at)) {
+            const double lo = std::floor(((double)at - reach - first) / step) - 1.0;
+            const double hi = std::ceil(((double)at + reach - first) / step) + 1.0;
+            from = first + step * (int)std::fmax(0.0, std::fmin(lo, (double)(-2 * first / step)));
+            to = first + step * (int)std::fmax(0.0, std::fmin(hi + 1.0, (double)(-2 * first / step)));
+        }
+        for (int v = from; v < to; v += step) {
             if (std::fabs((float)v - at) > (float)reach) continue;
             float p[3] = {0.0f, 0.0f, 0.0f};
             p[axis] = (float)v;

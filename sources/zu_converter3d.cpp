@@ -843,6 +843,179 @@ bool skipfield(zu_tconverter3dline *l, int i, int &p)
 
 namespace {
 
+// The fraction digits' values, digit d at place k (1 to 6) as d / 10^k,
+// divided once in single precision exactly as the reader divides them
+// (the powers of ten up to 10^6 are exact floats).
+struct tfractions {
+    float at[7][10];
+    tfractions()
+    {
+        float w = 10.0f;
+        for (int k = 1; k <= 6; k++, w = w * 10.0f)
+            for (int d = 0; d < 10; d++)
+                at[k][d] = (float)d / w;
+    }
+};
+
+const tfractions &fractions()
+{
+    static const tfractions table;
+    return table;
+}
+
+// A plain decimal of the writers, -?digits[.digits] with at most six
+// fraction digits, from p up to the character end, read with the number
+// reader's own operations (zu_converter3d_wordtofloat); false for any
+// other word, which the number reader reads.
+inline bool plaindecimal(const char *p, char end, const char *limit, const char **after, float *value)
+{
+    const tfractions &fraction = fractions();
+    bool negative = p < limit && *p == '-';
+    if (negative) p++;
+    const char *start = p;
+    float v = 0.0f;
+    for (; p < limit && (unsigned)(*p - '0') < 10; p++)
+        v = v * 10.0f + (float)(*p - '0');
+    if (p == start) return false;
+    if (p < limit && *p == '.') {
+        p++;
+        for (int k = 1; p < limit && (unsigned)(*p - '0') < 10; k++, p++) {
+            if (k > 6) return false;
+            v = v + fraction.at[k][*p - '0'];
+        }
+    }
+    if (p >= limit || *p != end) return false;
+    *after = p + 1;
+    *value = negative ? -v : v;
+    return true;
+}
+
+// A vertex line exactly as the writer gives it, vertex(x,y,z) of plain
+// decimals and its line feed, read in one pass: the same values the
+// splitter and the number reader give. False for any other line (the
+// position stays), which takes the splitter's road.
+bool plainvertex(const uint8_t *data, int size, int32_t *position, float *xyz)
+{
+    int p = *position;
+    if (p < 0 || size - p < 16) return false;
+    const char *t = reinterpret_cast<const char *>(data + p);
+    // A line read whole by the raw reading: 510 characters and the feed.
+    const char *limit = t + (size - p < ZU_STRSIZE - 1 ? size - p : ZU_STRSIZE - 1);
+    if (memcmp(t, "vertex(", 7) != 0) return false;
+    const char *q = t + 7;
+    if (!plaindecimal(q, ',', limit, &q, &xyz[0]) || !plaindecimal(q, ',', limit, &q, &xyz[1]) ||
+        !plaindecimal(q, ')', limit, &q, &xyz[2]))
+        return false;
+    if (q >= limit || *q != 10) return false;
+    *position = p + (int)(q - t) + 1;
+    return true;
+}
+
+// A plain whole number of the writers, -?digits with at most nine digits,
+// up to the character end, read as zu_converter3d_wordtoint reads it;
+// false for any other word.
+inline bool plaininteger(const char *p, char end, const char *limit, const char **after, int *value)
+{
+    bool negative = p < limit && *p == '-';
+    if (negative) p++;
+    const char *start = p;
+    int v = 0;
+    for (; p < limit && (unsigned)(*p - '0') < 10; p++) {
+        if (p - start == 9) return false;
+        v = v * 10 + (*p - '0');
+    }
+    if (p == start || p >= limit || *p != end) return false;
+    *after = p + 1;
+    *value = negative ? -v : v;
+    return true;
+}
+
+// A text in double quotes with none of the characters that end a quoted
+// run inside, followed by the character end: copied as the splitter gives it.
+inline bool plaintext(const char *p, char end, const char *limit, const char **after, char *into)
+{
+    if (p >= limit || *p != '"') return false;
+    const char *from = ++p;
+    while (p < limit && !inplace.quoted[(uint8_t)*p])
+        p++;
+    if (p + 1 >= limit || *p != '"' || p[1] != end) return false;
+    memcpy(into, from, (size_t)(p - from));
+    into[p - from] = 0;
+    *after = p + 2;
+    return true;
+}
+
+// The arguments of a writer's face line: numbers by their place (1 up),
+// and its one or two texts in order.
+struct tplainargs {
+    int integer[13];
+    float real[13];
+    tstr text[2];
+};
+
+// A line keyword(arguments) exactly as the writer gives it, with its line
+// feed, read in one pass: kind names each argument, 'i' a whole number,
+// 'f' a decimal, 't' a text. The values are those the splitter and the
+// number readers give; false for any other line (the position stays).
+template <char... kind>
+bool writerline(const uint8_t *data, int size, int32_t *position, const char *keyword, int length, tplainargs &a)
+{
+    // Known when compiled: the loop below is laid out argument by argument.
+    static constexpr char kinds[] = {kind..., 0};
+    int p = *position;
+    if (p < 0 || size - p <= length) return false;
+    const char *t = reinterpret_cast<const char *>(data + p);
+    // A line read whole by the raw reading: 510 characters and the feed.
+    const char *limit = t + (size - p < ZU_STRSIZE - 1 ? size - p : ZU_STRSIZE - 1);
+    if (memcmp(t, keyword, (size_t)length) != 0) return false;
+    const char *q = t + length;
+    int texts = 0;
+    for (int n = 1; kinds[n - 1] != 0; n++) {
+        char end = kinds[n] != 0 ? ',' : ')';
+        bool read = kinds[n - 1] == 'i'   ? plaininteger(q, end, limit, &q, &a.integer[n])
+                    : kinds[n - 1] == 'f' ? plaindecimal(q, end, limit, &q, &a.real[n])
+                                          : texts < 2 && plaintext(q, end, limit, &q, a.text[texts++]);
+        if (!read) return false;
+    }
+    if (q >= limit || *q != 10) return false;
+    *position = p + (int)(q - t) + 1;
+    return true;
+}
+
+// The writer's face lines, read in one pass each and handed to the same
+// operations as the table's road; false for any other line.
+bool readface(zu_timporter3d *im, const uint8_t *data, int size, int32_t *position, tplainargs &a)
+{
+    int p = *position;
+    if (p < 0 || size - p < 16 || data[p] != 'f') return false;
+    // The keywords part at their sixth and seventh characters.
+    switch (data[p + 5]) {
+    case 'i':
+        if (!writerline<'i', 'i', 'i', 't'>(data, size, position, "face_indexed(", 13, a)) return false;
+        zu_importer3d_faceinsertindexed(im, a.integer[1], a.integer[2], a.integer[3], a.text[0]);
+        return true;
+    case 'c':
+        if (data[p + 6] == 'o') {
+            if (!writerline<'i', 'i', 'i', 'i', 'i', 'i', 'i', 'i', 'i'>(data, size, position, "face_color(", 11, a))
+                return false;
+            zu_importer3d_facesetcolor(im, a.integer[1], a.integer[2], a.integer[3], a.integer[4], a.integer[5],
+                                       a.integer[6], a.integer[7], a.integer[8], a.integer[9]);
+            return true;
+        }
+        if (!writerline<'f', 'f', 'f', 'f', 'f', 'f', 'i', 'i', 'i', 'i', 't', 't'>(data, size, position,
+                                                                                  "face_channel(", 13, a))
+            return false;
+        zu_importer3d_faceinsertchannel(im, a.real[1], a.real[2], a.real[3], a.real[4], a.real[5], a.real[6],
+                                        a.integer[7], a.integer[8], a.integer[9], a.integer[10], a.text[0], a.text[1]);
+        return true;
+    case 't':
+        if (!writerline<'i'>(data, size, position, "face_twosided(", 14, a)) return false;
+        zu_importer3d_facesettwosided(im, a.integer[1]);
+        return true;
+    default: return false;
+    }
+}
+
 // A run of vertex lines of the plain form, the one split in a first:
 // gathered and handed over in blocks. The position is left at the first
 // line that is not one of them.
@@ -861,6 +1034,14 @@ void readvertices(zu_timporter3d *im, const uint8_t *data, int size, int32_t *po
             n = 0;
         }
         int32_t next = *position;
+        // The writer's own lines, read in one pass each.
+        while (plainvertex(data, size, &next, &xyz[3 * n])) {
+            *position = next;
+            if (++n == block) {
+                zu_importer3d_vertexinsertmany(im, n, xyz);
+                n = 0;
+            }
+        }
         if (!plainlineinplace(data, size, &next, &a.split)) break;
         const tkeyword *k = known.find(a.split.text, a.split.start[1] - 1);
         if (k == nullptr || k->kind != kvertex) break;
@@ -986,27 +1167,9 @@ int zu_converter3d_getlinefield(zu_tconverter3dline *l, int n, char *field)
     return (code & 0x80) != 0 && (low == 32 || low == 44) ? code : -1;
 }
 
-namespace {
-
-// The fraction digits' values, digit d at place k (1 to 6) as d / 10^k,
-// divided once in single precision exactly as the reader divides them
-// (the powers of ten up to 10^6 are exact floats).
-struct tfractions {
-    float at[7][10];
-    tfractions()
-    {
-        float w = 10.0f;
-        for (int k = 1; k <= 6; k++, w = w * 10.0f)
-            for (int d = 0; d < 10; d++)
-                at[k][d] = (float)d / w;
-    }
-};
-
-} // namespace
-
 float zu_converter3d_wordtofloat(const char *p, int n)
 {
-    static const tfractions fraction;
+    const tfractions &fraction = fractions();
     if (p == nullptr || n < 0) return 0.0f;
     int i = n > 0 && p[0] == '-' ? 1 : 0, start = i;
     float v = 0.0f;
@@ -1098,11 +1261,13 @@ zu_timporter3d *zu_converter3d_readtlx(const char *filename, int inplace)
     targuments a{};
     tstr line, keyword;
     tknownkeywords known;
+    tplainargs faceargs{};
     int32_t position = 0;
     for (;;) {
         // The writers' lines are read where they lie; others are copied
         // out as raw lines first.
         const tkeyword *k = nullptr;
+        if (inplace != 0 && im != nullptr && readface(im, data, size, &position, faceargs)) continue;
         if (inplace != 0 && plainlineinplace(data, size, &position, &a.split)) {
             k = known.find(a.split.text, a.split.start[1] - 1);
         } else {

@@ -6,12 +6,16 @@
 
 #include "zu_mem.h"
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace {
 
 const int WINDOW = 65536;
 const int MAXMATCH = 64;
+// Inputs up to this size index only the keys they hold.
+const int FEWBYTES = 1024;
 const int TB = ZU_CRUNCH_TABLEBITS;
 const uint32_t INNER = 0x8000; // decoding table: entry names an inner node
 
@@ -237,20 +241,48 @@ int lzpack(const uint8_t *src, int start, int size, uint8_t *dst)
     x.last = static_cast<int32_t *>(zu_mem_alloc(65536 * 4));
     x.prev2 = static_cast<int32_t *>(zu_mem_alloc((end > 1 ? end - 1 : 1) * 4));
     x.position = static_cast<int32_t *>(zu_mem_alloc((end > 3 ? end - 3 : 1) * 4));
-    memset(x.first, 0xFF, 65536 * 4);
+    // A short input (names and the like, packed one by one) sets only the
+    // entries of the keys and hashes it holds, the only ones read: clearing
+    // and walking the whole tables cost far more than packing it.
+    const bool few = end <= FEWBYTES;
+    if (few) {
+        for (int i = 0; i + 1 < end; i++)
+            x.first[src[i] << 8 | src[i + 1]] = -1;
+    } else {
+        memset(x.first, 0xFF, 65536 * 4);
+    }
     for (int i = 0; i + 1 < end; i++) {
         int key = src[i] << 8 | src[i + 1];
         x.prev2[i] = x.first[key];
         x.first[key] = i;
     }
     // Buckets by counting: sizes, then starts, then the positions in order.
-    memset(x.last, 0, 65536 * 4);
-    for (int i = 0; i + 3 < end; i++)
-        x.last[hash4(load32(src + i))]++;
-    for (int h = 0, at = 0; h < 65536; h++) {
-        x.first[h] = at;
-        at += x.last[h];
-        x.last[h] = x.first[h];
+    if (few) {
+        std::vector<uint32_t> hashes;
+        for (int i = 0; i + 3 < end; i++) {
+            uint32_t h = hash4(load32(src + i));
+            hashes.push_back(h);
+            x.last[h] = 0;
+        }
+        for (uint32_t h : hashes)
+            x.last[h]++;
+        std::sort(hashes.begin(), hashes.end());
+        hashes.erase(std::unique(hashes.begin(), hashes.end()), hashes.end());
+        int at = 0;
+        for (uint32_t h : hashes) {
+            x.first[h] = at;
+            at += x.last[h];
+            x.last[h] = x.first[h];
+        }
+    } else {
+        memset(x.last, 0, 65536 * 4);
+        for (int i = 0; i + 3 < end; i++)
+            x.last[hash4(load32(src + i))]++;
+        for (int h = 0, at = 0; h < 65536; h++) {
+            x.first[h] = at;
+            at += x.last[h];
+            x.last[h] = x.first[h];
+        }
     }
     for (int i = 0; i + 3 < end; i++)
         x.position[x.last[hash4(load32(src + i))]++] = i;

@@ -62,18 +62,8 @@ void readoptions(zu_timporter3d *im)
     im->packlevel = zu_sys_getpack();
 }
 
-void freeface(timporter3dface *f)
-{
-    for (int c = 0; c < ZU_IMPORTER3D_NBCHANNEL; c++) {
-        if (f->channelrender[c] != nullptr) zu_mem_dealloc(f->channelrender[c]);
-        if (f->channeltexture[c] != nullptr) zu_mem_dealloc(f->channeltexture[c]);
-    }
-}
-
 void freeobj(timporter3dobj *o)
 {
-    for (int i = 0, n = zu_xarray_getnbcell(o->face); i < n; i++)
-        freeface(static_cast<timporter3dface *>(zu_xarray_getcell(o->face, i, 0)));
     zu_xarray_free(o->face);
     for (int i = 0, n = zu_xarray_getnbcell(o->vertex); i < n; i++) {
         auto *v = static_cast<timporter3dvertex *>(zu_xarray_getcell(o->vertex, i, 0));
@@ -111,6 +101,7 @@ zu_timporter3d *zu_importer3d_new(void)
     im->obj = zu_xarray_newfastarray((int)sizeof(timporter3dobj));
     im->light = zu_xarray_newfastarray((int)sizeof(timporter3dlight));
     im->camera = zu_xarray_newfastarray((int)sizeof(timporter3dcamera));
+    im->facetext = zu_xarray_newfastarray((int)sizeof(char *));
     readoptions(im);
     return im;
 }
@@ -127,6 +118,9 @@ void zu_importer3d_free(zu_timporter3d *im)
     zu_xarray_free(im->obj);
     zu_xarray_free(im->light);
     zu_xarray_free(im->camera);
+    for (int i = 0, n = count(im->facetext); i < n; i++)
+        zu_mem_dealloc(*cellat<char *>(im->facetext, i));
+    zu_xarray_free(im->facetext);
     if (im->scenefield != nullptr) zu_field_free(im->scenefield);
     if (im->field != nullptr) zu_field_free(im->field);
     if (im->parentclass != nullptr && im->deleteparentclass != nullptr) im->deleteparentclass(im->parentclass);

@@ -95,13 +95,13 @@ struct timporter3dpointface {
 struct timporter3dface {
     int32_t nbchannel;
     timporter3dpointface point[3];
-    char *channelrender[ZU_IMPORTER3D_NBCHANNEL]; // owned copies, null when unset
+    char *channelrender[ZU_IMPORTER3D_NBCHANNEL]; // the record's text (facetext), null when unset
     int32_t channelalpha[ZU_IMPORTER3D_NBCHANNEL];
     int32_t channelred[ZU_IMPORTER3D_NBCHANNEL];
     int32_t channelgreen[ZU_IMPORTER3D_NBCHANNEL];
     int32_t channelblue[ZU_IMPORTER3D_NBCHANNEL];
     int32_t material;                              // index into the materials; 0 when no name matched
-    char *channeltexture[ZU_IMPORTER3D_NBCHANNEL]; // owned bare "name.ext", null without texture
+    char *channeltexture[ZU_IMPORTER3D_NBCHANNEL]; // bare "name.ext", the record's; null without texture
     int32_t channelscnmaterial[ZU_IMPORTER3D_NBCHANNEL];
     int32_t twosided;
     int32_t effectchannel;
@@ -219,6 +219,10 @@ struct zu_timporter3d {
     // mostly name the material of the face before them.
     tstr lastmaterial;
     int32_t lastmaterialfound;
+    // char * cells: the faces' channel texts (render names, textures), one
+    // owned copy of each text that faces share: a file names the same few
+    // again and again, and a block apiece cost more than the faces.
+    zu_txarray *facetext;
 };
 
 int zu_importer3d_ginstall(zu_twex *wexclass);

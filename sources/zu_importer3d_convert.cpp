@@ -109,21 +109,10 @@ int objectindex(zu_tscn3d *scene, const char *name)
     return o == nullptr ? -1 : zu_scn3d_getobj3dindex(scene, o);
 }
 
-// Strings the record owns: allocated to their length + 1.
-char *duplicate(const char *text)
-{
-    if (text == nullptr) return nullptr;
-    int n = (int)strlen(text) + 1;
-    char *copy = static_cast<char *>(zu_mem_alloc(n));
-    memcpy(copy, text, n);
-    return copy;
-}
-
+// A face's texts stay with the record, which frees them.
 void releasefacestrings(timporter3dface *f)
 {
     for (int ch = 0; ch < 4; ch++) {
-        zu_mem_dealloc(f->channelrender[ch]);
-        zu_mem_dealloc(f->channeltexture[ch]);
         f->channelrender[ch] = nullptr;
         f->channeltexture[ch] = nullptr;
     }
@@ -448,10 +437,6 @@ void transferfaces(zu_timporter3d *r, zu_teng3dquatern *q, tprogress &bar)
                 memset(added, 0, sizeof *added);
                 added->x = x, added->y = y, added->z = z;
             }
-            for (int ch = 0; ch < 4; ch++) {
-                copy.channelrender[ch] = duplicate(f->channelrender[ch]);
-                copy.channeltexture[ch] = duplicate(f->channeltexture[ch]);
-            }
             timporter3dface *to = static_cast<timporter3dface *>(zu_xarray_insertcellend(bone->face));
             *to = copy;
         }
@@ -487,12 +472,24 @@ bool anycolor(const int32_t *a, const int32_t *r, const int32_t *g, const int32_
     return a[ch] != 0 || r[ch] != 0 || g[ch] != 0 || b[ch] != 0;
 }
 
-void objects(zu_timporter3d *r, zu_tscn3d *scene, ttextures &textures)
+// The material number of every record face, object by object, as the
+// objects step read it: the later steps that want it per face read this
+// short list rather than every large face record again.
+using tfacematerials = std::vector<std::vector<int32_t>>;
+
+const std::vector<int32_t> &facesof(const tfacematerials &facematerial, int i)
+{
+    static const std::vector<int32_t> none;
+    return i >= 0 && (size_t)i < facematerial.size() ? facematerial[(size_t)i] : none;
+}
+
+void objects(zu_timporter3d *r, zu_tscn3d *scene, ttextures &textures, tfacematerials &facematerial)
 {
     print("Importing objects...");
     tprogress bar;
     bar.open("Importing objects...");
     int n = count(r->obj), nbmaterial = count(r->material);
+    facematerial.assign((size_t)n, {});
     for (int i = 0; i < n; i++) {
         bar.step(i, n);
         tobj *o = cell<tobj>(r->obj, i);
@@ -512,10 +509,13 @@ void objects(zu_timporter3d *r, zu_tscn3d *scene, ttextures &textures)
         }
         zu_obj3d_insertpoints(object, xyz.data(), nbvertex);
         std::vector<int32_t> corners((size_t)nbface * 3);
+        std::vector<int32_t> &materialof = facematerial[(size_t)i];
+        materialof.resize((size_t)nbface);
         for (int j = 0; j < nbface; j++) {
             timporter3dface *f = cell<timporter3dface>(o->face, j);
             for (int k = 0; k < 3; k++)
                 corners[(size_t)j * 3 + k] = f->point[k].vertex;
+            materialof[(size_t)j] = f->material;
         }
         int fi = zu_obj3d_getnbface(object);
         zu_obj3d_insertfaces(object, corners.data(), nbface);
@@ -601,7 +601,7 @@ struct tswitches {
     int collision = 0, zlimit = 0, lodvalue = 0;
 };
 
-void parameters(zu_timporter3d *r, zu_tscn3d *scene)
+void parameters(zu_timporter3d *r, zu_tscn3d *scene, const tfacematerials &facematerial)
 {
     print("Applying object parameters...");
     tprogress bar;
@@ -640,10 +640,10 @@ void parameters(zu_timporter3d *r, zu_tscn3d *scene)
 
         // Record face j is scene face j: faces were added one for one.
         tswitches s;
-        int nbrecordface = count(o->face);
+        const std::vector<int32_t> &materialof = facesof(facematerial, i);
+        int nbrecordface = (int)materialof.size();
         for (int j = 0; j < nbrecordface && j < nbface; j++) {
-            timporter3dface *f = cell<timporter3dface>(o->face, j);
-            int mi = f->material >= 0 && f->material < nbmaterial ? f->material : 0;
+            int mi = materialof[(size_t)j] >= 0 && materialof[(size_t)j] < nbmaterial ? materialof[(size_t)j] : 0;
             tmaterial *m = cell<tmaterial>(r->material, mi);
             if (m->collisionid != 0) s.hascollision = true, s.collision = m->collisionid;
             s.hide |= m->hidden != 0;
@@ -820,14 +820,18 @@ void untagobjects(zu_tscn3d *scene)
     }
 }
 
-void facemaps(zu_timporter3d *r, zu_tscn3d *scene)
+void facemaps(zu_timporter3d *r, zu_tscn3d *scene, const tfacematerials &facematerial)
 {
     int n = count(r->obj), nbmaterial = count(r->material);
+    bool anymaterial = false;
+    for (int mi = 0; mi < nbmaterial && !anymaterial; mi++)
+        anymaterial = cell<tmaterial>(r->material, mi)->facemap != 0;
     for (int i = 0; i < n; i++) {
         tobj *o = cell<tobj>(r->obj, i);
         bool map = o->facemap != 0;
-        for (int j = 0; !map && j < count(o->face); j++) {
-            int mi = cell<timporter3dface>(o->face, j)->material;
+        const std::vector<int32_t> &materialof = facesof(facematerial, i);
+        for (size_t j = 0; !map && anymaterial && j < materialof.size(); j++) {
+            int mi = materialof[j];
             map = mi >= 0 && mi < nbmaterial && cell<tmaterial>(r->material, mi)->facemap != 0;
         }
         if (map) zu_obj3d_facemap(zu_scn3d_getindexedobj3d(scene, taggedobject(scene, i)), -1);
@@ -940,8 +944,9 @@ zu_tscn3d *zu_importer3d_convert(zu_timporter3d *importer)
     bool error = materials(r, scene, textures);
     emptyobjects(r);
     skinning(r, q);
-    objects(r, scene, textures);
-    parameters(r, scene);
+    tfacematerials facematerial;
+    objects(r, scene, textures, facematerial);
+    parameters(r, scene, facematerial);
     tagobjects(scene, count(r->obj));
     lights(r, scene);
     zu_eng3d_quaternfree(q);
@@ -961,7 +966,7 @@ zu_tscn3d *zu_importer3d_convert(zu_timporter3d *importer)
         flash("Welding...");
         zu_scn3d_weld(scene);
     }
-    facemaps(r, scene);
+    facemaps(r, scene, facematerial);
     if (r->optimizationlevel != 0) {
         for (int i = count(r->obj) - 1; i >= 0; i--) {
             int explode = cell<tobj>(r->obj, i)->explode;

@@ -32,6 +32,10 @@ template <typename T> T *append(zu_txarray *list)
 
 template <typename T> T *last(zu_txarray *list)
 {
+    // Every face line asks for the last face of the last object: the lists
+    // are fast arrays, read here without a call.
+    if (list != nullptr && list->type == zu_xarray_typefastarray)
+        return list->nbused == 0 ? nullptr : zu_ptr<T>(list->pointer) + (list->nbused - 1);
     int n = zu_xarray_getnbcell(list);
     return n == 0 ? nullptr : static_cast<T *>(zu_xarray_getcell(list, n - 1, 0));
 }
@@ -142,6 +146,23 @@ char *allocstring(const char *text)
     auto *s = static_cast<char *>(zu_mem_alloc(n + 1));
     memcpy(s, text, (size_t)n + 1);
     return s;
+}
+
+// The record's copy of a face channel text, made on its first use. The
+// latest texts are looked at first; a file of very many different texts
+// is not searched whole, and keeps a copy per use beyond that reach.
+char *facetext(zu_timporter3d *im, const char *text)
+{
+    const int reach = 64;
+    zu_txarray *list = im->facetext;
+    int n = zu_xarray_getnbcell(list);
+    for (int i = n - 1; i >= 0 && i >= n - reach; i--) {
+        char *kept = *static_cast<char **>(zu_xarray_getcell(list, i, 0));
+        if (kept[0] == text[0] && strcmp(kept, text) == 0) return kept;
+    }
+    char *copy = allocstring(text);
+    *append<char *>(list) = copy;
+    return copy;
 }
 
 void appendweight(timporter3dobj *o, timporter3dvertex *v, int weight, const char *objname)
@@ -528,8 +549,7 @@ void zu_importer3d_faceinsertmany(zu_timporter3d *im, int count, zu_timporter3df
             f->smoothinggroup = 1;
             f->material = findmaterial(im, material == nullptr ? "" : material);
             f->channelalpha[0] = f->channelred[0] = f->channelgreen[0] = f->channelblue[0] = 255;
-            f->channelrender[0] =
-                allocstring(zu_render_modeshortname[resolverender(render == nullptr ? none : render)]);
+            f->channelrender[0] = facetext(im, zu_render_modeshortname[resolverender(render == nullptr ? none : render)]);
             f->nbchannel = 1;
         }
         done += n;
@@ -642,8 +662,8 @@ void zu_importer3d_faceinsertchannel(zu_timporter3d *im, float u0, float v0, flo
     f->channelgreen[c] = clamp255(green);
     f->channelblue[c] = clamp255(blue);
     char none[1] = {0}; // read as an empty name: nothing is cut from it
-    f->channelrender[c] = allocstring(zu_render_modeshortname[resolverender(render == nullptr ? none : render)]);
-    if (mapname != nullptr && mapname[0] != 0) f->channeltexture[c] = allocstring(barename(mapname));
+    f->channelrender[c] = facetext(im, zu_render_modeshortname[resolverender(render == nullptr ? none : render)]);
+    if (mapname != nullptr && mapname[0] != 0) f->channeltexture[c] = facetext(im, barename(mapname));
     f->nbchannel++;
 }
 

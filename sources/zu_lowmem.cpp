@@ -1318,6 +1318,15 @@ int zu_lowmem_getsize(const void *pointer)
     return (int)(b->size - HEADER);
 }
 
+int zu_lowmem_getid(const void *pointer)
+{
+    if (pointer == nullptr || !initialised()) return -1;
+    int mode = zu_sys_getdebugmode();
+    if (mode == 2) zu_lowmem_checkalldebug(__FILE__, __LINE__);
+    if (mode >= 1 && findheapindex(pointer) < 0) return -1;
+    return reinterpret_cast<const tlowmemblock *>(static_cast<const uint8_t *>(pointer) - HEADER)->id;
+}
+
 int zu_lowmem_getsizealign(const void *pointer)
 {
     if (pointer == nullptr || !initialised()) return 0;

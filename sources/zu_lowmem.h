@@ -77,6 +77,9 @@ void *zu_lowmem_clearallocaligndebug(int size, int align, const char *file, int 
 void zu_lowmem_deallocaligndebug(void *pointer, const char *file, int line);
 int zu_lowmem_getsize(const void *pointer);
 int zu_lowmem_getsizealign(const void *pointer);
+// The allocation id of a live block: every allocation takes a new one, so a
+// block freed and allocated again at the same address is told apart.
+int zu_lowmem_getid(const void *pointer);
 void zu_lowmem_check(tlowmemblock *block, const char *file, int line);
 void zu_lowmem_checkalldebug(const char *file, int line);
 // The check value of a header after one of its first six words (links,

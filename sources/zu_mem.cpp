@@ -158,6 +158,15 @@ void zu_mem_deallocdebug(void *pointer, const char *file, int line)
         zu_lowmem_deallocdebug(base, file, line);
 }
 
+int zu_mem_getid(const void *pointer)
+{
+    if (pointer == nullptr) return -1;
+    if (!lowmemup()) return zu_lowmem_getid(pointer);
+    int32_t c = classof(pointer);
+    if (c >= 0 && c <= 3) return -1;
+    return zu_lowmem_getid(static_cast<const uint8_t *>(pointer) - 4);
+}
+
 int zu_mem_getsize(const void *pointer)
 {
     if (pointer == nullptr) return 0;

@@ -27,6 +27,9 @@ void *zu_mem_copyallocdebug(const void *pointer, int size, const char *file, int
 void *zu_mem_reallocdebug(void *pointer, int size, const char *file, int line);
 void zu_mem_deallocdebug(void *pointer, const char *file, int line);
 int zu_mem_getsize(const void *pointer);
+// The memory manager's allocation id of a block (see zu_lowmem_getid); -1
+// for a small-block cell, which carries none.
+int zu_mem_getid(const void *pointer);
 
 // Module code passes its own file and line through these.
 #define zu_mem_alloc(size) zu_mem_allocdebug((size), __FILE__, __LINE__)

@@ -11,8 +11,16 @@
 namespace {
 
 // A work buffer of n float triples, the old one freed; none for n <= 0.
+// An old block that holds them already is cleared where it lies: the
+// buffers are remade after every edit, mostly at the same size, and a
+// large block is costly to give back and take again.
 void remakebuffer(zu_p32<float> &buffer, int n)
 {
+    int bytes = n > 0 && n <= INT32_MAX / 12 ? n * 3 * (int)sizeof(float) : 0;
+    if (buffer && bytes > 0 && zu_mem_getsize(buffer.get()) == bytes) {
+        memset(buffer.get(), 0, (size_t)bytes);
+        return;
+    }
     if (buffer) zu_mem_dealloc(buffer.get());
     buffer.address = 0;
     if (n > 0) zu_p32set(buffer, static_cast<float *>(zu_mem_clearalloc(n * 3 * (int)sizeof(float))));

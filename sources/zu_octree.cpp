@@ -90,11 +90,16 @@ typedef int32_t tint4 __attribute__((vector_size(16)));
 struct titembox {
     tfloat4 lo, hi;
     bool known;
+    bool odd; // a bound is not a number
 };
 
-struct tsnode {
-    int level;
-    float c[3], h[3], r;
+// A node's place: level, centre, half sizes and sphere.
+struct tshape {
+    int level = 0;
+    float c[3] = {0, 0, 0}, h[3] = {0, 0, 0}, r = 0;
+};
+
+struct tsnode : tshape {
     std::vector<int> child;
     std::vector<tslink> item;
 };
@@ -111,8 +116,7 @@ struct tbounds {
     // one when above: a bound that is not a number replaces nothing.
     void take(const titembox &x)
     {
-        tint4 bad = (x.lo != x.lo) | (x.hi != x.hi);
-        odd |= (bad[0] | bad[1] | bad[2]) != 0;
+        odd |= x.odd;
         if (any) {
             lo = x.lo < lo ? x.lo : lo;
             hi = x.hi > hi ? x.hi : hi;
@@ -122,7 +126,7 @@ struct tbounds {
             any = true;
         }
     }
-    void apply(tsnode &n) const
+    void apply(tshape &n) const
     {
         for (int a = 0; a < 3; a++) {
             n.c[a] = (lo[a] + hi[a]) / 2;
@@ -231,6 +235,8 @@ const titembox &itembox(tbuild &b, const tsnode &n, const tslink &l)
         describe(b, n, l.number, zu_octree_callbackparamsize, e);
         x.lo = tfloat4{c[0] - e[0], c[1] - e[1], c[2] - e[2], 0.0f};
         x.hi = tfloat4{c[0] + e[0], c[1] + e[1], c[2] + e[2], 0.0f};
+        tint4 bad = (x.lo != x.lo) | (x.hi != x.hi);
+        x.odd = (bad[0] | bad[1] | bad[2]) != 0;
         x.known = true;
     }
     return x;
@@ -279,20 +285,14 @@ void shrink(tbuild &b, int child)
     bounds.apply(n);
 }
 
-// Which of children i < j gives item id up: 1 child i, 2 child j, 0 none.
-int decide(tbuild &b, int i, int j, int id)
+// The radius the callback gives for item id in child n's box.
+float itemradius(tbuild &b, const tshape &n, int id)
 {
-    float ri = b.nodes[(size_t)i].r, rj = b.nodes[(size_t)j].r;
-    if (ri > rj) return 1;
-    if (ri < rj) return 2;
-    const tsnode &n = b.nodes[(size_t)j];
     float box[3] = {n.h[0], n.h[1], n.h[2]};
-    float r = rj;
+    float r = n.r;
     int k = id;
     find(b, n.c, box, &r, &k);
-    if (rj > r) return 1;
-    if (rj < r) return 2;
-    return 0;
+    return r;
 }
 
 // For each item held by two children or more, in item order, the
@@ -351,7 +351,10 @@ std::vector<std::pair<int, int>> holders(tbuild &b, int node, int first, int las
 // up; as every decision concerns one item only and gives the same answer
 // when asked again, the scan is run item by item over the children that
 // hold it, which ends as the whole restarting scan does.
-template <typename G> void settle(tbuild &b, int id, std::vector<int> &alive, int first, G giveup)
+// Children are named by number, their places given by shape(number),
+// and first is the first child's number.
+template <typename S, typename G>
+void settle(tbuild &b, S shape, int id, std::vector<int> &alive, int first, G giveup)
 {
     if (alive.size() < 2) return;
     // With one smallest sphere, every pair the scan judges gives the
@@ -360,29 +363,40 @@ template <typename G> void settle(tbuild &b, int id, std::vector<int> &alive, in
     // need the scan.
     int best = alive[0];
     for (size_t x = 1; x < alive.size(); x++)
-        if (b.nodes[(size_t)alive[x]].r < b.nodes[(size_t)best].r) best = alive[x];
+        if (shape(alive[x]).r < shape(best).r) best = alive[x];
     bool unique = true;
     for (size_t x = 0; x < alive.size() && unique; x++)
-        unique = alive[x] == best || b.nodes[(size_t)alive[x]].r > b.nodes[(size_t)best].r;
+        unique = alive[x] == best || shape(alive[x]).r > shape(best).r;
     if (unique) {
         for (int c : alive)
             if (c != best) giveup(c);
         return;
     }
-    // Decisions by the pair's places in the first list of holders.
-    const int n = (int)alive.size();
-    int place[24];
-    signed char memo[24 * 24];
-    for (int x = 0; x < n; x++)
-        place[alive[(size_t)x] - first] = x;
-    memset(memo, -1, (size_t)(n * n));
+    // Of children i < j, the one of the larger sphere gives the item up.
+    // On equal spheres the later child keeps it unless the item's own
+    // radius in its box exceeds its sphere. Near the origin the item's
+    // radius is below its child's by the half-unit margin; far away that
+    // margin rounds off and the two can be equal (or not numbers): the
+    // later child keeps it all the same, as an item held by two nodes would
+    // be visited twice by every walk. The item's radius depends on the
+    // later child alone: each child's is asked once.
+    float reach[24];
+    uint32_t asked = 0;
     for (bool again = true; again;) {
         again = false;
         for (size_t x = 0; x < alive.size() && !again; x++)
             for (size_t y = x + 1; y < alive.size(); y++) {
                 int i = alive[x], j = alive[y];
-                signed char &d = memo[place[i - first] * n + place[j - first]];
-                if (d < 0) d = (signed char)decide(b, i, j, id);
+                float ri = shape(i).r, rj = shape(j).r;
+                int d = ri > rj ? 1 : ri < rj ? 2 : 0;
+                if (d == 0) {
+                    int at = j - first;
+                    if ((asked & (1u << at)) == 0) {
+                        reach[at] = itemradius(b, shape(j), id);
+                        asked |= 1u << at;
+                    }
+                    d = rj < reach[at] ? 2 : 1;
+                }
                 if (d == 1) {
                     giveup(i);
                     alive.erase(alive.begin() + (ptrdiff_t)x);
@@ -411,7 +425,9 @@ void deduplicate(tbuild &b, int first, int last, const std::vector<std::pair<int
             alive.push_back(held[e++].second);
         int id = held[g].first;
         g = e;
-        settle(b, id, alive, first, [&](int c) { drop[(size_t)(c - first)].push_back(id); });
+        settle(
+            b, [&](int c) -> const tshape & { return b.nodes[(size_t)c]; }, id, alive, first,
+            [&](int c) { drop[(size_t)(c - first)].push_back(id); });
     }
     for (int c = first; c < last; c++) {
         std::vector<int> &gone = drop[(size_t)(c - first)];
@@ -461,19 +477,25 @@ void distribute(tbuild &b, const std::vector<tslink> &items, tsnode &n)
 // every pair the duplicate scan judges then gives the larger sphere's
 // child up, and that one alone keeps it. 0 when spheres tie or one is not
 // a number: then the scan itself decides.
-uint32_t smallestsphere(const tbuild &b, uint32_t mask, const int *childof)
+uint32_t smallestsphere(const tshape *shape, uint32_t mask)
 {
     int best = __builtin_ctz(mask);
-    float rbest = b.nodes[(size_t)childof[best]].r;
+    float rbest = shape[best].r;
     for (uint32_t m = mask & (mask - 1); m != 0; m &= m - 1) {
-        float r = b.nodes[(size_t)childof[__builtin_ctz(m)]].r;
+        float r = shape[__builtin_ctz(m)].r;
         if (r < rbest) best = __builtin_ctz(m), rbest = r;
     }
     for (uint32_t m = mask; m != 0; m &= m - 1) {
         int bit = __builtin_ctz(m);
-        if (bit != best && !(b.nodes[(size_t)childof[bit]].r > rbest)) return 0;
+        if (bit != best && !(shape[bit].r > rbest)) return 0;
     }
     return 1u << best;
+}
+
+// A child hardly smaller than its node leaves its items with the node.
+bool handsback(const tshape &node, const tshape &child)
+{
+    return length3(node.h[0] - child.h[0], node.h[1] - child.h[1], node.h[2] - child.h[2]) <= 0.5f;
 }
 
 // Candidates, distribution, shrinking, duplicates and shrinking again
@@ -488,7 +510,6 @@ void candidatesfit(tbuild &b, int k)
     int level = b.nodes[(size_t)k].level + 1;
     // Room for every child: the node's item list stays where it is.
     if (b.nodes.capacity() < b.nodes.size() + 24) b.nodes.reserve(std::max(b.nodes.size() * 2, b.nodes.size() + 24));
-    const int first = (int)b.nodes.size();
     const std::vector<tslink> &items = b.nodes[(size_t)k].item;
     judgeall(b, &centre[0][0], &half[0][0], nbcandidate, items);
     tbounds bounds[24];
@@ -499,29 +520,15 @@ void candidatesfit(tbuild &b, int k)
         for (; m != 0; m &= m - 1)
             bounds[__builtin_ctz(m)].take(x);
     }
-    int *childof = b.childof;
-    b.nbcandidate = nbcandidate;
-    int nbchild = 0;
-    for (int i = 0; i < nbcandidate; i++)
-        nbchild += bounds[i].any;
-    b.nodes[(size_t)k].child.reserve((size_t)nbchild);
+    // Each candidate that takes items, shrunk to them: the children to be,
+    // of which only those that keep items once the items held twice are
+    // settled and that do not hand them back are made.
+    tshape shape[24];
     for (int i = 0; i < nbcandidate; i++) {
-        childof[i] = -1;
-        // A candidate that takes none of the node's items would be dropped
-        // as empty at the end: it is not made.
         if (!bounds[i].any) continue;
-        childof[i] = (int)b.nodes.size();
-        b.nodes[(size_t)k].child.push_back(childof[i]);
-        b.nodes.emplace_back();
-        tsnode &n = b.nodes.back();
-        n.level = level;
-        bounds[i].apply(n);
+        shape[i].level = level;
+        bounds[i].apply(shape[i]);
     }
-    const int last = (int)b.nodes.size();
-    if (first == last) return;
-    int candidateof[24];
-    for (int i = 0; i < nbcandidate; i++)
-        if (childof[i] >= 0) candidateof[childof[i] - first] = i;
     // Items of one run mostly fall in the same candidates: the answer for
     // a set of holders is kept for the next item with the same set.
     uint32_t lastmask = 0, lastkeep = 0;
@@ -533,40 +540,54 @@ void candidatesfit(tbuild &b, int k)
         if ((m & (m - 1)) != 0) {
             if (m != lastmask) {
                 lastmask = m;
-                lastkeep = smallestsphere(b, m, childof);
+                lastkeep = smallestsphere(shape, m);
             }
             if (lastkeep != 0) {
                 m = lastkeep;
             } else {
                 alive.clear();
                 for (uint32_t t = m; t != 0; t &= t - 1)
-                    alive.push_back(childof[__builtin_ctz(t)]);
-                settle(b, items[j].number, alive, first,
-                       [&](int c) { m &= ~(1u << candidateof[c - first]); });
+                    alive.push_back(__builtin_ctz(t));
+                settle(
+                    b, [&](int i) -> const tshape & { return shape[i]; }, items[j].number, alive, 0,
+                    [&](int i) { m &= ~(1u << i); });
             }
             b.fitting[j] = m;
         }
         for (; m != 0; m &= m - 1)
             taking[__builtin_ctz(m)]++;
     }
-    for (int i = 0; i < nbcandidate; i++)
-        if (childof[i] >= 0) b.nodes[(size_t)childof[i]].item.reserve(taking[i]);
-    // The lists, and the boxes shrunk again to what each child keeps.
+    // The boxes shrunk again to what each child keeps.
     tbounds kept[24];
     for (size_t j = 0; j < items.size(); j++) {
         uint32_t m = b.fitting[j];
         if (m == 0) continue;
         const titembox &x = b.boxes[(size_t)items[j].slot];
-        for (; m != 0; m &= m - 1) {
-            int i = __builtin_ctz(m);
-            b.nodes[(size_t)childof[i]].item.push_back(items[j]);
-            kept[i].take(x);
-        }
+        for (; m != 0; m &= m - 1)
+            kept[__builtin_ctz(m)].take(x);
     }
+    // The children that keep items and do not hand them back to the node,
+    // in candidate order: the others would be emptied and dropped. The
+    // node's list of children is made once its subdivision is over.
+    int *childof = b.childof;
+    b.nbcandidate = nbcandidate;
+    uint32_t made = 0;
     for (int i = 0; i < nbcandidate; i++) {
-        if (childof[i] >= 0 && kept[i].any) kept[i].apply(b.nodes[(size_t)childof[i]]);
+        childof[i] = -1;
         b.kept[i] = kept[i];
+        if (!kept[i].any) continue;
+        kept[i].apply(shape[i]);
+        if (handsback(b.nodes[(size_t)k], shape[i])) continue;
+        childof[i] = (int)b.nodes.size();
+        made |= 1u << i;
+        b.nodes.emplace_back();
+        tsnode &n = b.nodes.back();
+        static_cast<tshape &>(n) = shape[i];
+        n.item.reserve(taking[i]);
     }
+    for (size_t j = 0; j < items.size(); j++)
+        for (uint32_t m = b.fitting[j] & made; m != 0; m &= m - 1)
+            b.nodes[(size_t)childof[__builtin_ctz(m)]].item.push_back(items[j]);
 }
 
 // Whether the items of bounds lie well inside the child's box: the box
@@ -670,14 +691,14 @@ void subdivide(tbuild &b, int k)
     int last = (int)b.nodes.size();
     if (first == last) return;
 
-    // A child hardly smaller than the node leaves its items with the node;
-    // the items other children took leave the node.
+    // A child hardly smaller than the node leaves its items with the node
+    // (the owner's judge makes no such child); the items other children
+    // took leave the node.
     // Taken items are marked with the node (a slot is one item number).
     const tsnode &node = b.nodes[(size_t)k];
     for (int c = first; c < last; c++) {
         tsnode &child = b.nodes[(size_t)c];
-        float d = length3(node.h[0] - child.h[0], node.h[1] - child.h[1], node.h[2] - child.h[2]);
-        if (d <= 0.5f) child.item.clear();
+        if (handsback(node, child)) child.item.clear();
         for (const tslink &l : child.item)
             b.stamp[(size_t)l.slot] = k + 1;
     }
@@ -703,16 +724,17 @@ void subdivide(tbuild &b, int k)
     // Only the children just made can be empty: the node keeps every item
     // no child holds, and a child that holds one is not empty. They are the
     // last nodes, named by this node alone, which had no child before.
-    std::vector<int> &children = b.nodes[(size_t)k].child;
-    children.clear();
     int w = first;
     for (int c = first; c < last; c++) {
         if (b.nodes[(size_t)c].item.empty() && b.nodes[(size_t)c].child.empty()) continue;
         if (w != c) b.nodes[(size_t)w] = std::move(b.nodes[(size_t)c]);
-        b.nodes[(size_t)k].child.push_back(w);
         w++;
     }
     b.nodes.resize((size_t)w);
+    std::vector<int> &children = b.nodes[(size_t)k].child;
+    children.resize((size_t)(w - first));
+    for (int c = first; c < w; c++)
+        children[(size_t)(c - first)] = c;
 }
 
 // The finished nodes as the record's arrays.

@@ -178,6 +178,29 @@ struct zu_trenderline2d {
     int colour;
 };
 void zu_render_fastlines2d(const zu_trenderline2d *lines, int count);
+// For callers that draw many short lines: the clip window and the screen as
+// the direct lines read them, read once.
+struct zu_trenderlinestate {
+    float fxmin, fymin, xmin, xmax, ymin, ymax; // the clip window in floats, far edges less one
+    int clipxmin, clipxmax, clipymin, clipymax;
+    uint16_t *screen;
+    int width, height;
+    int xlo, xhi, ylo, yhi; // the pixels that may be set: the clip window within the screen
+    bool drawable;          // a screen and some pixels to set
+    // Lines with all ends in this box set their pixels without a test:
+    // inside the window and half a pixel inside the pixels that may be set
+    // (the steps of a line of at most 4096 pixels drift by less than a
+    // quarter); empty when nothing is drawable or the screen is wider or
+    // taller than that.
+    float dxmin, dxmax, dymin, dymax;
+};
+void zu_render_getlinestate(zu_trenderlinestate *state);
+// The same, but only when the window or the screen has changed since the
+// state was read (a state never read has no screen).
+void zu_render_refreshlinestate(zu_trenderlinestate *state);
+// zu_render_fastline2d with the window and screen read before.
+void zu_render_fastline2din(const zu_trenderlinestate &state, float x0, float y0, float x1, float y1, int colour);
+// zu_render_fastinsideline2d (at the end) draws such a line inside the window.
 void zu_render_fastline3d(float cx, float cy, float cz, zu_teng3dmatrix *m, float x0, float y0, float z0, float x1,
                           float y1, float z1, int colour);
 void zu_render_fastsphere2d(float x, float y, float radius, int colour);
@@ -228,3 +251,106 @@ int zu_render_line2d(float x0, float y0, float z0, float x1, float y1, float z1)
 int zu_render_line3d(float x0, float y0, float z0, float x1, float y1, float z1);
 int zu_render_sphere(float x, float y, float z, float radius, int segments);
 int zu_render_box(float x, float y, float z, float hx, float hy, float hz);
+
+// Direct lines inside the clip window ---------------------------------------
+
+// A line from (tx, ty) to (bx, by) in screen coordinates whose two ends lie
+// inside the clip window, drawn as zu_render_fastline2d draws it (relative
+// to the window): there clipping changes nothing, the ends are finite and
+// small, and only the stepping is left. Most lines of a view are such.
+// Draws nothing and returns false for any other line.
+__attribute__((always_inline)) inline bool zu_render_fastinsideline2d(const zu_trenderlinestate &s, float tx,
+                                                                      float ty, float bx, float by, int colour)
+{
+    uint16_t *screen = s.screen;
+    const int width = s.width;
+    const uint16_t value = (uint16_t)colour;
+    if (tx >= s.dxmin && tx <= s.dxmax && bx >= s.dxmin && bx <= s.dxmax && ty >= s.dymin && ty <= s.dymax &&
+        by >= s.dymin && by <= s.dymax) {
+        // Well inside: every pixel the steps reach may be set.
+        if (std::fabs(bx - tx) < 1.0f && std::fabs(by - ty) < 1.0f) {
+            // Shorter than a pixel: the pixel of the upper end (of the
+            // first for a row).
+            const bool first = ty <= by;
+            screen[(size_t)(int)(first ? ty : by) * (size_t)width + (size_t)(int)(first ? tx : bx)] = value;
+            return true;
+        }
+        if (ty == by) {
+            // Along a row, stepped from its first end.
+            const float dx = bx - tx, adx = dx < 0.0f ? -dx : dx;
+            const int n = (int)adx + 1;
+            const float sx = dx / (float)n;
+            uint16_t *row = screen + (size_t)(int)ty * (size_t)width;
+            float x = tx;
+            for (int i = 0; i < n; i++, x += sx)
+                row[(int)x] = value;
+            return true;
+        }
+        if (by < ty) {
+            float t;
+            t = tx, tx = bx, bx = t;
+            t = ty, ty = by, by = t;
+        }
+        const float dx = bx - tx, dy = by - ty;
+        const float adx = dx < 0.0f ? -dx : dx, ady = dy < 0.0f ? -dy : dy;
+        const int n = (int)(adx > ady ? adx : ady) + 1;
+        const float sx = dx / (float)n, sy = dy / (float)n;
+        float x = tx, y = ty;
+        for (int i = 0; i < n; i++, x += sx, y += sy)
+            screen[(size_t)(int)y * (size_t)width + (size_t)(int)x] = value;
+        return true;
+    }
+    if (!(tx >= s.xmin && tx <= s.xmax && bx >= s.xmin && bx <= s.xmax && ty >= s.ymin && ty <= s.ymax &&
+          by >= s.ymin && by <= s.ymax && s.drawable))
+        return false;
+    // Near the window's or the screen's edge: each pixel is tested.
+    const auto within = [](int v, int lo, int hi) { return (unsigned)(v - lo) <= (unsigned)(hi - lo); };
+    const int xlo = s.xlo, ylo = s.ylo, xhi = s.xhi, yhi = s.yhi;
+    if (std::fabs(bx - tx) < 1.0f && std::fabs(by - ty) < 1.0f) {
+        const bool first = ty <= by;
+        const int px = (int)(first ? tx : bx), py = (int)(first ? ty : by);
+        if (within(px, xlo, xhi) && within(py, ylo, yhi)) screen[(size_t)py * (size_t)width + (size_t)px] = value;
+        return true;
+    }
+    if (ty == by) {
+        const float dx = bx - tx, adx = dx < 0.0f ? -dx : dx;
+        const int n = (adx > 0.0f ? (int)adx : 0) + 1;
+        const float sx = dx / (float)n;
+        const int py = (int)ty;
+        if (py < s.clipymin || py > s.clipymax || py >= s.height || py < 0) return true;
+        uint16_t *row = screen + (size_t)py * (size_t)width;
+        float x = tx;
+        for (int i = 0; i < n; i++, x += sx) {
+            const int px = (int)x;
+            if (px >= xlo && px <= xhi) row[px] = value;
+        }
+        return true;
+    }
+    if (by < ty) {
+        float t;
+        t = tx, tx = bx, bx = t;
+        t = ty, ty = by, by = t;
+    }
+    const float dx = bx - tx, dy = by - ty;
+    const float adx = dx < 0.0f ? -dx : dx, ady = dy < 0.0f ? -dy : dy;
+    int count = (int)(adx > ady ? adx : ady);
+    const int limit = width + s.height;
+    if (count > limit) count = limit;
+    const int n = count + 1;
+    const float sx = dx / (float)n, sy = dy / (float)n;
+    float x = tx, y = ty;
+    if (sx == 0.0f) {
+        const int px = (int)x;
+        if (!within(px, xlo, xhi)) return true;
+        for (int i = 0; i < n; i++, y += sy) {
+            const int py = (int)y;
+            if (within(py, ylo, yhi)) screen[(size_t)py * (size_t)width + (size_t)px] = value;
+        }
+    } else {
+        for (int i = 0; i < n; i++, x += sx, y += sy) {
+            const int px = (int)x, py = (int)y;
+            if (within(px, xlo, xhi) && within(py, ylo, yhi)) screen[(size_t)py * (size_t)width + (size_t)px] = value;
+        }
+    }
+    return true;
+}

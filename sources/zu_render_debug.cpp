@@ -44,34 +44,19 @@ tprojected project(float cx, float cy, float cz, const zu_teng3dmatrix *m, float
     return p;
 }
 
-// What every direct line reads of the renderer and the screen, read once
-// for a batch of lines.
-struct tlinestate {
-    float fxmin, fymin, xmin, xmax, ymin, ymax; // the clip window in floats, far edges less one
-    int clipxmin, clipxmax, clipymin, clipymax;
-    uint16_t *screen;
-    int width, height;
-    // The pixels that may be set: the clip window within the screen.
-    int xlo, xhi, ylo, yhi;
-    tlinestate()
-    {
-        const teng3d &e = ptr_teng3d;
-        fxmin = e.fclipxmin, fymin = e.fclipymin;
-        xmin = e.fclipxmin, xmax = e.fclipxmax - 1.0f;
-        ymin = e.fclipymin, ymax = e.fclipymax - 1.0f;
-        clipxmin = e.clipxmin, clipxmax = e.clipxmax, clipymin = e.clipymin, clipymax = e.clipymax;
-        screen = static_cast<uint16_t *>(zu_screen_getbuffer());
-        width = zu_screen_getsizex(), height = zu_screen_getsizey();
-        xlo = clipxmin > 0 ? clipxmin : 0, ylo = clipymin > 0 ? clipymin : 0;
-        xhi = clipxmax < width - 1 ? clipxmax : width - 1;
-        yhi = clipymax < height - 1 ? clipymax : height - 1;
-    }
-};
+// What every direct line reads of the renderer and the screen, read again
+// only when they have changed.
+const zu_trenderlinestate &linestate()
+{
+    static zu_trenderlinestate state{};
+    zu_render_refreshlinestate(&state);
+    return state;
+}
 
 // A line along a row, in screen coordinates, clipped and stepped exactly
 // as a slanted line is (its rise is nought all the way), but without the
 // work that only a slope needs: most grid lines of the flat views are such.
-void rowline(const tlinestate &s, float tx, float bx, float y, int colour)
+void rowline(const zu_trenderlinestate &s, float tx, float bx, float y, int colour)
 {
     const float ymin = s.ymin, ymax = s.ymax;
     const float xmin = s.xmin, xmax = s.xmax;
@@ -108,9 +93,10 @@ void rowline(const tlinestate &s, float tx, float bx, float y, int colour)
 }
 
 // A line between two points relative to the clip window.
-void line2d(const tlinestate &s, float x0, float y0, float x1, float y1, int colour)
+void line2d(const zu_trenderlinestate &s, float x0, float y0, float x1, float y1, int colour)
 {
     float tx = x0 + s.fxmin, ty = y0 + s.fymin, bx = x1 + s.fxmin, by = y1 + s.fymin;
+    if (zu_render_fastinsideline2d(s, tx, ty, bx, by, colour)) return;
     // Far grid lines are often shorter than a pixel: inside the window such
     // a line sets the one pixel of its upper end (of its first for a row).
     if (std::fabs(bx - tx) < 1.0f && std::fabs(by - ty) < 1.0f && tx >= s.xmin && tx <= s.xmax &&
@@ -214,20 +200,23 @@ struct tglyphshades {
         tpaletteentry entries[256];
         uint32_t shade[256];
         int colour = -1;
+        uint32_t made = 0; // when the slot was filled: its opaque entries may differ from then on
     } slot[2];
     int older = 0;
+    uint32_t fills = 0;
 
-    const uint32_t *get(const tpaletteentry *palette, int colour)
+    const tslot &get(const tpaletteentry *palette, int colour)
     {
         for (int k = 0; k < 2; k++)
             if (slot[k].colour == colour && std::memcmp(slot[k].entries, palette, sizeof slot[k].entries) == 0) {
                 older = 1 - k;
-                return slot[k].shade;
+                return slot[k];
             }
         tslot &t = slot[older];
         older = 1 - older;
         std::memcpy(t.entries, palette, sizeof t.entries);
         t.colour = colour;
+        t.made = ++fills;
         const int fr = (colour >> 8) & 0xF8, fg = (colour >> 3) & 0xFC, fb = (colour << 3) & 0xF8;
         for (int i = 0; i < 256; i++) {
             const tpaletteentry &c = palette[i];
@@ -235,14 +224,70 @@ struct tglyphshades {
             const uint32_t pixel = (uint32_t)(((r & 0xF8) << 8) | ((gr & 0xFC) << 3) | (b >> 3));
             t.shade[i] = pixel | (c.alpha > 192 ? 0x10000u : 0u);
         }
-        return t.shade;
+        return t;
     }
 } glyphshades;
+
+// Which of eight texels in a row (the eight bytes as one word) are opaque,
+// for the shades of one slot as it was filled: most rows of a text are
+// the same few rows of its glyphs, and few of their texels are opaque.
+struct topaquerows {
+    struct tentry {
+        uint64_t texels = 0;
+        uint32_t made = 0; // 0: empty
+        uint32_t opaque = 0;
+    } entry[512];
+
+    // Bit j for texel[j], j = 0 to 7.
+    uint32_t get(const tglyphshades::tslot &shades, const uint8_t *texel)
+    {
+        uint64_t texels;
+        std::memcpy(&texels, texel, sizeof texels);
+        tentry &e = entry[(texels * 0x9E3779B97F4A7C15ull) >> 55];
+        if (e.made == shades.made && e.texels == texels) return e.opaque;
+        uint32_t opaque = 0;
+        for (int j = 0; j < 8; j++)
+            opaque |= ((shades.shade[texel[j]] >> 16) & 1u) << j;
+        e.texels = texels, e.made = shades.made, e.opaque = opaque;
+        return opaque;
+    }
+} opaquerows;
 
 inline float windowx(float x) { return x - ptr_teng3d.fclipxmin; }
 inline float windowy(float y) { return y - ptr_teng3d.fclipymin; }
 
 } // namespace
+
+void zu_render_getlinestate(zu_trenderlinestate *state)
+{
+    zu_trenderlinestate &s = *state;
+    const teng3d &e = ptr_teng3d;
+    s.fxmin = e.fclipxmin, s.fymin = e.fclipymin;
+    s.xmin = e.fclipxmin, s.xmax = e.fclipxmax - 1.0f;
+    s.ymin = e.fclipymin, s.ymax = e.fclipymax - 1.0f;
+    s.clipxmin = e.clipxmin, s.clipxmax = e.clipxmax, s.clipymin = e.clipymin, s.clipymax = e.clipymax;
+    s.screen = static_cast<uint16_t *>(zu_screen_getbuffer());
+    s.width = zu_screen_getsizex(), s.height = zu_screen_getsizey();
+    s.xlo = s.clipxmin > 0 ? s.clipxmin : 0, s.ylo = s.clipymin > 0 ? s.clipymin : 0;
+    s.xhi = s.clipxmax < s.width - 1 ? s.clipxmax : s.width - 1;
+    s.yhi = s.clipymax < s.height - 1 ? s.clipymax : s.height - 1;
+    s.drawable = s.screen != nullptr && s.xlo <= s.xhi && s.ylo <= s.yhi;
+    // A line's steps drift by less than a quarter pixel over 4096 pixels.
+    s.dxmin = std::fmax(s.xmin, (float)s.xlo + 0.5f), s.dxmax = std::fmin(s.xmax, (float)s.xhi + 0.5f);
+    s.dymin = std::fmax(s.ymin, (float)s.ylo + 0.5f), s.dymax = std::fmin(s.ymax, (float)s.yhi + 0.5f);
+    if (!s.drawable || s.width > 4096 || s.height > 4096) s.dxmin = 1.0f, s.dxmax = 0.0f;
+}
+
+void zu_render_refreshlinestate(zu_trenderlinestate *state)
+{
+    const zu_trenderlinestate &s = *state;
+    const teng3d &e = ptr_teng3d;
+    if (s.screen == nullptr || s.screen != zu_screen_getbuffer() || s.width != zu_screen_getsizex() ||
+        s.height != zu_screen_getsizey() || s.clipxmin != e.clipxmin || s.clipxmax != e.clipxmax ||
+        s.clipymin != e.clipymin || s.clipymax != e.clipymax || s.fxmin != e.fclipxmin || s.fymin != e.fclipymin ||
+        s.xmax != e.fclipxmax - 1.0f || s.ymax != e.fclipymax - 1.0f)
+        zu_render_getlinestate(state);
+}
 
 void zu_render_fastpoint2d(float x, float y, int colour)
 {
@@ -259,15 +304,23 @@ void zu_render_fastpoint3d(float cx, float cy, float cz, zu_teng3dmatrix *m, flo
 
 void zu_render_fastline2d(float x0, float y0, float x1, float y1, int colour)
 {
-    line2d(tlinestate(), x0, y0, x1, y1, colour);
+    line2d(linestate(), x0, y0, x1, y1, colour);
+}
+
+void zu_render_fastline2din(const zu_trenderlinestate &state, float x0, float y0, float x1, float y1, int colour)
+{
+    line2d(state, x0, y0, x1, y1, colour);
 }
 
 void zu_render_fastlines2d(const zu_trenderline2d *lines, int count)
 {
     if (lines == nullptr || count <= 0) return;
-    const tlinestate s;
-    for (int i = 0; i < count; i++)
-        line2d(s, lines[i].x0, lines[i].y0, lines[i].x1, lines[i].y1, lines[i].colour);
+    const zu_trenderlinestate &s = linestate();
+    for (int i = 0; i < count; i++) {
+        const zu_trenderline2d &l = lines[i];
+        if (!zu_render_fastinsideline2d(s, l.x0 + s.fxmin, l.y0 + s.fymin, l.x1 + s.fxmin, l.y1 + s.fymin, l.colour))
+            line2d(s, l.x0, l.y0, l.x1, l.y1, l.colour);
+    }
 }
 
 void zu_render_fastline3d(float cx, float cy, float cz, zu_teng3dmatrix *m, float x0, float y0, float z0, float x1,
@@ -286,7 +339,7 @@ void zu_render_fastsphere2d(float x, float y, float radius, int colour)
         px[k] = x + radius * zu_eng3d_fcos[(256 * k) & 8191];
         py[k] = y + radius * zu_eng3d_fsin[(256 * k) & 8191];
     }
-    const tlinestate s;
+    const zu_trenderlinestate &s = linestate();
     for (int k = 0; k < 32; k++)
         line2d(s, px[k], py[k], px[(k + 1) & 31], py[(k + 1) & 31], colour);
 }
@@ -352,6 +405,9 @@ void zu_render_fastprint2d(float x, float y, const char *text, int colour)
     const int far = 1 << 24;
     if (!(x > (float)-far && x < (float)far && y > (float)-far && y < (float)far) || length > far) return;
     int left = zu_ftoi(x) - 4 * length, top = zu_ftoi(y) - 6;
+    // A text wholly above or below the pixels that may be set, or starting
+    // right of them (glyphs only move on to the right), draws nothing.
+    if (top + e.clipymin + font->sizey - 1 < ylo || top + e.clipymin > yhi || left + e.clipxmin > xhi) return;
     // Texels are read as the picture's pixel reader reads them, with the
     // coordinates held to the picture's edges; an 8-bit picture (the
     // toolkit's own) through its palette without a call per texel.
@@ -363,7 +419,10 @@ void zu_render_fastprint2d(float x, float y, const char *text, int colour)
         r = r * fr >> 8, gr = gr * fg >> 8, b = b * fb >> 8;
         *pixel = (uint16_t)(((r & 0xF8) << 8) | ((gr & 0xFC) << 3) | (b >> 3));
     };
-    const uint32_t *shades = palette != nullptr ? glyphshades.get(palette, colour) : nullptr;
+    const tglyphshades::tslot *slot = palette != nullptr ? &glyphshades.get(palette, colour) : nullptr;
+    const uint32_t *shades = slot != nullptr ? slot->shade : nullptr;
+    // Eight-texel glyphs read whole rows of eight (the texels are bytes).
+    const bool eightwide = font->sizex == 8;
     for (int k = 0; k < length; k++) {
         int ch = (signed char)text[k];
         if (ch < 32 || ch > 127) ch = '.';
@@ -375,6 +434,19 @@ void zu_render_fastprint2d(float x, float y, const char *text, int colour)
         const int i0 = ylo - gy > 0 ? ylo - gy : 0, i1 = yhi - gy < font->sizey - 1 ? yhi - gy : font->sizey - 1;
         const int j0 = xlo - gx > 0 ? xlo - gx : 0, j1 = xhi - gx < font->sizex - 1 ? xhi - gx : font->sizex - 1;
         if (i0 > i1 || j0 > j1) continue;
+        if (palette != nullptr && eightwide && py + i0 >= 0 && py + i1 < by) {
+            // Only the opaque texels of the columns inside are set; the
+            // cell's rows lie within the sheet (perrow cells fit a row).
+            const uint32_t columns = ((2u << j1) - 1u) & ~((1u << j0) - 1u);
+            size_t at = (size_t)(gy + i0) * (size_t)width;
+            const uint8_t *texel = picture + (size_t)(py + i0) * (size_t)bx + (size_t)px;
+            for (int i = i0; i <= i1; i++, at += (size_t)width, texel += bx)
+                for (uint32_t opaque = opaquerows.get(*slot, texel) & columns; opaque != 0; opaque &= opaque - 1u) {
+                    const int j = __builtin_ctz(opaque);
+                    screen[at + (size_t)(gx + j)] = (uint16_t)shades[texel[j]];
+                }
+            continue;
+        }
         // Columns need holding only where the glyph's cell passes the edge.
         const bool incell = px + j0 >= 0 && px + j1 < bx;
         for (int i = i0; i <= i1; i++) {

@@ -29,6 +29,13 @@ struct tsoftsize {
 };
 tsoftsize soft;
 
+// The window and screen as the wireframe's lines read them, looked at again
+// for each polygon (a polygon's lines share them).
+struct toutlinewindow {
+    zu_trenderlinestate lines{};
+    bool fresh = false;
+} outlinewindow;
+
 int edgerows() { return soft.width > soft.height ? soft.width : soft.height; }
 
 bool checkready()
@@ -83,7 +90,12 @@ void outline(const float *a, const float *b, const float *colour)
 {
     if (wireframe()) {
         float fx = ptr_teng3d.fclipxmin, fy = ptr_teng3d.fclipymin;
-        zu_render_fastline2d(a[0] - fx, a[1] - fy, b[0] - fx, b[1] - fy, 0xFFFF);
+        if (!outlinewindow.fresh) zu_render_refreshlinestate(&outlinewindow.lines), outlinewindow.fresh = true;
+        const zu_trenderlinestate &s = outlinewindow.lines;
+        // Relative to the window, and back as the direct line takes them.
+        const float x0 = a[0] - fx, y0 = a[1] - fy, x1 = b[0] - fx, y1 = b[1] - fy;
+        if (!zu_render_fastinsideline2d(s, x0 + s.fxmin, y0 + s.fymin, x1 + s.fxmin, y1 + s.fymin, 0xFFFF))
+            zu_render_fastline2din(s, x0, y0, x1, y1, 0xFFFF);
         return;
     }
     zu_render_wire16(a[0], a[1], a[2], b[0], b[1], b[2], vertexchannel(colour, ZU_RENDER_VRED),
@@ -155,7 +167,11 @@ void zu_render_polygonshader(zu_tmaterial3d *material, int alpha, int rendermode
     p.texture = nullptr;
 }
 
-void zu_render_polygonbegin(int) { ptr_trenderpolygon.nbvertex = 0; }
+void zu_render_polygonbegin(int)
+{
+    ptr_trenderpolygon.nbvertex = 0;
+    outlinewindow.fresh = false;
+}
 
 void zu_render_polygonvertex(float x, float y, float z, float red, float green, float blue, float u, float v)
 {
@@ -185,6 +201,7 @@ void zu_render_polygonend(void)
     trenderpolygon &p = ptr_trenderpolygon;
     if (!soft.ready || p.nbvertex == 0 || !linemode()) return;
     outline(p.previous, p.first, p.first);
+    outlinewindow.fresh = false;
 }
 
 void zu_render_polygonline(const float *a, int rowa, const float *b, int rowb, int side)

@@ -769,9 +769,11 @@ int zu_scn3d_insertoctree(zu_tscn3d *scene)
             zu_octree_newfit(o->pos[0] + o->spherepos[0], o->pos[1] + o->spherepos[1], o->pos[2] + o->spherepos[2],
                              o->size[0], o->size[1], o->size[2], 1.0f, indexedcallback, indexedfit, &faces);
         if (tree == nullptr) continue;
+        // The build leaves every item on its face already: with the
+        // buffers remade before the tree goes in, it needs no repair.
+        zu_obj3d_makepointer(o, scene);
         o->octree = *tree;
         zu_mem_dealloc(tree);
-        zu_obj3d_makepointer(o, scene);
     }
     zu_winbox_progress(bar, "Creating octree...", 2, 256);
     zu_winbox_uninstallprogress(bar);

@@ -107,8 +107,14 @@ int zu_wextools_packwxz(const char *target, const char *source);
 // The packed file that packwxz would make of the parts joined, named source,
 // as a new block (null when nothing is packed) of *size bytes; prints the
 // same line. target names an empty memory file, left holding the header.
+// into may be a block such a call returned, of intosize bytes, for parts of
+// the same sizes, with same[i] non-zero where part i holds the bytes it had
+// then: when the program is stored unpacked and its header keeps its size,
+// only the header and the other parts are written into it and it is
+// returned; else it is left alone and a new block made.
 uint8_t *zu_wextools_packwxzparts(const char *target, const char *source, const void *const *parts,
-                                  const int *sizes, int count, int *size);
+                                  const int *sizes, int count, int *size, uint8_t *into = nullptr,
+                                  int intosize = 0, const uint8_t *same = nullptr);
 int zu_wextools_packwxc(const char *target, const char *source, const char *password, int mode);
 void zu_wextools_killfile(const char *name);
 void zu_wextools_convertbintoc(const char *source, const char *target, const char *name);

@@ -204,7 +204,8 @@ void zu_wextools_printwxxmemory(const char *name)
 int zu_wextools_packwxz(const char *target, const char *source) { return pack(target, source, "", 0); }
 
 uint8_t *zu_wextools_packwxzparts(const char *target, const char *source, const void *const *parts,
-                                  const int *sizes, int count, int *size)
+                                  const int *sizes, int count, int *size, uint8_t *into, int intosize,
+                                  const uint8_t *same)
 {
     *size = 0;
     int64_t total = 0;
@@ -258,6 +259,28 @@ uint8_t *zu_wextools_packwxzparts(const char *target, const char *source, const 
         zu_mem_dealloc(joined);
         return savedfile();
     }
+    const int head = headersize - 24;
+    auto writeheader = [&](uint8_t *out, int packedsize, int64_t length) {
+        memcpy(out, header, (size_t)head);
+        le32(out + 4, (uint32_t)length);
+        memcpy(out + head, emptytail, 24);
+        le32(out + head + 8, (uint32_t)packedsize);
+        le32(out + head + 12, (uint32_t)n);
+        le32(out + head + 20, (uint32_t)(8 + packedsize));
+    };
+    // Stored unpacked, the program is its header and the parts one after
+    // the other: a block laid out for the same sizes needs only what changed.
+    if (level == 0 && into != nullptr && same != nullptr && (int64_t)intosize == (int64_t)headersize + n) {
+        writeheader(into, n, intosize);
+        uint8_t *at = into + headersize;
+        for (int i = 0; i < count; i++)
+            if (sizes[i] > 0) {
+                if (same[i] == 0) memcpy(at, parts[i], (size_t)sizes[i]);
+                at += sizes[i];
+            }
+        *size = intosize;
+        return into;
+    }
     uint8_t *joined = nullptr, *packed = nullptr;
     int packedsize = n;
     if (level != 0) {
@@ -266,15 +289,9 @@ uint8_t *zu_wextools_packwxzparts(const char *target, const char *source, const 
         zu_crunch_pack(joined, nullptr, packed, 0, &packedsize, level);
         zu_mem_dealloc(joined);
     }
-    const int head = headersize - 24;
     const int64_t length = (int64_t)headersize + packedsize;
     auto *out = static_cast<uint8_t *>(zu_mem_alloc((int)length));
-    memcpy(out, header, (size_t)head);
-    le32(out + 4, (uint32_t)length);
-    memcpy(out + head, emptytail, 24);
-    le32(out + head + 8, (uint32_t)packedsize);
-    le32(out + head + 12, (uint32_t)n);
-    le32(out + head + 20, (uint32_t)(8 + packedsize));
+    writeheader(out, packedsize, length);
     uint8_t *at = out + headersize;
     if (packed != nullptr) {
         memcpy(at, packed, (size_t)packedsize);

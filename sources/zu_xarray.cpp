@@ -168,7 +168,8 @@ void *freelistinsert(zu_txarray *x, int numcell, int nbblock, const char *file, 
 // Fills count cells from index first of an array block with the spare byte.
 void fillspare(zu_txarray *x, int first, int count)
 {
-    if (count > 0) zu_dsp_fill(block(x) + (size_t)first * x->size, FILLBYTE, count * x->size);
+    // The library's fill: every appended cell passes through here or below.
+    if (count > 0) memset(block(x) + (size_t)first * x->size, FILLBYTE, (size_t)count * x->size);
 }
 
 // Moves count cells from index from up by k cells, highest first in runs
@@ -224,10 +225,12 @@ void *fastinsert(zu_txarray *x, int i, int k, const void *cells, const char *fil
         }
     }
     bytes first = block(x) + (size_t)i * s;
+    // The cells come from outside the block (see zu_xarray_insertarraydebug):
+    // no overlap, so the library's copy serves.
     if (cells != nullptr)
-        zu_dsp_move(cells, first, k * s);
+        memcpy(first, cells, (size_t)k * s);
     else
-        zu_dsp_fill(first, 0, k * s);
+        memset(first, 0, (size_t)k * s);
     return first;
 }
 
@@ -410,6 +413,17 @@ void *zu_xarray_insertarraydebug(zu_txarray *x, int numcell, int nbblock, const 
                                  int line)
 {
     if (x == nullptr || cells == nullptr || nbblock < 1) return nullptr;
+    // Cells of the array itself move or are reallocated by the insert: they
+    // are read from a private copy.
+    const uint8_t *from = static_cast<const uint8_t *>(cells);
+    if (!isfreelist(x) && x->pointer != 0 && from >= block(x) && from < block(x) + (size_t)x->nbcell * x->size) {
+        if ((int64_t)nbblock * x->size > INT32_MAX) return nullptr;
+        void *copy = zu_mem_allocdebug(nbblock * x->size, file, line);
+        memcpy(copy, cells, (size_t)nbblock * x->size);
+        void *first = zu_xarray_insertarraydebug(x, numcell, nbblock, copy, file, line);
+        zu_mem_deallocdebug(copy, file, line);
+        return first;
+    }
     if (x->type == zu_xarray_typefastarray) return fastinsert(x, numcell, nbblock, cells, file, line);
     if (!isfreelist(x)) {
         void *p = zu_ptr<void>(x->pointer);
@@ -419,7 +433,6 @@ void *zu_xarray_insertarraydebug(zu_txarray *x, int numcell, int nbblock, const 
     }
     // Free-list cells lie apart: each takes its own part.
     void *first = zu_xarray_insertblockdebug(x, numcell, nbblock, file, line);
-    const uint8_t *from = static_cast<const uint8_t *>(cells);
     void *d = first;
     for (int i = 0; i < nbblock && d != nullptr; i++, from += x->size) {
         zu_dsp_move(from, d, x->size);

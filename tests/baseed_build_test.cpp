@@ -773,6 +773,130 @@ TEST_F(BaseedBuildTest, ProgramHoldsTheLinkedObjectCodeInOrder)
     zu_base_free(b);
 }
 
+// Stored unpacked (no pack option laid down), the program a build of the
+// base the last build served is written into the block the base holds when
+// the units keep their sizes: only the changed units' code is copied. The
+// program is byte for byte the one packed afresh from the units' code,
+// whatever changed in between: code edited, code changed or replaced where
+// it lies, the base's program replaced, another base built, the pack
+// option set.
+TEST_F(BaseedBuildTest, ProgramWrittenInPlaceIsTheFreshOne)
+{
+    const int C = ZU_BASEED_BASICCOMPILE;
+    const int saveddebug = zu_sys_getdebugmode();
+    zu_tfield *options = zu_sys_getfield();
+    ASSERT_NE(options, nullptr);
+    auto object = [](const char *name) -> tbaseedbasic & {
+        return ptr_tbaseed.basic[zu_baseed_getnamedbasicindex(name)];
+    };
+    struct tcase {
+        const char *name;
+        std::function<void(zu_tbase *)> change;
+        int inplace; // 1 written in place, 0 a new block, -1 either
+        std::vector<std::pair<const char *, int>> runs;
+        bool samesize = false; // b.wex's code keeps its size (so in place is right)
+    };
+    const tcase cases[] = {
+        {"nothing changed", [](zu_tbase *) {}, 1, {{"a", 1}, {"b", 2}, {"c", 3}}},
+        {"a unit marked changed, compiled to the same code",
+         [](zu_tbase *) { zu_baseed_basicsetflagrecompile(zu_baseed_getnamedbasicindex("b.wex")); }, 1,
+         {{"a", 1}, {"b", 2}, {"c", 3}}},
+        {"a unit edited to code of the same size",
+         [](zu_tbase *) { edit("b.wex", unit("b", "7")); }, 1, {{"a", 1}, {"b", 7}, {"c", 3}}, true},
+        {"a unit edited to code of another size", [](zu_tbase *) { edit("b.wex", unit("b", "80 + 2")); }, 0,
+         {{"a", 1}, {"b", 82}, {"c", 3}}},
+        {"a unit's code changed where it lies and set again",
+         [&](zu_tbase *) {
+             tbaseedbasic &u = object("a.wex");
+             u.object[u.objectsize / 2] ^= 0x5A;
+             zu_baseed_basicsetobject(zu_baseed_getnamedbasicindex("a.wex"), u.objectsize, u.object);
+         },
+         0, {}},
+        {"a unit's code replaced by other bytes at the same address, as a re-read does",
+         [&](zu_tbase *) {
+             tbaseedbasic &u = object("a.wex");
+             std::string other((const char *)u.object, (size_t)u.objectsize);
+             for (char &ch : other)
+                 ch = (char)(ch ^ 0x5A);
+             zu_mem_dealloc(u.object);
+             u.object = static_cast<uint8_t *>(zu_mem_copyalloc(other.data(), (int)other.size()));
+         },
+         1, {}},
+        {"the base's program freed and another of its size set",
+         [](zu_tbase *b) {
+             int size = 0;
+             zu_base_getwxz(b, &size, nullptr);
+             zu_base_setwxz(b, 0, nullptr);
+             auto *p = static_cast<uint8_t *>(zu_mem_alloc(size));
+             memset(p, 0x55, (size_t)size);
+             zu_base_setwxz(b, size, p);
+         },
+         -1, {{"a", 1}, {"b", 2}, {"c", 3}}},
+        {"another base built in between",
+         [](zu_tbase *) {
+             zu_tbase *tower = named("tower");
+             zu_baseed_compilebasic(tower);
+             zu_base_free(tower);
+         },
+         0, {{"a", 1}, {"b", 2}, {"c", 3}}},
+        {"the pack option set", [&](zu_tbase *) { zu_sys_setfield(options); }, 0, {{"a", 1}, {"b", 2}, {"c", 3}}},
+    };
+    for (const tcase &c : cases) {
+        SCOPED_TRACE(c.name);
+        zu_sys_setdebugmode(0);
+        zu_sys_setfield(nullptr);
+        // Temporary names of as many digits in both builds: the header,
+        // which names the link file, keeps its size.
+        tstr name = "";
+        do
+            zu_sys_getfiletmp(name);
+        while (atoi(name + 1) % 1000 != 999);
+        add({"a.wex", C, "", unit("a", "1")});
+        add({"b.wex", C, "", unit("b", "2")});
+        add({"c.wex", C, "castle", unit("c", "3")});
+        zu_tbase *b = named("castle");
+        std::string last;
+        build(b, &last);
+        ASSERT_EQ(last, "Operations done.");
+        uint8_t *before = nullptr;
+        zu_base_getwxz(b, nullptr, &before);
+        const int bsize = object("b.wex").objectsize;
+        c.change(b);
+        build(b, &last);
+        ASSERT_EQ(last, "Operations done.");
+        if (c.samesize) {
+            ASSERT_EQ(object("b.wex").objectsize, bsize) << "the edit changed the code's size";
+        }
+        const std::string line = zu_test_consollines(2)[0];
+        const std::string linkname = line.substr(9, line.find('"', 9) - 9);
+        int size = 0;
+        uint8_t *program = nullptr;
+        zu_base_getwxz(b, &size, &program);
+        if (c.inplace >= 0) {
+            EXPECT_EQ(program == before, c.inplace == 1);
+        }
+        std::vector<const void *> parts;
+        std::vector<int> sizes;
+        for (const char *name : {"a.wex", "b.wex", "c.wex"}) {
+            parts.push_back(object(name).object);
+            sizes.push_back(object(name).objectsize);
+        }
+        zu_filememory_directcreate("fresh.wxz");
+        int freshsize = 0;
+        uint8_t *fresh = zu_wextools_packwxzparts("fresh.wxz", linkname.c_str(), parts.data(), sizes.data(), 3, &freshsize);
+        zu_filememory_uninstall("fresh.wxz");
+        ASSERT_NE(fresh, nullptr);
+        EXPECT_TRUE(size == freshsize && memcmp(program, fresh, (size_t)size) == 0) << "not the fresh program";
+        zu_mem_dealloc(fresh);
+        for (const auto &r : c.runs)
+            EXPECT_EQ(run(b, r.first), r.second) << r.first;
+        zu_base_free(b);
+        zu_baseed_freeproject();
+    }
+    zu_sys_setfield(options);
+    zu_sys_setdebugmode(saveddebug);
+}
+
 // The level built from the project plays: its class moves the hero one
 // unit a frame and quits at frame 3.
 TEST_F(BaseedBuildTest, BuiltLevelRunsInThePlayTest)

@@ -468,7 +468,10 @@ TEST_F(BaseedViewTest, GridHighlightsEveryFifthLineFromZero)
 // two pictures agree. Cameras: the default one, on the ground plane, just
 // above and below it, beyond the grid's edge, straight up and down (also
 // from close by, where whole runs lie just in front), and seeded ones
-// anywhere; one view and full screen (spacing 256).
+// anywhere; one view and full screen (spacing 256); the field of view left
+// as it is and narrowed to 256 (as the side viewports of four have it),
+// where runs far ahead lie only just beside the window (cameras far above
+// and far in front, as those viewports place theirs).
 TEST_F(BaseedViewTest, GridDrawsWhatItsSegmentsDrawOneByOne)
 {
     const uint16_t plain = rgb565(64, 64, 64), xline = rgb565(128, 64, 64), zline = rgb565(64, 128, 64);
@@ -481,7 +484,9 @@ TEST_F(BaseedViewTest, GridDrawsWhatItsSegmentsDrawOneByOne)
                                     {40000, -500, -36000, 0, 1500, 0}, {1000, -3000, 0, -2048, 0, 0},
                                     {1000, 3000, 0, 2048, 0, 0},       {0, -200, 0, -900, 4096, 700},
                                     {20, -20, -15, -2048, 0, 0},       {-25, 18, 30, 2048, 700, 0},
-                                    {64, -3, -64, -1800, 200, 0}};
+                                    {64, -3, -64, -1800, 200, 0},       {0, -17384, 2000, -2048, 0, 0},
+                                    {0, -1000, 18384, 0, 0, 0},         {2900, -16800, -2400, -2048, 0, 0},
+                                    {-2600, -40, 18000, 0, 40, 0}};
     std::mt19937 rng(61);
     auto uniform = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng); };
     for (int k = 0; k < 16; k++)
@@ -491,12 +496,16 @@ TEST_F(BaseedViewTest, GridDrawsWhatItsSegmentsDrawOneByOne)
     zu_teng3dmatrix *m = zu_eng3d_newmatrix();
     std::vector<uint16_t> shown((size_t)width * height);
     long compared = 0, gridpixels = 0;
-    for (int mode : {1, 2})
+    const int keptfov = ptr_teng3d.fov;
+    const int views[4][2] = {{keptfov, 1}, {keptfov, 2}, {256, 1}, {256, 2}}; // field of view, view mode
+    for (const auto &view : views)
         for (const tcamera &c : cameras) {
-            SCOPED_TRACE(testing::Message() << "mode " << mode << " camera " << c.x << " " << c.y << " " << c.z << " "
-                                            << c.ax << " " << c.ay << " " << c.az);
+            const int fov = view[0], mode = view[1];
+            SCOPED_TRACE(testing::Message() << "fov " << fov << " mode " << mode << " camera " << c.x << " " << c.y
+                                            << " " << c.z << " " << c.ax << " " << c.ay << " " << c.az);
             setviewmode(mode);
             setcamera(c.x, c.y, c.z, c.ax, c.ay, c.az);
+            zu_eng3d_setfov(fov);
             fillscreen(0);
             redraw(nullptr);
             memcpy(shown.data(), zu_screen_getbuffer(), shown.size() * sizeof(uint16_t));
@@ -533,8 +542,87 @@ TEST_F(BaseedViewTest, GridDrawsWhatItsSegmentsDrawOneByOne)
             }
             EXPECT_EQ(wrong, 0);
         }
+    zu_eng3d_setfov(keptfov);
     zu_eng3d_freematrix(m);
     EXPECT_GT(gridpixels, compared / 50);
+}
+
+// Axis labels: every multiple of 32 within 1024 of the camera along an axis
+// the camera is near (at most 1024 from its segment), else every multiple of
+// 256 within 4096. The view's labels against each value tried in turn,
+// printed with the axis lines and names over an empty screen: the label
+// grey lies in the same places. Cameras near and far from each axis, near
+// the segment's end (labels beyond the grid), looking along an axis to the
+// values exactly at the reach, and far away (no labels).
+TEST_F(BaseedViewTest, AxisLabelsAreTheValuesNearTheCamera)
+{
+    struct tcamera {
+        float x, y, z;
+        int ax, ay, az;
+        bool labels; // any label in view
+    };
+    const tcamera cameras[] = {
+        {0, -1000, 2000, 0, 0, 0, true},          {300, -20, 30, -200, 1024, 0, true},
+        {4864, -300, 2000, 0, 0, 0, true},        {-2000, -700, -300, -300, 2048, 0, true},
+        {33500, -100, 200, 0, 2048, 0, true},     {40, 33200, -60, 2048, 0, 0, true},
+        {3e6f, -1000, 2000, 0, 0, 0, false},
+        // Looking along the x axis both ways: the last value each way lies
+        // exactly at the reach.
+        {4864, -1100, 0, 0, 2048, 0, true},       {4864, -1100, 0, 0, 6144, 0, true},
+        {320, -20, 30, 0, 2048, 0, true},         {320, -20, 30, 0, 6144, 0, true},
+    };
+    const uint16_t grey = rgb565(128, 128, 128);
+    setviewmode(1);
+    for (const tcamera &c : cameras) {
+        SCOPED_TRACE(testing::Message() << "camera " << c.x << " " << c.y << " " << c.z);
+        setcamera(c.x, c.y, c.z, c.ax, c.ay, c.az);
+        fillscreen(0);
+        redraw(nullptr);
+        std::vector<uint16_t> shown((size_t)width * height);
+        memcpy(shown.data(), zu_screen_getbuffer(), shown.size() * sizeof(uint16_t));
+        // The view leaves its clip window and field of view set. First the
+        // labels alone, for the shades they leave; then with the axis lines
+        // and names over them, as the view draws them.
+        zu_teng3dmatrix *m = zu_eng3d_newmatrix();
+        zu_eng3d_angletomatrixxzy(m, c.ax, c.ay, c.az);
+        const float pos[3] = {c.x, c.y, c.z};
+        auto labels = [&]() {
+            char text[32];
+            for (int axis = 0; axis < 3; axis++) {
+                float a[3] = {0, 0, 0}, b[3] = {0, 0, 0};
+                a[axis] = -32768.0f, b[axis] = 32768.0f;
+                const bool near =
+                    zu_eng3d_getdistpointsegment(c.x, c.y, c.z, a[0], a[1], a[2], b[0], b[1], b[2]) <= 1024.0f;
+                for (int v = near ? -131072 : -32768; v < (near ? 131072 : 32768); v += near ? 32 : 256) {
+                    if (std::fabs((float)v - pos[axis]) > (near ? 1024.0f : 4096.0f)) continue;
+                    float p[3] = {0, 0, 0};
+                    p[axis] = (float)v;
+                    snprintf(text, sizeof text, "%d", v);
+                    zu_render_fastprint3d(c.x, c.y, c.z, m, p[0], p[1], p[2], text, grey);
+                }
+            }
+        };
+        fillscreen(0);
+        labels();
+        std::set<uint16_t> shades = colours();
+        shades.erase(0);
+        const char *names[3] = {"X axis", "Y axis", "Z axis"};
+        for (int axis = 0; axis < 3; axis++) {
+            float e[3] = {0, 0, 0};
+            e[axis] = 256.0f;
+            zu_render_fastline3d(c.x, c.y, c.z, m, 0, 0, 0, e[0], e[1], e[2], rgb565(0, 64, 255));
+            zu_render_fastprint3d(c.x, c.y, c.z, m, e[0], e[1], e[2], names[axis], rgb565(255, 255, 255));
+        }
+        zu_eng3d_freematrix(m);
+        int wrong = 0, labelled = 0;
+        for (int i = 0; i < width * height; i++) {
+            const bool want = shades.count(pixel(i % width, i / width)) != 0, got = shades.count(shown[(size_t)i]) != 0;
+            labelled += want;
+            if (want != got && wrong++ < 3) ADD_FAILURE() << "pixel " << i % width << ", " << i / width;
+        }
+        EXPECT_EQ(wrong, 0);
+        EXPECT_EQ(labelled > 0, c.labels);
+    }
 }
 
 TEST_F(BaseedViewTest, EachMarkKindFollowsItsOption)

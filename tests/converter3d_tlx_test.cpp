@@ -844,6 +844,23 @@ TEST_F(Converter3dTlxTest, LinesReadInPlaceGiveTheCopiedLinesRecord)
         "vertex(-128.00000,2.00000,-0.05000)",
         "vertex(1e3,+2,~3)",
         "vertex(1.5)",
+        // About the one-pass vertex reading: numbers it leaves to the
+        // number reader, and lines it leaves to the splitter.
+        "vertex(1.1234567,2.0000001,-3.9999999)",
+        "vertex(0.3333333,123.4567891,0.1234567)",
+        "vertex(5.6789012,-0.7777777,9.9999999)",
+        "vertex(-0.00000,1.,2)",
+        "vertex(.5,-.5,0)",
+        "vertex(123456789012.5,-99999999999,1e-3)",
+        "vertex(--1,2,3)",
+        "vertex(1-2,3,4)",
+        "vertex(1,2,3,4)",
+        "vertex(1,2)",
+        "Vertex(4.5,5.5,6.5)",
+        "vertexx1,2,3)",
+        "vertex_1,2,3)",
+        "vertex(1,2,3)x",
+        "vertex(0x10,0b11,-0.5e2)",
         "vertex_weight(128,\"bone\")",
         "face_indexed(0,1,2,\"brick\")",
         "face_indexed(2,1,0,\"moss\")",
@@ -853,6 +870,26 @@ TEST_F(Converter3dTlxTest, LinesReadInPlaceGiveTheCopiedLinesRecord)
         "face_channel(0.5,1,2.25,3,4,5,128,10,20,30,\"moss.tga\",\"gm_texture\")",
         "face_twosided(1)",
         "face_smoothinggroup(0x10)",
+        // About the one-pass face reading: numbers and texts it leaves to
+        // the number readers and the splitter, and lines of other counts.
+        "face_indexed(0,1,2,\"\")",
+        "face_indexed(1234567890,1,2,\"brick\")",
+        "face_indexed(-1,1,2,\"brick\")",
+        "face_indexed(0,1,2,\"brick\",5)",
+        "face_indexed(0,1,\"brick\")",
+        "face_indexed(00000000002,1,0,\"moss\")",
+        "face_color(1,2,3,4,5,6,7,8)",
+        "face_color(1,2,3,4,5,6,7,8,9,10)",
+        "face_color(300,-5,0x10,1,2,3,4,5,+6)",
+        "face_channel(0.1234567,1.,2,3,4,5,255,255,255,255,\"t\",\"gm_texture\")",
+        "face_channel(1,2,3,4,5,6,7,8,9,10,\"a\")",
+        "face_channel(1,2,3,4,5,6,7,8,9,10,\"a\",\"b\",\"c\")",
+        "face_channel(1,2,3,4,5,6,7,8,9,10,a,\"gm\")",
+        "face_channel(1,2,3,4,5,6,-7,8.5,9,10,\"\",\"gourmap\")",
+        "face_twosided(1,2)",
+        "face_twosided()",
+        "Face_twosided(1)",
+        "face_twosided(-0)",
         "face(0,0,0,1,0,0,0,1,0,7,8,9,\"moss\")",
         "material(\"brick\")",
         "material(\"moss\")",
@@ -940,6 +977,26 @@ TEST_F(Converter3dTlxTest, LinesReadInPlaceGiveTheCopiedLinesRecord)
             text += part == 0 ? "vertex_weight(7,\"bone\")\n" : part == 1 ? "vertex( 1,2,3)\n" : "face_indexed(0,1,2)\n";
         }
     }
+    // Seeded decimals of every length the one-pass reading takes or
+    // leaves: whole parts of 1 to 10 digits, 0 to 7 fraction digits, zeros
+    // inside and at the ends.
+    std::mt19937 digits(6364);
+    auto decimal = [&digits]() {
+        std::string d = digits() % 3 == 0 ? "-" : "";
+        int whole = 1 + (int)(digits() % 10), fraction = (int)(digits() % 8);
+        for (int i = 0; i < whole; i++)
+            d += (char)('0' + (digits() % 4 == 0 ? 0 : digits() % 10));
+        if (fraction > 0 || digits() % 4 == 0) d += '.';
+        for (int i = 0; i < fraction; i++)
+            d += (char)('0' + (digits() % 3 == 0 ? 0 : digits() % 10));
+        return d;
+    };
+    text += "object(\"decimals\",0,0,0)\n";
+    for (int i = 0; i < 3000; i++)
+        text += "vertex(" + decimal() + "," + decimal() + "," + decimal() + ")\n";
+    for (int i = 0; i < 1000; i++)
+        text += "face_indexed(0,1,2)\nface_channel(" + decimal() + "," + decimal() + "," + decimal() + "," + decimal() + "," + decimal() +
+                "," + decimal() + ",1,2,3,4,\"t\",\"gm\")\n";
     writefile("runs.tlx", text);
     zu_timporter3d *inplace = zu_converter3d_readtlx("runs.tlx", 1);
     zu_timporter3d *copied = zu_converter3d_readtlx("runs.tlx", 0);
@@ -948,6 +1005,72 @@ TEST_F(Converter3dTlxTest, LinesReadInPlaceGiveTheCopiedLinesRecord)
     ASSERT_NE(inplace, nullptr);
     ASSERT_EQ(zu_importer3d_objgetnbvertex(obj(inplace, 8)), 3 * 9000 + 1);
     EXPECT_EQ(firstdifference(recorddump(inplace), recorddump(copied)), "");
+}
+
+// Face channel texts are kept once by the record and shared by the faces
+// that name them, and each face still reads its own text: few texts
+// cycling, more texts than the search reaches, names differing in case
+// only, two channels, and faces copied onto a bone by the conversion.
+TEST_F(Converter3dTlxTest, FaceTextsAreSharedYetEachFaceReadsItsOwn)
+{
+    struct {
+        int textures;
+        bool shared;
+    } cases[] = {{3, true}, {150, false}};
+    for (auto c : cases) {
+        SCOPED_TRACE(std::to_string(c.textures) + " textures");
+        std::string text = "tlx_start()\nmaterial(\"m\")\nobject(\"o\",0,0,0)\nvertex(0,0,0)\nvertex(1,0,0)\n"
+                           "vertex(0,1,0)\n";
+        const char *renders[] = {"gm", "gmt", "gm_texture"}, *resolved[] = {"gm", "gmt", "gm"};
+        std::vector<std::string> texture, render;
+        for (int f = 0; f < 600; f++) {
+            // Names that differ in case only are different texts.
+            std::string name = (f % 2 ? "T" : "t") + std::to_string(f % c.textures) + ".tga";
+            text += "face_indexed(0,1,2,\"m\")\n";
+            text += "face_channel(0,0,1,0,0,1,255,255,255,255,\"" + name + "\",\"" + renders[f % 3] + "\")\n";
+            text += "face_channel(0,0,1,0,0,1,255,255,255,255,\"x" + name + "\",\"gm\")\n";
+            texture.push_back(name);
+            render.push_back(resolved[f % 3]);
+        }
+        zu_timporter3d *r = read(text + "tlx_end()\n");
+        ASSERT_NE(r, nullptr);
+        ASSERT_EQ(zu_importer3d_objgetnbface(obj(r, 0)), 600);
+        std::set<const char *> distinct;
+        for (int f = 0; f < 600; f++) {
+            auto *face = static_cast<timporter3dface *>(zu_xarray_getcell(obj(r, 0)->face, f, 0));
+            ASSERT_EQ(face->nbchannel, 2);
+            ASSERT_STREQ(face->channeltexture[0], texture[(size_t)f].c_str()) << "face " << f;
+            ASSERT_STREQ(face->channeltexture[1], ("x" + texture[(size_t)f]).c_str()) << "face " << f;
+            ASSERT_STREQ(face->channelrender[0], render[(size_t)f].c_str()) << "face " << f;
+            ASSERT_STREQ(face->channelrender[1], "gm");
+            for (int ch = 0; ch < 2; ch++)
+                distinct.insert(face->channeltexture[ch]), distinct.insert(face->channelrender[ch]);
+        }
+        // Both cases and both channels: 4 texts per texture number, and two renders.
+        if (c.shared) {
+            EXPECT_EQ(distinct.size(), (size_t)(4 * c.textures + 2)) << "one copy per text";
+        }
+    }
+}
+
+// Faces of a weighted object are copied onto their bone by the conversion:
+// the copies share the record's texts, which the record frees once.
+TEST_F(Converter3dTlxTest, FacesCopiedOntoABoneShareTheirTexts)
+{
+    std::string text = "tlx_start()\nscene()\nmaterial(\"m\")\nmaterial_channel(\"\",\"gm\",255,255,255,255)\n"
+                       "object(\"bone\",0,0,0)\nvertex(0,0,0)\nvertex(1,0,0)\nvertex(0,1,0)\n"
+                       "face_indexed(0,1,2,\"m\")\nface_channel(0,0,1,0,0,1,255,255,255,255,\"b.tga\",\"gm\")\n"
+                       "object(\"skin\",0,0,0)\nvertex(0,0,1)\nvertex(1,0,1)\nvertex(0,1,1)\n";
+    for (int f = 0; f < 5; f++)
+        text += "face_indexed(0,1,2,\"m\")\nface_weight(256,\"bone\",256,\"bone\",256,\"bone\")\n"
+                "face_channel(0,0,1,0,0,1,255,255,255,255,\"s.tga\",\"gm\")\n";
+    writefile("bones.tlx", text + "tlx_end()\n");
+    zu_tscn3d *scene = keep(zu_converter3d_importtlx("bones.tlx"));
+    ASSERT_NE(scene, nullptr);
+    // The skin's faces went over to the bone, which alone is left.
+    ASSERT_EQ(zu_scn3d_getnbobj3d(scene), 1);
+    EXPECT_STREQ(zu_obj3d_getname(zu_scn3d_getindexedobj3d(scene, 0)), "bone");
+    EXPECT_GT(zu_obj3d_getnbface(zu_scn3d_getindexedobj3d(scene, 0)), 1);
 }
 
 // Damaged files read to their end without a fault.

@@ -347,6 +347,25 @@ TEST_F(CrunchTest, PackersFollowTheirRules)
     EXPECT_EQ(pack(h, 5, 1500), huffmanreference(lzreference(h, 1500)));
 }
 
+// Short inputs (names, packed one by one) are indexed by the keys they hold
+// alone: the same matches on both sides of that size, with history in
+// front too.
+TEST_F(CrunchTest, ShortInputsFollowTheSameRules)
+{
+    const int sizes[] = {1, 2, 3, 4, 5, 8, 31, 200, 1019, 1023, 1024, 1025, 1030, 1500};
+    for (int size : sizes)
+        for (int kind = 0; kind < 3; kind++)
+            for (int start : {0, 1, 600}) {
+                if (start >= size) continue;
+                SCOPED_TRACE("size " + std::to_string(size) + " kind " + std::to_string(kind) + " start " +
+                             std::to_string(start));
+                const unsigned seed = (unsigned)(size * 7 + kind);
+                bytes b = kind == 0 ? randombytes(size, seed) : kind == 1 ? randombytes(size, seed, 3) : structured(size, seed);
+                EXPECT_EQ(pack(b, 3, start), lzreference(b, start));
+                EXPECT_EQ(pack(b, 5, start), huffmanreference(lzreference(b, start)));
+            }
+}
+
 TEST_F(CrunchTest, SkewedWeightsGiveLongCodes)
 {
     // Doubling counts make codes longer than the decoder's table.

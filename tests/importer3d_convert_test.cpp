@@ -724,6 +724,73 @@ TEST_P(Importer3dConvertTest, EachFaceTakesTheRenderItNames)
     }
 }
 
+// Material switches that act per face reach exactly the faces of that
+// material, in an object whose faces change material back and forth;
+// object-wide ones reach every object with a face of the material, the
+// last such face's value winning.
+TEST_P(Importer3dConvertTest, MaterialSwitchesReachTheFacesOfTheirMaterial)
+{
+    zu_importer3d_scenesetoptimizationlevel(r, 0);
+    zu_importer3d_scenesetwelding(r, 0);
+    zu_importer3d_materialinsert(r, "plain");
+    zu_importer3d_materialinsert(r, "edge");
+    zu_importer3d_materialsettwosided(r, 1);
+    zu_importer3d_materialseteffectchannel(r, 1);
+    zu_importer3d_materialsetsmoothinggroup(r, 4);
+    zu_importer3d_materialinsert(r, "tag");
+    zu_importer3d_materialsetcollisionid(r, 0x20);
+    zu_importer3d_materialsetfacemap(r, 1);
+    zu_importer3d_materialinsert(r, "tag2");
+    zu_importer3d_materialsetcollisionid(r, 0x40);
+    const char *strip[] = {"plain", "edge", "plain", "tag2", "edge", "edge", "tag", "plain", "nosuch"};
+    const int n = (int)(sizeof strip / sizeof strip[0]);
+    zu_importer3d_objinsert(r, "strip", 0, 0, 0);
+    for (int i = 0; i < n; i++) {
+        float x = (float)(4 * i);
+        zu_importer3d_faceinsert(r, x, 0, 0, x + 2, 0, 0, x, 0, 2, strip[i]);
+    }
+    zu_importer3d_objinsert(r, "bare", 0, 0, 0);
+    zu_importer3d_faceinsert(r, 0, 5, 0, 2, 5, 0, 0, 5, 2, "plain");
+    convert();
+    ASSERT_NE(scene, nullptr);
+    zu_tobj3d *o = zu_scn3d_getnamedobj3d(scene, "strip"), *bare = zu_scn3d_getnamedobj3d(scene, "bare");
+    ASSERT_NE(o, nullptr);
+    ASSERT_NE(bare, nullptr);
+    ASSERT_EQ(zu_obj3d_getnbface(o), n);
+    // Faces are known by where they lie: face i from x = 4 i on.
+    std::vector<int> seen((size_t)n, 0);
+    float mapped = 0, px = 0, py = 0, pz = 0;
+    zu_obj3d_getpos(o, &px, &py, &pz);
+    for (int f = 0; f < n; f++) {
+        float lowest = INFINITY;
+        for (int c = 0; c < 3; c++) {
+            float x = 0, y = 0, z = 0, u = 0, v = 0;
+            zu_obj3d_getpointsrc3d(o, zu_obj3d_getpointfaceindex(o, f, c), &x, &y, &z);
+            lowest = std::min(lowest, x + px);
+            zu_obj3d_getpointfacecoordmap(o, f, 0, c, &u, &v);
+            mapped += std::fabs(u) + std::fabs(v);
+        }
+        int i = (int)std::lround(lowest / 4);
+        ASSERT_TRUE(i >= 0 && i < n) << lowest;
+        seen[(size_t)i]++;
+        SCOPED_TRACE(strip[i]);
+        bool edge = strcmp(strip[i], "edge") == 0;
+        EXPECT_EQ(zu_obj3d_getfaceflag(o, f) & 1, edge ? 1 : 0);
+        // Other faces are as the plain face of the other object.
+        EXPECT_EQ(zu_obj3d_getfaceeffectchannel(o, f), edge ? 1 : zu_obj3d_getfaceeffectchannel(bare, 0));
+        EXPECT_EQ(zu_obj3d_getfacesmoothinggroup(o, f), edge ? 4 : zu_obj3d_getfacesmoothinggroup(bare, 0));
+    }
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), 1), n);
+    EXPECT_EQ(zu_obj3d_getcollisionid(o), 0x20);
+    EXPECT_GT(mapped, 0.0f) << "the face map of material tag";
+    EXPECT_EQ(zu_obj3d_getcollisionid(bare), 0);
+    EXPECT_EQ(zu_obj3d_getfaceflag(bare, 0) & 1, 0);
+    float u = 1, v = 1;
+    zu_obj3d_getpointfacecoordmap(bare, 0, 0, 1, &u, &v);
+    EXPECT_EQ(u, 0.0f);
+    EXPECT_EQ(v, 0.0f);
+}
+
 TEST_P(Importer3dConvertTest, ConvertedRecordAndSceneFreeEveryBlock)
 {
     if (!havemagick()) GTEST_SKIP() << "ImageMagick's convert is missing";

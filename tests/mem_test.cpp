@@ -132,6 +132,24 @@ TEST_F(MemTest, Resizing)
     zu_mem_dealloc(small);
 }
 
+// A block's allocation id tells a block freed and allocated again at the
+// same address from the one before; cells carry none.
+TEST_F(MemTest, AllocationIdsTellReusedAddressesApart)
+{
+    void *a = zu_mem_alloc(5000);
+    const int id = zu_mem_getid(a);
+    EXPECT_GE(id, 0);
+    EXPECT_EQ(zu_mem_getid(a), id) << "the same block keeps its id";
+    zu_mem_dealloc(a);
+    void *b = zu_mem_alloc(5000); // mostly where a was
+    EXPECT_NE(zu_mem_getid(b), id);
+    zu_mem_dealloc(b);
+    void *cell = zu_mem_alloc(40);
+    EXPECT_EQ(zu_mem_getid(cell), -1);
+    zu_mem_dealloc(cell);
+    EXPECT_EQ(zu_mem_getid(nullptr), -1);
+}
+
 TEST_F(MemTest, UninstallFreesOnlyEmptyPools)
 {
     void *a = zu_mem_alloc(300);

@@ -12,6 +12,7 @@
 #include "zu_mem.h"
 #include "zu_octree.h"
 #include "zu_plugin.h"
+#include "zu_sys.h"
 #include "zu_wextools.h"
 
 #include <algorithm>
@@ -524,6 +525,52 @@ TEST_F(OctreeTest, TakenNodesHandOverEveryItemOnce)
     EXPECT_EQ(q.itemcalls, t.n);
     std::sort(q.found.begin(), q.found.end());
     EXPECT_EQ(std::unique(q.found.begin(), q.found.end()), q.found.end());
+}
+
+// Far from the origin a float step swallows the half-unit margin of a
+// child's box: two children can shrink to equal spheres that equal the
+// item's own radius too. The item must still end in one node only, so
+// that a walk hands it over once, and the debug check stays quiet.
+TEST_F(OctreeTest, FarItemsOfEqualSpheresAreHeldOnce)
+{
+    const struct {
+        float offset, step;
+    } cases[] = {{2.0e7f, 1.3f}, {2.0e7f, 1.5f}, {4.0e7f, 7.0f}, {1.0e8f, 7.0f}, {1.0e4f, 1.3f}};
+    int debug = zu_sys_getdebugmode();
+    zu_sys_setdebugmode(1);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.offset);
+        SCOPED_TRACE(c.step);
+        // A 12 by 12 floor of boxes, stepping up and down in y.
+        std::vector<tbox> v;
+        for (int y = 0; y < 12; y++)
+            for (int x = 0; x < 12; x++) {
+                float lo[3] = {x * c.step + c.offset, (float)((x + y) % 3) * c.step, y * c.step + c.offset};
+                v.push_back({{lo[0], lo[1], lo[2]}, {lo[0] + c.step, lo[1] + c.step * 0.5f, lo[2] + c.step}});
+            }
+        titems t = items(v);
+        float half = 12 * c.step, mid = c.offset + half / 2;
+        zu_winbox_printconsol("-- far build");
+        zu_toctree *o = keep(zu_octree_new(mid, c.step, mid, half, half, half, 1.0f, insertbox, &t));
+        ASSERT_NE(o, nullptr);
+        std::vector<int> held((size_t)t.n, 0);
+        int total = 0;
+        for (int i = 0; i < o->nbnode; i++)
+            for (int k = 0; k < o->node[i].nbitem; k++) {
+                held[(size_t)o->node[i].item[k].number]++;
+                total++;
+            }
+        EXPECT_EQ(*std::max_element(held.begin(), held.end()), 1);
+        tquery q;
+        EXPECT_EQ(zu_octree_test(o, takeall, &q), 0);
+        EXPECT_EQ(q.itemcalls, total);
+        std::sort(q.found.begin(), q.found.end());
+        EXPECT_EQ(std::unique(q.found.begin(), q.found.end()), q.found.end());
+        std::vector<std::string> lines = zu_test_consollines(ZU_WINBOX_CONSOLNBLINE);
+        for (size_t i = lines.size(); i-- > 0 && lines[i] != "-- far build";)
+            EXPECT_EQ(lines[i].find("redondancies"), std::string::npos) << lines[i];
+    }
+    zu_sys_setdebugmode(debug);
 }
 
 // Flagged nodes are neither judged nor entered, in either descent.

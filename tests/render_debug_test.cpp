@@ -10,6 +10,7 @@
 #include "zu_wex.h"
 #include "zu_winbox.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <random>
@@ -274,6 +275,102 @@ TEST_F(RenderDebugTest, LinePixelsMatchTheirPinnedChecksums)
     }
 }
 
+// Lines with both ends inside the window take a short road (no clipping;
+// half a pixel inside the pixels that may be set, no test per pixel). They
+// must light what the float-sum model lights, cut to the window within the
+// screen, in order. Seeded ends on and within a pixel or so of the window's
+// edges, rows, columns and lines shorter than a pixel, in windows inside
+// the screen, at its corner, and one left over from a larger screen that
+// reaches beyond it; the same lines through the inside-line call, which
+// draws nothing and says so for a line with an end outside.
+TEST_F(RenderDebugTest, LinesInsideTheWindowMatchTheModelAtItsEdges)
+{
+    std::mt19937 rng(6162);
+    auto uniform = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng); };
+    const int windows[][4] = {{0, 319, 0, 479}, {1, 300, 2, 470}, {290, 335, 440, 495}, {-6, 40, -7, 30}, {9, 12, 5, 60}};
+    for (const auto &w : windows) {
+        SCOPED_TRACE(testing::Message() << "window " << w[0] << " " << w[1] << " " << w[2] << " " << w[3]);
+        zu_eng3d_setclipping(w[0], w[1], w[2], w[3], 32767);
+        // The window keeps its far edges when the screen shrinks under it.
+        teng3d &e = ptr_teng3d;
+        if (w[1] > e.clipxmax) e.clipxmax = w[1], e.fclipxmax = (float)w[1] + 1.0f;
+        if (w[3] > e.clipymax) e.clipymax = w[3], e.fclipymax = (float)w[3] + 1.0f;
+        const float left = ptr_teng3d.fclipxmin, top = ptr_teng3d.fclipymin;
+        const float xmin = left, xmax = ptr_teng3d.fclipxmax - 1.0f, ymin = top, ymax = ptr_teng3d.fclipymax - 1.0f;
+        // An end on an edge, just inside or outside it, or anywhere inside.
+        auto coordinate = [&](float lo, float hi) {
+            switch (rng() % 5) {
+            case 0: return lo + uniform(-0.2f, 1.2f);
+            case 1: return hi - uniform(-0.2f, 1.2f);
+            case 2: return (rng() & 1) ? lo : hi;
+            default: return uniform(lo, hi);
+            }
+        };
+        struct tline {
+            float x0, y0, x1, y1;
+            int colour;
+        };
+        std::vector<tline> lines;
+        for (int k = 0; k < 600; k++) {
+            tline l{coordinate(xmin, xmax), coordinate(ymin, ymax), coordinate(xmin, xmax), coordinate(ymin, ymax),
+                    (int)(rng() & 0xFFFF) | 1};
+            switch (k % 5) {
+            case 0: l.y1 = l.y0; break; // a row
+            case 1: l.x1 = l.x0; break; // a column
+            case 2: l.x1 = l.x0 + uniform(-0.99f, 0.99f), l.y1 = l.y0 + uniform(-0.99f, 0.99f); break;
+            default: break;
+            }
+            // Relative to the window, as the 2D calls take them.
+            l.x0 -= left, l.y0 -= top, l.x1 -= left, l.y1 -= top;
+            lines.push_back(l);
+        }
+        const int xlo = std::max(w[0], 0), xhi = std::min(w[1], 319), ylo = std::max(w[2], 0), yhi = std::min(w[3], 479);
+        std::vector<uint16_t> model(320 * 480, 0);
+        auto set = [&](int x, int y, int colour) {
+            if (x >= xlo && x <= xhi && y >= ylo && y <= yhi) model[(size_t)y * 320 + (size_t)x] = (uint16_t)colour;
+        };
+        int inside = 0;
+        for (const tline &l : lines) {
+            float tx = l.x0 + left, ty = l.y0 + top, bx = l.x1 + left, by = l.y1 + top;
+            if (!(tx >= xmin && tx <= xmax && bx >= xmin && bx <= xmax && ty >= ymin && ty <= ymax && by >= ymin &&
+                  by <= ymax))
+                continue;
+            inside++;
+            if (std::fabs(bx - tx) < 1.0f && std::fabs(by - ty) < 1.0f) {
+                const bool first = ty <= by;
+                set((int)(first ? tx : bx), (int)(first ? ty : by), l.colour);
+                continue;
+            }
+            if (by < ty) std::swap(tx, bx), std::swap(ty, by);
+            const float dx = bx - tx, dy = by - ty;
+            const int n = (int)std::max(std::fabs(dx), std::fabs(dy)) + 1;
+            const float sx = dx / (float)n, sy = dy / (float)n;
+            float x = tx, y = ty;
+            for (int i = 0; i < n; i++, x += sx, y += sy)
+                set((int)x, (int)y, l.colour);
+        }
+        EXPECT_GT(inside, 300);
+        // Only the lines inside the window, one by one.
+        clear();
+        for (const tline &l : lines) {
+            const float tx = l.x0 + left, ty = l.y0 + top, bx = l.x1 + left, by = l.y1 + top;
+            if (tx >= xmin && tx <= xmax && bx >= xmin && bx <= xmax && ty >= ymin && ty <= ymax && by >= ymin &&
+                by <= ymax)
+                zu_render_fastline2d(l.x0, l.y0, l.x1, l.y1, l.colour);
+        }
+        EXPECT_EQ(std::vector<uint16_t>(screen(), screen() + 320 * 480), model);
+        // Every line through the inside-line call: the others are refused.
+        clear();
+        zu_trenderlinestate state;
+        zu_render_getlinestate(&state);
+        int taken = 0;
+        for (const tline &l : lines)
+            taken += zu_render_fastinsideline2d(state, l.x0 + left, l.y0 + top, l.x1 + left, l.y1 + top, l.colour);
+        EXPECT_EQ(taken, inside);
+        EXPECT_EQ(std::vector<uint16_t>(screen(), screen() + 320 * 480), model);
+    }
+}
+
 TEST_F(RenderDebugTest, BoxesAndCirclesAreOutlines)
 {
     zu_render_fastbox2d(50, 50, 10, 5, 0xFFFF);
@@ -409,6 +506,69 @@ TEST_F(RenderDebugTest, TextFollowsItsColourAndItsSheetsPalette)
     screen()[34 * 320 + 36] = 0x1234;
     zu_render_fastprint2d(40, 40, "A", 0xFFFF);
     EXPECT_EQ(pixel(36, 34), 0x1234);
+}
+
+// Text from a byte sheet takes its opaque texels a row of eight at a time
+// and remembers rows it has seen. Its pixels are pinned by checksums of
+// screens printed texel by texel before: seeded sheets (texels over a
+// palette whose alphas include 192 and 193), seeded texts, colours and
+// places in windows that cut glyphs; printed twice (the second time from
+// remembered rows); then the same sheet with texels and alphas changed in
+// place, which must not print as remembered.
+TEST_F(RenderDebugTest, TextFromAByteSheetMatchesItsPinnedChecksums)
+{
+    std::mt19937 rng(6163);
+    zu_tbitmap *sheet = zu_bitmap_create("f", 64, 144, 8);
+    for (int i = 0; i < 16; i++) {
+        const int alphas[] = {0, 192, 193, 255};
+        zu_bitmap_setpalette(sheet, i, i < 4 ? alphas[i] : (int)(rng() % 256), (int)(rng() % 256), (int)(rng() % 256),
+                             (int)(rng() % 256));
+    }
+    for (int i = 0; i < 64 * 144; i++)
+        sheet->picture[i] = (uint8_t)(rng() % 4 == 0 ? rng() % 16 : 0);
+    zu_winbox_freefont();
+    for (int f = 0; f < 3; f++)
+        ASSERT_EQ(zu_winbox_insertfont(f == 2 ? sheet : zu_bitmap_copy(sheet), 8, 12, f == 2 ? 1 : 0), f);
+    // Seeded texts, each in its own window, over what the earlier ones left.
+    std::vector<std::string> texts;
+    for (int k = 0; k < 60; k++) {
+        std::string t;
+        for (int n = (int)(rng() % 12) + 1; n > 0; n--)
+            t += (char)(rng() % 8 == 0 ? rng() % 256 : 32 + rng() % 96);
+        texts.push_back(t);
+    }
+    auto print = [&]() {
+        std::mt19937 places(61);
+        auto uniform = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(places); };
+        clear();
+        for (const std::string &t : texts) {
+            const int x0 = uniform(-10, 300), y0 = uniform(-10, 460);
+            zu_eng3d_setclipping(x0, x0 + uniform(0, 120), y0, y0 + uniform(0, 40), 32767);
+            zu_render_fastprint2d((float)uniform(-20, 140), (float)uniform(-10, 50), t.c_str(), uniform(0, 0xFFFF));
+        }
+        uint64_t hash = 1469598103934665603ull;
+        for (int i = 0; i < 320 * 480; i++)
+            hash = (hash ^ screen()[i]) * 1099511628211ull;
+        EXPECT_GT(lit().size(), 400u);
+        return hash;
+    };
+    const uint64_t pinned[3] = {0x30a7d82a27661276ull, 0xcadcc343737d8a10ull, 0x8f87f5faf601e32aull};
+    for (int round = 0; round < 3; round++) {
+        SCOPED_TRACE(round);
+        const uint64_t first = print();
+        if (getenv("ZU_DUMP_GOLDEN") != nullptr) printf("text %d %016llx\n", round, (unsigned long long)first);
+        EXPECT_EQ(first, pinned[round]);
+        EXPECT_EQ(print(), first);
+        // The sheet changes in place for the next round: other texels,
+        // then the entry at 193 faint and the one at 192 opaque.
+        if (round == 0)
+            for (int i = 0; i < 64 * 144; i += 3)
+                sheet->picture[i] = (uint8_t)(rng() % 16);
+        if (round == 1) {
+            zu_bitmap_setpalette(sheet, 1, 255, 10, 200, 30);
+            zu_bitmap_setpalette(sheet, 2, 192, 40, 50, 60);
+        }
+    }
 }
 
 TEST_F(RenderDebugTest, TextIsCutAtTheWindowAndReadsWithinItsSheet)

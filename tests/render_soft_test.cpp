@@ -11,6 +11,8 @@
 
 #include <cstring>
 #include <initializer_list>
+#include <random>
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -211,6 +213,58 @@ TEST_F(RenderSoftTest, LineModesDrawOutlines)
     EXPECT_EQ(pixel(35, 30), 0xFFFF);
     EXPECT_EQ(pixel(35, 35), 0xFFFF);
     EXPECT_EQ(depth(35, 30), 0xFFFFFFFFu);
+}
+
+// Wireframe outlines are the direct lines between the vertices, relative to
+// the window of their own polygon: the window and screen a polygon's lines
+// share are looked at again for each polygon. Seeded triangles and quads
+// reaching a little past their window (within the screen), the window
+// changing between them, against each edge drawn as a direct line in its
+// polygon's window.
+TEST_F(RenderSoftTest, WireframeOutlinesFollowTheWindowOfEachPolygon)
+{
+    std::mt19937 rng(6164);
+    auto uniform = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng); };
+    const int windows[][4] = {{0, 319, 0, 479}, {20, 150, 30, 200}, {160, 300, 250, 470}, {100, 101, 100, 400}};
+    struct tpolygon {
+        int window;
+        std::vector<tvert> points;
+    };
+    std::vector<tpolygon> polygons;
+    for (int k = 0; k < 120; k++) {
+        tpolygon p{(int)(rng() % 4) * (k % 3 != 0), {}};
+        const int *w = windows[p.window];
+        for (int n = k % 2 == 0 ? 3 : 4; n > 0; n--)
+            p.points.push_back({uniform(std::max((float)w[0] - 10.0f, 0.0f), std::min((float)w[1] + 10.0f, 319.0f)),
+                                uniform(std::max((float)w[2] - 10.0f, 0.0f), std::min((float)w[3] + 10.0f, 479.0f)),
+                                2.0f});
+        polygons.push_back(p);
+    }
+    fillscreen(0);
+    ptr_teng3d.flags |= ZU_ENG3D_WIREFRAME;
+    for (const tpolygon &p : polygons) {
+        const int *w = windows[p.window];
+        zu_eng3d_setclipping(w[0], w[1], w[2], w[3], 32767);
+        zu_render_polygonshader(nullptr, 255, ZU_RENDER_FLAT, 1);
+        zu_render_polygonbegin((int)p.points.size());
+        for (const tvert &v : p.points)
+            send(v);
+        zu_render_polygonend();
+    }
+    ptr_teng3d.flags &= ~ZU_ENG3D_WIREFRAME;
+    const std::vector<uint16_t> outlines = screen();
+    fillscreen(0);
+    for (const tpolygon &p : polygons) {
+        const int *w = windows[p.window];
+        zu_eng3d_setclipping(w[0], w[1], w[2], w[3], 32767);
+        const float fx = ptr_teng3d.fclipxmin, fy = ptr_teng3d.fclipymin;
+        for (size_t i = 0; i < p.points.size(); i++) {
+            const tvert &a = p.points[i], &b = p.points[(i + 1) % p.points.size()];
+            zu_render_fastline2d(a.x - fx, a.y - fy, b.x - fx, b.y - fy, 0xFFFF);
+        }
+    }
+    EXPECT_EQ(outlines, screen());
+    EXPECT_GT(std::count(outlines.begin(), outlines.end(), (uint16_t)0xFFFF), 2000);
 }
 
 // --- Polygons ---------------------------------------------------------------------

@@ -1029,6 +1029,55 @@ TEST_F(Scn3dHierarchyTest, FaceOctreeIsTheOneThePlainScanBuilds)
     }
 }
 
+// The scene's build settles shared faces on the candidates' shapes and
+// makes only the children that keep faces. Objects of two to eight faces,
+// with near misses (faces one float step apart), degenerate faces, a
+// corner that is not a number and far ones, give small trees where every
+// node's choice shows: each must be the one the plain callback scan builds.
+TEST_F(Scn3dHierarchyTest, FewFaceOctreesAreTheOnesThePlainScanBuilds)
+{
+    std::mt19937 random(71);
+    std::uniform_real_distribution<float> at(-6.0f, 6.0f), size(0.01f, 3.0f);
+    int built = 0;
+    for (int round = 0; round < 60; round++) {
+        SCOPED_TRACE(round);
+        zu_tscn3d *few = zu_scn3d_new();
+        zu_tobj3d *ob = &few->obj3d[zu_scn3d_insertobj3d(few, "few", 0, 0, 0)];
+        int nbface = 2 + round % 7;
+        float far = round % 5 == 4 ? 3.0e7f : 0.0f;
+        for (int f = 0; f < nbface; f++) {
+            float x = at(random) + far, y = at(random), z = at(random) + far, d = size(random);
+            if (f == 1) x = std::nextafter(ob->point[0], INFINITY); // one step from the first face
+            int p = ob->nbpoint;
+            zu_obj3d_insertpoint(ob, x, y, z);
+            zu_obj3d_insertpoint(ob, x + d, y, z + (round % 3 == 0 ? 0.0f : d));
+            zu_obj3d_insertpoint(ob, x, y + d, z + d);
+            zu_obj3d_insertface(ob, p, p + 1, p + 2);
+        }
+        zu_obj3d_makesphere(ob);
+        if (round % 6 == 5) {
+            int p = ob->nbpoint;
+            zu_obj3d_insertpoint(ob, 1, 1, 1);
+            zu_obj3d_insertpoint(ob, NAN, 1, 2);
+            zu_obj3d_insertface(ob, p, p, p);
+            zu_obj3d_insertface(ob, p, p + 1, p);
+        }
+        zu_scn3d_insertoctree(few);
+        ob = &few->obj3d[0];
+        zu_toctree *plain =
+            zu_octree_new(ob->pos[0] + ob->spherepos[0], ob->pos[1] + ob->spherepos[1], ob->pos[2] + ob->spherepos[2],
+                          ob->size[0], ob->size[1], ob->size[2], 1.0f, zu_scn3d_insertoctreecallback, ob);
+        ASSERT_EQ(plain == nullptr, ob->octree.nbnode == 0);
+        if (plain != nullptr) {
+            expectsameoctree(ob->octree, *plain);
+            built++;
+        }
+        zu_octree_free(plain);
+        zu_scn3d_free(few);
+    }
+    EXPECT_GT(built, 30);
+}
+
 // Lines "Float imprecision detected!" printed since the marker line.
 int imprecisionlines(const char *marker)
 {
@@ -1049,9 +1098,9 @@ TEST_F(Scn3dHierarchyTest, FaceOctreeReportsImprecisionAsThePlainScanDoes)
         float offset, step;
         bool reported; // whether the check finds any
     } cases[] = {{1.0e4f, 0.37f, false}, {5.0e6f, 1.5f, false}, {2.0e7f, 1.3f, true}, {4.0e7f, 7.0f, true}};
-    // Items kept by two children of equal spheres are no fault here.
+    // Children of equal spheres share no face: the debug check stays quiet.
     int debug = zu_sys_getdebugmode();
-    zu_sys_setdebugmode(0);
+    zu_sys_setdebugmode(1);
     for (const auto &c : cases) {
         SCOPED_TRACE(c.offset);
         zu_tscn3d *far = zu_scn3d_new();
@@ -1075,6 +1124,9 @@ TEST_F(Scn3dHierarchyTest, FaceOctreeReportsImprecisionAsThePlainScanDoes)
             zu_octree_new(ob->pos[0] + ob->spherepos[0], ob->pos[1] + ob->spherepos[1], ob->pos[2] + ob->spherepos[2],
                           ob->size[0], ob->size[1], ob->size[2], 1.0f, zu_scn3d_insertoctreecallback, ob);
         int scan = imprecisionlines("-- plain build");
+        std::vector<std::string> lines = zu_test_consollines(ZU_WINBOX_CONSOLNBLINE);
+        for (size_t i = lines.size(); i-- > 0 && lines[i] != "-- fit build";)
+            EXPECT_EQ(lines[i].find("redondancies"), std::string::npos) << lines[i];
         EXPECT_EQ(fit, scan);
         EXPECT_EQ(scan > 0, c.reported) << scan;
         ASSERT_EQ(plain == nullptr, ob->octree.nbnode == 0);

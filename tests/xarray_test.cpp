@@ -497,6 +497,18 @@ TEST_F(XarrayTest, InsertArrayEqualsInsertThenCopy)
                     EXPECT_TRUE(all88(zu_ptr<uint8_t>(b->pointer) + b->nbused * 4, (b->nbcell - b->nbused) * 4));
                 }
             }
+            // Cells of the array itself, which the insert moves or reallocates.
+            int n = zu_xarray_getnbcell(a), k = n < 40 ? n : 40, at = next(n + 1);
+            if (kind != zu_xarray_typefreelist && k > 0) {
+                std::vector<int> expect = ints(a), cells(expect.begin(), expect.begin() + k);
+                zu_xarray_purge(a);
+                // Released blocks read 0x88 in debug mode: a stale read shows.
+                zu_sys_setdebugmode(1);
+                zu_xarray_insertarray(a, at, k, zu_xarray_getcell(a, 0, 0));
+                zu_sys_setdebugmode(0);
+                expect.insert(expect.begin() + at, cells.begin(), cells.end());
+                EXPECT_EQ(ints(a), expect) << "kind " << kind << " round " << round;
+            }
             EXPECT_EQ(zu_xarray_insertarray(a, zu_xarray_getnbcell(a) + 1, 1, &value), nullptr);
             EXPECT_EQ(zu_xarray_insertarray(a, 0, 1, nullptr), nullptr);
             EXPECT_EQ(zu_xarray_insertarray(a, 0, 0, &value), nullptr);
