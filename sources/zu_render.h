@@ -11,6 +11,8 @@
 
 #include "zu_eng3d.h"
 #include "zu_types.h"
+#include <cmath>
+#include <utility>
 
 struct zu_tmaterial3d;
 struct zu_tbitmap;
@@ -287,9 +289,8 @@ __attribute__((always_inline)) inline bool zu_render_fastinsideline2d(const zu_t
             return true;
         }
         if (by < ty) {
-            float t;
-            t = tx, tx = bx, bx = t;
-            t = ty, ty = by, by = t;
+            std::swap(tx, bx);
+            std::swap(ty, by);
         }
         const float dx = bx - tx, dy = by - ty;
         const float adx = dx < 0.0f ? -dx : dx, ady = dy < 0.0f ? -dy : dy;
@@ -327,9 +328,8 @@ __attribute__((always_inline)) inline bool zu_render_fastinsideline2d(const zu_t
         return true;
     }
     if (by < ty) {
-        float t;
-        t = tx, tx = bx, bx = t;
-        t = ty, ty = by, by = t;
+        std::swap(tx, bx);
+        std::swap(ty, by);
     }
     const float dx = bx - tx, dy = by - ty;
     const float adx = dx < 0.0f ? -dx : dx, ady = dy < 0.0f ? -dy : dy;
