@@ -419,6 +419,7 @@ void *zu_xarray_insertarraydebug(zu_txarray *x, int numcell, int nbblock, const 
     if (!isfreelist(x) && x->pointer != 0 && from >= block(x) && from < block(x) + (size_t)x->nbcell * x->size) {
         if ((int64_t)nbblock * x->size > INT32_MAX) return nullptr;
         void *copy = zu_mem_allocdebug(nbblock * x->size, file, line);
+        if (copy == nullptr) return nullptr;
         memcpy(copy, cells, (size_t)nbblock * x->size);
         void *first = zu_xarray_insertarraydebug(x, numcell, nbblock, copy, file, line);
         zu_mem_deallocdebug(copy, file, line);
