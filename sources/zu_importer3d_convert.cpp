@@ -846,10 +846,9 @@ int nbface(zu_tscn3d *scene)
     return total;
 }
 
-// At level 0 the lights only add ambient light, and nothing else reads the
-// face octrees of the checking step before they are removed again: the
-// objects are sorted and lose their trees, and the step shows its line and
-// progress, as the build would, without building any.
+// A face octree step whose trees nothing reads: the objects are sorted and
+// lose their trees, and the step shows its line and progress, as the build
+// would, without building any.
 void reportoctree(zu_tscn3d *scene)
 {
     zu_scn3d_sortobj3d(scene);
@@ -863,6 +862,16 @@ void reportoctree(zu_tscn3d *scene)
     }
     zu_winbox_progress(bar, "Creating octree...", 2, 256);
     zu_winbox_uninstallprogress(bar);
+}
+
+// Trees that are dropped unread are built only when the build could
+// print something (its float check far from the origin, its debug check).
+void unreadoctree(zu_tscn3d *scene)
+{
+    if (zu_scn3d_isoctreequiet(scene))
+        reportoctree(scene);
+    else
+        zu_scn3d_insertoctree(scene);
 }
 
 void bakelights(zu_timporter3d *r, zu_tscn3d *scene)
@@ -978,8 +987,10 @@ zu_tscn3d *zu_importer3d_convert(zu_timporter3d *importer)
     flash("Checking...");
     zu_scn3d_rebuildnormal(scene);
     zu_scn3d_check(scene);
+    // At level 0 the lights only add ambient light, and nothing else reads
+    // these trees before they are removed again.
     if (r->optimizationlevel == 0)
-        reportoctree(scene);
+        unreadoctree(scene);
     else
         zu_scn3d_insertoctree(scene);
 
@@ -999,9 +1010,11 @@ zu_tscn3d *zu_importer3d_convert(zu_timporter3d *importer)
         flash(line);
     }
     zu_scn3d_check(scene);
+    // The closing object sort sorts every object's faces, which drops its
+    // face octree: this step's trees never reach the scene returned.
     if (r->octree) {
         print("Creating octree...");
-        zu_scn3d_insertoctree(scene);
+        unreadoctree(scene);
     }
     if (r->releaselight) {
         flash("Removing lights...");

@@ -600,7 +600,8 @@ bool inside(const tbounds &kept, const tsnode &child)
     // A bound that is not a number was left out of the union: its item
     // may lie outside.
     if (!kept.any || kept.odd) return false;
-    const float near = 65536.0f, margin = 0.125f;
+    // Children of items within the exact range stay well inside this.
+    const float near = 4.0f * ZU_OCTREE_EXACTRANGE, margin = 0.125f;
     for (int a = 0; a < 3; a++) {
         float c = child.c[a], h = child.h[a];
         if (!(fabsf(c) + h < near && kept.lo[a] >= c - h + margin && kept.hi[a] <= c + h - margin)) return false;

@@ -92,6 +92,12 @@ struct toctreetestcb {
 // shallow whatever a file says.
 #define ZU_OCTREE_MAXLEVEL 512
 
+// Items whose bounds are numbers within this distance of the origin always
+// fit the boxes a build gives them: float rounding there stays far below
+// the half-unit margin of a child's box, so the build's float check cannot
+// report (its boxes stay inside the range where the check is passed over).
+#define ZU_OCTREE_EXACTRANGE 16384.0f
+
 int zu_octree_ginstall(zu_twex *wexclass);
 void *zu_octree_getparentclass(zu_toctree *octree);
 void zu_octree_setparentclass(zu_toctree *octree, void *parentclass, zu_tdeleteparentclass deleteparentclass);

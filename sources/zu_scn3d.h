@@ -236,6 +236,10 @@ int zu_scn3d_spheremap(zu_tscn3d *scene);
 // Sorts the objects, then builds every still object's face octree.
 int zu_scn3d_insertoctree(zu_tscn3d *scene);
 int zu_scn3d_deleteoctree(zu_tscn3d *scene);
+// 1 when zu_scn3d_insertoctree on the scene as it stands can print nothing
+// but its own line: no debug check, and every face of a still object lies
+// within ZU_OCTREE_EXACTRANGE of the origin. 0 when a build might report.
+int zu_scn3d_isoctreequiet(zu_tscn3d *scene);
 // The face octree's insert callback (positions in scene space).
 void *zu_scn3d_insertoctreecallback(float cx, float cy, float cz, float *sx, float *sy, float *sz, float *radius,
                                     int *id, void *object, int mode);

@@ -14,6 +14,7 @@
 #include "zu_octree.h"
 #include "zu_render.h"
 #include "zu_str.h"
+#include "zu_sys.h"
 #include "zu_winbox.h"
 
 #include <algorithm>
@@ -778,6 +779,27 @@ int zu_scn3d_insertoctree(zu_tscn3d *scene)
     zu_winbox_progress(bar, "Creating octree...", 2, 256);
     zu_winbox_uninstallprogress(bar);
     return 0;
+}
+
+int zu_scn3d_isoctreequiet(zu_tscn3d *scene)
+{
+    if (scene == nullptr) return 1;
+    // The debug check of every build may assert.
+    if (zu_sys_getdebugmode() != 0) return 0;
+    const float range = ZU_OCTREE_EXACTRANGE;
+    for (int i = 0; i < scene->nbobj3d; i++) {
+        const zu_tobj3d &o = scene->obj3d[i];
+        if (o.nbquatern > 0 || o.nbmorph > 0 || o.nbface <= 0) continue;
+        // Every point and the pivot, as the face boxes are made: a face
+        // without a valid corner lies at the pivot.
+        for (int a = 0; a < 3; a++)
+            if (!(fabsf(o.pos[a]) <= range)) return 0;
+        const float *p = o.point.get();
+        for (int k = 0; k < o.nbpoint; k++)
+            for (int a = 0; a < 3; a++)
+                if (!(fabsf(p[3 * k + a] + o.pos[a]) <= range)) return 0;
+    }
+    return 1;
 }
 
 int zu_scn3d_deleteoctree(zu_tscn3d *scene)

@@ -675,6 +675,65 @@ TEST_P(Importer3dConvertTest, LightsAtEachLevel)
     }
 }
 
+// A grid of n x n quads of the given step, offset on x and z.
+void offsetgrid(zu_timporter3d *r, int level, float offset, float step, int n)
+{
+    zu_importer3d_scenesetname(r, "grid", "");
+    zu_importer3d_scenesetoptimizationlevel(r, level);
+    zu_importer3d_scenesetoctree(r, 1);
+    zu_importer3d_objinsert(r, "grid", 0, 0, 0);
+    for (int y = 0; y < n; y++)
+        for (int x = 0; x < n; x++) {
+            int p = zu_importer3d_objgetnbvertex(zu_importer3d_getobj(r, 0));
+            for (int k = 0; k < 4; k++)
+                zu_importer3d_vertexinsert(r, (float)(x + (k & 1)) * step + offset, (float)((x + y) % 3) * step,
+                                           (float)(y + (k >> 1)) * step + offset);
+            zu_importer3d_faceinsertindexed(r, p, p + 1, p + 2, "");
+            zu_importer3d_faceinsertindexed(r, p + 1, p + 3, p + 2, "");
+        }
+}
+
+int imprecisions(const std::vector<tline> &lines)
+{
+    int n = 0;
+    for (const tline &l : lines)
+        n += l.text == "zu_octree_new() error: Float imprecision detected!";
+    return n;
+}
+
+// The octree steps whose trees nobody reads build them only when a build
+// could report: far from the origin each of the two steps prints what a
+// build of the scene prints, near it neither does. The closing sort drops
+// every tree, so the scene never carries one.
+TEST_P(Importer3dConvertTest, UnreadOctreesReportAsTheirBuildsWould)
+{
+    const struct {
+        int level;
+        float offset, step;
+        int n;
+        bool reported;
+    } cases[] = {{0, 1.0e3f, 0.37f, 12, false}, {1, 1.0e3f, 0.37f, 12, false}, {0, 2.0e7f, 1.3f, 3, true},
+                 {1, 2.0e7f, 1.3f, 3, true},    {0, 4.0e7f, 7.0f, 5, true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.level << " " << c.offset);
+        renew();
+        offsetgrid(r, c.level, c.offset, c.step, c.n);
+        std::vector<tline> lines = convert();
+        ASSERT_NE(scene, nullptr);
+        for (int i = 0; i < zu_scn3d_getnbobj3d(scene); i++)
+            EXPECT_EQ(zu_scn3d_getindexedobj3d(scene, i)->octree.nbnode, 0);
+        EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                                [](const tline &l) { return l.text == "Creating octree..."; }),
+                  3);
+        // What one build of the scene as it came out prints.
+        zu_winbox_printconsol(MARK);
+        zu_scn3d_insertoctree(scene);
+        int once = imprecisions(transcript());
+        EXPECT_EQ(once > 0, c.reported);
+        EXPECT_EQ(imprecisions(lines), 2 * once);
+    }
+}
+
 // A record with weighted vertices, textured face channels and a merge
 // scene, converted and freed with its scene: every block goes back.
 // Each face takes the render mode its own channel names, however the names

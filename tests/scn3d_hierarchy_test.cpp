@@ -10,6 +10,7 @@
 
 #include "zu_array.h"
 #include "zu_bitmap.h"
+#include "zu_eng3d.h"
 #include "zu_lowmem.h"
 #include "zu_material3d.h"
 #include "zu_mem.h"
@@ -1134,6 +1135,101 @@ TEST_F(Scn3dHierarchyTest, FaceOctreeReportsImprecisionAsThePlainScanDoes)
         zu_octree_free(plain);
         zu_scn3d_free(far);
     }
+    zu_sys_setdebugmode(debug);
+}
+
+// A scene judged quiet builds its face octrees without a report: each
+// named case, then seeded scenes from the origin out to where float steps
+// outgrow the boxes' margin, some with a point that is not a number.
+TEST_F(Scn3dHierarchyTest, QuietScenesBuildTheirOctreesWithoutReports)
+{
+    int debug = zu_sys_getdebugmode();
+    zu_sys_setdebugmode(0);
+    // One object: a grid of n x n quads of the given step at offset on x
+    // and z, its first point replaced by `odd` when that is not 0.
+    auto grid = [](zu_tscn3d *scene, float offset, float step, int n, float odd) {
+        zu_tobj3d *ob = &scene->obj3d[zu_scn3d_insertobj3d(scene, "grid", 0, 0, 0)];
+        for (int y = 0; y < n; y++)
+            for (int x = 0; x < n; x++) {
+                int p = ob->nbpoint;
+                for (int k = 0; k < 4; k++)
+                    zu_obj3d_insertpoint(ob, (float)(x + (k & 1)) * step + offset, (float)((x + y) % 3) * step,
+                                         (float)(y + (k >> 1)) * step + offset);
+                zu_obj3d_insertface(ob, p, p + 1, p + 2);
+                zu_obj3d_insertface(ob, p + 1, p + 3, p + 2);
+            }
+        if (odd != 0.0f) ob->point[0] = odd;
+        zu_obj3d_makesphere(ob);
+        return ob;
+    };
+    auto reports = [](zu_tscn3d *scene) {
+        zu_winbox_printconsol("-- quiet build");
+        zu_scn3d_insertoctree(scene);
+        return imprecisionlines("-- quiet build");
+    };
+    const struct {
+        const char *name;
+        float offset, step, odd;
+        bool keys, debug, quiet;
+    } cases[] = {
+        {"near", 1.0e3f, 0.37f, 0.0f, false, false, true},
+        {"edge", ZU_OCTREE_EXACTRANGE - 12 * 0.5f, 0.5f, 0.0f, false, false, true},
+        {"past the edge", ZU_OCTREE_EXACTRANGE - 12 * 0.5f, 0.6f, 0.0f, false, false, false},
+        {"far", 2.0e7f, 1.3f, 0.0f, false, false, false},
+        {"far with keys", 2.0e7f, 1.3f, 0.0f, true, false, true},
+        {"not a number", 0.0f, 1.0f, NAN, false, false, false},
+        {"infinite", 0.0f, 1.0f, INFINITY, false, false, false},
+        {"debug check", 1.0e3f, 0.37f, 0.0f, false, true, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        zu_tscn3d *scene = zu_scn3d_new();
+        zu_tobj3d *ob = grid(scene, c.offset, c.step, 12, c.odd);
+        if (c.keys) {
+            zu_teng3dquatern *key = zu_eng3d_quaternnew();
+            zu_obj3d_insertquaternanim(ob, 0, key);
+            zu_eng3d_quaternfree(key);
+        }
+        zu_sys_setdebugmode(c.debug ? 1 : 0);
+        EXPECT_EQ(zu_scn3d_isoctreequiet(scene) != 0, c.quiet);
+        if (c.quiet) {
+            EXPECT_EQ(reports(scene), 0);
+        }
+        zu_sys_setdebugmode(0);
+        zu_scn3d_free(scene);
+    }
+    zu_tscn3d *empty = zu_scn3d_new();
+    EXPECT_EQ(zu_scn3d_isoctreequiet(empty), 1);
+    zu_scn3d_free(empty);
+    EXPECT_EQ(zu_scn3d_isoctreequiet(nullptr), 1);
+
+    std::mt19937 random(63);
+    const float offsets[] = {0.0f, -1.0e3f, 8.0e3f, 1.6e4f, -1.6e4f, 3.0e4f, 6.0e4f, 1.0e6f, 2.0e7f};
+    int quiet = 0, loud = 0, reported = 0;
+    for (int trial = 0; trial < 120; trial++) {
+        zu_tscn3d *scene = zu_scn3d_new();
+        int objects = 1 + (int)(random() % 3);
+        for (int i = 0; i < objects; i++) {
+            float offset = offsets[random() % (sizeof offsets / sizeof offsets[0])];
+            float step = 0.05f + (float)(random() % 1000) * 0.008f;
+            float odd = random() % 16 == 0 ? NAN : 0.0f;
+            grid(scene, offset, step, 3 + (int)(random() % 6), odd);
+        }
+        int lines = reports(scene);
+        // Judged after the build: it sorts the objects, which moves nothing.
+        if (zu_scn3d_isoctreequiet(scene)) {
+            quiet++;
+            EXPECT_EQ(lines, 0) << trial;
+        } else {
+            loud++;
+            reported += lines > 0;
+        }
+        zu_scn3d_free(scene);
+    }
+    // The seeds reach both sides, and builds that do report.
+    EXPECT_GT(quiet, 20);
+    EXPECT_GT(loud, 20);
+    EXPECT_GT(reported, 0);
     zu_sys_setdebugmode(debug);
 }
 
