@@ -791,13 +791,17 @@ int zu_scn3d_isoctreequiet(zu_tscn3d *scene)
         const zu_tobj3d &o = scene->obj3d[i];
         if (o.nbquatern > 0 || o.nbmorph > 0 || o.nbface <= 0) continue;
         // Every point and the pivot, as the face boxes are made: a face
-        // without a valid corner lies at the pivot.
+        // without a valid corner lies at the pivot. Outside the range or
+        // not a number, each counts; the loop runs whole, vector-wide.
+        int outside = 0;
         for (int a = 0; a < 3; a++)
-            if (!(fabsf(o.pos[a]) <= range)) return 0;
+            outside |= !(fabsf(o.pos[a]) <= range);
         const float *p = o.point.get();
+        const float px = o.pos[0], py = o.pos[1], pz = o.pos[2];
         for (int k = 0; k < o.nbpoint; k++)
-            for (int a = 0; a < 3; a++)
-                if (!(fabsf(p[3 * k + a] + o.pos[a]) <= range)) return 0;
+            outside |= !(fabsf(p[3 * k] + px) <= range) | !(fabsf(p[3 * k + 1] + py) <= range) |
+                       !(fabsf(p[3 * k + 2] + pz) <= range);
+        if (outside) return 0;
     }
     return 1;
 }

@@ -539,7 +539,11 @@ void zu_xarray_purgedebug(zu_txarray *x, const char *file, int line)
 void zu_xarray_freedebug(zu_txarray *x, const char *file, int line)
 {
     if (x == nullptr) return;
-    zu_xarray_deletealldebug(x, file, line);
+    // A fast array about to be released is not filled first.
+    if (x->ref <= 0 && x->type == zu_xarray_typefastarray)
+        x->nbused = 0;
+    else
+        zu_xarray_deletealldebug(x, file, line);
     zu_xarray_purgedebug(x, file, line);
     if (--x->ref >= 0) return;
     if (x->parentclass != 0 && x->deleteparentclass != 0)
