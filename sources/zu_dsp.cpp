@@ -38,6 +38,12 @@ void zu_dsp_fill(void *destination, int value, int count)
     if (count <= 0) return;
     uint8_t *d = static_cast<uint8_t *>(destination);
     uint8_t b = (uint8_t)value;
+    // Large blocks (cleared allocations) go through the library's fill,
+    // which has wider stores: the same bytes.
+    if (count >= 4096) {
+        memset(d, b, (size_t)count);
+        return;
+    }
     uint32_t w = b * 0x01010101u;
     if (count <= 3) {
         for (int i = 0; i < count; i++) d[i] = b;

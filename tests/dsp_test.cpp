@@ -3,6 +3,7 @@
 
 #include "zu_dsp.h"
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -30,6 +31,18 @@ TEST(DspFill, TouchesExactlyTheCountAtEveryAlignment)
         }
     }
     zu_dsp_fill(buffer, 0, -3); // nothing for negative counts
+    // Large blocks take another way: the same bytes, edges untouched.
+    std::vector<uint8_t> big(8192 + 16);
+    for (int offset : {0, 1, 3}) {
+        for (int count : {4095, 4096, 4097, 8191}) {
+            std::fill(big.begin(), big.end(), 0xEE);
+            zu_dsp_fill(big.data() + offset, 0x3C7, count);
+            for (int i = 0; i < (int)big.size(); i++) {
+                bool inside = i >= offset && i < offset + count;
+                ASSERT_EQ(big[i], inside ? 0xC7 : 0xEE) << offset << " " << count << " " << i;
+            }
+        }
+    }
 }
 
 TEST(DspMove, EveryAlignmentPairCopiesEveryByte)
