@@ -74,22 +74,37 @@ bool usespoint(zu_tobj3d *o, int face, int point)
     return false;
 }
 
+typedef float tfloat4 __attribute__((vector_size(16)));
+
+// Widens lo..hi by n float triples: a value replaces a bound only when it
+// lies below (above) it, so a bound that is not a number stays. The three
+// axes go together; each triple but the last is read as four floats.
+void widenbox(const float *p, int n, float *lo, float *hi)
+{
+    if (n <= 0) return;
+    tfloat4 l = {lo[0], lo[1], lo[2], 0.0f}, h = {hi[0], hi[1], hi[2], 0.0f};
+    for (int i = 0; i + 1 < n; i++) {
+        tfloat4 v;
+        memcpy(&v, p + 3 * (size_t)i, sizeof v);
+        l = v < l ? v : l;
+        h = v > h ? v : h;
+    }
+    const float *last = p + 3 * (size_t)(n - 1);
+    tfloat4 v = {last[0], last[1], last[2], 0.0f};
+    l = v < l ? v : l;
+    h = v > h ? v : h;
+    for (int a = 0; a < 3; a++)
+        lo[a] = l[a], hi[a] = h[a];
+}
+
 // Object-space box of the points and morph points; false without points.
 bool objectbox(zu_tobj3d *o, float *lo, float *hi)
 {
     if (o->nbpoint <= 0) return false;
     for (int a = 0; a < 3; a++)
         lo[a] = hi[a] = pointat(o, 0)[a];
-    auto take = [&](const float *p) {
-        for (int a = 0; a < 3; a++) {
-            if (p[a] < lo[a]) lo[a] = p[a];
-            if (p[a] > hi[a]) hi[a] = p[a];
-        }
-    };
-    for (int i = 1; i < o->nbpoint; i++)
-        take(pointat(o, i));
-    for (int i = 0; i < o->nbmorphpoint; i++)
-        take(morphpointat(o, i));
+    widenbox(pointat(o, 1), o->nbpoint - 1, lo, hi);
+    if (o->nbmorphpoint > 0) widenbox(morphpointat(o, 0), o->nbmorphpoint, lo, hi);
     return true;
 }
 

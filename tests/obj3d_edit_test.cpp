@@ -594,6 +594,52 @@ TEST_F(Obj3dEditTest, MakeSphereOfTheHalfExtentsOneTwoTwo)
     EXPECT_FLOAT_EQ(o->size[2], 2.5f);
 }
 
+// The sphere is made from the box of the points and morph points taken one
+// by one, a value replacing a bound only below (above) it: seeded sets with
+// values that are not numbers, infinities and signed zeros at any place.
+TEST_F(Obj3dEditTest, SphereBoxTakesPointsOneByOne)
+{
+    std::mt19937 rng(63);
+    const float odd[] = {NAN, INFINITY, -INFINITY, -0.0f, 0.0f, 1.0e30f};
+    for (int trial = 0; trial < 300; trial++) {
+        SCOPED_TRACE(trial);
+        zu_tobj3d *o = newobject(0.0f, 0.0f, 0.0f);
+        int n = 1 + (int)(rng() % (trial % 3 == 0 ? 40 : 6));
+        std::vector<std::array<float, 3>> points((size_t)n);
+        for (auto &p : points)
+            for (float &v : p)
+                v = rng() % 5 == 0 ? odd[rng() % 6] : (float)((int)(rng() % 2001) - 1000) * 0.37f;
+        for (const auto &p : points)
+            zu_obj3d_insertpoint(o, p[0], p[1], p[2]);
+        std::vector<std::vector<std::array<float, 3>>> frames((size_t)(rng() % 3), points);
+        for (auto &frame : frames)
+            for (auto &p : frame)
+                p[rng() % 3] += (float)((int)(rng() % 21) - 10);
+        setmorph(o, frames);
+        // The plain walk.
+        float lo[3], hi[3];
+        for (int a = 0; a < 3; a++)
+            lo[a] = hi[a] = points[0][(size_t)a];
+        auto take = [&](const std::array<float, 3> &p) {
+            for (int a = 0; a < 3; a++) {
+                if (p[(size_t)a] < lo[a]) lo[a] = p[(size_t)a];
+                if (p[(size_t)a] > hi[a]) hi[a] = p[(size_t)a];
+            }
+        };
+        for (const auto &p : points)
+            take(p);
+        for (const auto &frame : frames)
+            for (const auto &p : frame)
+                take(p);
+        zu_obj3d_makesphere(o);
+        for (int a = 0; a < 3; a++) {
+            float centre = (lo[a] + hi[a]) / 2.0f, size = (hi[a] - lo[a]) / 2.0f + 0.5f;
+            EXPECT_EQ(memcmp(&o->spherepos[a], &centre, sizeof centre), 0) << a << " " << o->spherepos[a];
+            EXPECT_EQ(memcmp(&o->size[a], &size, sizeof size), 0) << a << " " << o->size[a];
+        }
+    }
+}
+
 // The bindings: out-arguments of the box come back into the script's
 // variables; a null object is reported, except by the pivot moves, and
 // smoothlight reports a null scene and a null object each.
