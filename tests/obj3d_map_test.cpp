@@ -3,14 +3,17 @@
 // independent tests in double over seeded random segments.
 #include "zu_test.h"
 #include "zu_testmesh.h"
+#include "zu_testobj3d.h"
 
 #include "zu_eng3d.h"
 #include "zu_obj3d.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <random>
+#include <vector>
 
 namespace {
 
@@ -134,6 +137,42 @@ TEST_F(Obj3dMapTest, SortfaceOrdersByMaterialThenModeAndKeepsTies)
         EXPECT_EQ(o->face[i].material[0], expected[i][0]) << i;
         EXPECT_EQ(o->face[i].rendermode[0], expected[i][1]) << i;
         EXPECT_EQ(o->face[i].firstpoint, expected[i][2]) << i;
+    }
+}
+
+// Faces in order, or with one pair out of order anywhere, end as a stable
+// sort by material then mode leaves them; the face octree goes either way.
+TEST_F(Obj3dMapTest, SortfaceOfNearlySortedFacesIsTheStableSort)
+{
+    const std::vector<std::vector<std::array<int, 2>>> cases = {
+        {{1, 2}},
+        {{1, 2}, {1, 2}, {1, 2}},
+        {{0, 1}, {0, 2}, {1, 0}, {1, 0}, {3, 7}},
+        {{0, 1}, {0, 2}, {1, 0}, {3, 7}, {1, 5}},
+        {{2, 0}, {0, 2}, {1, 0}, {1, 0}, {3, 7}},
+        {{0, 1}, {0, 2}, {0, 1}, {3, 7}, {3, 7}},
+    };
+    for (const auto &keys : cases) {
+        SCOPED_TRACE(keys.size());
+        std::vector<std::vector<int>> faces(keys.size(), {0, 1, 2});
+        zu_tobj3d *o = mesh({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, faces);
+        std::vector<std::array<int, 3>> expected; // material, mode, first corner
+        for (size_t i = 0; i < keys.size(); i++) {
+            o->face[i].material[0] = keys[i][0];
+            o->face[i].rendermode[0] = (uint8_t)keys[i][1];
+            expected.push_back({keys[i][0], keys[i][1], o->face[i].firstpoint});
+        }
+        std::stable_sort(expected.begin(), expected.end(), [](const std::array<int, 3> &a, const std::array<int, 3> &b) {
+            return a[0] != b[0] ? a[0] < b[0] : a[1] < b[1];
+        });
+        zu_testobj3d::giveoctree(o);
+        zu_obj3d_sortface(o);
+        EXPECT_EQ(o->octree.nbnode, 0);
+        for (size_t i = 0; i < keys.size(); i++) {
+            EXPECT_EQ(o->face[i].material[0], expected[i][0]) << i;
+            EXPECT_EQ(o->face[i].rendermode[0], expected[i][1]) << i;
+            EXPECT_EQ(o->face[i].firstpoint, expected[i][2]) << i;
+        }
     }
 }
 
