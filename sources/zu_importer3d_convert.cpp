@@ -467,6 +467,13 @@ void setchannel(zu_tobj3d *object, int fi, int ch, int mode, int material)
     zu_obj3d_setfacenbchannel(object, fi, ch + 1);
 }
 
+uint32_t bitsof(float value)
+{
+    uint32_t bits;
+    memcpy(&bits, &value, sizeof bits);
+    return bits;
+}
+
 bool anycolor(const int32_t *a, const int32_t *r, const int32_t *g, const int32_t *b, int ch)
 {
     return a[ch] != 0 || r[ch] != 0 || g[ch] != 0 || b[ch] != 0;
@@ -560,8 +567,11 @@ void objects(zu_timporter3d *r, zu_tscn3d *scene, ttextures &textures, tfacemate
             }
             for (int k = 0; k < 3; k++) {
                 const timporter3dpointface &c = f->point[k];
+                // The face's corners are new and hold zeros: a pair of
+                // zeros (not minus zero) would write what is there.
                 for (int ch = 0; ch < 4; ch++)
-                    zu_obj3d_setpointfacecoordmap(object, fi, ch, k, c.u[ch], c.v[ch]);
+                    if (bitsof(c.u[ch]) != 0 || bitsof(c.v[ch]) != 0)
+                        zu_obj3d_setpointfacecoordmap(object, fi, ch, k, c.u[ch], c.v[ch]);
                 zu_obj3d_setpointfacecolor(object, fi, k, 255, c.red, c.green, c.blue);
             }
             if (f->twosided) zu_obj3d_setfaceflag(object, fi, zu_obj3d_getfaceflag(object, fi) | 1);

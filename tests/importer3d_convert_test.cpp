@@ -675,6 +675,49 @@ TEST_P(Importer3dConvertTest, LightsAtEachLevel)
     }
 }
 
+// Texture coordinates reach every channel of the scene's corners as the
+// corner setter stores them: minus zero kept, not-a-number as 0, large
+// values held at 65535, zeros as zeros, channels the face lacks at 0.
+TEST_P(Importer3dConvertTest, FaceCoordinatesReachEveryChannelAsStored)
+{
+    const float big = 70000.0f, nan = NAN;
+    const struct {
+        float u[3], v[3];
+        float eu[3], ev[3]; // stored
+    } channels[] = {
+        {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}},
+        {{-0.0f, 0, 5}, {0, -0.0f, 0}, {-0.0f, 0, 5}, {0, -0.0f, 0}},
+        {{nan, big, -big}, {1, nan, 0}, {0, 65535, -65535}, {1, 0, 0}},
+    };
+    zu_importer3d_scenesetname(r, "uv", "");
+    zu_importer3d_objinsert(r, "quad", 0, 0, 0);
+    zu_importer3d_faceinsert(r, 0, 0, 0, 4, 0, 0, 4, 0, 4, "");
+    for (const auto &c : channels) {
+        char none[] = "", render[] = "gm";
+        zu_importer3d_faceinsertchannel(r, c.u[0], c.v[0], c.u[1], c.v[1], c.u[2], c.v[2], 255, 255, 255, 255, none,
+                                        render);
+    }
+    convert();
+    ASSERT_NE(scene, nullptr);
+    zu_tobj3d *o = zu_scn3d_getnamedobj3d(scene, "quad");
+    ASSERT_NE(o, nullptr);
+    ASSERT_EQ(zu_obj3d_getnbface(o), 1);
+    auto bits = [](float f) {
+        uint32_t b;
+        memcpy(&b, &f, sizeof b);
+        return b;
+    };
+    for (int ch = 0; ch < 4; ch++)
+        for (int k = 0; k < 3; k++) {
+            SCOPED_TRACE(testing::Message() << "channel " << ch << " corner " << k);
+            float u = -1, v = -1;
+            zu_obj3d_getpointfacecoordmap(o, 0, ch, k, &u, &v);
+            float eu = ch < 3 ? channels[ch].eu[k] : 0.0f, ev = ch < 3 ? channels[ch].ev[k] : 0.0f;
+            EXPECT_EQ(bits(u), bits(eu)) << u;
+            EXPECT_EQ(bits(v), bits(ev)) << v;
+        }
+}
+
 // A grid of n x n quads of the given step, offset on x and z.
 void offsetgrid(zu_timporter3d *r, int level, float offset, float step, int n)
 {
