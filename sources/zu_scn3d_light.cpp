@@ -330,7 +330,8 @@ int zu_scn3d_clearlight(zu_tscn3d *scene)
 
 int zu_scn3d_addambient(zu_tscn3d *scene, int red, int green, int blue)
 {
-    if (scene == nullptr) return 0;
+    // Adding nothing leaves every byte as it is.
+    if (scene == nullptr || (red == 0 && green == 0 && blue == 0)) return 0;
     for (int i = 0; i < scene->nbobj3d; i++) {
         zu_tobj3d &o = scene->obj3d[i];
         for (int k = 0; k < o.nbpointface; k++)

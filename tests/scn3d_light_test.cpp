@@ -285,6 +285,23 @@ TEST_F(ScnLightTest, PerFrameSumsStayInsideAByte)
     }
 }
 
+// Each component is added on its own: one that is 0 adds nothing to its
+// byte, however the others are.
+TEST_F(ScnLightTest, AmbientAddsEachComponentAlone)
+{
+    const std::array<int, 3> cases[] = {{0, 0, 0}, {0, 0, 5}, {0, 9, 0}, {7, 0, 0}, {-100, 0, 0}};
+    cube(0, 0, 0, 10);
+    zu_tobj3d *o = object(0);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c[0] * 10000 + c[1] * 100 + c[2]);
+        setcolours(100, 7);
+        zu_scn3d_addambient(scene, c[0], c[1], c[2]);
+        for (int k = 0; k < o->nbpointface; k++)
+            for (int a = 0; a < 3; a++)
+                ASSERT_EQ(o->pointface[k].color[1 + a], 100 + c[(size_t)a]) << k << " " << a;
+    }
+}
+
 TEST_F(ScnLightTest, BakesKeepBytesAndLevels)
 {
     cube(0, 0, 0, 10);
