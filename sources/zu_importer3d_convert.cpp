@@ -38,6 +38,28 @@ using tobj = timporter3dobj;
 int count(zu_txarray *list) { return list == nullptr ? 0 : zu_xarray_getnbcell(list); }
 template <typename T> T *cell(zu_txarray *list, int i) { return static_cast<T *>(zu_xarray_getcell(list, i, 0)); }
 
+// The cells of a list that does not change while it is walked: a fast
+// array keeps them in one block, so cell i is found without a call.
+template <typename T> class tcells {
+  public:
+    explicit tcells(zu_txarray *from) : list(from), n(count(from))
+    {
+        if (from == nullptr || from->type != zu_xarray_typefastarray || n < 1) return;
+        T *first = cell<T>(list, 0), *last = cell<T>(list, n - 1);
+        if (first != nullptr && last == first + (n - 1)) base = first;
+    }
+    T *operator[](int i) const
+    {
+        if (base == nullptr) return cell<T>(list, i);
+        return i >= 0 && i < n ? base + i : nullptr;
+    }
+
+  private:
+    zu_txarray *list;
+    int n;
+    T *base = nullptr;
+};
+
 // Console ------------------------------------------------------------------------
 
 void print(const char *text) { zu_winbox_printconsol(text); }
@@ -510,8 +532,10 @@ void objects(zu_timporter3d *r, zu_tscn3d *scene, ttextures &textures, tfacemate
         int nbvertex = count(o->vertex), nbface = count(o->face);
         // Points and faces go in at once: the object's arrays grow once.
         std::vector<float> xyz((size_t)nbvertex * 3);
+        const tcells<timporter3dvertex> vertices(o->vertex);
+        const tcells<timporter3dface> faces(o->face);
         for (int v = 0; v < nbvertex; v++) {
-            timporter3dvertex *vertex = cell<timporter3dvertex>(o->vertex, v);
+            timporter3dvertex *vertex = vertices[v];
             xyz[(size_t)v * 3] = vertex->x, xyz[(size_t)v * 3 + 1] = vertex->y, xyz[(size_t)v * 3 + 2] = vertex->z;
         }
         zu_obj3d_insertpoints(object, xyz.data(), nbvertex);
@@ -519,7 +543,7 @@ void objects(zu_timporter3d *r, zu_tscn3d *scene, ttextures &textures, tfacemate
         std::vector<int32_t> &materialof = facematerial[(size_t)i];
         materialof.resize((size_t)nbface);
         for (int j = 0; j < nbface; j++) {
-            timporter3dface *f = cell<timporter3dface>(o->face, j);
+            timporter3dface *f = faces[j];
             for (int k = 0; k < 3; k++)
                 corners[(size_t)j * 3 + k] = f->point[k].vertex;
             materialof[(size_t)j] = f->material;
@@ -528,7 +552,7 @@ void objects(zu_timporter3d *r, zu_tscn3d *scene, ttextures &textures, tfacemate
         zu_obj3d_insertfaces(object, corners.data(), nbface);
         int nbpoint = zu_obj3d_getnbpoint(object);
         for (int j = 0; j < nbface; j++, fi++) {
-            timporter3dface *f = cell<timporter3dface>(o->face, j);
+            timporter3dface *f = faces[j];
             bool inserted = true;
             for (int k = 0; k < 3; k++)
                 inserted = inserted && f->point[k].vertex >= 0 && f->point[k].vertex < nbpoint;
