@@ -141,7 +141,8 @@ TEST_F(Obj3dMapTest, SortfaceOrdersByMaterialThenModeAndKeepsTies)
 }
 
 // Faces in order, or with one pair out of order anywhere, end as a stable
-// sort by material then mode leaves them; the face octree goes either way.
+// sort by material then mode leaves them; the face octree goes either way
+// (a scene conversion leaves its last face octrees unbuilt for that).
 TEST_F(Obj3dMapTest, SortfaceOfNearlySortedFacesIsTheStableSort)
 {
     const std::vector<std::vector<std::array<int, 2>>> cases = {
