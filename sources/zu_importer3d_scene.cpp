@@ -524,6 +524,9 @@ void zu_importer3d_faceinsertmany(zu_timporter3d *im, int count, zu_timporter3df
     timporter3dobj *o = lastobj(im);
     if (o == nullptr || count < 1 || source == nullptr) return;
     tstr none = "";
+    // Every face takes the same render text, resolved (and the caller's
+    // text cut) once, for the first face.
+    char *rendertext = nullptr;
     // In blocks whose bytes an int counts: each list grows once a block.
     const int block = (1 << 20);
     for (int done = 0; done < count;) {
@@ -534,6 +537,8 @@ void zu_importer3d_faceinsertmany(zu_timporter3d *im, int count, zu_timporter3df
         auto *v = static_cast<timporter3dvertex *>(zu_xarray_insertblock(o->vertex, first, 3 * n));
         auto *f = static_cast<timporter3dface *>(zu_xarray_insertblock(o->face, zu_xarray_getnbcell(o->face), n));
         if (v == nullptr || f == nullptr) return;
+        if (rendertext == nullptr)
+            rendertext = facetext(im, zu_render_modeshortname[resolverender(render == nullptr ? none : render)]);
         for (int i = 0; i < n; i++, v += 3, f++) {
             float corner[9] = {0, 0, 0, 0, 0, 0, 0, 0, 0}, uv[6] = {0, 0, 0, 0, 0, 0};
             const char *material = "";
@@ -549,7 +554,7 @@ void zu_importer3d_faceinsertmany(zu_timporter3d *im, int count, zu_timporter3df
             f->smoothinggroup = 1;
             f->material = findmaterial(im, material == nullptr ? "" : material);
             f->channelalpha[0] = f->channelred[0] = f->channelgreen[0] = f->channelblue[0] = 255;
-            f->channelrender[0] = facetext(im, zu_render_modeshortname[resolverender(render == nullptr ? none : render)]);
+            f->channelrender[0] = rendertext;
             f->nbchannel = 1;
         }
         done += n;
