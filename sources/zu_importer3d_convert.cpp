@@ -357,6 +357,9 @@ void resolvebones(zu_timporter3d *r)
     int n = count(r->obj);
     for (int i = 0; i < n; i++) {
         tobj *o = cell<tobj>(r->obj, i);
+        // Weights are given only with the weighted flag: the vertices of
+        // other objects carry none.
+        if ((o->flags & ZU_IMPORTER3D_OBJWEIGHTED) == 0) continue;
         bool dropped = false;
         for (int v = 0; v < count(o->vertex) && !dropped; v++) {
             timporter3dvertex *vertex = cell<timporter3dvertex>(o->vertex, v);
