@@ -660,7 +660,7 @@ void parameters(zu_timporter3d *r, zu_tscn3d *scene, const tfacematerials &facem
         if (o->hidden) zu_obj3d_hide(object);
         if (o->lod != 0) zu_obj3d_setlod(object, o->lod);
         if (o->zlimit != 0 && (r->optimizationlevel != 0 || o->explode == 0)) zu_obj3d_setzlimit(object, o->zlimit);
-        for (int j = 0; j < nbface; j++) {
+        for (int j = 0; (o->twosided || o->effectchannel != 3) && j < nbface; j++) {
             if (o->twosided) zu_obj3d_setfaceflag(object, j, zu_obj3d_getfaceflag(object, j) | 1);
             if (o->effectchannel != 3) zu_obj3d_setfaceeffectchannel(object, j, o->effectchannel);
         }
