@@ -77,6 +77,7 @@ TEST(DriverMemory, KeptBlocksAreHandedOutOnceAndWhole)
         for (int i = 0; i < 12; i++) {
             held[i] = zu_driver_memalloc(sizes[(i + round) % n]);
             ASSERT_NE(held[i], nullptr);
+            ASSERT_LT(reinterpret_cast<uintptr_t>(held[i]) + sizes[(i + round) % n], uintptr_t(1) << 32);
             mark(held[i], sizes[(i + round) % n], 0x10 + i);
         }
         for (int i = 0; i < 12; i++)
