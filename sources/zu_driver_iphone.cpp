@@ -477,6 +477,11 @@ struct tkeptblock {
     uint8_t *p = nullptr;
     size_t bytes = 0;
 };
+#if defined(ZU_ASAN)
+const bool KEEPING = false;
+#else
+const bool KEEPING = true;
+#endif
 const uint32_t KEEPFROM = 8u << 20;
 const size_t KEEPTOTAL = size_t(768) << 20;
 const int KEEPCOUNT = 8;
@@ -510,19 +515,13 @@ uint8_t *takekept(size_t bytes)
 
 bool keep(uint8_t *p, size_t bytes)
 {
-#if defined(ZU_ASAN)
-    (void)p;
-    (void)bytes;
-    return false;
-#else
-    if (bytes > KEEPTOTAL) return false;
+    if (!KEEPING || bytes > KEEPTOTAL) return false;
     std::lock_guard<std::mutex> lock(keptlock);
     // The oldest go first.
     while (nbkept > 0 && (nbkept == KEEPCOUNT || keptbytes + bytes > KEEPTOTAL)) dropkept(0);
     kept[nbkept++] = {p, bytes};
     keptbytes += bytes;
     return true;
-#endif
 }
 
 } // namespace
