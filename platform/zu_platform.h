@@ -10,10 +10,6 @@
 // Memory mapped below 4 GiB, zero-filled, or null when none is left.
 void *zu_platform_maplow(size_t size);
 void zu_platform_unmaplow(void *address, size_t size);
-// The same for a range its user writes whole at once: a large one is backed
-// by huge pages where the system offers them, which fault in several times
-// faster and hold no memory that the user would not write anyway.
-void *zu_platform_maplowwritten(size_t size);
 
 // Runs entry(argument) on a new thread whose stack lies below 4 GiB and
 // waits for it; returns what entry returned, or -1 when no thread could be

@@ -24,14 +24,6 @@ void *zu_platform_maplow(size_t size)
     return p;
 }
 
-void *zu_platform_maplowwritten(size_t size)
-{
-    void *p = zu_platform_maplow(size);
-    // Without huge pages on offer the advice fails and changes nothing.
-    if (p != nullptr) madvise(p, size, MADV_HUGEPAGE);
-    return p;
-}
-
 void zu_platform_unmaplow(void *address, size_t size)
 {
     if (address != nullptr && size != 0) munmap(address, size);

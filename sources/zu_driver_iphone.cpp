@@ -536,16 +536,11 @@ void *zu_driver_memalloc(uint32_t size)
 {
     if (size == 0) return nullptr;
     uint8_t *p = size >= KEEPFROM ? takekept(size + SYSHEADER) : nullptr;
-    // Blocks this large are the memory manager's heaps, which it fills
-    // whole as soon as it has them.
-    auto map = [](size_t bytes) {
-        return static_cast<uint8_t *>(bytes >= KEEPFROM ? zu_platform_maplowwritten(bytes) : zu_platform_maplow(bytes));
-    };
-    if (p == nullptr) p = map(size + SYSHEADER);
+    if (p == nullptr) p = static_cast<uint8_t *>(zu_platform_maplow(size + SYSHEADER));
     if (p == nullptr) {
         // What is kept may be what the system lacks.
         zu_driver_memdropkept();
-        p = map(size + SYSHEADER);
+        p = static_cast<uint8_t *>(zu_platform_maplow(size + SYSHEADER));
     }
     if (p == nullptr) return nullptr;
     memcpy(p, &size, sizeof size);
