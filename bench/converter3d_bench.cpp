@@ -253,9 +253,10 @@ void BM_TlxRead(benchmark::State &state)
     // (firstxAssimp, its CPU time over Assimp's repeated one).
     double first = cpuseconds();
     zu_filememory_directinstall("bench.tlx", text.data(), (int)text.size());
-    zu_importer3d_free(zu_converter3d_preimporttlx("bench.tlx"));
-    zu_filememory_uninstall("bench.tlx");
+    zu_timporter3d *firstread = zu_converter3d_preimporttlx("bench.tlx");
     first = cpuseconds() - first;
+    zu_importer3d_free(firstread);
+    zu_filememory_uninstall("bench.tlx");
     for (auto _ : state) {
         double start = cpuseconds();
         zu_filememory_directinstall("bench.tlx", text.data(), (int)text.size());
