@@ -490,12 +490,17 @@ int nbkept = 0;
 size_t keptbytes = 0;
 std::mutex keptlock;
 
+void removekept(int i)
+{
+    keptbytes -= kept[i].bytes;
+    for (int j = i; j < nbkept - 1; j++) kept[j] = kept[j + 1];
+    kept[--nbkept] = {};
+}
+
 void dropkept(int i)
 {
     zu_platform_unmaplow(kept[i].p, kept[i].bytes);
-    keptbytes -= kept[i].bytes;
-    for (int j = i; j < nbkept - 1; j++) kept[j] = kept[j + 1];
-    nbkept--;
+    removekept(i);
 }
 
 uint8_t *takekept(size_t bytes)
@@ -504,10 +509,7 @@ uint8_t *takekept(size_t bytes)
     for (int i = nbkept - 1; i >= 0; i--)
         if (kept[i].bytes == bytes) {
             uint8_t *p = kept[i].p;
-            kept[i].p = nullptr;
-            keptbytes -= bytes;
-            for (int j = i; j < nbkept - 1; j++) kept[j] = kept[j + 1];
-            nbkept--;
+            removekept(i);
             return p;
         }
     return nullptr;
