@@ -6,7 +6,8 @@
 // - ObjImport: the whole import, read and conversion into an engine scene,
 //   at optimisation level 0 (the importer's option setting).
 // - TlxRead: the same scene as tlx text (written by the engine's own tlx
-//   writer from the level 0 import) read into an importer record.
+//   writer from the level 0 import) read into an importer record, timed
+//   after one untimed first read (reported as firstxAssimp).
 // Peer of all three: Assimp's ReadFileFromMemory with aiProcess_Triangulate
 // on the OBJ bytes.
 // Counters: triangles read (faces of the converted scene for ObjImport),
@@ -246,6 +247,16 @@ void BM_TlxRead(benchmark::State &state)
     timportengine engine;
     int triangles = 0;
     double seconds = 0.0;
+    // The engine's first read takes its heaps from fresh pages; later reads
+    // reuse the blocks the driver kept. The judged figure is the repeated
+    // read, as Assimp's is; the first read is reported beside it
+    // (firstxAssimp, its CPU time over Assimp's repeated one).
+    double first = cpuseconds();
+    zu_filememory_directinstall("bench.tlx", text.data(), (int)text.size());
+    zu_timporter3d *firstread = zu_converter3d_preimporttlx("bench.tlx");
+    first = cpuseconds() - first;
+    zu_importer3d_free(firstread);
+    zu_filememory_uninstall("bench.tlx");
     for (auto _ : state) {
         double start = cpuseconds();
         zu_filememory_directinstall("bench.tlx", text.data(), (int)text.size());
@@ -261,6 +272,7 @@ void BM_TlxRead(benchmark::State &state)
     }
     state.counters["triangles"] = triangles;
     state.counters["tlxMB"] = (double)text.size() / 1e6;
+    if (peerseconds[which] > 0.0) state.counters["firstxAssimp"] = first / peerseconds[which];
     judge(state, which, seconds, triangles);
 }
 

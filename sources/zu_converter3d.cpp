@@ -873,15 +873,34 @@ inline bool plaindecimal(const char *p, char end, const char *limit, const char 
     bool negative = p < limit && *p == '-';
     if (negative) p++;
     const char *start = p;
-    float v = 0.0f;
+    // Up to seven digits every step of the float reading holds a whole
+    // number below 2^24 exactly: summed as an integer, the same value.
+    const char *seven = limit - p > 7 ? p + 7 : limit;
+    uint32_t whole = 0;
+    for (; p < seven && (unsigned)(*p - '0') < 10; p++)
+        whole = whole * 10 + (uint32_t)(*p - '0');
+    float v = (float)whole;
     for (; p < limit && (unsigned)(*p - '0') < 10; p++)
         v = v * 10.0f + (float)(*p - '0');
     if (p == start) return false;
     if (p < limit && *p == '.') {
         p++;
-        for (int k = 1; p < limit && (unsigned)(*p - '0') < 10; k++, p++) {
-            if (k > 6) return false;
-            v = v + fraction.at[k][*p - '0'];
+        // The writer's five decimals: the same additions, in the same order,
+        // without a test between them.
+        if (limit - p > 5 && (unsigned)(p[0] - '0') < 10 && (unsigned)(p[1] - '0') < 10 &&
+            (unsigned)(p[2] - '0') < 10 && (unsigned)(p[3] - '0') < 10 && (unsigned)(p[4] - '0') < 10 &&
+            (unsigned)(p[5] - '0') >= 10) {
+            v = v + fraction.at[1][p[0] - '0'];
+            v = v + fraction.at[2][p[1] - '0'];
+            v = v + fraction.at[3][p[2] - '0'];
+            v = v + fraction.at[4][p[3] - '0'];
+            v = v + fraction.at[5][p[4] - '0'];
+            p += 5;
+        } else {
+            for (int k = 1; p < limit && (unsigned)(*p - '0') < 10; k++, p++) {
+                if (k > 6) return false;
+                v = v + fraction.at[k][*p - '0'];
+            }
         }
     }
     if (p >= limit || *p != end) return false;

@@ -87,6 +87,7 @@ int zu_driver_stop(zu_texternplugin *table)
     int n = zu_lowmem_getnbusedblock();
     if (n != 0 && zu_sys_getdebugmode() != 0) listleaks(n);
     zu_lowmem_reset();
+    zu_driver_memdropkept();
     zu_driver_uninstall(0);
     return 0;
 }

@@ -278,6 +278,8 @@ void zu_driver_sleep(int ms);
 // block lies below 4 GiB.
 void *zu_driver_memalloc(uint32_t size);
 void zu_driver_memdealloc(void *block);
+// Unmaps the released blocks that the memory operations keep for reuse.
+void zu_driver_memdropkept(void);
 void *zu_driver_memrealloc(void *block, uint32_t size);
 
 // Names: both rewrite a tstr in place.

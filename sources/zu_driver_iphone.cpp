@@ -465,10 +465,85 @@ void zu_driver_sleep(int ms)
 
 // --- Memory ---------------------------------------------------------------------
 
+namespace {
+
+// Released blocks of heap size are kept for the next request of the same
+// size: the memory manager gives back a heap that empties and takes one of
+// the same size again when the work repeats (a big file read, freed, read
+// again), and fresh pages cost several times what filling resident ones
+// does. Bounded, and given up whenever the system refuses a mapping. Under
+// AddressSanitizer every block is unmapped, so a late use still faults.
+struct tkeptblock {
+    uint8_t *p = nullptr;
+    size_t bytes = 0;
+};
+#if defined(ZU_ASAN)
+const bool KEEPING = false;
+#else
+const bool KEEPING = true;
+#endif
+const uint32_t KEEPFROM = 8u << 20;
+const size_t KEEPTOTAL = size_t(768) << 20;
+const int KEEPCOUNT = 8;
+tkeptblock kept[KEEPCOUNT];
+int nbkept = 0;
+size_t keptbytes = 0;
+std::mutex keptlock;
+
+void removekept(int i)
+{
+    keptbytes -= kept[i].bytes;
+    for (int j = i; j < nbkept - 1; j++) kept[j] = kept[j + 1];
+    kept[--nbkept] = {};
+}
+
+void dropkept(int i)
+{
+    zu_platform_unmaplow(kept[i].p, kept[i].bytes);
+    removekept(i);
+}
+
+uint8_t *takekept(size_t bytes)
+{
+    std::lock_guard<std::mutex> lock(keptlock);
+    for (int i = nbkept - 1; i >= 0; i--)
+        if (kept[i].bytes == bytes) {
+            uint8_t *p = kept[i].p;
+            removekept(i);
+            return p;
+        }
+    return nullptr;
+}
+
+bool keep(uint8_t *p, size_t bytes)
+{
+    if (!KEEPING || bytes > KEEPTOTAL) return false;
+    std::lock_guard<std::mutex> lock(keptlock);
+    // The oldest go first.
+    while (nbkept > 0 && (nbkept == KEEPCOUNT || keptbytes + bytes > KEEPTOTAL)) dropkept(0);
+    kept[nbkept++] = {p, bytes};
+    keptbytes += bytes;
+    return true;
+}
+
+} // namespace
+
+void zu_driver_memdropkept()
+{
+    std::lock_guard<std::mutex> lock(keptlock);
+    while (nbkept > 0) dropkept(nbkept - 1);
+}
+
 void *zu_driver_memalloc(uint32_t size)
 {
     if (size == 0) return nullptr;
-    uint8_t *p = static_cast<uint8_t *>(zu_platform_maplow(size + SYSHEADER));
+    uint8_t *p = size >= KEEPFROM ? takekept(size + SYSHEADER) : nullptr;
+    if (p == nullptr) p = static_cast<uint8_t *>(zu_platform_maplow(size + SYSHEADER));
+    if (p == nullptr) {
+        // What is kept may be what the system lacks.
+        zu_driver_memdropkept();
+        p = static_cast<uint8_t *>(zu_platform_maplow(size + SYSHEADER));
+    }
     if (p == nullptr) return nullptr;
     memcpy(p, &size, sizeof size);
     return p + SYSHEADER;
@@ -480,6 +555,7 @@ void zu_driver_memdealloc(void *block)
     uint8_t *p = static_cast<uint8_t *>(block) - SYSHEADER;
     uint32_t size;
     memcpy(&size, p, sizeof size);
+    if (size >= KEEPFROM && keep(p, size + SYSHEADER)) return;
     zu_platform_unmaplow(p, size + SYSHEADER);
 }
 

@@ -1007,6 +1007,47 @@ TEST_F(Converter3dTlxTest, LinesReadInPlaceGiveTheCopiedLinesRecord)
     EXPECT_EQ(firstdifference(recorddump(inplace), recorddump(copied)), "");
 }
 
+// Decimals read where they lie in vertex and face channel lines give the
+// engine's number reader's bits: signs and "-0", leading zeros, whole parts
+// about the seven digits summed as integers and past 2^24, the writer's
+// five decimals and one more or less, digits after them, rounding carries.
+TEST_F(Converter3dTlxTest, InPlaceDecimalsMatchTheNumberReaderOnEdgeWords)
+{
+    const char *words[] = {"0",         "-0",          "-0.00000",     "0.00000",       "000012.50000",
+                           "-0000000.5", "9999999",     "9999999.99999", "10000000.99999", "16777215.5",
+                           "16777217",  "16777219.00001", "123456789.12345", "4294967296.5", "99999999999",
+                           "0.00001",   "0.99999",     "0.9999",       "0.999999",      "1.000005",
+                           "3.14159",   "-2.71828",    "0.1",          "0.10000",       "0.333333",
+                           "12.",       "7.00000",     "-65536.00390", "1234567.12345", "12345678.12345"};
+    std::string text = "tlx_start()\nobject(\"o\",0,0,0)\n";
+    for (const char *w : words)
+        text += std::string("vertex(") + w + "," + w + ",1)\n";
+    for (const char *w : words)
+        text += std::string("face_indexed(0,1,2)\nface_channel(") + w + ",0," + w + ",0,0," + w +
+                ",1,2,3,4,\"t\",\"gm\")\n";
+    zu_timporter3d *r = read(text);
+    ASSERT_NE(r, nullptr);
+    timporter3dobj *o = obj(r, 0);
+    const int n = (int)(sizeof words / sizeof words[0]);
+    ASSERT_EQ(zu_importer3d_objgetnbvertex(o), n);
+    ASSERT_EQ(zu_importer3d_objgetnbface(o), n);
+    auto same = [](float a, float b) { return memcmp(&a, &b, sizeof a) == 0; };
+    for (int i = 0; i < n; i++) {
+        SCOPED_TRACE(words[i]);
+        tstr word;
+        zu_str_copy(word, words[i]);
+        float expected = zu_str_dectofloat(word);
+        timporter3dvertex *v = zu_importer3d_objgetvertex(o, i);
+        EXPECT_TRUE(same(v->x, expected) && same(v->y, expected)) << v->x << " " << expected;
+        timporter3dface *f = zu_importer3d_objgetface(o, i);
+        int c = f->nbchannel - 1;
+        ASSERT_GE(c, 0);
+        EXPECT_TRUE(same(f->point[0].u[c], expected) && same(f->point[1].u[c], expected) &&
+                    same(f->point[2].v[c], expected))
+            << f->point[0].u[c] << " " << expected;
+    }
+}
+
 // Face channel texts are kept once by the record and shared by the faces
 // that name them, and each face still reads its own text: few texts
 // cycling, more texts than the search reaches, names differing in case

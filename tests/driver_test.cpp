@@ -54,6 +54,69 @@ std::string readfile(const fs::path &path)
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
+// Released heap-sized blocks are kept for reuse: a kept block goes to one
+// request of its own size only, whole, and what the driver keeps never
+// overlaps what it has handed out, whatever the order of the churn.
+TEST(DriverMemory, KeptBlocksAreHandedOutOnceAndWhole)
+{
+    const uint32_t mib = 1u << 20;
+    const uint32_t sizes[] = {8 * mib, 16 * mib, 24 * mib, 8 * mib - 4, 16 * mib};
+    const int n = (int)(sizeof sizes / sizeof sizes[0]);
+    // Written whole with its own byte and checked at its ends and a stride.
+    auto mark = [](void *p, uint32_t size, int byte) { memset(p, byte, size); };
+    auto intact = [](const void *p, uint32_t size, int byte) {
+        const uint8_t *b = static_cast<const uint8_t *>(p);
+        for (uint32_t i = 0; i < size; i += 65521)
+            if (b[i] != byte) return false;
+        return b[0] == byte && b[size - 1] == byte;
+    };
+    for (int round = 0; round < 3; round++) {
+        void *held[12] = {};
+        // More blocks than are ever kept, in two sizes alternately, then
+        // released in another order than they came.
+        for (int i = 0; i < 12; i++) {
+            held[i] = zu_driver_memalloc(sizes[(i + round) % n]);
+            ASSERT_NE(held[i], nullptr);
+            ASSERT_LT(reinterpret_cast<uintptr_t>(held[i]) + sizes[(i + round) % n], uintptr_t(1) << 32);
+            mark(held[i], sizes[(i + round) % n], 0x10 + i);
+        }
+        for (int i = 0; i < 12; i++)
+            EXPECT_TRUE(intact(held[i], sizes[(i + round) % n], 0x10 + i)) << "round " << round << " block " << i;
+        for (int i : {3, 0, 11, 5, 1, 7, 2, 10, 4, 9, 6, 8})
+            zu_driver_memdealloc(held[i]);
+    }
+    // The same size comes back from what was kept (not under the sanitizer,
+    // which sees every release unmapped); a second request gets another.
+    void *a = zu_driver_memalloc(16 * mib);
+    ASSERT_NE(a, nullptr);
+    zu_driver_memdealloc(a);
+    void *b = zu_driver_memalloc(16 * mib);
+    void *c = zu_driver_memalloc(16 * mib);
+    ASSERT_NE(b, nullptr);
+    ASSERT_NE(c, nullptr);
+#if !defined(ZU_ASAN)
+    EXPECT_EQ(b, a);
+#endif
+    EXPECT_NE(c, b);
+    mark(b, 16 * mib, 0x21);
+    mark(c, 16 * mib, 0x22);
+    EXPECT_TRUE(intact(b, 16 * mib, 0x21));
+    // A resize to a kept size moves the contents with it.
+    zu_driver_memdealloc(c);
+    void *d = zu_driver_memrealloc(b, 24 * mib);
+    ASSERT_NE(d, nullptr);
+    EXPECT_TRUE(intact(d, 16 * mib, 0x21));
+    mark(d, 24 * mib, 0x23);
+    zu_driver_memdealloc(d);
+    zu_driver_memdropkept();
+    void *e = zu_driver_memalloc(24 * mib);
+    ASSERT_NE(e, nullptr);
+    mark(e, 24 * mib, 0x24);
+    EXPECT_TRUE(intact(e, 24 * mib, 0x24));
+    zu_driver_memdealloc(e);
+    zu_driver_memdropkept();
+}
+
 TEST_F(DriverTest, NameConversions)
 {
     struct {

@@ -156,6 +156,29 @@ TEST_F(LowmemTest, LargeRequestGetsItsOwnHeapSize)
     release(p);
 }
 
+// A heap given back and taken again may come from memory the system kept
+// for reuse, dirty with its last contents: it is still filled whole, in
+// mode 0 too, and holds its blocks as a fresh one does.
+TEST_F(LowmemTest, HeapTakenAgainAfterChurnIsFilledWhole)
+{
+    zu_sys_setdebugmode(0);
+    const int size = 20 << 20;
+    for (int round = 0; round < 3; round++) {
+        uint8_t *p = static_cast<uint8_t *>(alloc(size));
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(zu_lowmem_getnbheap(), 2);
+        bool filled = true;
+        for (int i = 0; i < size && filled; i += 4093)
+            filled = p[i] == 0x88;
+        EXPECT_TRUE(filled && p[size - 1] == 0x88) << "round " << round;
+        uint8_t *small = static_cast<uint8_t *>(alloc(1000));
+        memset(p, 0x11 + round, (size_t)size);
+        release(small);
+        release(p);
+        EXPECT_EQ(zu_lowmem_getnbheap(), 1);
+    }
+}
+
 TEST_F(LowmemTest, ShrinkMakesFreeBlockOrChangesNothing)
 {
     uint8_t *p = static_cast<uint8_t *>(alloc(400));
