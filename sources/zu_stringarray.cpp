@@ -76,14 +76,16 @@ int32_t *newbuckets(void)
 // Makes room for more cells at the end of a fast array. The array itself
 // keeps at most 32 spare cells and every resize copies its block and fills
 // the new room: a table grown one entry at a time would copy all of it
-// every 32 inserts. Doubling, in one step, keeps appends amortised constant
-// and copies each cell about once (half as much again copied each twice).
+// every 32 inserts. Room for half as much again, made in one step, keeps
+// appends amortised constant. (Doubling copies less but, with several
+// classes alive, leaves the heap so that trimming a class's arrays refills
+// large free blocks: slower overall.)
 bool room(zu_txarray *x, int more)
 {
     if (x == nullptr || x->type != zu_xarray_typefastarray) return false;
     int used = x->nbused;
     if (x->nbcell - used >= more) return true;
-    int64_t grow = used > more ? used : more;
+    int64_t grow = used / 2 > more ? used / 2 : more;
     if (grow < 8) grow = 8;
     if (((int64_t)used + grow) * x->size > INT32_MAX / 2) grow = more;
     if ((int64_t)used + grow > INT32_MAX / x->size) return false;
