@@ -18,31 +18,52 @@ const int BUCKETMASK = ZU_STRINGARRAY_NBBUCKET - 1;
 const int BUCKETBYTES = ZU_STRINGARRAY_NBBUCKET * 4;
 
 bool islist(const zu_tstringarray *t) { return (t->flags & ZU_STRINGARRAY_LISTMODE) != 0; }
-int count(const zu_tstringarray *t) { return zu_xarray_getnbcell(t->entry); }
+
+// The entry list and the text buffer are always fast arrays made here, so
+// their counts and blocks are read from the handles directly: these reads
+// are the compiler's inner loop. The blocks move whenever their container
+// grows, so callers take them again after every insert or delete.
+int count(const zu_tstringarray *t) { return t->entry == nullptr ? 0 : t->entry->nbused; }
+int textsize(const zu_tstringarray *t) { return t->text == nullptr ? 0 : t->text->nbused; }
 bool inrange(const zu_tstringarray *t, int i) { return t != nullptr && i >= 0 && i < count(t); }
 
-// Cell blocks; they move whenever their container changes, so callers take
-// them again after every insert or delete.
-tstringarrayentry *cells(const zu_tstringarray *t)
-{
-    return static_cast<tstringarrayentry *>(zu_xarray_getptrcell(t->entry));
-}
-int32_t *offsets(const zu_tstringarray *t) { return static_cast<int32_t *>(zu_xarray_getptrcell(t->entry)); }
-char *textbase(const zu_tstringarray *t) { return static_cast<char *>(zu_xarray_getptrcell(t->text)); }
+tstringarrayentry *cells(const zu_tstringarray *t) { return zu_ptr<tstringarrayentry>(t->entry->pointer); }
+int32_t *offsets(const zu_tstringarray *t) { return zu_ptr<int32_t>(t->entry->pointer); }
+char *textbase(const zu_tstringarray *t) { return t->text == nullptr ? nullptr : zu_ptr<char>(t->text->pointer); }
 
 int offsetat(const zu_tstringarray *t, int i) { return islist(t) ? offsets(t)[i] : cells(t)[i].offset; }
 const char *textat(const zu_tstringarray *t, int i) { return textbase(t) + offsetat(t, i); }
 
 int fold(int c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; }
 
+// Equal ignoring case as zu_str_cmpcase finds it for texts of at most 511
+// characters, which every text in a table and every argument (cut to a
+// tstr first) is; inline because the lookups call it on every match.
+bool sametext(const char *a, const char *b)
+{
+    for (;; a++, b++) {
+        int x = fold((uint8_t)*a);
+        if (x != fold((uint8_t)*b)) return false;
+        if (x == 0) return true;
+    }
+}
+
 // Texts are tstr: an argument counts by its first 511 characters. The copy
 // also keeps a text read from the table's own buffer valid while the buffer
 // moves.
-void bounded(char *scratch, const char *text)
+size_t bounded(char *scratch, const char *text)
 {
     size_t n = strnlen(text, ZU_STRSIZE - 1);
     memcpy(scratch, text, n);
     scratch[n] = 0;
+    return n;
+}
+
+// A text inside the table's own buffer, which an insert may move.
+bool owntext(const zu_tstringarray *t, const char *text)
+{
+    const char *base = textbase(t);
+    return base != nullptr && text >= base && text < base + textsize(t);
 }
 
 int32_t *newbuckets(void)
@@ -52,41 +73,40 @@ int32_t *newbuckets(void)
     return b;
 }
 
-// A fast array keeps at most 32 spare cells and every resize copies its
-// block: a table grown one entry at a time would copy all of it every 32
-// inserts. Spare room for half as much again keeps appends amortised
-// constant.
-void reserve(zu_txarray *x, int more)
+// Makes room for more cells at the end of a fast array. The array itself
+// keeps at most 32 spare cells and every resize copies its block and fills
+// the new room: a table grown one entry at a time would copy all of it
+// every 32 inserts. Room for half as much again, made in one step, keeps
+// appends amortised constant. (Doubling copies less but, with several
+// classes alive, leaves the heap so that trimming a class's arrays refills
+// large free blocks: slower overall.)
+bool room(zu_txarray *x, int more)
 {
-    int used = zu_xarray_getnbcell(x);
-    if (x->type != zu_xarray_typefastarray || x->nbcell - used >= more) return;
+    if (x == nullptr || x->type != zu_xarray_typefastarray) return false;
+    int used = x->nbused;
+    if (x->nbcell - used >= more) return true;
     int64_t grow = used / 2 > more ? used / 2 : more;
     if (grow < 8) grow = 8;
     if (((int64_t)used + grow) * x->size > INT32_MAX / 2) grow = more;
-    if (zu_xarray_insertblock(x, used, (int)grow) != nullptr) zu_xarray_deleteblock(x, used, (int)grow);
+    if ((int64_t)used + grow > INT32_MAX / x->size) return false;
+    return zu_xarray_reserve(x, used + (int)grow) == 1 && x->nbcell - used >= more;
 }
 
-// Appends k cells at the end of a fast array whose room holds them: what
-// inserting them gives (cells in use counted, cleared), without the
-// general insert's moves and checks. Null when there is no such room.
-void *roomcells(zu_txarray *x, int k)
+// The next k cells of a fast array with room for them, now counted in use;
+// the caller writes them whole.
+void *takecells(zu_txarray *x, int k)
 {
-    if (x->type != zu_xarray_typefastarray || x->nbcell - x->nbused < k || x->pointer == 0) return nullptr;
     uint8_t *p = zu_ptr<uint8_t>(x->pointer) + (size_t)x->nbused * (size_t)x->size;
-    memset(p, 0, (size_t)k * (size_t)x->size);
     x->nbused += k;
     return p;
 }
 
-// Appends a text and its zero byte; returns its offset.
-int appendtext(zu_tstringarray *t, const char *text)
+// Appends a text of length n and its zero byte, room for them made first;
+// returns its offset.
+int appendtext(zu_tstringarray *t, const char *text, int n)
 {
-    int at = zu_xarray_getnbcell(t->text);
-    int n = (int)strlen(text) + 1;
-    reserve(t->text, n);
-    char *p = static_cast<char *>(roomcells(t->text, n));
-    if (p == nullptr) p = static_cast<char *>(zu_xarray_insertblock(t->text, at, n));
-    if (p != nullptr) memcpy(p, text, (size_t)n);
+    int at = textsize(t);
+    memcpy(takecells(t->text, n + 1), text, (size_t)n + 1);
     return at;
 }
 
@@ -105,7 +125,7 @@ int indexfind(const zu_tstringarray *t, const char *text, uint32_t h)
     for (uint32_t s = home(t, h);; s = (s + 1) & mask) {
         int e = t->index[s];
         if (e == -1) return -1;
-        if (c[e].hash == h && zu_str_cmpcase(base + c[e].offset, text) == 0) return e;
+        if (c[e].hash == h && sametext(base + c[e].offset, text)) return e;
     }
 }
 
@@ -237,7 +257,7 @@ void indexbuild(zu_tstringarray *t)
 void removetext(zu_tstringarray *t, int offset)
 {
     const char *base = textbase(t);
-    int size = zu_xarray_getnbcell(t->text);
+    int size = textsize(t);
     const char *end = static_cast<const char *>(memchr(base + offset, 0, (size_t)(size - offset)));
     int n = end == nullptr ? size - offset : (int)(end - (base + offset)) + 1;
     zu_xarray_deleteblock(t->text, offset, n);
@@ -262,7 +282,7 @@ int findinbucket(const zu_tstringarray *t, const char *text, uint32_t h)
     int first = fold((uint8_t)text[0]);
     for (int i = t->bucket[h & BUCKETMASK]; i != -1; i = c[i].bucketnext) {
         const char *s = base + c[i].offset;
-        if (fold((uint8_t)s[0]) == first && c[i].hash == h && zu_str_cmpcase(s, text) == 0) return i;
+        if (fold((uint8_t)s[0]) == first && c[i].hash == h && sametext(s, text)) return i;
     }
     return -1;
 }
@@ -280,7 +300,7 @@ int findlowest(const zu_tstringarray *t, const char *text, int skip)
 {
     int n = count(t);
     for (int i = 0; i < n; i++)
-        if (i != skip && zu_str_cmpcase(textat(t, i), text) == 0) return i;
+        if (i != skip && sametext(textat(t, i), text)) return i;
     return -1;
 }
 
@@ -345,39 +365,39 @@ int findfirst(const zu_tstringarray *t, const char *text, uint32_t h)
     return i == -1 ? -1 : chainfirst(t, i);
 }
 
-int inserthashed(zu_tstringarray *t, const char *text, uint32_t h)
+// The text has n characters, at most 511, and lies outside the table. Room
+// is made before anything changes, so a failed insert leaves the table as
+// it was.
+int inserthashed(zu_tstringarray *t, const char *text, int n, uint32_t h)
 {
     int b = findfirst(t, text, h);
-    int n = count(t);
-    reserve(t->entry, 1);
-    if (roomcells(t->entry, 1) == nullptr && zu_xarray_insertcellend(t->entry) == nullptr) return -1;
-    tstringarrayentry *c = cells(t);
-    c[n].hash = h;
+    if (!room(t->entry, 1) || (b == -1 && !room(t->text, n + 1))) return -1;
+    int i = count(t);
+    tstringarrayentry *e = static_cast<tstringarrayentry *>(takecells(t->entry, 1));
+    *e = tstringarrayentry{};
+    e->hash = h;
     if (b == -1) {
-        c[n].previousequal = -1;
-        c[n].nextequal = -1;
-        int offset = appendtext(t, text);
-        c = cells(t);
-        c[n].offset = offset;
-        if (t->index != nullptr) indexadd(t, n);
+        e->offset = appendtext(t, text, n);
+        e->previousequal = -1;
+        e->nextequal = -1;
+        if (t->index != nullptr) indexadd(t, i);
     } else {
-        c[n].offset = c[b].offset;
-        chainafter(c, n, b);
+        e->offset = cells(t)[b].offset;
+        chainafter(cells(t), i, b);
     }
-    bucketlink(t, n);
-    if (t->index == nullptr && n + 1 >= ZU_STRINGARRAY_INDEXFROM) indexbuild(t);
-    return n;
+    bucketlink(t, i);
+    if (t->index == nullptr && i + 1 >= ZU_STRINGARRAY_INDEXFROM) indexbuild(t);
+    return i;
 }
 
-int insertlist(zu_tstringarray *t, const char *text)
+int insertlist(zu_tstringarray *t, const char *text, int n)
 {
     int b = findlowest(t, text, -1);
-    int o = b == -1 ? -1 : offsets(t)[b];
-    int n = count(t);
-    reserve(t->entry, 1);
-    if (zu_xarray_insertcellend(t->entry) == nullptr) return -1;
-    offsets(t)[n] = o != -1 ? o : appendtext(t, text);
-    return n;
+    if (!room(t->entry, 1) || (b == -1 && !room(t->text, n + 1))) return -1;
+    int o = b == -1 ? appendtext(t, text, n) : offsets(t)[b];
+    int i = count(t);
+    *static_cast<int32_t *>(takecells(t->entry, 1)) = o;
+    return i;
 }
 
 } // namespace
@@ -437,7 +457,7 @@ int zu_stringarray_getnextstringindex(zu_tstringarray *t, int index)
     const char *text = textat(t, index);
     int n = count(t);
     for (int i = index + 1; i < n; i++)
-        if (zu_str_cmpcase(textat(t, i), text) == 0) return i;
+        if (sametext(textat(t, i), text)) return i;
     return -1;
 }
 
@@ -446,35 +466,35 @@ int zu_stringarray_insertstring(zu_tstringarray *t, const char *text)
     if (t == nullptr || text == nullptr) return -1;
     // A text from elsewhere that fits a tstr needs no copy: only one read
     // from the table's own buffer can move while it is inserted.
-    const char *base = textbase(t);
-    size_t size = (size_t)zu_xarray_getnbcell(t->text);
-    bool own = base != nullptr && text >= base && text < base + size;
+    size_t n = strnlen(text, ZU_STRSIZE);
     tstr scratch;
-    if (own || strnlen(text, ZU_STRSIZE) == ZU_STRSIZE) {
-        bounded(scratch, text);
+    if (n == ZU_STRSIZE || owntext(t, text)) {
+        n = bounded(scratch, text);
         text = scratch;
     }
-    return islist(t) ? insertlist(t, text) : inserthashed(t, text, zu_str_getcrccase(text));
+    return islist(t) ? insertlist(t, text, (int)n) : inserthashed(t, text, (int)n, zu_str_getcrccase(text));
 }
 
 int zu_stringarray_inserthashedstring(zu_tstringarray *t, const char *text, uint32_t hash)
 {
     if (t == nullptr || text == nullptr) return -1;
-    const char *base = textbase(t);
-    bool own = base != nullptr && text >= base && text < base + (size_t)zu_xarray_getnbcell(t->text);
-    if (own || islist(t) || strnlen(text, ZU_STRSIZE) == ZU_STRSIZE) return zu_stringarray_insertstring(t, text);
-    return inserthashed(t, text, hash);
+    size_t n = strnlen(text, ZU_STRSIZE);
+    if (n == ZU_STRSIZE || islist(t) || owntext(t, text)) return zu_stringarray_insertstring(t, text);
+    return inserthashed(t, text, (int)n, hash);
 }
 
 void zu_stringarray_replacestring(zu_tstringarray *t, int index, const char *text)
 {
     if (!inrange(t, index) || text == nullptr) return;
     tstr scratch;
-    bounded(scratch, text);
+    int n = (int)bounded(scratch, text);
+    // Room for the new text before the old one goes: without it nothing
+    // changes.
+    if (!room(t->text, n + 1)) return;
     if (islist(t)) {
         if (!sharedoffset(t, index)) removetext(t, offsets(t)[index]);
         int j = findlowest(t, scratch, index);
-        int o = j == -1 ? appendtext(t, scratch) : offsets(t)[j];
+        int o = j == -1 ? appendtext(t, scratch, n) : offsets(t)[j];
         offsets(t)[index] = o;
         return;
     }
@@ -493,7 +513,7 @@ void zu_stringarray_replacestring(zu_tstringarray *t, int index, const char *tex
         // index is found there.
         const char *base = textbase(t);
         for (int k = t->bucket[h & BUCKETMASK]; k != -1; k = c[k].bucketnext)
-            if (c[k].hash == h && (j == -1 || k < j) && zu_str_cmpcase(base + c[k].offset, scratch) == 0) j = k;
+            if (c[k].hash == h && (j == -1 || k < j) && sametext(base + c[k].offset, scratch)) j = k;
     }
     tstringarrayentry *e = &cells(t)[index];
     memset(e, 0, sizeof(*e));
@@ -501,8 +521,7 @@ void zu_stringarray_replacestring(zu_tstringarray *t, int index, const char *tex
     if (j == -1) {
         e->previousequal = -1;
         e->nextequal = -1;
-        int offset = appendtext(t, scratch);
-        cells(t)[index].offset = offset;
+        e->offset = appendtext(t, scratch, n);
         if (t->index != nullptr) indexadd(t, index);
     } else {
         e->offset = c[j].offset;
@@ -735,7 +754,7 @@ int readbuckets(const sarrreader *r, zu_tstringarray *t)
 // characters.
 bool soundtext(const zu_tstringarray *t)
 {
-    int size = zu_xarray_getnbcell(t->text);
+    int size = textsize(t);
     const char *b = textbase(t);
     if (size == 0) return true;
     if (b[size - 1] != 0) return false;
@@ -750,7 +769,7 @@ bool soundtext(const zu_tstringarray *t)
 // An offset names the first byte of a text in the buffer.
 bool textstart(const zu_tstringarray *t, int o)
 {
-    int size = zu_xarray_getnbcell(t->text);
+    int size = textsize(t);
     return o >= 0 && o < size && (o == 0 || textbase(t)[o - 1] == 0);
 }
 
@@ -771,7 +790,7 @@ bool soundlinks(const zu_tstringarray *t, bool buckets)
     for (int b = 0; buckets && b < ZU_STRINGARRAY_NBBUCKET; b++)
         if (!link(t->bucket[b], -2, n)) return false;
     uint8_t *seen = static_cast<uint8_t *>(zu_mem_clearalloc(n + 1));
-    uint8_t *used = static_cast<uint8_t *>(zu_mem_clearalloc(zu_xarray_getnbcell(t->text) + 1));
+    uint8_t *used = static_cast<uint8_t *>(zu_mem_clearalloc(textsize(t) + 1));
     bool ok = true;
     int visited = 0;
     for (int i = 0; ok && i < n; i++) {
@@ -939,7 +958,7 @@ void zu_stringarray_savechunck(zu_tstringarray *t, int handle)
     zu_filechunck_close(handle);
 
     zu_filechunck_openwrite(handle, "TBUF");
-    int size = zu_xarray_getnbcell(t->text);
+    int size = textsize(t);
     if (size > 0) zu_filechunck_write(handle, textbase(t), size);
     zu_filechunck_close(handle);
     if (!islist(t)) {

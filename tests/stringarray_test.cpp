@@ -908,3 +908,202 @@ TEST_F(StringArray, LoadedTableWithEqualTextsApartAnswersAsItsBucketsDo)
 }
 
 } // namespace
+
+namespace {
+
+// Folding as the table defines it: A to Z only, a text cut at 511.
+std::string foldkey(const std::string &s)
+{
+    std::string k = s.substr(0, ZU_STRSIZE - 1);
+    for (char &c : k)
+        if (c >= 'A' && c <= 'Z') c = (char)(c + 32);
+    return k;
+}
+
+// The whole visible and stored state of a table kept with std:: pieces:
+// texts by index, the text buffer with its offsets, the equal chains in
+// chain order, user values and ids.
+struct tablemodel {
+    bool list = false;
+    std::vector<std::string> key;    // folded text of each entry
+    std::vector<int> offset;         // of each entry in buf
+    std::vector<int> value, id;      // hashed mode only
+    std::string buf;                 // the stored texts with their zeros
+    std::map<std::string, std::vector<int>> chain; // equal chains, first entry first
+
+    int lowest(const std::string &k, int skip) const
+    {
+        for (size_t i = 0; i < key.size(); i++)
+            if ((int)i != skip && key[i] == k) return (int)i;
+        return -1;
+    }
+    int find(const std::string &text) const
+    {
+        std::string k = foldkey(text);
+        if (list) return lowest(k, -1);
+        auto c = chain.find(k);
+        return c == chain.end() ? -1 : c->second.front();
+    }
+    int next(int i) const
+    {
+        if (list) {
+            for (size_t j = (size_t)i + 1; j < key.size(); j++)
+                if (key[j] == key[(size_t)i]) return (int)j;
+            return -1;
+        }
+        const std::vector<int> &c = chain.at(key[(size_t)i]);
+        auto at = std::find(c.begin(), c.end(), i);
+        return at + 1 == c.end() ? -1 : *(at + 1);
+    }
+    // Gives entry i its text: shared with an equal entry (after it in the
+    // chain) or appended.
+    void place(int i, const std::string &text, int with)
+    {
+        std::string k = foldkey(text);
+        key[(size_t)i] = k;
+        if (with == -1) {
+            offset[(size_t)i] = (int)buf.size();
+            buf += text.substr(0, ZU_STRSIZE - 1);
+            buf += '\0';
+            chain[k] = {i};
+            return;
+        }
+        offset[(size_t)i] = offset[(size_t)with];
+        std::vector<int> &c = chain[k];
+        c.insert(std::find(c.begin(), c.end(), with) + 1, i);
+    }
+    int insert(const std::string &text)
+    {
+        int i = (int)key.size();
+        int with = list ? lowest(foldkey(text), -1) : find(text);
+        key.emplace_back();
+        offset.push_back(0);
+        value.push_back(0);
+        id.push_back(0);
+        place(i, text, with);
+        return i;
+    }
+    // Takes entry i out; its text goes when no other entry uses it.
+    void release(int i)
+    {
+        std::vector<int> &c = chain[key[(size_t)i]];
+        c.erase(std::find(c.begin(), c.end(), i));
+        bool shared = false;
+        for (size_t j = 0; j < key.size(); j++)
+            shared = shared || ((int)j != i && offset[j] == offset[(size_t)i]);
+        if (shared) return;
+        chain.erase(key[(size_t)i]);
+        int at = offset[(size_t)i];
+        int n = (int)strlen(buf.c_str() + at) + 1;
+        buf.erase((size_t)at, (size_t)n);
+        for (int &o : offset)
+            if (o > at) o -= n;
+    }
+    void replace(int i, const std::string &text)
+    {
+        release(i);
+        int with = lowest(foldkey(text), i);
+        value[(size_t)i] = 0;
+        id[(size_t)i] = 0;
+        place(i, text, with);
+    }
+    void erase(int i)
+    {
+        release(i);
+        key.erase(key.begin() + i);
+        offset.erase(offset.begin() + i);
+        value.erase(value.begin() + i);
+        id.erase(id.begin() + i);
+        for (auto &[k, c] : chain)
+            for (int &j : c)
+                if (j > i) j--;
+    }
+};
+
+void expectmodel(zu_tstringarray *t, const tablemodel &m, const std::vector<std::string> &probes)
+{
+    int n = zu_stringarray_getnbstring(t);
+    ASSERT_EQ(n, (int)m.key.size());
+    ASSERT_EQ(buffer(t), m.buf);
+    for (int i = 0; i < n; i++) {
+        int offset = m.list ? zu_xarray_getcellint32(t->entry, i, 0) : entry(t, i).offset;
+        ASSERT_EQ(offset, m.offset[(size_t)i]) << "entry " << i;
+        ASSERT_EQ(zu_stringarray_getnextstringindex(t, i), m.next(i)) << "entry " << i;
+        ASSERT_EQ(zu_stringarray_getuservalue(t, i), m.list ? 0 : m.value[(size_t)i]);
+        ASSERT_EQ(zu_stringarray_getuserid(t, i), m.list ? 0 : m.id[(size_t)i]);
+    }
+    for (const std::string &p : probes)
+        ASSERT_EQ(zu_stringarray_getstringindex(t, p.c_str()), m.find(p)) << p;
+}
+
+} // namespace
+
+// Seeded inserts (given the hash or not, from outside or from the table's
+// own buffer), replacements, deletions and lookups in both modes, checked
+// after every step against a std:: model of the stored state: the buffer's
+// bytes, every offset, chain, lookup and user word. The texts fold near the
+// letter range ('@' '[' '`' '{', bytes above 127), run to 511 characters and
+// past them, and the tables grow through many reallocations, past the size
+// at which a hashed table starts its text index.
+TEST_F(StringArray, SeededOperationsMatchAStoredStateModel)
+{
+    const std::vector<std::string> pool = {
+        "",   "a",   "A",   "@",   "`",    "[",    "{",    "Z",     "z",     "zZ",           "ab",
+        "Ab", "abc", "aB@", "ab`", "\xC4x", "\xE4x", "\xC4X", "x\xC4", "v0",  "V0",           "label@12",
+        "LABEL@12", std::string(510, 'm'), std::string(511, 'm'), std::string(511, 'M'),
+        std::string(512, 'm'), std::string(600, 'm') + "tail", std::string(511, 'm') + "X"};
+    for (int list = 0; list < 2; list++) {
+        std::mt19937 rng(41 + list);
+        std::vector<std::string> probes = pool;
+        for (int i = 0; i < 900; i++)
+            probes.push_back((i % 2 ? "N" : "n") + std::to_string(i % 450));
+        zu_tstringarray *t = zu_stringarray_new();
+        tablemodel m;
+        if (list != 0) {
+            zu_stringarray_usehashlist(t, 0);
+            m.list = true;
+        }
+        int tag = 0;
+        for (int step = 0; step < 2600; step++) {
+            int n = (int)m.key.size();
+            int op = (int)(rng() % 12);
+            std::string text = rng() % 3 == 0 ? pool[rng() % pool.size()] : probes[rng() % probes.size()];
+            if (op < 8 || n == 0) {
+                const char *put = text.c_str();
+                if (op == 7 && n > 0) {
+                    // A stored text or its tail: the tail is a new text
+                    // appended to the buffer it is read from.
+                    put = zu_stringarray_getstring(t, (int)(rng() % (unsigned)n));
+                    put += rng() % (strlen(put) + 1);
+                    text = put;
+                }
+                int k = op % 2 ? zu_stringarray_insertstring(t, put)
+                               : zu_stringarray_inserthashedstring(t, put, zu_str_getcrccase(text.c_str()));
+                ASSERT_EQ(k, m.insert(text)) << step;
+                zu_stringarray_setuservalue(t, k, ++tag);
+                zu_stringarray_setuserid(t, k, -tag);
+                m.value[(size_t)k] = tag;
+                m.id[(size_t)k] = -tag;
+            } else if (op < 10) {
+                int i = (int)(rng() % (unsigned)n);
+                zu_stringarray_deletestring(t, i);
+                m.erase(i);
+            } else {
+                int i = (int)(rng() % (unsigned)n);
+                zu_stringarray_replacestring(t, i, text.c_str());
+                m.replace(i, text);
+            }
+            ASSERT_EQ(textsize(t), (int)m.buf.size()) << step;
+            if (step % 10 == 0) expectmodel(t, m, step % 50 == 0 ? probes : pool);
+            if (HasFailure()) {
+                ADD_FAILURE() << "step " << step << (list ? " (list mode)" : "");
+                break;
+            }
+        }
+        if (list == 0) {
+            EXPECT_NE(t->index, nullptr) << "the table grew past the index threshold";
+            expectconsistent(t);
+        }
+        zu_stringarray_free(t);
+    }
+}
