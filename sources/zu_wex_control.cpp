@@ -121,12 +121,7 @@ int conditions(const char *line)
     return (n + 1) / 4;
 }
 
-int labelplaced(zu_twex *c, int n)
-{
-    tstr name;
-    zu_wextext(name).add("label@").add(n);
-    return zu_wex_compilelabelindex(c, name) >= 0;
-}
+int labelplaced(zu_twex *c, int n) { return zu_wex_compilegeneratedlabelindex(c, n) >= 0; }
 
 void pushint(int32_t &n, zu_p32<int32_t> &p, int value)
 {

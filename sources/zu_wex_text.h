@@ -165,6 +165,10 @@ int zu_wex_compilegeneratedlabelfree(zu_twex *wexclass, const char *name);
 // case), -1 when it has none.
 int zu_wex_compilelabelindex(zu_twex *wexclass, const char *name);
 
+// The same for the generated label "label@" + number, found by its number
+// while the class is the one under construction.
+int zu_wex_compilegeneratedlabelindex(zu_twex *wexclass, int number);
+
 // The generation of the lexer's kept answers about names: it changes
 // whenever a declaration may have changed an answer.
 uint32_t zu_wex_compileanswersgeneration(zu_twex *wexclass);
