@@ -128,6 +128,11 @@ void zu_wex_compilegenerated(zu_twex *wexclass, const char *const *lines, int n)
 // zu_wex_compilegenerateddone, as the pass ends a line.
 bool zu_wex_compilegeneratedready(zu_twex *wexclass, const char *line, const twexkeyword *entry);
 void zu_wex_compilegenerateddone(void);
+// The generated lines "label label@" + each number, in that order: placed
+// at once when the pass would take each of them the simple way next;
+// false, having done nothing, when the caller must hand the lines to
+// zu_wex_compilegenerated.
+bool zu_wex_compilegeneratedlabels(zu_twex *wexclass, const int *numbers, int n);
 
 // The lexer keeps its answers about names until a declaration changes;
 // the compile driver says so after every directive that may declare.
