@@ -907,8 +907,7 @@ bool ownaddress(zu_twex *c, twexoperand &op, const char *text)
 bool ownname(zu_twex *c, twexoperand &op, const char *text)
 {
     int i;
-    // The class being finished finds its generated labels by their number.
-    if ((i = zu_wex_compilelabelindex(c, text)) >= 0) {
+    if ((i = findname(c->labelname, text, c->nblabel)) >= 0) {
         op.index = ZU_WEX_IMMLABEL;
         op.intvalue = c->label[i].address;
         op.floatvalue = (float)op.intvalue;

@@ -855,8 +855,8 @@ int tablecount(zu_p32<zu_tstringarray> &t) { return t ? zu_stringarray_getnbstri
 bool jumptargetvalid(zu_twex *c, const char *text)
 {
     if (isnumbertext(text)) return true;
-    // Most targets are generated labels, found by their number.
-    if (zu_wex_compilelabelindex(c, text) >= 0) return true;
+    int i = zu_stringarray_getstringindex(c->labelname.get(), text);
+    if (i >= 0 && i < c->nblabel) return true;
     twexcontainer &w = ptr_twexcontainer;
     if (zu_stringarray_getstringindex(w.variablename.get(), text) >= 0) return true;
     tstr full;
