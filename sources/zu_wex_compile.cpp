@@ -544,9 +544,11 @@ int zu_wex_compilecallcfunction(zu_twex *c, char *line, int number, const twexke
 // its @end) come through here too.
 namespace {
 
-int placelabel(zu_twex *c, char *name, const char *line, int number, const twexkeyword *entry)
+// free: whether the name is known to be free (1) or taken (0), -1 to ask.
+int placelabel(zu_twex *c, char *name, const char *line, int number, const twexkeyword *entry, int free = -1)
 {
-    if (!zu_wex_directivenewname(c, name)) return keyworderror(entry, "label_name error", line, number);
+    if (free < 0) free = zu_wex_directivenewname(c, name);
+    if (!free) return keyworderror(entry, "label_name error", line, number);
     twexlabel *label = appendcell(c->nblabel, c->label, labelroom);
     label->address = c->nbinstruction;
     label->line = number;
@@ -1356,7 +1358,8 @@ bool zu_wex_compilegeneratedlabels(zu_twex *c, const int *numbers, int n)
         tstr line, name;
         zu_wextext(name).add("label@").add(numbers[i]);
         zu_wextext(line).add("label ").add(name);
-        if (placelabel(c, name, line, s.linecounter, entry) != 0) continue;
+        int free = zu_wex_compilegeneratednumberfree(c, numbers[i]);
+        if (placelabel(c, name, line, s.linecounter, entry, free) != 0) continue;
         // As the stack would be left: the lines after a failed one queued.
         s.error = 1;
         for (int j = n - 1; j > i; j--) {

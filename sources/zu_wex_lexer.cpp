@@ -985,6 +985,14 @@ int zu_wex_compilegeneratedlabelindex(zu_twex *wexclass, int number)
     return zu_wex_compilelabelindex(wexclass, name);
 }
 
+int zu_wex_compilegeneratednumberfree(zu_twex *wexclass, int number)
+{
+    if (wexclass == nullptr || number < 0 || number >= MOSTNUMBERS || labelnamesdeclared(wexclass)) return -1;
+    int i = generatedbynumber(wexclass, number);
+    if (i == -2) return -1;
+    return i >= 0 && i < wexclass->nblabel ? 0 : 1;
+}
+
 int zu_wex_compilegeneratedlabelfree(zu_twex *wexclass, const char *name)
 {
     if (wexclass == nullptr || name == nullptr || !generatedlabel(name) || labelnamesdeclared(wexclass)) return -1;

@@ -165,6 +165,9 @@ void zu_wex_compileforgetoperands(void);
 // could match it: 1 when no label of the class has it yet, 0 when one has;
 // -1 for any other name, which takes the general checks.
 int zu_wex_compilegeneratedlabelfree(zu_twex *wexclass, const char *name);
+// The same for "label@" + number, asked by its number: -1 also when the
+// class is not the one under construction.
+int zu_wex_compilegeneratednumberfree(zu_twex *wexclass, int number);
 
 // The index of the class's label of that name (letters compared without
 // case), -1 when it has none.
