@@ -173,15 +173,23 @@ int zu_wex_compileaddlong(const char *name) { return addvariable(name, ZU_WEX_LO
 
 void zu_wex_compilecreateregisters(void)
 {
-    if (ptr_twexcontainer.nbvariable != 0) return;
-    for (int n = 0; n < 128; n++) {
+    twexcontainer &w = ptr_twexcontainer;
+    if (w.nbvariable != 0) return;
+    // The cells in one block: added one by one, every register would grow
+    // the array again, and every compilation after the last class was freed
+    // makes them anew.
+    twexvariable *v = zu_array_insertp32(w.nbvariable, w.variable, 0, ZU_WEX_NBREGISTER);
+    if (v == nullptr) return;
+    zu_tstringarray *names = texttable(w.variablename);
+    for (int n = 0; n < ZU_WEX_NBREGISTER / 3; n++) {
         char name[8];
         snprintf(name, sizeof name, "$d%d", n);
-        zu_wex_compileaddint(name);
-        name[1] = 'f';
-        zu_wex_compileaddfloat(name);
-        name[1] = 'a';
-        zu_wex_compileaddlong(name);
+        const int kinds[3] = {ZU_WEX_INT, ZU_WEX_FLOAT, ZU_WEX_LONG};
+        for (int k = 0; k < 3; k++) {
+            name[1] = "dfa"[k];
+            v[3 * n + k].type = kinds[k];
+            zu_stringarray_insertstring(names, name);
+        }
     }
 }
 

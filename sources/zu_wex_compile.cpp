@@ -544,9 +544,11 @@ int zu_wex_compilecallcfunction(zu_twex *c, char *line, int number, const twexke
 // its @end) come through here too.
 namespace {
 
-int placelabel(zu_twex *c, char *name, const char *line, int number, const twexkeyword *entry)
+// free: whether the name is known to be free (1) or taken (0), -1 to ask.
+int placelabel(zu_twex *c, char *name, const char *line, int number, const twexkeyword *entry, int free = -1)
 {
-    if (!zu_wex_directivenewname(c, name)) return keyworderror(entry, "label_name error", line, number);
+    if (free < 0) free = zu_wex_directivenewname(c, name);
+    if (!free) return keyworderror(entry, "label_name error", line, number);
     twexlabel *label = appendcell(c->nblabel, c->label, labelroom);
     label->address = c->nbinstruction;
     label->line = number;
@@ -1176,7 +1178,7 @@ bool compilesimple(zu_twex *c, const char *line, int k, const zu_twexsimpleline 
 // text for the generation of the lexer's answers.
 // With it, the keyword's entry (keywordindex) when the line may take the
 // simple way, else -1.
-bool keywordunchanged(zu_twex *c, char *keyword, int &entry)
+bool keywordunchanged(zu_twex *c, char *keyword, int &entry, bool keptonly = false)
 {
     struct tkept {
         uint32_t generation;
@@ -1189,6 +1191,7 @@ bool keywordunchanged(zu_twex *c, char *keyword, int &entry)
     entry = -1;
     size_t n = strnlen(keyword, sizeof kept[0].text);
     if (n == 0 || n >= sizeof kept[0].text || zu_wex_compilegeneral()) {
+        if (keptonly) return false;
         if (zu_wex_compilecheckalldefine(c, keyword) != 0) return false;
         entry = keywordindex(keyword);
         return true;
@@ -1199,6 +1202,9 @@ bool keywordunchanged(zu_twex *c, char *keyword, int &entry)
         entry = e.entry;
         return true;
     }
+    // Asked without substituting: substitution may count a use of a local,
+    // which the line's own way will count when it is read.
+    if (keptonly) return false;
     if (zu_wex_compilecheckalldefine(c, keyword) != 0) return false;
     entry = keywordindex(keyword);
     e.generation = generation;
@@ -1334,6 +1340,35 @@ bool zu_wex_compilegeneratedready(zu_twex *c, const char *line, const twexkeywor
 void zu_wex_compilegenerateddone(void)
 {
     if (passlast != nullptr) followopenings(passlast);
+}
+
+bool zu_wex_compilegeneratedlabels(zu_twex *c, const int *numbers, int n)
+{
+    twexcompilerstate &s = state();
+    if (n <= 0 || !readnext(c, n)) return false;
+    // What the simple way asks of each line «label label@N»: its keyword
+    // read as it stands to the label's entry (a kept answer only), no
+    // skipped part or string block.
+    char keyword[] = "label";
+    int k = -1;
+    if (!keywordunchanged(c, keyword, k, true) || simplecount(k) != SIMPLELABEL || !declaresnothing(k)) return false;
+    followopenings(passlast);
+    const twexkeyword *entry = &ptr_twexcompiler[k];
+    for (int i = 0; i < n; i++) {
+        tstr line, name;
+        zu_wextext(name).add("label@").add(numbers[i]);
+        zu_wextext(line).add("label ").add(name);
+        int free = zu_wex_compilegeneratednumberfree(c, numbers[i]);
+        if (placelabel(c, name, line, s.linecounter, entry, free) != 0) continue;
+        // As the stack would be left: the lines after a failed one queued.
+        s.error = 1;
+        for (int j = n - 1; j > i; j--) {
+            zu_wextext(line).add("label label@").add(numbers[j]);
+            zu_wex_compilepushmacroinstruction(line);
+        }
+        break;
+    }
+    return true;
 }
 
 void zu_wex_compilegenerated(zu_twex *c, const char *const *lines, int n)

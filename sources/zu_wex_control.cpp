@@ -121,12 +121,7 @@ int conditions(const char *line)
     return (n + 1) / 4;
 }
 
-int labelplaced(zu_twex *c, int n)
-{
-    tstr name;
-    zu_wextext(name).add("label@").add(n);
-    return zu_wex_compilelabelindex(c, name) >= 0;
-}
+int labelplaced(zu_twex *c, int n) { return zu_wex_compilegeneratedlabelindex(c, n) >= 0; }
 
 void pushint(int32_t &n, zu_p32<int32_t> &p, int value)
 {
@@ -475,12 +470,16 @@ int zu_wex_compileendif(zu_twex *c, char *line, int number, const twexkeyword *e
     if (s.nbif == 0) return error(entry, "without if", line, number);
     twexifentry e = s.ifstack[s.nbif - 1];
     if (!openblocks(entry, "fwd", e.endlabel - 1, line, number)) return 0;
-    tlines out;
-    if (!labelplaced(c, e.endlabel)) out.addf("label label@", e.endlabel);
-    if (!labelplaced(c, e.elselabel)) out.addf("label label@", e.elselabel);
+    int unplaced[2], n = 0;
+    if (!labelplaced(c, e.endlabel)) unplaced[n++] = e.endlabel;
+    if (!labelplaced(c, e.elselabel)) unplaced[n++] = e.elselabel;
     void *block = s.ifstack.get();
     zu_array_deletecelldebug(&s.nbif, &block, (int)sizeof(twexifentry), s.nbif - 1, __FILE__, __LINE__);
     s.ifstack.address = zu_addr32(block);
+    if (zu_wex_compilegeneratedlabels(c, unplaced, n)) return 1;
+    tlines out;
+    for (int i = 0; i < n; i++)
+        out.addf("label label@", unplaced[i]);
     out.compile(c);
     return 1;
 }

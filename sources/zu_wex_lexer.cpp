@@ -413,14 +413,15 @@ struct tgeneratedlabels {
 
 // The label's index, -2 when the name is not of that form or the class is
 // not the one under construction.
-int generatedindex(zu_twex *c, const char *name)
+// Numbers far past what a compilation makes (an author's name of that
+// form) are looked up in the table.
+constexpr int MOSTNUMBERS = 1 << 22;
+
+// The index of generated label number want (0 to MOSTNUMBERS - 1) of the
+// class under construction, -1 when none; -2 when the class is not that one.
+int generatedbynumber(zu_twex *c, int want)
 {
     if (c != ptr_twexcontainer.compiledclass.get() || zu_wex_compilegeneral()) return -2;
-    // Numbers far past what a compilation makes (an author's name of that
-    // form) are looked up in the table.
-    constexpr int MOSTNUMBERS = 1 << 22;
-    int want = generatednumber(name);
-    if (want < 0 || want >= MOSTNUMBERS) return -2;
     tgeneratedlabels &g = generatedlabels;
     zu_tstringarray *t = c->labelname.get();
     int n = zu_stringarray_getnbstring(t);
@@ -437,6 +438,14 @@ int generatedindex(zu_twex *c, const char *name)
         if (g.byn[(size_t)k] < 0) g.byn[(size_t)k] = g.scanned;
     }
     return (size_t)want < g.byn.size() ? g.byn[(size_t)want] : -1;
+}
+
+int generatedindex(zu_twex *c, const char *name)
+{
+    if (c != ptr_twexcontainer.compiledclass.get() || zu_wex_compilegeneral()) return -2;
+    int want = generatednumber(name);
+    if (want < 0 || want >= MOSTNUMBERS) return -2;
+    return generatedbynumber(c, want);
 }
 
 int labelindex(zu_twex *c, const tname &name)
@@ -963,6 +972,25 @@ int zu_wex_compilelabelindex(zu_twex *wexclass, const char *name)
 {
     if (name == nullptr) return -1;
     return labelindex(wexclass, name);
+}
+
+int zu_wex_compilegeneratedlabelindex(zu_twex *wexclass, int number)
+{
+    if (wexclass == nullptr) return -1;
+    // Asked by number, the name is neither written nor read back.
+    int i = number >= 0 && number < MOSTNUMBERS ? generatedbynumber(wexclass, number) : -2;
+    if (i != -2) return i < wexclass->nblabel ? i : -1;
+    tstr name;
+    snprintf(name, sizeof name, "label@%d", number);
+    return zu_wex_compilelabelindex(wexclass, name);
+}
+
+int zu_wex_compilegeneratednumberfree(zu_twex *wexclass, int number)
+{
+    if (wexclass == nullptr || number < 0 || number >= MOSTNUMBERS || labelnamesdeclared(wexclass)) return -1;
+    int i = generatedbynumber(wexclass, number);
+    if (i == -2) return -1;
+    return i >= 0 && i < wexclass->nblabel ? 0 : 1;
 }
 
 int zu_wex_compilegeneratedlabelfree(zu_twex *wexclass, const char *name)

@@ -128,6 +128,11 @@ void zu_wex_compilegenerated(zu_twex *wexclass, const char *const *lines, int n)
 // zu_wex_compilegenerateddone, as the pass ends a line.
 bool zu_wex_compilegeneratedready(zu_twex *wexclass, const char *line, const twexkeyword *entry);
 void zu_wex_compilegenerateddone(void);
+// The generated lines "label label@" + each number, in that order: placed
+// at once when the pass would take each of them the simple way next;
+// false, having done nothing, when the caller must hand the lines to
+// zu_wex_compilegenerated.
+bool zu_wex_compilegeneratedlabels(zu_twex *wexclass, const int *numbers, int n);
 
 // The lexer keeps its answers about names until a declaration changes;
 // the compile driver says so after every directive that may declare.
@@ -160,10 +165,17 @@ void zu_wex_compileforgetoperands(void);
 // could match it: 1 when no label of the class has it yet, 0 when one has;
 // -1 for any other name, which takes the general checks.
 int zu_wex_compilegeneratedlabelfree(zu_twex *wexclass, const char *name);
+// The same for "label@" + number, asked by its number: -1 also when the
+// class is not the one under construction.
+int zu_wex_compilegeneratednumberfree(zu_twex *wexclass, int number);
 
 // The index of the class's label of that name (letters compared without
 // case), -1 when it has none.
 int zu_wex_compilelabelindex(zu_twex *wexclass, const char *name);
+
+// The same for the generated label "label@" + number, found by its number
+// while the class is the one under construction.
+int zu_wex_compilegeneratedlabelindex(zu_twex *wexclass, int number);
 
 // The generation of the lexer's kept answers about names: it changes
 // whenever a declaration may have changed an answer.

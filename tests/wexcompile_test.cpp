@@ -1042,6 +1042,56 @@ TEST_F(WexCompileTest, ControlStatementsCompileTheirLinesAsTheGeneralWay)
                                      << testing::PrintToString(general.console);
 }
 
+// An endif places its block's labels itself when the pass would take their
+// lines the simple way next; against the general way: names of the
+// generated form declared or defined (a define makes placing fail, at the
+// first label or the second), a keyword a local renames, and a
+// second pass reading the label line an error left queued.
+TEST_F(WexCompileTest, EndifPlacesItsLabelsAsTheGeneralWay)
+{
+    const std::vector<lines> sources = {
+        {"class same", "if x, >, 1", "x = 1", "endif", "if x, <, 1", "endif", "goto label@1"},
+        {"class same", "dim label@0,int", "label top", "if x, >, 1", "x = 1", "endif", "nop"},
+        {"class same", "dim label@1,int", "label top", "if x, >, 1", "x = 1", "endif", "nop"},
+        {"class same", "dim label@2,int", "label top", "if x, >, 1", "if x, <, 1", "endif", "endif"},
+        {"class same", "define label@0,7", "label top", "if x, >, 1", "x = 1", "endif", "nop"},
+        {"class same", "define label@1,7", "label top", "if x, >, 1", "x = 1", "endif", "nop"},
+        {"class same", "declarefunction int,fn,int,n", "function fn,n", "label top", "dim label,int", "if n, >, 1",
+         "n = 1", "endif", "return label", "endfunction"},
+    };
+    for (const lines &source : sources)
+        bothways(source, source[1] + " ... " + source.back());
+    for (const char *declared : {"define label@0,7", "define label@1,7"}) {
+        auto twopasses = [declared](bool general) {
+            zu_wex_compilegeneralonly(general ? 1 : 0);
+            zu_winbox_printconsol("-- mark --");
+            zu_twbtexteditor *first = zu_testdocument({"class same", declared, "label top", "if x, >, 1", "x = 1", "endif"});
+            EXPECT_EQ(zu_wex_precompile(first), 0);
+            zu_wex_precompile(zu_testdocument({"nop", "goto label@0"}));
+            zu_twex *c = zu_wex_finishprecompilation();
+            zu_winbox_texteditorfree(first);
+            zu_wex_compilegeneralonly(0);
+            toutcome out;
+            lines console = zu_test_consollines(12);
+            size_t i = console.size();
+            while (i-- > 0 && console[i] != "-- mark --") {
+            }
+            out.console.assign(console.begin() + (ptrdiff_t)(i + 1), console.end());
+            if (c != nullptr) {
+                out.bytes = zu_testchunk::written([c](int f) { zu_wex_savechunck(c, f); });
+                zu_wex_freelink(c);
+            }
+            return out;
+        };
+        toutcome shortway = twopasses(false);
+        globals();
+        toutcome general = twopasses(true);
+        globals();
+        EXPECT_TRUE(shortway == general) << declared << ": " << testing::PrintToString(shortway.console) << " / "
+                                         << testing::PrintToString(general.console);
+    }
+}
+
 // The common statements («a = b», «a = b op c», «a op= b») are lowered
 // without the element machinery; against the general lowering: the same
 // class byte for byte or the same messages, for every kind of operand, the

@@ -4,7 +4,9 @@
 #include "zu_testwex.h"
 
 #include "zu_file.h"
+#include "zu_wex_text.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <fstream>
 
@@ -181,6 +183,72 @@ TEST_F(WexDriverTest, PassesFeedOneClassUntilTheFinish)
     EXPECT_EQ(zu_testinstructions(c), (lines{"mov x,1", "end 0", "mov x,2", "end 0"}));
     EXPECT_EQ(zu_wex_finishprecompilation(), nullptr);
     EXPECT_EQ(zu_wex_precompile(nullptr), 0);
+}
+
+// The registers are made in one block: each name must still lead to its
+// cell, of its kind, ahead of the first declared variable.
+TEST_F(WexDriverTest, RegistersHeadTheVariableTableWithTheirKinds)
+{
+    zu_tstringarray *names = ptr_twexcontainer.variablename.get();
+    ASSERT_EQ(ptr_twexcontainer.nbvariable, ZU_WEX_NBREGISTER + 1);
+    for (int n = 0; n < ZU_WEX_NBREGISTER / 3; n++) {
+        const struct {
+            char form;
+            int index, kind;
+        } registers[] = {{'d', ZU_WEX_REGISTERD(n), ZU_WEX_INT},
+                         {'f', ZU_WEX_REGISTERF(n), ZU_WEX_FLOAT},
+                         {'a', ZU_WEX_REGISTERA(n), ZU_WEX_LONG}};
+        for (const auto &r : registers) {
+            std::string name = std::string("$") + r.form + std::to_string(n);
+            EXPECT_STREQ(zu_stringarray_getstring(names, r.index), name.c_str());
+            EXPECT_EQ(zu_stringarray_getstringindex(names, name.c_str()), r.index) << name;
+            EXPECT_EQ(ptr_twexcontainer.variable[r.index].type, r.kind) << name;
+            EXPECT_EQ(ptr_twexcontainer.variable[r.index].value, 0u) << name;
+        }
+    }
+    EXPECT_EQ(zu_stringarray_getstringindex(names, "x"), ZU_WEX_NBREGISTER);
+    // A table that holds anything is left alone.
+    zu_wex_compilecreateregisters();
+    EXPECT_EQ(ptr_twexcontainer.nbvariable, ZU_WEX_NBREGISTER + 1);
+    // A compiled register operand links to its cell.
+    zu_twex *c = zu_testcompile({"mov $f7,2.5", "mov $a127,x"});
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->instruction[0].operand[0].index, ZU_WEX_REGISTERF(7));
+    EXPECT_EQ(c->instruction[1].operand[0].index, ZU_WEX_REGISTERA(127));
+    EXPECT_EQ(c->instruction[1].operand[1].index, ZU_WEX_NBREGISTER);
+}
+
+// A generated label asked for by its number answers as the label table
+// does for its name: author labels of that form written otherwise (other
+// case, a leading zero, numbers past any compilation's), labels added
+// between questions, and classes not under construction.
+TEST_F(WexDriverTest, GeneratedLabelsByNumberAnswerAsByName)
+{
+    const int numbers[] = {-1, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 40, (1 << 22) - 1, 1 << 22, INT32_MAX};
+    auto same = [&numbers](zu_twex *c, const char *when) {
+        for (int n : numbers) {
+            std::string name = "label@" + std::to_string(n);
+            EXPECT_EQ(zu_wex_compilegeneratedlabelindex(c, n), zu_wex_compilelabelindex(c, name.c_str()))
+                << when << ": " << name;
+        }
+    };
+    EXPECT_EQ(zu_wex_compilegeneratedlabelindex(nullptr, 3), -1);
+    ASSERT_EQ(zu_wex_precompile(zu_testdocument({"label label@3", "nop", "label LABEL@9", "label label@07",
+                                                 "label label@4194304", "if x, >, 1", "mov x,2", "endif"})),
+              1);
+    zu_twbtexteditor *first = ptr_twexcontainer.compiler.document.get();
+    zu_twex *c = ptr_twexcontainer.compiledclass.get();
+    ASSERT_NE(c, nullptr);
+    same(c, "first pass");
+    zu_wex_compilegeneralonly(1);
+    same(c, "general way");
+    zu_wex_compilegeneralonly(0);
+    ASSERT_EQ(zu_wex_precompile(zu_testdocument({"label label@40", "if x, <, 2", "nop", "else", "nop", "endif"})), 1);
+    zu_winbox_texteditorfree(first);
+    same(c, "second pass");
+    zu_twex *done = zu_wex_finishprecompilation();
+    ASSERT_EQ(done, c);
+    same(done, "finished");
 }
 
 class WexCompileFileTest : public ZuFolderTest {
