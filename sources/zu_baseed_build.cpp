@@ -14,6 +14,7 @@
 #include "zu_winbox.h"
 #include "zu_wextools.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <unordered_map>
@@ -338,6 +339,26 @@ void writememory(const char *name, const void *bytes, int size)
     zu_filememory_directinstall(name, bytes, size);
 }
 
+// The units' texts as memory files, each mounted when the file layer first
+// meets its name: a build that compiles one unit opens one or two of them,
+// and copying in and removing all of them was a good part of its time.
+// Units not yet mounted, by folded name, in unit order; and those mounted.
+std::unordered_map<std::string, std::vector<int>> unmounted;
+std::vector<int> mountedunits;
+
+void mountunits(const char *name)
+{
+    auto found = unmounted.find(foldedname(name));
+    if (found == unmounted.end()) return;
+    const std::vector<int> units = std::move(found->second);
+    unmounted.erase(found);
+    for (int i : units) {
+        const std::string &text = textof(ptr_tbaseed.basic[i]).text;
+        zu_filememory_directinstall(nameof(ptr_tbaseed.basic[i]), text.data(), (int)text.size());
+        mountedunits.push_back(i);
+    }
+}
+
 } // namespace
 
 int zu_baseed_compilebasicdependency(const char *name)
@@ -424,10 +445,11 @@ int zu_baseed_compilebasic(zu_tbase *base)
     auto mount = [&] {
         if (mounted) return;
         mounted = true;
-        for (int i = 0; i < n; i++) {
-            const std::string &text = textof(e.basic[i]).text;
-            zu_filememory_directinstall(nameof(e.basic[i]), text.data(), (int)text.size());
-        }
+        unmounted.clear();
+        mountedunits.clear();
+        for (int i = 0; i < n; i++)
+            unmounted[foldedname(nameof(e.basic[i]))].push_back(i);
+        zu_filememory_setsource(mountunits);
     };
 
     // The precompiled header. It is made of every header unit whenever one
@@ -513,8 +535,14 @@ int zu_baseed_compilebasic(zu_tbase *base)
             }
         }
     }
-    for (int i = 0; i < n && mounted; i++)
-        zu_filememory_uninstall(nameof(e.basic[i]));
+    if (mounted) {
+        zu_filememory_setsource(nullptr);
+        std::sort(mountedunits.begin(), mountedunits.end());
+        for (int i : mountedunits)
+            zu_filememory_uninstall(nameof(e.basic[i]));
+        unmounted.clear();
+        mountedunits.clear();
+    }
     buildpass = 0;
 
     if (errors() != 0) {
