@@ -491,6 +491,30 @@ TEST_F(BaseedBuildTest, IncludesFindUnitsBeforeFilesOnDisk)
     zu_base_free(b);
 }
 
+// Units renamed, added and deleted between builds are found by the names
+// they have now, by the scan and by the include lines.
+TEST_F(BaseedBuildTest, UnitsAreFoundByTheNamesTheyHaveNow)
+{
+    const int C = ZU_BASEED_BASICCOMPILE;
+    add({"lib.wxh", 0, "", {"define LIB,1"}});
+    add({"a.wex", C, "", unit("a", "LIB", {"include \"lib.wxh\""})});
+    zu_tbase *b = named("castle");
+    EXPECT_EQ(build(b), (tnames{"a.wex"}));
+    EXPECT_EQ(run(b, "a"), 1);
+
+    zu_winbox_texteditorsetname(zu_baseed_getindexedbasic(0), "old.wxh");
+    add({"LIB.WXH", 0, "", {"define LIB,2"}});
+    zu_baseed_basicsetflagrecompile(2);
+    EXPECT_EQ(build(b), (tnames{"a.wex"}));
+    EXPECT_EQ(run(b, "a"), 2);
+
+    zu_baseed_deletebasic(0);
+    edit("lib.wxh", {"define LIB,3"});
+    EXPECT_EQ(build(b), (tnames{"a.wex"}));
+    EXPECT_EQ(run(b, "a"), 3);
+    zu_base_free(b);
+}
+
 // An autosave unit is read again from its file before the build: a text
 // changed on disk is compiled, the same text is not.
 TEST_F(BaseedBuildTest, AutosaveUnitsAreReadFromDisk)
