@@ -13,6 +13,7 @@
 #include "../platform/zu_platform.h"
 #include "zu_driver.h"
 #include "zu_eng3d.h"
+#include "zu_mem.h"
 #include "zu_obj3d.h"
 #include "zu_scn3d.h"
 #include "zu_screen.h"
@@ -49,9 +50,13 @@ struct emitscene {
     std::vector<float> cam, proj, pts;
     std::vector<tobj3dpointface> corners;
     std::vector<tobj3dface> faces;
-    zu_tobj3d obj{};
-    zu_tscn3d scene{};
 };
+
+// The object holds its arrays in 32-bit fields: they live in engine memory.
+template <typename T> T *lowcopy(const std::vector<T> &v)
+{
+    return static_cast<T *>(zu_mem_copyalloc(v.data(), (int)(v.size() * sizeof(T))));
+}
 
 double mesananoseconds = 0;
 
@@ -88,25 +93,32 @@ void run(benchmark::State &state, bool clip)
         f.firstpoint = 3 * i;
         s.faces.push_back(f);
     }
-    s.obj.flags = clip ? ZU_OBJ3D_CLIPZ : 0;
-    zu_p32set(s.obj.scene, &s.scene);
-    s.obj.nbpoint = (int)s.pts.size() / 3;
-    zu_p32set(s.obj.point, s.pts.data());
-    zu_p32set(s.obj.camerapoints, s.cam.data());
-    zu_p32set(s.obj.projectedpoints, s.proj.data());
-    s.obj.nbpointface = (int)s.corners.size();
-    zu_p32set(s.obj.pointface, s.corners.data());
+    auto *obj = static_cast<zu_tobj3d *>(zu_mem_clearalloc((int)sizeof(zu_tobj3d)));
+    auto *scene = static_cast<zu_tscn3d *>(zu_mem_clearalloc((int)sizeof(zu_tscn3d)));
+    tobj3dface *faces = lowcopy(s.faces);
+    float *pts = lowcopy(s.pts), *cam = lowcopy(s.cam), *proj = lowcopy(s.proj);
+    tobj3dpointface *corners = lowcopy(s.corners);
+    obj->flags = clip ? ZU_OBJ3D_CLIPZ : 0;
+    zu_p32set(obj->scene, scene);
+    obj->nbpoint = (int)s.pts.size() / 3;
+    zu_p32set(obj->point, pts);
+    zu_p32set(obj->camerapoints, cam);
+    zu_p32set(obj->projectedpoints, proj);
+    obj->nbpointface = (int)s.corners.size();
+    zu_p32set(obj->pointface, corners);
     auto t0 = std::chrono::steady_clock::now();
     for (auto _ : state) {
         zu_eng3d_begin3d();
-        for (tobj3dface &f : s.faces)
-            clip ? zu_eng3d_render3d(&s.obj, &f) : zu_eng3d_render3dnoclip(&s.obj, &f);
+        for (int i = 0; i < nbtriangle; i++)
+            clip ? zu_eng3d_render3d(obj, &faces[i]) : zu_eng3d_render3dnoclip(obj, &faces[i]);
         zu_eng3d_end3d();
     }
     double ns = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - t0).count();
     double perface = ns / ((double)state.iterations() * nbtriangle);
     state.counters["faces_per_s"] = 1e9 / perface;
     if (mesananoseconds > 0) state.counters["ratio_to_mesa"] = perface / mesananoseconds;
+    for (void *p : {(void *)obj, (void *)scene, (void *)faces, (void *)pts, (void *)cam, (void *)proj, (void *)corners})
+        zu_mem_dealloc(p);
     zu_eng3d_uninstall();
     zu_driver_stop(table);
 }
