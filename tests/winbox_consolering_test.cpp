@@ -50,8 +50,8 @@ std::string firstdifference(const tplainstore &plain)
         int color = -1;
         zu_winbox_getconsolline(i, line, &color);
         if (memcmp(line, plain.text[i].data(), 70) != 0 || line[70] != 0 || color != plain.color[i])
-            return "line " + std::to_string(i) + ": \"" + line + "\" colour " + std::to_string(color) + ", expected \"" +
-                   plain.text[i].c_str() + "\" colour " + std::to_string(plain.color[i]);
+            return "line " + std::to_string(i) + ": \"" + line + "\" colour " + std::to_string(color) +
+                   ", expected \"" + plain.text[i].c_str() + "\" colour " + std::to_string(plain.color[i]);
     }
     return "";
 }
