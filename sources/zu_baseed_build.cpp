@@ -14,6 +14,7 @@
 #include "zu_winbox.h"
 #include "zu_wextools.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <unordered_map>
@@ -191,26 +192,63 @@ std::string foldedname(const char *name)
     return folded;
 }
 
+// The units by name, as the case-ignoring comparison of names sees them,
+// in unit order (a unit without a document has the name ""); kept between
+// builds for as long as the units keep their names, which comparing the
+// names costs far less than making the table again.
+struct tnametable {
+    std::vector<std::string> names;
+    std::unordered_map<std::string, std::vector<int>> units;
+};
+tnametable nametable;
+
+const char *nameof(const tbaseedbasic &u)
+{
+    return u.document != nullptr ? zu_winbox_texteditorgetname(u.document) : "";
+}
+
+const tnametable &namesofunits(void)
+{
+    const tbaseed &e = ptr_tbaseed;
+    tnametable &t = nametable;
+    bool current = (int)t.names.size() == e.nbbasic;
+    for (int i = 0; i < e.nbbasic && current; i++)
+        current = t.names[i] == nameof(e.basic[i]);
+    if (current) return t;
+    t = tnametable{};
+    for (int i = 0; i < e.nbbasic; i++) {
+        t.names.emplace_back(nameof(e.basic[i]));
+        t.units[foldedname(t.names.back().c_str())].push_back(i);
+    }
+    return t;
+}
+
+// The units of that name, null for none.
+const std::vector<int> *unitsnamed(const tnametable &t, const char *name)
+{
+    auto found = t.units.find(foldedname(name));
+    return found == t.units.end() ? nullptr : &found->second;
+}
+
 // One scan pass: each unit scanned once; the units found by name through
 // a table instead of a walk of the unit list per include line; whether a
 // header unit is marked, which only a scan of one can change while it runs.
 struct tscan {
     std::vector<int8_t> state;
-    std::unordered_map<std::string, int> first; // folded name: first unit of that name
+    const tnametable &names = namesofunits();
     bool header = false;
     tscan()
     {
-        const tbaseed &e = ptr_tbaseed;
-        state.assign(e.nbbasic, unscanned);
-        for (int i = 0; i < e.nbbasic; i++)
-            if (e.basic[i].document != nullptr)
-                first.emplace(foldedname(zu_winbox_texteditorgetname(e.basic[i].document)), i);
+        state.assign(ptr_tbaseed.nbbasic, unscanned);
         header = headerchanged();
     }
+    // The first unit of that name that has a document.
     int find(const char *name) const
     {
-        auto found = first.find(foldedname(name));
-        return found == first.end() ? -1 : found->second;
+        if (const std::vector<int> *units = unitsnamed(names, name))
+            for (int i : *units)
+                if (ptr_tbaseed.basic[i].document != nullptr) return i;
+        return -1;
     }
 };
 tscan *activescan = nullptr;
@@ -304,11 +342,6 @@ bool builtfromtext(const tbaseedbasic &u, zu_tbase *base)
     return (u.flags & ZU_BASEED_BASICCOMPILE) != 0 && u.wxxname[0] == 0 && belongs(u, base);
 }
 
-const char *nameof(const tbaseedbasic &u)
-{
-    return u.document != nullptr ? zu_winbox_texteditorgetname(u.document) : "";
-}
-
 int errors(void) { return zu_wextools_getnberrorfound(); }
 
 // A copy of a memory file's bytes in a new block; null for an empty file.
@@ -336,6 +369,25 @@ void writememory(const char *name, const void *bytes, int size)
 {
     zu_filememory_uninstall(name);
     zu_filememory_directinstall(name, bytes, size);
+}
+
+// The units' texts as memory files, each mounted when the file layer first
+// meets its name: a build that compiles one unit opens one or two of them,
+// and copying in and removing all of them was a good part of its time.
+// Whether each unit's text is mounted yet, and those mounted.
+std::vector<bool> mountedtext;
+std::vector<int> mountedunits;
+
+void mountunits(const char *name)
+{
+    const std::vector<int> *units = unitsnamed(nametable, name);
+    if (units == nullptr || units->empty() || mountedtext[(size_t)units->front()]) return;
+    for (int i : *units) {
+        const std::string &text = textof(ptr_tbaseed.basic[i]).text;
+        zu_filememory_directinstall(nameof(ptr_tbaseed.basic[i]), text.data(), (int)text.size());
+        mountedtext[(size_t)i] = true;
+        mountedunits.push_back(i);
+    }
 }
 
 } // namespace
@@ -424,10 +476,10 @@ int zu_baseed_compilebasic(zu_tbase *base)
     auto mount = [&] {
         if (mounted) return;
         mounted = true;
-        for (int i = 0; i < n; i++) {
-            const std::string &text = textof(e.basic[i]).text;
-            zu_filememory_directinstall(nameof(e.basic[i]), text.data(), (int)text.size());
-        }
+        namesofunits();
+        mountedtext.assign((size_t)n, false);
+        mountedunits.clear();
+        zu_filememory_setsource(mountunits);
     };
 
     // The precompiled header. It is made of every header unit whenever one
@@ -513,8 +565,13 @@ int zu_baseed_compilebasic(zu_tbase *base)
             }
         }
     }
-    for (int i = 0; i < n && mounted; i++)
-        zu_filememory_uninstall(nameof(e.basic[i]));
+    if (mounted) {
+        zu_filememory_setsource(nullptr);
+        std::sort(mountedunits.begin(), mountedunits.end());
+        for (int i : mountedunits)
+            zu_filememory_uninstall(nameof(e.basic[i]));
+        mountedunits.clear();
+    }
     buildpass = 0;
 
     if (errors() != 0) {

@@ -10,9 +10,13 @@
 
 namespace {
 
+zu_tfilememorysource source = nullptr;
+bool asking = false; // the source's own mounts ask nothing
+
 // Appends a memory file of size zeroed bytes; returns its record.
 tfilememory *append(const char *name, int size)
 {
+    zu_filememory_want(name);
     tfilememory *m = static_cast<tfilememory *>(zu_array_insertcellenddebug(
         &ptr_tfileglobal.nbfilememory, reinterpret_cast<void **>(&ptr_tfileglobal.filememory), sizeof(tfilememory),
         __FILE__, __LINE__));
@@ -29,6 +33,7 @@ tfilememory *append(const char *name, int size)
 int oldest(const char *name)
 {
     if (name == nullptr) return -1;
+    zu_filememory_want(name);
     for (int i = 0; i < ptr_tfileglobal.nbfilememory; i++)
         if (zu_str_cmpcase(ptr_tfileglobal.filememory[i].name, name) == 0) return i;
     return -1;
@@ -85,4 +90,20 @@ void zu_filememory_uninstall(const char *name)
             f->index--;
         }
     }
+}
+
+void zu_filememory_want(const char *name)
+{
+    if (source == nullptr || asking || name == nullptr) return;
+    asking = true;
+    source(name);
+    asking = false;
+}
+
+void zu_filememory_setsource(zu_tfilememorysource newsource)
+{
+    // By index: the old source may add files while it is asked.
+    for (int i = 0; i < ptr_tfileglobal.nbfilememory; i++)
+        zu_filememory_want(ptr_tfileglobal.filememory[i].name);
+    source = newsource;
 }

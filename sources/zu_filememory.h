@@ -25,3 +25,15 @@ zu_txarray *zu_filememory_directcreate(const char *name);
 void zu_filememory_getbuffer(const char *name, void **pointer, int *size);
 // Handles still open on the removed file fail from then on.
 void zu_filememory_uninstall(const char *name);
+
+// A source of memory files mounted when first wanted, for a caller that
+// would mount many files of which few are opened. The layer asks it with a
+// name before it looks up, opens or adds a memory file of that name, and the
+// source mounts there and then whatever it holds under that name; so its
+// files stand among the others of their name exactly where mounting them
+// all when the source was set would have put them. Setting another source
+// (or none) first asks the old one for the name of every memory file held.
+using zu_tfilememorysource = void (*)(const char *name);
+void zu_filememory_setsource(zu_tfilememorysource source);
+// Asks the source, if one is set, for the name.
+void zu_filememory_want(const char *name);

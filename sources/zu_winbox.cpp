@@ -174,29 +174,33 @@ zu_tbitmap *zu_winbox_createicon(int id)
 
 namespace {
 
-// Moves the ring up one line and opens an empty newest line.
-void newline(int color)
+// The stored line of console line 0..499.
+int storedline(int line) { return (ptr_twinbox.consolfirst + line) % ZU_WINBOX_CONSOLNBLINE; }
+
+// Drops the oldest line and opens an empty newest one in its place.
+char *newline(int color)
 {
-    const int w = ZU_WINBOX_CONSOLWIDTH, n = ZU_WINBOX_CONSOLNBLINE;
-    memmove(ptr_twinbox.consoltext, ptr_twinbox.consoltext + w, (size_t)(n - 1) * w);
-    memmove(ptr_twinbox.consolcolor, ptr_twinbox.consolcolor + 1, (size_t)(n - 1) * 2);
-    memset(ptr_twinbox.consoltext + (n - 1) * w, 0, w);
-    ptr_twinbox.consolcolor[n - 1] = (uint16_t)color;
+    const int w = ZU_WINBOX_CONSOLWIDTH;
+    int slot = storedline(0);
+    ptr_twinbox.consolfirst = storedline(1);
+    memset(ptr_twinbox.consoltext + slot * w, 0, w);
+    ptr_twinbox.consolcolor[slot] = (uint16_t)color;
+    return ptr_twinbox.consoltext + slot * w;
 }
 
 void appendring(const char *text, int color)
 {
     const int w = ZU_WINBOX_CONSOLWIDTH;
-    char *last = ptr_twinbox.consoltext + (ZU_WINBOX_CONSOLNBLINE - 1) * w;
     size_t len = strnlen(text, 511);
     if (len == 0) {
         newline(color);
         return;
     }
+    char *last = nullptr;
     int col = 0;
     for (size_t i = 0; i < len; i++) {
         if (col % w == 0) {
-            newline(color);
+            last = newline(color);
             col = 0;
         }
         char c = text[i];
@@ -262,11 +266,12 @@ int zu_winbox_getconsolline(int line, char *linestring, int *color)
     int c = 0;
     if (linestring != nullptr) linestring[0] = 0;
     if (line >= 0 && line < ZU_WINBOX_CONSOLNBLINE && ptr_twinbox.consoltext != nullptr) {
+        int stored = storedline(line);
         if (linestring != nullptr) {
-            memcpy(linestring, ptr_twinbox.consoltext + line * ZU_WINBOX_CONSOLWIDTH, ZU_WINBOX_CONSOLWIDTH);
+            memcpy(linestring, ptr_twinbox.consoltext + stored * ZU_WINBOX_CONSOLWIDTH, ZU_WINBOX_CONSOLWIDTH);
             linestring[ZU_WINBOX_CONSOLWIDTH] = 0;
         }
-        c = ptr_twinbox.consolcolor[line];
+        c = ptr_twinbox.consolcolor[stored];
     }
     if (color != nullptr) *color = c;
     return c;

@@ -94,9 +94,12 @@ struct twinbox {
     zu_tbitmap *buttonarrow[4]; // buttonup, buttondown, buttonleft, buttonright
     int32_t menupage;
     int32_t menupagestep;
-    char *consoltext;      // 500 lines of 70 bytes, line 0 oldest
-    uint16_t *consolcolor; // one RGB565 colour per line
+    // The last 500 lines, kept as a ring so a new line moves nothing: stored
+    // line consolfirst is the oldest, the lines after it (wrapping) newer.
+    char *consoltext;      // 500 lines of 70 bytes
+    uint16_t *consolcolor; // one RGB565 colour per stored line
     int32_t consolline;    // scroll position
+    int32_t consolfirst;   // stored line of console line 0
     tstr savedvolume;
     tstr saveddirectory;
     int32_t nbselect;         // entries offered to the next selection dialog

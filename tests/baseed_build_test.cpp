@@ -459,6 +459,62 @@ TEST_F(BaseedBuildTest, NullBaseBuildsCommonUnitsOnly)
     EXPECT_EQ(objectsize("one.wex"), 0);
 }
 
+// Include lines find the project's units before any file of the same name
+// on disk, and files no unit names on disk; the build leaves the memory
+// files it found as they were and none of its own.
+TEST_F(BaseedBuildTest, IncludesFindUnitsBeforeFilesOnDisk)
+{
+    const int C = ZU_BASEED_BASICCOMPILE;
+    std::ofstream("lib.wxh") << "define LIB,999\n";
+    std::ofstream("disk.wxh") << "define DISK,5\n";
+    add({"LIB.wxh", 0, "", {"define LIB,7"}});
+    add({"a.wex", C, "", unit("a", "LIB + DISK", {"include \"lib.wxh\"", "include \"disk.wxh\""})});
+    add({"b.wex", C, "", unit("b", "2")});
+    zu_filememory_directinstall("kept.tmp", "kept", 4);
+    int files = ptr_tfileglobal.nbfilememory;
+    zu_tbase *b = named("castle");
+    std::string last;
+    EXPECT_EQ(build(b, &last), (tnames{"a.wex", "b.wex"}));
+    EXPECT_EQ(last, "Operations done.");
+    EXPECT_EQ(run(b, "a"), 12);
+    edit("LIB.wxh", {"define LIB,70"});
+    EXPECT_EQ(build(b, &last), (tnames{"a.wex"}));
+    EXPECT_EQ(run(b, "a"), 75);
+    EXPECT_EQ(run(b, "b"), 2);
+    EXPECT_EQ(ptr_tfileglobal.nbfilememory, files);
+    void *kept = nullptr;
+    int size = 0;
+    zu_filememory_getbuffer("kept.tmp", &kept, &size);
+    ASSERT_EQ(size, 4);
+    EXPECT_EQ(std::string((const char *)kept, 4), "kept");
+    zu_filememory_uninstall("kept.tmp");
+    zu_base_free(b);
+}
+
+// Units renamed, added and deleted between builds are found by the names
+// they have now, by the scan and by the include lines.
+TEST_F(BaseedBuildTest, UnitsAreFoundByTheNamesTheyHaveNow)
+{
+    const int C = ZU_BASEED_BASICCOMPILE;
+    add({"lib.wxh", 0, "", {"define LIB,1"}});
+    add({"a.wex", C, "", unit("a", "LIB", {"include \"lib.wxh\""})});
+    zu_tbase *b = named("castle");
+    EXPECT_EQ(build(b), (tnames{"a.wex"}));
+    EXPECT_EQ(run(b, "a"), 1);
+
+    zu_winbox_texteditorsetname(zu_baseed_getindexedbasic(0), "old.wxh");
+    add({"LIB.WXH", 0, "", {"define LIB,2"}});
+    zu_baseed_basicsetflagrecompile(2);
+    EXPECT_EQ(build(b), (tnames{"a.wex"}));
+    EXPECT_EQ(run(b, "a"), 2);
+
+    zu_baseed_deletebasic(0);
+    edit("lib.wxh", {"define LIB,3"});
+    EXPECT_EQ(build(b), (tnames{"a.wex"}));
+    EXPECT_EQ(run(b, "a"), 3);
+    zu_base_free(b);
+}
+
 // An autosave unit is read again from its file before the build: a text
 // changed on disk is compiled, the same text is not.
 TEST_F(BaseedBuildTest, AutosaveUnitsAreReadFromDisk)

@@ -6,11 +6,16 @@
 #include "zu_filememory.h"
 #include "zu_xarray.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <random>
 #include <string>
 #include <strings.h>
+#include <vector>
 
 namespace {
 
@@ -139,6 +144,116 @@ TEST_F(MemoryFileTest, InstallingTwiceMakesTwo)
     EXPECT_EQ(ptr_tfileglobal.nbfilememory, 1);
     EXPECT_EQ(contents("twice"), "SECOND");
     EXPECT_EQ(readall("twice"), "SECOND");
+}
+
+// A source of memory files, mounted when first wanted, against the same
+// files all mounted when the source is set: after any mix of lookups,
+// opens, writes, kills, installs and removals under names it holds (in
+// any letter case) or not, every operation answers the same and the files
+// left, once the mounted ones are removed by name, are the same.
+namespace held {
+struct tfile {
+    const char *name;
+    const char *bytes;
+};
+// Two under one name (told apart by letter case only), one empty.
+const tfile files[] = {{"a.wex", "first a"}, {"b.wxh", "bee"}, {"A.WEX", "second a"}, {"unit.wex", ""}};
+bool given[std::size(files)];
+std::vector<std::string> mounted;
+void give(const char *name)
+{
+    for (size_t k = 0; k < std::size(files); k++)
+        if (!given[k] && strcasecmp(files[k].name, name) == 0) {
+            given[k] = true;
+            zu_filememory_directinstall(files[k].name, files[k].bytes, (int)strlen(files[k].bytes));
+            mounted.push_back(files[k].name);
+        }
+}
+} // namespace held
+
+// The memory files, in their order among those of the same name (which
+// is all that lookups by name can see).
+std::string memoryfiles()
+{
+    std::vector<std::pair<std::string, std::string>> files;
+    for (int i = 0; i < ptr_tfileglobal.nbfilememory; i++) {
+        const tfilememory &m = ptr_tfileglobal.filememory[i];
+        std::string folded = m.name;
+        for (char &c : folded)
+            c = (char)tolower((unsigned char)c);
+        files.emplace_back(folded, std::string(m.name) + "=" +
+                                       std::string((const char *)zu_xarray_getptrcell(m.contents),
+                                                   (size_t)zu_xarray_getnbcell(m.contents)));
+    }
+    std::stable_sort(files.begin(), files.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    std::string all;
+    for (const auto &file : files)
+        all += file.second + ";";
+    return all;
+}
+
+TEST_F(MemoryFileTest, SourceMountedWhenWantedActsAsMountedAtOnce)
+{
+    const char *names[] = {"a.wex", "A.wex", "b.wxh", "B.WXH", "unit.wex", "other.tmp", "x"};
+    for (unsigned seed = 1; seed <= 40; seed++) {
+        std::string log[2], left[2];
+        for (int lazy = 0; lazy < 2; lazy++) {
+            std::mt19937 random(seed);
+            // Files there before, one under a held name.
+            zu_filememory_directinstall("a.wex", "before", 6);
+            zu_filememory_directinstall("other.tmp", "tmp", 3);
+            std::fill(std::begin(held::given), std::end(held::given), false);
+            held::mounted.clear();
+            if (lazy) {
+                zu_filememory_setsource(held::give);
+            } else {
+                for (const held::tfile &f : held::files)
+                    held::give(f.name);
+            }
+            std::string &out = log[lazy];
+            for (int step = 0; step < 12; step++) {
+                const char *name = names[random() % std::size(names)];
+                int h = -1;
+                switch (random() % 7) {
+                case 0:
+                    zu_filememory_directinstall(name, "new", 3);
+                    break;
+                case 1:
+                    zu_filememory_uninstall(name);
+                    break;
+                case 2:
+                    out += std::to_string(zu_file_getsize(name)) + ",";
+                    break;
+                case 3:
+                    out += readall(name) + ",";
+                    break;
+                case 4:
+                    zu_file_kill(name);
+                    break;
+                case 5:
+                    out += contents(name) + ",";
+                    break;
+                default:
+                    zu_file_open(name, &h, 0);
+                    zu_file_write(h, "written", 7);
+                    zu_file_close(h);
+                    break;
+                }
+            }
+            if (lazy) zu_filememory_setsource(nullptr);
+            // Removed as the build removes its units' texts: by name.
+            for (const held::tfile &f : held::files)
+                if (!lazy || std::find(held::mounted.begin(), held::mounted.end(), f.name) != held::mounted.end())
+                    zu_filememory_uninstall(f.name);
+            left[lazy] = memoryfiles();
+            while (ptr_tfileglobal.nbfilememory > 0)
+                zu_filememory_uninstall(ptr_tfileglobal.filememory[0].name);
+            for (const auto &file : fs::directory_iterator(dir))
+                fs::remove_all(file.path());
+        }
+        EXPECT_EQ(log[1], log[0]) << "seed " << seed;
+        EXPECT_EQ(left[1], left[0]) << "seed " << seed;
+    }
 }
 
 // Handles refer to memory files by index: removing one must not leave a
