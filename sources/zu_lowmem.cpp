@@ -657,6 +657,18 @@ void updatemaxused()
     if (sum > ptr_tlowmem.maxused) ptr_tlowmem.maxused = sum;
 }
 
+// Every byte of a heap from its mark plus one header on still holds the
+// fill byte: the heap was filled whole when made, blocks are handed out and
+// grown only below a mark raised to their end, and a free header lies at
+// most at the mark. A fill can stop there.
+uint32_t cleanfrom(const tlowmemheap *h) { return addr(h) + h->maxused + HEADER; }
+
+void fill88below(uint32_t from, uint32_t to, uint32_t clean)
+{
+    if (to > clean) to = clean;
+    if (from < to) fill88(bytes(from), to - from);
+}
+
 void raisemark(tlowmemheap *h, uint32_t endaddress)
 {
     // The sum of the marks can only have passed max used when a mark rose.
@@ -1059,9 +1071,10 @@ void *zu_lowmem_allocdebug(int size, const char *file, int line)
     c.rewritten(b);
     c.done();
     if (rest != nullptr) ZU_POISON(rest, HEADER);
+    uint32_t clean = cleanfrom(h);
     raisemark(h, ba + b->size);
     watch(b);
-    if (mode >= 1) fill88(bytes(ba + HEADER), b->size - HEADER);
+    if (mode >= 1) fill88below(ba + HEADER, ba + b->size, clean);
     settleused(ba, b->size, (uint32_t)size);
     return bytes(ba + HEADER);
 }
@@ -1180,7 +1193,7 @@ void *zu_lowmem_reallocdebug(void *pointer, int size, const char *file, int line
             ZU_UNPOISON(n, sizeof moved);
             memmove(n, &moved, sizeof moved);
             c.set(n, SIZE, moved.size + remainder);
-            fill88(bytes(na + HEADER), n->size - HEADER);
+            fill88below(na + HEADER, na + n->size, cleanfrom(h));
             c.set(n, PREVIOUSMEMORY, ba);
             if (n->previous != 0)
                 c.set(n->previous, NEXT, na);

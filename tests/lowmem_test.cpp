@@ -179,6 +179,74 @@ TEST_F(LowmemTest, HeapTakenAgainAfterChurnIsFilledWhole)
     }
 }
 
+// Bytes of every heap from its mark plus one header on: all fill bytes.
+bool cleanabovemarks()
+{
+    for (int i = 0; i < zu_lowmem_getnbheap(); i++) {
+        void *start = nullptr;
+        int size = 0;
+        zu_lowmem_getheap(i, &start, &size);
+        const uint8_t *p = static_cast<const uint8_t *>(start);
+        for (uint32_t o = zu_lowmem_getheapmaxused(i) + 52; o < (uint32_t)size; o++) {
+            zu_test_unpoison(p + o, 1);
+            if (p[o] != 0x88) return false;
+        }
+    }
+    return true;
+}
+
+// A shrink whose upper neighbour is free fills all of that neighbour, also
+// what released blocks left there in mode 0; fills may stop where a heap has
+// never been written, so that part must hold nothing but fill bytes.
+TEST_F(LowmemTest, ShrinkIntoAFreeNeighbourFillsWhatReleasesLeft)
+{
+    for (int mode : {0, 1, 2}) {
+        zu_lowmem_reset();
+        zu_sys_setdebugmode(mode);
+        zu_lowmem_init(0x100000);
+        std::mt19937 rng(mode + 5);
+        std::vector<uint8_t *> live;
+        for (int step = 0; step < 1500; step++) {
+            int what = (int)(rng() % 4);
+            if (what <= 1 || live.empty()) {
+                int size = 1 + (int)(rng() % (rng() % 8 == 0 ? 60000 : 600));
+                uint8_t *p = static_cast<uint8_t *>(alloc(size));
+                memset(p, 0x10 + step % 64, (size_t)size);
+                live.push_back(p);
+            } else {
+                size_t k = rng() % live.size();
+                uint8_t *p = live[k];
+                if (what == 2) {
+                    release(p);
+                    live.erase(live.begin() + (long)k);
+                } else {
+                    int size = zu_lowmem_getsize(p);
+                    int smaller = size > 60 ? size - 56 - (int)(rng() % (size_t)(size - 59)) : size;
+                    if (smaller < 1) smaller = 1;
+                    ASSERT_EQ(zu_lowmem_reallocdebug(p, smaller, __FILE__, __LINE__), p);
+                    if (zu_lowmem_getsize(p) == size) continue;
+                    // The block has given its tail to the free block after it,
+                    // whose data must now be fill bytes throughout.
+                    zu_test_unpoison(p - 52, 52);
+                    const tlowmemblock *n = zu_ptr<tlowmemblock>(zu_ptr<tlowmemblock>(zu_addr32(p - 52))->nextmemory);
+                    zu_test_unpoison(n, 52);
+                    ASSERT_EQ(n->used, 0);
+                    const uint8_t *d = reinterpret_cast<const uint8_t *>(n) + 52;
+                    zu_test_unpoison(d, n->size - 52);
+                    uint32_t bad = 0;
+                    for (uint32_t o = 0; o < n->size - 52; o++)
+                        bad += d[o] != 0x88;
+                    ASSERT_EQ(bad, 0u) << "mode " << mode << " step " << step;
+                }
+            }
+            if (step % 100 == 99) {
+                ASSERT_TRUE(cleanabovemarks()) << "mode " << mode << " step " << step;
+            }
+        }
+        for (uint8_t *p : live) release(p);
+    }
+}
+
 TEST_F(LowmemTest, ShrinkMakesFreeBlockOrChangesNothing)
 {
     uint8_t *p = static_cast<uint8_t *>(alloc(400));
