@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <ctime>
+#include <functional>
 
 namespace {
 
@@ -851,23 +852,45 @@ struct toutcome {
     bool operator==(const toutcome &) const = default;
 };
 
-toutcome compiledthrough(const lines &source, bool general)
+// The console lines since the mark, and the class's bytes (check sees the
+// class before it is freed).
+toutcome outcomeof(zu_twex *c, int consolelines, const std::function<void(zu_twex *)> &check = {})
 {
-    zu_wex_compilegeneralonly(general ? 1 : 0);
-    zu_winbox_printconsol("-- mark --");
-    zu_twex *c = zu_testcompile(source);
     zu_wex_compilegeneralonly(0);
     toutcome out;
-    lines console = zu_test_consollines(40);
+    lines console = zu_test_consollines(consolelines);
     size_t i = console.size();
     while (i-- > 0 && console[i] != "-- mark --") {
     }
     out.console.assign(console.begin() + (ptrdiff_t)(i + 1), console.end());
     if (c != nullptr) {
         out.bytes = zu_testchunk::written([c](int f) { zu_wex_savechunck(c, f); });
+        if (check) check(c);
         zu_wex_freelink(c);
     }
     return out;
+}
+
+toutcome compiledthrough(const lines &source, bool general)
+{
+    zu_wex_compilegeneralonly(general ? 1 : 0);
+    zu_winbox_printconsol("-- mark --");
+    return outcomeof(zu_testcompile(source), 40);
+}
+
+// A first pass that an error ends, a second pass reading what it left, and
+// the class finished.
+toutcome twopassesthrough(const lines &first, const lines &second, bool general,
+                          const std::function<void(zu_twex *)> &check = {})
+{
+    zu_wex_compilegeneralonly(general ? 1 : 0);
+    zu_winbox_printconsol("-- mark --");
+    zu_twbtexteditor *document = zu_testdocument(first);
+    EXPECT_EQ(zu_wex_precompile(document), 0);
+    zu_wex_precompile(zu_testdocument(second));
+    zu_twex *c = zu_wex_finishprecompilation();
+    zu_winbox_texteditorfree(document);
+    return outcomeof(c, 12, check);
 }
 
 std::string firstline(const lines &console) { return console.empty() ? "" : console[0]; }
@@ -1012,27 +1035,12 @@ TEST_F(WexCompileTest, ControlStatementsCompileTheirLinesAsTheGeneralWay)
     // A pass ended by an error amid generated lines: what is left is read by
     // the next pass in the same order both ways.
     auto twopasses = [this](bool general) {
-        zu_wex_compilegeneralonly(general ? 1 : 0);
-        zu_winbox_printconsol("-- mark --");
-        zu_twbtexteditor *first = zu_testdocument({"class same", "x = 1", "for x, nosuchname, ==, 3, 1"});
-        EXPECT_EQ(zu_wex_precompile(first), 0);
-        zu_wex_precompile(zu_testdocument({"nop", "label label@2"}));
-        zu_twex *c = zu_wex_finishprecompilation();
-        zu_winbox_texteditorfree(first);
-        zu_wex_compilegeneralonly(0);
-        toutcome out;
-        lines console = zu_test_consollines(12);
-        size_t i = console.size();
-        while (i-- > 0 && console[i] != "-- mark --") {
-        }
-        out.console.assign(console.begin() + (ptrdiff_t)(i + 1), console.end());
-        if (c != nullptr) {
-            out.bytes = zu_testchunk::written([c](int f) { zu_wex_savechunck(c, f); });
-            // After the first pass's end: the loop's lines left queued.
-            EXPECT_EQ(c->instruction[2].id, ZU_WEX_OPEND);
-            EXPECT_EQ(c->instruction[3].id, ZU_WEX_OPGOTO);
-            zu_wex_freelink(c);
-        }
+        toutcome out = twopassesthrough({"class same", "x = 1", "for x, nosuchname, ==, 3, 1"},
+                                        {"nop", "label label@2"}, general, [](zu_twex *c) {
+                                            // After the first pass's end: the loop's lines left queued.
+                                            EXPECT_EQ(c->instruction[2].id, ZU_WEX_OPEND);
+                                            EXPECT_EQ(c->instruction[3].id, ZU_WEX_OPGOTO);
+                                        });
         globals();
         return out;
     };
@@ -1063,25 +1071,8 @@ TEST_F(WexCompileTest, EndifPlacesItsLabelsAsTheGeneralWay)
         bothways(source, source[1] + " ... " + source.back());
     for (const char *declared : {"define label@0,7", "define label@1,7"}) {
         auto twopasses = [declared](bool general) {
-            zu_wex_compilegeneralonly(general ? 1 : 0);
-            zu_winbox_printconsol("-- mark --");
-            zu_twbtexteditor *first = zu_testdocument({"class same", declared, "label top", "if x, >, 1", "x = 1", "endif"});
-            EXPECT_EQ(zu_wex_precompile(first), 0);
-            zu_wex_precompile(zu_testdocument({"nop", "goto label@0"}));
-            zu_twex *c = zu_wex_finishprecompilation();
-            zu_winbox_texteditorfree(first);
-            zu_wex_compilegeneralonly(0);
-            toutcome out;
-            lines console = zu_test_consollines(12);
-            size_t i = console.size();
-            while (i-- > 0 && console[i] != "-- mark --") {
-            }
-            out.console.assign(console.begin() + (ptrdiff_t)(i + 1), console.end());
-            if (c != nullptr) {
-                out.bytes = zu_testchunk::written([c](int f) { zu_wex_savechunck(c, f); });
-                zu_wex_freelink(c);
-            }
-            return out;
+            return twopassesthrough({"class same", declared, "label top", "if x, >, 1", "x = 1", "endif"},
+                                    {"nop", "goto label@0"}, general);
         };
         toutcome shortway = twopasses(false);
         globals();
