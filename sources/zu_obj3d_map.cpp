@@ -225,7 +225,7 @@ int zu_obj3d_sortface(zu_tobj3d *object)
     if (object == nullptr) return 0;
     zu_octree_deleteall(&object->octree);
     // Faces already in order (sorted before, one material) would not move:
-    // the sort is run only from the first pair out of order.
+    // the sort runs only when some pair is out of order.
     tobj3dface *faces = object->face.get();
     int n = faces == nullptr ? 0 : object->nbface, j = 1;
     while (j < n && facebefore(&faces[j - 1], &faces[j], nullptr) == 0)

@@ -411,8 +411,6 @@ struct tgeneratedlabels {
     std::vector<int32_t> byn;
 } generatedlabels;
 
-// The label's index, -2 when the name is not of that form or the class is
-// not the one under construction.
 // Numbers far past what a compilation makes (an author's name of that
 // form) are looked up in the table.
 constexpr int MOSTNUMBERS = 1 << 22;
@@ -440,9 +438,10 @@ int generatedbynumber(zu_twex *c, int want)
     return (size_t)want < g.byn.size() ? g.byn[(size_t)want] : -1;
 }
 
+// The label's index, -2 when the name is not of that form or the class is
+// not the one under construction.
 int generatedindex(zu_twex *c, const char *name)
 {
-    if (c != ptr_twexcontainer.compiledclass.get() || zu_wex_compilegeneral()) return -2;
     int want = generatednumber(name);
     if (want < 0 || want >= MOSTNUMBERS) return -2;
     return generatedbynumber(c, want);
