@@ -527,35 +527,64 @@ void zu_importer3d_faceinsertmany(zu_timporter3d *im, int count, zu_timporter3df
     // Every face takes the same render text, resolved (and the caller's
     // text cut) once, for the first face.
     char *rendertext = nullptr;
+    // Each cell is written whole from a record cleared once, so the lists'
+    // new cells are not cleared first: a large import would otherwise
+    // write every face twice.
+    timporter3dface proto;
+    timporter3dvertex plain;
+    memset(static_cast<void *>(&proto), 0, sizeof proto);
+    memset(static_cast<void *>(&plain), 0, sizeof plain);
+    proto.smoothinggroup = 1;
+    proto.channelalpha[0] = proto.channelred[0] = proto.channelgreen[0] = proto.channelblue[0] = 255;
+    proto.nbchannel = 1;
+    // Faces mostly name the text of the face before them; the answer
+    // depends on the text alone while the materials stay as they are.
+    tstr lastname;
+    bool known = false;
+    int lastfound = 0;
     // In blocks whose bytes an int counts: each list grows once a block.
     const int block = (1 << 20);
     for (int done = 0; done < count;) {
         int n = count - done < block ? count - done : block;
         int first = zu_xarray_getnbcell(o->vertex);
         if (first > INT32_MAX - 3 * n || zu_xarray_getnbcell(o->face) > INT32_MAX - n) return;
-        // Inserted cells come zero-filled, as appended ones do.
-        auto *v = static_cast<timporter3dvertex *>(zu_xarray_insertblock(o->vertex, first, 3 * n));
-        auto *f = static_cast<timporter3dface *>(zu_xarray_insertblock(o->face, zu_xarray_getnbcell(o->face), n));
-        if (v == nullptr || f == nullptr) return;
-        if (rendertext == nullptr)
+        auto *v = static_cast<timporter3dvertex *>(zu_xarray_insertblockuncleared(o->vertex, first, 3 * n));
+        if (v == nullptr) return;
+        auto *f =
+            static_cast<timporter3dface *>(zu_xarray_insertblockuncleared(o->face, zu_xarray_getnbcell(o->face), n));
+        if (f == nullptr) {
+            // The vertices are not given without their faces.
+            zu_xarray_deleteblock(o->vertex, first, 3 * n);
+            return;
+        }
+        if (rendertext == nullptr) {
             rendertext = facetext(im, zu_render_modeshortname[resolverender(render == nullptr ? none : render)]);
+            proto.channelrender[0] = rendertext;
+        }
         for (int i = 0; i < n; i++, v += 3, f++) {
             float corner[9] = {0, 0, 0, 0, 0, 0, 0, 0, 0}, uv[6] = {0, 0, 0, 0, 0, 0};
             const char *material = "";
             source(user, done + i, corner, uv, &material);
-            for (int c = 0; c < 3; c++) {
-                v[c].x = corner[3 * c];
-                v[c].y = corner[3 * c + 1];
-                v[c].z = corner[3 * c + 2];
-                f->point[c].vertex = first + 3 * i + c;
-                f->point[c].u[0] = uv[2 * c];
-                f->point[c].v[0] = uv[2 * c + 1];
+            if (material == nullptr) material = "";
+            if (!known || strcmp(lastname, material) != 0) {
+                lastfound = findmaterial(im, material);
+                // A text too long to keep is looked up each time.
+                known = strnlen(material, ZU_STRSIZE) < ZU_STRSIZE;
+                if (known) zu_str_copy(lastname, material);
             }
-            f->smoothinggroup = 1;
-            f->material = findmaterial(im, material == nullptr ? "" : material);
-            f->channelalpha[0] = f->channelred[0] = f->channelgreen[0] = f->channelblue[0] = 255;
-            f->channelrender[0] = rendertext;
-            f->nbchannel = 1;
+            timporter3dface &face = *f;
+            memcpy(static_cast<void *>(&face), &proto, sizeof proto);
+            for (int c = 0; c < 3; c++) {
+                timporter3dvertex &corner3 = v[c];
+                memcpy(static_cast<void *>(&corner3), &plain, sizeof plain);
+                corner3.x = corner[3 * c];
+                corner3.y = corner[3 * c + 1];
+                corner3.z = corner[3 * c + 2];
+                face.point[c].vertex = first + 3 * i + c;
+                face.point[c].u[0] = uv[2 * c];
+                face.point[c].v[0] = uv[2 * c + 1];
+            }
+            face.material = lastfound;
         }
         done += n;
     }

@@ -201,8 +201,9 @@ bool growat(zu_txarray *x, int at, int count, const char *file, int line)
     return true;
 }
 
-// Inserts k cells at i, zero-filled, or copied from cells when given.
-void *fastinsert(zu_txarray *x, int i, int k, const void *cells, const char *file, int line)
+// Inserts k cells at i, zero-filled, or copied from cells when given, or
+// left as they come when clear is false.
+void *fastinsert(zu_txarray *x, int i, int k, const void *cells, const char *file, int line, bool clear = true)
 {
     int u = x->nbused, c = x->nbcell, s = x->size;
     if (i < 0 || i > u || k < 1) return nullptr;
@@ -229,7 +230,7 @@ void *fastinsert(zu_txarray *x, int i, int k, const void *cells, const char *fil
     // no overlap, so the library's copy serves.
     if (cells != nullptr)
         memcpy(first, cells, (size_t)k * s);
-    else
+    else if (clear)
         memset(first, 0, (size_t)k * s);
     return first;
 }
@@ -340,6 +341,13 @@ void *zu_xarray_insertblockdebug(zu_txarray *x, int numcell, int nbblock, const 
     void *first = zu_array_insertblockdebug(&x->nbcell, &p, x->size, numcell, nbblock, file, line);
     x->pointer = a32(p, __LINE__);
     return first;
+}
+
+void *zu_xarray_insertblockuncleareddebug(zu_txarray *x, int numcell, int nbblock, const char *file, int line)
+{
+    if (x != nullptr && nbblock >= 1 && x->type == zu_xarray_typefastarray)
+        return fastinsert(x, numcell, nbblock, nullptr, file, line, false);
+    return zu_xarray_insertblockdebug(x, numcell, nbblock, file, line);
 }
 
 void *zu_xarray_insertcelldebug(zu_txarray *x, int numcell, const char *file, int line)

@@ -84,6 +84,12 @@ int zu_xarray_reservedebug(zu_txarray *ptr_txarray, int nbcell, const char *file
 void *zu_xarray_insertarraydebug(zu_txarray *ptr_txarray, int numcell, int nbblock, const void *cells,
                                  const char *file, int line);
 
+// As zu_xarray_insertblockdebug, but a fast array's inserted cells are
+// left as they come (old spare cells, or whatever the grown block holds):
+// for a caller that writes every byte of them next. Other kinds clear them.
+void *zu_xarray_insertblockuncleareddebug(zu_txarray *ptr_txarray, int numcell, int nbblock, const char *file,
+                                         int line);
+
 void zu_xarray_deleteblockdebug(zu_txarray *ptr_txarray, int numcell, int nbblock, const char *file, int line);
 void zu_xarray_deletecelldebug(zu_txarray *ptr_txarray, int numcell, const char *file, int line);
 void zu_xarray_deletecellfirstdebug(zu_txarray *ptr_txarray, const char *file, int line);
@@ -140,6 +146,8 @@ void *zu_xarray_insertxarraydebug(zu_txarray *ptr_txarray, int numcell, zu_txarr
 #define zu_xarray_newdynamicfreelist(size) zu_xarray_newdynamicfreelistdebug((size), __FILE__, __LINE__)
 #define zu_xarray_insertblock(x, numcell, nbblock)                                                                     \
     zu_xarray_insertblockdebug((x), (numcell), (nbblock), __FILE__, __LINE__)
+#define zu_xarray_insertblockuncleared(x, numcell, nbblock)                                                            \
+    zu_xarray_insertblockuncleareddebug((x), (numcell), (nbblock), __FILE__, __LINE__)
 #define zu_xarray_insertcell(x, numcell) zu_xarray_insertcelldebug((x), (numcell), __FILE__, __LINE__)
 #define zu_xarray_insertcellfirst(x) zu_xarray_insertcellfirstdebug((x), __FILE__, __LINE__)
 #define zu_xarray_insertcellend(x) zu_xarray_insertcellenddebug((x), __FILE__, __LINE__)

@@ -21,6 +21,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -345,6 +347,12 @@ TEST_F(Converter3dObjTest, ReaderRules)
              expectvertex(r, 0, 4, 1, -3, 2);
              expectvertex(r, 0, 5, 4, -6, 5);
          }},
+        {"index words of nine and ten digits, and an empty one", four + "f -000000003 1234567890 /2\n",
+         [](zu_timporter3d *r) {
+             expectvertex(r, 0, 0, 4, -6, 5);
+             expectvertex(r, 0, 1, 10, -12, 11);
+             expectvertex(r, 0, 2, 1, -3, 2);
+         }},
         {"indices count the lists at their line", "v 1 1 1\nv 2 2 2\nv 3 3 3\nf -1 -2 -3\nv 4 4 4\nf -1 -1 -1\n",
          [](zu_timporter3d *r) {
              expectvertex(r, 0, 0, 3, -3, 3);
@@ -453,6 +461,57 @@ TEST_F(Converter3dObjTest, NumberWordsReadAsTheEngineReadsThem)
         EXPECT_EQ(p->x, zu_str_dectofloat(x));
         EXPECT_EQ(p->y, -zu_str_dectofloat(z));
         EXPECT_EQ(p->z, zu_str_dectofloat(y));
+    }
+}
+
+// Seeded decimals of every length around the plain form (sign, leading
+// zeros, up to nine whole and eight fraction digits) give the number
+// reader's floats bit for bit.
+TEST_F(Converter3dObjTest, SeededDecimalsReadBitForBit)
+{
+    uint32_t seed = 2024;
+    auto next = [&seed](int n) {
+        seed = seed * 1103515245u + 12345u;
+        return (int)((seed >> 8) % (uint32_t)n);
+    };
+    std::vector<std::string> words;
+    for (int i = 0; i < 3000; i++) {
+        std::string w = next(3) == 0 ? "-" : "";
+        for (int d = 0, n = next(10); d < n; d++)
+            w += (char)('0' + (next(4) == 0 ? 0 : next(10)));
+        if (next(4) != 0) {
+            w += '.';
+            for (int d = 0, n = next(9); d < n; d++)
+                w += (char)('0' + next(10));
+        }
+        words.push_back(w.empty() ? "7" : w); // blanks would join the next word
+    }
+    std::string text;
+    for (size_t i = 0; i + 2 < words.size(); i += 3)
+        text += "v " + words[i] + " " + words[i + 1] + "\t" + words[i + 2] + "\nvt " + words[i + 1] + " " +
+                words[i] + "\n";
+    text += "f 1/1 2/2 3/3\n";
+    for (size_t v = 1; v <= words.size() / 3; v++)
+        text += "f " + std::to_string(v) + "/" + std::to_string(v) + " 1/1 1/1\n";
+    zu_timporter3d *r = read(text);
+    ASSERT_NE(r, nullptr);
+    auto bits = [](float f) {
+        uint32_t b = 0;
+        memcpy(&b, &f, sizeof b);
+        return b;
+    };
+    auto word = [](const std::string &w) { return zu_converter3d_wordtofloat(w.data(), (int)w.size()); };
+    for (size_t v = 0; v < words.size() / 3; v++) {
+        SCOPED_TRACE(words[3 * v] + " " + words[3 * v + 1] + " " + words[3 * v + 2]);
+        timporter3dvertex *p = vertex(r, 0, 3 + 3 * (int)v);
+        timporter3dface *f = face(r, 0, 1 + (int)v);
+        ASSERT_NE(p, nullptr);
+        ASSERT_NE(f, nullptr);
+        EXPECT_EQ(bits(p->x), bits(word(words[3 * v])));
+        EXPECT_EQ(bits(p->y), bits(-word(words[3 * v + 2])));
+        EXPECT_EQ(bits(p->z), bits(word(words[3 * v + 1])));
+        EXPECT_EQ(bits(f->point[0].u[0]), bits(word(words[3 * v + 1]) * 256.0f));
+        EXPECT_EQ(bits(f->point[0].v[0]), bits((1.0f - word(words[3 * v])) * 256.0f));
     }
 }
 

@@ -5,6 +5,9 @@
 #include "zu_testimporter3d.h"
 
 #include "zu_eng3d.h"
+#include "zu_mem.h"
+#include "zu_sys.h"
+#include "zu_xarray.h"
 #include "zu_scn3d.h"
 #include "zu_str.h"
 
@@ -554,29 +557,59 @@ namespace {
 // another case.
 struct tmanyfaces {
     std::vector<const char *> material;
+    // Names handed through one buffer that the next face writes over.
+    bool shared = false;
+    tstr buffer = "";
 };
 
 void manyface(void *user, int i, float *corner, float *uv, const char **material)
 {
-    const tmanyfaces *m = static_cast<const tmanyfaces *>(user);
+    tmanyfaces *m = static_cast<tmanyfaces *>(user);
     for (int k = 0; k < 9; k++)
         corner[k] = (float)(i * 9 + k) * 0.25f - (k % 3 == 1 ? 0.0f : 7.0f);
     for (int k = 0; k < 6; k++)
         uv[k] = (float)((i + k) % 5) * 64.0f;
-    *material = m->material[(size_t)i % m->material.size()];
+    // Runs of equal names, as files give them, and changes between runs.
+    const char *name = m->material[(size_t)(i / 3 + i % 2) % m->material.size()];
+    if (m->shared) {
+        zu_str_copy(m->buffer, name);
+        name = m->buffer;
+    }
+    *material = name;
+}
+
+// Memory blocks handed out again keep what was written in them (debug mode
+// 0): a cell the bulk insert fails to write shows as 0x5a.
+void dirtyheap()
+{
+    std::vector<void *> blocks;
+    for (int size : {400, 4000, 40000, 400000}) {
+        void *p = zu_mem_alloc(size);
+        memset(p, 0x5a, (size_t)size);
+        blocks.push_back(p);
+    }
+    for (void *p : blocks)
+        zu_mem_dealloc(p);
 }
 
 } // namespace
 
 // The bulk insert leaves the record as the same faces inserted one by one
 // do, after faces and objects that were there before, and with a render
-// text that the first face cuts short.
+// text that the first face cuts short. It writes every byte of its cells
+// itself: they come from spare room holding the fill byte, or from blocks
+// that held other data.
 TEST_F(Importer3dSceneTest, FaceInsertManyEqualsFaceByFace)
 {
     tmanyfaces m{{"stone", "none", "WOOD", "", "wood"}};
     const char *renders[] = {"gm", "gourmap", "gmt_glass", "xyz_abc"};
+    int mode = zu_sys_getdebugmode();
+    zu_sys_setdebugmode(0);
+    for (int variant = 0; variant < 3; variant++)
     for (const char *given : renders) {
-        SCOPED_TRACE(given);
+        SCOPED_TRACE(testing::Message() << given << " variant " << variant);
+        m.shared = variant == 2;
+        if (variant == 2) dirtyheap();
         zu_timporter3d *records[2] = {zu_importer3d_new(), zu_importer3d_new()};
         for (int way = 0; way < 2; way++) {
             zu_timporter3d *r = records[way];
@@ -589,6 +622,11 @@ TEST_F(Importer3dSceneTest, FaceInsertManyEqualsFaceByFace)
             zu_str_copy(render, given);
             const int count = 40;
             if (way == 0) {
+                if (variant == 1) {
+                    timporter3dobj *o = zu_importer3d_getobj(r, 0);
+                    zu_xarray_reserve(o->face, zu_xarray_getnbcell(o->face) + count + 5);
+                    zu_xarray_reserve(o->vertex, zu_xarray_getnbcell(o->vertex) + 3 * count + 5);
+                }
                 zu_importer3d_faceinsertmany(r, count, manyface, &m, render);
             } else {
                 for (int i = 0; i < count; i++) {
@@ -631,6 +669,7 @@ TEST_F(Importer3dSceneTest, FaceInsertManyEqualsFaceByFace)
         zu_importer3d_free(records[0]);
         zu_importer3d_free(records[1]);
     }
+    zu_sys_setdebugmode(mode);
     // Nothing without an object or a source.
     zu_importer3d_faceinsertmany(im, 3, manyface, &m, nullptr);
     zu_importer3d_faceinsertmany(nullptr, 3, manyface, &m, nullptr);

@@ -517,6 +517,74 @@ TEST_F(XarrayTest, InsertArrayEqualsInsertThenCopy)
         }
 }
 
+// The insert that leaves cells as they come grows and moves an array as
+// the clearing insert does; a fast array's new cells keep their spare
+// fill byte or what the heap held, the other kinds clear them.
+TEST_F(XarrayTest, UnclearedInsertGrowsAsTheClearingInsert)
+{
+    tdirtyheap dirty;
+    uint32_t seed = 777;
+    auto next = [&seed](int n) {
+        seed = seed * 1103515245u + 12345u;
+        return (int)((seed >> 8) % (uint32_t)n);
+    };
+    for (int kind : KINDS)
+        for (int round = 0; round < 12; round++) {
+            SCOPED_TRACE(testing::Message() << "kind " << kind << " round " << round);
+            zu_txarray *a = make(kind, 4), *b = make(kind, 4);
+            if (round % 3 == 0) {
+                zu_xarray_reserve(a, 60);
+                zu_xarray_reserve(b, 60);
+            }
+            int value = 1;
+            for (int step = 0; step < 10; step++) {
+                int n = zu_xarray_getnbcell(a);
+                int k = 1 + (step % 4 == 3 ? next(400) : next(6)), at = next(n + 1);
+                bool spare = kind == zu_xarray_typefastarray && a->nbcell - a->nbused >= k && at == n;
+                void *p = zu_xarray_insertblockuncleared(a, at, k);
+                void *q = zu_xarray_insertblock(b, at, k);
+                ASSERT_NE(p, nullptr);
+                ASSERT_NE(q, nullptr);
+                EXPECT_EQ(p, zu_xarray_getcell(a, at, 0)) << "the first inserted cell";
+                if (kind != zu_xarray_typefastarray) {
+                    for (int i = 0; i < k; i++)
+                        EXPECT_EQ(zu_xarray_getcellint(a, at + i, 0), 0) << "cleared";
+                } else if (spare) {
+                    EXPECT_TRUE(all88(p, 4 * k)) << "appended spare cells come as they were";
+                }
+                for (int i = 0; i < k; i++) {
+                    zu_sys_setint(zu_xarray_getcell(a, at + i, 0), 0, value);
+                    zu_sys_setint(zu_xarray_getcell(b, at + i, 0), 0, value++);
+                }
+                ASSERT_EQ(ints(a), ints(b)) << "step " << step;
+                if (kind == zu_xarray_typefastarray) {
+                    ASSERT_EQ(a->nbcell, b->nbcell) << "the same growth";
+                    EXPECT_TRUE(all88(zu_ptr<uint8_t>(a->pointer) + a->nbused * 4, (a->nbcell - a->nbused) * 4))
+                        << "spare cells hold the fill byte";
+                }
+            }
+            EXPECT_EQ(zu_xarray_insertblockuncleared(a, zu_xarray_getnbcell(a) + 1, 1), nullptr);
+            EXPECT_EQ(zu_xarray_insertblockuncleared(a, 0, 0), nullptr);
+            EXPECT_EQ(zu_xarray_insertblockuncleared(nullptr, 0, 1), nullptr);
+            zu_xarray_free(a);
+            zu_xarray_free(b);
+        }
+    // A grown block is not cleared: what the heap held shows.
+    zu_txarray *x = zu_xarray_newfastarray(4);
+    fill(x, {1});
+    bool dirtyseen = false;
+    for (int round = 0; round < 8 && !dirtyseen; round++) {
+        int n = zu_xarray_getnbcell(x);
+        auto *p = static_cast<uint8_t *>(zu_xarray_insertblockuncleared(x, n, 5000));
+        ASSERT_NE(p, nullptr);
+        for (int i = 0; i < 4 * 5000; i++)
+            dirtyseen = dirtyseen || p[i] != 0;
+        memset(p, 0, 4 * 5000);
+    }
+    EXPECT_TRUE(dirtyseen) << "no cell is cleared before the caller writes it";
+    zu_xarray_free(x);
+}
+
 TEST_F(XarrayTest, ScriptBindings)
 {
     zu_twex *c = zu_testcall("xtest", "zu_xarray_newarray", {zu_testint(1 << 20)});
