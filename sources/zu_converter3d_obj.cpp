@@ -78,6 +78,23 @@ struct tline {
         t.size = (int)(p - t.text);
         return true;
     }
+    // Skips blanks: false at the line's end or at a word starting with "#".
+    bool word()
+    {
+        while (p < end && isblank((uint8_t)*p))
+            p++;
+        return p < end && *p != '#';
+    }
+    bool endsword(const char *q) const { return q == end || isblank((uint8_t)*q); }
+    // The word from p; p goes past it.
+    ttoken rest()
+    {
+        ttoken t{p, 0};
+        while (p < end && !isblank((uint8_t)*p))
+            p++;
+        t.size = (int)(p - t.text);
+        return t;
+    }
 };
 
 bool iskeyword(const ttoken &t, const char *keyword)
@@ -143,11 +160,47 @@ inline int wordint(const char *p, const char *e, const char **stop)
     return zu_converter3d_wordtoint(p, (int)(q - p));
 }
 
+// The next word as a float. A plain decimal is read where it lies, without
+// finding the word's end first.
 float readfloat(tline &l)
 {
-    ttoken t{};
-    if (!l.next(t)) return 0.0f;
+    if (!l.word()) return 0.0f;
+    const char *q = l.p, *e = l.end;
+    bool negative = *q == '-';
+    if (negative) q++;
+    const char *digits = q;
+    float v = 0.0f;
+    for (; q < e && isdecimal(*q); q++)
+        v = v * 10.0f + (float)(*q - '0');
+    if (q > digits) {
+        if (q < e && *q == '.') {
+            q++;
+            for (int k = 1; q < e && isdecimal(*q) && k <= 6; k++, q++)
+                v = v + fractiontable.at[k][*q - '0'];
+        }
+        if (l.endsword(q)) {
+            l.p = q;
+            return negative ? -v : v;
+        }
+    }
+    ttoken t = l.rest();
     return wordfloat(t.text, t.size);
+}
+
+// -? and one to nine digits from q, ending at "/", a blank or the line's
+// end; false for any other form, which the plain reading takes.
+inline bool plainindex(const tline &l, const char *&q, int *value)
+{
+    const char *e = l.end;
+    bool negative = q < e && *q == '-';
+    const char *digits = negative ? q + 1 : q, *r = digits;
+    int v = 0;
+    for (; r < e && isdecimal(*r); r++)
+        v = v * 10 + (*r - '0');
+    if (r == digits || r - digits > 9 || !(l.endsword(r) || *r == '/')) return false;
+    q = r;
+    *value = negative ? -v : v;
+    return true;
 }
 
 // An OBJ index made 0-based against the list's length at its line: from
@@ -168,15 +221,23 @@ void readface(tobjwork &w, tline &l)
     w.cornerposition.clear();
     w.cornertexture.clear();
     int nbposition = (int)(w.position.size() / 3), nbtexture = (int)(w.texture.size() / 2);
-    ttoken t{};
-    while (l.next(t)) {
-        // v, v/t, v//n or v/t/n: the normal is not read.
-        const char *e = t.text + t.size, *slash = nullptr;
-        int p = wordint(t.text, e, &slash);
-        int tex = 0;
-        if (slash < e) {
-            const char *after = nullptr;
-            tex = wordint(slash + 1, e, &after);
+    while (l.word()) {
+        // v, v/t, v//n or v/t/n: the normal is not read. The usual forms
+        // v and v/t are read where they lie.
+        int p = 0, tex = 0;
+        const char *q = l.p;
+        if (plainindex(l, q, &p) && (l.endsword(q) || (++q, plainindex(l, q, &tex)))) {
+            l.p = q;
+            l.rest();
+        } else {
+            ttoken t = l.rest();
+            const char *e = t.text + t.size, *slash = nullptr;
+            p = wordint(t.text, e, &slash);
+            tex = 0;
+            if (slash < e) {
+                const char *after = nullptr;
+                tex = wordint(slash + 1, e, &after);
+            }
         }
         w.cornerposition.push_back(objindex(p, nbposition));
         w.cornertexture.push_back(tex == 0 ? (nbtexture > 0 ? 0 : -1) : objindex(tex, nbtexture));

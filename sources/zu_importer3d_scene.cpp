@@ -561,30 +561,41 @@ void zu_importer3d_faceinsertmany(zu_timporter3d *im, int count, zu_timporter3df
             rendertext = facetext(im, zu_render_modeshortname[resolverender(render == nullptr ? none : render)]);
             proto.channelrender[0] = rendertext;
         }
-        for (int i = 0; i < n; i++, v += 3, f++) {
-            float corner[9] = {0, 0, 0, 0, 0, 0, 0, 0, 0}, uv[6] = {0, 0, 0, 0, 0, 0};
-            const char *material = "";
-            source(user, done + i, corner, uv, &material);
-            if (material == nullptr) material = "";
-            if (!known || strcmp(lastname, material) != 0) {
-                lastfound = findmaterial(im, material);
-                // A text too long to keep is looked up each time.
-                known = strnlen(material, ZU_STRSIZE) < ZU_STRSIZE;
-                if (known) zu_str_copy(lastname, material);
+        // Cells are made in a small buffer that the cache holds and copied
+        // out a run at a time: the lists' memory is written once, in whole
+        // lines, and never read first.
+        const int run = 16;
+        timporter3dface faces[run];
+        timporter3dvertex vertices[3 * run];
+        for (int i = 0; i < n; i += run) {
+            int m = n - i < run ? n - i : run;
+            for (int j = 0; j < m; j++) {
+                float corner[9] = {0, 0, 0, 0, 0, 0, 0, 0, 0}, uv[6] = {0, 0, 0, 0, 0, 0};
+                const char *material = "";
+                source(user, done + i + j, corner, uv, &material);
+                if (material == nullptr) material = "";
+                if (!known || strcmp(lastname, material) != 0) {
+                    lastfound = findmaterial(im, material);
+                    // A text too long to keep is looked up each time.
+                    known = strnlen(material, ZU_STRSIZE) < ZU_STRSIZE;
+                    if (known) zu_str_copy(lastname, material);
+                }
+                timporter3dface &face = faces[j];
+                memcpy(static_cast<void *>(&face), &proto, sizeof proto);
+                for (int c = 0; c < 3; c++) {
+                    timporter3dvertex &corner3 = vertices[3 * j + c];
+                    memcpy(static_cast<void *>(&corner3), &plain, sizeof plain);
+                    corner3.x = corner[3 * c];
+                    corner3.y = corner[3 * c + 1];
+                    corner3.z = corner[3 * c + 2];
+                    face.point[c].vertex = first + 3 * (i + j) + c;
+                    face.point[c].u[0] = uv[2 * c];
+                    face.point[c].v[0] = uv[2 * c + 1];
+                }
+                face.material = lastfound;
             }
-            timporter3dface &face = *f;
-            memcpy(static_cast<void *>(&face), &proto, sizeof proto);
-            for (int c = 0; c < 3; c++) {
-                timporter3dvertex &corner3 = v[c];
-                memcpy(static_cast<void *>(&corner3), &plain, sizeof plain);
-                corner3.x = corner[3 * c];
-                corner3.y = corner[3 * c + 1];
-                corner3.z = corner[3 * c + 2];
-                face.point[c].vertex = first + 3 * i + c;
-                face.point[c].u[0] = uv[2 * c];
-                face.point[c].v[0] = uv[2 * c + 1];
-            }
-            face.material = lastfound;
+            memcpy(static_cast<void *>(f + i), faces, sizeof faces[0] * (size_t)m);
+            memcpy(static_cast<void *>(v + 3 * i), vertices, sizeof vertices[0] * 3 * (size_t)m);
         }
         done += n;
     }
