@@ -564,7 +564,7 @@ void zu_importer3d_faceinsertmany(zu_timporter3d *im, int count, zu_timporter3df
         // Cells are made in a small buffer that the cache holds and copied
         // out a run at a time: the lists' memory is written once, in whole
         // lines, and never read first.
-        const int run = 16;
+        const int run = 32;
         timporter3dface faces[run];
         timporter3dvertex vertices[3 * run];
         for (int i = 0; i < n; i += run) {
