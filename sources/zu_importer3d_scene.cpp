@@ -542,6 +542,12 @@ void zu_importer3d_faceinsertmany(zu_timporter3d *im, int count, zu_timporter3df
     tstr lastname;
     bool known = false;
     int lastfound = 0;
+    // Cells are made in a small buffer that the cache holds and copied out
+    // a run at a time: the lists' memory is written once, in whole lines,
+    // and never read first.
+    const int run = 32;
+    timporter3dface faces[run];
+    timporter3dvertex vertices[3 * run];
     // In blocks whose bytes an int counts: each list grows once a block.
     const int block = (1 << 20);
     for (int done = 0; done < count;) {
@@ -560,13 +566,15 @@ void zu_importer3d_faceinsertmany(zu_timporter3d *im, int count, zu_timporter3df
         if (rendertext == nullptr) {
             rendertext = facetext(im, zu_render_modeshortname[resolverender(render == nullptr ? none : render)]);
             proto.channelrender[0] = rendertext;
+            // Only the corners, coordinates and material differ from face
+            // to face: the rest of the buffer holds the prepared record
+            // throughout.
+            for (int j = 0; j < run; j++) {
+                memcpy(static_cast<void *>(&faces[j]), &proto, sizeof proto);
+                for (int c = 0; c < 3; c++)
+                    memcpy(static_cast<void *>(&vertices[3 * j + c]), &plain, sizeof plain);
+            }
         }
-        // Cells are made in a small buffer that the cache holds and copied
-        // out a run at a time: the lists' memory is written once, in whole
-        // lines, and never read first.
-        const int run = 32;
-        timporter3dface faces[run];
-        timporter3dvertex vertices[3 * run];
         for (int i = 0; i < n; i += run) {
             int m = n - i < run ? n - i : run;
             for (int j = 0; j < m; j++) {
@@ -581,10 +589,8 @@ void zu_importer3d_faceinsertmany(zu_timporter3d *im, int count, zu_timporter3df
                     if (known) zu_str_copy(lastname, material);
                 }
                 timporter3dface &face = faces[j];
-                memcpy(static_cast<void *>(&face), &proto, sizeof proto);
                 for (int c = 0; c < 3; c++) {
                     timporter3dvertex &corner3 = vertices[3 * j + c];
-                    memcpy(static_cast<void *>(&corner3), &plain, sizeof plain);
                     corner3.x = corner[3 * c];
                     corner3.y = corner[3 * c + 1];
                     corner3.z = corner[3 * c + 2];
