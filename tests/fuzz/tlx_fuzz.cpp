@@ -180,4 +180,8 @@ void zu_fuzz_seeds(const char *folder)
     zu_fuzz_writeseed(folder, "everycommand", zu_fuzz_prefix({0}, every));
     const char *objtext = "v 1 2 3\nv 4 5 6\nvt 0.5 0.5\ng a\nusemtl m\nf 1/1 2/1 -1/-1 1//1\nf 9 -9 0\n";
     zu_fuzz_writeseed(folder, "obj", zu_fuzz_prefix({1}, zu_fuzz_bytes(objtext, objtext + strlen(objtext))));
+    // Number and corner words at the edges of the forms read where they lie.
+    const char *objwords = "v -0.1234567 12345678901 -.5\nv 1.5x 2. -3\nvt 0.000001 1e3\nv 7 8\tNaN\n"
+                           "f 1/1/1 -000000002/1 1234567890/-1 2/\nf 1/2x 3#4 +1/0x1 //\nf 1 2 3 4 5# c\n";
+    zu_fuzz_writeseed(folder, "objwords", zu_fuzz_prefix({1}, zu_fuzz_bytes(objwords, objwords + strlen(objwords))));
 }
