@@ -65,8 +65,15 @@ void readoptions(zu_timporter3d *im)
 void freeobj(timporter3dobj *o)
 {
     zu_xarray_free(o->face);
-    for (int i = 0, n = zu_xarray_getnbcell(o->vertex); i < n; i++) {
-        auto *v = static_cast<timporter3dvertex *>(zu_xarray_getcell(o->vertex, i, 0));
+    // A large import has millions of vertices: a fast array's cells are
+    // walked in their block.
+    zu_txarray *list = o->vertex;
+    int n = zu_xarray_getnbcell(list);
+    auto *cells = list != nullptr && list->type == zu_xarray_typefastarray && list->pointer != 0
+                      ? zu_ptr<timporter3dvertex>(list->pointer)
+                      : nullptr;
+    for (int i = 0; i < n; i++) {
+        auto *v = cells != nullptr ? cells + i : static_cast<timporter3dvertex *>(zu_xarray_getcell(list, i, 0));
         if (v->weight != nullptr) zu_xarray_free(v->weight);
     }
     zu_xarray_free(o->vertex);
