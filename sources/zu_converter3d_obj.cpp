@@ -107,8 +107,8 @@ bool iskeyword(const ttoken &t, const char *keyword)
 }
 
 // The number reader's plain words, -?digits[.digits] with at most six
-// fraction digits, read here as zu_converter3d_wordtofloat reads them
-// (digits summed in floats, fractions added from the same table); any
+// fraction digits, are read in place as zu_converter3d_wordtofloat reads
+// them (digits summed in floats, fractions added from the same table); any
 // other word goes to it. A file holds millions of numbers.
 struct tfractiontable {
     float at[7][10];
@@ -123,42 +123,6 @@ struct tfractiontable {
 const tfractiontable fractiontable;
 
 inline bool isdecimal(char c) { return (unsigned)(c - '0') < 10u; }
-
-inline float wordfloat(const char *p, int n)
-{
-    int i = n > 0 && p[0] == '-' ? 1 : 0, start = i;
-    float v = 0.0f;
-    for (; i < n && isdecimal(p[i]); i++)
-        v = v * 10.0f + (float)(p[i] - '0');
-    if (i > start) {
-        if (i < n && p[i] == '.') {
-            i++;
-            for (int k = 1; i < n && isdecimal(p[i]) && k <= 6; k++, i++)
-                v = v + fractiontable.at[k][p[i] - '0'];
-        }
-        if (i == n) return start == 1 ? -v : v;
-    }
-    return zu_converter3d_wordtofloat(p, n);
-}
-
-// The word from p up to the first "/" or e read as zu_converter3d_wordtoint
-// reads it: -? and one to nine digits here, any other word there. *stop
-// is where the word ends.
-inline int wordint(const char *p, const char *e, const char **stop)
-{
-    const char *q = p < e && *p == '-' ? p + 1 : p, *digits = q;
-    int v = 0;
-    for (; q < e && isdecimal(*q); q++)
-        v = v * 10 + (*q - '0');
-    if ((q == e || *q == '/') && q > digits && q - digits <= 9) {
-        *stop = q;
-        return p == digits ? v : -v;
-    }
-    while (q < e && *q != '/')
-        q++;
-    *stop = q;
-    return zu_converter3d_wordtoint(p, (int)(q - p));
-}
 
 // The next word as a float. A plain decimal is read where it lies, without
 // finding the word's end first.
@@ -184,7 +148,7 @@ float readfloat(tline &l)
         }
     }
     ttoken t = l.rest();
-    return wordfloat(t.text, t.size);
+    return zu_converter3d_wordtofloat(t.text, t.size);
 }
 
 // -? and one to nine digits from q, ending at "/", a blank or the line's
@@ -231,12 +195,16 @@ void readface(tobjwork &w, tline &l)
             l.rest();
         } else {
             ttoken t = l.rest();
-            const char *e = t.text + t.size, *slash = nullptr;
-            p = wordint(t.text, e, &slash);
+            int slash = 0;
+            while (slash < t.size && t.text[slash] != '/')
+                slash++;
+            p = zu_converter3d_wordtoint(t.text, slash);
             tex = 0;
-            if (slash < e) {
-                const char *after = nullptr;
-                tex = wordint(slash + 1, e, &after);
+            if (slash < t.size) {
+                int from = slash + 1, to = from;
+                while (to < t.size && t.text[to] != '/')
+                    to++;
+                tex = zu_converter3d_wordtoint(t.text + from, to - from);
             }
         }
         w.cornerposition.push_back(objindex(p, nbposition));
