@@ -515,6 +515,68 @@ TEST_F(Converter3dObjTest, SeededDecimalsReadBitForBit)
     }
 }
 
+// Seeded corner words in every form (v, v/t, v//n, v/t/n; digits with
+// leading zeros, nine and more of them, signs, hexadecimal, empty words)
+// name the positions and coordinates that the engine's integer reader and
+// the index rules give: 1-based, negative from the end, kept inside the
+// lists.
+TEST_F(Converter3dObjTest, SeededCornerWordsNameTheirEntries)
+{
+    uint32_t seed = 99;
+    auto next = [&seed](int n) {
+        seed = seed * 1103515245u + 12345u;
+        return (int)((seed >> 8) % (uint32_t)n);
+    };
+    const int count = 40; // positions x = i, coordinates u = i / 64
+    auto number = [&]() {
+        switch (next(7)) {
+        case 0: return std::string(next(3), '0') + std::to_string(next(count + 5));
+        case 1: return "-" + std::to_string(1 + next(count + 3));
+        case 2: return std::string(8 + next(3), '0') + std::to_string(1 + next(9));
+        case 3: return std::string("+") + std::to_string(next(count));
+        case 4: return std::string("0x") + std::to_string(1 + next(2));
+        case 5: return std::string(next(2) == 0 ? "" : "-0");
+        default: return std::to_string(1 + next(count));
+        }
+    };
+    std::string text;
+    for (int i = 0; i < count; i++)
+        text += "v " + std::to_string(i) + " 0 0\nvt " + std::to_string(i) + ".0 0\n";
+    std::vector<std::pair<std::string, std::string>> corners;
+    for (int f = 0; f < 300; f++) {
+        text += "f";
+        for (int c = 0; c < 3; c++) {
+            std::string p = number(), t;
+            std::string word = p;
+            switch (next(4)) {
+            case 1: word += "/" + (t = number()); break;
+            case 2: word += "//" + number(); break;
+            case 3: word += "/" + (t = number()) + "/" + number(); break;
+            default: break;
+            }
+            if (word.empty() || word[0] == '/') word = "1" + word, p = "1";
+            corners.push_back({p, t});
+            text += (next(5) == 0 ? "\t" : " ") + word;
+        }
+        text += "\n";
+    }
+    zu_timporter3d *r = read(text);
+    ASSERT_NE(r, nullptr);
+    auto entry = [](const std::string &w) {
+        int n = zu_converter3d_wordtoint(w.data(), (int)w.size());
+        int i = n > 0 ? n - 1 : n < 0 ? (n < -count ? -1 : count + n) : 0;
+        return i < 0 ? 0 : i >= count ? count - 1 : i;
+    };
+    ASSERT_EQ(zu_importer3d_objgetnbface(obj(r, 0)), 300);
+    for (int f = 0; f < 300; f++)
+        for (int c = 0; c < 3; c++) {
+            const auto &[p, t] = corners[(size_t)(3 * f + c)];
+            SCOPED_TRACE(testing::Message() << "face " << f << " corner " << c << ": " << p << " / " << t);
+            EXPECT_EQ(vertex(r, 0, 3 * f + c)->x, (float)entry(p));
+            EXPECT_EQ(face(r, 0, f)->point[c].u[0], (float)entry(t) * 256.0f);
+        }
+}
+
 // The tlx file beside the OBJ gives the record: its settings and materials;
 // faces of materials it does not define stay on material 0.
 TEST_F(Converter3dObjTest, SidecarGivesSettingsAndMaterials)
