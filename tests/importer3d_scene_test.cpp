@@ -605,69 +605,71 @@ TEST_F(Importer3dSceneTest, FaceInsertManyEqualsFaceByFace)
     const char *renders[] = {"gm", "gourmap", "gmt_glass", "xyz_abc"};
     int mode = zu_sys_getdebugmode();
     zu_sys_setdebugmode(0);
-    for (int variant = 0; variant < 3; variant++)
-    for (const char *given : renders) {
-        SCOPED_TRACE(testing::Message() << given << " variant " << variant);
-        m.shared = variant == 2;
-        if (variant == 2) dirtyheap();
-        zu_timporter3d *records[2] = {zu_importer3d_new(), zu_importer3d_new()};
-        for (int way = 0; way < 2; way++) {
-            zu_timporter3d *r = records[way];
-            zu_importer3d_materialinsert(r, "stone");
-            zu_importer3d_materialinsert(r, "wood");
-            zu_importer3d_materialinsert(r, "unused");
-            zu_importer3d_objinsert(r, "before", 1, 2, 3);
-            zu_importer3d_faceinsert(r, 0, 0, 0, 1, 0, 0, 0, 1, 0, "wood");
-            tstr render;
-            zu_str_copy(render, given);
-            const int count = 40;
-            if (way == 0) {
-                if (variant == 1) {
-                    timporter3dobj *o = zu_importer3d_getobj(r, 0);
-                    zu_xarray_reserve(o->face, zu_xarray_getnbcell(o->face) + count + 5);
-                    zu_xarray_reserve(o->vertex, zu_xarray_getnbcell(o->vertex) + 3 * count + 5);
+    for (int variant = 0; variant < 3; variant++) {
+        for (const char *given : renders) {
+            SCOPED_TRACE(testing::Message() << given << " variant " << variant);
+            m.shared = variant == 2;
+            if (variant == 2) dirtyheap();
+            zu_timporter3d *records[2] = {zu_importer3d_new(), zu_importer3d_new()};
+            for (int way = 0; way < 2; way++) {
+                zu_timporter3d *r = records[way];
+                zu_importer3d_materialinsert(r, "stone");
+                zu_importer3d_materialinsert(r, "wood");
+                zu_importer3d_materialinsert(r, "unused");
+                zu_importer3d_objinsert(r, "before", 1, 2, 3);
+                zu_importer3d_faceinsert(r, 0, 0, 0, 1, 0, 0, 0, 1, 0, "wood");
+                tstr render;
+                zu_str_copy(render, given);
+                const int count = 40;
+                if (way == 0) {
+                    if (variant == 1) {
+                        timporter3dobj *o = zu_importer3d_getobj(r, 0);
+                        zu_xarray_reserve(o->face, zu_xarray_getnbcell(o->face) + count + 5);
+                        zu_xarray_reserve(o->vertex, zu_xarray_getnbcell(o->vertex) + 3 * count + 5);
+                    }
+                    zu_importer3d_faceinsertmany(r, count, manyface, &m, render);
+                } else {
+                    for (int i = 0; i < count; i++) {
+                        float c[9], uv[6];
+                        const char *material = nullptr;
+                        manyface(&m, i, c, uv, &material);
+                        zu_importer3d_faceinsert(r, c[0], c[1], c[2], c[3], c[4], c[5], c[6], c[7], c[8], material);
+                        zu_importer3d_faceinsertchannel(r, uv[0], uv[1], uv[2], uv[3], uv[4], uv[5], 255, 255, 255, 255,
+                                                        "", render);
+                    }
                 }
-                zu_importer3d_faceinsertmany(r, count, manyface, &m, render);
-            } else {
-                for (int i = 0; i < count; i++) {
-                    float c[9], uv[6];
-                    const char *material = nullptr;
-                    manyface(&m, i, c, uv, &material);
-                    zu_importer3d_faceinsert(r, c[0], c[1], c[2], c[3], c[4], c[5], c[6], c[7], c[8], material);
-                    zu_importer3d_faceinsertchannel(r, uv[0], uv[1], uv[2], uv[3], uv[4], uv[5], 255, 255, 255, 255,
-                                                    "", render);
+                zu_importer3d_faceinsertmany(r, 0, manyface, &m, render);
+            }
+            timporter3dobj *a = zu_importer3d_getobj(records[0], 0), *b = zu_importer3d_getobj(records[1], 0);
+            ASSERT_EQ(zu_importer3d_objgetnbvertex(a), zu_importer3d_objgetnbvertex(b));
+            ASSERT_EQ(zu_importer3d_objgetnbface(a), zu_importer3d_objgetnbface(b));
+            for (int v = 0; v < zu_importer3d_objgetnbvertex(a); v++) {
+                timporter3dvertex *x = zu_importer3d_objgetvertex(a, v), *y = zu_importer3d_objgetvertex(b, v);
+                EXPECT_EQ(memcmp(x, y, sizeof *x), 0) << "vertex " << v;
+            }
+            for (int f = 0; f < zu_importer3d_objgetnbface(a); f++) {
+                SCOPED_TRACE(f);
+                const timporter3dface *x = zu_importer3d_objgetface(a, f), *y = zu_importer3d_objgetface(b, f);
+                for (int ch = 0; ch < 4; ch++) {
+                    EXPECT_STREQ(x->channelrender[ch] ? x->channelrender[ch] : "(none)",
+                                 y->channelrender[ch] ? y->channelrender[ch] : "(none)");
+                    EXPECT_EQ(x->channeltexture[ch], nullptr);
+                    EXPECT_EQ(y->channeltexture[ch], nullptr);
                 }
+                // Every byte but the owned strings' addresses, padding included.
+                unsigned char bx[sizeof *x], by[sizeof *y];
+                memcpy(bx, x, sizeof bx);
+                memcpy(by, y, sizeof by);
+                memset(bx + offsetof(timporter3dface, channelrender), 0, sizeof x->channelrender);
+                memset(by + offsetof(timporter3dface, channelrender), 0, sizeof y->channelrender);
+                EXPECT_EQ(memcmp(bx, by, sizeof bx), 0);
             }
-            zu_importer3d_faceinsertmany(r, 0, manyface, &m, render);
+            for (int i = 0; i < 3; i++)
+                EXPECT_EQ(zu_importer3d_getmaterial(records[0], i)->used,
+                          zu_importer3d_getmaterial(records[1], i)->used);
+            zu_importer3d_free(records[0]);
+            zu_importer3d_free(records[1]);
         }
-        timporter3dobj *a = zu_importer3d_getobj(records[0], 0), *b = zu_importer3d_getobj(records[1], 0);
-        ASSERT_EQ(zu_importer3d_objgetnbvertex(a), zu_importer3d_objgetnbvertex(b));
-        ASSERT_EQ(zu_importer3d_objgetnbface(a), zu_importer3d_objgetnbface(b));
-        for (int v = 0; v < zu_importer3d_objgetnbvertex(a); v++) {
-            timporter3dvertex *x = zu_importer3d_objgetvertex(a, v), *y = zu_importer3d_objgetvertex(b, v);
-            EXPECT_EQ(memcmp(x, y, sizeof *x), 0) << "vertex " << v;
-        }
-        for (int f = 0; f < zu_importer3d_objgetnbface(a); f++) {
-            SCOPED_TRACE(f);
-            const timporter3dface *x = zu_importer3d_objgetface(a, f), *y = zu_importer3d_objgetface(b, f);
-            for (int ch = 0; ch < 4; ch++) {
-                EXPECT_STREQ(x->channelrender[ch] ? x->channelrender[ch] : "(none)",
-                             y->channelrender[ch] ? y->channelrender[ch] : "(none)");
-                EXPECT_EQ(x->channeltexture[ch], nullptr);
-                EXPECT_EQ(y->channeltexture[ch], nullptr);
-            }
-            // Every byte but the owned strings' addresses, padding included.
-            unsigned char bx[sizeof *x], by[sizeof *y];
-            memcpy(bx, x, sizeof bx);
-            memcpy(by, y, sizeof by);
-            memset(bx + offsetof(timporter3dface, channelrender), 0, sizeof x->channelrender);
-            memset(by + offsetof(timporter3dface, channelrender), 0, sizeof y->channelrender);
-            EXPECT_EQ(memcmp(bx, by, sizeof bx), 0);
-        }
-        for (int i = 0; i < 3; i++)
-            EXPECT_EQ(zu_importer3d_getmaterial(records[0], i)->used, zu_importer3d_getmaterial(records[1], i)->used);
-        zu_importer3d_free(records[0]);
-        zu_importer3d_free(records[1]);
     }
     zu_sys_setdebugmode(mode);
     // Nothing without an object or a source.
