@@ -2,20 +2,54 @@
 // buffers, the flag family and the plain accessors.
 #include "zu_obj3d.h"
 
+#include "zu_lowmem.h"
 #include "zu_mem.h"
 #include "zu_octree.h"
 #include "zu_scn3d.h"
 
+#include <cstdint>
 #include <cstring>
 
 namespace {
 
-// A work buffer of n float triples, the old one freed; none for n <= 0.
-// The old block is not reused even when its usable size matches: it may
-// have been asked for fewer bytes than it holds, and the rest is not the
-// caller's to write.
+// Zeros over bytes bytes of a block, written only in the stretches that
+// hold something else: a buffer nothing has written since it was cleared
+// is only read.
+void clearwritten(uint8_t *block, size_t bytes)
+{
+    const size_t run = 4096;
+    for (size_t at = 0; at < bytes; at += run) {
+        size_t n = bytes - at < run ? bytes - at : run;
+        uint64_t any = 0;
+        size_t i = 0;
+        for (; i + 8 <= n; i += 8) {
+            uint64_t word;
+            memcpy(&word, block + at + i, 8);
+            any |= word;
+        }
+        for (; i < n; i++)
+            any |= block[at + i];
+        if (any != 0) memset(block + at, 0, n);
+    }
+}
+
+// A work buffer of n float triples holding zeros, the old one freed; none
+// for n <= 0. A block that a request of this size could have given (large
+// blocks only, which the memory manager rounds to 4 bytes and may widen by
+// a remainder smaller than its block header) is kept and cleared instead: the objects of a scene are remade
+// after every scene tool, mostly with the counts they had. A class cell is
+// never kept: it may have been asked for fewer bytes than it holds, and the
+// rest is not the caller's to write.
 void remakebuffer(zu_p32<float> &buffer, int n)
 {
+    const int64_t bytes = (int64_t)n * 3 * (int64_t)sizeof(float);
+    if (buffer && bytes + 4 > 512 && bytes <= INT32_MAX) {
+        int64_t held = zu_mem_getsize(buffer.get());
+        if (held >= bytes && held <= bytes + 3 + ZU_LOWMEM_HEADER) {
+            clearwritten(reinterpret_cast<uint8_t *>(buffer.get()), (size_t)bytes);
+            return;
+        }
+    }
     if (buffer) zu_mem_dealloc(buffer.get());
     buffer.address = 0;
     if (n > 0) zu_p32set(buffer, static_cast<float *>(zu_mem_clearalloc(n * 3 * (int)sizeof(float))));
