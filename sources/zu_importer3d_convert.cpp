@@ -484,21 +484,6 @@ void skinning(zu_timporter3d *r, zu_teng3dquatern *q)
     bar.close();
 }
 
-// Channel ch of scene face fi takes render mode mode and material.
-void setchannel(zu_tobj3d *object, int fi, int ch, int mode, int material)
-{
-    zu_obj3d_setfacerender(object, fi, ch, mode);
-    zu_obj3d_setfacematerial(object, fi, ch, material);
-    zu_obj3d_setfacenbchannel(object, fi, ch + 1);
-}
-
-uint32_t bitsof(float value)
-{
-    uint32_t bits;
-    memcpy(&bits, &value, sizeof bits);
-    return bits;
-}
-
 bool anycolor(const int32_t *a, const int32_t *r, const int32_t *g, const int32_t *b, int ch)
 {
     return a[ch] != 0 || r[ch] != 0 || g[ch] != 0 || b[ch] != 0;
@@ -515,6 +500,99 @@ const std::vector<int32_t> &facesof(const tfacematerials &facematerial, int i)
     return i >= 0 && (size_t)i < facematerial.size() ? facematerial[(size_t)i] : none;
 }
 
+// What a face takes from its material or its object, channel by channel:
+// the render mode the channel names (-1 none), its scene material, and its
+// colour when any of the four is not 0.
+struct tchannels {
+    int mode[4];
+    int32_t material[4];
+    bool colored[4];
+    int32_t color[4][4];
+};
+
+tchannels channelsof(const char *const render[4], const int32_t *material, const int32_t *alpha, const int32_t *red,
+                     const int32_t *green, const int32_t *blue)
+{
+    tchannels c{};
+    for (int ch = 0; ch < 4; ch++) {
+        c.mode[ch] = knownrender(render[ch]);
+        c.material[ch] = material[ch];
+        c.colored[ch] = anycolor(alpha, red, green, blue, ch);
+        c.color[ch][0] = alpha[ch], c.color[ch][1] = red[ch], c.color[ch][2] = green[ch], c.color[ch][3] = blue[ch];
+    }
+    return c;
+}
+
+tchannels channelsof(const tmaterial *m)
+{
+    const char *render[4] = {m->channelrender[0], m->channelrender[1], m->channelrender[2], m->channelrender[3]};
+    return channelsof(render, m->channelscnmaterial, m->channelalpha, m->channelred, m->channelgreen, m->channelblue);
+}
+
+tchannels channelsof(const tobj *o)
+{
+    const char *render[4] = {o->channelrender[0], o->channelrender[1], o->channelrender[2], o->channelrender[3]};
+    return channelsof(render, o->channelscnmaterial, o->channelalpha, o->channelred, o->channelgreen, o->channelblue);
+}
+
+// Channel ch takes render mode mode and material: what setfacerender,
+// setfacematerial and setfacenbchannel(ch + 1) leave on a face whose
+// corners hold no coordinates yet (the channels grow from the lower ones,
+// which the loop has already set).
+void putchannel(tobj3dface *face, int ch, int mode, int32_t material)
+{
+    zu_obj3d_putfacerender(face, ch, mode);
+    face->material[ch] = material;
+    face->nbchannel = (uint8_t)(ch + 1);
+}
+
+void putcolor(tobj3dface *face, int ch, int32_t alpha, int32_t red, int32_t green, int32_t blue)
+{
+    face->color[ch][0] = (uint8_t)alpha, face->color[ch][1] = (uint8_t)red;
+    face->color[ch][2] = (uint8_t)green, face->color[ch][3] = (uint8_t)blue;
+}
+
+// Scene face `face` with its three corners from record face f of material
+// m on object o, every byte written once: the new face's defaults, then
+// the channels, colours, coordinates, baked colours and flags in the
+// order the face setters would apply them. The indices are the caller's
+// to have checked.
+void fillface(tobj3dface *face, tobj3dpointface *corner, int firstcorner, timporter3dface *f, const tchannels &m,
+              const tchannels &o, const bool objecttexture[4], ttextures &textures, zu_tscn3d *scene)
+{
+    zu_obj3d_initface(face, firstcorner);
+    face->material[0] = m.material[0];
+    for (int ch = 0; ch < 4; ch++) {
+        if (m.mode[ch] >= 0) putchannel(face, ch, m.mode[ch], m.material[ch]);
+        if (o.mode[ch] >= 0) putchannel(face, ch, o.mode[ch], o.material[ch]);
+        int mode = knownrender(f->channelrender[ch]);
+        if (mode >= 0) putchannel(face, ch, mode, m.material[ch]);
+        if (objecttexture[ch]) face->material[ch] = o.material[ch];
+        if (f->channeltexture[ch] != nullptr && f->channeltexture[ch][0] != 0) {
+            int loaded = textures.insert(scene, f->channeltexture[ch], 1);
+            if (loaded >= 0) {
+                f->channelscnmaterial[ch] = loaded;
+                face->material[ch] = loaded;
+            }
+        }
+        if (m.colored[ch]) putcolor(face, ch, m.color[ch][0], m.color[ch][1], m.color[ch][2], m.color[ch][3]);
+        if (o.colored[ch]) putcolor(face, ch, o.color[ch][0], o.color[ch][1], o.color[ch][2], o.color[ch][3]);
+        if (anycolor(f->channelalpha, f->channelred, f->channelgreen, f->channelblue, ch))
+            putcolor(face, ch, f->channelalpha[ch], f->channelred[ch], f->channelgreen[ch], f->channelblue[ch]);
+    }
+    for (int k = 0; k < 3; k++) {
+        const timporter3dpointface &c = f->point[k];
+        tobj3dpointface &to = corner[k];
+        zu_obj3d_initcorner(&to, c.vertex);
+        for (int ch = 0; ch < 4; ch++)
+            to.u[ch] = zu_obj3d_clampcoord(c.u[ch]), to.v[ch] = zu_obj3d_clampcoord(c.v[ch]);
+        to.color[0] = 255, to.color[1] = (uint8_t)c.red, to.color[2] = (uint8_t)c.green, to.color[3] = (uint8_t)c.blue;
+    }
+    if (f->twosided) face->flags |= 1;
+    face->effectchannel = (uint8_t)(f->effectchannel >= 0 && f->effectchannel <= 3 ? f->effectchannel : 3);
+    face->smoothgroup = (uint16_t)(f->smoothinggroup >= 0 && f->smoothinggroup <= 65535 ? f->smoothinggroup : 1);
+}
+
 void objects(zu_timporter3d *r, zu_tscn3d *scene, ttextures &textures, tfacematerials &facematerial)
 {
     print("Importing objects...");
@@ -522,6 +600,12 @@ void objects(zu_timporter3d *r, zu_tscn3d *scene, ttextures &textures, tfacemate
     bar.open("Importing objects...");
     int n = count(r->obj), nbmaterial = count(r->material);
     facematerial.assign((size_t)n, {});
+    // Materials do not change in this step: what faces take from them is
+    // read once.
+    std::vector<tchannels> materialchannels((size_t)nbmaterial);
+    const tcells<tmaterial> materials(r->material);
+    for (int mi = 0; mi < nbmaterial; mi++)
+        materialchannels[(size_t)mi] = channelsof(materials[mi]);
     for (int i = 0; i < n; i++) {
         bar.step(i, n);
         tobj *o = cell<tobj>(r->obj, i);
@@ -530,6 +614,10 @@ void objects(zu_timporter3d *r, zu_tscn3d *scene, ttextures &textures, tfacemate
             int m = textures.insert(scene, o->channeltexture[ch], 1);
             if (m >= 0) o->channelscnmaterial[ch] = m;
         }
+        const tchannels objectchannels = channelsof(o);
+        bool objecttexture[4];
+        for (int ch = 0; ch < 4; ch++)
+            objecttexture[ch] = o->channeltexture[ch][0] != 0;
         int at = zu_scn3d_insertobj3d(scene, o->name, o->posx, o->posy, o->posz);
         zu_tobj3d *object = zu_scn3d_getindexedobj3d(scene, at);
         int nbvertex = count(o->vertex), nbface = count(o->face);
@@ -542,68 +630,39 @@ void objects(zu_timporter3d *r, zu_tscn3d *scene, ttextures &textures, tfacemate
             xyz[(size_t)v * 3] = vertex->x, xyz[(size_t)v * 3 + 1] = vertex->y, xyz[(size_t)v * 3 + 2] = vertex->z;
         }
         zu_obj3d_insertpoints(object, xyz.data(), nbvertex);
-        std::vector<int32_t> corners((size_t)nbface * 3);
+        int nbpoint = zu_obj3d_getnbpoint(object);
         std::vector<int32_t> &materialof = facematerial[(size_t)i];
         materialof.resize((size_t)nbface);
+        // A face on a vertex the object does not have is left out.
+        std::vector<char> inserted((size_t)nbface);
+        int valid = 0;
         for (int j = 0; j < nbface; j++) {
             timporter3dface *f = faces[j];
+            bool inside = true;
             for (int k = 0; k < 3; k++)
-                corners[(size_t)j * 3 + k] = f->point[k].vertex;
+                inside = inside && f->point[k].vertex >= 0 && f->point[k].vertex < nbpoint;
+            inserted[(size_t)j] = inside;
+            valid += inside;
             materialof[(size_t)j] = f->material;
         }
-        int fi = zu_obj3d_getnbface(object);
-        zu_obj3d_insertfaces(object, corners.data(), nbface);
-        int nbpoint = zu_obj3d_getnbpoint(object);
-        for (int j = 0; j < nbface; j++, fi++) {
+        int fi = valid > 0 ? zu_obj3d_appendfaces(object, valid) : 0;
+        // Arrays that cannot grow at once grow face by face, as far as they can.
+        bool onebyone = fi < 0;
+        if (onebyone) fi = zu_obj3d_getnbface(object);
+        int firstcorner = object->nbpointface - (onebyone ? 0 : 3 * valid);
+        for (int j = 0; j < nbface; j++) {
+            if (!inserted[(size_t)j]) continue;
             timporter3dface *f = faces[j];
-            bool inserted = true;
-            for (int k = 0; k < 3; k++)
-                inserted = inserted && f->point[k].vertex >= 0 && f->point[k].vertex < nbpoint;
-            if (!inserted || fi >= zu_obj3d_getnbface(object)) {
-                fi--;
-                continue;
+            if (onebyone) {
+                zu_obj3d_insertface(object, f->point[0].vertex, f->point[1].vertex, f->point[2].vertex);
+                if (fi >= zu_obj3d_getnbface(object)) continue;
+                firstcorner = object->face[fi].firstpoint;
             }
             int mi = f->material >= 0 && f->material < nbmaterial ? f->material : 0;
-            tmaterial *m = cell<tmaterial>(r->material, mi);
-            zu_obj3d_setfacematerial(object, fi, 0, m->channelscnmaterial[0]);
-            zu_obj3d_setfacenbchannel(object, fi, 1);
-            for (int ch = 0; ch < 4; ch++) {
-                int mode = knownrender(m->channelrender[ch]);
-                if (mode >= 0) setchannel(object, fi, ch, mode, m->channelscnmaterial[ch]);
-                mode = knownrender(o->channelrender[ch]);
-                if (mode >= 0) setchannel(object, fi, ch, mode, o->channelscnmaterial[ch]);
-                mode = knownrender(f->channelrender[ch]);
-                if (mode >= 0) setchannel(object, fi, ch, mode, m->channelscnmaterial[ch]);
-                if (o->channeltexture[ch][0] != 0) zu_obj3d_setfacematerial(object, fi, ch, o->channelscnmaterial[ch]);
-                if (f->channeltexture[ch] != nullptr && f->channeltexture[ch][0] != 0) {
-                    int loaded = textures.insert(scene, f->channeltexture[ch], 1);
-                    if (loaded >= 0) {
-                        f->channelscnmaterial[ch] = loaded;
-                        zu_obj3d_setfacematerial(object, fi, ch, loaded);
-                    }
-                }
-                if (anycolor(m->channelalpha, m->channelred, m->channelgreen, m->channelblue, ch))
-                    zu_obj3d_setfacecolor(object, fi, ch, m->channelalpha[ch], m->channelred[ch], m->channelgreen[ch],
-                                          m->channelblue[ch]);
-                if (anycolor(o->channelalpha, o->channelred, o->channelgreen, o->channelblue, ch))
-                    zu_obj3d_setfacecolor(object, fi, ch, o->channelalpha[ch], o->channelred[ch], o->channelgreen[ch],
-                                          o->channelblue[ch]);
-                if (anycolor(f->channelalpha, f->channelred, f->channelgreen, f->channelblue, ch))
-                    zu_obj3d_setfacecolor(object, fi, ch, f->channelalpha[ch], f->channelred[ch], f->channelgreen[ch],
-                                          f->channelblue[ch]);
-            }
-            for (int k = 0; k < 3; k++) {
-                const timporter3dpointface &c = f->point[k];
-                // The face's corners are new and hold zeros: a pair of
-                // zeros (not minus zero) would write what is there.
-                for (int ch = 0; ch < 4; ch++)
-                    if (bitsof(c.u[ch]) != 0 || bitsof(c.v[ch]) != 0)
-                        zu_obj3d_setpointfacecoordmap(object, fi, ch, k, c.u[ch], c.v[ch]);
-                zu_obj3d_setpointfacecolor(object, fi, k, 255, c.red, c.green, c.blue);
-            }
-            if (f->twosided) zu_obj3d_setfaceflag(object, fi, zu_obj3d_getfaceflag(object, fi) | 1);
-            if (f->effectchannel != 3) zu_obj3d_setfaceeffectchannel(object, fi, f->effectchannel);
-            if (f->smoothinggroup != 1) zu_obj3d_setfacesmoothinggroup(object, fi, f->smoothinggroup);
+            fillface(&object->face[fi], &object->pointface[firstcorner], firstcorner, f, materialchannels[(size_t)mi],
+                     objectchannels, objecttexture, textures, scene);
+            fi++;
+            firstcorner += 3;
         }
         if (zu_obj3d_getnbface(object) == 0 && r->preserveemptyobject) {
             zu_obj3d_insertpoint(object, 0, 0, 0);

@@ -404,15 +404,20 @@ int zu_obj3d_setfacerender(zu_tobj3d *object, int face, int channel, int mode)
 {
     tobj3dface *f = faceat(object, face);
     if (f == nullptr || !channelok(channel) || mode < 0 || mode >= ZU_RENDER_NBMODE) return 0;
-    f->rendermode[channel] = (uint8_t)mode;
+    zu_obj3d_putfacerender(f, channel, mode);
+    return 0;
+}
+
+void zu_obj3d_putfacerender(tobj3dface *face, int channel, int mode)
+{
+    face->rendermode[channel] = (uint8_t)mode;
     // Channel 0 decides whether the face waits in the depth buckets.
     if (channel == 0) {
         if (zu_render_flag[mode] & 2)
-            f->flags |= zu_obj3dface_flagblended;
+            face->flags |= zu_obj3dface_flagblended;
         else
-            f->flags &= ~zu_obj3dface_flagblended;
+            face->flags &= ~zu_obj3dface_flagblended;
     }
-    return 0;
 }
 
 int zu_obj3d_getfacenbchannel(zu_tobj3d *object, int face)
@@ -550,20 +555,10 @@ int zu_obj3d_getpointfacecoordmap(zu_tobj3d *object, int face, int channel, int 
     return 0;
 }
 
-namespace {
-
-float clampcoord(float value)
-{
-    if (std::isnan(value)) return 0.0f;
-    return value < -65535.0f ? -65535.0f : value > 65535.0f ? 65535.0f : value;
-}
-
-} // namespace
-
 int zu_obj3d_setpointfacecoordmap(zu_tobj3d *object, int face, int channel, int corner, float u, float v)
 {
     tobj3dpointface *c = channelok(channel) ? cornerat(object, face, corner) : nullptr;
-    if (c != nullptr) c->u[channel] = clampcoord(u), c->v[channel] = clampcoord(v);
+    if (c != nullptr) c->u[channel] = zu_obj3d_clampcoord(u), c->v[channel] = zu_obj3d_clampcoord(v);
     return 0;
 }
 
