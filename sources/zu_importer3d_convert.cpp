@@ -633,26 +633,21 @@ void objects(zu_timporter3d *r, zu_tscn3d *scene, ttextures &textures, tfacemate
         int nbpoint = zu_obj3d_getnbpoint(object);
         std::vector<int32_t> &materialof = facematerial[(size_t)i];
         materialof.resize((size_t)nbface);
-        // A face on a vertex the object does not have is left out.
-        std::vector<char> inserted((size_t)nbface);
-        int valid = 0;
-        for (int j = 0; j < nbface; j++) {
-            timporter3dface *f = faces[j];
-            bool inside = true;
-            for (int k = 0; k < 3; k++)
-                inside = inside && f->point[k].vertex >= 0 && f->point[k].vertex < nbpoint;
-            inserted[(size_t)j] = inside;
-            valid += inside;
-            materialof[(size_t)j] = f->material;
-        }
-        int fi = valid > 0 ? zu_obj3d_appendfaces(object, valid) : 0;
+        // Room for every face, given back at the end for faces on a vertex
+        // the object does not have, which are left out: each large record
+        // face is read once.
+        int fi = nbface > 0 ? zu_obj3d_appendfaces(object, nbface) : 0;
         // Arrays that cannot grow at once grow face by face, as far as they can.
         bool onebyone = fi < 0;
         if (onebyone) fi = zu_obj3d_getnbface(object);
-        int firstcorner = object->nbpointface - (onebyone ? 0 : 3 * valid);
+        int firstcorner = object->nbpointface - (onebyone ? 0 : 3 * nbface), unused = nbface;
         for (int j = 0; j < nbface; j++) {
-            if (!inserted[(size_t)j]) continue;
             timporter3dface *f = faces[j];
+            materialof[(size_t)j] = f->material;
+            bool inside = true;
+            for (int k = 0; k < 3; k++)
+                inside = inside && f->point[k].vertex >= 0 && f->point[k].vertex < nbpoint;
+            if (!inside) continue;
             if (onebyone) {
                 zu_obj3d_insertface(object, f->point[0].vertex, f->point[1].vertex, f->point[2].vertex);
                 if (fi >= zu_obj3d_getnbface(object)) continue;
@@ -663,7 +658,9 @@ void objects(zu_timporter3d *r, zu_tscn3d *scene, ttextures &textures, tfacemate
                      objectchannels, objecttexture, textures, scene);
             fi++;
             firstcorner += 3;
+            unused--;
         }
+        if (!onebyone && unused > 0) zu_obj3d_unappendfaces(object, unused);
         if (zu_obj3d_getnbface(object) == 0 && r->preserveemptyobject) {
             zu_obj3d_insertpoint(object, 0, 0, 0);
             zu_obj3d_insertpoint(object, 1, 0, 0);

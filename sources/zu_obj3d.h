@@ -275,6 +275,9 @@ int zu_obj3d_insertfaces(zu_tobj3d *object, const int32_t *corners, int count);
 // the caller writes every byte of each, starting from initface and
 // initcorner, which leave a face and a corner as insertface does.
 int zu_obj3d_appendfaces(zu_tobj3d *object, int count);
+// Gives back the last count faces and their corners of an append that
+// the caller did not fill.
+int zu_obj3d_unappendfaces(zu_tobj3d *object, int count);
 void zu_obj3d_initface(tobj3dface *face, int firstcorner);
 void zu_obj3d_initcorner(tobj3dpointface *corner, int point);
 // What setfacerender and setpointfacecoordmap store, on a face or a value

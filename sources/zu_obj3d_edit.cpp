@@ -356,6 +356,14 @@ int zu_obj3d_appendfaces(zu_tobj3d *object, int count)
     return firstface;
 }
 
+int zu_obj3d_unappendfaces(zu_tobj3d *object, int count)
+{
+    if (object == nullptr || count < 1 || count > object->nbface || (int64_t)count * 3 > object->nbpointface) return 0;
+    resizecells(object->nbface, object->face, sizeof(tobj3dface), object->nbface - count);
+    resizecells(object->nbpointface, object->pointface, sizeof(tobj3dpointface), object->nbpointface - 3 * count);
+    return 0;
+}
+
 int zu_obj3d_insertfaces(zu_tobj3d *object, const int32_t *corners, int count)
 {
     if (object == nullptr || corners == nullptr || count < 1) return 0;
