@@ -12,25 +12,19 @@
 
 namespace {
 
-// Zeros over bytes bytes of a block, written only in the stretches that
-// hold something else: a buffer nothing has written since it was cleared
-// is only read.
+// Zeros over bytes bytes of a block, read first and written only from
+// the first 64 bytes that hold something else: a buffer nothing has
+// written since it was cleared is only read, and one a frame has written
+// is cleared in one go.
 void clearwritten(uint8_t *block, size_t bytes)
 {
-    const size_t run = 4096;
-    for (size_t at = 0; at < bytes; at += run) {
-        size_t n = bytes - at < run ? bytes - at : run;
-        uint64_t any = 0;
-        size_t i = 0;
-        for (; i + 8 <= n; i += 8) {
-            uint64_t word;
-            memcpy(&word, block + at + i, 8);
-            any |= word;
-        }
-        for (; i < n; i++)
-            any |= block[at + i];
-        if (any != 0) memset(block + at, 0, n);
+    size_t at = 0;
+    for (; at + 64 <= bytes; at += 64) {
+        uint64_t w[8];
+        memcpy(w, block + at, sizeof w);
+        if ((w[0] | w[1] | w[2] | w[3] | w[4] | w[5] | w[6] | w[7]) != 0) break;
     }
+    if (at < bytes) memset(block + at, 0, bytes - at);
 }
 
 // A work buffer of n float triples holding zeros, the old one freed; none
