@@ -622,14 +622,16 @@ void objects(zu_timporter3d *r, zu_tscn3d *scene, ttextures &textures, tfacemate
         zu_tobj3d *object = zu_scn3d_getindexedobj3d(scene, at);
         int nbvertex = count(o->vertex), nbface = count(o->face);
         // Points and faces go in at once: the object's arrays grow once.
-        std::vector<float> xyz((size_t)nbvertex * 3);
         const tcells<timporter3dvertex> vertices(o->vertex);
         const tcells<timporter3dface> faces(o->face);
+        float *xyz = nbvertex > 0 ? zu_obj3d_appendpoints(object, nbvertex) : nullptr;
         for (int v = 0; v < nbvertex; v++) {
-            timporter3dvertex *vertex = vertices[v];
-            xyz[(size_t)v * 3] = vertex->x, xyz[(size_t)v * 3 + 1] = vertex->y, xyz[(size_t)v * 3 + 2] = vertex->z;
+            const timporter3dvertex *vertex = vertices[v];
+            if (xyz != nullptr)
+                xyz[(size_t)v * 3] = vertex->x, xyz[(size_t)v * 3 + 1] = vertex->y, xyz[(size_t)v * 3 + 2] = vertex->z;
+            else // an array that cannot grow at once grows as far as it can
+                zu_obj3d_insertpoint(object, vertex->x, vertex->y, vertex->z);
         }
-        zu_obj3d_insertpoints(object, xyz.data(), nbvertex);
         int nbpoint = zu_obj3d_getnbpoint(object);
         std::vector<int32_t> &materialof = facematerial[(size_t)i];
         materialof.resize((size_t)nbface);

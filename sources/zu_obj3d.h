@@ -275,6 +275,9 @@ int zu_obj3d_insertfaces(zu_tobj3d *object, const int32_t *corners, int count);
 // the caller writes every byte of each, starting from initface and
 // initcorner, which leave a face and a corner as insertface does.
 int zu_obj3d_appendfaces(zu_tobj3d *object, int count);
+// The same for points: count points left unwritten, their first float
+// returned, null when the array cannot grow.
+float *zu_obj3d_appendpoints(zu_tobj3d *object, int count);
 // Gives back the last count faces and their corners of an append that
 // the caller did not fill.
 int zu_obj3d_unappendfaces(zu_tobj3d *object, int count);

@@ -296,11 +296,17 @@ int zu_obj3d_insertpoint(zu_tobj3d *object, float x, float y, float z)
     return 0;
 }
 
+float *zu_obj3d_appendpoints(zu_tobj3d *object, int count)
+{
+    if (object == nullptr || count < 1) return nullptr;
+    dropoctree(object);
+    return static_cast<float *>(appendunwritten(object->nbpoint, object->point, 12, count));
+}
+
 int zu_obj3d_insertpoints(zu_tobj3d *object, const float *xyz, int count)
 {
     if (object == nullptr || xyz == nullptr || count < 1) return 0;
-    dropoctree(object);
-    float *p = static_cast<float *>(appendunwritten(object->nbpoint, object->point, 12, count));
+    float *p = zu_obj3d_appendpoints(object, count);
     if (p != nullptr) {
         memcpy(p, xyz, (size_t)count * 12);
         return 0;
