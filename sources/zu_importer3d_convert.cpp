@@ -53,6 +53,15 @@ template <typename T> class tcells {
         if (base == nullptr) return cell<T>(list, i);
         return i >= 0 && i < n ? base + i : nullptr;
     }
+    // Asks the processor for cell i ahead of its use, when the cells lie in
+    // one block; a hint only.
+    void prefetch(int i) const
+    {
+        if (base == nullptr || i < 0 || i >= n) return;
+        const char *at = reinterpret_cast<const char *>(base + i);
+        for (size_t b = 0; b < sizeof(T); b += 64)
+            __builtin_prefetch(at + b);
+    }
 
   private:
     zu_txarray *list;
@@ -644,6 +653,7 @@ void objects(zu_timporter3d *r, zu_tscn3d *scene, ttextures &textures, tfacemate
         if (onebyone) fi = zu_obj3d_getnbface(object);
         int firstcorner = object->nbpointface - (onebyone ? 0 : 3 * nbface), unused = nbface;
         for (int j = 0; j < nbface; j++) {
+            faces.prefetch(j + 8);
             timporter3dface *f = faces[j];
             materialof[(size_t)j] = f->material;
             bool inside = true;
