@@ -493,6 +493,10 @@ void skinning(zu_timporter3d *r, zu_teng3dquatern *q)
     bar.close();
 }
 
+// What setfaceeffectchannel and setfacesmoothinggroup store.
+uint8_t effectchannel(int32_t channel) { return (uint8_t)(channel >= 0 && channel <= 3 ? channel : 3); }
+uint16_t smoothinggroup(int32_t group) { return (uint16_t)(group >= 0 && group <= 65535 ? group : 1); }
+
 bool anycolor(const int32_t *a, const int32_t *r, const int32_t *g, const int32_t *b, int ch)
 {
     return a[ch] != 0 || r[ch] != 0 || g[ch] != 0 || b[ch] != 0;
@@ -598,8 +602,8 @@ void fillface(tobj3dface *face, tobj3dpointface *corner, int firstcorner, timpor
         to.color[0] = 255, to.color[1] = (uint8_t)c.red, to.color[2] = (uint8_t)c.green, to.color[3] = (uint8_t)c.blue;
     }
     if (f->twosided) face->flags |= 1;
-    face->effectchannel = (uint8_t)(f->effectchannel >= 0 && f->effectchannel <= 3 ? f->effectchannel : 3);
-    face->smoothgroup = (uint16_t)(f->smoothinggroup >= 0 && f->smoothinggroup <= 65535 ? f->smoothinggroup : 1);
+    face->effectchannel = effectchannel(f->effectchannel);
+    face->smoothgroup = smoothinggroup(f->smoothinggroup);
 }
 
 void objects(zu_timporter3d *r, zu_tscn3d *scene, ttextures &textures, tfacematerials &facematerial)
@@ -712,6 +716,7 @@ void parameters(zu_timporter3d *r, zu_tscn3d *scene, const tfacematerials &facem
     tprogress bar;
     bar.open("Applying objects parameters...");
     int n = count(r->obj), nbmaterial = count(r->material);
+    const tcells<tmaterial> materials(r->material);
     zu_teng3dquatern *q = zu_eng3d_quaternnew();
     for (int i = 0; i < n; i++) {
         bar.step(i, n);
@@ -749,21 +754,23 @@ void parameters(zu_timporter3d *r, zu_tscn3d *scene, const tfacematerials &facem
         int nbrecordface = (int)materialof.size();
         for (int j = 0; j < nbrecordface && j < nbface; j++) {
             int mi = materialof[(size_t)j] >= 0 && materialof[(size_t)j] < nbmaterial ? materialof[(size_t)j] : 0;
-            tmaterial *m = cell<tmaterial>(r->material, mi);
+            const tmaterial *m = materials[mi];
+            // Face j is below the face count: its setters' checks hold.
+            tobj3dface &face = object->face[j];
             if (m->collisionid != 0) s.hascollision = true, s.collision = m->collisionid;
             s.hide |= m->hidden != 0;
             if (m->lod != 0) s.lod = true, s.lodvalue = m->lod;
             if (m->zlimit != 0 && (r->optimizationlevel != 0 || o->explode == 0))
                 s.haszlimit = true, s.zlimit = m->zlimit;
-            if (m->twosided) zu_obj3d_setfaceflag(object, j, zu_obj3d_getfaceflag(object, j) | 1);
-            if (m->effectchannel != 3) zu_obj3d_setfaceeffectchannel(object, j, m->effectchannel);
+            if (m->twosided) face.flags |= 1;
+            if (m->effectchannel != 3) face.effectchannel = effectchannel(m->effectchannel);
             s.smooth |= m->smoothlight != 0;
             s.simple |= m->simplelight != 0;
             s.sprite |= m->sprite != 0;
             if (m->cubemap) s.cube = ++s.order;
             if (m->spheremap) s.sphere = ++s.order;
             s.force |= m->forcenormal != 0 || r->forcenormal != 0;
-            if (m->smoothinggroup != 1) zu_obj3d_setfacesmoothinggroup(object, j, m->smoothinggroup);
+            if (m->smoothinggroup != 1) face.smoothgroup = smoothinggroup(m->smoothinggroup);
             s.envlight |= m->envlight != 0;
             s.envmap |= m->envmap != 0;
             s.refmap |= m->refmap != 0;

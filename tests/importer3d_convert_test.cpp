@@ -921,8 +921,9 @@ uint64_t objectbytes(zu_tscn3d *scene)
 // A seeded record whose faces mix everything a face can take from its
 // material, its object and itself: known, unknown and blended render
 // names in every channel, colours with and without a zero, coordinates
-// out of range, minus zero and not a number, flags out of range, faces of
-// no material and one face on a vertex its object does not have.
+// out of range, minus zero and not a number, face and material flags out
+// of range, faces of no material and one face on a vertex its object does
+// not have.
 void seededrecord(zu_timporter3d *r, uint32_t seed, int centre)
 {
     std::mt19937 random(seed);
@@ -944,6 +945,9 @@ void seededrecord(zu_timporter3d *r, uint32_t seed, int centre)
         for (int ch = pick(4); ch >= 0; ch--)
             zu_importer3d_materialinsertchannel(r, nullptr, "", renders[pick(nbrender)], colour(1), colour(2),
                                                 colour(3), colour(4));
+        if (pick(3) == 0) zu_importer3d_materialsettwosided(r, 1);
+        if (pick(2) == 0) zu_importer3d_materialseteffectchannel(r, pick(6) - 1);
+        if (pick(2) == 0) zu_importer3d_materialsetsmoothinggroup(r, pick(3) == 0 ? 70000 : pick(9));
     }
     for (int i = 0; i < 3; i++) {
         std::string name = "object" + std::to_string(i);
@@ -990,10 +994,10 @@ TEST_P(Importer3dConvertTest, SeededRecordsGiveTheSameObjectBytes)
         int nbobject, nbface;
         uint64_t bytes;
     } cases[] = {
-        {1, 0, 3, 83, 0x05bd88a6e413455eull},
-        {2, 1, 3, 83, 0xcec1b6d84a0f20e6ull},
-        {3, 2, 3, 83, 0x5a8898c7e66b274bull},
-        {4, 3, 3, 83, 0x552c37e5dd118094ull},
+        {1, 0, 3, 83, 0x2161ac516d61e5a7ull},
+        {2, 1, 3, 83, 0xb64a94bcd391acceull},
+        {3, 2, 3, 83, 0xeb113ea529a39fa4ull},
+        {4, 3, 3, 83, 0x86ec564ffd6e5ef3ull},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(testing::Message() << "seed " << c.seed);
