@@ -10,6 +10,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(ZU_ASAN)
+#include <sanitizer/asan_interface.h>
+#endif
+
 namespace {
 
 // Zeros over bytes bytes of a block, read first and written only from
@@ -40,6 +44,13 @@ void remakebuffer(zu_p32<float> &buffer, int n)
     if (buffer && bytes + 4 > 512 && bytes <= INT32_MAX) {
         int64_t held = zu_mem_getsize(buffer.get());
         if (held >= bytes && held <= bytes + 3 + ZU_LOWMEM_HEADER) {
+#if defined(ZU_ASAN)
+            // The kept block now answers a request of bytes, which may be
+            // more than it was asked for: its bytes past the request are
+            // poisoned as a fresh block's are.
+            ASAN_POISON_MEMORY_REGION(buffer.get(), (size_t)held);
+            ASAN_UNPOISON_MEMORY_REGION(buffer.get(), (size_t)bytes);
+#endif
             clearwritten(reinterpret_cast<uint8_t *>(buffer.get()), (size_t)bytes);
             return;
         }

@@ -269,16 +269,18 @@ TEST_F(Obj3dTest, MakepointerSizesTheBuffersToTheCounts)
 }
 
 // Remade buffers read as zeros over every point, whatever the frame before
-// wrote into them and whether the count stayed, grew or shrank: a written
-// point far into a large buffer (past the first run that is checked), a
-// small buffer, and no points at all.
+// wrote into them and whether the count stayed, grew (by a point or a few,
+// within what a block may hold past its request) or shrank: a written
+// point at the end, inside, across a 4096-byte mark, a small buffer, and
+// no points at all.
 TEST_F(Obj3dTest, MakepointerLeavesZeroedBuffersOfTheCounts)
 {
     const struct {
         int nbpoint;
         int written; // point written before the remake, -1 none
     } steps[] = {{3000, -1}, {3000, 2999}, {3000, 0}, {3000, 1500}, {2000, 1999}, {4000, 3999},
-                 {4000, -1}, {20, 19},     {20, 5},   {3000, 341},  {0, -1},     {3000, 2999}};
+                 {4000, -1}, {4001, 4000}, {4003, 4002}, {4002, 4001}, {20, 19},  {20, 5},
+                 {3000, 341}, {0, -1},     {3000, 2999}};
     zu_tobj3d *o = obj();
     for (const auto &step : steps) {
         SCOPED_TRACE(testing::Message() << step.nbpoint << " points, point " << step.written << " written");
