@@ -87,15 +87,19 @@ void zu_array_freedebug(int32_t *nbcell, void **pointer, const char *file, int l
     *pointer = nullptr;
 }
 
-void *zu_array_insertblockdebug(int32_t *nbcell, void **pointer, int size, int numcell, int nbblock, const char *file,
-                                int line)
+namespace {
+
+// Inserts nbblock cells at numcell; the new cells are zero-filled when
+// clear is set and left as the memory manager gives them otherwise.
+void *insertblock(int32_t *nbcell, void **pointer, int size, int numcell, int nbblock, bool clear, const char *file,
+                  int line)
 {
     int n = *nbcell;
     if (numcell < 0 || numcell > n || nbblock < 1 || size < 1) return nullptr;
     int bytesize = blocksize(size, (int64_t)n + nbblock);
     if (bytesize < 1) return nullptr;
     if (n == 0)
-        *pointer = zu_mem_clearallocdebug(bytesize, file, line);
+        *pointer = clear ? zu_mem_clearallocdebug(bytesize, file, line) : zu_mem_allocdebug(bytesize, file, line);
     else
         *pointer = zu_mem_reallocdebug(*pointer, bytesize, file, line);
     *nbcell = n + nbblock;
@@ -103,8 +107,22 @@ void *zu_array_insertblockdebug(int32_t *nbcell, void **pointer, int size, int n
     if (numcell != n) shiftup(base, size, numcell, n - numcell, nbblock);
     bytes first = base + (size_t)numcell * size;
     // A first block comes cleared already: a large one is not cleared twice.
-    if (n != 0) zu_dsp_fill(first, 0, nbblock * size);
+    if (clear && n != 0) zu_dsp_fill(first, 0, nbblock * size);
     return first;
+}
+
+} // namespace
+
+void *zu_array_insertblockdebug(int32_t *nbcell, void **pointer, int size, int numcell, int nbblock, const char *file,
+                                int line)
+{
+    return insertblock(nbcell, pointer, size, numcell, nbblock, true, file, line);
+}
+
+void *zu_array_insertblockuncleareddebug(int32_t *nbcell, void **pointer, int size, int numcell, int nbblock,
+                                         const char *file, int line)
+{
+    return insertblock(nbcell, pointer, size, numcell, nbblock, false, file, line);
 }
 
 void *zu_array_insertcelldebug(int32_t *nbcell, void **pointer, int size, int numcell, const char *file, int line)

@@ -25,6 +25,10 @@ void zu_array_freedebug(int32_t *nbcell, void **pointer, const char *file, int l
 
 void *zu_array_insertblockdebug(int32_t *nbcell, void **pointer, int size, int numcell, int nbblock, const char *file,
                                 int line);
+// As insertblock, but the new cells hold whatever the memory gives: for a
+// caller that writes every byte of them at once.
+void *zu_array_insertblockuncleareddebug(int32_t *nbcell, void **pointer, int size, int numcell, int nbblock,
+                                         const char *file, int line);
 void *zu_array_insertcelldebug(int32_t *nbcell, void **pointer, int size, int numcell, const char *file, int line);
 void *zu_array_insertcellfirstdebug(int32_t *nbcell, void **pointer, int size, const char *file, int line);
 void *zu_array_insertcellenddebug(int32_t *nbcell, void **pointer, int size, const char *file, int line);

@@ -53,6 +53,15 @@ template <typename T> class tcells {
         if (base == nullptr) return cell<T>(list, i);
         return i >= 0 && i < n ? base + i : nullptr;
     }
+    // Asks the processor for cell i ahead of its use, when the cells lie in
+    // one block; a hint only.
+    void prefetch(int i) const
+    {
+        if (base == nullptr || i < 0 || i >= n) return;
+        const char *at = reinterpret_cast<const char *>(base + i);
+        for (size_t b = 0; b < sizeof(T); b += 64)
+            __builtin_prefetch(at + b);
+    }
 
   private:
     zu_txarray *list;
@@ -484,20 +493,9 @@ void skinning(zu_timporter3d *r, zu_teng3dquatern *q)
     bar.close();
 }
 
-// Channel ch of scene face fi takes render mode mode and material.
-void setchannel(zu_tobj3d *object, int fi, int ch, int mode, int material)
-{
-    zu_obj3d_setfacerender(object, fi, ch, mode);
-    zu_obj3d_setfacematerial(object, fi, ch, material);
-    zu_obj3d_setfacenbchannel(object, fi, ch + 1);
-}
-
-uint32_t bitsof(float value)
-{
-    uint32_t bits;
-    memcpy(&bits, &value, sizeof bits);
-    return bits;
-}
+// What setfaceeffectchannel and setfacesmoothinggroup store.
+uint8_t effectchannel(int32_t channel) { return (uint8_t)(channel >= 0 && channel <= 3 ? channel : 3); }
+uint16_t smoothinggroup(int32_t group) { return (uint16_t)(group >= 0 && group <= 65535 ? group : 1); }
 
 bool anycolor(const int32_t *a, const int32_t *r, const int32_t *g, const int32_t *b, int ch)
 {
@@ -515,6 +513,99 @@ const std::vector<int32_t> &facesof(const tfacematerials &facematerial, int i)
     return i >= 0 && (size_t)i < facematerial.size() ? facematerial[(size_t)i] : none;
 }
 
+// What a face takes from its material or its object, channel by channel:
+// the render mode the channel names (-1 none), its scene material, and its
+// colour when any of the four is not 0.
+struct tchannels {
+    int mode[4];
+    int32_t material[4];
+    bool colored[4];
+    int32_t color[4][4];
+};
+
+tchannels channelsof(const char *const render[4], const int32_t *material, const int32_t *alpha, const int32_t *red,
+                     const int32_t *green, const int32_t *blue)
+{
+    tchannels c{};
+    for (int ch = 0; ch < 4; ch++) {
+        c.mode[ch] = knownrender(render[ch]);
+        c.material[ch] = material[ch];
+        c.colored[ch] = anycolor(alpha, red, green, blue, ch);
+        c.color[ch][0] = alpha[ch], c.color[ch][1] = red[ch], c.color[ch][2] = green[ch], c.color[ch][3] = blue[ch];
+    }
+    return c;
+}
+
+tchannels channelsof(const tmaterial *m)
+{
+    const char *render[4] = {m->channelrender[0], m->channelrender[1], m->channelrender[2], m->channelrender[3]};
+    return channelsof(render, m->channelscnmaterial, m->channelalpha, m->channelred, m->channelgreen, m->channelblue);
+}
+
+tchannels channelsof(const tobj *o)
+{
+    const char *render[4] = {o->channelrender[0], o->channelrender[1], o->channelrender[2], o->channelrender[3]};
+    return channelsof(render, o->channelscnmaterial, o->channelalpha, o->channelred, o->channelgreen, o->channelblue);
+}
+
+// Channel ch takes render mode mode and material: what setfacerender,
+// setfacematerial and setfacenbchannel(ch + 1) leave on a face whose
+// corners hold no coordinates yet (the channels grow from the lower ones,
+// which the loop has already set).
+void putchannel(tobj3dface *face, int ch, int mode, int32_t material)
+{
+    zu_obj3d_putfacerender(face, ch, mode);
+    face->material[ch] = material;
+    face->nbchannel = (uint8_t)(ch + 1);
+}
+
+void putcolor(tobj3dface *face, int ch, int32_t alpha, int32_t red, int32_t green, int32_t blue)
+{
+    face->color[ch][0] = (uint8_t)alpha, face->color[ch][1] = (uint8_t)red;
+    face->color[ch][2] = (uint8_t)green, face->color[ch][3] = (uint8_t)blue;
+}
+
+// Scene face `face` with its three corners from record face f of material
+// m on object o, every byte written once: the new face's defaults, then
+// the channels, colours, coordinates, baked colours and flags in the
+// order the face setters would apply them. The indices are the caller's
+// to have checked.
+void fillface(tobj3dface *face, tobj3dpointface *corner, int firstcorner, timporter3dface *f, const tchannels &m,
+              const tchannels &o, const bool objecttexture[4], ttextures &textures, zu_tscn3d *scene)
+{
+    zu_obj3d_initface(face, firstcorner);
+    face->material[0] = m.material[0];
+    for (int ch = 0; ch < 4; ch++) {
+        if (m.mode[ch] >= 0) putchannel(face, ch, m.mode[ch], m.material[ch]);
+        if (o.mode[ch] >= 0) putchannel(face, ch, o.mode[ch], o.material[ch]);
+        int mode = knownrender(f->channelrender[ch]);
+        if (mode >= 0) putchannel(face, ch, mode, m.material[ch]);
+        if (objecttexture[ch]) face->material[ch] = o.material[ch];
+        if (f->channeltexture[ch] != nullptr && f->channeltexture[ch][0] != 0) {
+            int loaded = textures.insert(scene, f->channeltexture[ch], 1);
+            if (loaded >= 0) {
+                f->channelscnmaterial[ch] = loaded;
+                face->material[ch] = loaded;
+            }
+        }
+        if (m.colored[ch]) putcolor(face, ch, m.color[ch][0], m.color[ch][1], m.color[ch][2], m.color[ch][3]);
+        if (o.colored[ch]) putcolor(face, ch, o.color[ch][0], o.color[ch][1], o.color[ch][2], o.color[ch][3]);
+        if (anycolor(f->channelalpha, f->channelred, f->channelgreen, f->channelblue, ch))
+            putcolor(face, ch, f->channelalpha[ch], f->channelred[ch], f->channelgreen[ch], f->channelblue[ch]);
+    }
+    for (int k = 0; k < 3; k++) {
+        const timporter3dpointface &c = f->point[k];
+        tobj3dpointface &to = corner[k];
+        zu_obj3d_initcorner(&to, c.vertex);
+        for (int ch = 0; ch < 4; ch++)
+            to.u[ch] = zu_obj3d_clampcoord(c.u[ch]), to.v[ch] = zu_obj3d_clampcoord(c.v[ch]);
+        to.color[0] = 255, to.color[1] = (uint8_t)c.red, to.color[2] = (uint8_t)c.green, to.color[3] = (uint8_t)c.blue;
+    }
+    if (f->twosided) face->flags |= 1;
+    face->effectchannel = effectchannel(f->effectchannel);
+    face->smoothgroup = smoothinggroup(f->smoothinggroup);
+}
+
 void objects(zu_timporter3d *r, zu_tscn3d *scene, ttextures &textures, tfacematerials &facematerial)
 {
     print("Importing objects...");
@@ -522,6 +613,12 @@ void objects(zu_timporter3d *r, zu_tscn3d *scene, ttextures &textures, tfacemate
     bar.open("Importing objects...");
     int n = count(r->obj), nbmaterial = count(r->material);
     facematerial.assign((size_t)n, {});
+    // Materials do not change in this step: what faces take from them is
+    // read once.
+    std::vector<tchannels> materialchannels((size_t)nbmaterial);
+    const tcells<tmaterial> materials(r->material);
+    for (int mi = 0; mi < nbmaterial; mi++)
+        materialchannels[(size_t)mi] = channelsof(materials[mi]);
     for (int i = 0; i < n; i++) {
         bar.step(i, n);
         tobj *o = cell<tobj>(r->obj, i);
@@ -530,81 +627,56 @@ void objects(zu_timporter3d *r, zu_tscn3d *scene, ttextures &textures, tfacemate
             int m = textures.insert(scene, o->channeltexture[ch], 1);
             if (m >= 0) o->channelscnmaterial[ch] = m;
         }
+        const tchannels objectchannels = channelsof(o);
+        bool objecttexture[4];
+        for (int ch = 0; ch < 4; ch++)
+            objecttexture[ch] = o->channeltexture[ch][0] != 0;
         int at = zu_scn3d_insertobj3d(scene, o->name, o->posx, o->posy, o->posz);
         zu_tobj3d *object = zu_scn3d_getindexedobj3d(scene, at);
         int nbvertex = count(o->vertex), nbface = count(o->face);
         // Points and faces go in at once: the object's arrays grow once.
-        std::vector<float> xyz((size_t)nbvertex * 3);
         const tcells<timporter3dvertex> vertices(o->vertex);
         const tcells<timporter3dface> faces(o->face);
+        float *xyz = nbvertex > 0 ? zu_obj3d_appendpoints(object, nbvertex) : nullptr;
         for (int v = 0; v < nbvertex; v++) {
-            timporter3dvertex *vertex = vertices[v];
-            xyz[(size_t)v * 3] = vertex->x, xyz[(size_t)v * 3 + 1] = vertex->y, xyz[(size_t)v * 3 + 2] = vertex->z;
+            const timporter3dvertex *vertex = vertices[v];
+            if (xyz != nullptr)
+                xyz[(size_t)v * 3] = vertex->x, xyz[(size_t)v * 3 + 1] = vertex->y, xyz[(size_t)v * 3 + 2] = vertex->z;
+            else // an array that cannot grow at once grows as far as it can
+                zu_obj3d_insertpoint(object, vertex->x, vertex->y, vertex->z);
         }
-        zu_obj3d_insertpoints(object, xyz.data(), nbvertex);
-        std::vector<int32_t> corners((size_t)nbface * 3);
+        int nbpoint = zu_obj3d_getnbpoint(object);
         std::vector<int32_t> &materialof = facematerial[(size_t)i];
         materialof.resize((size_t)nbface);
+        // Room for every face, given back at the end for faces on a vertex
+        // the object does not have, which are left out: each large record
+        // face is read once.
+        int fi = nbface > 0 ? zu_obj3d_appendfaces(object, nbface) : 0;
+        // Arrays that cannot grow at once grow face by face, as far as they can.
+        bool onebyone = fi < 0;
+        if (onebyone) fi = zu_obj3d_getnbface(object);
+        int firstcorner = object->nbpointface - (onebyone ? 0 : 3 * nbface), unused = nbface;
         for (int j = 0; j < nbface; j++) {
+            faces.prefetch(j + 8);
             timporter3dface *f = faces[j];
-            for (int k = 0; k < 3; k++)
-                corners[(size_t)j * 3 + k] = f->point[k].vertex;
             materialof[(size_t)j] = f->material;
-        }
-        int fi = zu_obj3d_getnbface(object);
-        zu_obj3d_insertfaces(object, corners.data(), nbface);
-        int nbpoint = zu_obj3d_getnbpoint(object);
-        for (int j = 0; j < nbface; j++, fi++) {
-            timporter3dface *f = faces[j];
-            bool inserted = true;
+            bool inside = true;
             for (int k = 0; k < 3; k++)
-                inserted = inserted && f->point[k].vertex >= 0 && f->point[k].vertex < nbpoint;
-            if (!inserted || fi >= zu_obj3d_getnbface(object)) {
-                fi--;
-                continue;
+                inside = inside && f->point[k].vertex >= 0 && f->point[k].vertex < nbpoint;
+            if (!inside) continue;
+            if (onebyone) {
+                zu_obj3d_insertface(object, f->point[0].vertex, f->point[1].vertex, f->point[2].vertex);
+                if (fi >= zu_obj3d_getnbface(object)) continue;
+                firstcorner = object->face[fi].firstpoint;
             }
             int mi = f->material >= 0 && f->material < nbmaterial ? f->material : 0;
-            tmaterial *m = cell<tmaterial>(r->material, mi);
-            zu_obj3d_setfacematerial(object, fi, 0, m->channelscnmaterial[0]);
-            zu_obj3d_setfacenbchannel(object, fi, 1);
-            for (int ch = 0; ch < 4; ch++) {
-                int mode = knownrender(m->channelrender[ch]);
-                if (mode >= 0) setchannel(object, fi, ch, mode, m->channelscnmaterial[ch]);
-                mode = knownrender(o->channelrender[ch]);
-                if (mode >= 0) setchannel(object, fi, ch, mode, o->channelscnmaterial[ch]);
-                mode = knownrender(f->channelrender[ch]);
-                if (mode >= 0) setchannel(object, fi, ch, mode, m->channelscnmaterial[ch]);
-                if (o->channeltexture[ch][0] != 0) zu_obj3d_setfacematerial(object, fi, ch, o->channelscnmaterial[ch]);
-                if (f->channeltexture[ch] != nullptr && f->channeltexture[ch][0] != 0) {
-                    int loaded = textures.insert(scene, f->channeltexture[ch], 1);
-                    if (loaded >= 0) {
-                        f->channelscnmaterial[ch] = loaded;
-                        zu_obj3d_setfacematerial(object, fi, ch, loaded);
-                    }
-                }
-                if (anycolor(m->channelalpha, m->channelred, m->channelgreen, m->channelblue, ch))
-                    zu_obj3d_setfacecolor(object, fi, ch, m->channelalpha[ch], m->channelred[ch], m->channelgreen[ch],
-                                          m->channelblue[ch]);
-                if (anycolor(o->channelalpha, o->channelred, o->channelgreen, o->channelblue, ch))
-                    zu_obj3d_setfacecolor(object, fi, ch, o->channelalpha[ch], o->channelred[ch], o->channelgreen[ch],
-                                          o->channelblue[ch]);
-                if (anycolor(f->channelalpha, f->channelred, f->channelgreen, f->channelblue, ch))
-                    zu_obj3d_setfacecolor(object, fi, ch, f->channelalpha[ch], f->channelred[ch], f->channelgreen[ch],
-                                          f->channelblue[ch]);
-            }
-            for (int k = 0; k < 3; k++) {
-                const timporter3dpointface &c = f->point[k];
-                // The face's corners are new and hold zeros: a pair of
-                // zeros (not minus zero) would write what is there.
-                for (int ch = 0; ch < 4; ch++)
-                    if (bitsof(c.u[ch]) != 0 || bitsof(c.v[ch]) != 0)
-                        zu_obj3d_setpointfacecoordmap(object, fi, ch, k, c.u[ch], c.v[ch]);
-                zu_obj3d_setpointfacecolor(object, fi, k, 255, c.red, c.green, c.blue);
-            }
-            if (f->twosided) zu_obj3d_setfaceflag(object, fi, zu_obj3d_getfaceflag(object, fi) | 1);
-            if (f->effectchannel != 3) zu_obj3d_setfaceeffectchannel(object, fi, f->effectchannel);
-            if (f->smoothinggroup != 1) zu_obj3d_setfacesmoothinggroup(object, fi, f->smoothinggroup);
+            fillface(&object->face[fi], &object->pointface[firstcorner], firstcorner, f, materialchannels[(size_t)mi],
+                     objectchannels, objecttexture, textures, scene);
+            fi++;
+            firstcorner += 3;
+            unused--;
         }
+        if (!onebyone && unused > 0) zu_obj3d_unappendfaces(object, unused);
         if (zu_obj3d_getnbface(object) == 0 && r->preserveemptyobject) {
             zu_obj3d_insertpoint(object, 0, 0, 0);
             zu_obj3d_insertpoint(object, 1, 0, 0);
@@ -644,6 +716,7 @@ void parameters(zu_timporter3d *r, zu_tscn3d *scene, const tfacematerials &facem
     tprogress bar;
     bar.open("Applying objects parameters...");
     int n = count(r->obj), nbmaterial = count(r->material);
+    const tcells<tmaterial> materials(r->material);
     zu_teng3dquatern *q = zu_eng3d_quaternnew();
     for (int i = 0; i < n; i++) {
         bar.step(i, n);
@@ -681,21 +754,23 @@ void parameters(zu_timporter3d *r, zu_tscn3d *scene, const tfacematerials &facem
         int nbrecordface = (int)materialof.size();
         for (int j = 0; j < nbrecordface && j < nbface; j++) {
             int mi = materialof[(size_t)j] >= 0 && materialof[(size_t)j] < nbmaterial ? materialof[(size_t)j] : 0;
-            tmaterial *m = cell<tmaterial>(r->material, mi);
+            const tmaterial *m = materials[mi];
+            // Face j is below the face count: its setters' checks hold.
+            tobj3dface &face = object->face[j];
             if (m->collisionid != 0) s.hascollision = true, s.collision = m->collisionid;
             s.hide |= m->hidden != 0;
             if (m->lod != 0) s.lod = true, s.lodvalue = m->lod;
             if (m->zlimit != 0 && (r->optimizationlevel != 0 || o->explode == 0))
                 s.haszlimit = true, s.zlimit = m->zlimit;
-            if (m->twosided) zu_obj3d_setfaceflag(object, j, zu_obj3d_getfaceflag(object, j) | 1);
-            if (m->effectchannel != 3) zu_obj3d_setfaceeffectchannel(object, j, m->effectchannel);
+            if (m->twosided) face.flags |= 1;
+            if (m->effectchannel != 3) face.effectchannel = effectchannel(m->effectchannel);
             s.smooth |= m->smoothlight != 0;
             s.simple |= m->simplelight != 0;
             s.sprite |= m->sprite != 0;
             if (m->cubemap) s.cube = ++s.order;
             if (m->spheremap) s.sphere = ++s.order;
             s.force |= m->forcenormal != 0 || r->forcenormal != 0;
-            if (m->smoothinggroup != 1) zu_obj3d_setfacesmoothinggroup(object, j, m->smoothinggroup);
+            if (m->smoothinggroup != 1) face.smoothgroup = smoothinggroup(m->smoothinggroup);
             s.envlight |= m->envlight != 0;
             s.envmap |= m->envmap != 0;
             s.refmap |= m->refmap != 0;

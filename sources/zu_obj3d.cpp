@@ -2,20 +2,59 @@
 // buffers, the flag family and the plain accessors.
 #include "zu_obj3d.h"
 
+#include "zu_lowmem.h"
 #include "zu_mem.h"
 #include "zu_octree.h"
 #include "zu_scn3d.h"
 
+#include <cstdint>
 #include <cstring>
+
+#if defined(ZU_ASAN)
+#include <sanitizer/asan_interface.h>
+#endif
 
 namespace {
 
-// A work buffer of n float triples, the old one freed; none for n <= 0.
-// The old block is not reused even when its usable size matches: it may
-// have been asked for fewer bytes than it holds, and the rest is not the
-// caller's to write.
+// Zeros over bytes bytes of a block, read first and written only from
+// the first 64 bytes that hold something else: a buffer nothing has
+// written since it was cleared is only read, and one a frame has written
+// is cleared in one go.
+void clearwritten(uint8_t *block, size_t bytes)
+{
+    size_t at = 0;
+    for (; at + 64 <= bytes; at += 64) {
+        uint64_t w[8];
+        memcpy(w, block + at, sizeof w);
+        if ((w[0] | w[1] | w[2] | w[3] | w[4] | w[5] | w[6] | w[7]) != 0) break;
+    }
+    if (at < bytes) memset(block + at, 0, bytes - at);
+}
+
+// A work buffer of n float triples holding zeros, the old one freed; none
+// for n <= 0. A block that a request of this size could have given (large
+// blocks only, which the memory manager rounds to 4 bytes and may widen by
+// a remainder smaller than its block header) is kept and cleared instead: the objects of a scene are remade
+// after every scene tool, mostly with the counts they had. A class cell is
+// never kept: it may have been asked for fewer bytes than it holds, and the
+// rest is not the caller's to write.
 void remakebuffer(zu_p32<float> &buffer, int n)
 {
+    const int64_t bytes = (int64_t)n * 3 * (int64_t)sizeof(float);
+    if (buffer && bytes + 4 > 512 && bytes <= INT32_MAX) {
+        int64_t held = zu_mem_getsize(buffer.get());
+        if (held >= bytes && held <= bytes + 3 + ZU_LOWMEM_HEADER) {
+#if defined(ZU_ASAN)
+            // The kept block now answers a request of bytes, which may be
+            // more than it was asked for: its bytes past the request are
+            // poisoned as a fresh block's are.
+            ASAN_POISON_MEMORY_REGION(buffer.get(), (size_t)held);
+            ASAN_UNPOISON_MEMORY_REGION(buffer.get(), (size_t)bytes);
+#endif
+            clearwritten(reinterpret_cast<uint8_t *>(buffer.get()), (size_t)bytes);
+            return;
+        }
+    }
     if (buffer) zu_mem_dealloc(buffer.get());
     buffer.address = 0;
     if (n > 0) zu_p32set(buffer, static_cast<float *>(zu_mem_clearalloc(n * 3 * (int)sizeof(float))));
@@ -370,15 +409,20 @@ int zu_obj3d_setfacerender(zu_tobj3d *object, int face, int channel, int mode)
 {
     tobj3dface *f = faceat(object, face);
     if (f == nullptr || !channelok(channel) || mode < 0 || mode >= ZU_RENDER_NBMODE) return 0;
-    f->rendermode[channel] = (uint8_t)mode;
+    zu_obj3d_putfacerender(f, channel, mode);
+    return 0;
+}
+
+void zu_obj3d_putfacerender(tobj3dface *face, int channel, int mode)
+{
+    face->rendermode[channel] = (uint8_t)mode;
     // Channel 0 decides whether the face waits in the depth buckets.
     if (channel == 0) {
         if (zu_render_flag[mode] & 2)
-            f->flags |= zu_obj3dface_flagblended;
+            face->flags |= zu_obj3dface_flagblended;
         else
-            f->flags &= ~zu_obj3dface_flagblended;
+            face->flags &= ~zu_obj3dface_flagblended;
     }
-    return 0;
 }
 
 int zu_obj3d_getfacenbchannel(zu_tobj3d *object, int face)
@@ -516,20 +560,10 @@ int zu_obj3d_getpointfacecoordmap(zu_tobj3d *object, int face, int channel, int 
     return 0;
 }
 
-namespace {
-
-float clampcoord(float value)
-{
-    if (std::isnan(value)) return 0.0f;
-    return value < -65535.0f ? -65535.0f : value > 65535.0f ? 65535.0f : value;
-}
-
-} // namespace
-
 int zu_obj3d_setpointfacecoordmap(zu_tobj3d *object, int face, int channel, int corner, float u, float v)
 {
     tobj3dpointface *c = channelok(channel) ? cornerat(object, face, corner) : nullptr;
-    if (c != nullptr) c->u[channel] = clampcoord(u), c->v[channel] = clampcoord(v);
+    if (c != nullptr) c->u[channel] = zu_obj3d_clampcoord(u), c->v[channel] = zu_obj3d_clampcoord(v);
     return 0;
 }
 

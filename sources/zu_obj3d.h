@@ -268,6 +268,29 @@ int zu_obj3d_insertface(zu_tobj3d *object, int p0, int p1, int p2);
 // does not have skipped.
 int zu_obj3d_insertpoints(zu_tobj3d *object, const float *xyz, int count);
 int zu_obj3d_insertfaces(zu_tobj3d *object, const int32_t *corners, int count);
+// Faces built in place by a caller that has checked every index itself:
+// appendfaces grows the face array by count faces and the corner array by
+// three corners each (the octree dropped) and returns the first new face's
+// index, -1 when the arrays cannot grow. The new cells are not written:
+// the caller writes every byte of each, starting from initface and
+// initcorner, which leave a face and a corner as insertface does.
+int zu_obj3d_appendfaces(zu_tobj3d *object, int count);
+// The same for points: count points left unwritten, their first float
+// returned, null when the array cannot grow.
+float *zu_obj3d_appendpoints(zu_tobj3d *object, int count);
+// Gives back the last count faces and their corners of an append that
+// the caller did not fill.
+int zu_obj3d_unappendfaces(zu_tobj3d *object, int count);
+void zu_obj3d_initface(tobj3dface *face, int firstcorner);
+void zu_obj3d_initcorner(tobj3dpointface *corner, int point);
+// What setfacerender and setpointfacecoordmap store, on a face or a value
+// the caller has checked.
+void zu_obj3d_putfacerender(tobj3dface *face, int channel, int mode);
+inline float zu_obj3d_clampcoord(float value)
+{
+    if (value != value) return 0.0f; // not a number
+    return value < -65535.0f ? -65535.0f : value > 65535.0f ? 65535.0f : value;
+}
 int zu_obj3d_deleteface(zu_tobj3d *object, int face);
 int zu_obj3d_deletefacepoint(zu_tobj3d *object, int face, int corner);
 int zu_obj3d_deletepoint(zu_tobj3d *object, int point);

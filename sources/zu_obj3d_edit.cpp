@@ -48,6 +48,16 @@ template <typename T> void *appendcells(int32_t &n, zu_p32<T> &field, int size, 
     return cell;
 }
 
+// Appends count cells of size bytes left unwritten, for a caller that
+// writes every byte of them; their address, null when the array cannot grow.
+template <typename T> void *appendunwritten(int32_t &n, zu_p32<T> &field, int size, int count)
+{
+    void *block = field.get();
+    void *cell = zu_array_insertblockuncleareddebug(&n, &block, size, n, count, __FILE__, __LINE__);
+    zu_p32set(field, static_cast<T *>(block));
+    return cell;
+}
+
 // Shrinks an array to its first count cells.
 template <typename T> void resizecells(int32_t &n, zu_p32<T> &field, int size, int count)
 {
@@ -286,11 +296,17 @@ int zu_obj3d_insertpoint(zu_tobj3d *object, float x, float y, float z)
     return 0;
 }
 
+float *zu_obj3d_appendpoints(zu_tobj3d *object, int count)
+{
+    if (object == nullptr || count < 1) return nullptr;
+    dropoctree(object);
+    return static_cast<float *>(appendunwritten(object->nbpoint, object->point, 12, count));
+}
+
 int zu_obj3d_insertpoints(zu_tobj3d *object, const float *xyz, int count)
 {
     if (object == nullptr || xyz == nullptr || count < 1) return 0;
-    dropoctree(object);
-    float *p = static_cast<float *>(appendcells(object->nbpoint, object->point, 12, count));
+    float *p = zu_obj3d_appendpoints(object, count);
     if (p != nullptr) {
         memcpy(p, xyz, (size_t)count * 12);
         return 0;
@@ -301,23 +317,58 @@ int zu_obj3d_insertpoints(zu_tobj3d *object, const float *xyz, int count)
     return 0;
 }
 
-namespace {
-
-void initface(tobj3dface *f, int first)
+void zu_obj3d_initface(tobj3dface *face, int firstcorner)
 {
-    f->nbpoint = 3;
-    f->nbchannel = 1;
-    f->effectchannel = 3;
-    f->smoothgroup = 1;
+    tobj3dface &f = *face;
+    f.flags = 0;
+    f.nbpoint = 3;
+    f.nbchannel = 1;
+    f.effectchannel = 3;
+    f.smoothgroup = 1;
     for (int ch = 0; ch < 4; ch++) {
-        f->rendermode[ch] = 2;
+        f.rendermode[ch] = 2;
         for (int b = 0; b < 4; b++)
-            f->color[ch][b] = 255;
+            f.color[ch][b] = 255;
+        f.material[ch] = 0;
     }
-    f->firstpoint = first;
+    f.pad[0] = f.pad[1] = 0;
+    f.key = 0;
+    f.firstpoint = firstcorner;
 }
 
-} // namespace
+void zu_obj3d_initcorner(tobj3dpointface *corner, int point)
+{
+    tobj3dpointface &c = *corner;
+    c.point = point;
+    for (int k = 0; k < 4; k++) {
+        c.color[k] = 0;
+        c.dynamiccolor[k] = 0;
+        c.u[k] = 0.0f;
+        c.v[k] = 0.0f;
+    }
+}
+
+int zu_obj3d_appendfaces(zu_tobj3d *object, int count)
+{
+    if (object == nullptr || count < 1 || (int64_t)count * 3 > INT32_MAX) return -1;
+    dropoctree(object);
+    int firstcorner = object->nbpointface, firstface = object->nbface;
+    if (appendunwritten(object->nbpointface, object->pointface, sizeof(tobj3dpointface), 3 * count) == nullptr)
+        return -1;
+    if (appendunwritten(object->nbface, object->face, sizeof(tobj3dface), count) == nullptr) {
+        resizecells(object->nbpointface, object->pointface, sizeof(tobj3dpointface), firstcorner);
+        return -1;
+    }
+    return firstface;
+}
+
+int zu_obj3d_unappendfaces(zu_tobj3d *object, int count)
+{
+    if (object == nullptr || count < 1 || count > object->nbface || (int64_t)count * 3 > object->nbpointface) return 0;
+    resizecells(object->nbface, object->face, sizeof(tobj3dface), object->nbface - count);
+    resizecells(object->nbpointface, object->pointface, sizeof(tobj3dpointface), object->nbpointface - 3 * count);
+    return 0;
+}
 
 int zu_obj3d_insertfaces(zu_tobj3d *object, const int32_t *corners, int count)
 {
@@ -329,27 +380,22 @@ int zu_obj3d_insertfaces(zu_tobj3d *object, const int32_t *corners, int count)
     for (int i = 0; i < count; i++)
         valid += inside(corners + 3 * i) ? 1 : 0;
     if (valid == 0) return 0;
-    dropoctree(object);
-    int firstcorner = object->nbpointface, firstface = object->nbface;
-    bool grown = (int64_t)valid * 3 <= INT32_MAX &&
-                 appendcells(object->nbpointface, object->pointface, sizeof(tobj3dpointface), 3 * valid) != nullptr;
-    if (grown && appendcells(object->nbface, object->face, sizeof(tobj3dface), valid) == nullptr) {
-        resizecells(object->nbpointface, object->pointface, sizeof(tobj3dpointface), firstcorner);
-        grown = false;
-    }
-    if (!grown) {
+    int firstface = zu_obj3d_appendfaces(object, valid);
+    if (firstface < 0) {
         // Face by face, as far as the arrays grow.
         for (int i = 0; i < count; i++)
             zu_obj3d_insertface(object, corners[3 * i], corners[3 * i + 1], corners[3 * i + 2]);
         return 0;
     }
+    int firstcorner = object->nbpointface - 3 * valid;
     tobj3dpointface *corner = &object->pointface[firstcorner];
     tobj3dface *f = &object->face[firstface];
     for (int i = 0; i < count; i++) {
         const int32_t *c = corners + 3 * i;
         if (!inside(c)) continue;
-        corner[0].point = c[0], corner[1].point = c[1], corner[2].point = c[2];
-        initface(f, firstcorner);
+        for (int k = 0; k < 3; k++)
+            zu_obj3d_initcorner(&corner[k], c[k]);
+        zu_obj3d_initface(f, firstcorner);
         corner += 3;
         firstcorner += 3;
         f++;
@@ -371,7 +417,7 @@ int zu_obj3d_insertface(zu_tobj3d *object, int p0, int p1, int p2)
     corner[0].point = p0, corner[1].point = p1, corner[2].point = p2;
     tobj3dface *f = static_cast<tobj3dface *>(appendcells(object->nbface, object->face, sizeof(tobj3dface), 1));
     if (f == nullptr) return 0;
-    initface(f, first);
+    zu_obj3d_initface(f, first);
     return 0;
 }
 

@@ -56,6 +56,32 @@ TEST_F(ArrayTest, InsertBlockIntoABC)
     EXPECT_EQ(zu_array_insertarraydebug(&b.nbcell, &b.pointer, 4, 0, 2, nullptr, F), nullptr);
 }
 
+// The unwritten insert moves the cells around the new ones as the cleared
+// insert does and refuses the same requests; only the new cells differ.
+TEST_F(ArrayTest, UnclearedInsertPlacesCellsAsTheClearedOne)
+{
+    const struct {
+        int n, at, count;
+    } cases[] = {{0, 0, 3}, {3, 0, 2}, {3, 1, 2}, {3, 3, 1}, {40, 7, 300}, {200, 200, 5},
+                 {3, 4, 1}, {3, -1, 1}, {3, 1, 0}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.n << " cells, " << c.count << " at " << c.at);
+        intarray cleared({}), unwritten({});
+        for (int i = 0; i < c.n; i++)
+            for (intarray *a : {&cleared, &unwritten})
+                zu_sys_setint(zu_array_insertcellenddebug(&a->nbcell, &a->pointer, 4, F), 0, 1000 + i);
+        void *a = zu_array_insertblockdebug(&cleared.nbcell, &cleared.pointer, 4, c.at, c.count, F);
+        void *b = zu_array_insertblockuncleareddebug(&unwritten.nbcell, &unwritten.pointer, 4, c.at, c.count, F);
+        ASSERT_EQ(a == nullptr, b == nullptr);
+        ASSERT_EQ(cleared.nbcell, unwritten.nbcell);
+        if (b == nullptr) continue;
+        EXPECT_EQ(b, zu_array_getcell(unwritten.nbcell, unwritten.pointer, 4, c.at, 0));
+        for (int i = 0; i < c.count; i++)
+            zu_sys_setint(static_cast<int32_t *>(b) + i, 0, 0);
+        EXPECT_EQ(cleared.values(), unwritten.values());
+    }
+}
+
 TEST_F(ArrayTest, DeleteBlock)
 {
     intarray a({1, 2, 3});

@@ -25,6 +25,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -891,6 +892,126 @@ TEST_P(Importer3dConvertTest, MaterialSwitchesReachTheFacesOfTheirMaterial)
     zu_obj3d_getpointfacecoordmap(bare, 0, 0, 1, &u, &v);
     EXPECT_EQ(u, 0.0f);
     EXPECT_EQ(v, 0.0f);
+}
+
+// FNV-1a over the bytes a scene's objects carry: name, pivot, points,
+// faces and corners, object by object.
+uint64_t objectbytes(zu_tscn3d *scene)
+{
+    uint64_t h = 1469598103934665603ull;
+    auto take = [&h](const void *p, size_t n) {
+        const uint8_t *b = static_cast<const uint8_t *>(p);
+        for (size_t i = 0; i < n; i++)
+            h = (h ^ b[i]) * 1099511628211ull;
+    };
+    for (int i = 0; i < zu_scn3d_getnbobj3d(scene); i++) {
+        zu_tobj3d *o = zu_scn3d_getindexedobj3d(scene, i);
+        take(o->name, sizeof o->name);
+        take(o->pos, sizeof o->pos);
+        take(&o->nbpoint, sizeof o->nbpoint);
+        take(o->point.get(), 12 * (size_t)o->nbpoint);
+        take(&o->nbface, sizeof o->nbface);
+        take(o->face.get(), sizeof(tobj3dface) * (size_t)o->nbface);
+        take(&o->nbpointface, sizeof o->nbpointface);
+        take(o->pointface.get(), sizeof(tobj3dpointface) * (size_t)o->nbpointface);
+    }
+    return h;
+}
+
+// A seeded record whose faces mix everything a face can take from its
+// material, its object and itself: known, unknown and blended render
+// names in every channel, colours with and without a zero, coordinates
+// out of range, minus zero and not a number, face and material flags out
+// of range, faces of no material and one face on a vertex its object does
+// not have.
+void seededrecord(zu_timporter3d *r, uint32_t seed, int centre)
+{
+    std::mt19937 random(seed);
+    auto pick = [&random](int n) { return (int)(random() % (uint32_t)n); };
+    const char *renders[] = {"", "gm", "f", "m", "gma", "mt", "zz", "a", "gmt_x"};
+    const int nbrender = (int)(sizeof renders / sizeof renders[0]);
+    const float coords[] = {0.0f, -0.0f, 12.5f, -300.0f, 70000.0f, -70000.0f, NAN, 256.0f};
+    auto colour = [&](int k) { return pick(3) == 0 ? 0 : (k * 37 + pick(300)); };
+    zu_importer3d_scenesetname(r, "seeded", "");
+    zu_importer3d_scenesetoptimizationlevel(r, 0);
+    zu_importer3d_scenesetwelding(r, 0);
+    zu_importer3d_scenesetxyzcenter(r, centre == 1);
+    zu_importer3d_scenesetycenter(r, centre == 2);
+    zu_importer3d_scenesetpivotcenter(r, centre == 3);
+    zu_importer3d_scenesetpreserveemptyobject(r, 1);
+    const char *materials[] = {"m0", "m1", "m2", "m3"};
+    for (const char *name : materials) {
+        zu_importer3d_materialinsert(r, name);
+        for (int ch = pick(4); ch >= 0; ch--)
+            zu_importer3d_materialinsertchannel(r, nullptr, "", renders[pick(nbrender)], colour(1), colour(2),
+                                                colour(3), colour(4));
+        if (pick(3) == 0) zu_importer3d_materialsettwosided(r, 1);
+        if (pick(2) == 0) zu_importer3d_materialseteffectchannel(r, pick(6) - 1);
+        if (pick(2) == 0) zu_importer3d_materialsetsmoothinggroup(r, pick(3) == 0 ? 70000 : pick(9));
+    }
+    for (int i = 0; i < 3; i++) {
+        std::string name = "object" + std::to_string(i);
+        zu_importer3d_objinsert(r, name.c_str(), (float)pick(9) - 4.0f, 1.5f * (float)i, -2.0f);
+        for (int ch = pick(3); ch > 0; ch--) {
+            char render[ZU_STRSIZE];
+            zu_str_copy(render, renders[pick(nbrender)]);
+            zu_importer3d_objinsertchannel(r, "", render, colour(5), colour(6), colour(7), colour(8));
+        }
+        int nbvertex = i == 2 ? 0 : 12 + pick(10);
+        for (int v = 0; v < nbvertex; v++)
+            zu_importer3d_vertexinsert(r, (float)pick(100) * 0.25f - 10.0f, (float)pick(50) * -0.5f,
+                                       (float)pick(70) * 0.125f);
+        for (int f = 0; nbvertex > 0 && f < 40; f++) {
+            const char *material = pick(6) == 0 ? "nosuch" : materials[pick(4)];
+            zu_importer3d_faceinsertindexed(r, pick(nbvertex), pick(nbvertex), pick(nbvertex), material);
+            for (int ch = pick(5); ch > 0; ch--) {
+                char render[ZU_STRSIZE];
+                zu_str_copy(render, renders[pick(nbrender)]);
+                float c[6];
+                for (float &x : c)
+                    x = coords[pick(8)];
+                zu_importer3d_faceinsertchannel(r, c[0], c[1], c[2], c[3], c[4], c[5], colour(1), colour(2),
+                                                colour(3), colour(4), "", render);
+            }
+            if (pick(3) == 0)
+                zu_importer3d_facesetcolor(r, colour(1), colour(2), 300, colour(4), 0, colour(6), 7, colour(8), 9);
+            if (pick(4) == 0) zu_importer3d_facesettwosided(r, 1);
+            if (pick(3) == 0) zu_importer3d_faceseteffectchannel(r, pick(6) - 1);
+            if (pick(3) == 0) zu_importer3d_facesetsmoothinggroup(r, pick(3) == 0 ? 70000 : pick(9));
+        }
+    }
+    timporter3dobj *first = zu_importer3d_getobj(r, 0);
+    zu_importer3d_objgetface(first, 3)->point[1].vertex = 999;
+}
+
+// Every byte of the objects a seeded record gives, under each pivot rule,
+// as the conversion has always made them.
+TEST_P(Importer3dConvertTest, SeededRecordsGiveTheSameObjectBytes)
+{
+    const struct {
+        uint32_t seed;
+        int centre; // 0 pivot to the origin, 1 xyz centre, 2 y centre, 3 authored pivot
+        int nbobject, nbface;
+        uint64_t bytes;
+    } cases[] = {
+        {1, 0, 3, 83, 0x2161ac516d61e5a7ull},
+        {2, 1, 3, 83, 0xb64a94bcd391acceull},
+        {3, 2, 3, 83, 0xeb113ea529a39fa4ull},
+        {4, 3, 3, 83, 0x86ec564ffd6e5ef3ull},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << "seed " << c.seed);
+        renew();
+        seededrecord(r, c.seed, c.centre);
+        convert();
+        ASSERT_NE(scene, nullptr);
+        int faces = 0;
+        for (int i = 0; i < zu_scn3d_getnbobj3d(scene); i++)
+            faces += zu_obj3d_getnbface(zu_scn3d_getindexedobj3d(scene, i));
+        EXPECT_EQ(zu_scn3d_getnbobj3d(scene), c.nbobject);
+        EXPECT_EQ(faces, c.nbface);
+        EXPECT_EQ(objectbytes(scene), c.bytes);
+    }
 }
 
 TEST_P(Importer3dConvertTest, ConvertedRecordAndSceneFreeEveryBlock)

@@ -330,6 +330,13 @@ TEST_F(Obj3dEditTest, EveryEditDropsTheFaceOctree)
              const int32_t corners[3] = {0, 1, 2};
              zu_obj3d_insertfaces(o, corners, 1);
          }},
+        {"appendfaces",
+         [](zu_tobj3d *o, zu_tobj3d *) {
+             int f = zu_obj3d_appendfaces(o, 1), first = o->nbpointface - 3;
+             zu_obj3d_initface(&o->face[f], first);
+             for (int k = 0; k < 3; k++)
+                 zu_obj3d_initcorner(&o->pointface[first + k], k);
+         }},
         {"deleteface", [](zu_tobj3d *o, zu_tobj3d *) { zu_obj3d_deleteface(o, 0); }},
         {"deletefacepoint", [](zu_tobj3d *o, zu_tobj3d *) { zu_obj3d_deletefacepoint(o, 0, 1); }},
         {"deletepoint", [](zu_tobj3d *o, zu_tobj3d *) { zu_obj3d_deletepoint(o, 3); }},

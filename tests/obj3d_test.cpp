@@ -12,6 +12,7 @@
 #include "zu_octree.h"
 #include "zu_scn3d.h"
 
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -265,6 +266,52 @@ TEST_F(Obj3dTest, MakepointerSizesTheBuffersToTheCounts)
     float x, y = 0, z;
     zu_obj3d_getnormaldst(o, 5, &x, &y, &z);
     EXPECT_EQ(y, 1.0f);
+}
+
+// Remade buffers read as zeros over every point, whatever the frame before
+// wrote into them and whether the count stayed, grew (by a point or a few,
+// within what a block may hold past its request) or shrank: a written
+// point at the end, inside, across a 4096-byte mark, a small buffer, and
+// no points at all.
+TEST_F(Obj3dTest, MakepointerLeavesZeroedBuffersOfTheCounts)
+{
+    const struct {
+        int nbpoint;
+        int written; // point written before the remake, -1 none
+    } steps[] = {{3000, -1}, {3000, 2999}, {3000, 0}, {3000, 1500}, {2000, 1999}, {4000, 3999},
+                 {4000, -1}, {4001, 4000}, {4003, 4002}, {4002, 4001}, {20, 19},  {20, 5},
+                 {3000, 341}, {0, -1},     {3000, 2999}};
+    zu_tobj3d *o = obj();
+    for (const auto &step : steps) {
+        SCOPED_TRACE(testing::Message() << step.nbpoint << " points, point " << step.written << " written");
+        while (o->nbpoint < step.nbpoint)
+            addpoint(o, 1, 2, 3);
+        if (o->nbpoint > step.nbpoint) {
+            void *block = o->point.get();
+            zu_array_deleteblockdebug(&o->nbpoint, &block, 12, step.nbpoint, o->nbpoint - step.nbpoint, __FILE__,
+                                      __LINE__);
+            zu_p32set(o->point, static_cast<float *>(block));
+        }
+        zu_obj3d_makepointer(o, scene);
+        if (step.written >= 0) {
+            zu_obj3d_setpointdst3d(o, step.written, 1.5f, -2.0f, 3.0f);
+            zu_obj3d_setpointdst2d(o, step.written, 7.0f, 8.0f, 9.0f);
+            zu_obj3d_makepointer(o, scene);
+        }
+        if (step.nbpoint == 0) {
+            EXPECT_FALSE(o->camerapoints);
+            EXPECT_FALSE(o->projectedpoints);
+            continue;
+        }
+        for (const float *buffer : {o->camerapoints.get(), o->projectedpoints.get()}) {
+            ASSERT_NE(buffer, nullptr);
+            EXPECT_GE(zu_mem_getsize(buffer), 12 * step.nbpoint);
+            int nonzero = 0;
+            for (int i = 0; i < 3 * step.nbpoint; i++)
+                nonzero += buffer[i] != 0.0f || std::signbit(buffer[i]);
+            EXPECT_EQ(nonzero, 0);
+        }
+    }
 }
 
 // Face numbers stored by the octree become face addresses again; a number
