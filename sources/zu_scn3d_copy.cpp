@@ -291,10 +291,29 @@ int zu_scn3d_insertmaterial3d(zu_tscn3d *scene, zu_tbitmap *ptr_tbitmap, int des
 
 // Consistency pass -----------------------------------------------------------------------
 
-zu_tscn3d *zu_scn3d_check(zu_tscn3d *scene)
+namespace {
+
+void settlenormals(zu_tobj3d *o)
+{
+    if (o->flags & ZU_OBJ3D_NORMALMASK) {
+        if (o->nbnormal <= 0 || o->nbnormal != o->nbpoint || (int64_t)o->nbnormal * o->nbmorph != o->nbmorphnormal)
+            zu_obj3d_makenormpts(o);
+    } else {
+        // Normals exist exactly when a flag asks for them: none are built
+        // here, and morph normals left without normals go too.
+        zu_obj3d_deletenormpts(o);
+        zu_array_freep32(o->nbmorphnormal, o->morphnormal);
+    }
+}
+
+} // namespace
+
+zu_tscn3d *zu_scn3d_check(zu_tscn3d *scene) { return zu_scn3d_checkparts(scene, ZU_SCN3D_CHECKALL); }
+
+zu_tscn3d *zu_scn3d_checkparts(zu_tscn3d *scene, int parts)
 {
     if (scene == nullptr) return nullptr;
-    for (int i = 0; i < scene->nbobj3d;) {
+    for (int i = 0; (parts & ZU_SCN3D_CHECKOBJECTS) && i < scene->nbobj3d;) {
         zu_tobj3d &o = scene->obj3d[i];
         if (o.nbface > 0 && o.nbpoint > 0) {
             i++;
@@ -310,7 +329,7 @@ zu_tscn3d *zu_scn3d_check(zu_tscn3d *scene)
     int materials = scene->nbmaterial;
     for (int i = 0; i < scene->nbobj3d; i++) {
         zu_tobj3d *o = &scene->obj3d[i];
-        for (int f = 0; f < o->nbface; f++) {
+        for (int f = 0; (parts & ZU_SCN3D_CHECKFACES) && f < o->nbface; f++) {
             tobj3dface &face = o->face[f];
             int mode = face.rendermode[0];
             // Modes past the table are drawn blended, so they are flagged so.
@@ -323,19 +342,11 @@ zu_tscn3d *zu_scn3d_check(zu_tscn3d *scene)
                 if (face.material[s] < 0) face.material[s] = 0;
             }
         }
-        if (o->flags & ZU_OBJ3D_NORMALMASK) {
-            if (o->nbnormal <= 0 || o->nbnormal != o->nbpoint ||
-                (int64_t)o->nbnormal * o->nbmorph != o->nbmorphnormal)
-                zu_obj3d_makenormpts(o);
-        } else {
-            // Normals exist exactly when a flag asks for them: none are built
-            // here, and morph normals left without normals go too.
-            zu_obj3d_deletenormpts(o);
-            zu_array_freep32(o->nbmorphnormal, o->morphnormal);
-        }
-        zu_obj3d_makesphere(o);
+        if (parts & ZU_SCN3D_CHECKNORMALS) settlenormals(o);
+        if ((parts & ZU_SCN3D_CHECKSPHERES) || ((parts & ZU_SCN3D_CHECKMORPHSPHERES) && o->nbmorph > 0))
+            zu_obj3d_makesphere(o);
         if (o->nbquatern > 0 || o->nbmorph > 0) zu_octree_deleteall(&o->octree);
-        zu_obj3d_makepointer(o, scene);
+        if (parts & ZU_SCN3D_CHECKPOINTERS) zu_obj3d_makepointer(o, scene);
     }
     zu_scn3d_updatenbmaxanim(scene);
     return scene;

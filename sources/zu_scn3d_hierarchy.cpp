@@ -652,7 +652,9 @@ int zu_scn3d_sortobj3dcb(void *a, void *b, void *scene)
     return 1;
 }
 
-int zu_scn3d_sortobj3d(zu_tscn3d *scene)
+int zu_scn3d_sortobj3d(zu_tscn3d *scene) { return zu_scn3d_sortobj3dparts(scene, 1); }
+
+int zu_scn3d_sortobj3dparts(zu_tscn3d *scene, int pointers)
 {
     if (scene == nullptr) return 0;
     for (int i = 0; i < scene->nbobj3d; i++) {
@@ -662,7 +664,7 @@ int zu_scn3d_sortobj3d(zu_tscn3d *scene)
     zu_tobj3d spare;
     zu_array_bubblesort(scene->nbobj3d, scene->obj3d.get(), (int)sizeof(zu_tobj3d), zu_scn3d_sortobj3dcb, &spare,
                         scene);
-    makepointers(scene);
+    if (pointers) makepointers(scene);
     return 0;
 }
 
