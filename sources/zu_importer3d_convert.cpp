@@ -885,11 +885,11 @@ int nbface(zu_tscn3d *scene)
 
 // A face octree step whose trees nothing reads: the objects are sorted and
 // lose their trees, and the step shows its line and progress, as the build
-// would, without building any. The sort leaves the back pointers to a later
-// pass when pointers is 0.
-void reportoctree(zu_tscn3d *scene, int pointers)
+// would, without building any. The sort does the parts asked
+// (ZU_SCN3D_SORT*).
+void reportoctree(zu_tscn3d *scene, int sortparts)
 {
-    zu_scn3d_sortobj3dparts(scene, pointers);
+    zu_scn3d_sortobj3dparts(scene, sortparts);
     zu_twbwindow *bar = zu_winbox_installprogress(-1, -1);
     zu_winbox_printconsol("Creating octree...");
     int n = zu_scn3d_getnbobj3d(scene);
@@ -905,10 +905,10 @@ void reportoctree(zu_tscn3d *scene, int pointers)
 // Trees that are dropped unread are built only when the build could
 // print something (its float check far from the origin, its debug check).
 // Returns whether the scene was judged quiet (nothing built).
-bool unreadoctree(zu_tscn3d *scene, int pointers)
+bool unreadoctree(zu_tscn3d *scene, int sortparts)
 {
     if (zu_scn3d_isoctreequiet(scene)) {
-        reportoctree(scene, pointers);
+        reportoctree(scene, sortparts);
         return true;
     }
     zu_scn3d_insertoctree(scene);
@@ -1043,7 +1043,7 @@ zu_tscn3d *zu_importer3d_convert(zu_timporter3d *importer)
     zu_scn3d_checkparts(scene, nopointers);
     // At level 0 the lights only add ambient light, and nothing else reads
     // these trees, or the work buffers, before they are removed again.
-    bool quiet = level0 && unreadoctree(scene, 0);
+    bool quiet = level0 && unreadoctree(scene, ZU_SCN3D_SORTFACES);
     if (!level0) zu_scn3d_insertoctree(scene);
 
     bakelights(r, scene);
@@ -1068,11 +1068,12 @@ zu_tscn3d *zu_importer3d_convert(zu_timporter3d *importer)
     // face octree: this step's trees never reach the scene returned.
     if (r->octree) {
         print("Creating octree...");
-        // At level 0 the points judged quiet before are where they were.
+        // At level 0 the points judged quiet before are where they were,
+        // and the faces and objects as the first sort left them.
         if (quiet)
             reportoctree(scene, 0);
         else
-            unreadoctree(scene, 0);
+            unreadoctree(scene, ZU_SCN3D_SORTFACES);
     }
     if (r->releaselight) {
         flash("Removing lights...");
@@ -1095,11 +1096,13 @@ zu_tscn3d *zu_importer3d_convert(zu_timporter3d *importer)
     flash("Checking...");
     zu_scn3d_rebuildnormalparts(scene, 0);
     zu_scn3d_purgematerial3d(scene);
-    // The faces, objects and normals are as the last check and the normal
-    // pass left them (a purge keeps every slot in range); dropping the first
-    // frame moves morph points, and with them the boxes.
-    zu_scn3d_checkparts(scene, r->releasefirstframe ? ZU_SCN3D_CHECKSPHERES : ZU_SCN3D_CHECKMORPHSPHERES);
-    zu_scn3d_sortobj3d(scene);
+    // The faces, objects, normals and points are as the last check and the
+    // normal pass left them (a purge keeps every slot in range); dropping
+    // the first frame takes morph points out of the boxes.
+    zu_scn3d_checkparts(scene, r->releasefirstframe ? ZU_SCN3D_CHECKSPHERES : 0);
+    // At level 0 no face has changed since the first sort; a purge lowers
+    // material slots without changing their order.
+    zu_scn3d_sortobj3dparts(scene, level0 ? ZU_SCN3D_SORTPOINTERS : ZU_SCN3D_SORTALL);
 
     error = saves(r, scene) || error;
     if (error) {

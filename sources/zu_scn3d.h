@@ -226,8 +226,15 @@ int zu_scn3d_unhierarchyquatern(zu_tscn3d *scene);
 int zu_scn3d_copyobj3d(zu_tscn3d *scene, int numobj3d);
 // By channel-0 material and render mode of the first face.
 int zu_scn3d_sortobj3d(zu_tscn3d *scene);
-// The same, the back pointers left to the caller when pointers is 0.
-int zu_scn3d_sortobj3dparts(zu_tscn3d *scene, int pointers);
+// The same with only the chosen parts: the face sorts left out for faces
+// the caller knows to be in order (their octrees are still dropped), the
+// back pointers for a caller that remakes them later.
+enum {
+    ZU_SCN3D_SORTFACES = 1,
+    ZU_SCN3D_SORTPOINTERS = 2,
+    ZU_SCN3D_SORTALL = 1 | 2,
+};
+int zu_scn3d_sortobj3dparts(zu_tscn3d *scene, int parts);
 int zu_scn3d_sortobj3dcb(void *a, void *b, void *scene);
 // Removes materials no face slot refers to (texture animations stay).
 int zu_scn3d_purgematerial3d(zu_tscn3d *scene);
