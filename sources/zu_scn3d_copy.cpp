@@ -306,6 +306,25 @@ void settlenormals(zu_tobj3d *o)
     }
 }
 
+// A face's blended flag, channel count and material slots made sound. Only
+// what changes is written: faces are mostly sound already, and a face left
+// unwritten is not written back to memory.
+void settleface(tobj3dface &face, int materials)
+{
+    int mode = face.rendermode[0];
+    // Modes past the table are drawn blended, so they are flagged so.
+    int blended = mode < ZU_RENDER_NBMODE ? zu_render_flag[mode] & zu_obj3dface_flagblended : 2;
+    int32_t flags = (face.flags & ~zu_obj3dface_flagblended) | blended;
+    if (face.flags != flags) face.flags = flags;
+    if (face.nbchannel == 0) face.nbchannel = 1;
+    if (face.nbchannel > ZU_OBJ3D_NBCHANNEL) face.nbchannel = ZU_OBJ3D_NBCHANNEL;
+    for (int s = 0; s < ZU_OBJ3D_NBCHANNEL; s++) {
+        int32_t m = face.material[s] >= materials ? materials - 1 : face.material[s];
+        if (m < 0) m = 0;
+        if (face.material[s] != m) face.material[s] = m;
+    }
+}
+
 } // namespace
 
 zu_tscn3d *zu_scn3d_check(zu_tscn3d *scene) { return zu_scn3d_checkparts(scene, ZU_SCN3D_CHECKALL); }
@@ -329,19 +348,8 @@ zu_tscn3d *zu_scn3d_checkparts(zu_tscn3d *scene, int parts)
     int materials = scene->nbmaterial;
     for (int i = 0; i < scene->nbobj3d; i++) {
         zu_tobj3d *o = &scene->obj3d[i];
-        for (int f = 0; (parts & ZU_SCN3D_CHECKFACES) && f < o->nbface; f++) {
-            tobj3dface &face = o->face[f];
-            int mode = face.rendermode[0];
-            // Modes past the table are drawn blended, so they are flagged so.
-            int blended = mode < ZU_RENDER_NBMODE ? zu_render_flag[mode] & zu_obj3dface_flagblended : 2;
-            face.flags = (face.flags & ~zu_obj3dface_flagblended) | blended;
-            if (face.nbchannel == 0) face.nbchannel = 1;
-            if (face.nbchannel > ZU_OBJ3D_NBCHANNEL) face.nbchannel = ZU_OBJ3D_NBCHANNEL;
-            for (int s = 0; s < ZU_OBJ3D_NBCHANNEL; s++) {
-                if (face.material[s] >= materials) face.material[s] = materials - 1;
-                if (face.material[s] < 0) face.material[s] = 0;
-            }
-        }
+        for (int f = 0; (parts & ZU_SCN3D_CHECKFACES) && f < o->nbface; f++)
+            settleface(o->face[f], materials);
         if (parts & ZU_SCN3D_CHECKNORMALS) settlenormals(o);
         if ((parts & ZU_SCN3D_CHECKSPHERES) || ((parts & ZU_SCN3D_CHECKMORPHSPHERES) && o->nbmorph > 0))
             zu_obj3d_makesphere(o);
