@@ -904,15 +904,12 @@ void reportoctree(zu_tscn3d *scene, int sortparts)
 
 // Trees that are dropped unread are built only when the build could
 // print something (its float check far from the origin, its debug check).
-// Returns whether the scene was judged quiet (nothing built).
-bool unreadoctree(zu_tscn3d *scene, int sortparts)
+void unreadoctree(zu_tscn3d *scene, int sortparts)
 {
-    if (zu_scn3d_isoctreequiet(scene)) {
+    if (zu_scn3d_isoctreequiet(scene))
         reportoctree(scene, sortparts);
-        return true;
-    }
-    zu_scn3d_insertoctree(scene);
-    return false;
+    else
+        zu_scn3d_insertoctree(scene);
 }
 
 void bakelights(zu_timporter3d *r, zu_tscn3d *scene)
@@ -1040,11 +1037,20 @@ zu_tscn3d *zu_importer3d_convert(zu_timporter3d *importer)
     flash("Checking...");
     // The check remakes them; the octree step's sort after it again.
     zu_scn3d_rebuildnormalparts(scene, 0);
-    zu_scn3d_checkparts(scene, nopointers);
     // At level 0 the lights only add ambient light, and nothing else reads
-    // these trees, or the work buffers, before they are removed again.
-    bool quiet = level0 && unreadoctree(scene, ZU_SCN3D_SORTFACES);
-    if (!level0) zu_scn3d_insertoctree(scene);
+    // the octree step's trees, or the work buffers, before they are removed
+    // again: trees are built only when a build could print something. The
+    // check sorts the faces and judges the points while it has them at
+    // hand, which leaves the step's sort only the objects to order.
+    int quiet = 0;
+    if (level0)
+        zu_scn3d_checkparts(scene, nopointers | ZU_SCN3D_CHECKSORTFACES, &quiet);
+    else
+        zu_scn3d_checkparts(scene, nopointers);
+    if (quiet)
+        reportoctree(scene, 0);
+    else
+        zu_scn3d_insertoctree(scene);
 
     bakelights(r, scene);
     if (r->smoothlight && r->optimizationlevel != 0) zu_scn3d_smoothlight(scene);

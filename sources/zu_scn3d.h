@@ -252,6 +252,8 @@ int zu_scn3d_deleteoctree(zu_tscn3d *scene);
 // but its own line: no debug check, and every face of a still object lies
 // within ZU_OCTREE_EXACTRANGE of the origin. 0 when a build might report.
 int zu_scn3d_isoctreequiet(zu_tscn3d *scene);
+// The same judgement of one object's faces, debug mode aside.
+int zu_scn3d_isobj3doctreequiet(zu_tobj3d *object);
 // The face octree's insert callback (positions in scene space).
 void *zu_scn3d_insertoctreecallback(float cx, float cy, float cz, float *sx, float *sy, float *sz, float *radius,
                                     int *id, void *object, int mode);
@@ -311,8 +313,14 @@ enum {
     ZU_SCN3D_CHECKMORPHSPHERES = 16,  // those of objects with morph frames
     ZU_SCN3D_CHECKPOINTERS = 32,      // zu_obj3d_makepointer
     ZU_SCN3D_CHECKALL = 1 | 2 | 4 | 8 | 32,
+    // Not part of the check: after it, object by object while their faces
+    // are at hand, each owner released and the faces sorted as
+    // zu_scn3d_sortobj3d does, so that a sort after it finds them in order.
+    ZU_SCN3D_CHECKSORTFACES = 64,
 };
-zu_tscn3d *zu_scn3d_checkparts(zu_tscn3d *scene, int parts);
+// quiet, when given, receives zu_scn3d_isoctreequiet of the scene the pass
+// leaves, judged object by object while the points are at hand.
+zu_tscn3d *zu_scn3d_checkparts(zu_tscn3d *scene, int parts, int *quiet = nullptr);
 zu_tscn3d *zu_scn3d_updatenbmaxanim(zu_tscn3d *scene);
 int zu_scn3d_getnbmaxanim(zu_tscn3d *scene);
 int zu_scn3d_insertanim(zu_tscn3d *scene, int numframe, zu_tscn3d *new_tscn3d);

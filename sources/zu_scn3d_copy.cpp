@@ -12,6 +12,7 @@
 #include "zu_obj3d.h"
 #include "zu_octree.h"
 #include "zu_str.h"
+#include "zu_sys.h"
 #include "zu_winbox.h"
 
 #include <cstring>
@@ -329,8 +330,9 @@ void settleface(tobj3dface &face, int materials)
 
 zu_tscn3d *zu_scn3d_check(zu_tscn3d *scene) { return zu_scn3d_checkparts(scene, ZU_SCN3D_CHECKALL); }
 
-zu_tscn3d *zu_scn3d_checkparts(zu_tscn3d *scene, int parts)
+zu_tscn3d *zu_scn3d_checkparts(zu_tscn3d *scene, int parts, int *quiet)
 {
+    if (quiet != nullptr) *quiet = 1;
     if (scene == nullptr) return nullptr;
     for (int i = 0; (parts & ZU_SCN3D_CHECKOBJECTS) && i < scene->nbobj3d;) {
         zu_tobj3d &o = scene->obj3d[i];
@@ -355,7 +357,14 @@ zu_tscn3d *zu_scn3d_checkparts(zu_tscn3d *scene, int parts)
             zu_obj3d_makesphere(o);
         if (o->nbquatern > 0 || o->nbmorph > 0) zu_octree_deleteall(&o->octree);
         if (parts & ZU_SCN3D_CHECKPOINTERS) zu_obj3d_makepointer(o, scene);
+        if (parts & ZU_SCN3D_CHECKSORTFACES) {
+            zu_scn3d_releaseowner(o->parentclass, o->deleteparentclass);
+            zu_obj3d_sortface(o);
+        }
+        if (quiet != nullptr && *quiet) *quiet = zu_scn3d_isobj3doctreequiet(o);
     }
+    // The debug check of every build may assert.
+    if (quiet != nullptr && zu_sys_getdebugmode() != 0) *quiet = 0;
     zu_scn3d_updatenbmaxanim(scene);
     return scene;
 }

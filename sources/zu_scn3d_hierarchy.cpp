@@ -829,19 +829,22 @@ int zu_scn3d_isoctreequiet(zu_tscn3d *scene)
     if (scene == nullptr) return 1;
     // The debug check of every build may assert.
     if (zu_sys_getdebugmode() != 0) return 0;
-    const float range = ZU_OCTREE_EXACTRANGE;
-    for (int i = 0; i < scene->nbobj3d; i++) {
-        const zu_tobj3d &o = scene->obj3d[i];
-        if (o.nbquatern > 0 || o.nbmorph > 0 || o.nbface <= 0) continue;
-        // Every point and the pivot, as the face boxes are made: a face
-        // without a valid corner lies at the pivot. Outside the range or
-        // not a number, each counts.
-        int outside = 0;
-        for (int a = 0; a < 3; a++)
-            outside |= !(fabsf(o.pos[a]) <= range);
-        if (outside || !pointsnear(o.point.get(), o.nbpoint, o.pos, range)) return 0;
-    }
+    for (int i = 0; i < scene->nbobj3d; i++)
+        if (!zu_scn3d_isobj3doctreequiet(&scene->obj3d[i])) return 0;
     return 1;
+}
+
+int zu_scn3d_isobj3doctreequiet(zu_tobj3d *object)
+{
+    const zu_tobj3d &o = *object;
+    if (o.nbquatern > 0 || o.nbmorph > 0 || o.nbface <= 0) return 1;
+    // Every point and the pivot, as the face boxes are made: a face
+    // without a valid corner lies at the pivot. Outside the range or not a
+    // number, each counts.
+    const float range = ZU_OCTREE_EXACTRANGE;
+    for (int a = 0; a < 3; a++)
+        if (!(fabsf(o.pos[a]) <= range)) return 0;
+    return pointsnear(o.point.get(), o.nbpoint, o.pos, range) ? 1 : 0;
 }
 
 int zu_scn3d_deleteoctree(zu_tscn3d *scene)

@@ -305,6 +305,13 @@ TEST_F(ScnCopyTest, PassesInPartsLeaveTheSceneOfThePlainSequence)
          none,
          [](zu_tscn3d *s) { zu_scn3d_check(s), zu_scn3d_sortobj3d(s); },
          [&](zu_tscn3d *s) { zu_scn3d_checkparts(s, nopointers), zu_scn3d_sortobj3d(s); }},
+        {"check sorting the faces, then a sort",
+         none,
+         [](zu_tscn3d *s) { zu_scn3d_check(s), zu_scn3d_sortobj3d(s); },
+         [&](zu_tscn3d *s) {
+             zu_scn3d_checkparts(s, nopointers | ZU_SCN3D_CHECKSORTFACES);
+             zu_scn3d_sortobj3dparts(s, ZU_SCN3D_SORTPOINTERS);
+         }},
         {"normals, then a check",
          none,
          [](zu_tscn3d *s) { zu_scn3d_rebuildnormal(s), zu_scn3d_check(s); },

@@ -1281,6 +1281,15 @@ TEST_F(Scn3dHierarchyTest, QuietJudgementAgreesWithEveryPoint)
         }
         int expected = pointwise(scene);
         EXPECT_EQ(zu_scn3d_isoctreequiet(scene), expected) << trial;
+        // The check's judgement of the scene it leaves, object by object;
+        // in debug mode every build may assert.
+        int judged = -1;
+        zu_scn3d_checkparts(scene, ZU_SCN3D_CHECKALL, &judged);
+        EXPECT_EQ(judged, expected) << trial;
+        zu_sys_setdebugmode(1);
+        zu_scn3d_checkparts(scene, ZU_SCN3D_CHECKALL, &judged);
+        EXPECT_EQ(judged, 0) << trial;
+        zu_sys_setdebugmode(0);
         (expected ? quiet : loud)++;
         zu_scn3d_free(scene);
     }
