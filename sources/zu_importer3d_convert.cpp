@@ -1067,8 +1067,9 @@ zu_tscn3d *zu_importer3d_convert(zu_timporter3d *importer)
         snprintf(line, sizeof line, "Total faces: %d / %d", nbface(scene), before);
         flash(line);
     }
-    // At level 0 nothing since the first check touched a face, a normal or
-    // the object list; only the morph placed the points of morphed objects.
+    // At level 0 nothing since the first check has undone its repairs of
+    // faces, normals and the object list (the sort only reordered them);
+    // only the morph placed the points of morphed objects anew.
     zu_scn3d_checkparts(scene, level0 ? ZU_SCN3D_CHECKMORPHSPHERES : nopointers);
     // The closing object sort sorts every object's faces, which drops its
     // face octree: this step's trees never reach the scene returned.
