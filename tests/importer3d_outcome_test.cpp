@@ -6,6 +6,7 @@
 // buffers, face octrees, materials) and the console lines printed. The
 // stored hashes are those of the plain sequence of scene steps; a faster
 // sequence must give the same.
+#include "zu_testassimp.h"
 #include "zu_testimporter3d.h"
 #include "zu_testchunk.h"
 
@@ -19,8 +20,11 @@
 #include "zu_octree.h"
 #include "zu_winbox.h"
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
+#include <filesystem>
+#include <map>
 #include <random>
 #include <string>
 
@@ -226,9 +230,8 @@ zu_timporter3d *seededrecord(uint32_t seed)
             if (pick(3) == 0) {
                 char render[32];
                 snprintf(render, sizeof render, "%s", RENDERS[pick(9)]);
-                zu_importer3d_faceinsertchannel(r, real(0, 256), real(0, 256), real(0, 256), real(0, 256),
-                                                real(0, 256), real(0, 256), 255, pick(256), pick(256), pick(256), "",
-                                                render);
+                zu_importer3d_faceinsertchannel(r, real(0, 256), real(0, 256), real(0, 256), real(0, 256), real(0, 256),
+                                                real(0, 256), 255, pick(256), pick(256), pick(256), "", render);
             }
             if (pick(4) == 0)
                 zu_importer3d_facesetcolor(r, pick(256), pick(256), pick(256), pick(256), pick(256), pick(256),
@@ -298,22 +301,18 @@ class Importer3dOutcomeTest : public ZuImporter3dTest {
 TEST_F(Importer3dOutcomeTest, SeededRecordsConvertToTheStoredScenes)
 {
     const uint64_t stored[] = {
-        0xd41c1435c2c23854ull, 0x3b7e6bdc3f094351ull, 0xb6e0b8c93178a267ull,
-        0x93dee37b4433293cull, 0x5bb8a2f64680bc1dull, 0x890a2c3521f06fb5ull,
-        0xc913acb53865e1a0ull, 0xd86f77112f508daaull, 0x90a9d41f91dda9ffull,
-        0x5edc5b12c5debff3ull, 0xa64292e2135430e3ull, 0xadedf09c51f3493dull,
-        0xb1ccff3d89306cfbull, 0xaf9fb54541e0cd5cull, 0x4a391c2cec0bd228ull,
-        0x630c44b20794c478ull, 0x6c44629976271b0dull, 0x4d4e8dca18938df9ull,
-        0xf70ea691bad5091dull, 0xb98f15ef5b148e13ull, 0x55d6f2badba9be6eull,
-        0x4c8c9f92432702b4ull, 0xb4d09c4a6f6590cull, 0x707e819b41cc911dull,
-        0xe536b93732e28585ull, 0xc99239deb4951c07ull, 0xba808722b26d55a4ull,
-        0x7799e32bd2754c0aull, 0x6396ff57746ae03full, 0x8fd63cd44279f47ull,
-        0xa34147d3b20f82d4ull, 0xbe2656d0bb0e8429ull, 0x9f4d443787100653ull,
-        0x103211677f0df449ull, 0xaef6472aa4881342ull, 0x54e93fb4f224bca7ull,
-        0xd779f63bdf844f15ull, 0xbbb04f14688421e4ull, 0x53abd427332e90b9ull,
-        0x216801ff4085cb94ull, 0x11ba37bb36ca0d64ull, 0x6b2f2b520ab2084aull,
-        0x6244daef899e1638ull, 0x900ce8a2c050e3b3ull, 0x8d25d45db7a84137ull,
-        0xb636e28cc134ece0ull, 0xda4ccc060ea29296ull, 0x7878e9ba8282f31bull,
+        0xd41c1435c2c23854ull, 0x3b7e6bdc3f094351ull, 0xb6e0b8c93178a267ull, 0x93dee37b4433293cull,
+        0x5bb8a2f64680bc1dull, 0x890a2c3521f06fb5ull, 0xc913acb53865e1a0ull, 0xd86f77112f508daaull,
+        0x90a9d41f91dda9ffull, 0x5edc5b12c5debff3ull, 0xa64292e2135430e3ull, 0xadedf09c51f3493dull,
+        0xb1ccff3d89306cfbull, 0xaf9fb54541e0cd5cull, 0x4a391c2cec0bd228ull, 0x630c44b20794c478ull,
+        0x6c44629976271b0dull, 0x4d4e8dca18938df9ull, 0xf70ea691bad5091dull, 0xb98f15ef5b148e13ull,
+        0x55d6f2badba9be6eull, 0x4c8c9f92432702b4ull, 0xb4d09c4a6f6590cull,  0x707e819b41cc911dull,
+        0xe536b93732e28585ull, 0xc99239deb4951c07ull, 0xba808722b26d55a4ull, 0x7799e32bd2754c0aull,
+        0x6396ff57746ae03full, 0x8fd63cd44279f47ull,  0xa34147d3b20f82d4ull, 0xbe2656d0bb0e8429ull,
+        0x9f4d443787100653ull, 0x103211677f0df449ull, 0xaef6472aa4881342ull, 0x54e93fb4f224bca7ull,
+        0xd779f63bdf844f15ull, 0xbbb04f14688421e4ull, 0x53abd427332e90b9ull, 0x216801ff4085cb94ull,
+        0x11ba37bb36ca0d64ull, 0x6b2f2b520ab2084aull, 0x6244daef899e1638ull, 0x900ce8a2c050e3b3ull,
+        0x8d25d45db7a84137ull, 0xb636e28cc134ece0ull, 0xda4ccc060ea29296ull, 0x7878e9ba8282f31bull,
     };
     const int n = (int)(sizeof stored / sizeof stored[0]);
     for (int seed = 0; seed < n; seed++) {
@@ -346,6 +345,59 @@ TEST_F(Importer3dOutcomeTest, ObjFilesConvertToTheStoredScenes)
         zu_scn3d_free(scene);
         zu_filememory_uninstall("grid.obj");
         EXPECT_EQ(h, c.stored) << "0x" << std::hex << h << "ull";
+    }
+}
+
+// Modellers' OBJ files (Debian's assimp-testmodels), each at level 0 with
+// its face octrees asked for.
+TEST_F(Importer3dOutcomeTest, TestModelsConvertToTheStoredScenes)
+{
+    const std::map<std::string, uint64_t> stored = {
+        {"OBJ/WusonOBJ.obj", 0x96d7a4a14d47b1c2ull},
+        {"OBJ/box.obj", 0xeaace2b8bd55d03dull},
+        {"OBJ/box_UTF16BE.obj", 0xb371d2208774c0ddull},
+        {"OBJ/box_longline.obj", 0x5a79ebf301dd54b9ull},
+        {"OBJ/box_mat_with_spaces.obj", 0x517544bcf862303dull},
+        {"OBJ/box_without_lineending.obj", 0xbbb19f66c2d69dfeull},
+        {"OBJ/concave_polygon.obj", 0x51856045156ba246ull},
+        {"OBJ/cube_mtllib_after_g.obj", 0xa07edf421044defbull},
+        {"OBJ/cube_usemtl.obj", 0x36c194f894dbd5b6ull},
+        {"OBJ/cube_with_vertexcolors.obj", 0x56f5fa866184eedull},
+        {"OBJ/cube_with_vertexcolors_uni.obj", 0xffa871f4e89cf17eull},
+        {"OBJ/empty_mat.obj", 0x7a30b316f65d3dc3ull},
+        {"OBJ/multiple_spaces.obj", 0x32b09d1a7a69b677ull},
+        {"OBJ/number_formats.obj", 0xffe02af2d69a7b83ull},
+        {"OBJ/point_cloud.obj", 0x97fb3bbaf6da5aa2ull},
+        {"OBJ/regr01.obj", 0xd8afba4e1955d385ull},
+        {"OBJ/regr_3429812.obj", 0xffe0783794017b18ull},
+        {"OBJ/space_in_material_name.obj", 0xfc490b3833489784ull},
+        {"OBJ/spider.obj", 0xf429e4d26e274d3eull},
+        {"OBJ/testline.obj", 0xdc0a771d3f85766cull},
+        {"OBJ/testmixed.obj", 0xcacfcc6d0fe8b777ull},
+        {"OBJ/testpoints.obj", 0x9824e64228bd6571ull},
+        {"invalid/empty.obj", 0xaf63bd4c8601b7dfull},
+        {"invalid/malformed.obj", 0xd2d357fc1c58c265ull},
+        {"invalid/malformed2.obj", 0xd5779270b3c8eb6full},
+    };
+    std::vector<std::string> files;
+    std::error_code error;
+    for (const auto &e : std::filesystem::recursive_directory_iterator(zu_testassimp::modelfolder(), error)) {
+        std::string ext = e.path().extension().string();
+        std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return (char)tolower(c); });
+        if (ext == ".obj") files.push_back(e.path().string());
+    }
+    if (files.empty()) GTEST_SKIP() << "assimp-testmodels is not installed";
+    std::sort(files.begin(), files.end());
+    zu_field_setnamedkeyvalue(zu_sys_getfield(), "importer_optimizationlevel", "0");
+    zu_field_setnamedkeyvalue(zu_sys_getfield(), "importer_octree", "1");
+    for (const std::string &path : files) {
+        std::string name = path.substr(strlen(zu_testassimp::modelfolder()));
+        zu_winbox_printconsol(MARK);
+        zu_tscn3d *scene = zu_converter3d_importobj(path.c_str());
+        uint64_t h = scenehash(scene, linessince());
+        zu_scn3d_free(scene);
+        auto at = stored.find(name);
+        EXPECT_TRUE(at != stored.end() && at->second == h) << "{\"" << name << "\", 0x" << std::hex << h << "ull},";
     }
 }
 
