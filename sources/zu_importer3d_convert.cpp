@@ -960,10 +960,11 @@ int nbface(zu_tscn3d *scene)
 
 // A face octree step whose trees nothing reads: the objects are sorted and
 // lose their trees, and the step shows its line and progress, as the build
-// would, without building any.
-void reportoctree(zu_tscn3d *scene)
+// would, without building any. The sort does the parts asked
+// (ZU_SCN3D_SORT*).
+void reportoctree(zu_tscn3d *scene, int sortparts)
 {
-    zu_scn3d_sortobj3d(scene);
+    zu_scn3d_sortobj3dparts(scene, sortparts);
     zu_twbwindow *bar = zu_winbox_installprogress(-1, -1);
     zu_winbox_printconsol("Creating octree...");
     int n = zu_scn3d_getnbobj3d(scene);
@@ -978,10 +979,10 @@ void reportoctree(zu_tscn3d *scene)
 
 // Trees that are dropped unread are built only when the build could
 // print something (its float check far from the origin, its debug check).
-void unreadoctree(zu_tscn3d *scene)
+void unreadoctree(zu_tscn3d *scene, int sortparts)
 {
     if (zu_scn3d_isoctreequiet(scene))
-        reportoctree(scene);
+        reportoctree(scene, sortparts);
     else
         zu_scn3d_insertoctree(scene);
 }
@@ -994,7 +995,12 @@ void bakelights(zu_timporter3d *r, zu_tscn3d *scene)
     zu_scn3d_setquaterncount(scene, 0);
     zu_scn3d_setmorphcount(scene, 0);
     zu_scn3d_setcamera(scene, 0, 0, 0, 0, 0, 0);
-    zu_scn3d_transform3d(scene);
+    // At level 0 the lights only add ambient light: nothing reads the
+    // rotated points before the closing sort remakes the work buffers.
+    if (r->optimizationlevel == 0)
+        zu_scn3d_transform3dplace(scene);
+    else
+        zu_scn3d_transform3d(scene);
     float welding = zu_eng3d_getweldingsize();
     for (int i = 0; i < zu_scn3d_getnbobj3d(scene); i++) {
         zu_tobj3d *object = zu_scn3d_getindexedobj3d(scene, i);
@@ -1096,13 +1102,28 @@ zu_tscn3d *zu_importer3d_convert(zu_timporter3d *importer)
         }
     }
     untagobjects(scene);
+    // From here on each pass leaves the objects' back pointers (work
+    // buffers, octree links) to the next pass that remakes them before
+    // anything reads them, up to the closing sort; and a pass that would
+    // repeat work the steps since its last run cannot have undone skips it
+    // (the importer outcome tests hold the scene to the plain sequence).
+    const int nopointers = ZU_SCN3D_CHECKALL & ~ZU_SCN3D_CHECKPOINTERS;
+    bool level0 = r->optimizationlevel == 0;
     flash("Checking...");
-    zu_scn3d_rebuildnormal(scene);
-    zu_scn3d_check(scene);
+    // The check remakes them; the octree step's sort after it again.
+    zu_scn3d_rebuildnormalparts(scene, 0);
     // At level 0 the lights only add ambient light, and nothing else reads
-    // these trees before they are removed again.
-    if (r->optimizationlevel == 0)
-        unreadoctree(scene);
+    // the octree step's trees, or the work buffers, before they are removed
+    // again: trees are built only when a build could print something. The
+    // check sorts the faces and judges the points while it has them at
+    // hand, which leaves the step's sort only the objects to order.
+    int quiet = 0;
+    if (level0)
+        zu_scn3d_checkparts(scene, nopointers | ZU_SCN3D_CHECKSORTFACES, &quiet);
+    else
+        zu_scn3d_checkparts(scene, nopointers);
+    if (quiet)
+        reportoctree(scene, 0);
     else
         zu_scn3d_insertoctree(scene);
 
@@ -1121,12 +1142,20 @@ zu_tscn3d *zu_importer3d_convert(zu_timporter3d *importer)
         snprintf(line, sizeof line, "Total faces: %d / %d", nbface(scene), before);
         flash(line);
     }
-    zu_scn3d_check(scene);
+    // At level 0 nothing since the first check has undone its repairs of
+    // faces, normals and the object list (the sort only reordered them);
+    // only the morph placed the points of morphed objects anew.
+    zu_scn3d_checkparts(scene, level0 ? ZU_SCN3D_CHECKMORPHSPHERES : nopointers);
     // The closing object sort sorts every object's faces, which drops its
     // face octree: this step's trees never reach the scene returned.
     if (r->octree) {
         print("Creating octree...");
-        unreadoctree(scene);
+        // At level 0 the points judged quiet before are where they were,
+        // and the faces and objects as the first sort left them.
+        if (quiet)
+            reportoctree(scene, 0);
+        else
+            unreadoctree(scene, ZU_SCN3D_SORTFACES);
     }
     if (r->releaselight) {
         flash("Removing lights...");
@@ -1147,10 +1176,15 @@ zu_tscn3d *zu_importer3d_convert(zu_timporter3d *importer)
     zu_field_free(zu_scn3d_getfield(scene));
     zu_scn3d_setfield(scene, zu_field_copy(r->scenefield));
     flash("Checking...");
-    zu_scn3d_rebuildnormal(scene);
+    zu_scn3d_rebuildnormalparts(scene, 0);
     zu_scn3d_purgematerial3d(scene);
-    zu_scn3d_check(scene);
-    zu_scn3d_sortobj3d(scene);
+    // The faces, objects, normals and points are as the last check and the
+    // normal pass left them (a purge keeps every slot in range); dropping
+    // the first frame takes morph points out of the boxes.
+    zu_scn3d_checkparts(scene, r->releasefirstframe ? ZU_SCN3D_CHECKSPHERES : 0);
+    // At level 0 no face has changed since the first sort; a purge lowers
+    // material slots without changing their order.
+    zu_scn3d_sortobj3dparts(scene, level0 ? ZU_SCN3D_SORTPOINTERS : ZU_SCN3D_SORTALL);
 
     error = saves(r, scene) || error;
     if (error) {

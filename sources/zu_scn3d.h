@@ -193,6 +193,9 @@ int zu_scn3d_blend2d(zu_tscn3d *scene, int other, float f, int flags);
 // Scene space around the camera position, without the camera rotation.
 int zu_scn3d_transform3dobj3d(zu_tscn3d *scene, zu_tobj3d *object);
 int zu_scn3d_transform3d(zu_tscn3d *scene);
+// The same placing, stamps and morph for a caller that reads no camera
+// points before they are remade: the points are not rotated.
+int zu_scn3d_transform3dplace(zu_tscn3d *scene);
 int zu_scn3d_blend3dobj3d(zu_tscn3d *scene, zu_tobj3d *object, int other, float f, int flags);
 int zu_scn3d_blend3d(zu_tscn3d *scene, int other, float f, int flags);
 // Emits the faces of objects transformed beforehand.
@@ -223,6 +226,15 @@ int zu_scn3d_unhierarchyquatern(zu_tscn3d *scene);
 int zu_scn3d_copyobj3d(zu_tscn3d *scene, int numobj3d);
 // By channel-0 material and render mode of the first face.
 int zu_scn3d_sortobj3d(zu_tscn3d *scene);
+// The same with only the chosen parts: the face sorts left out for faces
+// the caller knows to be in order (their octrees are still dropped), the
+// back pointers for a caller that remakes them later.
+enum {
+    ZU_SCN3D_SORTFACES = 1,
+    ZU_SCN3D_SORTPOINTERS = 2,
+    ZU_SCN3D_SORTALL = 1 | 2,
+};
+int zu_scn3d_sortobj3dparts(zu_tscn3d *scene, int parts);
 int zu_scn3d_sortobj3dcb(void *a, void *b, void *scene);
 // Removes materials no face slot refers to (texture animations stay).
 int zu_scn3d_purgematerial3d(zu_tscn3d *scene);
@@ -240,6 +252,8 @@ int zu_scn3d_deleteoctree(zu_tscn3d *scene);
 // but its own line: no debug check, and every face of a still object lies
 // within ZU_OCTREE_EXACTRANGE of the origin. 0 when a build might report.
 int zu_scn3d_isoctreequiet(zu_tscn3d *scene);
+// The same judgement of one object's faces, debug mode aside.
+int zu_scn3d_isobj3doctreequiet(zu_tobj3d *object);
 // The face octree's insert callback (positions in scene space).
 void *zu_scn3d_insertoctreecallback(float cx, float cy, float cz, float *sx, float *sy, float *sz, float *radius,
                                     int *id, void *object, int mode);
@@ -288,6 +302,25 @@ int zu_scn3d_insertmaterial3d(zu_tscn3d *scene, zu_tbitmap *ptr_tbitmap, int des
 // clamps face channels and materials, settles normals, spheres and the
 // frame count.
 zu_tscn3d *zu_scn3d_check(zu_tscn3d *scene);
+// The same pass with only the chosen parts of the per-object work, for a
+// caller that knows the rest would change nothing: the materials, the
+// octree drop of animated objects and the frame count always run.
+enum {
+    ZU_SCN3D_CHECKOBJECTS = 1,        // delete objects without faces or points
+    ZU_SCN3D_CHECKFACES = 2,          // blended flag, channel count, material slots
+    ZU_SCN3D_CHECKNORMALS = 4,        // normals made or dropped by the flags
+    ZU_SCN3D_CHECKSPHERES = 8,        // every bounding sphere and box
+    ZU_SCN3D_CHECKMORPHSPHERES = 16,  // those of objects with morph frames
+    ZU_SCN3D_CHECKPOINTERS = 32,      // zu_obj3d_makepointer
+    ZU_SCN3D_CHECKALL = 1 | 2 | 4 | 8 | 32,
+    // Not part of the check: after it, object by object while their faces
+    // are at hand, each owner released and the faces sorted as
+    // zu_scn3d_sortobj3d does, so that a sort after it finds them in order.
+    ZU_SCN3D_CHECKSORTFACES = 64,
+};
+// quiet, when given, receives zu_scn3d_isoctreequiet of the scene the pass
+// leaves, judged object by object while the points are at hand.
+zu_tscn3d *zu_scn3d_checkparts(zu_tscn3d *scene, int parts, int *quiet = nullptr);
 zu_tscn3d *zu_scn3d_updatenbmaxanim(zu_tscn3d *scene);
 int zu_scn3d_getnbmaxanim(zu_tscn3d *scene);
 int zu_scn3d_insertanim(zu_tscn3d *scene, int numframe, zu_tscn3d *new_tscn3d);
@@ -386,6 +419,8 @@ int zu_scn3d_addomnistaticcbk(float x, float y, float z, float sx, float sy, flo
 // Normals rebuilt for objects with a flag of ZU_OBJ3D_NORMALMASK, dropped
 // for the others.
 int zu_scn3d_rebuildnormal(zu_tscn3d *scene);
+// The same, the back pointers left to the caller when pointers is 0.
+int zu_scn3d_rebuildnormalparts(zu_tscn3d *scene, int pointers);
 // Clamps every face channel's material slot into the set and demotes
 // blended texture modes the level or the picture's alpha cannot show;
 // prints and returns the number of channels changed.

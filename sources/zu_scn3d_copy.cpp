@@ -12,6 +12,7 @@
 #include "zu_obj3d.h"
 #include "zu_octree.h"
 #include "zu_str.h"
+#include "zu_sys.h"
 #include "zu_winbox.h"
 
 #include <cstring>
@@ -291,10 +292,49 @@ int zu_scn3d_insertmaterial3d(zu_tscn3d *scene, zu_tbitmap *ptr_tbitmap, int des
 
 // Consistency pass -----------------------------------------------------------------------
 
-zu_tscn3d *zu_scn3d_check(zu_tscn3d *scene)
+namespace {
+
+void settlenormals(zu_tobj3d *o)
 {
+    if (o->flags & ZU_OBJ3D_NORMALMASK) {
+        if (o->nbnormal <= 0 || o->nbnormal != o->nbpoint || (int64_t)o->nbnormal * o->nbmorph != o->nbmorphnormal)
+            zu_obj3d_makenormpts(o);
+    } else {
+        // Normals exist exactly when a flag asks for them: none are built
+        // here, and morph normals left without normals go too.
+        zu_obj3d_deletenormpts(o);
+        zu_array_freep32(o->nbmorphnormal, o->morphnormal);
+    }
+}
+
+// A face's blended flag, channel count and material slots made sound. Only
+// what changes is written: faces are mostly sound already, and a face left
+// unwritten is not written back to memory.
+void settleface(tobj3dface &face, int materials)
+{
+    int mode = face.rendermode[0];
+    // Modes past the table are drawn blended, so they are flagged so.
+    int blended = mode < ZU_RENDER_NBMODE ? zu_render_flag[mode] & zu_obj3dface_flagblended : 2;
+    int32_t flags = (face.flags & ~zu_obj3dface_flagblended) | blended;
+    if (face.flags != flags) face.flags = flags;
+    if (face.nbchannel == 0) face.nbchannel = 1;
+    if (face.nbchannel > ZU_OBJ3D_NBCHANNEL) face.nbchannel = ZU_OBJ3D_NBCHANNEL;
+    for (int s = 0; s < ZU_OBJ3D_NBCHANNEL; s++) {
+        int32_t m = face.material[s] >= materials ? materials - 1 : face.material[s];
+        if (m < 0) m = 0;
+        if (face.material[s] != m) face.material[s] = m;
+    }
+}
+
+} // namespace
+
+zu_tscn3d *zu_scn3d_check(zu_tscn3d *scene) { return zu_scn3d_checkparts(scene, ZU_SCN3D_CHECKALL); }
+
+zu_tscn3d *zu_scn3d_checkparts(zu_tscn3d *scene, int parts, int *quiet)
+{
+    if (quiet != nullptr) *quiet = 1;
     if (scene == nullptr) return nullptr;
-    for (int i = 0; i < scene->nbobj3d;) {
+    for (int i = 0; (parts & ZU_SCN3D_CHECKOBJECTS) && i < scene->nbobj3d;) {
         zu_tobj3d &o = scene->obj3d[i];
         if (o.nbface > 0 && o.nbpoint > 0) {
             i++;
@@ -310,33 +350,21 @@ zu_tscn3d *zu_scn3d_check(zu_tscn3d *scene)
     int materials = scene->nbmaterial;
     for (int i = 0; i < scene->nbobj3d; i++) {
         zu_tobj3d *o = &scene->obj3d[i];
-        for (int f = 0; f < o->nbface; f++) {
-            tobj3dface &face = o->face[f];
-            int mode = face.rendermode[0];
-            // Modes past the table are drawn blended, so they are flagged so.
-            int blended = mode < ZU_RENDER_NBMODE ? zu_render_flag[mode] & zu_obj3dface_flagblended : 2;
-            face.flags = (face.flags & ~zu_obj3dface_flagblended) | blended;
-            if (face.nbchannel == 0) face.nbchannel = 1;
-            if (face.nbchannel > ZU_OBJ3D_NBCHANNEL) face.nbchannel = ZU_OBJ3D_NBCHANNEL;
-            for (int s = 0; s < ZU_OBJ3D_NBCHANNEL; s++) {
-                if (face.material[s] >= materials) face.material[s] = materials - 1;
-                if (face.material[s] < 0) face.material[s] = 0;
-            }
-        }
-        if (o->flags & ZU_OBJ3D_NORMALMASK) {
-            if (o->nbnormal <= 0 || o->nbnormal != o->nbpoint ||
-                (int64_t)o->nbnormal * o->nbmorph != o->nbmorphnormal)
-                zu_obj3d_makenormpts(o);
-        } else {
-            // Normals exist exactly when a flag asks for them: none are built
-            // here, and morph normals left without normals go too.
-            zu_obj3d_deletenormpts(o);
-            zu_array_freep32(o->nbmorphnormal, o->morphnormal);
-        }
-        zu_obj3d_makesphere(o);
+        for (int f = 0; (parts & ZU_SCN3D_CHECKFACES) && f < o->nbface; f++)
+            settleface(o->face[f], materials);
+        if (parts & ZU_SCN3D_CHECKNORMALS) settlenormals(o);
+        if ((parts & ZU_SCN3D_CHECKSPHERES) || ((parts & ZU_SCN3D_CHECKMORPHSPHERES) && o->nbmorph > 0))
+            zu_obj3d_makesphere(o);
         if (o->nbquatern > 0 || o->nbmorph > 0) zu_octree_deleteall(&o->octree);
-        zu_obj3d_makepointer(o, scene);
+        if (parts & ZU_SCN3D_CHECKPOINTERS) zu_obj3d_makepointer(o, scene);
+        if (parts & ZU_SCN3D_CHECKSORTFACES) {
+            zu_scn3d_releaseowner(o->parentclass, o->deleteparentclass);
+            zu_obj3d_sortface(o);
+        }
+        if (quiet != nullptr && *quiet) *quiet = zu_scn3d_isobj3doctreequiet(o);
     }
+    // The debug check of every build may assert.
+    if (quiet != nullptr && zu_sys_getdebugmode() != 0) *quiet = 0;
     zu_scn3d_updatenbmaxanim(scene);
     return scene;
 }

@@ -652,17 +652,24 @@ int zu_scn3d_sortobj3dcb(void *a, void *b, void *scene)
     return 1;
 }
 
-int zu_scn3d_sortobj3d(zu_tscn3d *scene)
+int zu_scn3d_sortobj3d(zu_tscn3d *scene) { return zu_scn3d_sortobj3dparts(scene, ZU_SCN3D_SORTALL); }
+
+int zu_scn3d_sortobj3dparts(zu_tscn3d *scene, int parts)
 {
     if (scene == nullptr) return 0;
     for (int i = 0; i < scene->nbobj3d; i++) {
         zu_scn3d_releaseowner(scene->obj3d[i].parentclass, scene->obj3d[i].deleteparentclass);
-        zu_obj3d_sortface(&scene->obj3d[i]);
+        // Faces known to be in order would not move; their tree goes as
+        // the face sort drops it.
+        if (parts & ZU_SCN3D_SORTFACES)
+            zu_obj3d_sortface(&scene->obj3d[i]);
+        else
+            zu_octree_deleteall(&scene->obj3d[i].octree);
     }
     zu_tobj3d spare;
     zu_array_bubblesort(scene->nbobj3d, scene->obj3d.get(), (int)sizeof(zu_tobj3d), zu_scn3d_sortobj3dcb, &spare,
                         scene);
-    makepointers(scene);
+    if (parts & ZU_SCN3D_SORTPOINTERS) makepointers(scene);
     return 0;
 }
 
@@ -751,6 +758,42 @@ int zu_scn3d_spheremap(zu_tscn3d *scene) { return mapall(scene, zu_obj3d_spherem
 
 // Face octree -------------------------------------------------------------------------------
 
+namespace {
+
+typedef float tfloat4 __attribute__((vector_size(16)));
+typedef int32_t tint4 __attribute__((vector_size(16)));
+
+// Whether every point plus the pivot (itself within range) lies within
+// range on each axis, a coordinate that is not a number counting as
+// outside. The rounded sum grows with the point, so the sums' extremes are
+// the extremes' sums: one pass over the points takes their box, four floats
+// a step (the fourth is the next point's x), and the NaNs the box passes
+// over are caught on their own.
+bool pointsnear(const float *p, int n, const float *pivot, float range)
+{
+    if (n <= 0) return true;
+    tfloat4 lo = {p[0], p[1], p[2], p[0]}, hi = lo;
+    tint4 nan = {0, 0, 0, 0};
+    auto take = [&](tfloat4 v) {
+        nan |= v != v;
+        lo = v < lo ? v : lo;
+        hi = v > hi ? v : hi;
+    };
+    for (int k = 0; k + 1 < n; k++) {
+        tfloat4 v;
+        memcpy(&v, p + 3 * (size_t)k, sizeof v);
+        take(v);
+    }
+    const float *last = p + 3 * (size_t)(n - 1);
+    take(tfloat4{last[0], last[1], last[2], last[0]});
+    if (nan[0] | nan[1] | nan[2] | nan[3]) return false;
+    for (int a = 0; a < 3; a++)
+        if (!(fabsf(lo[a] + pivot[a]) <= range) || !(fabsf(hi[a] + pivot[a]) <= range)) return false;
+    return true;
+}
+
+} // namespace
+
 int zu_scn3d_insertoctree(zu_tscn3d *scene)
 {
     if (scene == nullptr) return 0;
@@ -786,24 +829,22 @@ int zu_scn3d_isoctreequiet(zu_tscn3d *scene)
     if (scene == nullptr) return 1;
     // The debug check of every build may assert.
     if (zu_sys_getdebugmode() != 0) return 0;
-    const float range = ZU_OCTREE_EXACTRANGE;
-    for (int i = 0; i < scene->nbobj3d; i++) {
-        const zu_tobj3d &o = scene->obj3d[i];
-        if (o.nbquatern > 0 || o.nbmorph > 0 || o.nbface <= 0) continue;
-        // Every point and the pivot, as the face boxes are made: a face
-        // without a valid corner lies at the pivot. Outside the range or
-        // not a number, each counts; the loop runs whole, vector-wide.
-        int outside = 0;
-        for (int a = 0; a < 3; a++)
-            outside |= !(fabsf(o.pos[a]) <= range);
-        const float *p = o.point.get();
-        const float px = o.pos[0], py = o.pos[1], pz = o.pos[2];
-        for (int k = 0; k < o.nbpoint; k++)
-            outside |= !(fabsf(p[3 * k] + px) <= range) | !(fabsf(p[3 * k + 1] + py) <= range) |
-                       !(fabsf(p[3 * k + 2] + pz) <= range);
-        if (outside) return 0;
-    }
+    for (int i = 0; i < scene->nbobj3d; i++)
+        if (!zu_scn3d_isobj3doctreequiet(&scene->obj3d[i])) return 0;
     return 1;
+}
+
+int zu_scn3d_isobj3doctreequiet(zu_tobj3d *object)
+{
+    const zu_tobj3d &o = *object;
+    if (o.nbquatern > 0 || o.nbmorph > 0 || o.nbface <= 0) return 1;
+    // Every point and the pivot, as the face boxes are made: a face
+    // without a valid corner lies at the pivot. Outside the range or not a
+    // number, each counts.
+    const float range = ZU_OCTREE_EXACTRANGE;
+    for (int a = 0; a < 3; a++)
+        if (!(fabsf(o.pos[a]) <= range)) return 0;
+    return pointsnear(o.point.get(), o.nbpoint, o.pos, range) ? 1 : 0;
 }
 
 int zu_scn3d_deleteoctree(zu_tscn3d *scene)

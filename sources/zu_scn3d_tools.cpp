@@ -466,7 +466,9 @@ void deletefaces(zu_tobj3d *o, const std::vector<int> &list)
 
 } // namespace
 
-int zu_scn3d_rebuildnormal(zu_tscn3d *scene)
+int zu_scn3d_rebuildnormal(zu_tscn3d *scene) { return zu_scn3d_rebuildnormalparts(scene, 1); }
+
+int zu_scn3d_rebuildnormalparts(zu_tscn3d *scene, int pointers)
 {
     if (scene == nullptr) return 0;
     for (int i = 0; i < scene->nbobj3d; i++) {
@@ -475,7 +477,7 @@ int zu_scn3d_rebuildnormal(zu_tscn3d *scene)
             zu_obj3d_makenormpts(o);
         else
             zu_obj3d_deletenormpts(o);
-        zu_obj3d_makepointer(o, scene);
+        if (pointers) zu_obj3d_makepointer(o, scene);
     }
     return 0;
 }

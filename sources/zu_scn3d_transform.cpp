@@ -251,9 +251,11 @@ int zu_scn3d_blend2d(zu_tscn3d *scene, int other, float f, int flags)
     return 0;
 }
 
-int zu_scn3d_transform3dobj3d(zu_tscn3d *scene, zu_tobj3d *object)
+namespace {
+
+// The scene-space placing and morph of one object, its points left as they are.
+void place3d(zu_tscn3d *scene, zu_tobj3d *object)
 {
-    if (scene == nullptr || object == nullptr) return 0;
     object->counter = scene->count;
     if (haskeys(object)) {
         tkeystate s = keystate(scene, object, scene->count);
@@ -263,19 +265,33 @@ int zu_scn3d_transform3dobj3d(zu_tscn3d *scene, zu_tobj3d *object)
         placescene(scene, object, object->pos, nullptr);
     }
     zu_obj3d_morph(scene, object);
+}
+
+int transform3d(zu_tscn3d *scene, bool points)
+{
+    if (scene == nullptr) return 0;
+    zu_profile_beginelementtime(ZU_PROFILE_TRANSFORM);
+    for (int i = scene->nbobj3d - 1; i >= 0; i--) {
+        place3d(scene, &scene->obj3d[i]);
+        if (points) zu_obj3d_rotatepts3d(&scene->obj3d[i]);
+    }
+    zu_profile_endelementtime(ZU_PROFILE_TRANSFORM);
+    return 0;
+}
+
+} // namespace
+
+int zu_scn3d_transform3dobj3d(zu_tscn3d *scene, zu_tobj3d *object)
+{
+    if (scene == nullptr || object == nullptr) return 0;
+    place3d(scene, object);
     zu_obj3d_rotatepts3d(object);
     return 0;
 }
 
-int zu_scn3d_transform3d(zu_tscn3d *scene)
-{
-    if (scene == nullptr) return 0;
-    zu_profile_beginelementtime(ZU_PROFILE_TRANSFORM);
-    for (int i = scene->nbobj3d - 1; i >= 0; i--)
-        zu_scn3d_transform3dobj3d(scene, &scene->obj3d[i]);
-    zu_profile_endelementtime(ZU_PROFILE_TRANSFORM);
-    return 0;
-}
+int zu_scn3d_transform3d(zu_tscn3d *scene) { return transform3d(scene, true); }
+
+int zu_scn3d_transform3dplace(zu_tscn3d *scene) { return transform3d(scene, false); }
 
 int zu_scn3d_blend3dobj3d(zu_tscn3d *scene, zu_tobj3d *object, int other, float f, int flags)
 {

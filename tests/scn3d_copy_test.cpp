@@ -13,7 +13,9 @@
 #include "zu_scn3d.h"
 
 #include <cmath>
+#include <functional>
 #include <set>
+#include <utility>
 
 using zu_testscn3d::picture;
 using zu_testscn3d::richscene;
@@ -275,6 +277,87 @@ TEST_F(ScnCopyTest, CheckDeletesObjectsWithoutFacesOrPoints)
     EXPECT_STREQ(scene->obj3d[3].name, "Kept");
     EXPECT_EQ(scene->nbmaterial, 2);
     zu_scn3d_free(scene);
+}
+
+// The passes in parts: a part left out is one that the pass after it
+// settles, or that the steps since the last full pass cannot have undone.
+// Each sequence with a part left out leaves the same scene as the plain
+// one, work buffers included.
+TEST_F(ScnCopyTest, PassesInPartsLeaveTheSceneOfThePlainSequence)
+{
+    const int nopointers = ZU_SCN3D_CHECKALL & ~ZU_SCN3D_CHECKPOINTERS;
+    auto pointers = [](zu_tscn3d *s) {
+        for (int i = 0; i < s->nbobj3d; i++)
+            zu_obj3d_makepointer(&s->obj3d[i], s);
+    };
+    // The morph at count 0 puts frame 0 in the points.
+    auto morphed = [](zu_tscn3d *s) {
+        zu_scn3d_check(s);
+        zu_scn3d_setmorphcount(s, 0);
+        zu_scn3d_transform3d(s);
+    };
+    auto none = [](zu_tscn3d *) {};
+    const struct {
+        const char *name;
+        std::function<void(zu_tscn3d *)> before, plain, parts;
+    } cases[] = {
+        {"check, then a sort",
+         none,
+         [](zu_tscn3d *s) { zu_scn3d_check(s), zu_scn3d_sortobj3d(s); },
+         [&](zu_tscn3d *s) { zu_scn3d_checkparts(s, nopointers), zu_scn3d_sortobj3d(s); }},
+        {"check sorting the faces, then a sort",
+         none,
+         [](zu_tscn3d *s) { zu_scn3d_check(s), zu_scn3d_sortobj3d(s); },
+         [&](zu_tscn3d *s) {
+             zu_scn3d_checkparts(s, nopointers | ZU_SCN3D_CHECKSORTFACES);
+             zu_scn3d_sortobj3dparts(s, ZU_SCN3D_SORTPOINTERS);
+         }},
+        {"normals, then a check",
+         none,
+         [](zu_tscn3d *s) { zu_scn3d_rebuildnormal(s), zu_scn3d_check(s); },
+         [](zu_tscn3d *s) { zu_scn3d_rebuildnormalparts(s, 0), zu_scn3d_check(s); }},
+        {"checked and morphed, checked again",
+         morphed,
+         [](zu_tscn3d *s) { zu_scn3d_check(s); },
+         [](zu_tscn3d *s) { zu_scn3d_checkparts(s, ZU_SCN3D_CHECKMORPHSPHERES | ZU_SCN3D_CHECKPOINTERS); }},
+        {"sorted, given trees, sorted again",
+         [](zu_tscn3d *s) {
+             zu_scn3d_sortobj3d(s);
+             for (int i = 0; i < s->nbobj3d; i++)
+                 zu_testobj3d::giveoctree(&s->obj3d[i]);
+         },
+         [](zu_tscn3d *s) { zu_scn3d_sortobj3d(s); },
+         [](zu_tscn3d *s) { zu_scn3d_sortobj3dparts(s, ZU_SCN3D_SORTPOINTERS); }},
+        {"a sort, its pointers later",
+         none,
+         [](zu_tscn3d *s) { zu_scn3d_sortobj3d(s); },
+         [&](zu_tscn3d *s) { zu_scn3d_sortobj3dparts(s, ZU_SCN3D_SORTFACES), pointers(s); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        zu_tscn3d *plain = richscene(), *parts = richscene();
+        // Faces out of order, so that the sorts have work to do.
+        for (zu_tscn3d *s : {plain, parts})
+            std::swap(s->obj3d[0].face[0], s->obj3d[0].face[1]);
+        c.before(plain), c.before(parts);
+        c.plain(plain), c.parts(parts);
+        zu_testscn3d::expectsamescene(plain, parts);
+        for (int i = 0; i < plain->nbobj3d; i++) {
+            zu_tobj3d &a = plain->obj3d[i], &b = parts->obj3d[i];
+            EXPECT_EQ(b.scene.get(), parts);
+            EXPECT_EQ(b.octree.nbnode, a.octree.nbnode);
+            const std::pair<float *, float *> buffers[3] = {{a.camerapoints.get(), b.camerapoints.get()},
+                                                            {a.projectedpoints.get(), b.projectedpoints.get()},
+                                                            {a.cameranormals.get(), b.cameranormals.get()}};
+            const int64_t counts[3] = {a.nbpoint, a.nbpoint, a.nbnormal};
+            for (int k = 0; k < 3; k++) {
+                ASSERT_EQ(zu_mem_getsize(buffers[k].first), zu_mem_getsize(buffers[k].second)) << i << " " << k;
+                EXPECT_TRUE(zu_testscn3d::samebytes(buffers[k].first, buffers[k].second, 12 * (size_t)counts[k]));
+            }
+        }
+        zu_scn3d_free(plain);
+        zu_scn3d_free(parts);
+    }
 }
 
 // Animation tracks --------------------------------------------------------------------

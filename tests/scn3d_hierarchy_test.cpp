@@ -1233,6 +1233,71 @@ TEST_F(Scn3dHierarchyTest, QuietScenesBuildTheirOctreesWithoutReports)
     zu_sys_setdebugmode(debug);
 }
 
+// The judgement takes each object's box of points in one pass: it must
+// agree with a point-by-point look at every sum of point and pivot, for
+// sets with a NaN or an infinity on any axis and at any place (first, last,
+// between), sums that round onto the range's edge or just past it, and
+// pivots near and beyond the range.
+TEST_F(Scn3dHierarchyTest, QuietJudgementAgreesWithEveryPoint)
+{
+    int debug = zu_sys_getdebugmode();
+    zu_sys_setdebugmode(0);
+    const float range = ZU_OCTREE_EXACTRANGE;
+    auto pointwise = [&](zu_tscn3d *scene) {
+        for (int i = 0; i < scene->nbobj3d; i++) {
+            const zu_tobj3d &o = scene->obj3d[i];
+            if (o.nbquatern > 0 || o.nbmorph > 0 || o.nbface <= 0) continue;
+            for (int a = 0; a < 3; a++)
+                if (!(std::fabs(o.pos[a]) <= range)) return 0;
+            for (int k = 0; k < 3 * o.nbpoint; k++)
+                if (!(std::fabs(o.point[k] + o.pos[k % 3]) <= range)) return 0;
+        }
+        return 1;
+    };
+    const float odd[] = {NAN, INFINITY, -INFINITY, range, -range, std::nextafter(range, 2 * range),
+                         range - 0.25f, 1.0e30f, -0.0f};
+    const float pivots[] = {0.0f, 100.0f, -range + 1.0f, range, std::nextafter(range, 2 * range), 3.0e4f};
+    std::mt19937 random(6363);
+    int quiet = 0, loud = 0;
+    for (int trial = 0; trial < 400; trial++) {
+        zu_tscn3d *scene = zu_scn3d_new();
+        int objects = 1 + (int)(random() % 3);
+        for (int i = 0; i < objects; i++) {
+            float pivot = pivots[random() % (sizeof pivots / sizeof pivots[0])];
+            zu_tobj3d *ob = &scene->obj3d[zu_scn3d_insertobj3d(scene, "set", 0, 0, 0)];
+            ob->pos[random() % 3] = pivot;
+            int n = 1 + (int)(random() % 9);
+            for (int k = 0; k < n; k++)
+                zu_obj3d_insertpoint(ob, (float)(random() % 2000) - 1000.0f, (float)(random() % 2000) - 1000.0f,
+                                     (float)(random() % 2000) - 1000.0f);
+            zu_obj3d_insertface(ob, 0, n > 1 ? 1 : 0, n - 1);
+            // One odd coordinate now and then, anywhere; an edge value is
+            // meant with the pivot taken off.
+            if (random() % 2 == 0) {
+                int k = (int)(random() % (uint32_t)(3 * n));
+                float v = odd[random() % (sizeof odd / sizeof odd[0])];
+                ob->point[k] = std::isfinite(v) && std::fabs(v) >= range - 1.0f ? v - ob->pos[k % 3] : v;
+            }
+        }
+        int expected = pointwise(scene);
+        EXPECT_EQ(zu_scn3d_isoctreequiet(scene), expected) << trial;
+        // The check's judgement of the scene it leaves, object by object;
+        // in debug mode every build may assert.
+        int judged = -1;
+        zu_scn3d_checkparts(scene, ZU_SCN3D_CHECKALL, &judged);
+        EXPECT_EQ(judged, expected) << trial;
+        zu_sys_setdebugmode(1);
+        zu_scn3d_checkparts(scene, ZU_SCN3D_CHECKALL, &judged);
+        EXPECT_EQ(judged, 0) << trial;
+        zu_sys_setdebugmode(0);
+        (expected ? quiet : loud)++;
+        zu_scn3d_free(scene);
+    }
+    EXPECT_GT(quiet, 50);
+    EXPECT_GT(loud, 50);
+    zu_sys_setdebugmode(debug);
+}
+
 // Both builds stay the ones the octree made before it judged many items at
 // once and settled shared items by their smallest sphere: the stored bytes
 // of each object's face octree (FNV-1a of the chunk), odd faces included.

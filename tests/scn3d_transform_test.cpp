@@ -306,6 +306,50 @@ tobjectstate stateof(const zu_tobj3d *o)
 
 bool same(const tobjectstate &a, const tobjectstate &b) { return memcmp(&a, &b, sizeof(a)) == 0; }
 
+// The placing form of the scene-space transform leaves every field as the
+// whole transform does (keys, flag 1, morph frames), only the camera points
+// stay as they were.
+TEST_F(Scn3dTransformTest, PlacingAloneLeavesWhatTheTransformDoesButThePoints)
+{
+    scene->quaternspeed = 3000;
+    scene->morphspeed = 700;
+    for (int round = 0; round < 4; round++) {
+        scene->flag = round & 1;
+        scene->count = integer(0, 1 << 20);
+        randommatrix(scene->matrix2);
+        for (float &c : scene->camera)
+            c = uniform(-300, 300);
+        zu_tobj3d *o = newobject(uniform(-100, 100), uniform(-100, 100), uniform(-100, 100));
+        addcube(o);
+        for (int k = 0; k < (round & 2 ? 3 : 0); k++) {
+            zu_teng3dquatern key = randomkey();
+            zu_obj3d_insertquaternanim(o, k, &key);
+        }
+        if (round == 3) {
+            std::vector<std::vector<std::array<float, 3>>> frames(2);
+            for (int f = 0; f < 2; f++)
+                for (int i = 0; i < o->nbpoint; i++)
+                    frames[(size_t)f].push_back({o->point[3 * i] * (2.0f + f), o->point[3 * i + 1], 1.0f + f});
+            zu_testobj3d::setmorph(o, frames);
+        }
+        for (int i = 0; i < scene->nbobj3d; i++)
+            zu_obj3d_makepointer(&scene->obj3d[i], scene);
+        zu_tscn3d *placed = zu_scn3d_copy(scene);
+        placed->count = scene->count;
+        zu_scn3d_transform3d(scene);
+        zu_scn3d_transform3dplace(placed);
+        for (int i = 0; i < scene->nbobj3d; i++) {
+            const zu_tobj3d &a = scene->obj3d[i], &b = placed->obj3d[i];
+            EXPECT_TRUE(same(stateof(&a), stateof(&b))) << round << " " << i;
+            EXPECT_EQ(a.counter, b.counter);
+            EXPECT_EQ(memcmp(a.point.get(), b.point.get(), 12u * (size_t)a.nbpoint), 0) << round << " " << i;
+            for (int k = 0; k < 3 * b.nbpoint; k++)
+                ASSERT_EQ(b.camerapoints[k], 0.0f) << round << " " << i;
+        }
+        zu_scn3d_free(placed);
+    }
+}
+
 // f = 0 gives the state at the other count and f = 1 the state at the
 // scene's count, exactly, in the projecting and the scene-space forms;
 // without flag 2 the keys are read at the scene's count whatever f is.

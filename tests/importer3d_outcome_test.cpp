@@ -1,0 +1,404 @@
+// What a conversion leaves behind, byte for byte: seeded importer records
+// (materials, render names, lights, keys, morph frames, hierarchy, empty
+// objects, far-off geometry, every optimisation level and the switches of
+// the closing steps) and generated OBJ files, each converted scene reduced
+// to one hash over every field a caller can read (records, arrays, work
+// buffers, face octrees, materials) and the console lines printed. The
+// stored hashes are those of the plain sequence of scene steps; a faster
+// sequence must give the same.
+#include "zu_testassimp.h"
+#include "zu_testimporter3d.h"
+#include "zu_testchunk.h"
+
+#include "zu_bitmap.h"
+#include "zu_converter3d.h"
+#include "zu_eng3d.h"
+#include "zu_filememory.h"
+#include "zu_material3d.h"
+#include "zu_mem.h"
+#include "zu_obj3d.h"
+#include "zu_octree.h"
+#include "zu_winbox.h"
+
+#include <algorithm>
+#include <cinttypes>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <random>
+#include <string>
+
+namespace {
+
+const char *const MARK = "-- outcome starts --";
+
+struct thash {
+    uint64_t h = 14695981039346656037ull;
+    void bytes(const void *p, size_t n)
+    {
+        const uint8_t *b = static_cast<const uint8_t *>(p);
+        for (size_t i = 0; i < n; i++)
+            h = (h ^ b[i]) * 1099511628211ull;
+    }
+    template <typename T> void value(const T &v) { bytes(&v, sizeof v); }
+    void text(const char *s) { bytes(s, strlen(s) + 1); }
+    // A work buffer of n floats: whether there is one that holds them, and
+    // their values (what lies beyond them is not the owner's).
+    void buffer(const float *p, int64_t n)
+    {
+        bool held = p != nullptr && zu_mem_getsize(const_cast<float *>(p)) >= n * 4;
+        value(held);
+        if (held) bytes(p, (size_t)n * 4);
+    }
+};
+
+void hashfield(thash &h, zu_tfield *field)
+{
+    h.value(field != nullptr);
+    if (field == nullptr) return;
+    zu_testchunk::bytes b = zu_testchunk::written([&](int f) { zu_field_savechunck(field, f); });
+    h.value(b.size());
+    h.bytes(b.data(), b.size());
+}
+
+void hashobject(thash &h, zu_tscn3d *scene, zu_tobj3d *o)
+{
+    zu_tobj3d copy = *o;
+    // Addresses differ from run to run; what they lead to is hashed below.
+    copy.field.address = copy.scene.address = copy.child.address = 0;
+    copy.point.address = copy.camerapoints.address = copy.projectedpoints.address = 0;
+    copy.normal.address = copy.cameranormals.address = 0;
+    copy.face.address = copy.pointface.address = copy.quatern.address = 0;
+    copy.morphpoint.address = copy.morphnormal.address = 0;
+    memset(&copy.octree, 0, sizeof copy.octree);
+    h.value(copy);
+    h.value(o->scene.get() == scene);
+    hashfield(h, o->field.get());
+    h.bytes(o->child.get(), 4u * (size_t)o->nbchild);
+    h.bytes(o->point.get(), 12u * (size_t)o->nbpoint);
+    h.bytes(o->normal.get(), 12u * (size_t)o->nbnormal);
+    for (int f = 0; f < o->nbface; f++) {
+        // The depth word and the padding are not the conversion's.
+        tobj3dface face = o->face[f];
+        face.key = 0;
+        face.pad[0] = face.pad[1] = 0;
+        h.value(face);
+    }
+    h.bytes(o->pointface.get(), sizeof(tobj3dpointface) * (size_t)o->nbpointface);
+    h.bytes(o->quatern.get(), sizeof(zu_teng3dquatern) * (size_t)o->nbquatern);
+    h.bytes(o->morphpoint.get(), 12u * (size_t)o->nbmorphpoint);
+    h.bytes(o->morphnormal.get(), 12u * (size_t)o->nbmorphnormal);
+    h.buffer(o->camerapoints.get(), 3 * (int64_t)o->nbpoint);
+    h.buffer(o->projectedpoints.get(), 3 * (int64_t)o->nbpoint);
+    h.buffer(o->cameranormals.get(), 3 * (int64_t)o->nbnormal);
+    h.value(o->octree.nbnode);
+    if (o->octree.nbnode > 0) {
+        zu_testchunk::bytes b = zu_testchunk::written([&](int f) { zu_octree_savechunck(&o->octree, f); });
+        h.bytes(b.data(), b.size());
+        // Every item link on its face.
+        for (int n = 0; n < o->octree.nbnode; n++) {
+            const toctreenode &node = o->octree.node[n];
+            for (int k = 0; k < node.nbitem; k++)
+                h.value(node.item[k].pointer.get() == &o->face[node.item[k].number]);
+        }
+    }
+}
+
+uint64_t scenehash(zu_tscn3d *scene, const std::vector<std::string> &lines)
+{
+    thash h;
+    for (const std::string &l : lines)
+        h.text(l.c_str());
+    h.value(scene != nullptr);
+    if (scene == nullptr) return h.h;
+    zu_tscn3d copy = *scene;
+    copy.field.address = copy.material.address = copy.obj3d.address = copy.root.address = 0;
+    copy.cameraanim.address = copy.geom.address = copy.staticgeom.address = copy.dynamicgeom.address = 0;
+    h.value(copy);
+    hashfield(h, scene->field.get());
+    for (int i = 0; i < scene->nbmaterial; i++) {
+        zu_tmaterial3d m = scene->material[i];
+        zu_tbitmap *b = m.bitmap.get();
+        m.bitmap.address = m.handle3d.address = 0;
+        h.value(m);
+        h.value(b != nullptr);
+        if (b == nullptr) continue;
+        h.text(b->name);
+        h.value(b->sizex), h.value(b->sizey), h.value(b->bitpixel), h.value(b->crunch), h.value(b->size);
+        h.bytes(b->picture, (size_t)b->size);
+    }
+    h.bytes(scene->root.get(), 4u * (size_t)scene->nbroot);
+    h.bytes(scene->cameraanim.get(), sizeof(tcameraanim) * (size_t)scene->nbcameraanim);
+    for (int i = 0; i < scene->nbobj3d; i++)
+        hashobject(h, scene, &scene->obj3d[i]);
+    return h.h;
+}
+
+// The console lines printed since the mark, each with its colour.
+std::vector<std::string> linessince()
+{
+    std::vector<std::string> lines;
+    char text[ZU_WINBOX_CONSOLWIDTH + 1];
+    int start = -1;
+    for (int i = 0; i < ZU_WINBOX_CONSOLNBLINE; i++) {
+        zu_winbox_getconsolline(i, text, nullptr);
+        if (std::string(text) == MARK) start = i;
+    }
+    for (int i = start + 1; start >= 0 && i < ZU_WINBOX_CONSOLNBLINE; i++) {
+        int colour = 0;
+        zu_winbox_getconsolline(i, text, &colour);
+        lines.push_back(std::to_string(colour) + " " + text);
+    }
+    return lines;
+}
+
+const char *const RENDERS[] = {"gm", "m", "f", "gma", "mt", "g", "zz", "gmt", ""};
+
+// A record of the seed's choosing.
+zu_timporter3d *seededrecord(uint32_t seed)
+{
+    std::mt19937 random(seed);
+    auto pick = [&](int n) { return (int)(random() % (uint32_t)n); };
+    auto real = [&](float lo, float hi) { return lo + (hi - lo) * (float)(random() % 10000) / 10000.0f; };
+    zu_timporter3d *r = zu_importer3d_new();
+    zu_importer3d_scenesetname(r, ("seeded" + std::to_string(seed)).c_str(), "");
+    int level = seed % 5 < 3 ? 0 : (int)(seed % 5) - 2;
+    zu_importer3d_scenesetoptimizationlevel(r, level);
+    zu_importer3d_scenesetoctree(r, pick(2));
+    zu_importer3d_scenesetreleaselight(r, pick(2));
+    zu_importer3d_scenesetreleasefirstframe(r, pick(4) == 0);
+    zu_importer3d_scenesetsmoothlight(r, pick(2));
+    zu_importer3d_scenesetpivotcenter(r, pick(2));
+    zu_importer3d_scenesetxyzcenter(r, pick(3) == 0);
+    zu_importer3d_scenesetpreserveemptyobject(r, pick(2));
+    zu_importer3d_scenesetwelding(r, pick(2));
+    zu_importer3d_scenesetforcenormal(r, pick(4) == 0);
+    zu_importer3d_scenesetlightraytracing(r, 0);
+    zu_importer3d_scenesetlightradiosity(r, 0);
+    zu_importer3d_scenesetngonify(r, level == 2 ? pick(3) : 0);
+    if (pick(3) == 0) zu_importer3d_scenesetscale(r, 128 + pick(512));
+    if (pick(2) == 0) zu_importer3d_scenesetambientlight(r, pick(40), pick(40), pick(40));
+    zu_importer3d_scenesetquaternspeed(r, 256 * (1 + pick(4)));
+    zu_importer3d_scenesetmorphspeed(r, 256 * (1 + pick(4)));
+    int materials = pick(4);
+    for (int m = 0; m < materials; m++) {
+        zu_importer3d_materialinsert(r, ("mat" + std::to_string(m)).c_str());
+        int channels = 1 + pick(3);
+        for (int c = 0; c < channels; c++) {
+            char render[32];
+            snprintf(render, sizeof render, "%s", RENDERS[pick(9)]);
+            // Pictures make scene materials, which faces then share and
+            // the closing steps purge and sort by.
+            zu_tbitmap *picture = nullptr;
+            if (pick(3) != 0) {
+                std::string name = "pic" + std::to_string(pick(4));
+                picture = zu_bitmap_create(name.c_str(), 8, 8, 8);
+                memset(picture->picture, pick(256), 64);
+            }
+            zu_importer3d_materialinsertchannel(r, picture, "", render, 255 - pick(2) * 128, pick(256), pick(256),
+                                                pick(256));
+        }
+        if (pick(4) == 0) zu_importer3d_materialsetsmoothlight(r, 1);
+        if (pick(4) == 0) zu_importer3d_materialsettwosided(r, 1);
+    }
+    // Far off, the face octree builds report; near, they stay quiet.
+    float offset = pick(6) == 0 ? 2.0e7f : real(-50.0f, 50.0f);
+    int objects = 1 + pick(6);
+    bool morphs = pick(3) == 0;
+    for (int i = 0; i < objects; i++) {
+        std::string name = morphs && i < 3 ? "mrph0_blob_" + std::to_string(i) : "part" + std::to_string(i);
+        zu_importer3d_objinsert(r, name.c_str(), real(-5, 5) + offset, real(-5, 5), real(-5, 5));
+        if (i > 0 && pick(3) == 0) zu_importer3d_objsetparent(r, ("part" + std::to_string(pick(i))).c_str());
+        if (pick(4) == 0) zu_importer3d_objsetsmoothlight(r, 1);
+        if (pick(6) == 0) zu_importer3d_objsethidden(r, 1);
+        if (pick(8) == 0) zu_importer3d_objsetempty(r, 1);
+        if (level > 0 && pick(6) == 0) zu_importer3d_objsetexplode(r, 2 + pick(3));
+        int keys = pick(3) == 0 ? 1 + pick(3) : 0;
+        for (int k = 0; k < keys; k++)
+            zu_importer3d_objinsertanimangle(r, real(-3, 3), real(-3, 3), real(-3, 3), pick(8192), pick(8192),
+                                             pick(8192));
+        // Morph frames share one point count; other objects vary.
+        int vertices = morphs && i < 3 ? 9 : pick(5) == 0 ? 0 : 3 + pick(14);
+        for (int v = 0; v < vertices; v++) {
+            float x = morphs && i < 3 ? (float)(v % 3) + (float)i * 0.25f : real(-4, 4) + offset;
+            zu_importer3d_vertexinsert(r, x, morphs && i < 3 ? (float)(v / 3) : real(-4, 4), real(-4, 4));
+        }
+        int faces = vertices == 0 ? 0 : pick(4) == 0 ? 0 : 1 + pick(12);
+        for (int f = 0; f < faces; f++) {
+            std::string material = materials > 0 && pick(5) != 0 ? "mat" + std::to_string(pick(materials + 1)) : "";
+            zu_importer3d_faceinsertindexed(r, pick(vertices), pick(vertices), pick(vertices), material.c_str());
+            if (pick(3) == 0) {
+                char render[32];
+                snprintf(render, sizeof render, "%s", RENDERS[pick(9)]);
+                zu_importer3d_faceinsertchannel(r, real(0, 256), real(0, 256), real(0, 256), real(0, 256), real(0, 256),
+                                                real(0, 256), 255, pick(256), pick(256), pick(256), "", render);
+            }
+            if (pick(4) == 0)
+                zu_importer3d_facesetcolor(r, pick(256), pick(256), pick(256), pick(256), pick(256), pick(256),
+                                           pick(256), pick(256), pick(256));
+        }
+    }
+    int lights = pick(3);
+    for (int l = 0; l < lights; l++)
+        zu_importer3d_lightinsert(r, ("lamp" + std::to_string(l)).c_str(), real(-5, 5), real(-5, 5), real(-5, 5),
+                                  pick(2) == 0 ? 0.1f : real(1, 8), pick(256), pick(256), pick(256));
+    return r;
+}
+
+// A grid OBJ as modellers write it: v and vt lines, groups, materials.
+std::string gridobj(int nx, int ny, int groups, float offset)
+{
+    std::string t;
+    char line[128];
+    for (int y = 0; y <= ny; y++)
+        for (int x = 0; x <= nx; x++) {
+            snprintf(line, sizeof line, "v %.4f %.4f %.4f\nvt %.5f %.5f\n", x * 0.5 + offset,
+                     (x * 7 + y * 3) % 11 * 0.01, y * 0.5, (double)x / nx, (double)y / ny);
+            t += line;
+        }
+    int rows = ny / groups;
+    for (int g = 0; g < groups; g++) {
+        snprintf(line, sizeof line, "g part%d\nusemtl mat%d\n", g, (g * 5) % 3);
+        t += line;
+        for (int y = g * rows; y < (g + 1) * rows; y++)
+            for (int x = 0; x < nx; x++) {
+                int a = y * (nx + 1) + x + 1, b = a + 1, c = a + nx + 2, d = a + nx + 1;
+                snprintf(line, sizeof line, "f %d/%d %d/%d %d/%d %d/%d\n", a, a, b, b, c, c, d, d);
+                t += line;
+            }
+    }
+    return t;
+}
+
+class Importer3dOutcomeTest : public ZuImporter3dTest {
+  protected:
+    float weldingsize = 0.0f;
+    int debugmode = 0;
+    void SetUp() override
+    {
+        ZuImporter3dTest::SetUp();
+        weldingsize = ptr_teng3d.weldingsize;
+        debugmode = zu_sys_getdebugmode();
+        zu_sys_setdebugmode(0);
+    }
+    void TearDown() override
+    {
+        ptr_teng3d.weldingsize = weldingsize;
+        zu_sys_setdebugmode(debugmode);
+        ZuImporter3dTest::TearDown();
+    }
+    uint64_t converted(zu_timporter3d *r)
+    {
+        zu_winbox_printconsol(MARK);
+        zu_tscn3d *scene = zu_importer3d_convert(r);
+        uint64_t h = scenehash(scene, linessince());
+        zu_scn3d_free(scene);
+        zu_importer3d_free(r);
+        return h;
+    }
+};
+
+TEST_F(Importer3dOutcomeTest, SeededRecordsConvertToTheStoredScenes)
+{
+    const uint64_t stored[] = {
+        0xd41c1435c2c23854ull, 0x3b7e6bdc3f094351ull, 0xb6e0b8c93178a267ull, 0x93dee37b4433293cull,
+        0x5bb8a2f64680bc1dull, 0x890a2c3521f06fb5ull, 0xc913acb53865e1a0ull, 0xd86f77112f508daaull,
+        0x90a9d41f91dda9ffull, 0x5edc5b12c5debff3ull, 0xa64292e2135430e3ull, 0xadedf09c51f3493dull,
+        0xb1ccff3d89306cfbull, 0xaf9fb54541e0cd5cull, 0x4a391c2cec0bd228ull, 0x630c44b20794c478ull,
+        0x6c44629976271b0dull, 0x4d4e8dca18938df9ull, 0xf70ea691bad5091dull, 0xb98f15ef5b148e13ull,
+        0x55d6f2badba9be6eull, 0x4c8c9f92432702b4ull, 0xb4d09c4a6f6590cull,  0x707e819b41cc911dull,
+        0xe536b93732e28585ull, 0xc99239deb4951c07ull, 0xba808722b26d55a4ull, 0x7799e32bd2754c0aull,
+        0x6396ff57746ae03full, 0x8fd63cd44279f47ull,  0xa34147d3b20f82d4ull, 0xbe2656d0bb0e8429ull,
+        0x9f4d443787100653ull, 0x103211677f0df449ull, 0xaef6472aa4881342ull, 0x54e93fb4f224bca7ull,
+        0xd779f63bdf844f15ull, 0xbbb04f14688421e4ull, 0x53abd427332e90b9ull, 0x216801ff4085cb94ull,
+        0x11ba37bb36ca0d64ull, 0x6b2f2b520ab2084aull, 0x6244daef899e1638ull, 0x900ce8a2c050e3b3ull,
+        0x8d25d45db7a84137ull, 0xb636e28cc134ece0ull, 0xda4ccc060ea29296ull, 0x7878e9ba8282f31bull,
+    };
+    const int n = (int)(sizeof stored / sizeof stored[0]);
+    for (int seed = 0; seed < n; seed++) {
+        uint64_t h = converted(seededrecord((uint32_t)seed));
+        EXPECT_EQ(h, stored[seed]) << "seed " << seed << ": 0x" << std::hex << h << "ull";
+    }
+}
+
+TEST_F(Importer3dOutcomeTest, ObjFilesConvertToTheStoredScenes)
+{
+    const struct {
+        int nx, ny, groups;
+        float offset;
+        const char *octree;
+        uint64_t stored;
+    } cases[] = {
+        {8, 8, 4, 0.0f, "1", 0x3ecc4f7077dfec9aull},
+        {16, 12, 3, 100.0f, "0", 0x6d2aefd0412ae414ull},
+        {6, 4, 2, 3.0e7f, "1", 0x9a87c5123b801f6dull},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.nx << "x" << c.ny << " at " << c.offset);
+        zu_field_setnamedkeyvalue(zu_sys_getfield(), "importer_optimizationlevel", "0");
+        zu_field_setnamedkeyvalue(zu_sys_getfield(), "importer_octree", c.octree);
+        std::string text = gridobj(c.nx, c.ny, c.groups, c.offset);
+        zu_filememory_directinstall("grid.obj", text.data(), (int)text.size());
+        zu_winbox_printconsol(MARK);
+        zu_tscn3d *scene = zu_converter3d_importobj("grid.obj");
+        uint64_t h = scenehash(scene, linessince());
+        zu_scn3d_free(scene);
+        zu_filememory_uninstall("grid.obj");
+        EXPECT_EQ(h, c.stored) << "0x" << std::hex << h << "ull";
+    }
+}
+
+// Modellers' OBJ files (Debian's assimp-testmodels), each at level 0 with
+// its face octrees asked for.
+TEST_F(Importer3dOutcomeTest, TestModelsConvertToTheStoredScenes)
+{
+    const std::map<std::string, uint64_t> stored = {
+        {"OBJ/WusonOBJ.obj", 0x96d7a4a14d47b1c2ull},
+        {"OBJ/box.obj", 0xeaace2b8bd55d03dull},
+        {"OBJ/box_UTF16BE.obj", 0xb371d2208774c0ddull},
+        {"OBJ/box_longline.obj", 0x5a79ebf301dd54b9ull},
+        {"OBJ/box_mat_with_spaces.obj", 0x517544bcf862303dull},
+        {"OBJ/box_without_lineending.obj", 0xbbb19f66c2d69dfeull},
+        {"OBJ/concave_polygon.obj", 0x51856045156ba246ull},
+        {"OBJ/cube_mtllib_after_g.obj", 0xa07edf421044defbull},
+        {"OBJ/cube_usemtl.obj", 0x36c194f894dbd5b6ull},
+        {"OBJ/cube_with_vertexcolors.obj", 0x56f5fa866184eedull},
+        {"OBJ/cube_with_vertexcolors_uni.obj", 0xffa871f4e89cf17eull},
+        {"OBJ/empty_mat.obj", 0x7a30b316f65d3dc3ull},
+        {"OBJ/multiple_spaces.obj", 0x32b09d1a7a69b677ull},
+        {"OBJ/number_formats.obj", 0xffe02af2d69a7b83ull},
+        {"OBJ/point_cloud.obj", 0x97fb3bbaf6da5aa2ull},
+        {"OBJ/regr01.obj", 0xd8afba4e1955d385ull},
+        {"OBJ/regr_3429812.obj", 0xffe0783794017b18ull},
+        {"OBJ/space_in_material_name.obj", 0xfc490b3833489784ull},
+        {"OBJ/spider.obj", 0xf429e4d26e274d3eull},
+        {"OBJ/testline.obj", 0xdc0a771d3f85766cull},
+        {"OBJ/testmixed.obj", 0xcacfcc6d0fe8b777ull},
+        {"OBJ/testpoints.obj", 0x9824e64228bd6571ull},
+        {"invalid/empty.obj", 0xaf63bd4c8601b7dfull},
+        {"invalid/malformed.obj", 0xd2d357fc1c58c265ull},
+        {"invalid/malformed2.obj", 0xd5779270b3c8eb6full},
+    };
+    std::vector<std::string> files;
+    std::error_code error;
+    for (const auto &e : std::filesystem::recursive_directory_iterator(zu_testassimp::modelfolder(), error)) {
+        std::string ext = e.path().extension().string();
+        std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return (char)tolower(c); });
+        if (ext == ".obj") files.push_back(e.path().string());
+    }
+    if (files.empty()) GTEST_SKIP() << "assimp-testmodels is not installed";
+    std::sort(files.begin(), files.end());
+    zu_field_setnamedkeyvalue(zu_sys_getfield(), "importer_optimizationlevel", "0");
+    zu_field_setnamedkeyvalue(zu_sys_getfield(), "importer_octree", "1");
+    for (const std::string &path : files) {
+        std::string name = path.substr(strlen(zu_testassimp::modelfolder()));
+        zu_winbox_printconsol(MARK);
+        zu_tscn3d *scene = zu_converter3d_importobj(path.c_str());
+        uint64_t h = scenehash(scene, linessince());
+        zu_scn3d_free(scene);
+        auto at = stored.find(name);
+        EXPECT_TRUE(at != stored.end() && at->second == h) << "{\"" << name << "\", 0x" << std::hex << h << "ull},";
+    }
+}
+
+} // namespace
