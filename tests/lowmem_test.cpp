@@ -23,6 +23,7 @@ struct LowmemTest : ::testing::Test {
     void TearDown() override
     {
         zu_lowmem_reset();
+        zu_lowmem_setfillwhole(0);
         zu_sys_setdebugmode(1);
     }
 };
@@ -179,29 +180,51 @@ TEST_F(LowmemTest, HeapTakenAgainAfterChurnIsFilledWhole)
     }
 }
 
+// The address of the first byte that the heap holding p has not written
+// since it was made: from there on every byte reads as the fill byte once
+// reached. 0 outside the heaps.
+uint32_t freshfrom(const void *p)
+{
+    uint32_t a = zu_addr32(p);
+    for (int i = 0; i < zu_lowmem_getnbheap(); i++) {
+        uint32_t start = ptr_tlowmem.heap[i];
+        zu_test_unpoison(zu_ptr<void>(start), 20);
+        if (a >= start && a - start < zu_ptr<tlowmemheap>(start)->size) return start + zu_lowmem_getheapfresh(i);
+    }
+    return 0;
+}
+
+// Bytes from p to p + n that are not the fill byte as a reader sees them.
+uint32_t notfill(const uint8_t *p, uint32_t n)
+{
+    uint32_t fresh = freshfrom(p), bad = 0;
+    zu_test_unpoison(p, n);
+    for (uint32_t o = 0; o < n; o++)
+        bad += zu_addr32(p + o) < fresh && p[o] != 0x88;
+    return bad;
+}
+
 // Bytes of every heap from its mark plus one header on: all fill bytes.
 bool cleanabovemarks()
 {
     for (int i = 0; i < zu_lowmem_getnbheap(); i++) {
-        void *start = nullptr;
-        int size = 0;
-        zu_lowmem_getheap(i, &start, &size);
-        const uint8_t *p = static_cast<const uint8_t *>(start);
-        for (uint32_t o = zu_lowmem_getheapmaxused(i) + 52; o < (uint32_t)size; o++) {
-            zu_test_unpoison(p + o, 1);
-            if (p[o] != 0x88) return false;
-        }
+        const uint8_t *p = zu_ptr<uint8_t>(ptr_tlowmem.heap[i]);
+        uint32_t size = zu_ptr<tlowmemheap>(ptr_tlowmem.heap[i])->size, from = zu_lowmem_getheapmaxused(i) + 52;
+        if (from < size && notfill(p + from, size - from) != 0) return false;
     }
     return true;
 }
 
 // A shrink whose upper neighbour is free fills all of that neighbour, also
 // what released blocks left there in mode 0; fills may stop where a heap has
-// never been written, so that part must hold nothing but fill bytes.
+// never been written, so that part must hold nothing but fill bytes. Heaps
+// filled whole when made and heaps filled as they are reached alike.
 TEST_F(LowmemTest, ShrinkIntoAFreeNeighbourFillsWhatReleasesLeft)
 {
+    for (int whole : {1, 0})
     for (int mode : {0, 1, 2}) {
         zu_lowmem_reset();
+        zu_lowmem_setfillwhole(whole);
         zu_sys_setdebugmode(mode);
         zu_lowmem_init(0x100000);
         std::mt19937 rng(mode + 5);
@@ -232,18 +255,15 @@ TEST_F(LowmemTest, ShrinkIntoAFreeNeighbourFillsWhatReleasesLeft)
                     zu_test_unpoison(n, 52);
                     ASSERT_EQ(n->used, 0);
                     const uint8_t *d = reinterpret_cast<const uint8_t *>(n) + 52;
-                    zu_test_unpoison(d, n->size - 52);
-                    uint32_t bad = 0;
-                    for (uint32_t o = 0; o < n->size - 52; o++)
-                        bad += d[o] != 0x88;
-                    ASSERT_EQ(bad, 0u) << "mode " << mode << " step " << step;
+                    ASSERT_EQ(notfill(d, n->size - 52), 0u) << "whole " << whole << " mode " << mode << " step " << step;
                 }
             }
             if (step % 100 == 99) {
-                ASSERT_TRUE(cleanabovemarks()) << "mode " << mode << " step " << step;
+                ASSERT_TRUE(cleanabovemarks()) << "whole " << whole << " mode " << mode << " step " << step;
             }
         }
         for (uint8_t *p : live) release(p);
+        zu_lowmem_setfillwhole(0);
     }
 }
 
