@@ -675,6 +675,8 @@ void fill88below(uint32_t from, uint32_t to, uint32_t clean)
     if (from < to) fill88(bytes(from), to - from);
 }
 
+const uint32_t PREPAREFROM = 64u << 10;
+
 // Test switch: heaps made while it is set are filled whole at once.
 bool fillwhole = false;
 
@@ -690,6 +692,9 @@ void reach(int i, uint32_t end, uint32_t skip = 0, uint32_t skipend = 0)
     if (end > h->size) end = h->size;
     if (end <= fresh) return;
     uint32_t from = addr(h) + fresh, to = addr(h) + end;
+    // Never-touched pages fault one by one as a fill first writes them;
+    // a large range has them brought in at once.
+    if (to - from >= PREPAREFROM) zu_driver_memprepare(bytes(from), to - from);
     if (skip < from) skip = from;
     if (skipend > to) skipend = to;
     if (skip < skipend) {
