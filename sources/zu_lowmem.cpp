@@ -682,9 +682,10 @@ bool fillwhole = false;
 
 // Gives heap i's fill byte to every byte from its fresh offset up to offset
 // end, before anything writes there or hands it out, except skip..skipend
-// (addresses), which the caller writes at once. The fresh offset stays at
-// least the mark plus one header, so the bytes that fills rely on are
-// really there.
+// (addresses), which the caller writes at once. Every raise of the mark
+// reaches at least one header past it, so the bytes that fills stop short
+// of (above the mark plus one header) lie below the fresh offset or count
+// as the fill byte.
 void reach(int i, uint32_t end, uint32_t skip = 0, uint32_t skipend = 0)
 {
     uint32_t &fresh = ptr_tlowmem.index[i].fresh;
@@ -703,7 +704,8 @@ void reach(int i, uint32_t end, uint32_t skip = 0, uint32_t skipend = 0)
     } else {
         fill88(bytes(from), to - from);
     }
-    // All of it lies in the free tail, which stays out of reach.
+    // All of it is free space, which stays poisoned: whoever hands a part
+    // out unpoisons that part.
     ZU_POISON(bytes(from), to - from);
     fresh = end;
 }
