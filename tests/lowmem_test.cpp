@@ -976,6 +976,7 @@ TEST_F(LowmemTest, FreshHeapTailIsNeitherWrittenNorFaultedUntilReached)
     ASSERT_EQ(zu_lowmem_reallocdebug(p, grown, __FILE__, __LINE__), p);
     EXPECT_EQ(zu_lowmem_getnbfreeblock(), 1) << "only the first heap's";
     // Past the absorbed block's header, which stays as it was.
+    zu_test_unpoison(p, (size_t)zu_lowmem_getsize(p));
     uint32_t bad = 0;
     for (int i = (int)blocksize; i < zu_lowmem_getsize(p); i++)
         bad += p[i] != 0x88;
