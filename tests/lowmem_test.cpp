@@ -211,6 +211,7 @@ bool cleanabovemarks()
 {
     for (int i = 0; i < zu_lowmem_getnbheap(); i++) {
         const uint8_t *p = zu_ptr<uint8_t>(ptr_tlowmem.heap[i]);
+        zu_test_unpoison(p, 20);
         uint32_t size = zu_ptr<tlowmemheap>(ptr_tlowmem.heap[i])->size, from = zu_lowmem_getheapmaxused(i) + 52;
         if (from < size && notfill(p + from, size - from) != 0) return false;
     }
