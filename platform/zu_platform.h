@@ -10,6 +10,9 @@
 // Memory mapped below 4 GiB, zero-filled, or null when none is left.
 void *zu_platform_maplow(size_t size);
 void zu_platform_unmaplow(void *address, size_t size);
+// Faults in, in one go, the whole pages of a mapped range about to be
+// written; nothing when the system cannot (the writes fault them in).
+void zu_platform_preparelow(void *address, size_t size);
 
 // Runs entry(argument) on a new thread whose stack lies below 4 GiB and
 // waits for it; returns what entry returned, or -1 when no thread could be

@@ -29,6 +29,18 @@ void zu_platform_unmaplow(void *address, size_t size)
     if (address != nullptr && size != 0) munmap(address, size);
 }
 
+void zu_platform_preparelow(void *address, size_t size)
+{
+#if defined(MADV_POPULATE_WRITE)
+    const uintptr_t page = 4096;
+    uintptr_t from = (reinterpret_cast<uintptr_t>(address) + page - 1) & ~(page - 1);
+    uintptr_t to = (reinterpret_cast<uintptr_t>(address) + size) & ~(page - 1);
+    if (from < to) madvise(reinterpret_cast<void *>(from), to - from, MADV_POPULATE_WRITE);
+#else
+    (void)address, (void)size;
+#endif
+}
+
 namespace {
 
 struct lowthread {

@@ -281,6 +281,9 @@ void zu_driver_memdealloc(void *block);
 // Unmaps the released blocks that the memory operations keep for reuse.
 void zu_driver_memdropkept(void);
 void *zu_driver_memrealloc(void *block, uint32_t size);
+// Before a large range of a block is first written: its pages are brought
+// in together instead of one fault each (a hint; the bytes are unchanged).
+void zu_driver_memprepare(void *address, uint32_t size);
 
 // Names: both rewrite a tstr in place.
 void zu_driver_convertnametofilesystem(char *name);

@@ -575,6 +575,8 @@ void *zu_driver_memrealloc(void *block, uint32_t size)
     return p;
 }
 
+void zu_driver_memprepare(void *address, uint32_t size) { zu_platform_preparelow(address, size); }
+
 // --- Names ----------------------------------------------------------------------
 
 void zu_driver_convertnametofilesystem(char *name) { convertname(name, false); }

@@ -432,6 +432,11 @@ struct tlowmembits {
 struct tlowmemindex {
     tlowmemsizes *size;
     tlowmembits *address;
+    // Offset from the heap's start of its first byte never written since
+    // the heap was made. Every byte from there on counts as the fill byte
+    // and is given it only when something first reaches it, so the part of
+    // a heap that is never used is neither filled nor faulted in.
+    uint32_t fresh;
 };
 
 namespace {
@@ -658,15 +663,60 @@ void updatemaxused()
 }
 
 // Every byte of a heap from its mark plus one header on still holds the
-// fill byte: the heap was filled whole when made, blocks are handed out and
-// grown only below a mark raised to their end, and a free header lies at
-// most at the mark. A fill can stop there.
+// fill byte: the heap counts as filled whole when made (from its fresh
+// offset on the byte is only written when first reached), blocks are
+// handed out and grown only below a mark raised to their end, and a free
+// header lies at most at the mark. A fill can stop there.
 uint32_t cleanfrom(const tlowmemheap *h) { return addr(h) + h->maxused + HEADER; }
 
 void fill88below(uint32_t from, uint32_t to, uint32_t clean)
 {
     if (to > clean) to = clean;
     if (from < to) fill88(bytes(from), to - from);
+}
+
+const uint32_t PREPAREFROM = 64u << 10;
+
+// Test switch: heaps made while it is set are filled whole at once.
+bool fillwhole = false;
+
+// Gives heap i's fill byte to every byte from its fresh offset up to offset
+// end, before anything writes there or hands it out, except skip..skipend
+// (addresses), which the caller writes at once. Every raise of the mark
+// reaches at least one header past it, so the bytes that fills stop short
+// of (above the mark plus one header) lie below the fresh offset or count
+// as the fill byte.
+void reach(int i, uint32_t end, uint32_t skip = 0, uint32_t skipend = 0)
+{
+    uint32_t &fresh = ptr_tlowmem.index[i].fresh;
+    tlowmemheap *h = heapat(i);
+    if (end > h->size) end = h->size;
+    if (end <= fresh) return;
+    uint32_t from = addr(h) + fresh, to = addr(h) + end;
+    // Never-touched pages fault one by one as a fill first writes them;
+    // a large range has them brought in at once.
+    if (to - from >= PREPAREFROM) zu_driver_memprepare(bytes(from), to - from);
+    if (skip < from) skip = from;
+    if (skipend > to) skipend = to;
+    if (skip < skipend) {
+        fill88(bytes(from), skip - from);
+        fill88(bytes(skipend), to - skipend);
+    } else {
+        fill88(bytes(from), to - from);
+    }
+    // All of it is free space, which stays poisoned: whoever hands a part
+    // out unpoisons that part.
+    ZU_POISON(bytes(from), to - from);
+    fresh = end;
+}
+
+// A heap just laid out: written up to its first free header, or whole when
+// filled whole; then the bytes above the mark that fills rely on.
+void settlefresh(int i, bool filled)
+{
+    tlowmemheap *h = heapat(i);
+    ptr_tlowmem.index[i].fresh = filled ? h->size : h->maxused;
+    reach(i, h->maxused + HEADER);
 }
 
 void raisemark(tlowmemheap *h, uint32_t endaddress)
@@ -738,7 +788,7 @@ int growheap(uint32_t needed, const char *file, int line)
         memory = zu_driver_memalloc(size);
         if (memory == nullptr) notenoughneeded(file, line, size);
     }
-    fill88(memory, size);
+    if (fillwhole) fill88(memory, size);
     ptr_tlowmem.heap[ptr_tlowmem.nbheap] = addr(memory);
     ptr_tlowmem.nbheap = count;
     ptr_tlowmem.total += size;
@@ -747,6 +797,7 @@ int growheap(uint32_t needed, const char *file, int line)
     layoutheap(h, size, 0, false);
     ZU_POISON(memory, size);
     indexheap(count - 1, file, line);
+    settlefresh(count - 1, fillwhole);
     updatemaxused();
     return count - 1;
 }
@@ -925,6 +976,8 @@ void zu_lowmem_init(int heapsize)
         memory = zu_driver_memalloc(size);
     }
     if (memory == nullptr) notenough(__FILE__, __LINE__);
+    // The first heap is never given back: filled whole here, at the
+    // driver's start, its pages are in before any work needs them.
     fill88(memory, size);
     ptr_tlowmem.defaultheapsize = (int32_t)size;
     ptr_tlowmem.heap = static_cast<uint32_t *>(zu_driver_memalloc(4));
@@ -936,6 +989,7 @@ void zu_lowmem_init(int heapsize)
     layoutheap(static_cast<tlowmemheap *>(memory), size, 0);
     ZU_POISON(memory, size);
     indexheap(0, __FILE__, __LINE__);
+    settlefresh(0, true);
     ptr_tlowmem.maxused = HEADER + ZU_LOWMEM_HEAPHEADER;
     zu_mem_install();
 }
@@ -972,8 +1026,11 @@ void zu_lowmem_addcustomheap(void *address, int size)
     layoutheap(static_cast<tlowmemheap *>(address), (uint32_t)size, ZU_LOWMEM_CUSTOMHEAP);
     ZU_POISON(address, (uint32_t)size);
     indexheap(count - 1, __FILE__, __LINE__);
+    settlefresh(count - 1, true);
     updatemaxused();
 }
+
+void zu_lowmem_setfillwhole(int whole) { fillwhole = whole != 0; }
 
 tlowmemheap *zu_lowmem_getprimaryheap(void) { return ptr_tlowmem.primaryheap; }
 
@@ -993,7 +1050,12 @@ void zu_lowmem_setprimaryheap(tlowmemheap *heap)
     fatal("Error found in zu_lowmem_setprimaryheap(), unknow heap used", nullptr);
 }
 
-void *zu_lowmem_allocdebug(int size, const char *file, int line)
+namespace {
+
+// An allocation whose caller writes the first written bytes of the data at
+// once (a clear, a copy): a fill of those bytes would be overwritten, so it
+// is left out. The bytes the caller then sees are the same.
+void *allocate(int size, uint32_t written, const char *file, int line)
 {
     int mode = zu_sys_getdebugmode();
     if (!initialised()) {
@@ -1034,6 +1096,12 @@ void *zu_lowmem_allocdebug(int size, const char *file, int line)
     if (mode >= 1 && h->usedlist != 0) zu_lowmem_check(blk(h->usedlist), file, line);
 
     uint32_t ba = addr(b);
+    // A watcher may look at the data before the caller writes it.
+    if (ptr_tlowmem.idcallback != nullptr) written = 0;
+    // The block, and the header of what remains after it, are given their
+    // fill byte where the heap was never written.
+    uint32_t end = b->size > needed + HEADER ? ba + needed : ba + b->size;
+    reach(hi, end + HEADER - addr(h), ba + HEADER, ba + HEADER + written);
     tlowmemblock *rest = nullptr;
     if (b->size > needed + HEADER) {
         uint32_t ra = ba + needed;
@@ -1074,21 +1142,31 @@ void *zu_lowmem_allocdebug(int size, const char *file, int line)
     uint32_t clean = cleanfrom(h);
     raisemark(h, ba + b->size);
     watch(b);
-    if (mode >= 1) fill88below(ba + HEADER, ba + b->size, clean);
+    if (mode >= 1) fill88below(ba + HEADER + written, ba + b->size, clean);
     settleused(ba, b->size, (uint32_t)size);
     return bytes(ba + HEADER);
 }
 
+} // namespace
+
+void *zu_lowmem_allocdebug(int size, const char *file, int line) { return allocate(size, 0, file, line); }
+
+void *zu_lowmem_allocwrittendebug(int size, int written, const char *file, int line)
+{
+    if (written < 0 || written > size) written = 0;
+    return allocate(size, (uint32_t)written, file, line);
+}
+
 void *zu_lowmem_clearallocdebug(int size, const char *file, int line)
 {
-    void *p = zu_lowmem_allocdebug(size, file, line);
+    void *p = zu_lowmem_allocwrittendebug(size, size, file, line);
     if (p != nullptr) memset(p, 0, (uint32_t)size);
     return p;
 }
 
 void *zu_lowmem_copyallocdebug(const void *pointer, int size, const char *file, int line)
 {
-    void *p = zu_lowmem_allocdebug(size, file, line);
+    void *p = zu_lowmem_allocwrittendebug(size, pointer != nullptr ? size : 0, file, line);
     if (p != nullptr && pointer != nullptr) memcpy(p, pointer, (uint32_t)size);
     return p;
 }
@@ -1151,8 +1229,8 @@ void *zu_lowmem_reallocdebug(void *pointer, int size, const char *file, int line
 
     uint32_t oldsize = b->size;
     auto move = [&]() -> void * {
-        void *p = zu_lowmem_allocdebug(size, file, line);
         uint32_t n = (uint32_t)size < oldusable ? (uint32_t)size : oldusable;
+        void *p = zu_lowmem_allocwrittendebug(size, (int)n, file, line);
         ZU_UNPOISON(pointer, n);
         memcpy(p, pointer, n);
         zu_lowmem_deallocdebug(pointer, file, line);
@@ -1249,6 +1327,9 @@ void *zu_lowmem_reallocdebug(void *pointer, int size, const char *file, int line
         uint64_t old = freekey(u->size, ua);
         if (u->size - extra > 55) {
             uint32_t na = ua + extra;
+            // Where the header moves to and what lies above it; the bytes it
+            // leaves are filled below.
+            reach(index, na + 2 * HEADER - addr(h), ua, na);
             tlowmemblock moved = *u;
             fill88(bytes(ua), extra);
             tlowmemblock *n = blk(na);
@@ -1270,6 +1351,7 @@ void *zu_lowmem_reallocdebug(void *pointer, int size, const char *file, int line
             ZU_POISON(n, sizeof moved);
             raisemark(h, na + HEADER);
         } else {
+            reach(index, ua + u->size + HEADER - addr(h));
             dropsize(fi, u, c);
             dropaddress(fi, u, c);
             unlink(&h->freelist, u, c, false);
@@ -1521,6 +1603,8 @@ uint32_t zu_lowmem_getheaplargest(int index)
     return s.anyfree ? lessheader(s.largest) : 0;
 }
 
+uint32_t zu_lowmem_getheapfresh(int index) { return heapindexok(index) ? ptr_tlowmem.index[index].fresh : 0; }
+
 uint32_t zu_lowmem_getheapused(int index) { return heapindexok(index) ? sumindex(index).used : 0; }
 int zu_lowmem_getheapnbusedblock(int index) { return heapindexok(index) ? sumindex(index).nbused : 0; }
 int zu_lowmem_getheapnbfreeblock(int index) { return heapindexok(index) ? sumindex(index).nbfree : 0; }
@@ -1530,6 +1614,8 @@ void zu_lowmem_getheap(int index, void **pointer, int *size)
     void *p = nullptr;
     int s = 0;
     if (heapindexok(index)) {
+        // The caller may read any byte of it: all of them get their fill.
+        reach(index, heapat(index)->size);
         p = heapat(index);
         s = (int)heapat(index)->size;
     }
@@ -1729,7 +1815,7 @@ void zu_lowmem_drawheap(void)
     uint32_t column = 0, count = 0, left = per;
     for (int i = 0; i < ptr_tlowmem.nbheap; i++) {
         const uint8_t *p = bytes(ptr_tlowmem.heap[i]);
-        uint32_t size = heapat(i)->size;
+        uint32_t size = heapat(i)->size, fresh = ptr_tlowmem.index[i].fresh;
         for (uint32_t j = 0; j < size; j++) {
             if (left == 0) {
                 float top = (float)(h - 1) - (float)((uint64_t)count * 255 / per);
@@ -1740,7 +1826,8 @@ void zu_lowmem_drawheap(void)
                 count = 0;
                 left = per;
             }
-            if (p[j] != FILLBYTE) count++;
+            // Never written: the fill byte.
+            if (j < fresh && p[j] != FILLBYTE) count++;
             left--;
         }
     }

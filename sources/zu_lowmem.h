@@ -69,6 +69,9 @@ tlowmemheap *zu_lowmem_getprimaryheap(void);
 void zu_lowmem_setprimaryheap(tlowmemheap *heap);
 void *zu_lowmem_allocdebug(int size, const char *file, int line);
 void *zu_lowmem_clearallocdebug(int size, const char *file, int line);
+// As allocdebug, for a caller that writes the first written bytes of the
+// data at once (a clear, a copy): they are not filled first.
+void *zu_lowmem_allocwrittendebug(int size, int written, const char *file, int line);
 void *zu_lowmem_copyallocdebug(const void *pointer, int size, const char *file, int line);
 void *zu_lowmem_reallocdebug(void *pointer, int size, const char *file, int line);
 void zu_lowmem_deallocdebug(void *pointer, const char *file, int line);
@@ -92,6 +95,9 @@ void zu_lowmem_setcrccallback(zu_tlowmemerrorcallback callback);
 void zu_lowmem_setidcallback(zu_tlowmemidcallback callback, int id);
 void zu_lowmem_idcallback(tlowmemblock *block);
 void zu_lowmem_assignfile(char *tag, const char *path);
+// Tests: heaps made while this is set are filled whole at once instead of
+// as they are first reached (the bytes anyone can read are the same).
+void zu_lowmem_setfillwhole(int whole);
 
 // Statistics and inspection.
 int zu_lowmem_getnbheap(void);
@@ -109,6 +115,10 @@ uint32_t zu_lowmem_getheaplargest(int index);
 uint32_t zu_lowmem_getheapused(int index);
 int zu_lowmem_getheapnbusedblock(int index);
 int zu_lowmem_getheapnbfreeblock(int index);
+// Offset from the heap's start of its first byte not yet written since it
+// was made; every byte from there on reads as the fill byte once reached
+// (zu_lowmem_getheap reaches all of them). 0 for an index out of range.
+uint32_t zu_lowmem_getheapfresh(int index);
 void zu_lowmem_getheap(int index, void **pointer, int *size);
 void *zu_lowmem_getblock(int numblock);
 uint32_t zu_lowmem_getblocksize(int numblock);

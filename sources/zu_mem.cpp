@@ -102,10 +102,23 @@ void *zu_mem_allocdebug(int size, const char *file, int line)
     return p;
 }
 
+namespace {
+
+// A memory manager block whose class word and first size bytes the caller
+// writes at once, or null when the request is for a size-class cell.
+void *writtenblock(int size, const char *file, int line)
+{
+    if (size <= 0 || ((uint32_t)size + 4 <= 512 && !(ptr_tmem.flags & NOFREELIST))) return nullptr;
+    return tagged(zu_lowmem_allocwrittendebug(size + 4, size + 4, file, line), LOWMEMCLASS);
+}
+
+} // namespace
+
 void *zu_mem_clearallocdebug(int size, const char *file, int line)
 {
     if (!lowmemup()) return zu_lowmem_clearallocdebug(size, file, line);
-    void *p = zu_mem_allocdebug(size, file, line);
+    void *p = writtenblock(size, file, line);
+    if (p == nullptr) p = zu_mem_allocdebug(size, file, line);
     if (p != nullptr) zu_dsp_fill(p, 0, size);
     return p;
 }
@@ -114,7 +127,8 @@ void *zu_mem_copyallocdebug(const void *pointer, int size, const char *file, int
 {
     if (!lowmemup()) return zu_lowmem_copyallocdebug(pointer, size, file, line);
     if (pointer == nullptr || size == 0) return nullptr;
-    void *p = zu_mem_allocdebug(size, file, line);
+    void *p = writtenblock(size, file, line);
+    if (p == nullptr) p = zu_mem_allocdebug(size, file, line);
     zu_dsp_move(pointer, p, size);
     return p;
 }

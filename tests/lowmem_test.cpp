@@ -2,12 +2,14 @@
 // fatal reports.
 #include "zu_test.h"
 
+#include "zu_driver.h"
 #include "zu_dsp.h"
 #include "zu_lowmem.h"
 #include "zu_mem.h"
 
 #include <cstring>
 #include <random>
+#include <sys/mman.h>
 #include <unistd.h>
 #include <vector>
 
@@ -23,6 +25,7 @@ struct LowmemTest : ::testing::Test {
     void TearDown() override
     {
         zu_lowmem_reset();
+        zu_lowmem_setfillwhole(0);
         zu_sys_setdebugmode(1);
     }
 };
@@ -179,29 +182,52 @@ TEST_F(LowmemTest, HeapTakenAgainAfterChurnIsFilledWhole)
     }
 }
 
+// The address of the first byte that the heap holding p has not written
+// since it was made: from there on every byte reads as the fill byte once
+// reached. 0 outside the heaps.
+uint32_t freshfrom(const void *p)
+{
+    uint32_t a = zu_addr32(p);
+    for (int i = 0; i < zu_lowmem_getnbheap(); i++) {
+        uint32_t start = ptr_tlowmem.heap[i];
+        zu_test_unpoison(zu_ptr<void>(start), 20);
+        if (a >= start && a - start < zu_ptr<tlowmemheap>(start)->size) return start + zu_lowmem_getheapfresh(i);
+    }
+    return 0;
+}
+
+// Bytes from p to p + n that are not the fill byte as a reader sees them.
+uint32_t notfill(const uint8_t *p, uint32_t n)
+{
+    uint32_t fresh = freshfrom(p), bad = 0;
+    zu_test_unpoison(p, n);
+    for (uint32_t o = 0; o < n; o++)
+        bad += zu_addr32(p + o) < fresh && p[o] != 0x88;
+    return bad;
+}
+
 // Bytes of every heap from its mark plus one header on: all fill bytes.
 bool cleanabovemarks()
 {
     for (int i = 0; i < zu_lowmem_getnbheap(); i++) {
-        void *start = nullptr;
-        int size = 0;
-        zu_lowmem_getheap(i, &start, &size);
-        const uint8_t *p = static_cast<const uint8_t *>(start);
-        for (uint32_t o = zu_lowmem_getheapmaxused(i) + 52; o < (uint32_t)size; o++) {
-            zu_test_unpoison(p + o, 1);
-            if (p[o] != 0x88) return false;
-        }
+        const uint8_t *p = zu_ptr<uint8_t>(ptr_tlowmem.heap[i]);
+        zu_test_unpoison(p, 20);
+        uint32_t size = zu_ptr<tlowmemheap>(ptr_tlowmem.heap[i])->size, from = zu_lowmem_getheapmaxused(i) + 52;
+        if (from < size && notfill(p + from, size - from) != 0) return false;
     }
     return true;
 }
 
 // A shrink whose upper neighbour is free fills all of that neighbour, also
 // what released blocks left there in mode 0; fills may stop where a heap has
-// never been written, so that part must hold nothing but fill bytes.
+// never been written, so that part must hold nothing but fill bytes. Heaps
+// filled whole when made and heaps filled as they are reached alike.
 TEST_F(LowmemTest, ShrinkIntoAFreeNeighbourFillsWhatReleasesLeft)
 {
+    for (int whole : {1, 0})
     for (int mode : {0, 1, 2}) {
         zu_lowmem_reset();
+        zu_lowmem_setfillwhole(whole);
         zu_sys_setdebugmode(mode);
         zu_lowmem_init(0x100000);
         std::mt19937 rng(mode + 5);
@@ -232,18 +258,15 @@ TEST_F(LowmemTest, ShrinkIntoAFreeNeighbourFillsWhatReleasesLeft)
                     zu_test_unpoison(n, 52);
                     ASSERT_EQ(n->used, 0);
                     const uint8_t *d = reinterpret_cast<const uint8_t *>(n) + 52;
-                    zu_test_unpoison(d, n->size - 52);
-                    uint32_t bad = 0;
-                    for (uint32_t o = 0; o < n->size - 52; o++)
-                        bad += d[o] != 0x88;
-                    ASSERT_EQ(bad, 0u) << "mode " << mode << " step " << step;
+                    ASSERT_EQ(notfill(d, n->size - 52), 0u) << "whole " << whole << " mode " << mode << " step " << step;
                 }
             }
             if (step % 100 == 99) {
-                ASSERT_TRUE(cleanabovemarks()) << "mode " << mode << " step " << step;
+                ASSERT_TRUE(cleanabovemarks()) << "whole " << whole << " mode " << mode << " step " << step;
             }
         }
         for (uint8_t *p : live) release(p);
+        zu_lowmem_setfillwhole(0);
     }
 }
 
@@ -732,6 +755,251 @@ TEST_F(LowmemStressTest, CheckValuesFollowEveryOwnerChange)
     expectconsistent();
     for (void *p : live)
         release(p);
+}
+
+// --- Heaps filled as they are reached ---------------------------------------
+
+uint64_t fnvword(uint64_t h, uint64_t w)
+{
+    for (int i = 0; i < 8; i++)
+        h = (h ^ ((w >> (8 * i)) & 255)) * 0x100000001b3ull;
+    return h;
+}
+
+// Heaps by address with their fresh offsets, as they stand.
+std::vector<std::pair<uint32_t, uint32_t>> freshoffsets()
+{
+    std::vector<std::pair<uint32_t, uint32_t>> f;
+    for (int i = 0; i < zu_lowmem_getnbheap(); i++)
+        f.push_back({ptr_tlowmem.heap[i], zu_lowmem_getheapfresh(i)});
+    return f;
+}
+
+// The bytes of a block's data from written on that lay where its heap had
+// never been written before the step (by the offsets before; all of a heap
+// made by the step) and are not the fill byte: what a caller would see
+// there is the fill byte, whatever fresh pages or a dirty reused block hold.
+uint32_t unfilledfresh(const std::vector<std::pair<uint32_t, uint32_t>> &before, const uint8_t *data, int written)
+{
+    uint32_t a = zu_addr32(data), usable = (uint32_t)zu_lowmem_getsize(data), from = 0;
+    for (int i = 0; i < zu_lowmem_getnbheap(); i++) {
+        uint32_t start = ptr_tlowmem.heap[i];
+        if (a < start || a - start >= peek<tlowmemheap>(start).size) continue;
+        from = start;
+        for (auto &f : before)
+            if (f.first == start) from = start + f.second;
+    }
+    uint32_t bad = 0;
+    zu_test_unpoison(data, usable);
+    for (uint32_t j = (uint32_t)written; j < usable; j++)
+        bad += a + j >= from && data[j] != 0x88;
+    return bad;
+}
+
+struct tchurnblock {
+    uint8_t *p;
+    int kind; // 0 memory manager, 1 front end, 2 aligned
+};
+
+// The memory manager block that holds a churn block's data.
+uint8_t *database(const tchurnblock &b)
+{
+    if (b.kind == 1) return b.p - 4;
+    if (b.kind == 2) {
+        uint8_t *start = b.p - 1;
+        while (*start == 0xFF)
+            start--;
+        return start;
+    }
+    return b.p;
+}
+
+// A seeded churn of every way to get, resize and release memory. Every
+// step checks that the block it made or resized shows the fill byte
+// wherever its heap had not been written before (beyond what the step
+// itself writes), and records where the block lies, its size and id, so
+// that a run with heaps filled whole can be compared; at the end every byte
+// of every heap that had never been written reads as the fill byte through
+// zu_lowmem_getheap. Blocks of 9 MB are made dirty before their release and
+// come again, so that heaps are given back and taken dirty from what the
+// driver keeps.
+std::vector<uint64_t> churn(int mode, bool whole, unsigned seed)
+{
+    zu_lowmem_setfillwhole(whole);
+    zu_sys_setdebugmode(mode);
+    zu_mem_usefreelist();
+    zu_lowmem_init(0x40000);
+    std::mt19937 rng(seed);
+    std::vector<tchurnblock> live;
+    std::vector<uint64_t> seen;
+    std::vector<uint8_t> source(500000);
+    for (size_t i = 0; i < source.size(); i++)
+        source[i] = (uint8_t)(0xA0 + (i * 7 + 3) % 32);
+    auto size = [&]() {
+        int r = (int)(rng() % 100);
+        if (r == 0) return 9 << 20;
+        if (r < 6) return 1 + (int)(rng() % 400000);
+        if (r < 30) return 1 + (int)(rng() % 60000);
+        return 1 + (int)(rng() % 600);
+    };
+    // Where a block lies: heap index and offset, the same in every run.
+    auto place = [](const uint8_t *p) -> uint64_t {
+        uint32_t a = zu_addr32(p);
+        for (int i = 0; i < zu_lowmem_getnbheap(); i++) {
+            uint32_t start = ptr_tlowmem.heap[i];
+            if (a > start && a - start < peek<tlowmemheap>(start).size) return (uint64_t)i << 32 | (a - start);
+        }
+        return ~0ull;
+    };
+    for (int step = 0; step < 1200; step++) {
+        int what = (int)(rng() % 10);
+        uint64_t h = fnvword(0, (uint64_t)step);
+        std::vector<std::pair<uint32_t, uint32_t>> before = freshoffsets();
+        tchurnblock made{nullptr, 0};
+        int written = 0; // data bytes the step itself gives their value
+        if (what <= 3 || live.empty()) {
+            int n = size(), how = (int)(rng() % 7);
+            const char *f = __FILE__;
+            if (how == 2 || how == 5) n = n < (int)source.size() ? n : (int)source.size();
+            // Front-end requests beyond its size classes: memory manager
+            // blocks (a class cell has no block of its own to look at).
+            if (how >= 3 && how <= 5 && n <= 508) n += 508;
+            switch (how) {
+            case 0: made = {static_cast<uint8_t *>(zu_lowmem_allocdebug(n, f, step)), 0}; break;
+            case 1: made = {static_cast<uint8_t *>(zu_lowmem_clearallocdebug(n, f, step)), 0}, written = n; break;
+            case 2:
+                made = {static_cast<uint8_t *>(zu_lowmem_copyallocdebug(source.data(), n, f, step)), 0};
+                written = n;
+                break;
+            case 3: made = {static_cast<uint8_t *>(zu_mem_allocdebug(n, f, step)), 1}, written = 4; break;
+            case 4: made = {static_cast<uint8_t *>(zu_mem_clearallocdebug(n, f, step)), 1}, written = 4 + n; break;
+            case 5:
+                made = {static_cast<uint8_t *>(zu_mem_copyallocdebug(source.data(), n, f, step)), 1};
+                written = 4 + n;
+                break;
+            default:
+                made = {static_cast<uint8_t *>(zu_lowmem_allocaligndebug(n, 1 << (rng() % 9), f, step)), 2};
+                break;
+            }
+            if (made.kind == 2) written = (int)(made.p - database(made));
+            live.push_back(made);
+        } else {
+            size_t k = rng() % live.size();
+            tchurnblock &b = live[k];
+            if (what <= 6 || b.kind == 2) {
+                int usable = zu_lowmem_getsize(database(b));
+                if (usable >= (9 << 20) && b.kind != 2) { // an aligned block's marks lead to its start
+                    zu_test_unpoison(database(b), (size_t)usable);
+                    memset(database(b), 0xC5, (size_t)usable);
+                }
+                if (b.kind == 1)
+                    zu_mem_deallocdebug(b.p, __FILE__, step);
+                else if (b.kind == 2)
+                    zu_lowmem_deallocaligndebug(b.p, __FILE__, step);
+                else
+                    zu_lowmem_deallocdebug(b.p, __FILE__, step);
+                live.erase(live.begin() + (long)k);
+            } else {
+                int old = b.kind == 1 ? zu_mem_getsize(b.p) : zu_lowmem_getsize(b.p);
+                int n = rng() % 2 ? 1 + (int)(rng() % (unsigned)old) : old + 1 + (int)(rng() % 70000);
+                if (rng() % 8 == 0) n = old + 56 + (int)(rng() % 8); // the neighbour absorbed whole
+                b.p = static_cast<uint8_t *>(b.kind == 1 ? zu_mem_reallocdebug(b.p, n, __FILE__, step)
+                                                         : zu_lowmem_reallocdebug(b.p, n, __FILE__, step));
+                written = (n < old ? n : old) + (b.kind == 1 ? 4 : 0);
+                made = b;
+            }
+        }
+        if (made.p != nullptr) {
+            uint8_t *data = database(made);
+            uint32_t bad = unfilledfresh(before, data, written);
+            EXPECT_EQ(bad, 0u) << "whole " << whole << " mode " << mode << " step " << step;
+            if (bad != 0) return {};
+            h = fnvword(h, place(data));
+            h = fnvword(h, (uint64_t)zu_lowmem_getsize(data));
+            h = fnvword(h, (uint64_t)zu_lowmem_getid(data));
+            // The caller writes a part of what it asked for.
+            if (made.kind != 2) memset(made.p, 0xA0 + step % 32, (size_t)(zu_lowmem_getsize(data) - written) / 3);
+        }
+        if (step % 50 == 49) {
+            for (int i = 0; i < zu_lowmem_getnbusedblock(); i++) {
+                h = fnvword(h, place(static_cast<uint8_t *>(zu_lowmem_getblock(i))));
+                h = fnvword(h, (uint64_t)zu_lowmem_getblockid(i) << 32 | zu_lowmem_getblocksize(i));
+            }
+        }
+        seen.push_back(h);
+    }
+    for (int i = 0; i < zu_lowmem_getnbheap(); i++) {
+        uint32_t fresh = zu_lowmem_getheapfresh(i);
+        void *start = nullptr;
+        int size = 0;
+        zu_lowmem_getheap(i, &start, &size);
+        const uint8_t *p = static_cast<const uint8_t *>(start);
+        zu_test_unpoison(p, (size_t)size);
+        uint32_t bad = 0;
+        for (uint32_t o = fresh; o < (uint32_t)size; o++)
+            bad += p[o] != 0x88;
+        EXPECT_EQ(bad, 0u) << "whole " << whole << " mode " << mode << " heap " << i;
+        EXPECT_EQ(zu_lowmem_getheapfresh(i), (uint32_t)size);
+    }
+    zu_lowmem_reset();
+    zu_lowmem_setfillwhole(0);
+    return seen;
+}
+
+// A heap made for a large request: its tail stays unwritten, and so
+// unfaulted, until something reaches it; a block grown over the whole tail
+// sees the fill byte in all of it.
+TEST_F(LowmemTest, FreshHeapTailIsNeitherWrittenNorFaultedUntilReached)
+{
+    zu_sys_setdebugmode(0);
+    zu_driver_memdropkept(); // a kept block would come back resident
+    const int size = 16 << 20;
+    uint8_t *p = static_cast<uint8_t *>(alloc(size));
+    ASSERT_EQ(zu_lowmem_getnbheap(), 2);
+    int heapsize = 0;
+    uint32_t fresh = zu_lowmem_getheapfresh(1);
+    uint32_t ha = ptr_tlowmem.heap[1];
+    heapsize = (int)peek<tlowmemheap>(ha).size;
+    EXPECT_LT(fresh, (uint32_t)size + 200u) << "written up to the block and the header after it";
+    // Whole pages from well past the block on: resident ones are at most a
+    // huge page's worth (where the system backs memory with them).
+    uintptr_t from = (ha + fresh + 8192) & ~(uintptr_t)4095, to = (ha + (uint32_t)heapsize) & ~(uintptr_t)4095;
+    std::vector<unsigned char> in((to - from) / 4096);
+    ASSERT_EQ(mincore(reinterpret_cast<void *>(from), to - from, in.data()), 0);
+    size_t resident = 0;
+    for (unsigned char c : in)
+        resident += c & 1;
+    EXPECT_LT(resident, in.size() / 2) << "of " << in.size() << " pages";
+    // Grown over all of the free tail: the tail is absorbed whole.
+    uint32_t blocksize = (uint32_t)zu_lowmem_getsize(p) + 52;
+    uint32_t tail = (uint32_t)heapsize - 20 - blocksize;
+    int grown = (int)(blocksize + tail - 4 - 52);
+    ASSERT_EQ(zu_lowmem_reallocdebug(p, grown, __FILE__, __LINE__), p);
+    EXPECT_EQ(zu_lowmem_getnbfreeblock(), 1) << "only the first heap's";
+    // Past the absorbed block's header, which stays as it was.
+    zu_test_unpoison(p, (size_t)zu_lowmem_getsize(p));
+    uint32_t bad = 0;
+    for (int i = (int)blocksize; i < zu_lowmem_getsize(p); i++)
+        bad += p[i] != 0x88;
+    EXPECT_EQ(bad, 0u);
+    release(p);
+}
+
+// Heaps filled as they are reached: no caller ever sees a byte they have
+// not written, and blocks lie, and are numbered, as with heaps filled whole.
+TEST(LowmemFresh, SeededChurnSeesOnlyFillBytesWhereHeapsWereNeverWritten)
+{
+    for (int mode : {0, 1, 2}) {
+        std::vector<uint64_t> whole = churn(mode, true, 40 + mode);
+        std::vector<uint64_t> reached = churn(mode, false, 40 + mode);
+        ASSERT_EQ(whole.size(), 1200u) << "mode " << mode;
+        ASSERT_EQ(reached.size(), whole.size()) << "mode " << mode;
+        size_t k = 0;
+        while (k < whole.size() && whole[k] == reached[k])
+            k++;
+        EXPECT_EQ(k, whole.size()) << "mode " << mode << ": first difference at step " << k;
+    }
+    zu_sys_setdebugmode(1);
 }
 
 using LowmemDamageDeathTest = LowmemTest;

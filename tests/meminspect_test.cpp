@@ -2,10 +2,13 @@
 // block listings, range clamping, the heap graph and the bindings.
 #include "zu_test.h"
 
+#include "zu_driver.h"
 #include "zu_lowmem.h"
 #include "zu_mem.h"
 #include "zu_screen.h"
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -207,6 +210,39 @@ TEST_F(HeapGraph, OddHeapsAreRed)
     int column = (int)((1048576 + 2 * per) / per);
     EXPECT_EQ(at(10, h - 1), GREEN);
     EXPECT_EQ(at(column, h - 1), RED);
+}
+
+// Parts of a heap not yet written draw as fill bytes, whatever the memory
+// under them holds: here a heap given back dirty and taken again from what
+// the driver keeps, beside the same heap filled whole when made.
+TEST_F(HeapGraph, UnwrittenPartsDrawAsFillBytes)
+{
+    std::vector<uint16_t> drawn[2];
+    for (int whole : {1, 0}) {
+        zu_lowmem_reset();
+        zu_lowmem_setfillwhole(whole);
+        zu_sys_setdebugmode(0);
+        zu_driver_memdropkept();
+        zu_lowmem_init(0x100000);
+        const int size = 9 << 20;
+        uint8_t *p = static_cast<uint8_t *>(alloc(size, __LINE__));
+        // Grown over the whole heap and written all through before it goes.
+        int heapsize = 0;
+        zu_lowmem_getheap(1, nullptr, &heapsize);
+        int all = heapsize - 20 - 52 - 4;
+        ASSERT_EQ(zu_lowmem_reallocdebug(p, all, __FILE__, __LINE__), p);
+        memset(p, 0x11, (size_t)all);
+        zu_lowmem_deallocdebug(p, __FILE__, __LINE__);
+        p = static_cast<uint8_t *>(alloc(size, __LINE__));
+        memset(p, 0x22, (size_t)size / 3);
+        std::fill(pixels.begin(), pixels.end(), 0x1234);
+        zu_lowmem_drawheap();
+        drawn[whole] = pixels;
+        zu_lowmem_deallocdebug(p, __FILE__, __LINE__);
+        zu_lowmem_setfillwhole(0);
+    }
+    EXPECT_TRUE(drawn[0] == drawn[1]);
+    zu_sys_setdebugmode(1);
 }
 
 TEST_F(HeapGraph, NothingWithoutAScreen)
