@@ -54,17 +54,8 @@ std::vector<tline> transcript()
 {
     std::vector<tline> lines;
     int red = zu_bitmap_pixelconvert24to16(255, 0, 0);
-    char text[ZU_WINBOX_CONSOLWIDTH + 1];
-    int start = -1;
-    for (int i = 0; i < ZU_WINBOX_CONSOLNBLINE; i++) {
-        zu_winbox_getconsolline(i, text, nullptr);
-        if (std::string(text) == MARK) start = i;
-    }
-    for (int i = start + 1; start >= 0 && i < ZU_WINBOX_CONSOLNBLINE; i++) {
-        int color = 0;
-        zu_winbox_getconsolline(i, text, &color);
-        lines.push_back({text, color == red});
-    }
+    for (const zu_testconsolline &l : zu_testconsolsince(MARK))
+        lines.push_back({l.text, l.colour == red});
     return lines;
 }
 

@@ -8,6 +8,7 @@
 // sequence must give the same.
 #include "zu_testassimp.h"
 #include "zu_testimporter3d.h"
+#include "zu_testwinbox.h"
 #include "zu_testchunk.h"
 
 #include "zu_bitmap.h"
@@ -138,17 +139,8 @@ uint64_t scenehash(zu_tscn3d *scene, const std::vector<std::string> &lines)
 std::vector<std::string> linessince()
 {
     std::vector<std::string> lines;
-    char text[ZU_WINBOX_CONSOLWIDTH + 1];
-    int start = -1;
-    for (int i = 0; i < ZU_WINBOX_CONSOLNBLINE; i++) {
-        zu_winbox_getconsolline(i, text, nullptr);
-        if (std::string(text) == MARK) start = i;
-    }
-    for (int i = start + 1; start >= 0 && i < ZU_WINBOX_CONSOLNBLINE; i++) {
-        int colour = 0;
-        zu_winbox_getconsolline(i, text, &colour);
-        lines.push_back(std::to_string(colour) + " " + text);
-    }
+    for (const zu_testconsolline &l : zu_testconsolsince(MARK))
+        lines.push_back(std::to_string(l.colour) + " " + l.text);
     return lines;
 }
 

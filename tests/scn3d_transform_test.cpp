@@ -155,6 +155,24 @@ class Scn3dTransformTest : public ZuRecorderTest {
             zu_testobj3d::addface(o, s);
         zu_obj3d_makesphere(o);
     }
+    // A round of the scene-space tests: flag from the round, the given
+    // count, a random placement and camera, and one more cube object with
+    // three keys in rounds 2 and 3 (of each four).
+    zu_tobj3d *seededcube(int round, int count)
+    {
+        scene->flag = round & 1;
+        scene->count = count;
+        randommatrix(scene->matrix2);
+        for (float &c : scene->camera)
+            c = uniform(-300, 300);
+        zu_tobj3d *o = newobject(uniform(-100, 100), uniform(-100, 100), uniform(-100, 100));
+        addcube(o);
+        for (int k = 0; k < (round & 2 ? 3 : 0); k++) {
+            zu_teng3dquatern key = randomkey();
+            zu_obj3d_insertquaternanim(o, k, &key);
+        }
+        return o;
+    }
 };
 
 // Random scenes of random objects: keys or none, any counter and speed,
@@ -259,17 +277,7 @@ TEST_F(Scn3dTransformTest, SceneSpacePointsMatchTheDoubleReference)
 {
     scene->quaternspeed = 3000;
     for (int round = 0; round < 4; round++) {
-        scene->flag = round & 1;
-        scene->count = integer(INT32_MIN, INT32_MAX);
-        randommatrix(scene->matrix2);
-        for (float &c : scene->camera)
-            c = uniform(-300, 300);
-        zu_tobj3d *o = newobject(uniform(-100, 100), uniform(-100, 100), uniform(-100, 100));
-        addcube(o);
-        for (int k = 0; k < (round & 2 ? 3 : 0); k++) {
-            zu_teng3dquatern key = randomkey();
-            zu_obj3d_insertquaternanim(o, k, &key);
-        }
+        seededcube(round, integer(INT32_MIN, INT32_MAX));
         for (int i = 0; i < scene->nbobj3d; i++) {
             zu_tobj3d *p = &scene->obj3d[i];
             tplacement want = reference(scene, p, scene->count);
@@ -314,17 +322,7 @@ TEST_F(Scn3dTransformTest, PlacingAloneLeavesWhatTheTransformDoesButThePoints)
     scene->quaternspeed = 3000;
     scene->morphspeed = 700;
     for (int round = 0; round < 4; round++) {
-        scene->flag = round & 1;
-        scene->count = integer(0, 1 << 20);
-        randommatrix(scene->matrix2);
-        for (float &c : scene->camera)
-            c = uniform(-300, 300);
-        zu_tobj3d *o = newobject(uniform(-100, 100), uniform(-100, 100), uniform(-100, 100));
-        addcube(o);
-        for (int k = 0; k < (round & 2 ? 3 : 0); k++) {
-            zu_teng3dquatern key = randomkey();
-            zu_obj3d_insertquaternanim(o, k, &key);
-        }
+        zu_tobj3d *o = seededcube(round, integer(0, 1 << 20));
         if (round == 3) {
             std::vector<std::vector<std::array<float, 3>>> frames(2);
             for (int f = 0; f < 2; f++)

@@ -72,6 +72,30 @@ inline std::vector<std::string> zu_testlines(zu_twbtexteditor *d)
 }
 
 // Writes the screen as a binary PPM; returns the path.
+// A console line and its colour.
+struct zu_testconsolline {
+    std::string text;
+    int colour;
+};
+
+// The console lines printed after the last line reading mark.
+inline std::vector<zu_testconsolline> zu_testconsolsince(const char *mark)
+{
+    std::vector<zu_testconsolline> lines;
+    char text[ZU_WINBOX_CONSOLWIDTH + 1];
+    int start = -1;
+    for (int i = 0; i < ZU_WINBOX_CONSOLNBLINE; i++) {
+        zu_winbox_getconsolline(i, text, nullptr);
+        if (std::string(text) == mark) start = i;
+    }
+    for (int i = start + 1; start >= 0 && i < ZU_WINBOX_CONSOLNBLINE; i++) {
+        int colour = 0;
+        zu_winbox_getconsolline(i, text, &colour);
+        lines.push_back({text, colour});
+    }
+    return lines;
+}
+
 inline std::string zu_testdumpscreen(const char *tag)
 {
     const ::testing::TestInfo *info = ::testing::UnitTest::GetInstance()->current_test_info();
