@@ -843,69 +843,13 @@ bool skipfield(zu_tconverter3dline *l, int i, int &p)
 
 namespace {
 
-// The fraction digits' values, digit d at place k (1 to 6) as d / 10^k,
-// divided once in single precision exactly as the reader divides them
-// (the powers of ten up to 10^6 are exact floats).
-struct tfractions {
-    float at[7][10];
-    tfractions()
-    {
-        float w = 10.0f;
-        for (int k = 1; k <= 6; k++, w = w * 10.0f)
-            for (int d = 0; d < 10; d++)
-                at[k][d] = (float)d / w;
-    }
-};
-
-const tfractions &fractions()
-{
-    static const tfractions table;
-    return table;
-}
-
-// A plain decimal of the writers, -?digits[.digits] with at most six
-// fraction digits, from p up to the character end, read with the number
-// reader's own operations (zu_converter3d_wordtofloat); false for any
-// other word, which the number reader reads.
+// A plain decimal ending at the character end, the place after that
+// character given; false for any other word, which the number reader reads.
 inline bool plaindecimal(const char *p, char end, const char *limit, const char **after, float *value)
 {
-    const tfractions &fraction = fractions();
-    bool negative = p < limit && *p == '-';
-    if (negative) p++;
-    const char *start = p;
-    // Up to seven digits every step of the float reading holds a whole
-    // number below 2^24 exactly: summed as an integer, the same value.
-    const char *seven = limit - p > 7 ? p + 7 : limit;
-    uint32_t whole = 0;
-    for (; p < seven && (unsigned)(*p - '0') < 10; p++)
-        whole = whole * 10 + (uint32_t)(*p - '0');
-    float v = (float)whole;
-    for (; p < limit && (unsigned)(*p - '0') < 10; p++)
-        v = v * 10.0f + (float)(*p - '0');
-    if (p == start) return false;
-    if (p < limit && *p == '.') {
-        p++;
-        // The writer's five decimals: the same additions, in the same order,
-        // without a test between them.
-        if (limit - p > 5 && (unsigned)(p[0] - '0') < 10 && (unsigned)(p[1] - '0') < 10 &&
-            (unsigned)(p[2] - '0') < 10 && (unsigned)(p[3] - '0') < 10 && (unsigned)(p[4] - '0') < 10 &&
-            (unsigned)(p[5] - '0') >= 10) {
-            v = v + fraction.at[1][p[0] - '0'];
-            v = v + fraction.at[2][p[1] - '0'];
-            v = v + fraction.at[3][p[2] - '0'];
-            v = v + fraction.at[4][p[3] - '0'];
-            v = v + fraction.at[5][p[4] - '0'];
-            p += 5;
-        } else {
-            for (int k = 1; p < limit && (unsigned)(*p - '0') < 10; k++, p++) {
-                if (k > 6) return false;
-                v = v + fraction.at[k][*p - '0'];
-            }
-        }
-    }
-    if (p >= limit || *p != end) return false;
-    *after = p + 1;
-    *value = negative ? -v : v;
+    const char *q = zu_converter3d_plaindecimal(p, limit, value);
+    if (q == nullptr || q >= limit || *q != end) return false;
+    *after = q + 1;
     return true;
 }
 
@@ -1188,24 +1132,9 @@ int zu_converter3d_getlinefield(zu_tconverter3dline *l, int n, char *field)
 
 float zu_converter3d_wordtofloat(const char *p, int n)
 {
-    const tfractions &fraction = fractions();
     if (p == nullptr || n < 0) return 0.0f;
-    int i = n > 0 && p[0] == '-' ? 1 : 0, start = i;
     float v = 0.0f;
-    for (; i < n && p[i] >= '0' && p[i] <= '9'; i++)
-        v = v * 10.0f + (float)(p[i] - '0');
-    bool plain = i > start;
-    if (i < n && p[i] == '.') {
-        i++;
-        for (int k = 1; i < n && p[i] >= '0' && p[i] <= '9'; k++, i++) {
-            if (k > 6) {
-                plain = false;
-                break;
-            }
-            v = v + fraction.at[k][p[i] - '0'];
-        }
-    }
-    if (plain && i == n) return start == 1 ? -v : v;
+    if (zu_converter3d_plaindecimal(p, p + n, &v) == p + n) return v;
     tstr word;
     int m = n < ZU_STRSIZE - 1 ? n : ZU_STRSIZE - 1;
     memcpy(word, p, (size_t)m);

@@ -72,6 +72,68 @@ int zu_converter3d_getlinefield(zu_tconverter3dline *split, int n, char *field);
 // writers give, are read here directly with the same steps; every other
 // form goes to those readers.
 float zu_converter3d_wordtofloat(const char *word, int n);
+
+// The fraction digits' values, digit d at place k (1 to 6) as d / 10^k,
+// divided once in single precision exactly as the number reader divides
+// them (the powers of ten up to 10^6 are exact floats).
+struct zu_tconverter3dfractions {
+    float at[7][10];
+};
+constexpr zu_tconverter3dfractions zu_converter3d_makefractions()
+{
+    zu_tconverter3dfractions t{};
+    float w = 10.0f;
+    for (int k = 1; k <= 6; k++, w = w * 10.0f)
+        for (int d = 0; d < 10; d++)
+            t.at[k][d] = (float)d / w;
+    return t;
+}
+inline constexpr zu_tconverter3dfractions zu_converter3d_fractions = zu_converter3d_makefractions();
+
+// A plain decimal, -?digits[.digits] with at most six fraction digits, from
+// p up to limit, read with the number reader's own steps (the same bits as
+// zu_converter3d_wordtofloat): the place just after it, or null for any
+// other form. Where the word must end is the caller's to check. Inline: the
+// readers take millions of numbers a file.
+inline const char *zu_converter3d_plaindecimal(const char *p, const char *limit, float *value)
+{
+    const zu_tconverter3dfractions &fraction = zu_converter3d_fractions;
+    bool negative = p < limit && *p == '-';
+    if (negative) p++;
+    const char *start = p;
+    // Up to seven digits every step of the float reading holds a whole
+    // number below 2^24 exactly: summed as an integer, the same value.
+    const char *seven = limit - p > 7 ? p + 7 : limit;
+    uint32_t whole = 0;
+    for (; p < seven && (unsigned)(*p - '0') < 10; p++)
+        whole = whole * 10 + (uint32_t)(*p - '0');
+    float v = (float)whole;
+    for (; p < limit && (unsigned)(*p - '0') < 10; p++)
+        v = v * 10.0f + (float)(*p - '0');
+    if (p == start) return nullptr;
+    if (p < limit && *p == '.') {
+        p++;
+        // The writer's five decimals: the same additions, in the same order,
+        // without a test between them.
+        if (limit - p > 5 && (unsigned)(p[0] - '0') < 10 && (unsigned)(p[1] - '0') < 10 &&
+            (unsigned)(p[2] - '0') < 10 && (unsigned)(p[3] - '0') < 10 && (unsigned)(p[4] - '0') < 10 &&
+            (unsigned)(p[5] - '0') >= 10) {
+            v = v + fraction.at[1][p[0] - '0'];
+            v = v + fraction.at[2][p[1] - '0'];
+            v = v + fraction.at[3][p[2] - '0'];
+            v = v + fraction.at[4][p[3] - '0'];
+            v = v + fraction.at[5][p[4] - '0'];
+            p += 5;
+        } else {
+            for (int k = 1; p < limit && (unsigned)(*p - '0') < 10; k++, p++) {
+                if (k > 6) return nullptr;
+                v = v + fraction.at[k][*p - '0'];
+            }
+        }
+    }
+    *value = negative ? -v : v;
+    return p;
+}
 int zu_converter3d_wordtoint(const char *word, int n);
 
 // The writers' save: the whole text through a safe save, 0 when it is in

@@ -106,50 +106,22 @@ bool iskeyword(const ttoken &t, const char *keyword)
     return true;
 }
 
-// The number reader's plain words, -?digits[.digits] with at most six
-// fraction digits, are read in place as zu_converter3d_wordtofloat reads
-// them (digits summed in floats, fractions added from the same table); any
-// other word goes to it. A file holds millions of numbers.
-struct tfractiontable {
-    float at[7][10];
-    tfractiontable()
-    {
-        float w = 10.0f;
-        for (int k = 1; k <= 6; k++, w = w * 10.0f)
-            for (int d = 0; d < 10; d++)
-                at[k][d] = (float)d / w;
-    }
-};
-const tfractiontable fractiontable;
-
-inline bool isdecimal(char c) { return (unsigned)(c - '0') < 10u; }
-
 // The next word as a float. A plain decimal is read where it lies, without
 // finding the word's end first.
 float readfloat(tline &l)
 {
     if (!l.word()) return 0.0f;
-    const char *q = l.p, *e = l.end;
-    bool negative = *q == '-';
-    if (negative) q++;
-    const char *digits = q;
     float v = 0.0f;
-    for (; q < e && isdecimal(*q); q++)
-        v = v * 10.0f + (float)(*q - '0');
-    if (q > digits) {
-        if (q < e && *q == '.') {
-            q++;
-            for (int k = 1; q < e && isdecimal(*q) && k <= 6; k++, q++)
-                v = v + fractiontable.at[k][*q - '0'];
-        }
-        if (l.endsword(q)) {
-            l.p = q;
-            return negative ? -v : v;
-        }
+    const char *q = zu_converter3d_plaindecimal(l.p, l.end, &v);
+    if (q != nullptr && l.endsword(q)) {
+        l.p = q;
+        return v;
     }
     ttoken t = l.rest();
     return zu_converter3d_wordtofloat(t.text, t.size);
 }
+
+inline bool isdecimal(char c) { return (unsigned)(c - '0') < 10u; }
 
 // -? and one to nine digits from q, ending at "/", a blank or the line's
 // end; false for any other form, which the plain reading takes.
