@@ -493,10 +493,6 @@ void skinning(zu_timporter3d *r, zu_teng3dquatern *q)
     bar.close();
 }
 
-// What setfaceeffectchannel and setfacesmoothinggroup store.
-uint8_t effectchannel(int32_t channel) { return (uint8_t)(channel >= 0 && channel <= 3 ? channel : 3); }
-uint16_t smoothinggroup(int32_t group) { return (uint16_t)(group >= 0 && group <= 65535 ? group : 1); }
-
 bool anycolor(const int32_t *a, const int32_t *r, const int32_t *g, const int32_t *b, int ch)
 {
     return a[ch] != 0 || r[ch] != 0 || g[ch] != 0 || b[ch] != 0;
@@ -602,8 +598,8 @@ void fillface(tobj3dface *face, tobj3dpointface *corner, int firstcorner, timpor
         to.color[0] = 255, to.color[1] = (uint8_t)c.red, to.color[2] = (uint8_t)c.green, to.color[3] = (uint8_t)c.blue;
     }
     if (f->twosided) face->flags |= 1;
-    face->effectchannel = effectchannel(f->effectchannel);
-    face->smoothgroup = smoothinggroup(f->smoothinggroup);
+    face->effectchannel = zu_obj3d_effectchannelof(f->effectchannel);
+    face->smoothgroup = zu_obj3d_smoothgroupof(f->smoothinggroup);
 }
 
 void objects(zu_timporter3d *r, zu_tscn3d *scene, ttextures &textures, tfacematerials &facematerial)
@@ -763,14 +759,14 @@ void parameters(zu_timporter3d *r, zu_tscn3d *scene, const tfacematerials &facem
             if (m->zlimit != 0 && (r->optimizationlevel != 0 || o->explode == 0))
                 s.haszlimit = true, s.zlimit = m->zlimit;
             if (m->twosided) face.flags |= 1;
-            if (m->effectchannel != 3) face.effectchannel = effectchannel(m->effectchannel);
+            if (m->effectchannel != 3) face.effectchannel = zu_obj3d_effectchannelof(m->effectchannel);
             s.smooth |= m->smoothlight != 0;
             s.simple |= m->simplelight != 0;
             s.sprite |= m->sprite != 0;
             if (m->cubemap) s.cube = ++s.order;
             if (m->spheremap) s.sphere = ++s.order;
             s.force |= m->forcenormal != 0 || r->forcenormal != 0;
-            if (m->smoothinggroup != 1) face.smoothgroup = smoothinggroup(m->smoothinggroup);
+            if (m->smoothinggroup != 1) face.smoothgroup = zu_obj3d_smoothgroupof(m->smoothinggroup);
             s.envlight |= m->envlight != 0;
             s.envmap |= m->envmap != 0;
             s.refmap |= m->refmap != 0;

@@ -85,7 +85,11 @@ void zu_mem_usefreelist(void) { ptr_tmem.flags &= ~NOFREELIST; }
 void zu_mem_nofreelist(void) { ptr_tmem.flags |= NOFREELIST; }
 int zu_mem_isfreelistused(void) { return ptr_tmem.flags & NOFREELIST; }
 
-void *zu_mem_allocdebug(int size, const char *file, int line)
+namespace {
+
+// written: how many of the first bytes the caller writes at once (a clear,
+// a copy); a memory manager block leaves out their fill.
+void *allocate(int size, int written, const char *file, int line)
 {
     if (size == 0) return nullptr;
     if (!lowmemup()) return zu_lowmem_allocdebug(size, file, line);
@@ -93,7 +97,7 @@ void *zu_mem_allocdebug(int size, const char *file, int line)
     // refuses it as too large.
     if (size < 0) return zu_lowmem_allocdebug(size, file, line);
     if ((uint32_t)size + 4 > 512 || (ptr_tmem.flags & NOFREELIST))
-        return tagged(zu_lowmem_allocdebug(size + 4, file, line), LOWMEMCLASS);
+        return tagged(zu_lowmem_allocwrittendebug(size + 4, written > 0 ? written + 4 : 0, file, line), LOWMEMCLASS);
     int32_t c = (size + 3) >> 7;
     zu_txarray *&pool = ptr_tmem.pool[c];
     if (pool == nullptr) pool = zu_xarray_newdynamicfreelistdebug((c + 1) * 128, __FILE__, __LINE__);
@@ -102,23 +106,14 @@ void *zu_mem_allocdebug(int size, const char *file, int line)
     return p;
 }
 
-namespace {
-
-// A memory manager block whose class word and first size bytes the caller
-// writes at once, or null when the request is for a size-class cell.
-void *writtenblock(int size, const char *file, int line)
-{
-    if (size <= 0 || ((uint32_t)size + 4 <= 512 && !(ptr_tmem.flags & NOFREELIST))) return nullptr;
-    return tagged(zu_lowmem_allocwrittendebug(size + 4, size + 4, file, line), LOWMEMCLASS);
-}
-
 } // namespace
+
+void *zu_mem_allocdebug(int size, const char *file, int line) { return allocate(size, 0, file, line); }
 
 void *zu_mem_clearallocdebug(int size, const char *file, int line)
 {
     if (!lowmemup()) return zu_lowmem_clearallocdebug(size, file, line);
-    void *p = writtenblock(size, file, line);
-    if (p == nullptr) p = zu_mem_allocdebug(size, file, line);
+    void *p = allocate(size, size, file, line);
     if (p != nullptr) zu_dsp_fill(p, 0, size);
     return p;
 }
@@ -127,8 +122,7 @@ void *zu_mem_copyallocdebug(const void *pointer, int size, const char *file, int
 {
     if (!lowmemup()) return zu_lowmem_copyallocdebug(pointer, size, file, line);
     if (pointer == nullptr || size == 0) return nullptr;
-    void *p = writtenblock(size, file, line);
-    if (p == nullptr) p = zu_mem_allocdebug(size, file, line);
+    void *p = allocate(size, size, file, line);
     zu_dsp_move(pointer, p, size);
     return p;
 }

@@ -456,7 +456,7 @@ int zu_obj3d_getfaceeffectchannel(zu_tobj3d *object, int face)
 int zu_obj3d_setfaceeffectchannel(zu_tobj3d *object, int face, int channel)
 {
     tobj3dface *f = faceat(object, face);
-    if (f != nullptr) f->effectchannel = (uint8_t)(channelok(channel) ? channel : 3);
+    if (f != nullptr) f->effectchannel = zu_obj3d_effectchannelof(channel);
     return 0;
 }
 
@@ -469,7 +469,7 @@ int zu_obj3d_getfacesmoothinggroup(zu_tobj3d *object, int face)
 int zu_obj3d_setfacesmoothinggroup(zu_tobj3d *object, int face, int group)
 {
     tobj3dface *f = faceat(object, face);
-    if (f != nullptr) f->smoothgroup = (uint16_t)(group >= 0 && group <= 65535 ? group : 1);
+    if (f != nullptr) f->smoothgroup = zu_obj3d_smoothgroupof(group);
     return 0;
 }
 

@@ -291,6 +291,12 @@ inline float zu_obj3d_clampcoord(float value)
     if (value != value) return 0.0f; // not a number
     return value < -65535.0f ? -65535.0f : value > 65535.0f ? 65535.0f : value;
 }
+// What setfaceeffectchannel and setfacesmoothinggroup store for a value.
+inline uint8_t zu_obj3d_effectchannelof(int channel)
+{
+    return (uint8_t)(channel >= 0 && channel < ZU_OBJ3D_NBCHANNEL ? channel : 3);
+}
+inline uint16_t zu_obj3d_smoothgroupof(int group) { return (uint16_t)(group >= 0 && group <= 65535 ? group : 1); }
 int zu_obj3d_deleteface(zu_tobj3d *object, int face);
 int zu_obj3d_deletefacepoint(zu_tobj3d *object, int face, int corner);
 int zu_obj3d_deletepoint(zu_tobj3d *object, int point);

@@ -38,22 +38,14 @@ template <typename T> void removecells(int32_t &n, zu_p32<T> &field, int size, i
     zu_p32set(field, static_cast<T *>(block));
 }
 
-// Appends count zeroed cells of size bytes; their address, null when the
+// Appends count cells of size bytes, zeroed, or left unwritten for a
+// caller that writes every byte of them; their address, null when the
 // array cannot grow.
-template <typename T> void *appendcells(int32_t &n, zu_p32<T> &field, int size, int count)
+template <typename T> void *appendcells(int32_t &n, zu_p32<T> &field, int size, int count, bool clear = true)
 {
     void *block = field.get();
-    void *cell = zu_array_insertblockdebug(&n, &block, size, n, count, __FILE__, __LINE__);
-    zu_p32set(field, static_cast<T *>(block));
-    return cell;
-}
-
-// Appends count cells of size bytes left unwritten, for a caller that
-// writes every byte of them; their address, null when the array cannot grow.
-template <typename T> void *appendunwritten(int32_t &n, zu_p32<T> &field, int size, int count)
-{
-    void *block = field.get();
-    void *cell = zu_array_insertblockuncleareddebug(&n, &block, size, n, count, __FILE__, __LINE__);
+    void *cell = clear ? zu_array_insertblockdebug(&n, &block, size, n, count, __FILE__, __LINE__)
+                       : zu_array_insertblockuncleareddebug(&n, &block, size, n, count, __FILE__, __LINE__);
     zu_p32set(field, static_cast<T *>(block));
     return cell;
 }
@@ -300,7 +292,7 @@ float *zu_obj3d_appendpoints(zu_tobj3d *object, int count)
 {
     if (object == nullptr || count < 1) return nullptr;
     dropoctree(object);
-    return static_cast<float *>(appendunwritten(object->nbpoint, object->point, 12, count));
+    return static_cast<float *>(appendcells(object->nbpoint, object->point, 12, count, false));
 }
 
 int zu_obj3d_insertpoints(zu_tobj3d *object, const float *xyz, int count)
@@ -353,9 +345,9 @@ int zu_obj3d_appendfaces(zu_tobj3d *object, int count)
     if (object == nullptr || count < 1 || (int64_t)count * 3 > INT32_MAX) return -1;
     dropoctree(object);
     int firstcorner = object->nbpointface, firstface = object->nbface;
-    if (appendunwritten(object->nbpointface, object->pointface, sizeof(tobj3dpointface), 3 * count) == nullptr)
+    if (appendcells(object->nbpointface, object->pointface, sizeof(tobj3dpointface), 3 * count, false) == nullptr)
         return -1;
-    if (appendunwritten(object->nbface, object->face, sizeof(tobj3dface), count) == nullptr) {
+    if (appendcells(object->nbface, object->face, sizeof(tobj3dface), count, false) == nullptr) {
         resizecells(object->nbpointface, object->pointface, sizeof(tobj3dpointface), firstcorner);
         return -1;
     }
