@@ -460,7 +460,7 @@ TEST_F(RenderDebugTest, TextReplacesStrangeCodesAndSkipsFaintPixels)
     const twinboxfont *font = zu_winbox_getfont(2);
     ASSERT_NE(font, nullptr);
 
-    int dot = font->width['.'];
+    int dot = font->width[(uint8_t)'.'];
     // "\tA" centred on (40, 40): left 40 - 8, top 34; the tab is a '.'.
     zu_render_fastprint2d(40, 40, "\tA", 0xFFFF);
     EXPECT_EQ(pixel(33, 44), 0xF7DE);

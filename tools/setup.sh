@@ -14,7 +14,7 @@ packages+=(libassimp-dev assimp-testmodels assimp-utils)
 packages+=(python3-networkx)
 # The checked build is clang's: its sanitizer and libFuzzer runtimes, and
 # llvm-symbolizer for readable reports.
-packages+=(clang libclang-rt-14-dev llvm)
+packages+=(clang libclang-rt-dev llvm)
 for what in "$@"; do
   case "$what" in
     bench) packages+=(libbenchmark-dev liblz4-dev libimagequant-dev libeigen3-dev liblua5.4-dev libsndfile1-dev
