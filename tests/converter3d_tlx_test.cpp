@@ -22,6 +22,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <initializer_list>
 #include <random>
 #include <set>
 #include <sstream>
@@ -56,6 +57,49 @@ struct tgrammarcase {
     std::string lines;
     std::function<void(zu_timporter3d *)> check;
 };
+
+// The writers' number text reads back to the same float, so a value stays
+// itself through a text round trip: the shortest such text, one decimal at
+// least, an exponent only past six places.
+TEST(Converter3dNumberText, ShortestTextThatReadsBack)
+{
+    const struct {
+        float value;
+        const char *text;
+    } cases[] = {
+        {-2.25f, "-2.25"},        {750.5f, "750.5"},       {1.0f, "1.0"},          {0.0f, "0.0"},
+        {-0.0f, "-0.0"},          {0.1f, "0.1"},           {123456.789f, "123456.789"},
+        {3e9f, "3000000000.0"},   {1e-30f, "1.0E-30"},     {0.3333333f, "333333.3E-6"},
+    };
+    for (const auto &c : cases) {
+        char s[64];
+        zu_converter3d_floattoword(s, c.value);
+        EXPECT_STREQ(s, c.text) << c.value;
+        float back = zu_str_dectofloat(s);
+        EXPECT_EQ(memcmp(&back, &c.value, sizeof back), 0) << s;
+    }
+    // Values typed to a tenth or snapped to a sixty-fourth all read back.
+    // The reader cannot reach every float: such a value gets the nearest
+    // it reaches, whose text then reads back to itself.
+    for (int k = -2000000; k <= 2000000; k += 13) {
+        for (float v : {(float)k / 10.0f, (float)k / 64.0f}) {
+            char s[64];
+            zu_converter3d_floattoword(s, v);
+            float back = zu_str_dectofloat(s);
+            ASSERT_EQ(memcmp(&back, &v, sizeof back), 0) << s;
+        }
+        char first[64], second[64];
+        float odd = (float)k * 0.000731f;
+        zu_converter3d_floattoword(first, odd);
+        float once = zu_str_dectofloat(first);
+        zu_converter3d_floattoword(second, once);
+        float twice = zu_str_dectofloat(second);
+        ASSERT_EQ(memcmp(&once, &twice, sizeof once), 0) << first << " " << second;
+    }
+    char s[64];
+    zu_converter3d_floattoword(s, INFINITY);
+    EXPECT_STREQ(s, "10000000000.0");
+}
 
 // Number arguments are read as the engine's number readers read them, in
 // every form they know; the plain decimals the writer gives take a shorter
@@ -179,6 +223,17 @@ TEST_F(Converter3dTlxTest, GrammarTable)
              EXPECT_EQ(r->ycenter, 1);
              EXPECT_NE(r->scale, 7);
              EXPECT_NE(r->scale, 9);
+         }},
+        {"a comment after the closing parenthesis leaves it out of the last argument",
+         "material(\"x\") ; c\nmaterial('y')# c\nmaterial(\"a;b\")//c\nmaterial(\"it's\") /* c\n"
+         "object(\"o\",1,2,3) ; c\n",
+         [](zu_timporter3d *r) {
+             EXPECT_STREQ(material(r, 0)->name, "x");
+             EXPECT_STREQ(material(r, 1)->name, "y");
+             EXPECT_STREQ(material(r, 2)->name, "a;b");
+             EXPECT_STREQ(material(r, 3)->name, "it's");
+             EXPECT_STREQ(obj(r, 0)->name, "o");
+             EXPECT_EQ(obj(r, 0)->posz, 3.0f);
          }},
         {"missing arguments read as 0 and empty", "object(\"o\")\nvertex(5)\nmaterial()\n",
          [](zu_timporter3d *r) {
