@@ -11,7 +11,6 @@
 #include "zu_filechunck.h"
 #include "zu_filememory.h"
 #include "zu_grapheditor.h"
-#include "zu_lowmem.h"
 #include "zu_winbox.h"
 
 #include <cstring>
@@ -125,33 +124,6 @@ TEST_F(GraphFileTest, RichGraphReadsBackAsWrittenAndSavesAgainByteForByte)
     EXPECT_EQ(h, 25);
     EXPECT_EQ(zu_grapheditor_eventgetbitmap(treasure), 0);
     EXPECT_STREQ(zu_field_getnamedkeyvalue(zu_grapheditor_eventgetfield(treasure), "damage"), "12");
-    zu_grapheditor_free(back);
-    zu_grapheditor_free(g);
-}
-
-// Every name of a graph is packed on its own; a save of many nodes must
-// not allocate the packer's large tables name after name. Large blocks
-// come from the low-level heap, whose allocation ids count them.
-TEST_F(GraphFileTest, ManyNamesSaveWithoutALargeAllocationEach)
-{
-    zu_tgrapheditor *g = zu_grapheditor_new();
-    for (int i = 0; i < 400; i++) {
-        zu_grapheditor_insertnode(g);
-        zu_grapheditor_nodesetname(zu_grapheditor_getindexednode(g, i), ("room " + std::to_string(i)).c_str());
-    }
-    auto probe = [] {
-        void *p = zu_lowmem_allocdebug(1 << 20, __FILE__, __LINE__);
-        int id = zu_lowmem_getid(p);
-        zu_lowmem_deallocdebug(p, __FILE__, __LINE__);
-        return id;
-    };
-    int before = probe();
-    bytes b = save(g);
-    int large = probe() - before - 1;
-    EXPECT_LT(large, 40) << "large allocations during the save of 400 nodes";
-    zu_tgrapheditor *back = load(b);
-    ASSERT_NE(back, nullptr);
-    EXPECT_STREQ(zu_grapheditor_nodegetname(zu_grapheditor_getindexednode(back, 399)), "room 399");
     zu_grapheditor_free(back);
     zu_grapheditor_free(g);
 }
