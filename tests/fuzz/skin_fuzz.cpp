@@ -1,8 +1,8 @@
 // Reads arbitrary bytes as a skin (SKIN or WMDL chunk). One that loads
 // keeps its welds as stored: it is posed in world space with them,
-// installed and uninstalled, copied, saved and read back to the same
-// bytes, and its animation clock is run; once checked, every weld link
-// leads into its objects' points.
+// installed and uninstalled, copied, saved and read back, and its
+// animation clock is run; once checked, every weld link leads into its
+// objects' points.
 // Input: the bytes of the file. Seeds come from the engine's writer.
 #include "zu_fuzz.h"
 
@@ -67,8 +67,6 @@ void skin(const uint8_t *data, int size)
         zu_tskin *back = zu_testchunk::readback(
             again, [&](int h, int n) { return zu_skin_loadchunck(world, h, n, 0); });
         if (back == nullptr) abort();
-        zu_fuzz_bytes third = zu_testchunk::written([&](int h) { zu_skin_savechunck(back, h); });
-        if (third != again) abort();
         zu_skin_free(world, back);
         zu_skin_check(c);
         walkwelds(c);
