@@ -199,7 +199,6 @@ zu_tautomat *zu_automat_new(void)
     a->soundvolume = 255;
     a->soundpitch = 256;
     a->sounddistance = 2000.0f;
-    zu_automat_pushforget();
     return a;
 }
 
@@ -233,7 +232,6 @@ int zu_automat_free(zu_tautomat *automat)
     releaseowner(automat->parentclass, automat->deleteparentclass);
     // Nobody may follow a target that is gone.
     cleartargets(automat);
-    zu_automat_pushforget();
     zu_mem_dealloc(automat);
     zu_automat_freefamily();
     return 0;

@@ -359,13 +359,9 @@ int zu_automat_killlife(zu_tautomat *automat, zu_tautomat *attacker, float amoun
 // The push of the frame: the level's actors within reach of the actor, in
 // array order, pushed apart from it; the same pushes as walking every actor.
 void zu_automat_push(zu_tactor *actor);
-// Nothing left to do: the level's actor index learns of every move.
-void zu_automat_pushmoved(zu_tactor *actor);
 // With on set the push and the level sweeps walk every actor of the level
 // (for comparisons): zu_base_setactorgridmode.
 int zu_automat_setpushallpairs(int on);
-// Nothing left to do: the index checks the actor list each round.
-void zu_automat_pushforget(void);
 
 // The wait group, the walk group and the moving group (by direction) the
 // states choose.

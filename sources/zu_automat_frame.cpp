@@ -191,7 +191,6 @@ void move(zu_tautomat *a, zu_tactor *actor)
     zu_actor_testcol2d(actor, actor->colid, a->colposition, a->colcylinder, a->colsphere);
     memcpy(a->lastmoveto, actor->pos, sizeof a->lastmoveto);
     a->lastmoved = 1;
-    zu_automat_pushmoved(actor);
     if (a->state == ZU_AUTOMAT_JUMP) return;
     int32_t ax = 0, az = 0;
     if (a->flag & (ZU_AUTOMAT_PERPENDICULARX | ZU_AUTOMAT_PERPENDICULARZ))

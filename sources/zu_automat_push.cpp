@@ -32,12 +32,6 @@ int zu_automat_setpushallpairs(int on)
     return 0;
 }
 
-// The index follows every write of a position: nothing to forget or to be
-// told any more.
-void zu_automat_pushforget(void) {}
-
-void zu_automat_pushmoved(zu_tactor *actor) { (void)actor; }
-
 void zu_automat_push(zu_tactor *actor)
 {
     zu_tbase *base = main_tbase;

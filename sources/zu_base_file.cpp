@@ -531,13 +531,15 @@ bool readinlinemodels(zu_tbase *base, twalk &w, int count, int version)
         zu_tmodel *model = zu_base_getindexedmodel(base, base->nbmodel - 1);
         int32_t flags = 0;
         readints(w, "FLAG", &flags, 1);
+        // The old flag words name their bits by value: 8 and then 2 moved
+        // to 4, 2 was dropped and 1 was the dynamic light.
         if (version <= MODELFLAGS1) {
-            if (flags & 0x100) flags = (flags & ~0x100) | 0x10;
+            if (flags & 0x8) flags = (flags & ~0x8) | 0x4;
         } else if (version <= MODELFLAGS2) {
-            if (flags & 0x4) flags = (flags & ~0x4) | 0x10;
+            if (flags & 0x2) flags = (flags & ~0x2) | 0x4;
         }
-        flags &= ~0x4;
-        model->dynamiclighttype = (flags & 0x2) ? 1 : 0;
+        flags &= ~0x2;
+        model->dynamiclighttype = (flags & 0x1) ? 1 : 0;
         model->flags = (int32_t)((uint32_t)flags >> 1);
         float cylinder[2];
         if (readfloats(w, "CYLD", cylinder, 2)) model->colradius = cylinder[0], model->colheight = cylinder[1];
@@ -560,7 +562,6 @@ bool readinlinemodels(zu_tbase *base, twalk &w, int count, int version)
         }
         zu_tfield *field = readfield(w);
         if (field != nullptr) zu_p32set(model->field, field);
-        zu_model_dropgroupmembers(model, false);
     }
     return true;
 }

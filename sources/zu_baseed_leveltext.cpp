@@ -58,7 +58,7 @@ struct twriter {
     {
         comma();
         tstr s;
-        zu_str_floattodec(s, v);
+        zu_converter3d_floattoword(s, v);
         line += s;
     }
     void empty() { comma(); }
@@ -308,7 +308,7 @@ void writepathfinds(twriter &w, zu_tbase *base)
             for (int l = 0; l < zu_pathfind_getnodenblink(g, k); l++) {
                 int target = zu_pathfind_getnodelink(g, k, l);
                 tstr radius;
-                zu_str_floattodec(radius, zu_pathfind_getnodelinkradius(g, k, l));
+                zu_converter3d_floattoword(radius, zu_pathfind_getnodelinkradius(g, k, l));
                 w.begin("nodelink");
                 w.text(zu_pathfind_getnodename(g, k));
                 w.text(zu_pathfind_getnodename(g, target));

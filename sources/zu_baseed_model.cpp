@@ -602,7 +602,9 @@ int zu_baseed_deletegroupanim(zu_tbase *base, int index)
         zu_winbox_freeselect();
         for (int m = 0; m < zu_model_getgroupanimnbanim(model, g); m++) {
             const int anim = zu_model_getgroupanimindexanim(model, g, m);
-            zu_winbox_addselect(anim, anim < nbanim(model) ? zu_skin_getanimname(skin, anim) : "", 0);
+            // Members are kept as stored, so one may name no animation.
+            const char *name = zu_skin_getanimname(skin, anim);
+            zu_winbox_addselect(anim, name != nullptr ? name : "", 0);
         }
         int anim = -1;
         if (zu_winbox_select("Select anim to delete", &anim, nullptr, -1, -1, 1) < 0) continue;

@@ -3,7 +3,9 @@
 #include "zu_converter3d.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -390,7 +392,7 @@ struct twriter {
     void real(float v)
     {
         char text[64];
-        zu_str_floattodec(text, v);
+        zu_converter3d_floattoword(text, v);
         out += text;
     }
     void integer(int v)
@@ -666,6 +668,30 @@ bool plainline(zu_tconverter3dline *l)
     }
     l->nbplain = count;
     return true;
+}
+
+// Where a tlx line ends: at its first comment outside quotes, or its end.
+// The comment ends the line as the end would, so a ")" before it closes
+// the call (the field splitter alone would keep it in the last argument).
+int beforecomment(const char *line, int size)
+{
+    char quote = 0;
+    for (int p = 0; p < size; p++) {
+        char c = line[p];
+        if (quote != 0) {
+            if (c == quote) {
+                if (p + 1 < size && line[p + 1] == quote)
+                    p++;
+                else
+                    quote = 0;
+            }
+        } else if (isquotechar(c)) {
+            quote = c;
+        } else if (c == ';' || c == '#' || (c == '/' && p + 1 < size && (line[p + 1] == '/' || line[p + 1] == '*'))) {
+            return p;
+        }
+    }
+    return size;
 }
 
 void splitline(zu_tconverter3dline *split, const char *line, int size)
@@ -1221,7 +1247,7 @@ zu_timporter3d *zu_converter3d_readtlx(const char *filename, int inplace)
         } else {
             int length = 0;
             if (!rawline(data, size, line, &position, &length)) break;
-            splitline(&a.split, line, length);
+            splitline(&a.split, line, beforecomment(line, length));
             if (zu_converter3d_getlinefield(&a.split, 0, keyword) < 0) continue;
             k = known.find(keyword, (int)strlen(keyword));
         }
@@ -1272,4 +1298,114 @@ int zu_converter3d_exporttlx(zu_tscn3d *scene, const char *filename)
     w.line("");
     w.line("tlx_end()");
     return zu_converter3d_savetext(filename, w.out.data(), (int)w.out.size());
+}
+
+// Number text of the writers ------------------------------------------------------
+
+namespace {
+
+// n with its last places digits after a ".", then "E" and the exponent
+// when there is one; trailing fraction zeros go, one stays.
+char *writescaled(char *p, uint64_t n, int places, int exponent)
+{
+    char digits[24];
+    int k = 0;
+    do {
+        digits[k++] = (char)('0' + n % 10);
+        n /= 10;
+    } while (n != 0 || k <= places);
+    int drop = 0;
+    while (drop < places - 1 && digits[drop] == '0')
+        drop++;
+    while (k > places)
+        *p++ = digits[--k];
+    *p++ = '.';
+    while (k > drop)
+        *p++ = digits[--k];
+    if (exponent != 0) {
+        *p++ = 'E';
+        p = zu_str_inttodec(p, exponent);
+    }
+    *p = 0;
+    return p;
+}
+
+// The search for the text: the first one that reads back wins; until then
+// the one read nearest is kept.
+struct tshortsearch {
+    float a;      // the magnitude sought
+    char *p;      // where the digits go
+    char best[48];
+    float bestgap = INFINITY;
+    bool found = false;
+
+    float read = 0.0f; // by the last attempt
+
+    bool attempt(int64_t n, int places, int exponent)
+    {
+        if (n < 0) return false;
+        char text[48];
+        writescaled(text, (uint64_t)n, places, exponent);
+        read = zu_str_dectofloat(text);
+        float gap = std::fabs(read - a);
+        if (gap < bestgap) {
+            bestgap = gap;
+            memcpy(best, text, sizeof text);
+        }
+        found = gap == 0.0f;
+        return found;
+    }
+    // The nearest digits, then their neighbours towards a until the value
+    // read passes it, then out to reach either side: the reader adds its
+    // digits in single precision and may land steps away.
+    bool around(double scaled, int places, int exponent, int reach)
+    {
+        if (!(scaled < 9.0e15)) return false;
+        int64_t n = std::llround(scaled);
+        if (attempt(n, places, exponent)) return true;
+        int64_t step = read < a ? 1 : -1;
+        for (int64_t m = n + step, k = 0; k < 64; m += step, k++) {
+            if (attempt(m, places, exponent)) return true;
+            if ((step > 0) != (read < a)) break;
+        }
+        for (int k = 1; k <= reach; k++)
+            if (attempt(n - k, places, exponent) || attempt(n + k, places, exponent)) return true;
+        return false;
+    }
+};
+
+} // namespace
+
+void zu_converter3d_floattoword(char *dst, float value)
+{
+    if (dst == nullptr) return;
+    if (!std::isfinite(value)) {
+        zu_str_floattodec(dst, value);
+        return;
+    }
+    char *p = dst;
+    if (std::signbit(value)) *p++ = '-';
+    tshortsearch s{std::fabs(value), p, {}};
+    // Fixed places first; the reader takes six at most, and the sixth is
+    // the last chance before an exponent, so it looks further.
+    double scale = 1.0;
+    bool done = false;
+    for (int places = 1; places <= 6 && !done; places++) {
+        scale *= 10.0;
+        done = s.around((double)s.a * scale, places, 0, places < 6 ? 0 : 24);
+    }
+    // Then whole digits and an exponent, the fewest digits first.
+    if (!done && s.a > 0.0f) {
+        int top = (int)std::floor(std::log10((double)s.a));
+        for (int digits = 1; digits <= 9 && !done; digits++) {
+            int exponent = top - digits + 1;
+            if (exponent != 0) done = s.around((double)s.a / std::pow(10.0, exponent) * 10.0, 1, exponent, 0);
+        }
+    }
+    if (!std::isfinite(s.bestgap)) {
+        zu_str_floattodec(dst, value);
+        return;
+    }
+    // Read back exactly, or else the nearest the reader gives.
+    memcpy(p, s.best, strlen(s.best) + 1);
 }

@@ -135,6 +135,12 @@ inline const char *zu_converter3d_plaindecimal(const char *p, const char *limit,
     return p;
 }
 int zu_converter3d_wordtoint(const char *word, int n);
+// The writers' number text (level text, tlx and OBJ exports): the shortest
+// text, one decimal at least, that the number readers read back to the
+// same float. A float no text reaches (the readers take six decimals) gets
+// the one read nearest; infinities and NaN are written as
+// zu_str_floattodec writes them.
+void zu_converter3d_floattoword(char *dst, float value);
 
 // The writers' save: the whole text through a safe save, 0 when it is in
 // place; -1 leaves the old file and prints a red console line.

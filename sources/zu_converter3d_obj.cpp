@@ -296,7 +296,7 @@ struct tobjwriter {
     void real(float v)
     {
         char text[64];
-        zu_str_floattodec(text, v);
+        zu_converter3d_floattoword(text, v);
         out += text;
     }
     void integer(int v)

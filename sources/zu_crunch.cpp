@@ -229,6 +229,12 @@ void bestmatch(lzindex *x, int k, int lit, int *length, int *position)
     }
 }
 
+// The two 256 KiB tables, kept between packs while a caller holds them: a
+// save packs its names one by one, and allocating and freeing both for each
+// short name costs far more than packing it. No pack needs them clean.
+thread_local int tableholders = 0;
+thread_local int32_t *keptfirst = nullptr, *keptlast = nullptr;
+
 // Packs src[start .. start + size - 1], matches reaching back into the
 // history in front; returns the packed length.
 int lzpack(const uint8_t *src, int start, int size, uint8_t *dst)
@@ -237,8 +243,15 @@ int lzpack(const uint8_t *src, int start, int size, uint8_t *dst)
     lzindex x;
     x.src = src;
     x.end = end;
-    x.first = static_cast<int32_t *>(zu_mem_alloc(65536 * 4));
-    x.last = static_cast<int32_t *>(zu_mem_alloc(65536 * 4));
+    if (tableholders > 0) {
+        if (keptfirst == nullptr) keptfirst = static_cast<int32_t *>(zu_mem_alloc(65536 * 4));
+        if (keptlast == nullptr) keptlast = static_cast<int32_t *>(zu_mem_alloc(65536 * 4));
+        x.first = keptfirst;
+        x.last = keptlast;
+    } else {
+        x.first = static_cast<int32_t *>(zu_mem_alloc(65536 * 4));
+        x.last = static_cast<int32_t *>(zu_mem_alloc(65536 * 4));
+    }
     x.prev2 = static_cast<int32_t *>(zu_mem_alloc((end > 1 ? end - 1 : 1) * 4));
     x.position = static_cast<int32_t *>(zu_mem_alloc((end > 3 ? end - 3 : 1) * 4));
     // A short input (names and the like, packed one by one) sets only the
@@ -324,8 +337,8 @@ int lzpack(const uint8_t *src, int start, int size, uint8_t *dst)
     if (lit > 0) o = putliteral(o, src + litstart, lit);
     zu_mem_dealloc(x.position);
     zu_mem_dealloc(x.prev2);
-    zu_mem_dealloc(x.last);
-    zu_mem_dealloc(x.first);
+    if (x.first != keptfirst) zu_mem_dealloc(x.first);
+    if (x.last != keptlast) zu_mem_dealloc(x.last);
     return (int)(o - dst);
 }
 
@@ -1001,4 +1014,14 @@ int zu_crunch_unpack(uint8_t **buffersrc, uint8_t **bufferdst, int size, int num
     default:
         return -1;
     }
+}
+
+void zu_crunch_holdtables(void) { tableholders++; }
+
+void zu_crunch_releasetables(void)
+{
+    if (tableholders <= 0 || --tableholders > 0) return;
+    zu_mem_dealloc(keptfirst);
+    zu_mem_dealloc(keptlast);
+    keptfirst = keptlast = nullptr;
 }

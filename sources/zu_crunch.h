@@ -65,6 +65,11 @@ int zu_crunch_ginstall(zu_twex *wexclass);
 // Destination size every packer is given, and the size of the packers'
 // own intermediate buffers.
 int zu_crunch_getsize(int size);
+// Between a hold and its release (holds nest), LZ packing keeps its two
+// 256 KiB index tables instead of allocating them for every pack: for
+// savers that pack many short names.
+void zu_crunch_holdtables(void);
+void zu_crunch_releasetables(void);
 
 // Packs size bytes of buffersrc (after startsrc bytes of history, methods 3
 // and 5 only) into bufferdst (at least zu_crunch_getsize(size) bytes); size

@@ -14,7 +14,17 @@
 #include "zu_str.h"
 #include "zu_sys.h"
 
-teng3d ptr_teng3d;
+namespace {
+// Zero but for the welding size, which is 1.0 until something sets it.
+constexpr teng3d initialstate()
+{
+    teng3d e{};
+    e.weldingsize = 1.0f;
+    return e;
+}
+} // namespace
+
+teng3d ptr_teng3d = initialstate();
 teng3dcol3dinfo ptr_teng3dcol3dinfo;
 
 #define ZU_ENG3D_SOURCE "sources/zu_eng3d"

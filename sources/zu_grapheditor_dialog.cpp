@@ -58,12 +58,8 @@ void editfield(zu_p32<zu_tfield> *field, const char *title)
 
 int choose(const char *title) { return zu_winbox_select(title, nullptr, nullptr, -1, -1, 1); }
 
-// A picture for a record: its index, or the current one when cancelled.
-int pickpicture(zu_tgrapheditor *graph, int current)
-{
-    int chosen = zu_grapheditor_selectbitmap(graph, "Select bitmap");
-    return chosen < 0 ? current : chosen;
-}
+// A picture for a record: its index, -1 (no picture) when cancelled.
+int pickpicture(zu_tgrapheditor *graph) { return zu_grapheditor_selectbitmap(graph, "Select bitmap"); }
 
 } // namespace
 
@@ -107,7 +103,7 @@ void zu_grapheditor_graphproperty(zu_tgrapheditor *graph)
     zu_winbox_windowcreatecheckboxressource(w, "Tinynode", "Tinynode", 112, 13, 1, 0, &graph->flags, 0);
     for (;;) {
         zu_keyboard_inkey();
-        if (hit(w, "Bitmap")) graph->backgroundbitmap = pickpicture(graph, graph->backgroundbitmap);
+        if (hit(w, "Bitmap")) graph->backgroundbitmap = pickpicture(graph);
         bool close = hit(w, "Close");
         zu_winbox_windowdisplay(w);
         if (close || !goon(w)) break;
@@ -126,7 +122,7 @@ void zu_grapheditor_refproperty(zu_tgrapheditor *graph, zu_tgrapheditorref *ref)
     button(w, "Bitmap", 2, 14);
     for (;;) {
         zu_winbox_windowdisplay(w);
-        if (hit(w, "Bitmap")) ref->bitmap = pickpicture(graph, ref->bitmap);
+        if (hit(w, "Bitmap")) ref->bitmap = pickpicture(graph);
         if (hit(w, "Copy field")) {
             int chosen = zu_grapheditor_selectref(graph);
             zu_tgrapheditorref *source = zu_grapheditor_getindexedref(graph, chosen);
@@ -152,7 +148,7 @@ void zu_grapheditor_nodeproperty(zu_tgrapheditor *graph, zu_tgrapheditornode *no
     for (;;) {
         zu_grapheditor_updatereference(graph);
         zu_winbox_windowdisplay(w);
-        if (hit(w, "Bitmap")) node->bitmap = pickpicture(graph, node->bitmap);
+        if (hit(w, "Bitmap")) node->bitmap = pickpicture(graph);
         if (hit(w, "Import")) {
             zu_tgrapheditorref *ref = zu_grapheditor_getindexedref(graph, zu_grapheditor_selectref(graph));
             if (ref != nullptr) {
@@ -233,10 +229,10 @@ void zu_grapheditor_eventproperty(zu_tgrapheditor *graph, zu_tgrapheditorevent *
     for (;;) {
         zu_keyboard_inkey();
         if (hit(w, "Bitmap")) {
-            int chosen = zu_grapheditor_selectbitmap(graph, "Select bitmap");
+            int chosen = pickpicture(graph);
+            event->bitmap = chosen;
             zu_tbitmap *picture = zu_grapheditor_getindexedbitmap(graph, chosen);
             if (picture != nullptr) {
-                event->bitmap = chosen;
                 event->sizex = zu_bitmap_getsizex(picture);
                 event->sizey = zu_bitmap_getsizey(picture);
             }

@@ -478,14 +478,11 @@ void editpictures(teditor &e)
         int chosen = zu_grapheditor_selectbitmap(g, "Select bitmap");
         zu_tbitmap *old = zu_grapheditor_getindexedbitmap(g, chosen);
         if (old == nullptr) return;
-        tstr name;
-        zu_str_copy(name, zu_bitmap_getname(old));
         zu_tbitmap *edited = zu_kesta_main(zu_bitmap_copy(old));
-        if (edited == nullptr) continue;
-        // Under its old name the edited picture takes the old one's place,
-        // so whatever showed it shows the new one.
-        zu_bitmap_setname(edited, name);
-        zu_grapheditor_insertbitmap(g, edited);
+        // The old picture goes (what showed it shows none, later ones move
+        // down); the edited one, when there is one, joins at the end.
+        zu_grapheditor_deletebitmap(g, chosen);
+        if (edited != nullptr) zu_grapheditor_insertbitmap(g, edited);
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include "zu_array.h"
 #include "zu_bitmap.h"
+#include "zu_crunch.h"
 #include "zu_field.h"
 #include "zu_file.h"
 #include "zu_filechunck.h"
@@ -279,6 +280,8 @@ int zu_grapheditor_savechunck(zu_tgrapheditor *graph, int file)
 {
     zu_filechunck_openwrite(file, "GRPH");
     if (graph == nullptr) return zu_filechunck_close(file);
+    // Every name is packed on its own: the packer's tables stay for the save.
+    zu_crunch_holdtables();
     writeint(file, "VERS", zu_velkoran_getversion());
     writetext(file, "NAME", graph->name);
     writeint(file, "FLAG", graph->flags);
@@ -343,6 +346,7 @@ int zu_grapheditor_savechunck(zu_tgrapheditor *graph, int file)
         zu_field_savechunck(event->field.get(), file);
     }
     zu_filechunck_close(file);
+    zu_crunch_releasetables();
     return zu_filechunck_close(file);
 }
 

@@ -180,8 +180,6 @@ zu_tmodel *zu_model_loadchunck(zu_tbase *base, int file, int limit, int offset)
         zu_p32set(model->field, zu_field_loadchunck(file, limit, 0));
     }
     zu_filechunck_close(file);
-    // Members the skin does not have would make actors play nothing.
-    zu_model_dropgroupmembers(model, false);
     return model;
 }
 

@@ -199,7 +199,6 @@ int zu_player_manage(zu_tplayer *player)
     const float ft = t > 0 ? (float)t : 0.0f;
     zu_actor_move(actor, sumx + ft * a->directspeedx, 0.0f, sumz + ft * a->directspeedz);
     zu_actor_testcol2d(actor, actor->colid, a->colposition, a->colcylinder, a->colsphere);
-    zu_automat_pushmoved(actor);
 
     if (a->flag & (ZU_AUTOMAT_PERPENDICULARX | ZU_AUTOMAT_PERPENDICULARZ)) {
         int32_t ax = 0, az = 0;

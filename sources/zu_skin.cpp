@@ -156,15 +156,20 @@ static int32_t clampindex(int32_t index, int32_t bound)
     return index;
 }
 
-// Weld indices held inside the level's objects and points.
+// Weld indices held inside the level's objects and points. A scene left
+// without objects has nothing a weld could name, so its welds go.
 static void clampwelds(zu_tskin *skin, int level)
 {
     zu_tscn3d *s = skin->scn3d[level].get();
+    if (s->nbobj3d <= 0) {
+        zu_skin_freeweldlist(skin, level);
+        return;
+    }
     for (int i = 0; i < skin->nbweld[level]; i++) {
         tskinweld &w = skin->weld[level][i];
         w.srcobj3d = clampindex(w.srcobj3d, s->nbobj3d);
         w.dstobj3d = clampindex(w.dstobj3d, s->nbobj3d);
-        if (!w.vertexlink || s->nbobj3d <= 0) continue;
+        if (!w.vertexlink) continue;
         int32_t nsrc = s->obj3d[w.srcobj3d].nbpoint, ndst = s->obj3d[w.dstobj3d].nbpoint;
         zu_txarray *links = w.vertexlink.get();
         int n = zu_xarray_getnbcell(links);
@@ -485,15 +490,22 @@ zu_tskin *zu_skin_loadchunck(zu_tworld3d *world, int file, int limit, int offset
         tchild anim;
         readchild(file, limit, fileend, "ANIM", 0, anim);
         if (anim.bytes != nullptr) readanim(skin, version, anim.reader());
-        // Levels fill from 0 and hold no welds without a scene; weld
-        // indices are held inside their objects before anything uses them.
+        // Levels fill from 0 and hold no welds without a scene. Welds are
+        // kept as stored (every use checks its indices, the check clamps
+        // them), but one in a scene without objects names nothing at all.
+        bool refused = false;
         for (int level = 0; level < ZU_SKIN_NBLOD; level++) {
-            if (!skin->scn3d[level]) {
+            if (!skin->scn3d[level])
                 zu_skin_freeweldlist(skin, level);
-                continue;
-            }
-            clampwelds(skin, level);
+            else if (skin->nbweld[level] > 0 && skin->scn3d[level]->nbobj3d <= 0)
+                refused = true;
         }
+        if (refused) {
+            zu_skin_free(world, skin);
+            skin = nullptr;
+        }
+    }
+    if (skin != nullptr) {
         int filled = 0;
         for (int level = 0; level < ZU_SKIN_NBLOD; level++) {
             if (!skin->scn3d[level]) continue;

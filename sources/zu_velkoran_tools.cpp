@@ -206,7 +206,7 @@ int zu_velkoran_command(const char *commandline)
     bool project = zu_str_cmpcase(extension, "prj") == 0;
     bool level = zu_str_cmpcase(extension, "bse") == 0;
     if (!picture && !sound && !video && !level && !world && !scene && !project)
-        return 0; // also the formats of modules not built
+        return 0; // not a file this command opens
     // The full name, taken before its directory becomes current, still
     // names the file afterwards.
     tstr full, directory;

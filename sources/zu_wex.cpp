@@ -154,13 +154,17 @@ void zu_wex_error(const char *message, const char *text, int line)
     zu_str_copy(s, message);
     zu_winbox_printcolorconsol(s, 0xF800);
     // A compile error names the file the line came from and the line
-    // there, an included file's own line rather than the joined text's.
+    // there, an included file's own line rather than the joined text's;
+    // "Line:" keeps the numbering resetlinecounter gave.
     tstr file;
     int own = line;
-    if (zu_wex_compilelocate(line, file, &own) && file[0] != 0)
-        snprintf(s, sizeof s, "Line:%d (%.400s:%d)", own, file, own);
+    bool located = zu_wex_compilelocate(line, file, &own);
+    const twexcompilerstate &compiler = ptr_twexcontainer.compiler;
+    int shown = located && compiler.linecounter == compiler.absolutelinecounter ? own : line;
+    if (located && file[0] != 0)
+        snprintf(s, sizeof s, "Line:%d (%.400s:%d)", shown, file, own);
     else
-        snprintf(s, sizeof s, "Line:%d", own);
+        snprintf(s, sizeof s, "Line:%d", shown);
     zu_winbox_printcolorconsol(s, 0xF800);
     if (text == nullptr) return;
     zu_str_copy(s, text);

@@ -1657,12 +1657,13 @@ bool zu_wex_compilelocate(int line, char *file, int *fileline)
     if (d == nullptr) return false;
     file[0] = 0;
     *fileline = line;
-    if (sourcemap.empty()) {
-        zu_str_copy(file, zu_winbox_texteditorgetname(d));
-        return true;
-    }
     // The current line number may have been reset: document lines count.
     int documentline = line - s.linecounter + s.absolutelinecounter;
+    if (sourcemap.empty()) {
+        zu_str_copy(file, zu_winbox_texteditorgetname(d));
+        *fileline = documentline;
+        return true;
+    }
     const tsourcesegment *found = &sourcemap.front();
     for (const tsourcesegment &g : sourcemap) {
         if (g.documentline > documentline) break;

@@ -94,7 +94,7 @@ int bydocuments(zu_twex *, const char *) { return 0; }
 
 struct registration {
     const char *name;
-    tbind bind; // null: the operation is not built yet
+    tbind bind;
 };
 
 const registration registrations[] = {

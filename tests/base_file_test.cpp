@@ -379,8 +379,8 @@ TEST_F(BaseFileTest, OldLayoutsReadWithTheirConversions)
         const char *line; // a console line the load must print, or ""
     };
     const tcase cases[] = {
-        // No VERS: version 256, every old form; the inline model's 0x100
-        // becomes 0x10, the light bit 2 the dynamic light; KINF renames its
+        // No VERS: version 256, every old form; the inline model's flag 2
+        // goes, flag 1 gives the dynamic light; KINF renames its
         // first key; the ITEM joins the actors; old light flags move up.
         {"base_novers.bse",
          "ancient",
@@ -417,10 +417,10 @@ TEST_F(BaseFileTest, OldInlineModelsConvertFlagsCylinderAndGroups)
         std::vector<std::string> groups;
     };
     const tcase cases[] = {
-        // 0x100|2|1 up to 5632: 0x100 -> 0x10, light from 2, shifted: 0x9.
-        {"base_novers.bse", 0x9, 1, 30.0f, 90.0f, {}},
-        // 4|2|8 after 5632: 4 -> 0x10, light from 2, shifted: 0xd.
-        {"base_v5974.bse", 0xd, 1, 12.0f, 48.0f, {"idle", "rest"}},
+        // 0x100|2|1 up to 5632: 2 goes, light from 1, shifted: 0x80.
+        {"base_novers.bse", 0x80, 1, 30.0f, 90.0f, {}},
+        // 4|2|8 after 5632: 2 -> 4, no light, shifted: 0x6.
+        {"base_v5974.bse", 0x6, 0, 12.0f, 48.0f, {"idle", "rest"}},
         {"base_v2000.bse", 0, 0, 0.0f, 0.0f, {"stand"}},
     };
     for (const tcase &c : cases) {
@@ -437,6 +437,32 @@ TEST_F(BaseFileTest, OldInlineModelsConvertFlagsCylinderAndGroups)
         for (int i = 0; i < zu_model_getnbgroupanim(m); i++)
             groups.emplace_back(zu_model_getgroupanimname(m, i));
         EXPECT_EQ(groups, c.groups);
+    }
+}
+
+// The flag word of an inline model on each side of the two conversions:
+// 8 moves to 4 up to 5632, 2 moves to 4 after it, 2 goes, 1 is the
+// dynamic light, then the word shifts right by one.
+TEST_F(BaseFileTest, InlineModelFlagsConvertByVersion)
+{
+    struct tcase {
+        int version, stored, flags, light;
+    };
+    const tcase cases[] = {
+        {4612, 0x0b, 0x02, 1},  {4612, 0x106, 0x82, 0}, {5632, 0x08, 0x02, 0}, {5633, 0x08, 0x04, 0},
+        {5700, 0x106, 0x82, 0}, {5700, 0x03, 0x02, 1},  {5974, 0x02, 0x02, 0}, {5974, 0x0d, 0x06, 1},
+    };
+    for (const tcase &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.version << " " << c.stored);
+        bytes model = cat({chunk("NAME", bytes(512, 'm')), value("FLAG", c.stored), chunk("GANI", ints({0}))});
+        model[8 + 511] = 0;
+        zu_tbase *b = loadbytes(
+            levelfile(cat({value("VERS", c.version), chunk("NAME", bytes(512, 0)), chunk("MDEL", cat({ints({1}), model}))})));
+        ASSERT_NE(b, nullptr);
+        ASSERT_EQ(zu_base_getnbmodel(b), 1);
+        zu_tmodel *m = zu_base_getindexedmodel(b, 0);
+        EXPECT_EQ(m->flags, c.flags);
+        EXPECT_EQ(m->dynamiclighttype, c.light);
     }
 }
 

@@ -738,11 +738,11 @@ TEST_F(Converter3dObjTest, WriterLines)
     EXPECT_EQ(third, std::string("#") + zu_velkoran_getname());
     std::string rest = text.substr(first.size() + second.size() + third.size() + 3);
     EXPECT_EQ(rest, "\nmtllib brick.mlt\nmtllib moss.mlt\n"
-                    "\nv 1.00000 3.00000 -2.00000\nv 2.50000 3.00000 -2.00000\nv 2.50000 3.50000 -1.00000\n"
-                    "v 1.00000 3.50000 -1.00000\n"
-                    "\nv -1.00000 -3.00000 2.00000\nv 0.12345 0.00000 0.00000\nv 0.00000 0.00000 -7.00000\n"
-                    "\nvt 0.00000 1.00000\nvt 0.25000 0.75000\nvt 0.50000 0.50000\nvt 0.75000 0.25000\n"
-                    "\nvt 0.00000 1.00000\nvt 0.00000 1.00000\nvt 0.00000 1.00000\n"
+                    "\nv 1.0 3.0 -2.0\nv 2.5 3.0 -2.0\nv 2.5 3.5 -1.0\n"
+                    "v 1.0 3.5 -1.0\n"
+                    "\nv -1.0 -3.0 2.0\nv 0.123456 0.0 -0.0\nv 0.0 0.0 -7.0\n"
+                    "\nvt 0.0 1.0\nvt 0.25 0.75\nvt 0.5 0.5\nvt 0.75 0.25\n"
+                    "\nvt 0.0 1.0\nvt 0.0 1.0\nvt 0.0 1.0\n"
                     "\ng quad\nusemtl brick\nf 1/1 2/2 3/3\nf 1/1 3/3 4/4\n"
                     "\ng tri\nusemtl moss\nf 7/5 6/6 5/7\n");
     EXPECT_EQ(zu_test_temporaries("out.obj"), 0);

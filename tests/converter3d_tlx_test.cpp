@@ -22,6 +22,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <initializer_list>
 #include <random>
 #include <set>
 #include <sstream>
@@ -56,6 +57,49 @@ struct tgrammarcase {
     std::string lines;
     std::function<void(zu_timporter3d *)> check;
 };
+
+// The writers' number text reads back to the same float, so a value stays
+// itself through a text round trip: the shortest such text, one decimal at
+// least, an exponent only past six places.
+TEST(Converter3dNumberText, ShortestTextThatReadsBack)
+{
+    const struct {
+        float value;
+        const char *text;
+    } cases[] = {
+        {-2.25f, "-2.25"},        {750.5f, "750.5"},       {1.0f, "1.0"},          {0.0f, "0.0"},
+        {-0.0f, "-0.0"},          {0.1f, "0.1"},           {123456.789f, "123456.789"},
+        {3e9f, "3000000000.0"},   {1e-30f, "1.0E-30"},     {0.3333333f, "333333.3E-6"},
+    };
+    for (const auto &c : cases) {
+        char s[64];
+        zu_converter3d_floattoword(s, c.value);
+        EXPECT_STREQ(s, c.text) << c.value;
+        float back = zu_str_dectofloat(s);
+        EXPECT_EQ(memcmp(&back, &c.value, sizeof back), 0) << s;
+    }
+    // Values typed to a tenth or snapped to a sixty-fourth all read back.
+    // The reader cannot reach every float: such a value gets the nearest
+    // it reaches, whose text then reads back to itself.
+    for (int k = -2000000; k <= 2000000; k += 13) {
+        for (float v : {(float)k / 10.0f, (float)k / 64.0f}) {
+            char s[64];
+            zu_converter3d_floattoword(s, v);
+            float back = zu_str_dectofloat(s);
+            ASSERT_EQ(memcmp(&back, &v, sizeof back), 0) << s;
+        }
+        char first[64], second[64];
+        float odd = (float)k * 0.000731f;
+        zu_converter3d_floattoword(first, odd);
+        float once = zu_str_dectofloat(first);
+        zu_converter3d_floattoword(second, once);
+        float twice = zu_str_dectofloat(second);
+        ASSERT_EQ(memcmp(&once, &twice, sizeof once), 0) << first << " " << second;
+    }
+    char s[64];
+    zu_converter3d_floattoword(s, INFINITY);
+    EXPECT_STREQ(s, "10000000000.0");
+}
 
 // Number arguments are read as the engine's number readers read them, in
 // every form they know; the plain decimals the writer gives take a shorter
@@ -179,6 +223,17 @@ TEST_F(Converter3dTlxTest, GrammarTable)
              EXPECT_EQ(r->ycenter, 1);
              EXPECT_NE(r->scale, 7);
              EXPECT_NE(r->scale, 9);
+         }},
+        {"a comment after the closing parenthesis leaves it out of the last argument",
+         "material(\"x\") ; c\nmaterial('y')# c\nmaterial(\"a;b\")//c\nmaterial(\"it's\") /* c\n"
+         "object(\"o\",1,2,3) ; c\n",
+         [](zu_timporter3d *r) {
+             EXPECT_STREQ(material(r, 0)->name, "x");
+             EXPECT_STREQ(material(r, 1)->name, "y");
+             EXPECT_STREQ(material(r, 2)->name, "a;b");
+             EXPECT_STREQ(material(r, 3)->name, "it's");
+             EXPECT_STREQ(obj(r, 0)->name, "o");
+             EXPECT_EQ(obj(r, 0)->posz, 3.0f);
          }},
         {"missing arguments read as 0 and empty", "object(\"o\")\nvertex(5)\nmaterial()\n",
          [](zu_timporter3d *r) {
@@ -547,24 +602,24 @@ TEST_F(Converter3dTlxTest, WriterGolden)
         "scene_releaselight(1)\nscene_smoothlight(1)\nscene_forcenormal(0)\nscene_preserveemptyobject(0)\n"
         "scene_releasefirstframe(0)\n" +
         material +
-        "\nobject(\"wall\",1.00000,2.00000,3.50000)\nobject_parent(\"\")\nobject_collisionid(0x00000005)\n"
+        "\nobject(\"wall\",1.0,2.0,3.5)\nobject_parent(\"\")\nobject_collisionid(0x00000005)\n"
         "object_empty(0)\nobject_hidden(0)\nobject_lod(0)\nobject_zlimit(0)\nobject_twosided(0)\n"
         "object_effectchannel(3)\nobject_smoothlight(0)\nobject_simplelight(0)\nobject_sprite(0)\n"
         "object_facemap(0)\nobject_cubemap(0)\nobject_spheremap(0)\nobject_forcenormal(0)\nobject_envlight(0)\n"
         "object_envmap(0)\nobject_refmap(0)\nobject_absmap(0)\n"
-        "vertex(0.00000,0.00000,0.00000)\nvertex(1.00000,0.00000,0.00000)\nvertex(1.00000,-1.50000,0.00000)\n"
-        "vertex(0.00000,-1.50000,0.00000)\nvertex(0.25000,0.00000,-2.00000)\n"
+        "vertex(0.0,0.0,0.0)\nvertex(1.0,0.0,0.0)\nvertex(1.0,-1.5,0.0)\n"
+        "vertex(0.0,-1.5,0.0)\nvertex(0.25,0.0,-2.0)\n"
         "face_indexed(0,1,2,\"brick\")\nface_color(0,0,0,10,20,30,20,40,60)\n"
-        "face_channel(0.00000,256.00000,64.00000,254.00000,128.00000,252.00000," +
+        "face_channel(0.0,256.0,64.0,254.0,128.0,252.0," +
         channel0 +
         ",\"brick\",\"gourmap\")\n"
-        "face_channel(0.00000,-1.25000,0.50000,-1.25000,1.00000,-1.25000,128,10,20,30,\"moss\",\"mapadd\")\n"
+        "face_channel(0.0,-1.25,0.5,-1.25,1.0,-1.25,128,10,20,30,\"moss\",\"mapadd\")\n"
         "face_twosided(1)\n"
         "face_indexed(0,2,3,\"brick\")\nface_color(0,0,0,20,40,60,30,60,90)\n"
-        "face_channel(0.00000,256.00000,128.00000,252.00000,192.00000,250.00000," +
+        "face_channel(0.0,256.0,128.0,252.0,192.0,250.0," +
         channel0 +
         ",\"brick\",\"gourmap\")\n"
-        "face_channel(0.00000,-1.25000,1.00000,-1.25000,1.50000,-1.25000,128,10,20,30,\"moss\",\"mapadd\")\n"
+        "face_channel(0.0,-1.25,1.0,-1.25,1.5,-1.25,128,10,20,30,\"moss\",\"mapadd\")\n"
         "face_twosided(1)\n"
         "face_indexed(1,4,2,\"moss\")\n";
     std::string text = readfile("small.tlx");
@@ -583,13 +638,18 @@ TEST_F(Converter3dTlxTest, WriterQuotesAndNumbers)
     zu_obj3d_setcollisionid(o, -1);
     zu_converter3d_exporttlx(s, "q.tlx");
     std::string text = readfile("q.tlx");
-    EXPECT_NE(text.find("object(\"say \"\"hi\"\", (now)\",-0.00000,1.99999,-7.50000)\n"), std::string::npos) << text;
+    // Each number the shortest text that reads back to it: past six places
+    // only an exponent reaches 1.999999.
+    EXPECT_NE(text.find("object(\"say \"\"hi\"\", (now)\",-0.000004,199999.9E-5,-7.5)\n"), std::string::npos)
+        << text;
     EXPECT_NE(text.find("object_collisionid(0xffffffff)\n"), std::string::npos);
     zu_timporter3d *r = zu_converter3d_preimporttlx("q.tlx");
     ASSERT_NE(r, nullptr);
     records.push_back(r);
     EXPECT_STREQ(obj(r, 0)->name, "say \"hi\", (now)");
     EXPECT_EQ(obj(r, 0)->collisionid, -1);
+    EXPECT_EQ(obj(r, 0)->posx, -0.000004f);
+    EXPECT_EQ(obj(r, 0)->posy, 1.999999f);
     EXPECT_EQ(obj(r, 0)->posz, -7.5f);
 }
 

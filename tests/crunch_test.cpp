@@ -4,6 +4,7 @@
 #include "zu_test.h"
 
 #include "zu_crunch.h"
+#include "zu_lowmem.h"
 #include "zu_mem.h"
 
 #include <algorithm>
@@ -364,6 +365,44 @@ TEST_F(CrunchTest, ShortInputsFollowTheSameRules)
                 EXPECT_EQ(pack(b, 3, start), lzreference(b, start));
                 EXPECT_EQ(pack(b, 5, start), huffmanreference(lzreference(b, start)));
             }
+}
+
+// A saver packing many names holds the packer's two large tables: every
+// pack then uses the same ones instead of allocating its own, packs the
+// same bytes, and the release gives them back. Allocation ids count the
+// allocations a run of packs makes.
+TEST_F(CrunchTest, HeldTablesServeEveryPackUntilReleased)
+{
+    auto nextid = [] {
+        void *p = zu_lowmem_allocdebug(16, __FILE__, __LINE__);
+        int id = zu_lowmem_getid(p);
+        zu_lowmem_deallocdebug(p, __FILE__, __LINE__);
+        return id;
+    };
+    std::vector<bytes> names;
+    for (int i = 0; i < 20; i++) {
+        std::string n = "node name " + std::to_string(i * 37);
+        names.emplace_back(n.begin(), n.end());
+    }
+    auto packall = [&](std::vector<bytes> &out) {
+        int before = nextid();
+        for (const bytes &n : names)
+            out.push_back(pack(n, 3));
+        return nextid() - before - 1;
+    };
+    int blocks = zu_lowmem_getnbusedblock();
+    std::vector<bytes> alone, held;
+    int allocatedalone = packall(alone);
+    zu_crunch_holdtables();
+    zu_crunch_holdtables(); // holds nest
+    int allocatedheld = packall(held);
+    zu_crunch_releasetables();
+    EXPECT_GT(zu_lowmem_getnbusedblock(), blocks) << "the tables stay while one hold is left";
+    zu_crunch_releasetables();
+    EXPECT_EQ(zu_lowmem_getnbusedblock(), blocks);
+    EXPECT_EQ(held, alone);
+    // Two tables a pack when alone, two in all when held.
+    EXPECT_GE(allocatedalone - allocatedheld, 2 * ((int)names.size() - 1));
 }
 
 TEST_F(CrunchTest, SkewedWeightsGiveLongCodes)

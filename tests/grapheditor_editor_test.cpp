@@ -329,8 +329,8 @@ TEST_P(GraphEditorSizes, NodeWindowImportTakesTheReferenceLook)
 }
 
 // The event window's Bitmap: a chosen picture gives the event its size; a
-// cancel keeps the picture it had.
-TEST_P(GraphEditorSizes, EventWindowBitmapSizesTheEventAndCancelKeepsIt)
+// cancel leaves it without a picture, its size as it was.
+TEST_P(GraphEditorSizes, EventWindowBitmapSizesTheEventAndCancelClearsIt)
 {
     zu_grapheditor_insertbitmap(g, zu_bitmap_create("a", 8, 8, 16));
     zu_grapheditor_insertbitmap(g, zu_bitmap_create("b", 16, 8, 16));
@@ -343,7 +343,7 @@ TEST_P(GraphEditorSizes, EventWindowBitmapSizesTheEventAndCancelKeepsIt)
     struct {
         const char *answer;
         int bitmap, w, h;
-    } cases[] = {{"", 1, 20, 20}, {"2", 2, 64, 48}};
+    } cases[] = {{"", -1, 20, 20}, {"2", 2, 64, 48}, {"", -1, 64, 48}};
     for (const auto &c : cases) {
         popup(310, 320, 21);
         answer(c.answer);
@@ -428,15 +428,16 @@ TEST_P(GraphEditorSizes, NestedEditGraphSavesEachGraphToItsOwnFile)
     zu_grapheditor_free(inner);
 }
 
-// Bitmap > Edit puts the edited picture back in its own place: whatever
-// showed it still does.
-TEST_P(GraphEditorSizes, BitmapEditKeepsThePictureInItsPlace)
+// Bitmap > Edit deletes the chosen picture (whatever showed it shows none,
+// later ones move down) and appends the edited one.
+TEST_P(GraphEditorSizes, BitmapEditDeletesThePictureAndAppendsTheEditedOne)
 {
     zu_grapheditor_insertbitmap(g, zu_bitmap_create("first", 8, 8, 16));
     zu_grapheditor_insertbitmap(g, zu_bitmap_create("second", 8, 8, 16));
     addnode("user", 40, 40);
+    addnode("other", 90, 40);
     zu_grapheditor_nodesetbitmap(g, node(0), 0);
-    zu_tbitmap *old = zu_grapheditor_getindexedbitmap(g, 0);
+    zu_grapheditor_nodesetbitmap(g, node(1), 1);
     answer("0");
     menu(2, 3);
     // The picture editor opens on it; its Quit button with Ok hands it back,
@@ -456,10 +457,10 @@ TEST_P(GraphEditorSizes, BitmapEditKeepsThePictureInItsPlace)
         });
     run();
     ASSERT_EQ(zu_grapheditor_getnbbitmap(g), 2);
-    EXPECT_EQ(zu_grapheditor_nodegetbitmap(node(0)), 0);
-    EXPECT_STREQ(zu_bitmap_getname(zu_grapheditor_getindexedbitmap(g, 0)), "first");
-    EXPECT_STREQ(zu_bitmap_getname(zu_grapheditor_getindexedbitmap(g, 1)), "second");
-    (void)old;
+    EXPECT_EQ(zu_grapheditor_nodegetbitmap(node(0)), -1);
+    EXPECT_EQ(zu_grapheditor_nodegetbitmap(node(1)), 0);
+    EXPECT_STREQ(zu_bitmap_getname(zu_grapheditor_getindexedbitmap(g, 0)), "second");
+    EXPECT_STREQ(zu_bitmap_getname(zu_grapheditor_getindexedbitmap(g, 1)), "first");
 }
 
 // The arrowhead of a link from a node at (0, 0) to one at (200, 0): the

@@ -8,12 +8,16 @@
 #include "zu_testchunk.h"
 #include "zu_testlevel.h"
 
+#include "zu_actor.h"
 #include "zu_field.h"
 #include "zu_file.h"
 #include "zu_lowmem.h"
+#include "zu_mem.h"
 #include "zu_model.h"
+#include "zu_str.h"
 #include "zu_winbox.h"
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -345,8 +349,8 @@ TEST_F(ModelFileTest, OldLayoutsReadWithFixedNamesAndNoMass)
     EXPECT_EQ(old->mass, 0);
     ASSERT_NE(zu_model_getskin(old), nullptr);
     EXPECT_EQ(zu_skin_getnbanim(zu_model_getskin(old)), 3);
-    // "broken" named an animation the skin lacks: its member and the group go.
-    EXPECT_EQ(groups(old), "move:1,0 rest:2");
+    // "broken" names an animation the skin lacks: read as stored all the same.
+    EXPECT_EQ(groups(old), "move:1,0 broken:7 rest:2");
 
     zu_tmodel *guard = zu_model_load(base, ZU_TEST_SOURCE_DIR "/tests/fixtures/models/model_6226.mdl");
     ASSERT_NE(guard, nullptr);
@@ -357,6 +361,67 @@ TEST_F(ModelFileTest, OldLayoutsReadWithFixedNamesAndNoMass)
     EXPECT_EQ(guard->mass, 0); // the version has no mass, whatever follows
     EXPECT_EQ(groups(guard), "idle:2");
     EXPECT_EQ(zu_base_getnbmodel(base), 3);
+}
+
+// Groups read as stored: members past the skin's animations and empty
+// groups stay, with or without a skin; playing such a member stays within
+// the skin's animations.
+TEST_F(ModelFileTest, GroupsReadAsStoredAndPlayWithinTheSkin)
+{
+    struct tgroup {
+        const char *name;
+        std::vector<int32_t> members;
+    };
+    struct tcase {
+        int anims; // of the skin, 0 for none
+        std::vector<tgroup> groups;
+        const char *text;
+    };
+    const tcase cases[] = {
+        {0, {{"idle", {0}}}, "idle:0"},
+        {0, {{"idle", {}}, {"walk", {3, 1}}}, "idle: walk:3,1"},
+        {3, {{"run", {1, 3}}, {"far", {0, 9}}}, "run:1,3 far:0,9"},
+        {3, {{"low", {-3}}, {"none", {}}}, "low:-3 none:"},
+    };
+    for (const tcase &c : cases) {
+        SCOPED_TRACE(c.text);
+        zu_tbase *from = zu_base_new();
+        zu_base_insertmodel(from, "m");
+        zu_tmodel *m = zu_base_getindexedmodel(from, 0);
+        if (c.anims == 3) zu_testlevel::animate(from, 0, {4, 6, 2});
+        // Written straight into the record, as another tool may have.
+        auto *cells = static_cast<tgroupanim *>(zu_mem_clearalloc((int)(sizeof(tgroupanim) * c.groups.size())));
+        for (size_t i = 0; i < c.groups.size(); i++) {
+            zu_str_copy(cells[i].name, c.groups[i].name);
+            int n = (int)c.groups[i].members.size();
+            if (n == 0) continue;
+            auto *members = static_cast<int32_t *>(zu_mem_alloc((int)sizeof(int32_t) * n));
+            memcpy(members, c.groups[i].members.data(), sizeof(int32_t) * (size_t)n);
+            zu_p32set(cells[i].anim, members);
+            cells[i].nbanim = n;
+        }
+        zu_p32set(m->groupanim, cells);
+        m->nbgroupanim = (int)c.groups.size();
+        bytes first = save(m);
+        zu_tmodel *back = load(base, first);
+        ASSERT_NE(back, nullptr);
+        EXPECT_EQ(groups(back), c.text);
+        EXPECT_EQ(save(back), first);
+        // Whatever member is drawn, the actor plays an animation of the skin.
+        zu_tactor *actor = zu_actor_new("a");
+        zu_p32set(actor->model, back);
+        for (int g = 0; g < zu_model_getnbgroupanim(back); g++)
+            for (int draw = 0; draw < 8; draw++) {
+                zu_actor_setnextanim(actor, zu_model_getrandomgroupanim(back, g));
+                int played = zu_actor_getcurrentanim(actor);
+                EXPECT_GE(played, 0);
+                EXPECT_LE(played, c.anims == 0 ? 0 : c.anims - 1);
+                zu_actor_updateanim(actor, 16);
+            }
+        zu_actor_free(actor);
+        zu_base_deletemodel(base, zu_base_getnbmodel(base) - 1);
+        zu_base_free(from);
+    }
 }
 
 // A packed string as the file layer writes it.

@@ -199,7 +199,6 @@ struct tcase {
     const char *stream;  // "err" or "out": where the message is
     const char *message; // the first line of the message holds this
     std::function<void(const fs::path &folder, const trun &r)> also = nullptr;
-    bool pendingmerge = false; // may hang until the run loops notice a quit
 };
 
 std::string compil() { return builddir + "/compil"; }
@@ -249,7 +248,7 @@ TEST(Programs, AnswerWithHonestStatusesAndOneClearLine)
              c.sig = SIGTERM;
              c.seconds = 10;
          },
-         143, "err", "", nullptr, true},
+         143, "err", ""},
         {"console line too long",
          [&](const fs::path &, tchild &c) {
              c.argv = {compil()};
@@ -401,7 +400,6 @@ TEST(Programs, AnswerWithHonestStatusesAndOneClearLine)
              EXPECT_NE(r.out.find("Brimfold demo: frames played:240"), std::string::npos) << r.out;
          }},
     };
-    std::vector<std::string> pending;
     for (const tcase &c : cases) {
         SCOPED_TRACE(c.what);
         char name[] = "/tmp/zu_programsXXXXXX";
@@ -411,22 +409,18 @@ TEST(Programs, AnswerWithHonestStatusesAndOneClearLine)
         child.folder = folder.string();
         c.make(folder, child);
         trun r = run(child);
-        if (c.pendingmerge && r.timedout) {
-            pending.push_back(c.what);
-        } else {
-            EXPECT_FALSE(r.timedout) << "out:\n" << r.out << "\nerr:\n" << r.err;
-            EXPECT_EQ(r.status, c.status) << "out:\n" << r.out << "\nerr:\n" << r.err;
-            const std::string &stream = std::string(c.stream) == "err" ? r.err : r.out;
-            EXPECT_NE(firstline(stream).find(c.message), std::string::npos) << stream;
-            // A signal is answered within seconds, not at the deadline.
-            if (child.sig != 0) {
-                EXPECT_LT(r.signalled, 5.0);
-            }
-            if (c.also) c.also(folder, r);
+        // A hang is a failure like any other.
+        EXPECT_FALSE(r.timedout) << "out:\n" << r.out << "\nerr:\n" << r.err;
+        EXPECT_EQ(r.status, c.status) << "out:\n" << r.out << "\nerr:\n" << r.err;
+        const std::string &stream = std::string(c.stream) == "err" ? r.err : r.out;
+        EXPECT_NE(firstline(stream).find(c.message), std::string::npos) << stream;
+        // A signal is answered within seconds, not at the deadline.
+        if (child.sig != 0) {
+            EXPECT_LT(r.signalled, 5.0);
         }
+        if (c.also) c.also(folder, r);
         fs::remove_all(folder);
     }
-    if (!pending.empty()) GTEST_SKIP() << "hangs until its run loop notices a quit: " << pending[0];
 }
 
 std::string readfile(const fs::path &name)

@@ -210,8 +210,8 @@ TEST_F(ZuSkinTest, OlderLayoutsReadByTheirVersion)
 }
 
 // Counts the bytes cannot hold and indices outside the scene: the reader
-// keeps what the bytes hold and clamps welds into the objects, as the
-// check does before a save.
+// keeps what the bytes hold, welds as stored; posing them is harmless, a
+// second save gives them back, and the check clamps them into the objects.
 TEST_F(ZuSkinTest, DamagedCountsAndIndicesAreBounded)
 {
     zu_tscn3d *scene = zu_scn3d_new();
@@ -224,27 +224,48 @@ TEST_F(ZuSkinTest, DamagedCountsAndIndicesAreBounded)
         const char *what;
         bytes weld, anim;
         int welds, anims;
-        std::vector<std::array<int, 2>> links;
+        std::array<int, 2> objects, checkedobjects;
+        std::vector<std::array<int, 2>> links, checkedlinks;
     } cases[] = {
-        {"weld count past the bytes", ints({0x10000000, 1, 0, 1, 0, 0}), ints({0}), 0, 0, {}},
-        {"link count past the bytes", ints({1, 0x7fffffff, 0, 1, 0, 0}), ints({0}), 0, 0, {}},
-        {"negative link count", ints({1, -5, 0, 1}), ints({0}), 0, 0, {}},
-        {"indices outside", ints({1, 2, 7, -3, 500, 2, -1, -9}), ints({0}), 1, 0, {{2, 2}, {0, 0}}},
-        {"animation count past the bytes", ints({0}), ints({100000, 0, 0}), 0, 0, {}},
+        {"weld count past the bytes", ints({0x10000000, 1, 0, 1, 0, 0}), ints({0}), 0, 0, {}, {}, {}, {}},
+        {"link count past the bytes", ints({1, 0x7fffffff, 0, 1, 0, 0}), ints({0}), 0, 0, {}, {}, {}, {}},
+        {"negative link count", ints({1, -5, 0, 1}), ints({0}), 0, 0, {}, {}, {}, {}},
+        {"indices outside", ints({1, 2, 7, -3, 500, 2, -1, -9}), ints({0}), 1, 0, {7, -3}, {1, 0},
+         {{500, 2}, {-1, -9}}, {{2, 2}, {0, 0}}},
+        {"vertices outside", ints({1, 1, 1, 0, 500, -3}), ints({0}), 1, 0, {1, 0}, {1, 0}, {{500, -3}}, {{2, 0}}},
+        {"animation count past the bytes", ints({0}), ints({100000, 0, 0}), 0, 0, {}, {}, {}, {}},
     };
     for (const tcase &c : cases) {
         SCOPED_TRACE(c.what);
-        zu_tskin *skin = load(world, chunk("SKIN", cat({v, scen, chunk("WELD", c.weld), chunk("ANIM", c.anim)})));
+        bytes file = chunk("SKIN", cat({v, scen, chunk("WELD", c.weld), chunk("ANIM", c.anim)}));
+        zu_tskin *skin = load(world, file);
         ASSERT_NE(skin, nullptr);
         ASSERT_EQ(zu_skin_getnbweld(skin, 0), c.welds);
         EXPECT_EQ(zu_skin_getnbanim(skin), c.anims);
         if (c.welds > 0) {
-            EXPECT_EQ(zu_skin_weldgetsrcobj3d(skin, 0, 0), 1);
-            EXPECT_EQ(zu_skin_weldgetdstobj3d(skin, 0, 0), 0);
+            EXPECT_EQ(zu_skin_weldgetsrcobj3d(skin, 0, 0), c.objects[0]);
+            EXPECT_EQ(zu_skin_weldgetdstobj3d(skin, 0, 0), c.objects[1]);
             EXPECT_EQ(links(skin, 0, 0), c.links);
+            zu_skin_process(skin, world, 0, 1, 2, 3, 0, 0, 0, nullptr, nullptr, 0, nullptr, 300, 0, 1.0f, 0);
+            zu_tskin *again = load(world, save(skin));
+            ASSERT_NE(again, nullptr);
+            EXPECT_EQ(links(again, 0, 0), c.links);
+            zu_skin_free(world, again);
+            zu_skin_check(skin);
+            EXPECT_EQ(zu_skin_weldgetsrcobj3d(skin, 0, 0), c.checkedobjects[0]);
+            EXPECT_EQ(zu_skin_weldgetdstobj3d(skin, 0, 0), c.checkedobjects[1]);
+            EXPECT_EQ(links(skin, 0, 0), c.checkedlinks);
         }
         zu_skin_free(world, skin);
     }
+    // A weld in a scene without objects names nothing: the skin is refused.
+    zu_tscn3d *none = zu_scn3d_new();
+    bytes noobjects = scenebytes(none);
+    zu_scn3d_free(none);
+    EXPECT_EQ(load(world, chunk("SKIN", cat({v, noobjects, chunk("WELD", ints({1, 0, 0, 0}))}))), nullptr);
+    zu_tskin *plain = load(world, chunk("SKIN", cat({v, noobjects, chunk("WELD", ints({0}))})));
+    EXPECT_NE(plain, nullptr);
+    if (plain != nullptr) zu_skin_free(world, plain);
     // Welds of a level without a scene are not kept.
     zu_tskin *skin = load(world, chunk("SKIN", cat({v, chunk("WELD", ints({1, 1, 0, 0, 0, 0}))})));
     ASSERT_NE(skin, nullptr);

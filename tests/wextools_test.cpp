@@ -345,6 +345,12 @@ TEST_F(WexToolsTest, CompileErrorsNameTheFileAndItsOwnLine)
          {"Error: 'goto', label does not exist", "Line:2 (main.wex:2)", "goto nowhere"}},
         // A line longer than a text line is read in two pieces: one line
         // of the file still.
+        // resetlinecounter 100 numbers the next line 101: "Line:" keeps
+        // that numbering, the file's own line follows.
+        {"error after resetlinecounter",
+         "rem a\nresetlinecounter 100\nrem b\nrem c\nbogus r\n",
+         "",
+         {"Error: Syntax error", "Line:103 (main.wex:5)", "bogus r"}},
         {"line past a long line",
          "rem " + std::string(507, 'x') + "rem tail\nbogus z\n",
          "",

@@ -5,6 +5,7 @@
 
 #include "zu_array.h"
 #include "zu_bitmap.h"
+#include "zu_eng3d.h"
 #include "zu_lowmem.h"
 #include "zu_material3d.h"
 #include "zu_mem.h"
@@ -16,6 +17,8 @@
 #include "zu_world3d.h"
 #include "zu_xarray.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <set>
 #include <string>
 #include <vector>
@@ -302,6 +305,24 @@ TEST_F(World3dTest, EmptyWorldIsOneHiddenCubeHoldingEveryPoint)
         EXPECT_EQ(zu_world3d_testsector(world, -1, p, -p, p), 0) << p;
     zu_world3d_free(world);
     EXPECT_TRUE(nothinglost());
+}
+
+// The welding size is 1.0 until something sets it, so the empty world's
+// cube welds its face corners into eight points. A fresh process is the
+// only place where nothing has set it yet.
+using World3dDeathTest = World3dTest;
+
+TEST_F(World3dDeathTest, EmptyWorldBeforeAnyWeldingSizeHasEightPoints)
+{
+    EXPECT_EXIT(
+        {
+            float size = ptr_teng3d.weldingsize;
+            zu_tworld3d *world = zu_world3d_createemptyworld3d();
+            int points = zu_obj3d_getnbpoint(zu_scn3d_getindexedobj3d(scene(world, 0), 0));
+            fprintf(stderr, "size %g points %d\n", (double)size, points);
+            exit(size == 1.0f && points == 8 ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "size 1 points 8");
 }
 
 // Sectors and portals --------------------------------------------------------------------

@@ -1,7 +1,8 @@
-// Reads arbitrary bytes as a skin (SKIN or WMDL chunk). One that loads has
-// every weld link followed into its objects' points (the reader must have
-// clamped them), is posed in world space, installed and uninstalled,
-// copied, checked and saved again, and its animation clock is run.
+// Reads arbitrary bytes as a skin (SKIN or WMDL chunk). One that loads
+// keeps its welds as stored: it is posed in world space with them,
+// installed and uninstalled, copied, saved and read back, and its
+// animation clock is run; once checked, every weld link leads into its
+// objects' points.
 // Input: the bytes of the file. Seeds come from the engine's writer.
 #include "zu_fuzz.h"
 
@@ -47,7 +48,8 @@ void skin(const uint8_t *data, int size)
     zu_filememory_uninstall("fuzz.skn");
     if (ptr_tfileglobal.nbfilechunck != 0) abort();
     if (s != nullptr) {
-        walkwelds(s);
+        for (int level = 0; level < ZU_SKIN_NBLOD; level++)
+            if (zu_skin_getscn3d(s, level) == nullptr && zu_skin_getnbweld(s, level) != 0) abort();
         for (int level = 0; level < ZU_SKIN_NBLOD; level++)
             zu_skin_process(s, world, level, 1, 2, 3, 0, 0, 0, nullptr, nullptr, 0, nullptr, 300, 0, 1.0f, 0);
         for (int i = 0; i < zu_skin_getnbanim(s) && i < 8; i++) {
@@ -62,6 +64,11 @@ void skin(const uint8_t *data, int size)
         zu_skin_free(world, s);
         zu_fuzz_bytes again = zu_testchunk::written([&](int h) { zu_skin_savechunck(c, h); });
         if (again.size() < 8) abort();
+        zu_tskin *back = zu_testchunk::readback(
+            again, [&](int h, int n) { return zu_skin_loadchunck(world, h, n, 0); });
+        if (back == nullptr) abort();
+        zu_skin_free(world, back);
+        zu_skin_check(c);
         walkwelds(c);
         zu_skin_free(world, c);
     }
