@@ -486,7 +486,57 @@ TEST_F(OctreeTest, BuildsOfEveryShapeStayTheStoredOnes)
         zu_toctree *o = keep(
             zu_octree_new(s.centre[0], s.centre[1], s.centre[2], s.half, s.half, s.half, s.minsize, insertbox, &t));
         EXPECT_EQ(storedhash(o), s.stored) << std::hex << "0x" << storedhash(o) << "ull";
+        // The box build judges the items itself: the same tree, with every
+        // item at its own address.
+        zu_toctree *fast = keep(zu_octree_newboxes(s.centre[0], s.centre[1], s.centre[2], s.half, s.half, s.half,
+                                                   s.minsize, &t.box[0].lo[0], &t.box[0].hi[0], 6, t.n, t.box,
+                                                   (int)sizeof(tbox)));
+        EXPECT_EQ(storedhash(fast), s.stored);
+        if (o != nullptr && fast != nullptr && o->nbnode == fast->nbnode) {
+            for (int n = 0; n < o->nbnode; n++)
+                for (int k = 0; k < o->node[n].nbitem && k < fast->node[n].nbitem; k++)
+                    ASSERT_EQ(fast->node[n].item[k].pointer.get(), o->node[n].item[k].pointer.get());
+        }
     }
+}
+
+// Bounds kept apart from the items, three floats per item, and items
+// whose addresses step by another size; arguments that name no items.
+TEST_F(OctreeTest, BoxBuildTakesBoundsAndItemsAsLaidOut)
+{
+    std::vector<tbox> boxes = randomboxes(500, 31, 7.0f);
+    titems t = items(boxes);
+    zu_toctree *plain = build(t);
+    ASSERT_NE(plain, nullptr);
+    std::vector<float> lo, hi;
+    for (const tbox &b : boxes)
+        lo.insert(lo.end(), b.lo, b.lo + 3), hi.insert(hi.end(), b.hi, b.hi + 3);
+    char *cells = static_cast<char *>(zu_mem_alloc(500 * 12));
+    blocks.push_back(cells);
+    zu_toctree *o = keep(zu_octree_newboxes(0, 0, 0, 100, 100, 100, 1, lo.data(), hi.data(), 3, 500, cells, 12));
+    ASSERT_NE(o, nullptr);
+    EXPECT_EQ(storedhash(o), storedhash(plain));
+    for (int n = 0; n < o->nbnode; n++)
+        for (int k = 0; k < o->node[n].nbitem; k++)
+            EXPECT_EQ(o->node[n].item[k].pointer.get(), (void *)(cells + 12 * o->node[n].item[k].number));
+    EXPECT_EQ(o->nbexclude, 0);
+
+    const struct {
+        const char *what;
+        const float *lo, *hi;
+        int step, n;
+        void *base;
+    } refused[] = {
+        {"no items", lo.data(), hi.data(), 3, 0, cells},
+        {"a count below 0", lo.data(), hi.data(), 3, -1, cells},
+        {"a step below 3", lo.data(), hi.data(), 2, 500, cells},
+        {"no low bounds", nullptr, hi.data(), 3, 500, cells},
+        {"no high bounds", lo.data(), nullptr, 3, 500, cells},
+        {"no items' address", lo.data(), hi.data(), 3, 500, nullptr},
+    };
+    for (const auto &r : refused)
+        EXPECT_EQ(zu_octree_newboxes(0, 0, 0, 100, 100, 100, 1, r.lo, r.hi, r.step, r.n, r.base, 12), nullptr)
+            << r.what;
 }
 
 // An item across the root's centre plane in x, small in y and z, sinks
