@@ -1328,14 +1328,17 @@ int zu_octree_fasttestnode(toctreetestcb *walk, int node)
     return 0;
 }
 
+// Excluded items lie in no node, so a tree whose nodes were all pruned
+// away still hands them over.
 int zu_octree_test(zu_toctree *octree, toctreetestfn visitor, void *user)
 {
-    if (octree == nullptr || visitor == nullptr || octree->nbnode <= 0) return 0;
+    if (octree == nullptr || visitor == nullptr) return 0;
     for (int k = 0; k < octree->nbexclude; k++) {
         void *item = octree->exclude[k].pointer.get();
         if (item == nullptr) continue;
         if (visitor(0.0f, 0.0f, 0.0f, -1.0f, -1.0f, -1.0f, -1.0f, item, user) != 0) return -1;
     }
+    if (octree->nbnode <= 0) return 0;
     toctreetestcb walk = {octree, visitor, user};
     return zu_octree_testnode(&walk, 0);
 }

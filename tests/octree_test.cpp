@@ -814,7 +814,8 @@ int countitems(float cx, float, float, float sx, float, float, float radius, voi
 }
 
 // Excluded items come first, with the geometry of no node; a non-zero
-// answer ends the walk at once; an octree without nodes calls nothing.
+// answer ends the walk at once; an octree without nodes hands over its
+// excluded items alone.
 TEST_F(OctreeTest, ExcludedItemsFirstAndAnItemAnswerEndsTheWalk)
 {
     titems t = items(randomboxes(60, 11, 5.0f));
@@ -835,10 +836,38 @@ TEST_F(OctreeTest, ExcludedItemsFirstAndAnItemAnswerEndsTheWalk)
     zu_toctree *bare = keep(static_cast<zu_toctree *>(zu_mem_clearalloc((int)sizeof(zu_toctree))));
     zu_octree_insertexclude(bare, 0);
     zu_octree_setexclude(bare, 0, 1, &t.box[1]);
+    tcounter one;
+    EXPECT_EQ(zu_octree_test(bare, countitems, &one), 0);
+    ASSERT_EQ(one.calls, 1);
+    EXPECT_EQ(one.items[0], (void *)&t.box[1]);
     tcounter none;
-    EXPECT_EQ(zu_octree_test(bare, countitems, &none), 0);
-    EXPECT_EQ(none.calls, 0);
     EXPECT_EQ(zu_octree_test(nullptr, countitems, &none), 0);
+    EXPECT_EQ(none.calls, 0);
+}
+
+// Pruning that empties the whole tree leaves the excluded items, which lie
+// in no node: walks still find them, and can still be ended by them.
+TEST_F(OctreeTest, ExcludedItemsOutliveTheLastPrunedNode)
+{
+    titems t = items(randomboxes(30, 12, 4.0f));
+    t.excluded = 26;
+    zu_toctree *o = build(t);
+    ASSERT_NE(o, nullptr);
+    ASSERT_EQ(o->nbexclude, 4);
+    for (int n = 0; n < o->nbnode; n++)
+        while (zu_octree_nodegetnbinclude(o, n) > 0)
+            zu_octree_nodedeleteinclude(o, n, 0);
+    zu_octree_optimize(o);
+    ASSERT_EQ(zu_octree_getnbnode(o), 0);
+    tcounter all;
+    EXPECT_EQ(zu_octree_test(o, countitems, &all), 0);
+    ASSERT_EQ(all.calls, 4);
+    for (int i = 0; i < 4; i++)
+        EXPECT_EQ(all.items[(size_t)i], (void *)&t.box[26 + i]);
+    tcounter stop;
+    stop.stopat = 2;
+    EXPECT_EQ(zu_octree_test(o, countitems, &stop), -1);
+    EXPECT_EQ(stop.calls, 2);
 }
 
 void *unknownodd(int number, void *user) { return number % 2 != 0 ? nullptr : pointerbox(number, user); }
