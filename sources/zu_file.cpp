@@ -960,6 +960,7 @@ int zu_file_safeopen(const char *name)
         }
     }
     if (s.handle < 0) {
+        keeperrno();
         if (s.backup != nullptr) {
             restorememory(&s);
             zu_mem_dealloc(s.backup);

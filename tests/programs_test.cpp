@@ -469,6 +469,22 @@ TEST(Programs, DemoPackIsTheSameBytesInEveryFolder)
 
 // ---- Damaged levels ----
 
+// The engine in this process reads the demo pack and makes the damaged
+// ones; the programs play them.
+class ProgramsLevelTest : public ZuDriverTest {
+  protected:
+    void SetUp() override
+    {
+        ZuDriverTest::SetUp();
+        zu_filevirtual_install();
+    }
+    void TearDown() override
+    {
+        zu_filevirtual_uninstall();
+        ZuDriverTest::TearDown();
+    }
+};
+
 // The files of the demo pack the build made, read through the engine.
 std::map<std::string, std::string> demofiles()
 {
@@ -633,7 +649,7 @@ const tdamage damages[] = {
      "zu_base_install() error: the program [WEXX] of level"},
 };
 
-TEST(Programs, DamagedLevelsEndTheGameWithTheirLine)
+TEST_F(ProgramsLevelTest, DamagedLevelsEndTheGameWithTheirLine)
 {
     std::map<std::string, std::string> files = demofiles();
     ASSERT_EQ(files.size(), 4u);
@@ -670,7 +686,7 @@ TEST(Programs, DamagedLevelsEndTheGameWithTheirLine)
 
 // compil plays a level to its end: 0 when its scripts ran clean, 1 when
 // they ran into errors on the way.
-TEST(Programs, CompilStatusCoversTheErrorsOfALevelItPlays)
+TEST_F(ProgramsLevelTest, CompilStatusCoversTheErrorsOfALevelItPlays)
 {
     char name[] = "/tmp/zu_playedXXXXXX";
     ASSERT_NE(mkdtemp(name), nullptr);
@@ -711,7 +727,7 @@ TEST(Programs, CompilStatusCoversTheErrorsOfALevelItPlays)
 
 // A write past the file-size limit fails with its own error: the save says
 // so and the program goes on, instead of dying of SIGXFSZ without a word.
-TEST(Programs, FileSizeLimitFailsTheSaveWithItsReason)
+TEST_F(ProgramsLevelTest, FileSizeLimitFailsTheSaveWithItsReason)
 {
     char name[] = "/tmp/zu_limitXXXXXX";
     ASSERT_NE(mkdtemp(name), nullptr);
