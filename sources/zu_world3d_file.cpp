@@ -68,7 +68,7 @@ bool childrenfit(int file, int limit, int fileend, int offset, const char *paren
             if (tag[i] < 32 || tag[i] > 126) tag[i] = '?';
         tstr line;
         snprintf(line, sizeof line, "zu_world3d_loadchunck() error: [%s] size does not fit in [%s]!", tag, parent);
-        red(line);
+        zu_winbox_printerror(line, RED);
         return false;
     }
     return true;
@@ -197,7 +197,7 @@ bool readsectors(zu_tworld3d *world, int file, int limit, int fileend, int versi
     zu_filechunck_readint(file, &count);
     int room = zu_filechunck_getcurrentend(file) - zu_filechunck_getcurrentstart(file) - 12;
     if (count < 0 || count > room / SECTORBYTES) {
-        red("zu_world3d_loadchunck() error: [SECT] sector count does not fit!");
+        zu_winbox_printerror("zu_world3d_loadchunck() error: [SECT] sector count does not fit!", RED);
         return false;
     }
     if (count == 0) return true;
