@@ -349,9 +349,17 @@ TEST_P(Importer3dConvertTest, FailedTargetSavesAreReportedAsErrors)
     std::vector<std::string> red;
     for (const tline &l : lines)
         if (l.red) red.push_back(l.text);
-    const std::vector<std::string> expected = {"Error, target scene not saved: nofolder/lost.scn",
-                                               "Error, target world3d not saved: nofolder/lost.wld", ERRORS};
-    EXPECT_EQ(red, expected);
+    // Each saver says why in its own line (the console wraps it at its
+    // width) before the conversion's line.
+    std::string all;
+    for (const std::string &t : red)
+        all += t;
+    const std::string expected = "zu_scn3d_save() error: \"nofolder/lost.scn\" not saved: No such file or directory"
+                                 "Error, target scene not saved: nofolder/lost.scn"
+                                 "zu_world3d_save() error: \"nofolder/lost.wld\" not saved: No such file or directory"
+                                 "Error, target world3d not saved: nofolder/lost.wld" +
+                                 std::string(ERRORS);
+    EXPECT_EQ(all, expected);
     EXPECT_FALSE(std::filesystem::exists("nofolder"));
     ASSERT_NE(scene, nullptr);
     EXPECT_NE(zu_scn3d_getnamedobj3d(scene, "floor"), nullptr);
