@@ -47,8 +47,9 @@ const char *const usage =
     "    waitfor TEXT     wait until a console line holds TEXT\n"
     "    idle N           let N steps' time pass\n"
     "    click X Y        left press at window point X, Y, then its release\n"
+    "    press X Y        left press alone; release X Y: its release\n"
     "    right X Y        right press, then its release\n"
-    "    text TEXT        type TEXT\n"
+    "    text TEXT        type TEXT, a character a step\n"
     "    key CODE         press and release the key of USB usage CODE (40 return, 41 escape)\n"
     "    shot FILE        write the shown picture as a PPM file\n";
 
@@ -155,7 +156,7 @@ bool readinput(const char *name)
         std::getline(words >> std::ws, rest);
         bool point = s.verb == "click" || s.verb == "right";
         bool fine = true;
-        if (point) {
+        if (point || s.verb == "press" || s.verb == "release") {
             std::istringstream xy(rest);
             fine = static_cast<bool>(xy >> s.x >> s.y);
         } else if (s.verb == "idle" || s.verb == "key") {
@@ -173,7 +174,13 @@ bool readinput(const char *name)
         }
         // A press and its release are two steps: the program sees the
         // button held before it sees it go up.
-        if (point) {
+        if (s.verb == "text") {
+            // One character per step, as typed by hand.
+            for (char c : rest) {
+                s.text = std::string(1, c);
+                input.steps.push_back(s);
+            }
+        } else if (point) {
             tstep up = s;
             s.verb = s.verb == "click" ? "press" : "rightpress";
             up.verb = up.verb == "click" ? "release" : "rightrelease";
