@@ -82,8 +82,11 @@ TEST(DesktopProgram, OpensATypedObjSceneThroughTheSelectorAndEndsWhenExitIsConfi
     tresources folder;
     // A tetrahedron's two faces, as an OBJ file.
     writefile(folder.path / "spider.obj", "o spider\nv 0 0 0\nv 64 0 0\nv 0 64 0\nv 0 0 64\nf 1 2 3\nf 1 3 4\n");
+    // The import's progress window takes presses until it closes: the
+    // steps after the load wait for its count of faces, then for the
+    // window to go.
     const std::string input = "desktop\n" + menu(menuscene, sceneload) + typedname("spider.obj") +
-                              menu(menuscene, scenesaveas) + typedname("copy.scn") + menu(menufile, fileexit) +
+                              "waitfor Total faces: 2 / 2\nidle 60\n" + menu(menuscene, scenesaveas) + typedname("copy.scn") + menu(menufile, fileexit) +
                               "idle 2\nclick " + requestok + "\n";
     writefile(folder.path / "input.txt", input);
     tchild c;
@@ -97,6 +100,7 @@ TEST(DesktopProgram, OpensATypedObjSceneThroughTheSelectorAndEndsWhenExitIsConfi
     EXPECT_NE(r.out.find("Velkoran Zu 3d game engine"), std::string::npos) << r.out;
     EXPECT_EQ(count(r.err, "running headless"), 1u) << r.err;
     // The scene was read from the typed name and nothing failed.
+    EXPECT_NE(r.out.find("Total faces: 2 / 2"), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find("Load scn3d"), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find("Save scn3d"), std::string::npos) << r.out;
     // It was saved as copy.scn with the OBJ's object in it.
@@ -105,6 +109,8 @@ TEST(DesktopProgram, OpensATypedObjSceneThroughTheSelectorAndEndsWhenExitIsConfi
     // The quit question, answered Ok, and the options kept in the folder.
     EXPECT_NE(r.out.find("Do you want to quit Velkoran?\nOk.\n"), std::string::npos) << r.out;
     EXPECT_TRUE(fs::exists(folder.path / "velkoran.fld"));
+    // Every block the session took was given back.
+    EXPECT_EQ(r.out.find("Memory block still allocated"), std::string::npos) << r.out;
 }
 
 struct tcase {
