@@ -97,14 +97,13 @@ void banner()
     zu_winbox_printcolorconsol("Starting Brimfold...", 0xFFFF);
 }
 
-const char *const usage =
-    "usage: brimfold [command line] [--resources DIR] [--documents DIR] [--screen WxH]\n"
-    "  Runs the game whose pack velkoranzu_iphone.dsk lies in the resource folder (default: the\n"
-    "  program's own folder); the command line is handed to the game.\n"
-    "  --resources DIR  the resource folder\n"
-    "  --documents DIR  the folder for saved games\n"
-    "  --screen WxH     the device's screen in points (default 320x480)\n"
-    "  --help           this text\n";
+const char *const usage = "usage: brimfold [command line] [--resources DIR] [--documents DIR] [--screen WxH]\n"
+                          "  Runs the game whose pack velkoranzu_iphone.dsk lies in the resource folder (default: the\n"
+                          "  program's own folder); the command line is handed to the game.\n"
+                          "  --resources DIR  the resource folder\n"
+                          "  --documents DIR  the folder for saved games\n"
+                          "  --screen WxH     the device's screen in points (default 320x480)\n"
+                          "  --help           this text\n";
 
 // One clear line for a game that cannot start, on standard error only; the
 // engine still comes down in order and the host ends with a failure status.

@@ -235,6 +235,14 @@ int game_main(int argc, char **argv)
     const char *inputname = getenv("VELKORAN_INPUT");
     if (inputname != nullptr && *inputname != 0 && !readinput(inputname)) return 1;
 
+    if (!hasstartupscript()) {
+        char folder[4096] = "";
+        if (getcwd(folder, sizeof folder) == nullptr) folder[0] = 0;
+        fprintf(stderr, "Velkoran: no start-up script (velkoranzu.dsk or init.wex) in the resource folder %.400s\n",
+                folder);
+        return 1;
+    }
+
     // The words left are the command line: a file to open in its editor.
     std::string line;
     for (int i = 1; i < argc; i++) {
@@ -245,7 +253,8 @@ int game_main(int argc, char **argv)
         fputs("velkoran: the command line is longer than 511 characters\n", stderr);
         return 2;
     }
-    zu_texternplugin *table = zu_driver_start(line.empty() ? nullptr : line.c_str(), 1048576, argc > 0 ? argv[0] : nullptr);
+    zu_texternplugin *table =
+        zu_driver_start(line.empty() ? nullptr : line.c_str(), 1048576, argc > 0 ? argv[0] : nullptr);
     zu_driver_setexternplugin(table);
     driverstarted = true;
     zu_driver_setquithandler(quitdesktop);
@@ -254,24 +263,15 @@ int game_main(int argc, char **argv)
         fprintf(stderr, "Velkoran: running headless (SDL_VIDEODRIVER=%s): nobody sees the desktop\n", video);
     if (!input.steps.empty()) zu_platform_testturnhook(turn);
 
-    int status = 0;
-    if (!hasstartupscript()) {
-        char folder[4096] = "";
-        if (getcwd(folder, sizeof folder) == nullptr) folder[0] = 0;
-        fprintf(stderr, "Velkoran: no start-up script (velkoranzu.dsk or init.wex) in the resource folder %.400s\n",
-                folder);
-        status = 1;
-    } else {
-        engineinstalled = true;
-        // Any mode but the embedded game's: the splash, the start-up script
-        // and the plug-in script.
-        zu_velkoran_install(0);
-    }
+    engineinstalled = true;
+    // Any mode but the embedded game's: the splash, the start-up script and
+    // the plug-in script.
+    zu_velkoran_install(0);
     zu_platform_testturnhook(nullptr);
     zu_driver_setquithandler(nullptr);
-    if (engineinstalled) zu_velkoran_uninstall();
+    zu_velkoran_uninstall();
     engineinstalled = false;
     driverstarted = false;
     zu_driver_stop(zu_driver_getexternplugin());
-    return status;
+    return 0;
 }

@@ -86,8 +86,8 @@ TEST(DesktopProgram, OpensATypedObjSceneThroughTheSelectorAndEndsWhenExitIsConfi
     // steps after the load wait for its count of faces, then for the
     // window to go.
     const std::string input = "desktop\n" + menu(menuscene, sceneload) + typedname("spider.obj") +
-                              "waitfor Total faces: 2 / 2\nidle 60\n" + menu(menuscene, scenesaveas) + typedname("copy.scn") + menu(menufile, fileexit) +
-                              "idle 2\nclick " + requestok + "\n";
+                              "waitfor Total faces: 2 / 2\nidle 60\n" + menu(menuscene, scenesaveas) +
+                              typedname("copy.scn") + menu(menufile, fileexit) + "idle 2\nclick " + requestok + "\n";
     writefile(folder.path / "input.txt", input);
     tchild c;
     c.argv = {velkoran(), "--resources", folder.path.string()};
