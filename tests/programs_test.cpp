@@ -285,8 +285,11 @@ TEST(Programs, AnswerWithHonestStatusesAndOneClearLine)
              EXPECT_EQ(r.out.find("expected checksum"), std::string::npos) << r.out;
              EXPECT_EQ(r.err.find("expected checksum"), r.err.rfind("expected checksum")) << r.err;
          }},
-        {"option without its value", [](const fs::path &, tchild &c) { c.argv = {brimfold(), "--screen"}; }, 2, "err",
-         "brimfold: --screen needs a value"},
+        {"option without its value",
+         [](const fs::path &, tchild &c) {
+             c.argv = {brimfold(), "--screen"};
+         },
+         2, "err", "brimfold: --screen needs a value"},
         {"no display",
          [](const fs::path &, tchild &c) {
              c.argv = {brimfold(), "--resources", builddir};
