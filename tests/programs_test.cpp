@@ -346,7 +346,7 @@ TEST(Programs, DemoPackIsTheSameBytesInEveryFolder)
     std::vector<std::string> packs;
     for (const fs::path &clone : {root / "one", root / "a" / "longer" / "way" / "two"}) {
         fs::create_directories(clone / "build");
-        fs::copy(fs::path(ZU_TEST_SOURCE_DIR) / "game", clone / "game");
+        fs::copy(fs::path(ZU_TEST_SOURCE_DIR) / "game", clone / "game", fs::copy_options::recursive);
         tchild tool;
         tool.folder = (clone / "build").string();
         tool.argv = {builddir + "/makedemopack", "velkoranzu_iphone.dsk", "settings.h", (clone / "game").string()};
