@@ -110,22 +110,67 @@ bool objectbox(zu_tobj3d *o, float *lo, float *hi)
     return true;
 }
 
+// The corner layout the plain edits keep: each face's corners follow the
+// previous face's and together they fill the corner array. The weld's
+// passes compact such an object in one go; any other layout goes through
+// the single edits, whose renumbering of overlapping or stray ranges the
+// weld keeps.
+bool cornersinorder(zu_tobj3d *o)
+{
+    int64_t next = 0;
+    for (int f = 0; f < o->nbface; f++) {
+        const tobj3dface *face = faceat(o, f);
+        if (face->firstpoint != next) return false;
+        next += face->nbpoint;
+    }
+    return next == o->nbpointface;
+}
+
+void compactframes(int32_t &count, zu_p32<float> &field, int n, const std::vector<int> &keep, int kept);
+
 // Weld, first step: points no corner uses go, from the last one down so
-// that the marks stay valid.
+// that the marks stay valid. No face goes with them (no corner is on an
+// unused point, nor comes to be as the points above it move down), so
+// unless the morph arrays are ragged all of them go at once: the corners
+// move down by the points removed below them, those past the end by all.
 int deleteunused(zu_tobj3d *o)
 {
-    std::vector<char> used((size_t)o->nbpoint, 0);
+    int n = o->nbpoint;
+    std::vector<int> used((size_t)n, 0);
     for (int c = 0; c < o->nbpointface; c++) {
         int p = cornerat(o, c)->point;
-        if (p >= 0 && p < o->nbpoint) used[(size_t)p] = 1;
+        if (p >= 0 && p < n) used[(size_t)p] = 1;
     }
-    int changes = 0;
-    for (int p = o->nbpoint - 1; p >= 0; p--)
-        if (!used[(size_t)p]) {
-            zu_obj3d_deletepoint(o, p);
-            changes++;
-        }
-    return changes;
+    int kept = 0;
+    for (int p = 0; p < n; p++)
+        kept += used[(size_t)p];
+    if (kept == n) return 0;
+    // One by one, a morph array that does not hold whole frames loses the
+    // cells at the strides of the moment; so do morph normals, whose
+    // stride (the normal count) does not shrink with the points.
+    bool morphs = o->nbmorph > 0;
+    bool plain = !morphs || ((int64_t)o->nbmorph * n == o->nbmorphpoint && (o->nbnormal <= 0 || o->nbmorphnormal == 0));
+    if (!plain) {
+        for (int p = n - 1; p >= 0; p--)
+            if (!used[(size_t)p]) zu_obj3d_deletepoint(o, p);
+        return n - kept;
+    }
+    std::vector<int> renumber((size_t)n);
+    int below = 0;
+    for (int p = 0; p < n; p++) {
+        renumber[(size_t)p] = p - below;
+        below += 1 - used[(size_t)p];
+    }
+    for (int c = 0; c < o->nbpointface; c++) {
+        tobj3dpointface *pf = cornerat(o, c);
+        if (pf->point >= n)
+            pf->point -= n - kept;
+        else if (pf->point >= 0)
+            pf->point = renumber[(size_t)pf->point];
+    }
+    if (morphs) compactframes(o->nbmorphpoint, o->morphpoint, n, used, kept);
+    compactframes(o->nbpoint, o->point, n, used, kept);
+    return n - kept;
 }
 
 // Removes, frame by frame, the cells whose keep mark is 0 from an array
@@ -236,10 +281,41 @@ int mergeclose(zu_tobj3d *o, float w)
 
 // Weld, third step: per face, the first pair of neighbouring corners on
 // one point loses its second corner, then a last corner on the first
-// corner's point goes.
+// corner's point goes. With the corners in order, each face's corners are
+// decided on their own and the array is compacted once.
 int dropcornerpairs(zu_tobj3d *o)
 {
     int changes = 0;
+    if (cornersinorder(o)) {
+        tobj3dpointface *corner = o->pointface.get();
+        int to = 0;
+        for (int fi = 0; fi < o->nbface; fi++) {
+            tobj3dface *f = faceat(o, fi);
+            int from = f->firstpoint, nb = f->nbpoint, drop = -1, droplast = -1;
+            for (int c = 0; c + 1 < nb; c++)
+                if (corner[from + c].point == corner[from + c + 1].point) {
+                    drop = c + 1;
+                    break;
+                }
+            int count = nb - (drop >= 0 ? 1 : 0);
+            if (count >= 2) {
+                // With the last corner gone, the one before it is last.
+                int last = drop == nb - 1 ? nb - 2 : nb - 1;
+                if (corner[from].point == corner[from + last].point) droplast = last, count--;
+            }
+            changes += nb - count;
+            f->firstpoint = to;
+            f->nbpoint = (uint16_t)count;
+            // Corners only move down: each lands at or before its place.
+            for (int c = 0; c < nb; c++)
+                if (c != drop && c != droplast) {
+                    if (to != from + c) corner[to] = corner[from + c];
+                    to++;
+                }
+        }
+        resizecells(o->nbpointface, o->pointface, sizeof(tobj3dpointface), to);
+        return changes;
+    }
     for (int fi = 0; fi < o->nbface; fi++) {
         tobj3dface *f = faceat(o, fi);
         if (f->nbpoint < 2) continue;
@@ -262,10 +338,33 @@ int dropcornerpairs(zu_tobj3d *o)
     return changes;
 }
 
-// Weld, fourth step: faces left with fewer than 3 corners go.
+// Weld, fourth step: faces left with fewer than 3 corners go, with their
+// corners; in order, all in one pass.
 int dropsmallfaces(zu_tobj3d *o)
 {
     int changes = 0;
+    if (cornersinorder(o)) {
+        tobj3dpointface *corner = o->pointface.get();
+        int to = 0, toface = 0;
+        for (int fi = 0; fi < o->nbface; fi++) {
+            tobj3dface *f = faceat(o, fi);
+            if (f->nbpoint < 3) {
+                changes++;
+                continue;
+            }
+            int from = f->firstpoint, nb = f->nbpoint;
+            if (to != from) memmove(&corner[to], &corner[from], sizeof(tobj3dpointface) * (size_t)nb);
+            tobj3dface *g = faceat(o, toface);
+            if (g != f) *g = *f;
+            g->firstpoint = to;
+            to += nb;
+            toface++;
+        }
+        if (changes == 0) return 0;
+        resizecells(o->nbpointface, o->pointface, sizeof(tobj3dpointface), to);
+        resizecells(o->nbface, o->face, sizeof(tobj3dface), toface);
+        return changes;
+    }
     for (int fi = 0; fi < o->nbface;)
         if (faceat(o, fi)->nbpoint < 3) {
             zu_obj3d_deleteface(o, fi);
