@@ -235,7 +235,8 @@ TEST(Application, TakesTheHostOptionsThenRunsTheDelegateAndTheScheduledCalls)
     EXPECT_EQ(launchdocuments, "");
 }
 
-// Runs the host program built beside the tests; its output and exit status.
+// Runs the host program built beside the tests; what it says on either
+// stream (its failures go to stderr) and its exit status.
 int runhost(const std::string &arguments, std::string *output)
 {
     char exe[PATH_MAX];
@@ -245,7 +246,7 @@ int runhost(const std::string &arguments, std::string *output)
     *strrchr(exe, '/') = 0;
     std::string host = std::string(exe) + "/brimfold";
     if (access(host.c_str(), X_OK) != 0) return -1;
-    FILE *p = popen((host + " " + arguments + " 2>/dev/null").c_str(), "r");
+    FILE *p = popen((host + " " + arguments + " 2>&1").c_str(), "r");
     if (p == nullptr) return -1;
     char buffer[256];
     while (fgets(buffer, sizeof buffer, p) != nullptr)
