@@ -1,6 +1,6 @@
 // Reads arbitrary bytes as a model (MDEL chunk) into a level. A model that
-// loads has every group member below its skin's animation count (or a
-// group without members, which picks 0), saves again, loads again from
+// loads picks one of a group's members (or 0 from a group without
+// members), saves again, loads again from
 // its own bytes to the same bytes, and goes with the level.
 // Input: the bytes of the file.
 #include "zu_fuzz.h"
@@ -36,13 +36,15 @@ void model(const uint8_t *data, int size)
         zu_base_free(base);
         return;
     }
-    int count = zu_skin_getnbanim(zu_model_getskin(m));
+    // Groups are kept as stored: a pick is one of the group's members (the
+    // actor bounds it by the skin's animations when it plays it).
     for (int i = 0; i < zu_model_getnbgroupanim(m); i++) {
         int n = zu_model_getgroupanimnbanim(m, i);
-        for (int j = 0; j < n; j++)
-            if (zu_model_getgroupanimindexanim(m, i, j) >= count) abort();
         int r = zu_model_getrandomgroupanim(m, i);
-        if (n == 0 ? r != 0 : r >= count) abort();
+        bool member = n == 0 && r == 0;
+        for (int j = 0; j < n; j++)
+            member = member || zu_model_getgroupanimindexanim(m, i, j) == r;
+        if (!member) abort();
     }
     zu_fuzz_bytes first = save(m);
     zu_tmodel *again = load(base, first);
