@@ -13,7 +13,7 @@ constexpr zu_twexsourcefile spritefile(__FILE__, "zu_animatedsprite.cpp");
 
 } // namespace
 
-#define ZU_SPRITE_BINDCHECKED(c, op) ZU_WEX_BINDCHECKEDAS(c, #op, op, spritefile.text)
+#define ZU_SPRITE_BINDCHECKED(c, op) ZU_WEX_BINDCHECKEDAS(c, #op, op, zu_twexsourcetext<spritefile>::text)
 
 int zu_animatedsprite_ginstall(zu_twex *wexclass)
 {

@@ -392,10 +392,12 @@ int zu_baseed_eventboxproperty(zu_tbase *base, int index)
     do {
         zu_keyboard_inkey();
         bool edited = false;
-        auto hit = [&](const char *control) {
-            if (!zu_winbox_windowtestressource(w, control)) return false;
+        // Every control of a group is tested, also after a hit: hence ints
+        // joined by | rather than ||.
+        auto hit = [&](const char *control) -> int {
+            if (!zu_winbox_windowtestressource(w, control)) return 0;
             edited = true;
-            return true;
+            return 1;
         };
         if (hit("Name")) zu_eventbox_setname(box, v.name);
         if (hit("Posx") | hit("Posy") | hit("Posz"))

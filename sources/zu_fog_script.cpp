@@ -14,7 +14,8 @@ constexpr zu_twexsourcefile fogfile(__FILE__, "zu_fog.cpp");
 
 // The installer reports a null class, the volume forms a null matrix; they
 // answer 0.
-#define ZU_FOG_BINDCHECKED(c, op) ZU_WEX_BINDCHECKEDAS(c, #op, op, fogfile.text, .answer = zu_wexanswer_zero)
+#define ZU_FOG_BINDCHECKED(c, op)                                                                                      \
+    ZU_WEX_BINDCHECKEDAS(c, #op, op, zu_twexsourcetext<fogfile>::text, .answer = zu_wexanswer_zero)
 
 int zu_fog_ginstall(zu_twex *c)
 {

@@ -17,7 +17,7 @@ constexpr zu_twexsourcefile fontfile(__FILE__, "zu_font.cpp");
 
 } // namespace
 
-#define ZU_FONT_BINDCHECKED(c, op) ZU_WEX_BINDCHECKEDAS(c, #op, op, fontfile.text)
+#define ZU_FONT_BINDCHECKED(c, op) ZU_WEX_BINDCHECKEDAS(c, #op, op, zu_twexsourcetext<fontfile>::text)
 
 int zu_font_ginstall(zu_twex *wexclass)
 {

@@ -63,7 +63,8 @@ zu_tbitmap *ggeneratetexture(zu_tmaterial3d *material, zu_tbitmap *source, int t
 int zu_material3d_ginstall(zu_twex *wexclass)
 {
     zu_twex *c = wexclass;
-    ZU_MATERIAL3D_BINDWITH(c, zu_material3d_ginstall, recordfile.text, 1, .answer = zu_wexanswer_zero);
+    ZU_MATERIAL3D_BINDWITH(c, zu_material3d_ginstall, zu_twexsourcetext<recordfile>::text, 1,
+                           .answer = zu_wexanswer_zero);
     ZU_MATERIAL3D_BINDCHECKED(c, zu_material3d_getparentclass);
     ZU_MATERIAL3D_BINDCHECKEDZERO(c, zu_material3d_setparentclass);
     ZU_MATERIAL3D_BIND(c, zu_material3d_new);
@@ -137,7 +138,8 @@ void zu_material3d_texture_ginstall(zu_twex *c)
     ZU_WEX_BIND(c, zu_material3d_setcachedtexturememory);
     ZU_MATERIAL3D_BIND(c, zu_material3d_getinfotxc);
     ZU_WEX_BIND(c, zu_material3d_loadtxc);
-    ZU_MATERIAL3D_BINDWITH(c, zu_material3d_generatetxc, texturefile.text, 1, .answer = zu_wexanswer_zero);
+    ZU_MATERIAL3D_BINDWITH(c, zu_material3d_generatetxc, zu_twexsourcetext<texturefile>::text, 1,
+                           .answer = zu_wexanswer_zero);
 }
 
 // The material dialog.

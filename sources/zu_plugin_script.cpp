@@ -96,8 +96,8 @@ int zu_plugin_ginstall(zu_twex *c)
     ZU_WEX_BINDLONGAS(c, "zu_plugin_callbackrunlongfunction", gcallbackrunlongfunction);
     ZU_WEX_BIND(c, zu_plugin_callbackgetvoidparameter);
     ZU_WEX_BIND(c, zu_plugin_callbackinsert);
-    ZU_WEX_BINDCHECKEDAS(c, "zu_plugin_callbackgetindexedfunction", gcallbackgetindexedfunction, pluginfile.text,
-                         .handles = 0);
+    ZU_WEX_BINDCHECKEDAS(c, "zu_plugin_callbackgetindexedfunction", gcallbackgetindexedfunction,
+                         zu_twexsourcetext<pluginfile>::text, .handles = 0);
     ZU_WEX_REGISTERDECLARED(c, "zu_plugin_callbackgetlastfunction", twalk, walk<zu_plugin_callbackgetlastfunction>,
                             ZU_WEX_LONG);
     ZU_WEX_REGISTERDECLARED(c, "zu_plugin_callbackgetnextfunction", twalk, walk<zu_plugin_callbackgetnextfunction>,
@@ -106,7 +106,7 @@ int zu_plugin_ginstall(zu_twex *c)
     ZU_WEX_BIND(c, zu_plugin_callbackgetname);
     ZU_WEX_BINDAS(c, "zu_plugin_callbackrunvoidfunction", gcallbackrunvoidfunction);
     ZU_WEX_BIND(c, zu_plugin_installlibrary);
-    ZU_WEX_BINDCHECKEDAS(c, "zu_plugin_ginstall", zu_plugin_ginstall, pluginfile.text);
+    ZU_WEX_BINDCHECKEDAS(c, "zu_plugin_ginstall", zu_plugin_ginstall, zu_twexsourcetext<pluginfile>::text);
     ZU_WEX_BIND(c, zu_plugin_install);
     ZU_WEX_BIND(c, zu_plugin_uninstall);
     ZU_WEX_BIND(c, zu_plugin_callbackgetintparameter);

@@ -46,9 +46,10 @@ int zu_screen_ginstall(zu_twex *wexclass)
     ZU_WEX_BIND(c, zu_screen_clear);
     ZU_WEX_BIND(c, zu_screen_flush);
     // The pixel's red, green and blue go into arguments 2 to 4.
-    ZU_WEX_BINDCHECKEDAS(c, "zu_screen_getpixel", zu_screen_getpixel, screenfile.text, .handles = 0);
+    ZU_WEX_BINDCHECKEDAS(c, "zu_screen_getpixel", zu_screen_getpixel, zu_twexsourcetext<screenfile>::text,
+                         .handles = 0);
     ZU_WEX_BIND(c, zu_screen_capturebitmap);
-    ZU_WEX_BINDCHECKEDAS(c, "zu_screen_ginstall", zu_screen_ginstall, screenfile.text);
+    ZU_WEX_BINDCHECKEDAS(c, "zu_screen_ginstall", zu_screen_ginstall, zu_twexsourcetext<screenfile>::text);
     ZU_WEX_BIND(c, zu_screen_drawpixel);
     ZU_WEX_BIND(c, zu_screen_drawline);
     ZU_WEX_BIND(c, zu_screen_drawbox);

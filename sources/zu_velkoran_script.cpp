@@ -40,7 +40,7 @@ typedef int tpluginlaunch(const char *label, int32_t *d, float *f, void **a);
 
 int zu_velkoran_ginstall(zu_twex *wexclass)
 {
-    ZU_WEX_BINDCHECKEDAS(wexclass, "zu_velkoran_ginstall", zu_velkoran_ginstall, kernelfile.text);
+    ZU_WEX_BINDCHECKEDAS(wexclass, "zu_velkoran_ginstall", zu_velkoran_ginstall, zu_twexsourcetext<kernelfile>::text);
     ZU_WEX_BIND(wexclass, zu_velkoran_install);
     ZU_WEX_BIND(wexclass, zu_velkoran_uninstall);
     ZU_WEX_BIND(wexclass, zu_velkoran_getname);
@@ -50,7 +50,8 @@ int zu_velkoran_ginstall(zu_twex *wexclass)
     ZU_WEX_BIND(wexclass, zu_velkoran_getfilebuffersize);
     ZU_WEX_BIND(wexclass, zu_velkoran_updateoption);
     ZU_WEX_BIND(wexclass, zu_velkoran_option);
-    ZU_WEX_BINDCHECKEDAS(wexclass, "zu_velkoran_insertplugin", zu_velkoran_insertplugin, kernelfile.text);
+    ZU_WEX_BINDCHECKEDAS(wexclass, "zu_velkoran_insertplugin", zu_velkoran_insertplugin,
+                         zu_twexsourcetext<kernelfile>::text);
     ZU_WEX_BIND(wexclass, zu_velkoran_deleteplugin);
     ZU_WEX_BIND(wexclass, zu_velkoran_getnbplugin);
     ZU_WEX_BIND(wexclass, zu_velkoran_getindexedplugin);
@@ -70,14 +71,15 @@ int zu_velkoran_ginstall(zu_twex *wexclass)
 
 // The dialogs' own results stay with the kernel: scripts get 0.
 #define ZU_VELKORAN_BINDNORESULT(c, op)                                                                                \
-    ZU_WEX_BINDCHECKEDAS(c, #op, op, kernelfile.text, .handles = 0, .answer = zu_wexanswer_zero)
+    ZU_WEX_BINDCHECKEDAS(c, #op, op, zu_twexsourcetext<kernelfile>::text, .handles = 0, .answer = zu_wexanswer_zero)
 
 void zu_velkoran_toolsginstall(zu_twex *c)
 {
     ZU_WEX_BIND(c, zu_velkoran_command);
     ZU_WEX_BIND(c, zu_velkoran_loadwex);
     // $d0, $f0 and $a0 of the run go into arguments 1 to 3.
-    ZU_WEX_BINDCHECKEDAS(c, "zu_velkoran_runwex", zu_velkoran_runwex, kernelfile.text, .handles = 0);
+    ZU_WEX_BINDCHECKEDAS(c, "zu_velkoran_runwex", zu_velkoran_runwex, zu_twexsourcetext<kernelfile>::text,
+                         .handles = 0);
     ZU_VELKORAN_BINDNORESULT(c, zu_velkoran_extractfilevirtual);
     ZU_VELKORAN_BINDNORESULT(c, zu_velkoran_attachfilevirtual);
     ZU_VELKORAN_BINDNORESULT(c, zu_velkoran_packfile);

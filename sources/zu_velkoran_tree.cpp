@@ -127,7 +127,7 @@ class twalk {
         zu_tworld3d *bworld = base != nullptr ? zu_base_getworld3d(base) : nullptr;
         zu_tworld3d *world = zu_baseed_getptrworld3d();
         zu_tscn3d *scene = zu_baseed_getptrscn3d();
-        auto open = [&v](int h) { return v.treeexpand[h] != 0; };
+        auto open = [&](int h) { return v.treeexpand[h] != 0; };
 
         heading(ZU_VELKORAN_TREEPROJECT, false);
         if (open(ZU_VELKORAN_TREEPROJECT)) {

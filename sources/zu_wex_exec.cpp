@@ -508,6 +508,11 @@ int zu_wex_isfloatfunction(uint32_t function)
     return 0;
 }
 
+// Natives are called through one generic type, whatever their own: clang's
+// check of the called type stays off here.
+#ifdef __clang__
+__attribute__((no_sanitize("function")))
+#endif
 uint32_t zu_wex_callnative(uint32_t function)
 {
     if (function == 0) return 0;

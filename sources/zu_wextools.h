@@ -5,6 +5,8 @@
 
 #include "zu_types.h"
 
+#include <utility>
+
 struct zu_twex;
 
 struct twextools {
@@ -77,6 +79,12 @@ template <size_t N, size_t M> struct zu_twexsourcefile {
         for (size_t i = 0; i < dir; i++) text[i] = here[i];
         for (size_t i = 0; i < M; i++) text[dir + i] = name[i];
     }
+};
+// The same text as an array of its own, for template arguments: those may
+// point to whole objects only (clang before 18 refuses a member's address).
+template <const auto &source, typename = std::make_index_sequence<sizeof source.text>> struct zu_twexsourcetext;
+template <const auto &source, size_t... i> struct zu_twexsourcetext<source, std::index_sequence<i...>> {
+    static constexpr char text[] = {source.text[i]...};
 };
 // The debugger the run loop asks in debug mode before an instruction it
 // stops at: the answer code (zu_wex_tracestepinto ... or an address to run

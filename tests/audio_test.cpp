@@ -152,20 +152,25 @@ TEST_F(AudioTest, RenderCallbackReadsTheRingRoundItsEnd)
     };
 
     // Ending exactly at the end leaves the position there; the next call
-    // goes on from the start.
+    // goes on from the start. (The ring's bytes are read before the render
+    // that silences them: the order of a call's arguments is the
+    // compiler's.)
     setreadposition(16384 - 1024);
-    EXPECT_EQ(render(1024), ringbytes(16384 - 1024, 1024));
+    std::vector<uint8_t> expect = ringbytes(16384 - 1024, 1024);
+    EXPECT_EQ(render(1024), expect);
     EXPECT_EQ(readposition(), 16384);
-    EXPECT_EQ(render(1024), ringbytes(0, 1024));
+    expect = ringbytes(0, 1024);
+    EXPECT_EQ(render(1024), expect);
     EXPECT_EQ(readposition(), 1024);
 
     setreadposition(16000);
-    EXPECT_EQ(render(1024), ringbytes(16000, 1024));
+    expect = ringbytes(16000, 1024);
+    EXPECT_EQ(render(1024), expect);
     EXPECT_EQ(readposition(), 640);
 
     // A buffer longer than the ring goes round it again; blocks played and
     // not refilled since come out silent.
-    std::vector<uint8_t> expect = ringbytes(640, 8192 - 640);
+    expect = ringbytes(640, 8192 - 640);
     expect.resize(40000, 0);
     EXPECT_EQ(render(40000), expect);
     EXPECT_EQ(readposition(), (640 + 40000) % 16384);

@@ -915,6 +915,8 @@ uint64_t objectbytes(zu_tscn3d *scene)
 // out of range, minus zero and not a number, face and material flags out
 // of range, faces of no material and one face on a vertex its object does
 // not have.
+// The draws for a call's arguments are made last argument first, as the
+// stored bytes were made (the compiler chose that order then).
 void seededrecord(zu_timporter3d *r, uint32_t seed, int centre)
 {
     std::mt19937 random(seed);
@@ -933,9 +935,10 @@ void seededrecord(zu_timporter3d *r, uint32_t seed, int centre)
     const char *materials[] = {"m0", "m1", "m2", "m3"};
     for (const char *name : materials) {
         zu_importer3d_materialinsert(r, name);
-        for (int ch = pick(4); ch >= 0; ch--)
-            zu_importer3d_materialinsertchannel(r, nullptr, "", renders[pick(nbrender)], colour(1), colour(2),
-                                                colour(3), colour(4));
+        for (int ch = pick(4); ch >= 0; ch--) {
+            int c4 = colour(4), c3 = colour(3), c2 = colour(2), c1 = colour(1);
+            zu_importer3d_materialinsertchannel(r, nullptr, "", renders[pick(nbrender)], c1, c2, c3, c4);
+        }
         if (pick(3) == 0) zu_importer3d_materialsettwosided(r, 1);
         if (pick(2) == 0) zu_importer3d_materialseteffectchannel(r, pick(6) - 1);
         if (pick(2) == 0) zu_importer3d_materialsetsmoothinggroup(r, pick(3) == 0 ? 70000 : pick(9));
@@ -946,26 +949,31 @@ void seededrecord(zu_timporter3d *r, uint32_t seed, int centre)
         for (int ch = pick(3); ch > 0; ch--) {
             char render[ZU_STRSIZE];
             zu_str_copy(render, renders[pick(nbrender)]);
-            zu_importer3d_objinsertchannel(r, "", render, colour(5), colour(6), colour(7), colour(8));
+            int c8 = colour(8), c7 = colour(7), c6 = colour(6), c5 = colour(5);
+            zu_importer3d_objinsertchannel(r, "", render, c5, c6, c7, c8);
         }
         int nbvertex = i == 2 ? 0 : 12 + pick(10);
-        for (int v = 0; v < nbvertex; v++)
-            zu_importer3d_vertexinsert(r, (float)pick(100) * 0.25f - 10.0f, (float)pick(50) * -0.5f,
-                                       (float)pick(70) * 0.125f);
+        for (int v = 0; v < nbvertex; v++) {
+            float z = (float)pick(70) * 0.125f, y = (float)pick(50) * -0.5f;
+            zu_importer3d_vertexinsert(r, (float)pick(100) * 0.25f - 10.0f, y, z);
+        }
         for (int f = 0; nbvertex > 0 && f < 40; f++) {
             const char *material = pick(6) == 0 ? "nosuch" : materials[pick(4)];
-            zu_importer3d_faceinsertindexed(r, pick(nbvertex), pick(nbvertex), pick(nbvertex), material);
+            int p2 = pick(nbvertex), p1 = pick(nbvertex), p0 = pick(nbvertex);
+            zu_importer3d_faceinsertindexed(r, p0, p1, p2, material);
             for (int ch = pick(5); ch > 0; ch--) {
                 char render[ZU_STRSIZE];
                 zu_str_copy(render, renders[pick(nbrender)]);
                 float c[6];
                 for (float &x : c)
                     x = coords[pick(8)];
-                zu_importer3d_faceinsertchannel(r, c[0], c[1], c[2], c[3], c[4], c[5], colour(1), colour(2),
-                                                colour(3), colour(4), "", render);
+                int c4 = colour(4), c3 = colour(3), c2 = colour(2), c1 = colour(1);
+                zu_importer3d_faceinsertchannel(r, c[0], c[1], c[2], c[3], c[4], c[5], c1, c2, c3, c4, "", render);
             }
-            if (pick(3) == 0)
-                zu_importer3d_facesetcolor(r, colour(1), colour(2), 300, colour(4), 0, colour(6), 7, colour(8), 9);
+            if (pick(3) == 0) {
+                int c8 = colour(8), c6 = colour(6), c4 = colour(4), c2 = colour(2), c1 = colour(1);
+                zu_importer3d_facesetcolor(r, c1, c2, 300, c4, 0, c6, 7, c8, 9);
+            }
             if (pick(4) == 0) zu_importer3d_facesettwosided(r, 1);
             if (pick(3) == 0) zu_importer3d_faceseteffectchannel(r, pick(6) - 1);
             if (pick(3) == 0) zu_importer3d_facesetsmoothinggroup(r, pick(3) == 0 ? 70000 : pick(9));

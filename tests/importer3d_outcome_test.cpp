@@ -146,7 +146,9 @@ std::vector<std::string> linessince()
 
 const char *const RENDERS[] = {"gm", "m", "f", "gma", "mt", "g", "zz", "gmt", ""};
 
-// A record of the seed's choosing.
+// A record of the seed's choosing. The draws of a call's arguments are made
+// last argument first, as the stored scenes were made (the compiler chose
+// that order then; now it is written out).
 zu_timporter3d *seededrecord(uint32_t seed)
 {
     std::mt19937 random(seed);
@@ -169,7 +171,10 @@ zu_timporter3d *seededrecord(uint32_t seed)
     zu_importer3d_scenesetlightradiosity(r, 0);
     zu_importer3d_scenesetngonify(r, level == 2 ? pick(3) : 0);
     if (pick(3) == 0) zu_importer3d_scenesetscale(r, 128 + pick(512));
-    if (pick(2) == 0) zu_importer3d_scenesetambientlight(r, pick(40), pick(40), pick(40));
+    if (pick(2) == 0) {
+        int b = pick(40), g = pick(40), red = pick(40);
+        zu_importer3d_scenesetambientlight(r, red, g, b);
+    }
     zu_importer3d_scenesetquaternspeed(r, 256 * (1 + pick(4)));
     zu_importer3d_scenesetmorphspeed(r, 256 * (1 + pick(4)));
     int materials = pick(4);
@@ -187,8 +192,8 @@ zu_timporter3d *seededrecord(uint32_t seed)
                 picture = zu_bitmap_create(name.c_str(), 8, 8, 8);
                 memset(picture->picture, pick(256), 64);
             }
-            zu_importer3d_materialinsertchannel(r, picture, "", render, 255 - pick(2) * 128, pick(256), pick(256),
-                                                pick(256));
+            int c3 = pick(256), c2 = pick(256), c1 = pick(256), alpha = 255 - pick(2) * 128;
+            zu_importer3d_materialinsertchannel(r, picture, "", render, alpha, c1, c2, c3);
         }
         if (pick(4) == 0) zu_importer3d_materialsetsmoothlight(r, 1);
         if (pick(4) == 0) zu_importer3d_materialsettwosided(r, 1);
@@ -199,41 +204,57 @@ zu_timporter3d *seededrecord(uint32_t seed)
     bool morphs = pick(3) == 0;
     for (int i = 0; i < objects; i++) {
         std::string name = morphs && i < 3 ? "mrph0_blob_" + std::to_string(i) : "part" + std::to_string(i);
-        zu_importer3d_objinsert(r, name.c_str(), real(-5, 5) + offset, real(-5, 5), real(-5, 5));
+        float z = real(-5, 5), y = real(-5, 5), x = real(-5, 5) + offset;
+        zu_importer3d_objinsert(r, name.c_str(), x, y, z);
         if (i > 0 && pick(3) == 0) zu_importer3d_objsetparent(r, ("part" + std::to_string(pick(i))).c_str());
         if (pick(4) == 0) zu_importer3d_objsetsmoothlight(r, 1);
         if (pick(6) == 0) zu_importer3d_objsethidden(r, 1);
         if (pick(8) == 0) zu_importer3d_objsetempty(r, 1);
         if (level > 0 && pick(6) == 0) zu_importer3d_objsetexplode(r, 2 + pick(3));
         int keys = pick(3) == 0 ? 1 + pick(3) : 0;
-        for (int k = 0; k < keys; k++)
-            zu_importer3d_objinsertanimangle(r, real(-3, 3), real(-3, 3), real(-3, 3), pick(8192), pick(8192),
-                                             pick(8192));
+        for (int k = 0; k < keys; k++) {
+            int tz = pick(8192), ty = pick(8192), tx = pick(8192);
+            float az = real(-3, 3), ay = real(-3, 3), ax = real(-3, 3);
+            zu_importer3d_objinsertanimangle(r, ax, ay, az, tx, ty, tz);
+        }
         // Morph frames share one point count; other objects vary.
         int vertices = morphs && i < 3 ? 9 : pick(5) == 0 ? 0 : 3 + pick(14);
         for (int v = 0; v < vertices; v++) {
             float x = morphs && i < 3 ? (float)(v % 3) + (float)i * 0.25f : real(-4, 4) + offset;
-            zu_importer3d_vertexinsert(r, x, morphs && i < 3 ? (float)(v / 3) : real(-4, 4), real(-4, 4));
+            float z = real(-4, 4), y = morphs && i < 3 ? (float)(v / 3) : real(-4, 4);
+            zu_importer3d_vertexinsert(r, x, y, z);
         }
         int faces = vertices == 0 ? 0 : pick(4) == 0 ? 0 : 1 + pick(12);
         for (int f = 0; f < faces; f++) {
             std::string material = materials > 0 && pick(5) != 0 ? "mat" + std::to_string(pick(materials + 1)) : "";
-            zu_importer3d_faceinsertindexed(r, pick(vertices), pick(vertices), pick(vertices), material.c_str());
+            int c = pick(vertices), b = pick(vertices), a = pick(vertices);
+            zu_importer3d_faceinsertindexed(r, a, b, c, material.c_str());
             if (pick(3) == 0) {
                 char render[32];
                 snprintf(render, sizeof render, "%s", RENDERS[pick(9)]);
-                zu_importer3d_faceinsertchannel(r, real(0, 256), real(0, 256), real(0, 256), real(0, 256), real(0, 256),
-                                                real(0, 256), 255, pick(256), pick(256), pick(256), "", render);
+                int c3 = pick(256), c2 = pick(256), c1 = pick(256);
+                float uv[6];
+                for (int k = 5; k >= 0; k--)
+                    uv[k] = real(0, 256);
+                zu_importer3d_faceinsertchannel(r, uv[0], uv[1], uv[2], uv[3], uv[4], uv[5], 255, c1, c2, c3, "",
+                                                render);
             }
-            if (pick(4) == 0)
-                zu_importer3d_facesetcolor(r, pick(256), pick(256), pick(256), pick(256), pick(256), pick(256),
-                                           pick(256), pick(256), pick(256));
+            if (pick(4) == 0) {
+                int colour[9];
+                for (int k = 8; k >= 0; k--)
+                    colour[k] = pick(256);
+                zu_importer3d_facesetcolor(r, colour[0], colour[1], colour[2], colour[3], colour[4], colour[5],
+                                           colour[6], colour[7], colour[8]);
+            }
         }
     }
     int lights = pick(3);
-    for (int l = 0; l < lights; l++)
-        zu_importer3d_lightinsert(r, ("lamp" + std::to_string(l)).c_str(), real(-5, 5), real(-5, 5), real(-5, 5),
-                                  pick(2) == 0 ? 0.1f : real(1, 8), pick(256), pick(256), pick(256));
+    for (int l = 0; l < lights; l++) {
+        int c3 = pick(256), c2 = pick(256), c1 = pick(256);
+        float range = pick(2) == 0 ? 0.1f : real(1, 8);
+        float z = real(-5, 5), y = real(-5, 5), x = real(-5, 5);
+        zu_importer3d_lightinsert(r, ("lamp" + std::to_string(l)).c_str(), x, y, z, range, c1, c2, c3);
+    }
     return r;
 }
 

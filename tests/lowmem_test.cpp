@@ -84,7 +84,7 @@ TEST_F(LowmemTest, OwnerTagIdsAndFill)
     uint8_t *p = static_cast<uint8_t *>(zu_lowmem_allocdebug(20, "/a/very/long/path/to/zu_something.cpp", 77));
     tstr file;
     ASSERT_EQ(zu_lowmem_getfile(file, 0), 0);
-    EXPECT_STREQ(file, "zu_something.cpp" + 1); // the last 15 characters
+    EXPECT_STREQ(file, &"zu_something.cpp"[1]); // the last 15 characters
     EXPECT_EQ(zu_lowmem_getline(0), 77);
     // Ids: the first free block is 0, the split remainder 1, the block 2.
     EXPECT_EQ(zu_lowmem_getblockid(0), 2);

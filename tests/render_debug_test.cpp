@@ -460,7 +460,7 @@ TEST_F(RenderDebugTest, TextReplacesStrangeCodesAndSkipsFaintPixels)
     const twinboxfont *font = zu_winbox_getfont(2);
     ASSERT_NE(font, nullptr);
 
-    int dot = font->width['.'];
+    int dot = font->width[(uint8_t)'.'];
     // "\tA" centred on (40, 40): left 40 - 8, top 34; the tab is a '.'.
     zu_render_fastprint2d(40, 40, "\tA", 0xFFFF);
     EXPECT_EQ(pixel(33, 44), 0xF7DE);
@@ -519,10 +519,12 @@ TEST_F(RenderDebugTest, TextFromAByteSheetMatchesItsPinnedChecksums)
 {
     std::mt19937 rng(6163);
     zu_tbitmap *sheet = zu_bitmap_create("f", 64, 144, 8);
+    // Draws for a call's arguments are made last argument first, as the
+    // pinned sums were made (the compiler chose that order then).
     for (int i = 0; i < 16; i++) {
         const int alphas[] = {0, 192, 193, 255};
-        zu_bitmap_setpalette(sheet, i, i < 4 ? alphas[i] : (int)(rng() % 256), (int)(rng() % 256), (int)(rng() % 256),
-                             (int)(rng() % 256));
+        int b = (int)(rng() % 256), g = (int)(rng() % 256), red = (int)(rng() % 256);
+        zu_bitmap_setpalette(sheet, i, i < 4 ? alphas[i] : (int)(rng() % 256), red, g, b);
     }
     for (int i = 0; i < 64 * 144; i++)
         sheet->picture[i] = (uint8_t)(rng() % 4 == 0 ? rng() % 16 : 0);
@@ -543,8 +545,10 @@ TEST_F(RenderDebugTest, TextFromAByteSheetMatchesItsPinnedChecksums)
         clear();
         for (const std::string &t : texts) {
             const int x0 = uniform(-10, 300), y0 = uniform(-10, 460);
-            zu_eng3d_setclipping(x0, x0 + uniform(0, 120), y0, y0 + uniform(0, 40), 32767);
-            zu_render_fastprint2d((float)uniform(-20, 140), (float)uniform(-10, 50), t.c_str(), uniform(0, 0xFFFF));
+            const int h = uniform(0, 40), w = uniform(0, 120);
+            zu_eng3d_setclipping(x0, x0 + w, y0, y0 + h, 32767);
+            const int colour = uniform(0, 0xFFFF), y = uniform(-10, 50), x = uniform(-20, 140);
+            zu_render_fastprint2d((float)x, (float)y, t.c_str(), colour);
         }
         uint64_t hash = 1469598103934665603ull;
         for (int i = 0; i < 320 * 480; i++)

@@ -469,7 +469,11 @@ TEST_F(ZuSceneDisplayTest, FaceOctreePathShowsTheFacesOfTheLinearPath)
     int shown = 0, wholenodes = 0;
     for (int n = 0; n < 80; n++) {
         zu_eng3d_setclipping(0, 319, 0, 479, n % 2 ? 250 : 1000);
-        setcamera(scene, makecamera(pos(rng), pos(rng), pos(rng), angle(rng), angle(rng), angle(rng)));
+        // Drawn last argument first, as the cameras were when the test was
+        // written (the compiler chose that order then).
+        int az = angle(rng), ay = angle(rng), ax = angle(rng);
+        double z = pos(rng), y = pos(rng), x = pos(rng);
+        setcamera(scene, makecamera(x, y, z, ax, ay, az));
         // Placement by the identity behaves as none, and turns the octree off.
         std::map<std::pair<int, int>, std::pair<int, temitter>> seen[2];
         for (int linear = 0; linear < 2; linear++) {

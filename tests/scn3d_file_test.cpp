@@ -542,7 +542,8 @@ TEST_F(ScnFileTest, ObjectWithoutNormalsWritesNeitherNptsNorMphn)
     bytes b = saved(scene);
     for (const char *tag : {"NPTS", "MPHN"})
         EXPECT_EQ(std::search(b.begin(), b.end(), tag, tag + 4), b.end()) << tag;
-    EXPECT_NE(std::search(b.begin(), b.end(), "MRPH", "MRPH" + 4), b.end());
+    const char mrph[] = "MRPH";
+    EXPECT_NE(std::search(b.begin(), b.end(), mrph, mrph + 4), b.end());
     zu_scn3d_free(scene);
 }
 

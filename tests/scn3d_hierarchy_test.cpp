@@ -1267,9 +1267,12 @@ TEST_F(Scn3dHierarchyTest, QuietJudgementAgreesWithEveryPoint)
             zu_tobj3d *ob = &scene->obj3d[zu_scn3d_insertobj3d(scene, "set", 0, 0, 0)];
             ob->pos[random() % 3] = pivot;
             int n = 1 + (int)(random() % 9);
-            for (int k = 0; k < n; k++)
-                zu_obj3d_insertpoint(ob, (float)(random() % 2000) - 1000.0f, (float)(random() % 2000) - 1000.0f,
-                                     (float)(random() % 2000) - 1000.0f);
+            // z, y, x: the trials were tuned with the draws for a call's
+            // arguments made last argument first.
+            for (int k = 0; k < n; k++) {
+                float z = (float)(random() % 2000) - 1000.0f, y = (float)(random() % 2000) - 1000.0f;
+                zu_obj3d_insertpoint(ob, (float)(random() % 2000) - 1000.0f, y, z);
+            }
             zu_obj3d_insertface(ob, 0, n > 1 ? 1 : 0, n - 1);
             // One odd coordinate now and then, anywhere; an edge value is
             // meant with the pivot taken off.

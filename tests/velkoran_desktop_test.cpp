@@ -134,7 +134,7 @@ TEST_P(VelkoranDesktopTest, ObjectHeadingListsSectorsAndModelsWithTheirObjects)
     open({ZU_VELKORAN_TREEBASEOBJECT});
     leftrow(31); // "- World"
     leftrow(32); // "- Scene"
-    check([this] {
+    check([] {
         std::vector<zu_testtreerow> rows = {H("- Project"),      H("  + Basic"),      H("- Base"),
                                             H("  + Name"),       H("  + Material"),   H("  + Sector"),
                                             H("  - Object"),     I("    - sec0"),     I("      sec0o0"),
@@ -171,7 +171,7 @@ TEST_P(VelkoranDesktopTest, ItemRowsNameTheirObjects)
     open({ZU_VELKORAN_TREEBASEOCCLUDER, ZU_VELKORAN_TREEBASEMODEL, ZU_VELKORAN_TREEBASEACTOR,
           ZU_VELKORAN_TREEBASESHADOW, ZU_VELKORAN_TREEBASEBUNDLE, ZU_VELKORAN_TREEBASESECTOR});
     leftrow(30); // "- World"
-    check([this] {
+    check([] {
         std::vector<zu_testtreerow> rows = {
             H("- Project"),   H("  + Basic"),  H("- Base"),
             H("  + Name"),    H("  + Material"), H("  - Sector"),
@@ -255,7 +255,7 @@ TEST_P(VelkoranDesktopTest, ScrolledTreeActsOnTheRowShown)
 {
     controlclick(true, "Vscroller", 10, 150); // one row down
     controlclick(true, "Vscroller", 10, 150);
-    check([this] {
+    check([] {
         EXPECT_EQ(ptr_tvelkoran.treefirstrow, 2);
         std::vector<zu_testtreerow> rows = emptyrows();
         rows.erase(rows.begin(), rows.begin() + 2);
@@ -704,7 +704,7 @@ TEST_P(VelkoranDesktopTest, CommandLineProjectOpensTheDesktopWithIt)
     open({ZU_VELKORAN_TREEBASIC});
     zu_winbox_pushanswer("game.prj"); // the project's file dialog
     zu_sys_setcommandline("game/game.prj");
-    check([this] {
+    check([] {
         EXPECT_EQ(zu_baseed_getnbbasic(), 1);
         std::vector<zu_testtreerow> rows = emptyrows();
         rows[1] = H("  - Basic");

@@ -371,7 +371,7 @@ TEST_F(WexFileTest, DemoPackRunsItsStartupScript)
     ASSERT_NE(pack, nullptr);
     int size = zu_file_getsize("init.wxc");
     ASSERT_GT(size, 0);
-    std::vector<uint8_t> bytes((size_t)size);
+    std::vector<uint8_t> bytes(size > 0 ? (size_t)size : 0);
     int file = -1;
     zu_file_open("init.wxc", &file, 1);
     zu_file_read(file, bytes.data(), size);

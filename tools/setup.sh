@@ -12,6 +12,9 @@ packages+=(tidy python3-html5lib)
 packages+=(libassimp-dev assimp-testmodels assimp-utils)
 # Shortest paths the way-table tests check routes against.
 packages+=(python3-networkx)
+# The checked build is clang's: its sanitizer and libFuzzer runtimes, and
+# llvm-symbolizer for readable reports.
+packages+=(clang libclang-rt-dev llvm)
 for what in "$@"; do
   case "$what" in
     bench) packages+=(libbenchmark-dev liblz4-dev libimagequant-dev libeigen3-dev liblua5.4-dev libsndfile1-dev

@@ -3,9 +3,10 @@
 //   <program> PATH...           runs the target once on every file of the
 //                               folders (and on the files) given, in name
 //                               order, and says how many inputs it ran
-// Built for libFuzzer (ZU_FUZZ_LIBFUZZER), every other command line goes to
-// libFuzzer's own driver. A crash ends the program, so the test that runs
-// the replay fails with the sanitizer's report naming the input.
+// Built for libFuzzer (ZU_FUZZ_LIBFUZZER), a command line with any option
+// (-max_total_time=5 ...) goes to libFuzzer's own driver. A crash ends the
+// program, so the test that runs the replay fails with the sanitizer's
+// report naming the input.
 #include "zu_fuzz.h"
 
 #include <algorithm>
@@ -22,8 +23,6 @@ extern "C" int LLVMFuzzerRunDriver(int *argc, char ***argv, int (*test)(const ui
 namespace {
 
 namespace fs = std::filesystem;
-
-#ifndef ZU_FUZZ_LIBFUZZER
 
 // Hidden files (the .gitkeep of an empty regression folder) are no inputs.
 bool isinput(const fs::path &p) { return fs::is_regular_file(p) && p.filename().string()[0] != '.'; }
@@ -69,6 +68,14 @@ int replay(int argc, char **argv)
     // A replay that runs nothing tests nothing.
     return inputs.empty() ? 1 : 0;
 }
+
+#ifdef ZU_FUZZ_LIBFUZZER
+bool hasoption(int argc, char **argv)
+{
+    for (int i = 1; i < argc; i++)
+        if (argv[i][0] == '-') return true;
+    return false;
+}
 #endif
 
 } // namespace
@@ -87,9 +94,8 @@ int main(int argc, char **argv)
         return 0;
     }
 #ifdef ZU_FUZZ_LIBFUZZER
-    return LLVMFuzzerRunDriver(&argc, &argv, LLVMFuzzerTestOneInput);
-#else
+    if (hasoption(argc, argv)) return LLVMFuzzerRunDriver(&argc, &argv, LLVMFuzzerTestOneInput);
+#endif
     if (LLVMFuzzerInitialize != nullptr) LLVMFuzzerInitialize(&argc, &argv);
     return replay(argc, argv);
-#endif
 }
