@@ -97,8 +97,10 @@ const std::string &file(int which)
 }
 
 // Assimp's CPU seconds per run and triangles, by scene; 0 until it ran.
-double peerseconds[3];
-int peertriangles[3];
+// Slot 3 is the largest test model read with its vertices joined, the
+// peer of the import at the default options.
+double peerseconds[4];
+int peertriangles[4];
 
 const double GOAL = 1.0;
 
@@ -110,7 +112,7 @@ double cpuseconds()
 }
 
 // The engine's run against Assimp's: the same work, within the goal.
-void judge(benchmark::State &state, int which, double seconds, int triangles)
+void judge(benchmark::State &state, int which, double seconds, int triangles, double goal = GOAL)
 {
     if (peerseconds[which] <= 0.0 || state.iterations() == 0) return;
     double ratio = seconds / (double)state.iterations() / peerseconds[which];
@@ -120,8 +122,8 @@ void judge(benchmark::State &state, int which, double seconds, int triangles)
     char text[160];
     if (triangles != peertriangles[which])
         snprintf(text, sizeof text, "%d triangles where Assimp read %d", triangles, peertriangles[which]);
-    else if (ratio > GOAL)
-        snprintf(text, sizeof text, "%.2f times Assimp's time, the goal is %.1f", ratio, GOAL);
+    else if (ratio > goal)
+        snprintf(text, sizeof text, "%.2f times Assimp's time, the goal is %.1f", ratio, goal);
     else
         return;
     messages.emplace_back(text);
@@ -157,15 +159,16 @@ void BM_ObjRead(benchmark::State &state)
     judge(state, (int)state.range(0), seconds, triangles);
 }
 
-// The engine with the default importer options, at optimisation level 0.
+// The engine with the default importer options, at optimisation level 0
+// unless asked for the defaults alone.
 struct timportengine {
     zu_benchengine engine{64 << 20};
-    timportengine()
+    explicit timportengine(bool level0 = true)
     {
         zu_sys_install();
         zu_velkoran_updateoption();
         zu_sys_setdebugmode(0);
-        zu_field_setnamedkeyvalue(zu_sys_getfield(), "importer_optimizationlevel", "0");
+        if (level0) zu_field_setnamedkeyvalue(zu_sys_getfield(), "importer_optimizationlevel", "0");
     }
     ~timportengine()
     {
@@ -183,15 +186,12 @@ int nbface(zu_tscn3d *scene)
     return total;
 }
 
-void BM_ObjImport(benchmark::State &state)
+// The whole import of an OBJ, judged against Assimp's read of scene
+// which; faces is false where the faces are no longer Assimp's triangles
+// (merged into polygons).
+void importobj(benchmark::State &state, const std::string &text, int which, double goal, bool faces)
 {
-    const std::string &text = file((int)state.range(0));
-    if (text.empty()) {
-        state.SkipWithError("no test model");
-        return;
-    }
-    timportengine engine;
-    int faces = 0;
+    int count = 0;
     double seconds = 0.0;
     for (auto _ : state) {
         double start = cpuseconds();
@@ -203,13 +203,68 @@ void BM_ObjImport(benchmark::State &state)
             state.SkipWithError("nothing imported");
             break;
         }
-        faces = nbface(scene);
+        count = nbface(scene);
         zu_scn3d_free(scene);
         zu_filememory_uninstall("bench.obj");
         state.ResumeTiming();
     }
-    state.counters["triangles"] = faces;
-    judge(state, (int)state.range(0), seconds, faces);
+    state.counters[faces ? "triangles" : "faces"] = count;
+    judge(state, which, seconds, faces ? count : peertriangles[which], goal);
+}
+
+void BM_ObjImport(benchmark::State &state)
+{
+    const std::string &text = file((int)state.range(0));
+    if (text.empty()) {
+        state.SkipWithError("no test model");
+        return;
+    }
+    timportengine engine;
+    importobj(state, text, (int)state.range(0), GOAL, true);
+}
+
+// The largest test model read by Assimp with identical vertices joined:
+// the peer of the import at the default options.
+void BM_ObjReadAssimpJoined(benchmark::State &state)
+{
+    const std::string &text = file(0);
+    if (text.empty()) {
+        state.SkipWithError("no test model");
+        return;
+    }
+    int triangles = 0;
+    double seconds = 0.0;
+    for (auto _ : state) {
+        double start = cpuseconds();
+        Assimp::Importer importer;
+        const aiScene *scene = importer.ReadFileFromMemory(
+            text.data(), text.size(), aiProcess_Triangulate | aiProcess_JoinIdenticalVertices, "obj");
+        if (scene == nullptr) {
+            state.SkipWithError("Assimp read nothing");
+            return;
+        }
+        triangles = 0;
+        for (unsigned m = 0; m < scene->mNumMeshes; m++)
+            triangles += (int)scene->mMeshes[m]->mNumFaces;
+        seconds += cpuseconds() - start;
+    }
+    state.counters["triangles"] = triangles;
+    peerseconds[3] = seconds / (double)state.iterations();
+    peertriangles[3] = triangles;
+}
+
+// The largest test model at the importer's default options (level 2: the
+// weld, full polygon merging, lights, octrees); the goal is 2 times
+// Assimp's time joining identical vertices.
+void BM_ObjImportDefault(benchmark::State &state)
+{
+    const std::string &text = file(0);
+    if (text.empty()) {
+        state.SkipWithError("no test model");
+        return;
+    }
+    timportengine engine(false);
+    importobj(state, text, 3, 2.0, false);
 }
 
 // The scene of an OBJ as the engine's tlx writer gives it.
@@ -222,9 +277,9 @@ std::string tlxtext(int which)
     zu_filememory_directinstall("bench.obj", text.data(), (int)text.size());
     zu_tscn3d *scene = zu_converter3d_importobj("bench.obj");
     zu_filememory_uninstall("bench.obj");
-    std::string path = (std::filesystem::temp_directory_path() /
-                        ("zu_converter3d_bench" + std::to_string(getpid()) + ".tlx"))
-                           .string();
+    std::string path =
+        (std::filesystem::temp_directory_path() / ("zu_converter3d_bench" + std::to_string(getpid()) + ".tlx"))
+            .string();
     zu_converter3d_exporttlx(scene, path.c_str());
     zu_scn3d_free(scene);
     std::ifstream f(path, std::ios::binary);
@@ -312,4 +367,6 @@ void BM_ObjReadAssimp(benchmark::State &state)
 BENCHMARK(BM_ObjReadAssimp)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(BM_ObjRead)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(BM_ObjImport)->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_ObjReadAssimpJoined)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_ObjImportDefault)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(BM_TlxRead)->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();

@@ -9,11 +9,14 @@
 // aiProcess_Triangulate at level 0 and with aiProcess_JoinIdenticalVertices
 // added at level 2. Filling the record and writing the OBJ text are not
 // timed.
-// Counters: triangles in, faces out, CPU ms per conversion.
-// The conversion builds each object's face octree at least twice, and that
-// build grows much faster than the object's face count: the 1M-triangle
-// record (5,000 faces an object) takes hours. --benchmark_filter=/16/ runs
-// the smaller record alone.
+// Counters: triangles in, faces out, CPU ms per conversion, and xAssimp,
+// the conversion's CPU time over Assimp's for the same record and level
+// (Assimp runs first). The smaller record's level-2 conversion failing to
+// stay within 10 times Assimp's time makes the program exit non-zero.
+// The conversion builds each object's face octree at least twice, and the
+// passes per object grow faster than its face count: the 1M-triangle
+// record (5,000 faces an object) takes about a minute at level 2.
+// --benchmark_filter=/16/ runs the smaller record alone.
 #include <benchmark/benchmark.h>
 
 #include <assimp/Importer.hpp>
@@ -31,13 +34,27 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <unistd.h>
 
 namespace {
 
 const int nbobject = 200, nbmaterial = 50, nbtexture = 8;
+
+// Assimp's CPU seconds per read, by grid side and level.
+std::map<std::pair<int, int>, double> peerseconds;
+// The goal of the smaller record at level 2.
+const double LEVEL2GOAL = 10.0;
+
+double cpuseconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return (double)t.tv_sec + (double)t.tv_nsec * 1e-9;
+}
 
 // A scratch folder holding the texture files, current while it lives.
 struct tfolder {
@@ -140,12 +157,15 @@ void BM_ImportConvert(benchmark::State &state)
     {
         tfolder folder;
         int faces = 0;
+        double seconds = 0.0;
         for (auto _ : state) {
             state.PauseTiming();
             zu_timporter3d *r = zu_importer3d_new();
             fill(r, n, level);
             state.ResumeTiming();
+            double start = cpuseconds();
             zu_tscn3d *scene = zu_importer3d_convert(r);
+            seconds += cpuseconds() - start;
             state.PauseTiming();
             faces = nbface(scene);
             zu_scn3d_free(scene);
@@ -154,6 +174,16 @@ void BM_ImportConvert(benchmark::State &state)
         }
         state.counters["triangles"] = (double)(2 * n * n * nbobject);
         state.counters["faces"] = faces;
+        auto peer = peerseconds.find({n, level});
+        if (peer != peerseconds.end() && state.iterations() > 0) {
+            double ratio = seconds / (double)state.iterations() / peer->second;
+            state.counters["xAssimp"] = ratio;
+            static char text[96];
+            if (n == 16 && level == 2 && ratio > LEVEL2GOAL) {
+                snprintf(text, sizeof text, "%.1f times Assimp's time, the goal is %.0f", ratio, LEVEL2GOAL);
+                state.SkipWithError(text);
+            }
+        }
     }
     zu_field_free(zu_sys_getfield());
     zu_sys_setfield(nullptr);
@@ -167,7 +197,9 @@ void BM_ImportAssimp(benchmark::State &state)
     unsigned flags = aiProcess_Triangulate;
     if (level == 2) flags |= aiProcess_JoinIdenticalVertices;
     int faces = 0;
+    double seconds = 0.0;
     for (auto _ : state) {
+        double start = cpuseconds();
         Assimp::Importer importer;
         const aiScene *scene = importer.ReadFileFromMemory(text.data(), text.size(), flags, "obj");
         if (scene == nullptr) {
@@ -177,14 +209,16 @@ void BM_ImportAssimp(benchmark::State &state)
         faces = 0;
         for (unsigned i = 0; i < scene->mNumMeshes; i++)
             faces += (int)scene->mMeshes[i]->mNumFaces;
+        seconds += cpuseconds() - start;
     }
     state.counters["triangles"] = (double)(2 * n * n * nbobject);
     state.counters["faces"] = faces;
+    peerseconds[{n, level}] = seconds / (double)state.iterations();
 }
 
 // Grid sides 50 (1M triangles) and 16 (about a tenth).
 #define ZU_IMPORT_ARGS ->Args({50, 0})->Args({50, 2})->Args({16, 0})->Args({16, 2})
-BENCHMARK(BM_ImportConvert) ZU_IMPORT_ARGS->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(BM_ImportAssimp) ZU_IMPORT_ARGS->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_ImportConvert) ZU_IMPORT_ARGS->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 } // namespace

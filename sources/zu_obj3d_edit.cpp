@@ -14,6 +14,8 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -110,22 +112,67 @@ bool objectbox(zu_tobj3d *o, float *lo, float *hi)
     return true;
 }
 
+// The corner layout the plain edits keep: each face's corners follow the
+// previous face's and together they fill the corner array. The weld's
+// passes compact such an object in one go; any other layout goes through
+// the single edits, whose renumbering of overlapping or stray ranges the
+// weld keeps.
+bool cornersinorder(zu_tobj3d *o)
+{
+    int64_t next = 0;
+    for (int f = 0; f < o->nbface; f++) {
+        const tobj3dface *face = faceat(o, f);
+        if (face->firstpoint != next) return false;
+        next += face->nbpoint;
+    }
+    return next == o->nbpointface;
+}
+
+void compactframes(int32_t &count, zu_p32<float> &field, int n, const std::vector<int> &keep, int kept);
+
 // Weld, first step: points no corner uses go, from the last one down so
-// that the marks stay valid.
+// that the marks stay valid. No face goes with them (no corner is on an
+// unused point, nor comes to be as the points above it move down), so
+// unless the morph arrays are ragged all of them go at once: the corners
+// move down by the points removed below them, those past the end by all.
 int deleteunused(zu_tobj3d *o)
 {
-    std::vector<char> used((size_t)o->nbpoint, 0);
+    int n = o->nbpoint;
+    std::vector<int> used((size_t)n, 0);
     for (int c = 0; c < o->nbpointface; c++) {
         int p = cornerat(o, c)->point;
-        if (p >= 0 && p < o->nbpoint) used[(size_t)p] = 1;
+        if (p >= 0 && p < n) used[(size_t)p] = 1;
     }
-    int changes = 0;
-    for (int p = o->nbpoint - 1; p >= 0; p--)
-        if (!used[(size_t)p]) {
-            zu_obj3d_deletepoint(o, p);
-            changes++;
-        }
-    return changes;
+    int kept = 0;
+    for (int p = 0; p < n; p++)
+        kept += used[(size_t)p];
+    if (kept == n) return 0;
+    // One by one, a morph array that does not hold whole frames loses the
+    // cells at the strides of the moment; so do morph normals, whose
+    // stride (the normal count) does not shrink with the points.
+    bool morphs = o->nbmorph > 0;
+    bool plain = !morphs || ((int64_t)o->nbmorph * n == o->nbmorphpoint && (o->nbnormal <= 0 || o->nbmorphnormal == 0));
+    if (!plain) {
+        for (int p = n - 1; p >= 0; p--)
+            if (!used[(size_t)p]) zu_obj3d_deletepoint(o, p);
+        return n - kept;
+    }
+    std::vector<int> renumber((size_t)n);
+    int below = 0;
+    for (int p = 0; p < n; p++) {
+        renumber[(size_t)p] = p - below;
+        below += 1 - used[(size_t)p];
+    }
+    for (int c = 0; c < o->nbpointface; c++) {
+        tobj3dpointface *pf = cornerat(o, c);
+        if (pf->point >= n)
+            pf->point -= n - kept;
+        else if (pf->point >= 0)
+            pf->point = renumber[(size_t)pf->point];
+    }
+    if (morphs) compactframes(o->nbmorphpoint, o->morphpoint, n, used, kept);
+    compactframes(o->nbpoint, o->point, n, used, kept);
+    return n - kept;
 }
 
 // Removes, frame by frame, the cells whose keep mark is 0 from an array
@@ -148,19 +195,81 @@ void compactframes(int32_t &count, zu_p32<float> &field, int n, const std::vecto
     resizecells(count, field, 12, frames * kept);
 }
 
-// Weld, second step: every point closer than the welding size to an
-// earlier point that stays is merged into that point. The points are
-// swept in order along one axis (a pair closer than the size is closer
-// along it too),
-// and everything that goes is removed in one pass: the outcome is that of
-// merging each later point into the first point that stays.
-int mergeclose(zu_tobj3d *o, float w)
+// Weld, second step, the neighbours: target[k] becomes the first point
+// i < k closer than the welding size that is not itself merged by its
+// turn. Which neighbours are tried in what order does not matter; only i
+// must rise.
+//
+// Cells twice the size wide: a point's neighbours lie in the 27 cells
+// around its own. False, leaving the sweep to it, when a coordinate is too
+// far out for whole cell numbers. Points not finite are close to nothing.
+bool gridtargets(zu_tobj3d *o, float w, float w2, std::vector<int> &target, int &merged)
 {
     int n = o->nbpoint;
-    float w2 = w * w;
-    if (n < 2 || !(w2 > 0.0f)) return 0;
-    // The sweep runs along the axis of widest spread, so that a flat mesh
-    // is not swept across its thin side.
+    double cell = 2.0 * (double)w;
+    std::vector<std::pair<uint64_t, int>> sorted;
+    std::vector<int64_t> at(3 * (size_t)n, 0);
+    std::vector<char> finite((size_t)n, 0);
+    sorted.reserve((size_t)n);
+    auto key = [](int64_t x, int64_t y, int64_t z) {
+        return (uint64_t)x * 0x9E3779B97F4A7C15ull ^ (uint64_t)y * 0xC2B2AE3D27D4EB4Full ^
+               (uint64_t)z * 0x165667B19E3779F9ull;
+    };
+    for (int i = 0; i < n; i++) {
+        const float *p = pointat(o, i);
+        if (!std::isfinite(p[0]) || !std::isfinite(p[1]) || !std::isfinite(p[2])) continue;
+        for (int a = 0; a < 3; a++) {
+            double q = std::floor((double)p[a] / cell);
+            if (!(std::fabs(q) < 1e15)) return false;
+            at[3 * (size_t)i + a] = (int64_t)q;
+        }
+        finite[(size_t)i] = 1;
+        const int64_t *c = &at[3 * (size_t)i];
+        sorted.emplace_back(key(c[0], c[1], c[2]), i);
+    }
+    std::sort(sorted.begin(), sorted.end());
+    std::unordered_map<uint64_t, std::pair<int, int>> cells;
+    cells.reserve(sorted.size());
+    for (size_t k = 0; k < sorted.size();) {
+        size_t e = k;
+        while (e < sorted.size() && sorted[e].first == sorted[k].first)
+            e++;
+        cells[sorted[k].first] = {(int)k, (int)e};
+        k = e;
+    }
+    merged = 0;
+    for (int i = 0; i < n; i++) {
+        if (target[(size_t)i] >= 0 || !finite[(size_t)i]) continue;
+        const float *pi = pointat(o, i);
+        const int64_t *c = &at[3 * (size_t)i];
+        for (int64_t dx = -1; dx <= 1; dx++)
+            for (int64_t dy = -1; dy <= 1; dy++)
+                for (int64_t dz = -1; dz <= 1; dz++) {
+                    auto cellat = cells.find(key(c[0] + dx, c[1] + dy, c[2] + dz));
+                    if (cellat == cells.end()) continue;
+                    // Within a cell the points rise: start past i. Two
+                    // cells sharing a key visit a point twice, harmlessly.
+                    auto first = sorted.begin() + cellat->second.first, last = sorted.begin() + cellat->second.second;
+                    first = std::upper_bound(first, last, std::make_pair(first->first, i));
+                    for (; first != last; ++first) {
+                        int k = first->second;
+                        if (target[(size_t)k] < 0 && closer(pointat(o, k), pi, w2)) {
+                            target[(size_t)k] = i;
+                            merged++;
+                        }
+                    }
+                }
+    }
+    return true;
+}
+
+// The same by a sweep along the axis of widest spread (so that a flat mesh
+// is not swept across its thin side): a pair closer than the size is closer
+// along it too. Returns the count merged.
+int sweeptargets(zu_tobj3d *o, float w, float w2, std::vector<int> &target)
+{
+    int n = o->nbpoint;
+    std::fill(target.begin(), target.end(), -1);
     float lo[3] = {INFINITY, INFINITY, INFINITY}, hi[3] = {-INFINITY, -INFINITY, -INFINITY};
     for (int i = 0; i < n; i++)
         for (int a = 0; a < 3; a++) {
@@ -179,7 +288,7 @@ int mergeclose(zu_tobj3d *o, float w)
         float xa = pointat(o, a)[ax], xb = pointat(o, b)[ax];
         return xa < xb || (xa == xb && a < b);
     });
-    std::vector<int> slot((size_t)n, -1), target((size_t)n, -1);
+    std::vector<int> slot((size_t)n, -1);
     for (size_t s = 0; s < order.size(); s++)
         slot[(size_t)order[s]] = (int)s;
     int merged = 0;
@@ -203,6 +312,24 @@ int mergeclose(zu_tobj3d *o, float w)
             visit(k);
         }
     }
+    return merged;
+}
+
+// Weld, second step: every point closer than the welding size to an
+// earlier point that stays is merged into that point. The neighbours come
+// from cells (or a sweep), and everything that goes is removed in one
+// pass: the outcome is that of merging each later point into the first
+// point that stays.
+int mergeclose(zu_tobj3d *o, float w)
+{
+    int n = o->nbpoint;
+    float w2 = w * w;
+    if (n < 2 || !(w2 > 0.0f)) return 0;
+    std::vector<int> target((size_t)n, -1);
+    int merged = 0;
+    // A size not above 0 reaches no neighbour along the sweep either.
+    if (!(w > 0.0f)) return 0;
+    if (!gridtargets(o, w, w2, target, merged)) merged = sweeptargets(o, w, w2, target);
     if (merged == 0) return 0;
     std::vector<int> keep((size_t)n), renumber((size_t)n);
     int kept = 0;
@@ -236,10 +363,41 @@ int mergeclose(zu_tobj3d *o, float w)
 
 // Weld, third step: per face, the first pair of neighbouring corners on
 // one point loses its second corner, then a last corner on the first
-// corner's point goes.
+// corner's point goes. With the corners in order, each face's corners are
+// decided on their own and the array is compacted once.
 int dropcornerpairs(zu_tobj3d *o)
 {
     int changes = 0;
+    if (cornersinorder(o)) {
+        tobj3dpointface *corner = o->pointface.get();
+        int to = 0;
+        for (int fi = 0; fi < o->nbface; fi++) {
+            tobj3dface *f = faceat(o, fi);
+            int from = f->firstpoint, nb = f->nbpoint, drop = -1, droplast = -1;
+            for (int c = 0; c + 1 < nb; c++)
+                if (corner[from + c].point == corner[from + c + 1].point) {
+                    drop = c + 1;
+                    break;
+                }
+            int count = nb - (drop >= 0 ? 1 : 0);
+            if (count >= 2) {
+                // With the last corner gone, the one before it is last.
+                int last = drop == nb - 1 ? nb - 2 : nb - 1;
+                if (corner[from].point == corner[from + last].point) droplast = last, count--;
+            }
+            changes += nb - count;
+            f->firstpoint = to;
+            f->nbpoint = (uint16_t)count;
+            // Corners only move down: each lands at or before its place.
+            for (int c = 0; c < nb; c++)
+                if (c != drop && c != droplast) {
+                    if (to != from + c) corner[to] = corner[from + c];
+                    to++;
+                }
+        }
+        resizecells(o->nbpointface, o->pointface, sizeof(tobj3dpointface), to);
+        return changes;
+    }
     for (int fi = 0; fi < o->nbface; fi++) {
         tobj3dface *f = faceat(o, fi);
         if (f->nbpoint < 2) continue;
@@ -262,10 +420,33 @@ int dropcornerpairs(zu_tobj3d *o)
     return changes;
 }
 
-// Weld, fourth step: faces left with fewer than 3 corners go.
+// Weld, fourth step: faces left with fewer than 3 corners go, with their
+// corners; in order, all in one pass.
 int dropsmallfaces(zu_tobj3d *o)
 {
     int changes = 0;
+    if (cornersinorder(o)) {
+        tobj3dpointface *corner = o->pointface.get();
+        int to = 0, toface = 0;
+        for (int fi = 0; fi < o->nbface; fi++) {
+            tobj3dface *f = faceat(o, fi);
+            if (f->nbpoint < 3) {
+                changes++;
+                continue;
+            }
+            int from = f->firstpoint, nb = f->nbpoint;
+            if (to != from) memmove(&corner[to], &corner[from], sizeof(tobj3dpointface) * (size_t)nb);
+            tobj3dface *g = faceat(o, toface);
+            if (g != f) *g = *f;
+            g->firstpoint = to;
+            to += nb;
+            toface++;
+        }
+        if (changes == 0) return 0;
+        resizecells(o->nbpointface, o->pointface, sizeof(tobj3dpointface), to);
+        resizecells(o->nbface, o->face, sizeof(tobj3dface), toface);
+        return changes;
+    }
     for (int fi = 0; fi < o->nbface;)
         if (faceat(o, fi)->nbpoint < 3) {
             zu_obj3d_deleteface(o, fi);

@@ -17,6 +17,7 @@
 #include "zu_sys.h"
 #include "zu_winbox.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -543,16 +544,225 @@ int zu_scn3d_cleanupfacematerial(zu_tscn3d *scene)
     return count;
 }
 
+namespace {
+
+// Snapping one object's points into every later object, as snapping each
+// pair in turn gives: a later object's point closer than the welding size
+// to one of the object's points moves onto it, the object's points taken
+// in order, each test against where the point is by then. Objects whose
+// boxes, grown by the size, stay apart are skipped (a gap at least the size
+// along one axis keeps every pair of points at least that far, in floats
+// too), and a point is tested only against the points in the cells, twice
+// the size wide, around its own.
+struct tsnapper {
+    float w2 = 0.0f, reach = 0.0f;
+    double cell = 0.0;
+    // Scene-space boxes of each object's finite points; a box only widens
+    // as points move onto other objects' points, so it always holds them.
+    std::vector<float> box; // lo x, y, z, hi x, y, z per object
+    std::vector<char> filled;
+    // The object snapped from: its scene-space points and its cells.
+    std::vector<float> from;
+    bool gridded = false;
+    std::vector<std::pair<uint64_t, int>> sorted;
+    std::unordered_map<uint64_t, std::pair<int, int>> cells;
+    std::vector<int> candidate;
+};
+
+bool finite3(const float *p) { return std::isfinite(p[0]) && std::isfinite(p[1]) && std::isfinite(p[2]); }
+
+// The test snapping makes: squared distance strictly below the square.
+bool snapcloser(const float *a, const float *b, float w2)
+{
+    float dx = a[0] - b[0], dy = a[1] - b[1], dz = a[2] - b[2];
+    return dx * dx + dy * dy + dz * dz < w2;
+}
+
+void widen(tsnapper &s, int object, const float *p)
+{
+    if (!finite3(p)) return;
+    float *b = &s.box[6 * (size_t)object];
+    if (!s.filled[(size_t)object]) {
+        for (int a = 0; a < 3; a++)
+            b[a] = b[3 + a] = p[a];
+        s.filled[(size_t)object] = 1;
+        return;
+    }
+    for (int a = 0; a < 3; a++) {
+        b[a] = std::min(b[a], p[a]);
+        b[3 + a] = std::max(b[3 + a], p[a]);
+    }
+}
+
+// Boxes lo..hi whose gap along some axis reaches the size.
+bool apart(const float *alo, const float *ahi, const float *blo, const float *bhi, float reach)
+{
+    for (int a = 0; a < 3; a++)
+        if (blo[a] - ahi[a] >= reach || alo[a] - bhi[a] >= reach) return true;
+    return false;
+}
+
+// The cell of a point, false when its coordinates are too far out for
+// whole cell numbers.
+bool cellof(const tsnapper &s, const float *p, int64_t *c)
+{
+    for (int a = 0; a < 3; a++) {
+        double q = std::floor((double)p[a] / s.cell);
+        if (!(std::fabs(q) < 1e15)) return false;
+        c[a] = (int64_t)q;
+    }
+    return true;
+}
+
+uint64_t cellkey(int64_t x, int64_t y, int64_t z)
+{
+    return (uint64_t)x * 0x9E3779B97F4A7C15ull ^ (uint64_t)y * 0xC2B2AE3D27D4EB4Full ^
+           (uint64_t)z * 0x165667B19E3779F9ull;
+}
+
+void snapbegin(tsnapper &s, zu_tscn3d *scene)
+{
+    int n = scene->nbobj3d;
+    s.w2 = ptr_teng3d.weldingsize * ptr_teng3d.weldingsize;
+    s.reach = std::fabs(ptr_teng3d.weldingsize);
+    s.cell = 2.0 * (double)s.reach;
+    s.box.assign(6 * (size_t)n, 0.0f);
+    s.filled.assign((size_t)n, 0);
+    for (int i = 0; i < n; i++) {
+        zu_tobj3d *o = objectat(scene, i);
+        // Every object snapped drops its face octree.
+        if (n > 1) zu_octree_deleteall(&o->octree);
+        for (int p = 0; p < o->nbpoint; p++) {
+            const float *q = pointat(o, p);
+            float t[3] = {q[0] + o->pos[0], q[1] + o->pos[1], q[2] + o->pos[2]};
+            widen(s, i, t);
+        }
+    }
+}
+
+// Takes object i as the one snapped from: its points, and its cells when
+// every point has one.
+void snapfrom(tsnapper &s, zu_tobj3d *a)
+{
+    int n = a->nbpoint;
+    s.from.resize(3 * (size_t)n);
+    s.sorted.clear();
+    s.cells.clear();
+    s.gridded = true;
+    for (int i = 0; i < n; i++) {
+        const float *p = pointat(a, i);
+        float *t = &s.from[3 * (size_t)i];
+        for (int c = 0; c < 3; c++)
+            t[c] = p[c] + a->pos[c];
+        // A point not finite is never close to anything.
+        if (!finite3(t)) continue;
+        int64_t c[3];
+        if (!cellof(s, t, c)) {
+            s.gridded = false;
+            continue;
+        }
+        s.sorted.emplace_back(cellkey(c[0], c[1], c[2]), i);
+    }
+    if (!s.gridded) return;
+    std::sort(s.sorted.begin(), s.sorted.end());
+    for (size_t k = 0; k < s.sorted.size();) {
+        size_t e = k;
+        while (e < s.sorted.size() && s.sorted[e].first == s.sorted[k].first)
+            e++;
+        s.cells[s.sorted[k].first] = {(int)k, (int)e};
+        k = e;
+    }
+}
+
+// The points of the cells around c numbered above after, in order.
+void gather(tsnapper &s, const int64_t *c, int after)
+{
+    s.candidate.clear();
+    for (int64_t dx = -1; dx <= 1; dx++)
+        for (int64_t dy = -1; dy <= 1; dy++)
+            for (int64_t dz = -1; dz <= 1; dz++) {
+                auto at = s.cells.find(cellkey(c[0] + dx, c[1] + dy, c[2] + dz));
+                if (at == s.cells.end()) continue;
+                for (int k = at->second.first; k < at->second.second; k++)
+                    if (s.sorted[(size_t)k].second > after) s.candidate.push_back(s.sorted[(size_t)k].second);
+            }
+    std::sort(s.candidate.begin(), s.candidate.end());
+    // Two cells may share a key: a point is visited once.
+    s.candidate.erase(std::unique(s.candidate.begin(), s.candidate.end()), s.candidate.end());
+}
+
+// Snaps object a (taken by snapfrom) into object b, numbered ia and ib.
+void snapinto(tsnapper &s, zu_tobj3d *a, int ia, zu_tobj3d *b, int ib)
+{
+    const float *abox = &s.box[6 * (size_t)ia];
+    int na = a->nbpoint;
+    for (int k = 0; k < b->nbpoint; k++) {
+        float *q = b->point.get() + 3 * (size_t)k;
+        float t[3] = {q[0] + b->pos[0], q[1] + b->pos[1], q[2] + b->pos[2]};
+        if (!finite3(t) || apart(abox, abox + 3, t, t, s.reach)) continue;
+        auto snap = [&](int i) {
+            const float *p = &s.from[3 * (size_t)i];
+            for (int c = 0; c < 3; c++)
+                q[c] = p[c] - b->pos[c];
+            for (int c = 0; c < 3; c++)
+                t[c] = q[c] + b->pos[c];
+            widen(s, ib, t);
+        };
+        int after = -1;
+        int64_t c[3];
+        bool grid = s.gridded && cellof(s, t, c);
+        while (grid) {
+            gather(s, c, after);
+            bool moved = false;
+            for (int i : s.candidate) {
+                if (!snapcloser(&s.from[3 * (size_t)i], t, s.w2)) continue;
+                snap(i);
+                after = i;
+                int64_t d[3];
+                if (!finite3(t)) break;
+                if (!cellof(s, t, d)) {
+                    grid = false;
+                    break;
+                }
+                if (d[0] != c[0] || d[1] != c[1] || d[2] != c[2]) {
+                    c[0] = d[0], c[1] = d[1], c[2] = d[2];
+                    moved = true;
+                    break;
+                }
+            }
+            if (!moved) break;
+        }
+        if (grid || !finite3(t)) continue;
+        // Coordinates past whole cell numbers: every later point in turn.
+        for (int i = after + 1; i < na; i++)
+            if (snapcloser(&s.from[3 * (size_t)i], t, s.w2)) snap(i);
+    }
+}
+
+} // namespace
+
 zu_tscn3d *zu_scn3d_weld(zu_tscn3d *scene)
 {
     if (scene == nullptr) return nullptr;
     zu_twbwindow *bar = zu_winbox_installprogress(-1, -1);
     const char *text = "Welding...";
     int n = scene->nbobj3d;
+    tsnapper snapper;
+    if (n > 1) snapbegin(snapper, scene);
     for (int i = 0; i < n; i++) {
         if (stepchanges(i, n, 128)) zu_winbox_progress(bar, text, 2, 128 + i * 128 / n);
-        for (int j = i + 1; j < n; j++)
-            zu_obj3d_snapobj3d(objectat(scene, i), objectat(scene, j));
+        // Each pair in turn, object i into every later one; a size whose
+        // square is not above 0 snaps nothing.
+        if (n < 2 || !(snapper.w2 > 0.0f) || !snapper.filled[(size_t)i]) continue;
+        const float *box = &snapper.box[6 * (size_t)i];
+        bool taken = false;
+        for (int j = i + 1; j < n; j++) {
+            const float *other = &snapper.box[6 * (size_t)j];
+            if (!snapper.filled[(size_t)j] || apart(box, box + 3, other, other + 3, snapper.reach)) continue;
+            if (!taken) snapfrom(snapper, objectat(scene, i));
+            taken = true;
+            snapinto(snapper, objectat(scene, i), i, objectat(scene, j), j);
+        }
     }
     for (int j = 0; j < n; j++) {
         if (stepchanges(j, n, 128)) zu_winbox_progress(bar, text, 2, j * 128 / n);

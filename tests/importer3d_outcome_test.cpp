@@ -10,6 +10,7 @@
 #include "zu_testimporter3d.h"
 #include "zu_testwinbox.h"
 #include "zu_testchunk.h"
+#include "zu_testobj3d.h"
 
 #include "zu_bitmap.h"
 #include "zu_converter3d.h"
@@ -411,6 +412,201 @@ TEST_F(Importer3dOutcomeTest, TestModelsConvertToTheStoredScenes)
         zu_scn3d_free(scene);
         auto at = stored.find(name);
         EXPECT_TRUE(at != stored.end() && at->second == h) << "{\"" << name << "\", 0x" << std::hex << h << "ull},";
+    }
+}
+
+// The test models again, at the importer's default options (level 2, full
+// polygon merging, lights traced, octrees) and at level 2 with the weld
+// alone: every scene step that welds, on modellers' meshes.
+TEST_F(Importer3dOutcomeTest, TestModelsConvertToTheStoredScenesWhenWelded)
+{
+    const std::map<std::string, std::pair<uint64_t, uint64_t>> stored = {
+        {"OBJ/WusonOBJ.obj", {0x7371883edb811760ull, 0x9f16039d049b912ull}},
+        {"OBJ/box.obj", {0x81caa4d9b18b315bull, 0x317bc8474fea0ebdull}},
+        {"OBJ/box_UTF16BE.obj", {0x84d765405844d846ull, 0x59a2aea24d20f8adull}},
+        {"OBJ/box_longline.obj", {0x9f73f6977e43d96cull, 0x4b332cb6588cb6cbull}},
+        {"OBJ/box_mat_with_spaces.obj", {0x750930abaf9f915bull, 0xd83884d11830a81dull}},
+        {"OBJ/box_without_lineending.obj", {0x912b202d79f87e14ull, 0xf6cdca666175b716ull}},
+        {"OBJ/concave_polygon.obj", {0x867b3b36fbbc1d1full, 0x715f1c1e3fb910ccull}},
+        {"OBJ/cube_mtllib_after_g.obj", {0x1ca80b2c55d06715ull, 0xffbb90a81b9f08efull}},
+        {"OBJ/cube_usemtl.obj", {0xd8ac76f87b68ad14ull, 0x376d7de755db3b6aull}},
+        {"OBJ/cube_with_vertexcolors.obj", {0xb512a38654d9f693ull, 0x9bd62064e789b511ull}},
+        {"OBJ/cube_with_vertexcolors_uni.obj", {0x2504dd05fd63fcecull, 0xbebc779499d2a822ull}},
+        {"OBJ/empty_mat.obj", {0xd7693db1952786e4ull, 0x4a58ee74de76e282ull}},
+        {"OBJ/multiple_spaces.obj", {0x8adf6b404a355c32ull, 0xdab33c0c5fc48fe7ull}},
+        {"OBJ/number_formats.obj", {0x26dd45800e07497eull, 0xf590bc02c7fa3c93ull}},
+        {"OBJ/point_cloud.obj", {0xb4c39206b0c96eb9ull, 0xceb500c32f1a432ull}},
+        {"OBJ/regr01.obj", {0x355483c946d0f04bull, 0x721f99b98eafcaaull}},
+        {"OBJ/regr_3429812.obj", {0xf6c902eab4d9c65full, 0xc2ffe52d9382fe20ull}},
+        {"OBJ/space_in_material_name.obj", {0xcc2f1d8f45359595ull, 0x85db5324d3261836ull}},
+        {"OBJ/spider.obj", {0x7306d24235f1a21ull, 0xe4acde49e7e643dull}},
+        {"OBJ/testline.obj", {0xccf173d580b382abull, 0xee04f21c22a396dcull}},
+        {"OBJ/testmixed.obj", {0xfa3082d075d6aaf9ull, 0xb139df51176ce41full}},
+        {"OBJ/testpoints.obj", {0x73460bd92a5c845aull, 0xa020c582c5f4bfc1ull}},
+        {"invalid/empty.obj", {0xaf63bd4c8601b7dfull, 0xaf63bd4c8601b7dfull}},
+        {"invalid/malformed.obj", {0x5cb6a8ff3d59c022ull, 0x71542d59e1e41591ull}},
+        {"invalid/malformed2.obj", {0xd16dcdf09fb44362ull, 0x3ee0d73568b2b1f3ull}},
+    };
+    std::vector<std::string> files;
+    std::error_code error;
+    for (const auto &e : std::filesystem::recursive_directory_iterator(zu_testassimp::modelfolder(), error)) {
+        std::string ext = e.path().extension().string();
+        std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return (char)tolower(c); });
+        if (ext == ".obj") files.push_back(e.path().string());
+    }
+    if (files.empty()) GTEST_SKIP() << "assimp-testmodels is not installed";
+    std::sort(files.begin(), files.end());
+    for (const std::string &path : files) {
+        std::string name = path.substr(strlen(zu_testassimp::modelfolder()));
+        uint64_t h[2];
+        for (int pass = 0; pass < 2; pass++) {
+            zu_field_setnamedkeyvalue(zu_sys_getfield(), "importer_ngonify", pass == 0 ? "2" : "0");
+            zu_field_setnamedkeyvalue(zu_sys_getfield(), "importer_octree", pass == 0 ? "1" : "0");
+            zu_winbox_printconsol(MARK);
+            zu_tscn3d *scene = zu_converter3d_importobj(path.c_str());
+            h[pass] = scenehash(scene, linessince());
+            zu_scn3d_free(scene);
+        }
+        auto at = stored.find(name);
+        EXPECT_TRUE(at != stored.end() && at->second.first == h[0] && at->second.second == h[1])
+            << "{\"" << name << "\", {0x" << std::hex << h[0] << "ull, 0x" << h[1] << "ull}},";
+    }
+}
+
+// A triangle soup: every face its own three points, as exporters of
+// triangle lists write them, in groups that share their edges.
+std::string soupobj(int nx, int ny, int groups, float jitter)
+{
+    std::string t;
+    char line[160];
+    int rows = ny / groups, next = 1;
+    for (int g = 0; g < groups; g++) {
+        snprintf(line, sizeof line, "g soup%d\nusemtl mat%d\n", g, g % 2);
+        t += line;
+        for (int y = g * rows; y < (g + 1) * rows; y++)
+            for (int x = 0; x < nx; x++)
+                for (int tri = 0; tri < 2; tri++) {
+                    const int corner[2][3][2] = {{{0, 0}, {1, 0}, {1, 1}}, {{0, 0}, {1, 1}, {0, 1}}};
+                    for (int k = 0; k < 3; k++) {
+                        int cx = x + corner[tri][k][0], cy = y + corner[tri][k][1];
+                        // Each copy of a point a little off, inside the welding size.
+                        float d = jitter * (float)((next * 7) % 5 - 2) / 2.0f;
+                        snprintf(line, sizeof line, "v %.5f %.5f %.5f\nvt %.4f %.4f\n", cx * 0.5 + d,
+                                 (cx * 3 + cy) % 5 * 0.02, cy * 0.5 - d, (double)cx / nx, (double)cy / ny);
+                        t += line;
+                        next++;
+                    }
+                    int a = next - 3;
+                    snprintf(line, sizeof line, "f %d/%d %d/%d %d/%d\n", a, a, a + 1, a + 1, a + 2, a + 2);
+                    t += line;
+                }
+    }
+    return t;
+}
+
+// Generated OBJ files at the default options: groups become objects that
+// share their edge points, so the scene weld snaps them together.
+TEST_F(Importer3dOutcomeTest, ObjFilesConvertToTheStoredScenesAtTheDefaultOptions)
+{
+    const struct {
+        bool soup;
+        int nx, ny, groups;
+        float shift; // offset (grid) or jitter (soup)
+        const char *ngonify;
+        uint64_t stored;
+    } cases[] = {
+        {false, 8, 8, 4, 0.0f, "2", 0x7829b18e843755c2ull}, {false, 12, 6, 3, 40.0f, "0", 0x948b157603fee893ull},
+        {true, 6, 6, 3, 0.01f, "2", 0x96c477ccec86c134ull}, {true, 10, 8, 4, 0.02f, "0", 0x3faec3b115c1f8eaull},
+        {true, 4, 4, 2, 0.0f, "1", 0x5f6d5240335454b9ull},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << (c.soup ? "soup " : "grid ") << c.nx << "x" << c.ny);
+        zu_field_setnamedkeyvalue(zu_sys_getfield(), "importer_ngonify", c.ngonify);
+        std::string text = c.soup ? soupobj(c.nx, c.ny, c.groups, c.shift) : gridobj(c.nx, c.ny, c.groups, c.shift);
+        zu_filememory_directinstall("weld.obj", text.data(), (int)text.size());
+        zu_winbox_printconsol(MARK);
+        zu_tscn3d *scene = zu_converter3d_importobj("weld.obj");
+        uint64_t h = scenehash(scene, linessince());
+        zu_scn3d_free(scene);
+        zu_filememory_uninstall("weld.obj");
+        EXPECT_EQ(h, c.stored) << "0x" << std::hex << h << "ull";
+    }
+}
+
+// A scene of the seed's choosing for the scene weld: objects of points on
+// a coarse lattice (so that copies and near neighbours abound), some
+// touching, some far apart; faces of 1 to 6 corners with repeats, unused
+// points, morph frames, normals, and now and then a corner on a point the
+// object lacks or faces whose corners lie out of order.
+zu_tscn3d *seededweldscene(uint32_t seed)
+{
+    std::mt19937 random(seed);
+    auto pick = [&](int n) { return (int)(random() % (uint32_t)n); };
+    zu_tscn3d *scene = zu_scn3d_new();
+    int objects = 1 + pick(7);
+    for (int i = 0; i < objects; i++) {
+        float x = pick(4) == 0 ? 1000.0f * (float)i : (float)pick(3), y = (float)pick(2), z = 0.25f * (float)pick(3);
+        zu_scn3d_insertobj3d(scene, ("o" + std::to_string(i)).c_str(), x, y, z);
+        zu_tobj3d *o = zu_scn3d_getindexedobj3d(scene, i);
+        int points = pick(6) == 0 ? pick(3) : 3 + pick(40);
+        for (int p = 0; p < points; p++) {
+            float q[3];
+            for (int a = 0; a < 3; a++)
+                q[a] = 0.3f * (float)pick(8) + (pick(3) == 0 ? 0.05f * (float)(pick(5) - 2) : 0.0f);
+            zu_obj3d_insertpoint(o, q[0], q[1], q[2]);
+        }
+        int faces = points < 3 ? 0 : pick(points);
+        for (int f = 0; f < faces; f++) {
+            std::vector<int> corners;
+            int k = 3 + pick(4);
+            for (int c = 0; c < k; c++)
+                corners.push_back(c > 0 && pick(4) == 0 ? corners.back() : pick(points));
+            zu_testobj3d::addface(o, corners);
+            if (pick(3) == 0) zu_obj3d_setfacematerial(o, f, 0, pick(5));
+        }
+        // A face of one or two corners, as hand edits leave them.
+        if (faces > 0 && pick(8) == 0) o->face[pick(faces)].nbpoint = (uint16_t)(1 + pick(2));
+        if (faces > 0 && pick(10) == 0) o->pointface[pick(o->nbpointface)].point = pick(2) == 0 ? -1 : points + 2;
+        if (faces > 1 && pick(10) == 0) std::swap(o->face[0].firstpoint, o->face[faces - 1].firstpoint);
+        if (points > 0 && pick(5) == 0) {
+            std::vector<std::vector<std::array<float, 3>>> frames((size_t)(1 + pick(3)));
+            for (auto &frame : frames)
+                for (int p = 0; p < points; p++)
+                    frame.push_back({o->point[3 * p] + (float)pick(3), o->point[3 * p + 1], o->point[3 * p + 2]});
+            zu_testobj3d::setmorph(o, frames);
+        }
+        if (pick(4) == 0) zu_obj3d_makenormpts(o);
+        zu_obj3d_makepointer(o, scene);
+        zu_obj3d_makesphere(o);
+    }
+    return scene;
+}
+
+TEST_F(Importer3dOutcomeTest, SeededScenesWeldToTheStoredScenes)
+{
+    const std::vector<uint64_t> stored = {
+        0x2090b432a9086ea4ull, 0x3e1bb7b4721ac54dull, 0x69e6fa6cf14ec1b8ull, 0xdd3936a417004214ull,
+        0x2b48711a8bc7f492ull, 0x10392f77c1df70f5ull, 0xeb238d80b301ae9bull, 0x2b6fef5118b81924ull,
+        0xdee38cbe609019dcull, 0xd60a4ea91b9e24feull, 0xf50e88801c205b13ull, 0xb9e708c5f8bb17f7ull,
+        0x6edcc202d8847789ull, 0x288ac446190530a8ull, 0xf359c92d7a392c3eull, 0x392c8813ac2a2fe7ull,
+        0x4e37e95688eff604ull, 0xfa358b4a795542e2ull, 0x25e96d44822f91b6ull, 0x2223541cc313f14aull,
+        0x730a257969de44fdull, 0xafa009d12d97ca9bull, 0x5c9ff645ef43313bull, 0x3a3857ea8602b5c7ull,
+        0x9460d83c8f0fd83full, 0x6932042f57e9bbdcull, 0x6f44e8107fbea004ull, 0xbc946b260ca94ec9ull,
+        0x47b92f7f0a4f3d63ull, 0x1d338d9e4bff0c31ull, 0x5233b9d2eafbfd34ull, 0x62bb3bf19558a2e5ull,
+        0x4e37e95688eff604ull, 0x5f31cf6b181df0ddull, 0xbd807b899845d083ull, 0x2ebd669c7c66f2bcull,
+        0x711f841622bbc2eaull, 0xe8a127dd878750f5ull, 0xfed7782b49012289ull, 0x9116a7ffb86a2079ull,
+    };
+    const int n = 40;
+    for (int seed = 0; seed < n; seed++) {
+        const float sizes[] = {0.25f, 0.5f, 0.1f, 1.0f};
+        ptr_teng3d.weldingsize = sizes[seed % 4];
+        zu_tscn3d *scene = seededweldscene((uint32_t)seed);
+        zu_winbox_printconsol(MARK);
+        zu_scn3d_weld(scene);
+        uint64_t h = scenehash(scene, linessince());
+        zu_scn3d_free(scene);
+        EXPECT_TRUE(seed < (int)stored.size() && stored[(size_t)seed] == h)
+            << "seed " << seed << ": 0x" << std::hex << h << "ull,";
     }
 }
 
