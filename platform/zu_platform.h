@@ -65,8 +65,10 @@ void zu_platform_getdocumentsoption(char *path, size_t size);
 // number for a signal. A second signal while the first is being answered
 // ends the process at once.
 
-// Catches SIGTERM and SIGINT from now on. Only programs that answer the
-// request call it: the host's entry point and the tools' harness.
+// Catches SIGTERM and SIGINT from now on, and ignores SIGXFSZ (a write past
+// the file-size limit then fails with its error, which the saver reports).
+// Only programs that answer the request call it: the host's entry point
+// and the tools' harness.
 void zu_platform_catchsignals(void);
 // Run once before the process ends for a quit; null for none.
 void zu_platform_setquithandler(void (*handler)(void));

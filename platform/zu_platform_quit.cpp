@@ -48,6 +48,9 @@ void zu_platform_catchsignals(void)
     a.sa_flags = SA_RESTART;
     sigaction(SIGTERM, &a, nullptr);
     sigaction(SIGINT, &a, nullptr);
+    // A write past the file-size limit fails with its own error, which the
+    // saver reports, instead of killing the program without a word.
+    signal(SIGXFSZ, SIG_IGN);
 }
 
 void zu_platform_setquithandler(void (*handler)(void)) { quithandler = handler; }

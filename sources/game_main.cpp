@@ -159,7 +159,12 @@ int rungame()
         zu_twex *game = zu_wextools_loadwex(startupscript);
         if (game != nullptr) {
             zu_wex_execute(game, zu_wex_getlabeladress(game, "main"), 0, 0.0f, nullptr);
-            if (zu_wex_islastrunerror()) status = fail("Brimfold: the start-up script ended by a run-time error");
+            // The script answers 0 when its game could not run (a level it
+            // could not read or install); the reason is on the console.
+            if (zu_wex_islastrunerror())
+                status = fail("Brimfold: the start-up script ended by a run-time error");
+            else if (zu_wex_getvariabledresult() == 0)
+                status = fail("Brimfold: the start-up script reported that the game could not run (main answered 0)");
             zu_wex_free(game);
         } else {
             status = fail("Brimfold: the start-up script \"init.wxc\" could not be loaded");

@@ -177,9 +177,9 @@ zu_tanimatedsprite *zu_animatedsprite_loadchunck(int filenum, int filelen, int o
 int zu_animatedsprite_save(zu_tanimatedsprite *sprite, const char *filename)
 {
     int handle = zu_file_safeopen(filename);
-    if (handle < 0) return -1;
+    if (handle < 0) return zu_winbox_savefailed("zu_animatedsprite_save()", filename);
     zu_animatedsprite_savechunck(sprite, handle);
-    return zu_file_safeclose(handle, 1);
+    return zu_file_safeclose(handle, 1) == 0 ? 0 : zu_winbox_savefailed("zu_animatedsprite_save()", filename);
 }
 
 int zu_animatedsprite_savechunck(zu_tanimatedsprite *sprite, int filenum)

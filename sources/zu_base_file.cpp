@@ -30,6 +30,7 @@
 #include "zu_world3d.h"
 #include "zu_xarray.h"
 
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -59,6 +60,23 @@ const int NOVERSION = 256;
 const int LEASTENTRY = 8;
 
 void red(const char *text) { zu_winbox_printcolorconsol(text, RED); }
+
+// Why the last level read was refused ("[ACTR] size does not fit in
+// [BASE]"), for the line that names the file; empty when none was.
+tstr refusal = "";
+
+// Refuses the level: the reason in red and kept for zu_base_load. False.
+[[gnu::format(printf, 1, 2)]] bool refuse(const char *format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    vsnprintf(refusal, sizeof refusal, format, args);
+    va_end(args);
+    tstr line;
+    snprintf(line, sizeof line, "zu_base_loadchunck() error: %.400s!", refusal);
+    red(line);
+    return false;
+}
 
 void closeto(int file, int depth)
 {
@@ -96,6 +114,9 @@ struct twalk {
     std::vector<tchild> kids;
     size_t pos = 0, stop = 0;
     bool bounded = false;
+    // A child whose size runs past its parent (or is smaller than its
+    // header) hides everything after it: its tag, or "" when none did.
+    char damaged[5] = "";
 
     twalk(int file, int limit, int end, int offset)
         : file(file), limit(limit), end(end), data(zu_filechunck_getcurrentstart(file) + 8)
@@ -110,7 +131,12 @@ struct twalk {
             zu_file_seek(file, (int)at, 0);
             if (zu_file_read(file, c.tag, 4) != 4) break;
             zu_file_readint(file, &size);
-            if (size < 8 || at + size > to) break;
+            if (size < 8 || at + size > to) {
+                memcpy(damaged, c.tag, 4);
+                for (int i = 0; i < 4; i++)
+                    if (damaged[i] < 32 || damaged[i] > 126) damaged[i] = '?';
+                break;
+            }
             c.at = (int)(at - data);
             c.size = size;
             kids.push_back(c);
@@ -301,16 +327,16 @@ void renamekey(zu_tfield *field)
     memset(key->control, 0, sizeof key->control);
 }
 
-// Opens a list child of BASE and reads its count. The count is refused,
-// with the list left empty, when it is negative or more entries than the
-// list's bytes can hold at `least` bytes each.
-bool openlist(int file, int limit, const char *tag, const char *tag2, const char *tag3, int least, int *count)
+// Opens a list child of BASE and reads its count: 1. The count is refused
+// (-1), with the list left empty, when it is negative or more entries than
+// the list's bytes can hold at `least` bytes each; 0 when there is no list.
+int openlist(int file, int limit, const char *tag, const char *tag2, const char *tag3, int least, int *count)
 {
     *count = 0;
     if (zu_filechunck_openread(file, limit, tag, 0) < 0 &&
         (tag2 == nullptr || zu_filechunck_openread(file, limit, tag2, 0) < 0) &&
         (tag3 == nullptr || zu_filechunck_openread(file, limit, tag3, 0) < 0))
-        return false;
+        return 0;
     int room = zu_filechunck_getcurrentend(file) - zu_filechunck_getcurrentstart(file) - 8;
     int32_t n = 0;
     if (room >= 4) zu_filechunck_readint32(file, &n);
@@ -320,10 +346,10 @@ bool openlist(int file, int limit, const char *tag, const char *tag2, const char
                  room < 4 ? 0 : n);
         red(line);
         zu_filechunck_close(file);
-        return false;
+        return -1;
     }
     *count = n;
-    return true;
+    return 1;
 }
 
 template <typename T> void appendrecord(int32_t &n, zu_p32<zu_p32<T>> &cells, T *record)
@@ -334,14 +360,20 @@ template <typename T> void appendrecord(int32_t &n, zu_p32<zu_p32<T>> &cells, T 
 }
 
 // The actor entries of a list: NAME, CLAS, MDEL, POS_, ANG_, FIEL or KINF.
-void readactors(zu_tbase *base, twalk &w, int count, int version, bool fixednames)
+// False, refusing the level, when a class name is there but cannot be
+// read: the actor would play without its class.
+bool readactors(zu_tbase *base, twalk &w, int count, int version, bool fixednames)
 {
     for (int i = 0; i < count; i++) {
         w.entry("NAME");
         tstr name, classname;
         int naming = fixednames ? 0 : version;
         readname(w, "NAME", naming, name);
-        readname(w, "CLAS", naming, classname);
+        size_t before = w.pos;
+        bool present = w.find("CLAS") >= 0;
+        w.pos = before;
+        if (!readname(w, "CLAS", naming, classname) && present)
+            return refuse("[CLAS] of actor %d cannot be read in [ACTR]", i);
         zu_tactor *a = zu_actor_new(name);
         zu_str_copy(a->classname, classname);
         readints(w, "MDEL", &a->modelindex, 1);
@@ -353,6 +385,7 @@ void readactors(zu_tbase *base, twalk &w, int count, int version, bool fixedname
         if (field != nullptr) zu_p32set(a->field, field);
         appendrecord(base->nbactor, base->actor, a);
     }
+    return true;
 }
 
 void readlights(zu_tbase *base, twalk &w, int count, int version)
@@ -520,8 +553,8 @@ bool readinlinemodels(zu_tbase *base, twalk &w, int count, int version)
         tbytes name;
         w.whole("NAME", name);
         if (name.bytes == nullptr) {
-            red("zu_base_loadchunk() error: [NAME] not found in [MDEL]!");
-            zu_winbox_consol(-1, -1);
+            zu_winbox_consolerror("zu_base_loadchunk() error: [NAME] not found in [MDEL]!", RED);
+            snprintf(refusal, sizeof refusal, "[NAME] not found in [MDEL]");
             return false;
         }
         tstr text;
@@ -555,8 +588,8 @@ bool readinlinemodels(zu_tbase *base, twalk &w, int count, int version)
             tbytes groups;
             w.whole("GANI", groups);
             if (groups.bytes == nullptr || !readoldgroups(groups, version, model)) {
-                red("zu_base_loadchunk() error: [GANI] not found in [MDEL]!");
-                zu_winbox_consol(-1, -1);
+                zu_winbox_consolerror("zu_base_loadchunk() error: [GANI] not found in [MDEL]!", RED);
+                snprintf(refusal, sizeof refusal, "[GANI] not found in [MDEL]");
                 return false;
             }
         }
@@ -566,27 +599,28 @@ bool readinlinemodels(zu_tbase *base, twalk &w, int count, int version)
     return true;
 }
 
-// Models in MDEL chunks. A model its reader refuses keeps its place as a
-// stand-in until the actors are read, so that their indices still name
-// the right models; the stand-ins then go with their actors.
-void readmodels(zu_tbase *base, twalk &w, int count, std::vector<int> &standins)
+// Models in MDEL chunks. A missing model keeps its place as a stand-in
+// until the actors are read, so that their indices still name the right
+// models; the stand-ins then go with their actors. A model that is there
+// but that its reader refuses refuses the level: its actors, and with them
+// their classes, would be lost without a word.
+bool readmodels(zu_tbase *base, twalk &w, int count, std::vector<int> &standins)
 {
     for (int i = 0; i < count; i++) {
         w.entry("MDEL");
         int at = w.child("MDEL");
-        zu_tmodel *model = nullptr;
         if (at < 0) {
             red("zu_base_loadchunk() warning: [MDEL] not found!");
-        } else {
-            int depth = ptr_tfileglobal.nbfilechunck;
-            model = zu_model_loadchunck(base, w.file, w.limit, at);
-            closeto(w.file, depth);
-        }
-        if (model == nullptr) {
             standins.push_back(base->nbmodel);
             zu_base_insertmodel(base, "");
+            continue;
         }
+        int depth = ptr_tfileglobal.nbfilechunck;
+        zu_tmodel *model = zu_model_loadchunck(base, w.file, w.limit, at);
+        closeto(w.file, depth);
+        if (model == nullptr) return refuse("[MDEL] model %d cannot be read in [MDEL]", i);
     }
+    return true;
 }
 
 // What the file handed over, made safe to use: actors of models that are
@@ -632,6 +666,9 @@ bool readbase(zu_tbase *base, int file, int limit, int end, int version)
 {
     // The children of BASE are looked up by tag, in any order.
     twalk top(file, limit, end, 0);
+    // Everything after a child whose size lies is out of sight, the
+    // program with it.
+    if (top.damaged[0] != 0) return refuse("[%s] size does not fit in [BASE]", top.damaged);
     readname(top, "NAME", version, base->name);
     top.reset();
     zu_tfield *basefield = readfield(top);
@@ -642,9 +679,15 @@ bool readbase(zu_tbase *base, int file, int limit, int end, int version)
 
     zu_sys_launchprogressbar("Loading base models...");
     bool inline_ = version <= INLINEMODELS;
-    if (openlist(file, limit, "MDEL", nullptr, nullptr, LEASTENTRY, &count)) {
+    // Models and actors carry the level's classes: a list of them that
+    // cannot be read refuses the level.
+    int opened = openlist(file, limit, "MDEL", nullptr, nullptr, LEASTENTRY, &count);
+    if (opened < 0) return refuse("[MDEL] count does not fit in its list");
+    if (opened > 0) {
         twalk w(file, limit, end, 4);
-        bool ok = inline_ ? readinlinemodels(base, w, count, version) : (readmodels(base, w, count, standins), true);
+        bool ok = w.damaged[0] != 0 ? refuse("[%s] size does not fit in [MDEL]", w.damaged)
+                  : inline_         ? readinlinemodels(base, w, count, version)
+                                    : readmodels(base, w, count, standins);
         closeto(file, base0);
         if (!ok) return false;
     } else if (!inline_) {
@@ -652,57 +695,72 @@ bool readbase(zu_tbase *base, int file, int limit, int end, int version)
     }
 
     zu_sys_launchprogressbar("Loading base actors...");
-    if (openlist(file, limit, "ACTR", "CHRT", "CTUR", LEASTENTRY, &count)) {
+    opened = openlist(file, limit, "ACTR", "CHRT", "CTUR", LEASTENTRY, &count);
+    if (opened < 0) return refuse("[ACTR] count does not fit in its list");
+    if (opened > 0) {
         twalk w(file, limit, end, 4);
-        readactors(base, w, count, version, false);
+        bool ok = w.damaged[0] != 0 ? refuse("[%s] size does not fit in [ACTR]", w.damaged)
+                                    : readactors(base, w, count, version, false);
         closeto(file, base0);
+        if (!ok) return false;
     }
-    if (version < ITEMS && openlist(file, limit, "ITEM", nullptr, nullptr, LEASTENTRY, &count)) {
+    opened = version < ITEMS ? openlist(file, limit, "ITEM", nullptr, nullptr, LEASTENTRY, &count) : 0;
+    if (opened < 0) return refuse("[ITEM] count does not fit in its list");
+    if (opened > 0) {
         twalk w(file, limit, end, 4);
-        readactors(base, w, count, version, true);
+        bool ok = w.damaged[0] != 0 ? refuse("[%s] size does not fit in [ITEM]", w.damaged)
+                                    : readactors(base, w, count, version, true);
         closeto(file, base0);
+        if (!ok) return false;
     }
     settle(base, standins);
 
     zu_sys_launchprogressbar("Loading base lights...");
-    if (openlist(file, limit, "LIGH", nullptr, nullptr, LEASTENTRY, &count)) {
+    if (openlist(file, limit, "LIGH", nullptr, nullptr, LEASTENTRY, &count) > 0) {
         twalk w(file, limit, end, 4);
+        if (w.damaged[0] != 0) return refuse("[%s] size does not fit in [LIGH]", w.damaged);
         readlights(base, w, count, version);
         closeto(file, base0);
     }
     zu_sys_launchprogressbar("Loading base shadows...");
-    if (openlist(file, limit, "SHAD", nullptr, nullptr, LEASTENTRY, &count)) {
+    if (openlist(file, limit, "SHAD", nullptr, nullptr, LEASTENTRY, &count) > 0) {
         twalk w(file, limit, end, 4);
+        if (w.damaged[0] != 0) return refuse("[%s] size does not fit in [SHAD]", w.damaged);
         readshadows(base, w, count, version);
         closeto(file, base0);
     }
     zu_sys_launchprogressbar("Loading base bundles...");
-    if (openlist(file, limit, "BUND", nullptr, nullptr, LEASTENTRY, &count)) {
+    if (openlist(file, limit, "BUND", nullptr, nullptr, LEASTENTRY, &count) > 0) {
         twalk w(file, limit, end, 4);
+        if (w.damaged[0] != 0) return refuse("[%s] size does not fit in [BUND]", w.damaged);
         readbundles(base, w, count);
         closeto(file, base0);
     }
     zu_sys_launchprogressbar("Loading base bitmaps...");
-    if (openlist(file, limit, "BITM", nullptr, nullptr, LEASTENTRY, &count)) {
+    if (openlist(file, limit, "BITM", nullptr, nullptr, LEASTENTRY, &count) > 0) {
         twalk w(file, limit, end, 4);
+        if (w.damaged[0] != 0) return refuse("[%s] size does not fit in [BITM]", w.damaged);
         readbitmaps(base, w, count, version);
         closeto(file, base0);
     }
     zu_sys_launchprogressbar("Loading base paths...");
-    if (openlist(file, limit, "PT3D", nullptr, nullptr, LEASTENTRY, &count)) {
+    if (openlist(file, limit, "PT3D", nullptr, nullptr, LEASTENTRY, &count) > 0) {
         twalk w(file, limit, end, 4);
+        if (w.damaged[0] != 0) return refuse("[%s] size does not fit in [PT3D]", w.damaged);
         readobjects<zu_tpath>(w, count, "PT3D", zu_path_loadchunck, keeppath, base);
         closeto(file, base0);
     }
     zu_sys_launchprogressbar("Loading base pathfinds...");
-    if (openlist(file, limit, "PATH", nullptr, nullptr, LEASTENTRY, &count)) {
+    if (openlist(file, limit, "PATH", nullptr, nullptr, LEASTENTRY, &count) > 0) {
         twalk w(file, limit, end, 4);
+        if (w.damaged[0] != 0) return refuse("[%s] size does not fit in [PATH]", w.damaged);
         readobjects<zu_tpathfind>(w, count, "PATH", zu_pathfind_loadchunck, keeppathfind, base);
         closeto(file, base0);
     }
     zu_sys_launchprogressbar("Loading base eventboxes...");
-    if (openlist(file, limit, "EVTB", nullptr, nullptr, LEASTENTRY, &count)) {
+    if (openlist(file, limit, "EVTB", nullptr, nullptr, LEASTENTRY, &count) > 0) {
         twalk w(file, limit, end, 4);
+        if (w.damaged[0] != 0) return refuse("[%s] size does not fit in [EVTB]", w.damaged);
         readobjects<zu_teventbox>(w, count, "EVTB", zu_eventbox_loadchunck, keepeventbox, base);
         closeto(file, base0);
     }
@@ -712,13 +770,15 @@ bool readbase(zu_tbase *base, int file, int limit, int end, int version)
     top.whole("WEXX", wexx);
     zu_tchunkreader r = wexx.reader();
     int32_t size = r.int32();
+    if (wexx.found && !r.ok) return refuse("[WEXX] holds no program size");
     if (r.ok && size > 0 && size <= r.left()) {
         auto *program = static_cast<uint8_t *>(zu_mem_alloc(size));
         memcpy(program, r.bytes + r.at, (size_t)size);
         zu_p32set(base->wxz, program);
         base->wxzsize = size;
     } else if (r.ok && size != 0) {
-        red("zu_base_loadchunck() warning: [WEXX] size does not fit, program dropped!");
+        // No level plays without its program.
+        return refuse("[WEXX] program size %d does not fit in its chunk", size);
     }
     return true;
 }
@@ -859,6 +919,7 @@ int zu_base_loadchunck(zu_tworld3d *world, int file, int limit, int offset)
         else
             red("zu_base_loadchunck() warning: obsolete version found, resave file!");
     }
+    refusal[0] = 0;
     auto *base = static_cast<zu_tbase *>(zu_mem_clearalloc((int)sizeof(zu_tbase)));
     zu_p32set(base->world, world);
     zu_world3d_setuserptr(world, base);
@@ -883,14 +944,25 @@ int zu_base_savechunck(zu_tworld3d *world, int file)
 
 zu_tbase *zu_base_load(const char *path)
 {
+    if (path == nullptr) return nullptr;
+    refusal[0] = 0;
     zu_tworld3d *world = zu_world3d_load(path, zu_base_loadchunck);
-    if (world == nullptr) return nullptr;
-    auto *base = static_cast<zu_tbase *>(zu_world3d_getuserptr(world));
-    if (base == nullptr || base->world.get() != world) {
-        zu_world3d_free(world);
-        return nullptr;
-    }
-    return base;
+    auto *base = world == nullptr ? nullptr : static_cast<zu_tbase *>(zu_world3d_getuserptr(world));
+    if (base != nullptr && base->world.get() == world) return base;
+    if (world != nullptr) zu_world3d_free(world);
+    // One line that names the file and what stopped it, also where no
+    // console shows.
+    tstr line;
+    if (zu_file_getsize(path) <= 0)
+        snprintf(line, sizeof line, "%.400s: the level cannot be read: no such file, or an empty one", path);
+    else if (world == nullptr)
+        snprintf(line, sizeof line, "%.400s: the level cannot be read: its world [WRLD] is damaged", path);
+    else if (refusal[0] != 0)
+        snprintf(line, sizeof line, "%.300s: the level cannot be read: %.200s", path, refusal);
+    else
+        snprintf(line, sizeof line, "%.400s: the level cannot be read: [BASE] not found in [USER]", path);
+    zu_winbox_consolerror(line, RED);
+    return nullptr;
 }
 
 int zu_base_save(zu_tbase *base, const char *path)

@@ -243,14 +243,28 @@ void zu_base_install(zu_tbase *base)
     if (base == nullptr) return;
     if ((base->flags & ZU_BASE_FLAGINSTALLED) != 0 || main_tbase != nullptr)
         zu_sys_assert(ZU_BASE_INSTALLEDERROR, __FILE__, __LINE__);
+    bool scripts = !fastrendering();
+    zu_twex *program = nullptr;
+    if (scripts && base->wxzsize > 0 && base->wxz) {
+        program = loadfrommemory("base.wxz", base->wxz.get(), base->wxzsize);
+        if (program == nullptr) {
+            // No level plays without its program: it stays uninstalled, and
+            // whoever installs it sees zu_base_isinstalled answer 0.
+            tstr line;
+            snprintf(line, sizeof line,
+                     "zu_base_install() error: the program [WEXX] of level \"%.300s\" cannot be loaded; the level "
+                     "is not installed!",
+                     base->name);
+            zu_winbox_consolerror(line, 0x8000);
+            return;
+        }
+    }
     main_tbase = base;
     progress("Installing base...");
     progress("Installing base classes...");
-    if (!fastrendering()) {
+    if (scripts) {
         base->program = {};
-        if (base->wxzsize > 0 && base->wxz)
-            zu_p32set(base->program, loadfrommemory("base.wxz", base->wxz.get(), base->wxzsize));
-        zu_twex *program = base->program.get();
+        if (program != nullptr) zu_p32set(base->program, program);
         int n = program != nullptr ? zu_wex_getnblink(program) : 0;
         for (int i = 0; i < n; i++)
             zu_wextools_ginstall(zu_wex_getlink(program, i));

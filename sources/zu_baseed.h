@@ -206,7 +206,8 @@ int zu_baseed_uninstalldisplay(zu_tbase *base);
 
 // ---- Play test ----
 
-// Runs the base with its scripts until they quit or escape is pressed.
+// Runs the base with its scripts until they quit or escape is pressed: 0,
+// or -1 when the base could not be installed (its program did not load).
 int zu_baseed_test(zu_tbase *base);
 
 // ---- World and scene edited on their own --------------------------------

@@ -31,13 +31,16 @@ int zu_baseed_test(zu_tbase *base)
     zu_sound_init();
     zu_velkoran_installeng3d(ZU_ENG3D_HARDWARE);
     zu_base_install(base);
-    while (zu_base_manage(base) == -1 && zu_keyboard_getkey(KEYESCAPE) == 0) {
+    // A level whose program could not be loaded is not installed: there is
+    // nothing to play, and nothing would ever quit it.
+    const bool installed = zu_base_isinstalled(base) != 0;
+    while (installed && zu_base_manage(base) == -1 && zu_keyboard_getkey(KEYESCAPE) == 0) {
     }
-    zu_base_uninstall(base);
+    if (installed) zu_base_uninstall(base);
     zu_eng3d_uninstall();
     zu_sound_reset();
     zu_keyboard_uninstall();
     ptr_tbaseed.editmode = 0;
     if (fast) zu_field_setnamedkeyvalue(options, FASTRENDERING, "1");
-    return 0;
+    return installed ? 0 : -1;
 }

@@ -7,6 +7,7 @@
 #include "zu_mem.h"
 #include "zu_str.h"
 #include "zu_velkoran.h"
+#include "zu_winbox.h"
 
 #include <climits>
 #include <cstring>
@@ -492,7 +493,10 @@ void zu_bitmap_save(zu_tbitmap *bitmap, const char *filename)
 {
     if (bitmap == nullptr) return;
     int handle = zu_file_safeopen(filename);
-    if (handle < 0) return;
+    if (handle < 0) {
+        zu_winbox_savefailed("zu_bitmap_save()", filename);
+        return;
+    }
     zu_bitmap_savechunck(bitmap, handle);
-    zu_file_safeclose(handle, 1);
+    if (zu_file_safeclose(handle, 1) != 0) zu_winbox_savefailed("zu_bitmap_save()", filename);
 }

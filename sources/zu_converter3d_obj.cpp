@@ -7,6 +7,7 @@
 #include "zu_converter3d.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -21,6 +22,7 @@
 #include "zu_scn3d.h"
 #include "zu_str.h"
 #include "zu_velkoran.h"
+#include "zu_winbox.h"
 
 namespace {
 
@@ -43,6 +45,9 @@ struct tobjwork {
     std::vector<std::string> material{"genericmaterial"};
     std::vector<tobjgroup> group{{"generic", {}}};
     std::vector<int> cornerposition, cornertexture; // of the line being read
+    // Faces that name no position at all: every index 0 or counted back
+    // while the list was still empty. Counted, never kept.
+    int64_t nameless = 0;
 };
 
 // A blank: NUL is not one, so a UTF-16 file reads as unknown words.
@@ -157,6 +162,9 @@ void readface(tobjwork &w, tline &l)
     w.cornerposition.clear();
     w.cornertexture.clear();
     int nbposition = (int)(w.position.size() / 3), nbtexture = (int)(w.texture.size() / 2);
+    // Before any position a corner still names one ahead (a positive
+    // index); 0 or a negative index names none.
+    bool named = nbposition > 0;
     while (l.word()) {
         // v, v/t, v//n or v/t/n: the normal is not read. The usual forms
         // v and v/t are read where they lie.
@@ -179,10 +187,17 @@ void readface(tobjwork &w, tline &l)
                 tex = zu_converter3d_wordtoint(t.text + from, to - from);
             }
         }
+        if (p > 0) named = true;
         w.cornerposition.push_back(objindex(p, nbposition));
         w.cornertexture.push_back(tex == 0 ? (nbtexture > 0 ? 0 : -1) : objindex(tex, nbtexture));
     }
     int n = (int)w.cornerposition.size();
+    // Checked before anything is kept: a file of such lines alone must
+    // not fill the memory with faces that are nowhere.
+    if (!named) {
+        if (n > 2) w.nameless += n - 2;
+        return;
+    }
     std::vector<tobjface> &faces = w.group.back().face;
     for (int k = 0; k + 2 < n; k++) {
         const int corner[3] = {0, k + 1, k + 2};
@@ -333,6 +348,16 @@ zu_timporter3d *zu_converter3d_preimportobj(const char *filename)
         if (data == nullptr) return nullptr;
         readall(w, reinterpret_cast<const char *>(data), size);
         zu_mem_dealloc(data);
+    }
+    if (w.nameless > 0) {
+        bool any = false;
+        for (const tobjgroup &g : w.group)
+            any = any || !g.face.empty();
+        tstr line;
+        snprintf(line, sizeof line, "%.300s: %lld faces name no position (index 0, or counted back from an empty list)%s",
+                 filename, (long long)w.nameless, any ? " and were left out" : "; no face to import");
+        zu_winbox_printerror(line, 0xF800);
+        if (!any) return nullptr;
     }
     return makerecord(w, filename);
 }

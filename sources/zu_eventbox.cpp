@@ -240,9 +240,12 @@ void zu_eventbox_save(zu_teventbox *box, const char *path)
     if (box == nullptr || path == nullptr) return;
     // Through the safe save: a failed write keeps the old file.
     int file = zu_file_safeopen(path);
-    if (file < 0) return;
+    if (file < 0) {
+        zu_winbox_savefailed("zu_eventbox_save()", path);
+        return;
+    }
     zu_eventbox_savechunck(box, file);
-    zu_file_safeclose(file, 1);
+    if (zu_file_safeclose(file, 1) != 0) zu_winbox_savefailed("zu_eventbox_save()", path);
 }
 
 int zu_eventbox_savechunck(zu_teventbox *box, int file)

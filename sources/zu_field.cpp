@@ -820,9 +820,12 @@ void zu_field_save(zu_tfield *field, const char *filename)
 {
     if (field == nullptr) return;
     int file = zu_file_safeopen(filename);
-    if (file < 0) return;
+    if (file < 0) {
+        zu_winbox_savefailed("zu_field_save()", filename);
+        return;
+    }
     zu_field_savechunck(field, file);
-    zu_file_safeclose(file, 1);
+    if (zu_file_safeclose(file, 1) != 0) zu_winbox_savefailed("zu_field_save()", filename);
 }
 
 zu_tfield *zu_field_load(const char *filename) { return zu_file_loadwhole(filename, zu_field_loadchunck); }

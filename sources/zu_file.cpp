@@ -13,6 +13,7 @@
 #include "zu_sys.h"
 #include "zu_xarray.h"
 
+#include <cerrno>
 #include <cstring>
 
 int zu_file_error;
@@ -37,10 +38,21 @@ tfile *usable(int handle)
     return f;
 }
 
+// Why the last safe save failed, as the system said it: 0 when no call of
+// the system failed (a refused step, a size that did not match).
+int saveerrno = 0;
+
 void fail(tfile *f)
 {
     f->status = -1;
     zu_file_error = -1;
+    if (errno != 0 && saveerrno == 0) saveerrno = errno;
+}
+
+// Keeps the system's reason of a failed save step, the first one only.
+void keeperrno()
+{
+    if (errno != 0 && saveerrno == 0) saveerrno = errno;
 }
 
 int clampint(int64_t v) { return v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : (int)v; }
@@ -318,6 +330,7 @@ bool safeflush(tfile *f, tfilesafe *s)
     int n = s->pendinglen;
     s->pendinglen = 0;
     s->moved = 1;
+    errno = 0;
     if (zu_driver_fileseek(f->driverfile, s->pendingstart, 0) != 0 ||
         zu_driver_filewrite(f->driverfile, s->pending, n) != n) {
         fail(f);
@@ -352,6 +365,7 @@ int safegather(tfile *f, tfilesafe *s, const void *source, int n)
         if (!safeflush(f, s)) return 0;
         if (n > SAFEBUFFER) {
             if (!safesettle(f, s)) return 0;
+            errno = 0;
             int w = zu_driver_filewrite(f->driverfile, source, n);
             if (w < 0) w = 0;
             if (w < n) fail(f);
@@ -910,6 +924,8 @@ void zu_file_asyncstop(zu_tfileasync *job)
 int zu_file_safeopen(const char *name)
 {
     zu_file_error = -1;
+    saveerrno = 0;
+    errno = 0;
     if (emptyname(name)) return -1;
     tfilesafe s{};
     s.handle = -1;
@@ -924,14 +940,16 @@ int zu_file_safeopen(const char *name)
             s.backup = static_cast<uint8_t *>(zu_mem_copyalloc(zu_xarray_getptrcell(contents), s.backupsize));
         zu_xarray_deleteall(contents);
         zu_file_open(name, &s.handle, 0);
-    } else if (zu_driver_fileresolve(name, s.target) == 0) {
+    } else if (errno = 0, zu_driver_fileresolve(name, s.target) == 0) {
         // Through a symbolic link the file it names is saved, the link
         // stays. The temporary is this save's own: two saves of one file,
         // in one process or two, never write into or rename each other's.
         // Temporaries that dead processes left behind go.
         zu_driver_fileasyncstop(nullptr);
         zu_driver_filekillstale(s.target);
+        errno = 0;
         void *file = zu_driver_filecreatetemporary(s.target, s.temporary);
+        if (file == nullptr) keeperrno();
         if (file != nullptr) {
             s.handle = ptr_tfileglobal.nbfile;
             tfile *f = newrecord();
@@ -942,6 +960,7 @@ int zu_file_safeopen(const char *name)
         }
     }
     if (s.handle < 0) {
+        keeperrno();
         if (s.backup != nullptr) {
             restorememory(&s);
             zu_mem_dealloc(s.backup);
@@ -970,6 +989,7 @@ int zu_file_safeclose(int handle, int commit)
     tfilesafe s = safe[i];
     zu_array_deletecelldebug(&nbsafe, reinterpret_cast<void **>(&safe), sizeof(tfilesafe), i, __FILE__, __LINE__);
     tfile *f = record(handle);
+    errno = 0;
     bool ok = commit != 0 && f != nullptr && (s.pending == nullptr || safeflush(f, &s));
     ok = ok && s.failed == 0 && safestep(&s, ZU_FILE_SAFE_SYNC);
     ok = ok && f->status == 0;
@@ -980,12 +1000,17 @@ int zu_file_safeclose(int handle, int commit)
         void *file = f->driverfile;
         ok = f->kind == ZU_FILE_DISK && zu_driver_filesync(file) == 0 && zu_driver_fileseek(file, 0, 2) == 0 &&
              zu_driver_filetell(file) == expected;
+        if (!ok) keeperrno();
     }
     zu_file_close(handle);
     ok = ok && zu_file_error == 0;
     if (ok) ok = safestep(&s, ZU_FILE_SAFE_RENAME);
     if (s.temporary[0] != 0) {
-        if (ok) ok = zu_driver_filerename(s.temporary, s.target) == 0;
+        if (ok) {
+            errno = 0;
+            ok = zu_driver_filerename(s.temporary, s.target) == 0;
+            if (!ok) keeperrno();
+        }
         if (ok) {
             safestep(&s, ZU_FILE_SAFE_RENAMED);
             // The rename itself must survive a power loss; the new file is
@@ -1001,9 +1026,12 @@ int zu_file_safeclose(int handle, int commit)
     }
     if (s.backup != nullptr) zu_mem_dealloc(s.backup);
     if (s.pending != nullptr) zu_mem_dealloc(s.pending);
+    if (ok) saveerrno = 0;
     zu_file_error = ok ? 0 : -1;
     return ok ? 0 : -1;
 }
+
+int zu_file_getsaveerrno(void) { return saveerrno; }
 
 int zu_file_safewrite(const char *name, const void *data, int size)
 {

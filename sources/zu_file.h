@@ -161,6 +161,10 @@ void zu_file_asyncstop(zu_tfileasync *job);
 // zu_file_close of a safe handle abandons the save.
 int zu_file_safeopen(const char *name);
 int zu_file_safeclose(int handle, int commit);
+// The system's error number of the last safe save that failed (errno), 0
+// when no system call failed (a refused step, a size that did not match)
+// or the last save succeeded.
+int zu_file_getsaveerrno(void);
 // The whole of a new file in one call: 0 saved, -1 the old file kept.
 int zu_file_safewrite(const char *name, const void *data, int size);
 

@@ -222,9 +222,9 @@ int zu_geom_save(zu_tgeom *geom, const char *path)
 {
     if (geom == nullptr) return -1;
     int file = zu_file_safeopen(path);
-    if (file < 0) return -1;
+    if (file < 0) return zu_winbox_savefailed("zu_geom_save()", path);
     zu_geom_savechunck(geom, file);
-    return zu_file_safeclose(file, 1);
+    return zu_file_safeclose(file, 1) == 0 ? 0 : zu_winbox_savefailed("zu_geom_save()", path);
 }
 
 int zu_geom_savechunck(zu_tgeom *geom, int file)

@@ -1184,8 +1184,8 @@ zu_tscn3d *zu_importer3d_convert(zu_timporter3d *importer)
 
     error = saves(r, scene) || error;
     if (error) {
-        printred("Errors detected, check message log then press close to continue...");
-        zu_winbox_consol(-1, -1);
+        zu_winbox_consolerror("Errors detected, check message log then press close to continue...",
+                              zu_bitmap_pixelconvert24to16(255, 0, 0));
     }
     return scene;
 }

@@ -150,9 +150,12 @@ void zu_light_save(zu_tlight *light, const char *path)
     if (light == nullptr || path == nullptr) return;
     // Through the safe save: a failed write keeps the old file.
     int file = zu_file_safeopen(path);
-    if (file < 0) return;
+    if (file < 0) {
+        zu_winbox_savefailed("zu_light_save()", path);
+        return;
+    }
     zu_light_savechunck(light, file);
-    zu_file_safeclose(file, 1);
+    if (zu_file_safeclose(file, 1) != 0) zu_winbox_savefailed("zu_light_save()", path);
 }
 
 void zu_light_savechunck(zu_tlight *light, int file)

@@ -151,9 +151,9 @@ int zu_material3d_save(zu_tmaterial3d *material, const char *path)
 {
     if (material == nullptr) return 0;
     int file = zu_file_safeopen(path);
-    if (file < 0) return -1;
+    if (file < 0) return zu_winbox_savefailed("zu_material3d_save()", path);
     zu_material3d_savechunck(material, file);
-    return zu_file_safeclose(file, 1);
+    return zu_file_safeclose(file, 1) == 0 ? 0 : zu_winbox_savefailed("zu_material3d_save()", path);
 }
 
 int zu_material3d_savechunck(zu_tmaterial3d *material, int file)

@@ -92,13 +92,9 @@ void writeint(int file, const char *tag, int32_t value)
     zu_filechunck_close(file);
 }
 
-// Reports a required child that is missing or damaged and opens the
-// console; the caller then closes MDEL.
-void fail(const char *text)
-{
-    zu_winbox_printcolorconsol(text, RED);
-    zu_winbox_consol(-1, -1);
-}
+// Reports a required child that is missing or damaged (the console opens
+// only where someone can close it); the caller then closes MDEL.
+void fail(const char *text) { zu_winbox_consolerror(text, RED); }
 
 } // namespace
 
@@ -224,7 +220,7 @@ int zu_model_save(zu_tmodel *model, const char *path)
 {
     if (model == nullptr || path == nullptr) return -1;
     int file = zu_file_safeopen(path);
-    if (file < 0) return -1;
+    if (file < 0) return zu_winbox_savefailed("zu_model_save()", path);
     zu_model_savechunck(model, file);
-    return zu_file_safeclose(file, 1);
+    return zu_file_safeclose(file, 1) == 0 ? 0 : zu_winbox_savefailed("zu_model_save()", path);
 }

@@ -1041,9 +1041,9 @@ zu_toctree *zu_octree_loadchunck(int file, int limit, int offset)
 int zu_octree_save(zu_toctree *octree, const char *path)
 {
     int file = zu_file_safeopen(path);
-    if (file < 0) return -1;
+    if (file < 0) return zu_winbox_savefailed("zu_octree_save()", path);
     zu_octree_savechunck(octree, file);
-    return zu_file_safeclose(file, 1);
+    return zu_file_safeclose(file, 1) == 0 ? 0 : zu_winbox_savefailed("zu_octree_save()", path);
 }
 
 int zu_octree_savechunck(zu_toctree *octree, int file)

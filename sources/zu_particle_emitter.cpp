@@ -303,9 +303,9 @@ int zu_particle_emittersave(zu_tparticleemitter *emitter, const char *name)
     if (name == nullptr) return -1;
     // Through the safe save: a failed write keeps the old file.
     int file = zu_file_safeopen(name);
-    if (file < 0) return -1;
+    if (file < 0) return zu_winbox_savefailed("zu_particle_emittersave()", name);
     zu_particle_emittersavechunck(emitter, file);
-    return zu_file_safeclose(file, 1);
+    return zu_file_safeclose(file, 1) == 0 ? 0 : zu_winbox_savefailed("zu_particle_emittersave()", name);
 }
 
 zu_tparticleemitter *zu_particle_emitterload(const char *name)

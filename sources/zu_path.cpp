@@ -220,9 +220,12 @@ void zu_path_save(zu_tpath *path, const char *filename)
     if (path == nullptr || filename == nullptr) return;
     // Through the safe save: a failed write keeps the old file.
     int file = zu_file_safeopen(filename);
-    if (file < 0) return;
+    if (file < 0) {
+        zu_winbox_savefailed("zu_path_save()", filename);
+        return;
+    }
     zu_path_savechunck(path, file);
-    zu_file_safeclose(file, 1);
+    if (zu_file_safeclose(file, 1) != 0) zu_winbox_savefailed("zu_path_save()", filename);
 }
 
 int zu_path_savechunck(zu_tpath *path, int file)

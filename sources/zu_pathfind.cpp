@@ -374,9 +374,9 @@ int zu_pathfind_save(zu_tpathfind *graph, const char *filename)
     if (filename == nullptr) return -1;
     // Through the safe save: a failed write keeps the old file.
     int file = zu_file_safeopen(filename);
-    if (file < 0) return -1;
+    if (file < 0) return zu_winbox_savefailed("zu_pathfind_save()", filename);
     zu_pathfind_savechunck(graph, file);
-    return zu_file_safeclose(file, 1);
+    return zu_file_safeclose(file, 1) == 0 ? 0 : zu_winbox_savefailed("zu_pathfind_save()", filename);
 }
 
 int zu_pathfind_savechunck(zu_tpathfind *graph, int file)

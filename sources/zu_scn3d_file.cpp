@@ -259,11 +259,19 @@ bool readint(const tscnread &c, const char *tag, int32_t *value, bool *damaged)
 // streams). Zero records give a one-byte block.
 uint8_t *readblock(const tscnread &c, zu_tchunkreader &r, int64_t records, int each)
 {
-    if (!r.ok || records < 0) return nullptr;
+    if (!r.ok) return nullptr;
     int64_t n = records * each;
     int left = r.left();
-    if (n > MAXBLOCK) return nullptr;
-    if (c.method == zu_crunch_typestore ? n > left : n > (int64_t)left * MAXEXPANSION) return nullptr;
+    if (records < 0 || n > MAXBLOCK ||
+        (c.method == zu_crunch_typestore ? n > left : n > (int64_t)left * MAXEXPANSION)) {
+        // Said, so that a refused scene is never a silent one.
+        tstr line;
+        snprintf(line, sizeof line,
+                 "zu_scn3d_loadchunck() error: a count of %lld records of %d bytes does not fit in its %d bytes!",
+                 (long long)records, each, left);
+        red(line);
+        return nullptr;
+    }
     auto *block = static_cast<uint8_t *>(zu_mem_clearalloc(n > 0 ? (int)n : 1));
     if (n == 0) return block;
     uint8_t *source = const_cast<uint8_t *>(r.bytes + r.at);
@@ -274,6 +282,7 @@ uint8_t *readblock(const tscnread &c, zu_tchunkreader &r, int64_t records, int e
     }
     uint8_t *to = block;
     if (zu_crunch_unpack(&source, &to, (int)n, c.method, left) != 0) {
+        red("zu_scn3d_loadchunck() error: packed records are damaged!");
         zu_mem_dealloc(block);
         return nullptr;
     }
@@ -587,7 +596,10 @@ bool readobject(const tscnread &c, zu_tscn3d *scene, zu_tobj3d &o)
             zu_tchunkreader r = k.reader();
             int32_t parent = r.int32();
             int32_t n = r.int32();
-            if (!r.ok || !r.count(n, 4)) return false;
+            if (!r.ok || !r.count(n, 4)) {
+                red("zu_scn3d_loadchunck() error: [HIER] child count does not fit!");
+                return false;
+            }
             o.parent = parent;
             if (n > 0) {
                 int32_t *child = zu_array_insertp32(o.nbchild, o.child, 0, n);
@@ -956,9 +968,9 @@ int zu_scn3d_save(zu_tscn3d *scene, const char *path)
 {
     // Through the safe save: a failed write keeps the old file.
     int file = zu_file_safeopen(path);
-    if (file < 0) return -1;
+    if (file < 0) return zu_winbox_savefailed("zu_scn3d_save()", path);
     zu_scn3d_savechunck(scene, file);
-    return zu_file_safeclose(file, 1);
+    return zu_file_safeclose(file, 1) == 0 ? 0 : zu_winbox_savefailed("zu_scn3d_save()", path);
 }
 
 int zu_scn3d_exportanim(zu_tscn3d *scene, const char *path)

@@ -12,6 +12,7 @@
 #include "zu_velkoran.h"
 #include "zu_world3d.h"
 #include "zu_xarray.h"
+#include "zu_winbox.h"
 
 #include <cstring>
 
@@ -313,9 +314,9 @@ int zu_skin_save(zu_tskin *skin, const char *path)
 {
     // Through the safe save: a failed write keeps the old file.
     int file = zu_file_safeopen(path);
-    if (file < 0) return -1;
+    if (file < 0) return zu_winbox_savefailed("zu_skin_save()", path);
     zu_skin_savechunck(skin, file);
-    return zu_file_safeclose(file, 1);
+    return zu_file_safeclose(file, 1) == 0 ? 0 : zu_winbox_savefailed("zu_skin_save()", path);
 }
 
 namespace {

@@ -94,6 +94,9 @@ int zu_velkoran_getfilebuffersize(void);
 // Tools. The command opens a file by its extension: 1 when a viewer or
 // editor ran, 0 otherwise. The others ask through the toolkit's dialogs.
 int zu_velkoran_command(const char *commandline);
+// 1 when the file's extension is one zu_velkoran_command opens (its table
+// of viewers, editors, scripts, levels and projects), 0 otherwise.
+int zu_velkoran_opens(const char *name);
 zu_twex *zu_velkoran_loadwex(void);
 void zu_velkoran_runwex(const char *label, int32_t *d, float *f, void **a);
 int zu_velkoran_extractfilevirtual(void);

@@ -227,6 +227,8 @@ int zu_velkoran_install(int mode)
 
     if (mode == ZU_VELKORAN_EMBEDDEDGAME) {
         if (zu_sys_getfield() == nullptr) zu_sys_setfield(zu_field_new());
+        // A game shows no console window: its errors must not wait in one.
+        zu_winbox_setconsolwindow(0);
     } else if (zu_file_getsize(desktoppackname) != 0) {
         zu_filevirtual_insert(desktoppackname, 0);
     }
@@ -287,6 +289,7 @@ void zu_velkoran_uninstall(void)
         zu_velkoran_deleteplugin(i);
     zu_field_free(zu_sys_getfield());
     zu_sys_setfield(nullptr);
+    zu_winbox_setconsolwindow(1);
 
     ZU_VELKORAN_STEP(zu_groundgenerator_uninstall);
     ZU_VELKORAN_STEP(zu_baseed_uninstall);

@@ -73,12 +73,25 @@ int editsound(const char *name)
 }
 
 // A level given on the command line is play-tested and freed.
+// A level given on the command line is play-tested and freed: 0 when it
+// cannot be read (the reader has said why). A level that cannot be
+// installed, or whose scripts ran into errors, fails the command.
 int testlevel(const char *name)
 {
+    int errors = zu_wex_getnbfailedrun() + zu_wextools_getnbrunerror();
     zu_tbase *base = zu_base_load(name);
     if (base == nullptr) return 0;
-    zu_baseed_test(base);
+    bool played = zu_baseed_test(base) == 0;
     zu_base_free(base);
+    errors = zu_wex_getnbfailedrun() + zu_wextools_getnbrunerror() - errors;
+    tstr line;
+    if (!played) {
+        snprintf(line, sizeof line, "%.400s: the level could not be installed", name);
+        zu_wextools_fail(line);
+    } else if (errors > 0) {
+        snprintf(line, sizeof line, "%.400s: the level ran into %d script errors", name, errors);
+        zu_wextools_fail(line);
+    }
     return 1;
 }
 
@@ -233,6 +246,18 @@ int zu_velkoran_command(const char *commandline)
         return 1;
     }
     return picture ? viewpicture(full) : editsound(full);
+}
+
+int zu_velkoran_opens(const char *name)
+{
+    if (name == nullptr) return 0;
+    tstr extension;
+    zu_str_getfileextension(extension, name);
+    static const char *const others[] = {"vid", "wld", "scn", "bse", "prj", nullptr};
+    return extensionin(extension, pictures) || extensionin(extension, sounds) || extensionin(extension, texts) ||
+                   extensionin(extension, scripts) || extensionin(extension, others)
+               ? 1
+               : 0;
 }
 
 zu_twex *zu_velkoran_loadwex(void)

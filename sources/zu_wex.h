@@ -632,6 +632,9 @@ void zu_wex_fastreset(void);
 // 1 when the last run that ended was ended by a run-time error (the run
 // itself still returns 0).
 int zu_wex_islastrunerror(void);
+// How many runs have ended by a run-time error since the machine started:
+// a host that plays labels for a while compares two readings.
+int zu_wex_getnbfailedrun(void);
 
 // Constants compiled into a class: every immediate written as name takes
 // the value; 0, or -1 when none did.

@@ -23,6 +23,7 @@ namespace {
 // whether the last run that ended did.
 bool runfailed = false;
 bool lastrunfailed = false;
+int failedruns = 0;
 
 // Functions known to return a float: an open-addressed set of their
 // addresses, filled by the float registrations. Code addresses never move,
@@ -738,6 +739,7 @@ int zu_wex_execute(zu_twex *wexclass, int address, int32_t d, float f, void *a)
     else
         zu_wex_fastrun();
     lastrunfailed = runfailed;
+    if (runfailed) failedruns++;
     runfailed = false;
     int line = t.instruction != nullptr ? t.instruction->line : 0;
     // The run's frame: return addresses left above its marker, the marker.
@@ -775,6 +777,8 @@ int zu_wex_execute(zu_twex *wexclass, int address, int32_t d, float f, void *a)
 }
 
 int zu_wex_islastrunerror(void) { return lastrunfailed ? 1 : 0; }
+
+int zu_wex_getnbfailedrun(void) { return failedruns; }
 
 int zu_wex_execstep(void) { return step(); }
 

@@ -521,8 +521,15 @@ const char *treepath(const char *file)
 }
 } // namespace
 
+namespace {
+int runerrors = 0;
+} // namespace
+
+int zu_wextools_getnbrunerror(void) { return runerrors; }
+
 void zu_wextools_error(const char *file, int line)
 {
+    runerrors++;
     tstr name = "", text;
     int32_t scriptline = 0;
     zu_wex_getcurrentclass(name, nullptr, nullptr, &scriptline);

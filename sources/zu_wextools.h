@@ -66,6 +66,8 @@ void zu_wextools_printvoid(const char *text, void *value);
 // Reports a failed engine call made from a script (null handle, buffer or
 // class): five console lines naming the class, script line, file and line.
 void zu_wextools_error(const char *file, int line);
+// How many such reports were made since the program started.
+int zu_wextools_getnbrunerror(void);
 // The source file the reports of a module's script file name: the
 // directory of `here` (the script file's __FILE__) and the module file's
 // name, so moving wrappers into their own file changes no report.

@@ -179,6 +179,10 @@ void explainfile(const char *name)
         snprintf(line, sizeof line, "%.400s: cannot be read (%.80s)", name, strerror(errno));
     } else if (st.st_size == 0) {
         snprintf(line, sizeof line, "%.400s: the file is empty", name);
+    } else if (zu_velkoran_opens(name)) {
+        // A kind opened here whose file could not be read: its reader
+        // said why.
+        snprintf(line, sizeof line, "%.400s: the file could not be read", name);
     } else {
         zu_str_getfileextension(extension, name);
         snprintf(line, sizeof line,

@@ -3,6 +3,7 @@
 #include "zu_winbox.h"
 
 #include "zu_driver.h"
+#include "zu_file.h"
 #include "zu_keyboard.h"
 #include "zu_mouse.h"
 #include "zu_screen.h"
@@ -138,6 +139,37 @@ void zu_winbox_consol(int x, int y)
         if (zu_winbox_windowtestdynamic(w, &ex, &ey) == -1) break;
     }
     zu_winbox_windowkill(w);
+}
+
+namespace {
+bool consolwindowallowed = true;
+} // namespace
+
+void zu_winbox_setconsolwindow(int allowed) { consolwindowallowed = allowed != 0; }
+
+void zu_winbox_printerror(const char *text, int color)
+{
+    if (text == nullptr) text = "";
+    zu_winbox_printcolorconsol(text, color);
+    fprintf(stderr, "%s\n", text);
+    fflush(stderr);
+}
+
+void zu_winbox_consolerror(const char *text, int color)
+{
+    zu_winbox_printerror(text, color);
+    // Headless, or in a game, nobody could ever click Close.
+    if (consolwindowallowed && !zu_driver_isconsolemode() && zu_driver_isinteractive()) zu_winbox_consol(-1, -1);
+}
+
+int zu_winbox_savefailed(const char *who, const char *path)
+{
+    int e = zu_file_getsaveerrno();
+    tstr line;
+    snprintf(line, sizeof line, "%.100s error: \"%.300s\" not saved: %.90s", who == nullptr ? "" : who,
+             path == nullptr ? "" : path, e != 0 ? strerror(e) : "the write failed, the old file is kept");
+    zu_winbox_printerror(line, 0xF800);
+    return -1;
 }
 
 // Progress window -------------------------------------------------------------

@@ -18,6 +18,7 @@
 #include "zu_winbox.h"
 #include "zu_xarray.h"
 
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -37,6 +38,40 @@ void closeto(int file, int depth)
 {
     while (ptr_tfileglobal.nbfilechunck > depth)
         zu_filechunck_close(file);
+}
+
+// The children of the open chunk from offset on, held against it: true
+// when every size fits; else the line names the first child whose size
+// runs past its parent (or the file), which would hide all after it.
+bool childrenfit(int file, int limit, int fileend, int offset, const char *parent)
+{
+    // The reading goes on from where it stood.
+    struct tkeep {
+        int file, at;
+        ~tkeep() { zu_file_seek(file, at, 0); }
+    } keep{file, zu_file_getpos(file)};
+    int64_t data = (int64_t)zu_filechunck_getcurrentstart(file) + 8;
+    int64_t to = zu_filechunck_getcurrentend(file);
+    if (to > limit) to = limit;
+    if (to > fileend) to = fileend;
+    for (int64_t at = data + offset; at + 8 <= to;) {
+        char tag[5] = {0, 0, 0, 0, 0};
+        int32_t size = 0;
+        zu_file_seek(file, (int)at, 0);
+        if (zu_file_read(file, tag, 4) != 4) return true;
+        zu_file_readint(file, &size);
+        if (size >= 8 && at + size <= to) {
+            at += size;
+            continue;
+        }
+        for (int i = 0; i < 4; i++)
+            if (tag[i] < 32 || tag[i] > 126) tag[i] = '?';
+        tstr line;
+        snprintf(line, sizeof line, "zu_world3d_loadchunck() error: [%s] size does not fit in [%s]!", tag, parent);
+        red(line);
+        return false;
+    }
+    return true;
 }
 
 // One child of the open chunk from offset on, read whole; offset moves
@@ -157,10 +192,15 @@ void resolveportalnames(zu_tworld3d *world)
 // The sectors of SECT; false when a scene is missing or unreadable.
 bool readsectors(zu_tworld3d *world, int file, int limit, int fileend, int version)
 {
+    if (!childrenfit(file, limit, fileend, 4, "SECT")) return false;
     int count = 0;
     zu_filechunck_readint(file, &count);
     int room = zu_filechunck_getcurrentend(file) - zu_filechunck_getcurrentstart(file) - 12;
-    if (count <= 0 || count > room / SECTORBYTES) return count == 0;
+    if (count < 0 || count > room / SECTORBYTES) {
+        red("zu_world3d_loadchunck() error: [SECT] sector count does not fit!");
+        return false;
+    }
+    if (count == 0) return true;
     zu_array_insertp32(world->nbsector, world->sector, 0, count);
     memset(world->sector.get(), 0, sizeof(zu_tworld3dsector) * (size_t)count);
     int parent = zu_filechunck_getcurrentstart(file) + 8;
@@ -170,8 +210,7 @@ bool readsectors(zu_tworld3d *world, int file, int limit, int fileend, int versi
         zu_tworld3dsector &s = world->sector[i];
         int at = zu_filechunck_openread(file, limit, "SCEN", offset);
         if (at < 0) {
-            red("zu_world3d_loadchunck() error: [SCEN] not found in [SECT]!");
-            zu_winbox_consol(-1, -1);
+            zu_winbox_consolerror("zu_world3d_loadchunck() error: [SCEN] not found in [SECT]!", RED);
             return false;
         }
         int end = zu_filechunck_getcurrentend(file);
@@ -278,6 +317,10 @@ zu_tworld3d *zu_world3d_loadchunck(int file, int limit, int offset, tworld3duser
         return nullptr;
     }
     int wrld = ptr_tfileglobal.nbfilechunck;
+    if (!childrenfit(file, limit, fileend, 0, "WRLD")) {
+        closeto(file, depth);
+        return nullptr;
+    }
     int version = 0, size = 0;
     bool found = false;
     uint8_t *bytes = zu_filechunck_readwhole(file, limit, fileend, "VERS", &size, &found);
@@ -349,7 +392,7 @@ int zu_world3d_save(zu_tworld3d *world, const char *path, tworld3duserwritefn wr
     // Through the safe save: a failed write keeps the old file, which is
     // never deleted first.
     int file = zu_file_safeopen(path);
-    if (file < 0) return -1;
+    if (file < 0) return zu_winbox_savefailed("zu_world3d_save()", path);
     zu_world3d_savechunck(world, file, writer);
-    return zu_file_safeclose(file, 1);
+    return zu_file_safeclose(file, 1) == 0 ? 0 : zu_winbox_savefailed("zu_world3d_save()", path);
 }

@@ -516,6 +516,8 @@ TEST_F(BaseFileTest, FilesWithoutAReadableLevelLeaveNothing)
 
 // What files hand over --------------------------------------------------------------------------
 
+// Counts of lists that carry no class skip their list with a warning;
+// those of the models and actors refuse the level (below).
 TEST_F(BaseFileTest, CountsThatTheirListsCannotHoldAreRefused)
 {
     const bytes head = cat({value("VERS", 6481), chunk("NAME", packed("counts"))});
@@ -525,8 +527,6 @@ TEST_F(BaseFileTest, CountsThatTheirListsCannotHoldAreRefused)
         int actors, lights, bundles;
     };
     const tcase cases[] = {
-        {"negative actor count", chunk("ACTR", ints({-1})), 0, 0, 0},
-        {"actor count past the bytes", chunk("ACTR", cat({ints({1000000}), actorentry("a", 0)})), 0, 0, 0},
         {"light count past the bytes", chunk("LIGH", ints({0x7fffffff})), 0, 0, 0},
         {"list without a count", chunk("LIGH", {}), 0, 0, 0},
         {"bundle count past the bytes", chunk("BUND", ints({3})), 0, 0, 0},
@@ -559,9 +559,9 @@ TEST_F(BaseFileTest, ActorsOfModelsThatAreNotThereAreDropped)
     EXPECT_EQ(zu_base_getindexedactor(b, 1)->model.get(), zu_base_getindexedmodel(b, 0));
 }
 
-// A model its reader refuses goes with its actors; the actors of later
-// models keep their models.
-TEST_F(BaseFileTest, RefusedModelTakesItsActorsAlong)
+// A model its reader refuses refuses the level: its actors and their
+// classes would be lost without a word.
+TEST_F(BaseFileTest, RefusedModelRefusesTheLevel)
 {
     zu_tbase *made = keep(zu_base_new());
     zu_base_insertmodel(made, "first");
@@ -570,15 +570,12 @@ TEST_F(BaseFileTest, RefusedModelTakesItsActorsAlong)
     bytes third = zu_testchunk::written([&](int h) { zu_model_savechunck(zu_base_getindexedmodel(made, 1), h); });
     bytes broken = chunk("MDEL", cat({value("VERS", 6481), chunk("NAME", packed("second"))})); // no GANI
     bytes list = chunk("ACTR", cat({ints({3}), actorentry("a", 0), actorentry("b", 1), actorentry("c", 2)}));
+    int blocks = zu_lowmem_getnbusedblock();
     zu_tbase *b = loadbytes(levelfile(cat({value("VERS", 6481), chunk("NAME", packed("x")),
                                            chunk("MDEL", cat({ints({3}), first, broken, third})), list})));
-    ASSERT_NE(b, nullptr);
-    ASSERT_EQ(zu_base_getnbmodel(b), 2);
-    EXPECT_STREQ(zu_base_getindexedmodel(b, 1)->name, "third");
-    ASSERT_EQ(zu_base_getnbactor(b), 2);
-    EXPECT_STREQ(zu_base_getindexedactor(b, 1)->name, "c");
-    EXPECT_EQ(zu_base_getindexedactor(b, 1)->modelindex, 1);
-    EXPECT_EQ(zu_base_getindexedactor(b, 1)->model.get(), zu_base_getindexedmodel(b, 1));
+    EXPECT_EQ(b, nullptr);
+    EXPECT_EQ(zu_lowmem_getnbusedblock(), blocks);
+    EXPECT_TRUE(printed("zu_base_loadchunk() error: [GANI] not found in [MDEL]!"));
 }
 
 TEST_F(BaseFileTest, BundlesWhoseDataDoesNotMatchTheirSizesHaveNone)
@@ -614,19 +611,60 @@ TEST_F(BaseFileTest, BundlesWhoseDataDoesNotMatchTheirSizesHaveNone)
     }
 }
 
-TEST_F(BaseFileTest, ProgramLongerThanItsChunkIsDropped)
+// No level plays without its program, nor without the classes its models
+// and actors carry; a child whose size lies hides all after it. Each is
+// refused with one line naming the file and the chunk, and leaves nothing.
+TEST_F(BaseFileTest, LevelsThatCannotBeReadWholeAreRefusedWithTheirLine)
 {
-    for (int size : {100, -3}) {
-        SCOPED_TRACE(size);
-        zu_tbase *b = loadbytes(levelfile(
-            cat({value("VERS", 6481), chunk("NAME", packed("x")), chunk("WEXX", cat({ints({size}), bytes(10, 1)}))})));
-        ASSERT_NE(b, nullptr);
-        int n = -1;
-        uint8_t *program = nullptr;
-        zu_base_getwxz(b, &n, &program);
-        EXPECT_EQ(n, 0);
-        EXPECT_EQ(program, nullptr);
+    const bytes head = cat({value("VERS", 6481), chunk("NAME", packed("x"))});
+    bytes model = chunk("MDEL", ints({0}));
+    bytes lying = chunk("ACTR", ints({0}));
+    lying[4] = 0xE8, lying[5] = 0x03; // 1000 bytes
+    bytes badclass = chunk("ACTR", cat({ints({1}), chunk("NAME", packed("a")), chunk("CLAS", ints({0x7fff7fff}))}));
+    struct tcase {
+        const char *what;
+        bytes children;
+        const char *reason;
+    };
+    const tcase cases[] = {
+        {"program longer than its chunk", cat({head, chunk("WEXX", cat({ints({100}), bytes(10, 1)}))}),
+         "[WEXX] program size 100 does not fit in its chunk"},
+        {"negative program size", cat({head, chunk("WEXX", cat({ints({-3}), bytes(10, 1)}))}),
+         "[WEXX] program size -3 does not fit in its chunk"},
+        {"program without its size", cat({head, chunk("WEXX", bytes(2, 1))}), "[WEXX] holds no program size"},
+        {"a size past its parent", cat({head, lying, chunk("WEXX", cat({ints({1}), bytes(1, 1)}))}),
+         "[ACTR] size does not fit in [BASE]"},
+        {"a size past its list", cat({head, chunk("LIGH", cat({ints({1}), bytes{'N', 'A', 'M', 'E', 99, 0, 0, 0}}))}),
+         "[NAME] size does not fit in [LIGH]"},
+        {"negative actor count", cat({head, model, chunk("ACTR", ints({-1}))}), "[ACTR] count does not fit in its list"},
+        {"actor count past the bytes", cat({head, model, chunk("ACTR", cat({ints({1000000}), actorentry("a", 0)}))}),
+         "[ACTR] count does not fit in its list"},
+        {"model count past the bytes", cat({head, chunk("MDEL", ints({1000}))}), "[MDEL] count does not fit in its list"},
+        {"a class name that cannot be read", cat({head, model, badclass}), "[CLAS] of actor 0 cannot be read in [ACTR]"},
+    };
+    for (const tcase &c : cases) {
+        SCOPED_TRACE(c.what);
+        int blocks = zu_lowmem_getnbusedblock();
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(loadbytes(levelfile(c.children)), nullptr);
+        std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(zu_lowmem_getnbusedblock(), blocks);
+        EXPECT_EQ(ptr_tfileglobal.nbfilechunck, 0);
+        std::string line = std::string("level.bse: the level cannot be read: ") + c.reason;
+        EXPECT_NE(err.find(line), std::string::npos) << err;
+        // The console ring wraps long lines: read them joined.
+        std::string console;
+        for (const std::string &l : zu_test_consollines(12))
+            console += l;
+        EXPECT_NE(console.find(line), std::string::npos) << console;
     }
+    // A level without a program at all is a level still being made.
+    zu_tbase *b = loadbytes(levelfile(head));
+    ASSERT_NE(b, nullptr);
+    int size = -1;
+    uint8_t *program = nullptr;
+    zu_base_getwxz(b, &size, &program);
+    EXPECT_EQ(size, 0);
 }
 
 // An entry missing a child leaves it empty rather than taking the next

@@ -4,6 +4,10 @@
 // program that hangs fails its case instead of holding up the run.
 #include "zu_test.h"
 
+#include "zu_file.h"
+#include "zu_filevirtual.h"
+#include "zu_mem.h"
+
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -455,6 +459,309 @@ TEST(Programs, DemoPackIsTheSameBytesInEveryFolder)
     EXPECT_EQ(packs[0], packs[1]);
     EXPECT_EQ(packs[0].find(root.string()), std::string::npos);
     fs::remove_all(root);
+}
+
+// ---- Damaged levels ----
+
+// The engine in this process reads the demo pack and makes the damaged
+// ones; the programs play them.
+class ProgramsLevelTest : public ZuDriverTest {
+  protected:
+    void SetUp() override
+    {
+        ZuDriverTest::SetUp();
+        zu_filevirtual_install();
+    }
+    void TearDown() override
+    {
+        zu_filevirtual_uninstall();
+        ZuDriverTest::TearDown();
+    }
+};
+
+// The files of the demo pack the build made, read through the engine.
+std::map<std::string, std::string> demofiles()
+{
+    std::map<std::string, std::string> files;
+    zu_tfilevirtual *pack = zu_filevirtual_insert((builddir + "/velkoranzu_iphone.dsk").c_str(), 0);
+    for (const char *name : {"init.wxc", "demo.wld", "hum.snd", "demo.dlg"}) {
+        int size = 0;
+        uint8_t *data = zu_file_readwhole(name, &size);
+        if (data != nullptr) files[name] = std::string(reinterpret_cast<const char *>(data), (size_t)size);
+        zu_mem_dealloc(data);
+    }
+    zu_filevirtual_delete(pack);
+    return files;
+}
+
+// A game pack of these files in the folder, made as the build makes one.
+void writepack(const fs::path &folder, const std::map<std::string, std::string> &files)
+{
+    zu_filevirtual_createopen((folder / "velkoranzu_iphone.dsk").c_str());
+    for (const auto &[name, bytes] : files) {
+        writefile(folder / name, bytes);
+        zu_filevirtual_createaddfile((folder / name).c_str(), name.c_str());
+    }
+    zu_filevirtual_createclose();
+    for (const auto &[name, bytes] : files)
+        fs::remove(folder / name);
+}
+
+uint32_t get32(const std::string &b, size_t at)
+{
+    uint32_t v = 0;
+    memcpy(&v, b.data() + at, 4);
+    return v;
+}
+
+void put32(std::string &b, size_t at, uint32_t v) { memcpy(b.data() + at, &v, 4); }
+
+// The offset of a chunk down a path of tags; each step looks among the
+// children of the one before, after the bytes it skips (a list's count).
+struct tstep {
+    const char *tag;
+    int skip; // bytes of its body before its children
+    int nth = 0;
+};
+size_t chunkat(const std::string &b, std::initializer_list<tstep> path)
+{
+    size_t from = 0, to = b.size();
+    size_t at = std::string::npos;
+    for (const tstep &s : path) {
+        int seen = 0;
+        at = std::string::npos;
+        for (size_t p = from; p + 8 <= to;) {
+            uint32_t size = get32(b, p + 4);
+            if (size < 8 || p + size > to) break;
+            if (b.compare(p, 4, s.tag) == 0 && seen++ == s.nth) {
+                at = p;
+                break;
+            }
+            p += size;
+        }
+        if (at == std::string::npos) return at;
+        from = at + 8 + (size_t)s.skip;
+        to = at + get32(b, at + 4);
+    }
+    return at;
+}
+
+size_t basechild(const std::string &b, const char *tag, int skip = 4)
+{
+    return chunkat(b, {{"WRLD", 0}, {"USER", 0}, {"BASE", 0}, {tag, skip}});
+}
+
+struct tdamage {
+    const char *what;
+    std::function<bool(std::string &level)> damage; // false: the demo level has not that chunk
+    const char *line;                               // brimfold says it on standard error
+};
+
+// Every cause that made a level hang or pass for played: the level is
+// refused by the reader or the install with a line naming the file or the
+// level and the chunk, and the game ends with a failure, within seconds.
+const tdamage damages[] = {
+    {"a sector without its scene (the reader once waited for a click)",
+     [](std::string &b) {
+         size_t at = chunkat(b, {{"WRLD", 0}, {"SECT", 4}, {"SCEN", 0}});
+         if (at == std::string::npos) return false;
+         b.replace(at, 4, "XCEN");
+         return true;
+     },
+     "zu_world3d_loadchunck() error: [SCEN] not found in [SECT]!"},
+    {"a model without its animation groups (the reader once waited for a click)",
+     [](std::string &b) {
+         size_t at = chunkat(b, {{"WRLD", 0}, {"USER", 0}, {"BASE", 0}, {"MDEL", 4}, {"MDEL", 0}, {"GANI", 0}});
+         if (at == std::string::npos) return false;
+         b.replace(at, 4, "XANI");
+         return true;
+     },
+     "demo.wld: the level cannot be read: [MDEL] model 0 cannot be read in [MDEL]"},
+    {"the size word of a later level chunk",
+     [](std::string &b) {
+         size_t at = basechild(b, "ACTR");
+         if (at == std::string::npos) return false;
+         put32(b, at + 4, 0x7FFFFF00u);
+         return true;
+     },
+     "demo.wld: the level cannot be read: [ACTR] size does not fit in [BASE]"},
+    {"the size word of a sector chunk",
+     [](std::string &b) {
+         size_t at = chunkat(b, {{"WRLD", 0}, {"SECT", 4}, {"OTRE", 0}});
+         if (at == std::string::npos) return false;
+         put32(b, at + 4, 3);
+         return true;
+     },
+     "zu_world3d_loadchunck() error: [OTRE] size does not fit in [SECT]!"},
+    {"the sector count",
+     [](std::string &b) {
+         size_t at = chunkat(b, {{"WRLD", 0}, {"SECT", 4}});
+         if (at == std::string::npos) return false;
+         put32(b, at + 8, 1000000);
+         return true;
+     },
+     "zu_world3d_loadchunck() error: [SECT] sector count does not fit!"},
+    {"the actor count",
+     [](std::string &b) {
+         size_t at = basechild(b, "ACTR");
+         if (at == std::string::npos) return false;
+         put32(b, at + 8, 1000000);
+         return true;
+     },
+     "demo.wld: the level cannot be read: [ACTR] count does not fit in its list"},
+    {"an actor's class name",
+     [](std::string &b) {
+         size_t at = chunkat(b, {{"WRLD", 0}, {"USER", 0}, {"BASE", 0}, {"ACTR", 4}, {"CLAS", 0}});
+         if (at == std::string::npos) return false;
+         b[at + 10] = '\x7F'; // the packed length past the chunk
+         return true;
+     },
+     "demo.wld: the level cannot be read: [CLAS] of actor 0 cannot be read in [ACTR]"},
+    {"the program's size",
+     [](std::string &b) {
+         size_t at = basechild(b, "WEXX", 0);
+         if (at == std::string::npos) return false;
+         put32(b, at + 8, get32(b, at + 8) + 1000);
+         return true;
+     },
+     "demo.wld: the level cannot be read: [WEXX] program size"},
+    {"the program's class file",
+     [](std::string &b) {
+         size_t at = basechild(b, "WEXX", 0);
+         if (at == std::string::npos || b.compare(at + 12, 4, "PAKF") != 0) return false;
+         b.replace(at + 12, 4, "XAKF");
+         return true;
+     },
+     "zu_base_install() error: the program [WEXX] of level"},
+    {"the program's packed size",
+     [](std::string &b) {
+         size_t at = basechild(b, "WEXX", 0);
+         if (at == std::string::npos || b.compare(at + 12, 4, "PAKF") != 0) return false;
+         put32(b, at + 16, get32(b, at + 16) + 64);
+         return true;
+     },
+     "zu_base_install() error: the program [WEXX] of level"},
+};
+
+TEST_F(ProgramsLevelTest, DamagedLevelsEndTheGameWithTheirLine)
+{
+    std::map<std::string, std::string> files = demofiles();
+    ASSERT_EQ(files.size(), 4u);
+    for (const tdamage &d : damages) {
+        SCOPED_TRACE(d.what);
+        char name[] = "/tmp/zu_damagedXXXXXX";
+        ASSERT_NE(mkdtemp(name), nullptr);
+        fs::path folder = name;
+        std::map<std::string, std::string> damaged = files;
+        ASSERT_TRUE(d.damage(damaged["demo.wld"]));
+        writepack(folder, damaged);
+        tchild child;
+        child.folder = folder.string();
+        child.argv = {brimfold(), "--resources", folder.string()};
+        child.seconds = 30;
+        trun r = run(child);
+        EXPECT_FALSE(r.timedout) << "out:\n" << r.out << "\nerr:\n" << r.err;
+        EXPECT_EQ(r.status, 1) << "out:\n" << r.out << "\nerr:\n" << r.err;
+        EXPECT_NE(r.err.find(d.line), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("Brimfold: the start-up script reported that the game could not run"), std::string::npos)
+            << r.err;
+        EXPECT_EQ(r.out.find("frames played"), std::string::npos) << r.out;
+        // The text console plays the same level as a command and fails
+        // with its line; never "not opened here".
+        writefile(folder / "damaged.bse", damaged["demo.wld"]);
+        child.argv = {compil(), "damaged.bse"};
+        r = run(child);
+        EXPECT_FALSE(r.timedout) << "out:\n" << r.out << "\nerr:\n" << r.err;
+        EXPECT_EQ(r.status, 1) << "out:\n" << r.out << "\nerr:\n" << r.err;
+        EXPECT_EQ(r.err.find("not opened here"), std::string::npos) << r.err;
+        fs::remove_all(folder);
+    }
+}
+
+// compil plays a level to its end: 0 when its scripts ran clean, 1 when
+// they ran into errors on the way.
+TEST_F(ProgramsLevelTest, CompilStatusCoversTheErrorsOfALevelItPlays)
+{
+    char name[] = "/tmp/zu_playedXXXXXX";
+    ASSERT_NE(mkdtemp(name), nullptr);
+    const fs::path folder = name;
+    writefile(folder / "demo.bse", demofiles()["demo.wld"]);
+    tchild child;
+    child.folder = folder.string();
+    child.argv = {compil(), "demo.bse"};
+    trun r = run(child);
+    EXPECT_FALSE(r.timedout);
+    EXPECT_EQ(r.status, 0) << "out:\n" << r.out << "\nerr:\n" << r.err;
+
+    // The same level whose class asks for a null level's lock every frame.
+    fs::copy(fs::path(ZU_TEST_SOURCE_DIR) / "game", folder / "game");
+    std::string base = readfile(folder / "game" / "base.wex");
+    size_t manage = base.find("\nmanage:\n    pop pass\n");
+    ASSERT_NE(manage, std::string::npos);
+    base.insert(manage + 22, "    zu_base_lock 0\n");
+    writefile(folder / "game" / "base.wex", base);
+    tchild tool;
+    tool.folder = folder.string();
+    tool.argv = {builddir + "/makedemopack", "erring.dsk", "settings.h", (folder / "game").string()};
+    ASSERT_EQ(run(tool).status, 0);
+    zu_tfilevirtual *pack = zu_filevirtual_insert((folder / "erring.dsk").c_str(), 0);
+    int size = 0;
+    uint8_t *level = zu_file_readwhole("demo.wld", &size);
+    zu_filevirtual_delete(pack);
+    ASSERT_NE(level, nullptr);
+    writefile(folder / "erring.bse", std::string(reinterpret_cast<const char *>(level), (size_t)size));
+    zu_mem_dealloc(level);
+    child.argv = {compil(), "erring.bse"};
+    r = run(child);
+    EXPECT_FALSE(r.timedout);
+    EXPECT_EQ(r.status, 1) << "out:\n" << r.out << "\nerr:\n" << r.err;
+    EXPECT_NE(r.err.find("erring.bse: the level ran into"), std::string::npos) << r.err;
+    fs::remove_all(folder);
+}
+
+// A write past the file-size limit fails with its own error: the save says
+// so and the program goes on, instead of dying of SIGXFSZ without a word.
+TEST_F(ProgramsLevelTest, FileSizeLimitFailsTheSaveWithItsReason)
+{
+    char name[] = "/tmp/zu_limitXXXXXX";
+    ASSERT_NE(mkdtemp(name), nullptr);
+    const fs::path folder = name;
+    writefile(folder / "demo.bse", demofiles()["demo.wld"]);
+    writefile(folder / "copy.wex", "class copier\n"
+                                   "dim level,long\n"
+                                   "main:\n"
+                                   "    level = zu_base_load(\"string::demo.bse\")\n"
+                                   "    zu_base_save level, \"string::copy.bse\"\n"
+                                   "    zu_base_free level\n"
+                                   "    end 1\n");
+    tchild child;
+    child.folder = folder.string();
+    child.argv = {"/usr/bin/prlimit", "--fsize=16384", compil(), "copy.wex"};
+    trun r = run(child);
+    EXPECT_FALSE(r.timedout);
+    EXPECT_EQ(r.status, 0) << "out:\n" << r.out << "\nerr:\n" << r.err;
+    EXPECT_NE(r.err.find("zu_world3d_save() error: \"copy.bse\" not saved: File too large"), std::string::npos)
+        << r.err;
+    EXPECT_FALSE(fs::exists(folder / "copy.bse"));
+    fs::remove_all(folder);
+}
+
+// A signal at the prompt ends compil with its status and no list of the
+// engine's blocks: they are in use, not leaked.
+TEST(Programs, SignalsAtThePromptListNoBlocks)
+{
+    for (int sig : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(sig);
+        tchild child;
+        child.argv = {compil()};
+        child.closeinput = false;
+        child.signalafter = "> ";
+        child.sig = sig;
+        trun r = run(child);
+        EXPECT_EQ(r.status, 128 + sig);
+        EXPECT_EQ(r.out.find("Memory block still allocated"), std::string::npos) << r.out.substr(0, 2000);
+        EXPECT_LT(r.out.size(), 4096u);
+    }
 }
 
 } // namespace

@@ -95,6 +95,40 @@ TEST_P(WinboxConsoleTest, InteractiveConsoleRunsATypedCommand)
     EXPECT_FALSE(starved());
 }
 
+// An error opens the interactive console only where a person can close
+// it: a window the user reaches, in a program that shows the console (not
+// a game host). Elsewhere it is on the console and standard error, and
+// nothing waits. Windows read as closed here, so an opened console
+// returns at once; opening it scrolls it to its newest lines.
+TEST_P(WinboxConsoleTest, ErrorsOpenTheConsoleOnlyWhereSomeoneCanCloseIt)
+{
+    struct tcase {
+        const char *what;
+        int reachable, window;
+        bool opens;
+    };
+    const tcase cases[] = {
+        {"headless", 0, 1, false},
+        {"a game host with a window", 1, 0, false},
+        {"an editor with a window", 1, 1, true},
+    };
+    zu_winbox_setnoanswer(1);
+    for (const tcase &c : cases) {
+        SCOPED_TRACE(c.what);
+        zu_platform_testreachable(c.reachable);
+        zu_winbox_setconsolwindow(c.window);
+        ptr_twinbox.consolline = 0;
+        testing::internal::CaptureStderr();
+        zu_winbox_consolerror("loader error: [SCEN] not found", 0x8000);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "loader error: [SCEN] not found\n");
+        EXPECT_EQ(zu_test_consollines(1)[0], "loader error: [SCEN] not found");
+        EXPECT_EQ(ptr_twinbox.consolline == 473, c.opens);
+    }
+    zu_winbox_setnoanswer(0);
+    zu_winbox_setconsolwindow(1);
+    zu_platform_testreachable(-1);
+}
+
 TEST_P(WinboxConsoleTest, ProgressDrawsABarTwiceTheValueWideAndItsPercentage)
 {
     zu_twbwindow *w = zu_winbox_installprogress(0, 0);

@@ -29,13 +29,21 @@ inline void zu_tool_quit(void)
     zu_tool_table = nullptr;
 }
 
+// A signal leaves the engine where it stood: its blocks are in use, not
+// leaked, so the stop lists none of them.
+inline void zu_tool_signalquit(void)
+{
+    zu_sys_setdebugmode(0);
+    zu_tool_quit();
+}
+
 inline int zu_tool_thread(void *argument)
 {
     zu_ttool *tool = static_cast<zu_ttool *>(argument);
     zu_texternplugin *table = zu_driver_start(nullptr, 0x100000, tool->argv[0]);
     zu_driver_setexternplugin(table);
     zu_tool_table = table;
-    zu_platform_setquithandler(zu_tool_quit);
+    zu_platform_setquithandler(zu_tool_signalquit);
     // The tools write data; memory checks would only slow them down.
     zu_sys_setdebugmode(0);
     int result = tool->body(tool->argc, tool->argv);
