@@ -559,12 +559,27 @@ bool safename(const char *name)
 
 } // namespace
 
-void zu_filevirtual_extract(const char *packname)
+zu_tfilevirtual *zu_filevirtual_insertfile(const char *packname)
 {
-    if (emptyname(packname)) return;
+    if (emptyname(packname)) return nullptr;
     tstr extension;
     zu_str_getfileextension(extension, packname);
-    zu_tfilevirtual *pack = zu_filevirtual_insert(packname, zu_str_cmpcase(extension, "dat") == 0 ? 0 : -1);
+    if (zu_str_cmpcase(extension, "dat") == 0) return zu_filevirtual_insert(packname, 0);
+    zu_tfilevirtual *pack = zu_filevirtual_insert(packname, -1);
+    if (pack != nullptr) return pack;
+    // Only a file that begins as a pack is read from 0: any other would be
+    // taken for the older directory form and give made-up names.
+    int size = 0;
+    int h = zu_file_openwhole(packname, &size);
+    if (h < 0) return nullptr;
+    bool own = zu_filechunck_openread(h, size, "FVRT", 0) >= 0;
+    zu_file_close(h);
+    return own ? zu_filevirtual_insert(packname, 0) : nullptr;
+}
+
+void zu_filevirtual_extract(const char *packname)
+{
+    zu_tfilevirtual *pack = zu_filevirtual_insertfile(packname);
     if (pack == nullptr) return;
     uint8_t *block = static_cast<uint8_t *>(zu_mem_alloc(BLOCK));
     int n = zu_filevirtual_getnbfile(pack);

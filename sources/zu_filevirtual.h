@@ -67,6 +67,11 @@ int zu_filevirtual_createaddpackdirectory(const char *directory, const char *pac
 void zu_filevirtual_createclose(void);
 int zu_filevirtual_createadddirectorysort(const char *a, const char *b);
 
+// The pack a file holds, mounted as extract reads it: from 0 for a "dat"
+// file, else from where its trailer says (an attached pack); a file that
+// is a pack of its own (an FVRT chunk at 0, as the build writes the demo's
+// "dsk") is read from 0. Null when it holds none.
+zu_tfilevirtual *zu_filevirtual_insertfile(const char *packname);
 // Names that would leave the current folder (absolute, drive prefix, "..")
 // are refused and reported.
 void zu_filevirtual_extract(const char *packname);

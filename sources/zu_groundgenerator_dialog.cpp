@@ -91,15 +91,16 @@ void buildcontrols(zu_twbwindow *w)
     zu_winbox_windowcreateblackboxressource(w, "Heightbox", "", 4, 5, 32, 32, 0);
     zu_winbox_windowcreateblackboxressource(w, "Groundbox", "", 41, 5, 32, 32, 0);
     zu_winbox_windowcreategroupboxressource(w, "Name", "", 1, 2, 151, 64, 0);
-    zu_winbox_windowcreatebuttonressource(w, "Generate", "Generate", nullptr, 118, 91, 0, 0, 0);
+    // The right-hand buttons end inside the window, and "Save" clears "Load".
+    zu_winbox_windowcreatebuttonressource(w, "Generate", "Generate", nullptr, 111, 91, 0, 0, 0);
     zu_winbox_windowcreatebuttonressource(w, "Load", "Load", nullptr, 2, 91, 0, 0, 0);
-    zu_winbox_windowcreatebuttonressource(w, "Save", "Save", nullptr, 26, 91, 0, 0, 0);
+    zu_winbox_windowcreatebuttonressource(w, "Save", "Save", nullptr, 32, 91, 0, 0, 0);
     zu_winbox_windowcreatelineressource(w, "Line2", "", 1, 86, 155, 0);
     zu_winbox_windowcreatelineressource(w, "Line1", "", 1, 71, 155, 0);
     zu_winbox_windowcreateblackboxressource(w, "Heightceilingbox", "", 79, 5, 32, 32, 0);
     zu_winbox_windowcreateblackboxressource(w, "Groundceilingbox", "", 117, 5, 32, 32, 0);
-    zu_winbox_windowcreatebuttonressource(w, "Height ceiling", "Height ceiling", nullptr, 91, 42, 0, 0, 0);
-    zu_winbox_windowcreatebuttonressource(w, "Ground ceiling", "Ground ceiling", nullptr, 91, 55, 0, 0, 0);
+    zu_winbox_windowcreatebuttonressource(w, "Height ceiling", "Height ceiling", nullptr, 87, 42, 0, 0, 0);
+    zu_winbox_windowcreatebuttonressource(w, "Ground ceiling", "Ground ceiling", nullptr, 87, 55, 0, 0, 0);
     zu_winbox_windowcreatecheckboxressource(w, "World", "World", 2, 75, ZU_GROUNDGENERATOR_WORLD, 0, &g.flag, 0);
 }
 

@@ -21,6 +21,11 @@ namespace {
 // The width of the window's column: the preview is the rest of the screen.
 constexpr int PANEL = 262;
 constexpr int MENUHEIGHT = 19;
+// The one column is 475 units (952 pixels) tall. On a screen that cannot
+// show it below the menu bar, the "Transmitter" group (from unit 353 down)
+// stands beside the others, 128 units to the right and 353 up, and the
+// column is 353 units tall: every control shows whole on a 768-pixel screen.
+constexpr int COLUMNHEIGHT = 475, SPLIT = 353, BESIDE = 128;
 
 // Every control edits one int (or text) of this record; the emitter is
 // written from it at the start of every pass.
@@ -43,6 +48,8 @@ struct teditor {
     int32_t vector[3] = {}, rotation[3] = {};
     int32_t startscale = 0, endscale = 0, gravityspeed = 0, gravityfactor = 0;
     tstr model = "", material = "", rendername = "";
+    bool beside = false; // the "Transmitter" group in a second column
+    int panel = PANEL;   // the window's width in pixels, left of the preview
 };
 
 teditor *current = nullptr;
@@ -187,8 +194,14 @@ void build(teditor &ed)
     ed.rendermenu = zu_winbox_createmenu();
     for (int i = 0; i < ZU_RENDER_NBMODE; i++)
         zu_winbox_addmenu(ed.rendermenu, "Submenu", zu_render_modename[i]);
-    zu_tbitmap *picture = zu_winbox_windowcreatebitmap("ParticlesEd", 131, 475, nullptr, zu_winbox_getcolor1(),
-                                                       zu_winbox_getcolor2(), zu_winbox_getcolor3());
+    ed.beside = MENUHEIGHT + 2 * COLUMNHEIGHT + 2 > zu_screen_getsizey();
+    ed.panel = ed.beside ? PANEL + 2 * BESIDE : PANEL;
+    const bool beside = ed.beside;
+    auto X = [beside](int x, int y) { return beside && y >= SPLIT ? x + BESIDE : x; };
+    auto Y = [beside](int y) { return beside && y >= SPLIT ? y - SPLIT : y; };
+    zu_tbitmap *picture =
+        zu_winbox_windowcreatebitmap("ParticlesEd", beside ? 131 + BESIDE : 131, beside ? SPLIT : COLUMNHEIGHT,
+                                     nullptr, zu_winbox_getcolor1(), zu_winbox_getcolor2(), zu_winbox_getcolor3());
     ed.w = zu_winbox_windowcreate("ParticlesEd", picture, nullptr, zu_wbwindow_flagnoheader | zu_wbwindow_flaglockposx,
                                   0, MENUHEIGHT);
     if (ed.w == nullptr) {
@@ -198,13 +211,14 @@ void build(teditor &ed)
     zu_twbwindow *w = ed.w;
     zu_winbox_windowcreategroupboxressource(w, "Flags", "Flags", 2, 2, 126, 90, 0);
     zu_winbox_windowcreategroupboxressource(w, "Particles", "Particles", 2, 96, 126, 255, 0);
-    zu_winbox_windowcreategroupboxressource(w, "Transmitter", "Transmitter", 2, 355, 126, 117, 0);
+    zu_winbox_windowcreategroupboxressource(w, "Transmitter", "Transmitter", X(2, 355), Y(355), 126, 117, 0);
     static const char *const checks[11] = {"Collision",    "Gravity",       "Random direction", "Random angle",
                                            "Random scale", "Random vector", "Random rotation",  "Lock angle x",
                                            "Lock angle y", "Lock angle z",  "Lock to camera"};
-    for (int i = 0; i < 11; i++)
-        zu_winbox_windowcreatecheckboxressource(w, checks[i], checks[i], 4, i < 10 ? 13 + 8 * i : 375, 0, 1,
-                                                &ed.flag[i], 0);
+    for (int i = 0; i < 11; i++) {
+        const int y = i < 10 ? 13 + 8 * i : 375;
+        zu_winbox_windowcreatecheckboxressource(w, checks[i], checks[i], X(4, y), Y(y), 0, 1, &ed.flag[i], 0);
+    }
     zu_winbox_windowcreatecharinputressource(w, "Model", "Model", 4, 107, 10, ed.model, 0);
     zu_winbox_windowcreatecharinputressource(w, "Material", "Material", 4, 116, 10, ed.material, 0);
     zu_winbox_windowcreatedroplistressource(w, "Render", "Render", 4, 125, ed.rendername, 0);
@@ -214,7 +228,7 @@ void build(teditor &ed)
                                          &ed.startcolor[2], &ed.startcolor[3], 0);
     zu_winbox_windowcreatecolorressource(w, "End color", "End color", 4, 163, &ed.endcolor[0], &ed.endcolor[1],
                                          &ed.endcolor[2], &ed.endcolor[3], 0);
-    zu_winbox_windowcreatecolorressource(w, "Background color", "Background color", 4, 366, &ed.backcolor[0],
+    zu_winbox_windowcreatecolorressource(w, "Background color", "Background color", X(4, 366), Y(366), &ed.backcolor[0],
                                          &ed.backcolor[1], &ed.backcolor[2], &ed.backcolor[3], 0);
     struct trow {
         const char *input, *spinner, *slider, *caption;
@@ -260,12 +274,12 @@ void build(teditor &ed)
     };
     for (const trow &r : rows) {
         // Only "Size" carries a caption: the others are named by their slider.
-        zu_winbox_windowcreateintinputressource(w, r.input, r.slider == nullptr ? r.input : "", 12, r.y, 5, r.min,
-                                                r.max, r.value, 0);
-        zu_winbox_windowcreatespinnerressource(w, r.spinner, "", 4, r.y, r.min, r.max, r.value, 0);
+        zu_winbox_windowcreateintinputressource(w, r.input, r.slider == nullptr ? r.input : "", X(12, r.y), Y(r.y), 5,
+                                                r.min, r.max, r.value, 0);
+        zu_winbox_windowcreatespinnerressource(w, r.spinner, "", X(4, r.y), Y(r.y), r.min, r.max, r.value, 0);
         if (r.slider != nullptr)
-            zu_winbox_windowcreatesliderressource(w, r.slider, r.caption, r.sliderx, r.slidery, r.min, r.max, r.value,
-                                                  0);
+            zu_winbox_windowcreatesliderressource(w, r.slider, r.caption, X(r.sliderx, r.slidery), Y(r.slidery), r.min,
+                                                  r.max, r.value, 0);
     }
 }
 
@@ -274,12 +288,12 @@ void drawbackground(teditor &ed)
     int sw = zu_screen_getsizex(), sh = zu_screen_getsizey();
     const int32_t *c = ed.backcolor;
     if (ed.background != nullptr) {
-        zu_screen_drawbox(0, 0, PANEL, sh, 255, 0, 0, 0, zu_bitmap_drawflat, 255, 255, 255, 255);
-        zu_screen_drawbitmapzoom(PANEL, 0, sw - PANEL, sh, 0, 0, ed.background->sizex, ed.background->sizey,
+        zu_screen_drawbox(0, 0, ed.panel, sh, 255, 0, 0, 0, zu_bitmap_drawflat, 255, 255, 255, 255);
+        zu_screen_drawbitmapzoom(ed.panel, 0, sw - ed.panel, sh, 0, 0, ed.background->sizex, ed.background->sizey,
                                  ed.background, zu_bitmap_drawgour, 255, c[1], c[2], c[3]);
     } else if (c[1] + c[2] + c[3] != 0) {
-        zu_screen_drawbox(0, 0, PANEL, sh, 255, 0, 0, 0, zu_bitmap_drawflat, 255, 255, 255, 255);
-        zu_screen_drawbox(PANEL, 0, sw - PANEL, sh, 255, c[1], c[2], c[3], zu_bitmap_drawflat, 255, 255, 255, 255);
+        zu_screen_drawbox(0, 0, ed.panel, sh, 255, 0, 0, 0, zu_bitmap_drawflat, 255, 255, 255, 255);
+        zu_screen_drawbox(ed.panel, 0, sw - ed.panel, sh, 255, c[1], c[2], c[3], zu_bitmap_drawflat, 255, 255, 255, 255);
     } else {
         zu_screen_clear();
     }
@@ -404,8 +418,8 @@ zu_tparticleemitter *zu_particle_editor(zu_tparticleemitter *emitter)
         ptr_tmouse.idle = 0;
         int sw = zu_screen_getsizex(), sh = zu_screen_getsizey();
         float *pos = ed.emitter->pos;
-        if (zu_mouse_getposx() < PANEL) {
-            pos[0] = (float)((sw - PANEL) / 2 + PANEL);
+        if (zu_mouse_getposx() < ed.panel) {
+            pos[0] = (float)((sw - ed.panel) / 2 + ed.panel);
             pos[1] = (float)((sh - MENUHEIGHT) / 2 + MENUHEIGHT);
         } else {
             pos[0] = (float)zu_mouse_getposx();

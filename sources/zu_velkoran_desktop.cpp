@@ -155,6 +155,9 @@ bool blank(const char *line)
 void zu_velkoran_main(void)
 {
     tvelkoran &v = ptr_tvelkoran;
+    // Typed in a console, the desktop would start the console again (in
+    // console mode) or free the running desktop's windows when it quits.
+    if (zu_wextools_refuseinconsole("zu_velkoran_main")) return;
     zu_screen_clear();
     if (zu_driver_isconsolemode()) {
         zu_wextools_main();

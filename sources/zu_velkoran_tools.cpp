@@ -303,9 +303,30 @@ int zu_velkoran_extractfilevirtual(void)
     if (path[0] == 0) return 0;
     int file = -1;
     zu_file_open(path, &file, 1);
-    if (file < 0) return 0;
+    tstr line;
+    if (file < 0) {
+        snprintf(line, sizeof line, "Extract res: %.400s cannot be read", path);
+        zu_winbox_printcolorconsol(line, 0xF800);
+        zu_winbox_showconsol(-1, -1);
+        return 0;
+    }
     zu_file_close(file);
+    // Said, not left silent: a file that holds no pack extracts nothing.
+    zu_tfilevirtual *pack = zu_filevirtual_insertfile(path);
+    if (pack == nullptr) {
+        snprintf(line, sizeof line, "Extract res: %.400s is not a resource pack", path);
+        zu_winbox_printcolorconsol(line, 0xF800);
+        zu_winbox_showconsol(-1, -1);
+        return 0;
+    }
+    int n = zu_filevirtual_getnbfile(pack);
+    zu_filevirtual_delete(pack);
     zu_filevirtual_extract(path);
+    tstr folder = "";
+    zu_file_getcurrentdirectory(folder);
+    snprintf(line, sizeof line, "Extract res: %.200s holds %d files, extracted in %.250s", path, n, folder);
+    print(line);
+    zu_winbox_showconsol(-1, -1);
     return 1;
 }
 

@@ -147,3 +147,9 @@ void zu_wextools_setstatus(int status);
 // A failed command or file in one line: on standard error in the text
 // console, in red on the engine console otherwise; the status becomes 1.
 void zu_wextools_fail(const char *text);
+// An operation that waits for a person (the desktop, the console itself)
+// started from a console command would take the console's place, or start
+// it again inside itself without end: while a command runs, it is refused
+// with one line ("what: waits for a person; ...", status 1) and the result
+// is 1; otherwise 0.
+int zu_wextools_refuseinconsole(const char *what);

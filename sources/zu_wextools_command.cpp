@@ -120,12 +120,133 @@ void ls()
     zu_file_closegetfile();
 }
 
+// Console commands being run: a command may run a script that runs one
+// again.
+int running = 0;
+
+// A failed command in one line: the command, the name and why.
+void failed(const char *command, const char *name, const char *why)
+{
+    tstr line;
+    snprintf(line, sizeof line, "%s: %.400s: %.90s", command, name, why);
+    zu_wextools_fail(line);
+}
+
+// A command given without the name it works on.
+bool unnamed(const char *command, const char *name, const char *usage)
+{
+    if (name[0] != 0) return false;
+    tstr line;
+    snprintf(line, sizeof line, "%s: no name given (%s)", command, usage);
+    zu_wextools_fail(line);
+    return true;
+}
+
+// The name as the device's file system sees it.
+void hostpath(char *path, const char *name)
+{
+    zu_str_copy(path, name);
+    zu_driver_convertnametofilesystem(path);
+}
+
+// The folder a name lies in, "." for a bare name.
+void folderof(char *folder, const char *path)
+{
+    zu_str_copy(folder, path);
+    char *slash = strrchr(folder, '/');
+    if (slash == nullptr)
+        zu_str_copy(folder, ".");
+    else if (slash == folder)
+        folder[1] = 0;
+    else
+        *slash = 0;
+}
+
+// Why a file could not be made or deleted in its folder.
+const char *folderreason(const char *path, char *why, int size)
+{
+    tstr folder;
+    folderof(folder, path);
+    struct stat st;
+    if (stat(folder, &st) != 0)
+        snprintf(why, (size_t)size, "the folder %.300s is not there", folder);
+    else if (!S_ISDIR(st.st_mode))
+        snprintf(why, (size_t)size, "%.300s is not a folder", folder);
+    else if (access(folder, W_OK | X_OK) != 0)
+        snprintf(why, (size_t)size, "the folder %.300s is read-only (%.60s)", folder, strerror(errno));
+    else
+        snprintf(why, (size_t)size, "refused by the file system");
+    return why;
+}
+
 void mk(const char *name)
 {
+    if (unnamed("mk", name, "mk \"filename\"")) return;
+    tstr path, why;
+    hostpath(path, name);
+    struct stat st;
+    if (stat(path, &st) == 0 && S_ISDIR(st.st_mode)) {
+        failed("mk", name, "is a folder");
+        return;
+    }
     zu_file_kill(name);
     int file = -1;
     zu_file_open(name, &file, 0);
+    bool made = zu_file_error == 0 && file >= 0;
     zu_file_close(file);
+    if (!made) failed("mk", name, folderreason(path, why, (int)sizeof why));
+}
+
+void rm(const char *name)
+{
+    if (unnamed("rm", name, "rm \"filename\"")) return;
+    tstr path, why;
+    hostpath(path, name);
+    struct stat st;
+    if (stat(path, &st) != 0) {
+        int error = errno;
+        if (zu_file_getsize(name) <= 0) {
+            failed("rm", name, error == ENOENT ? "no such file" : strerror(error));
+            return;
+        }
+        // A memory file of that name is emptied; a pack's file stays.
+        zu_file_kill(name);
+        if (zu_file_getsize(name) > 0) failed("rm", name, "lies in a resource pack, which is read-only");
+        return;
+    }
+    if (S_ISDIR(st.st_mode)) {
+        failed("rm", name, "is a folder (rmdir deletes folders)");
+        return;
+    }
+    zu_file_kill(name);
+    if (lstat(path, &st) == 0) failed("rm", name, folderreason(path, why, (int)sizeof why));
+}
+
+// cd, mkdir and rmdir: the file layer's result, and the system's reason.
+void directory(const char *command, const char *name, int (*operation)(const char *))
+{
+    tstr usage;
+    snprintf(usage, sizeof usage, "%s \"dirname\"", command);
+    if (unnamed(command, name, usage)) return;
+    errno = 0;
+    if (operation(name) == 0) return;
+    int error = errno;
+    const char *why = error == ENOENT    ? "no such folder"
+                      : error == ENOTDIR ? "not a folder"
+                      : error == EEXIST  ? "is already there"
+                      : error != 0       ? strerror(error)
+                                         : "refused by the file system";
+    // A missing folder on the way of a new one is named as such.
+    if (error == ENOENT && strcmp(command, "mkdir") == 0) why = "the folder it would lie in is not there";
+    failed(command, name, why);
+}
+
+// Programs are not started on this host: said, never taken for done.
+void noprograms(const char *command)
+{
+    tstr line;
+    snprintf(line, sizeof line, "%s: starting programs is not available on this host", command);
+    zu_wextools_fail(line);
 }
 
 // The line as a Wex source of its own: compiled, run from address 0 and
@@ -204,6 +325,7 @@ int interpret(const char *text)
     if (command[0] == 0) return 0;
     if (zu_str_cmpcase(command, "exit") == 0) return 1;
     status = 0;
+    running++;
     if (zu_str_cmpcase(command, "help") == 0) {
         for (const char *h : helptext)
             print(h);
@@ -214,29 +336,30 @@ int interpret(const char *text)
     } else if (zu_str_cmpcase(command, "pwd") == 0) {
         pwd();
     } else if (zu_str_cmpcase(command, "cd") == 0) {
-        status = zu_file_setcurrentdirectory(first) == 0 ? 0 : 1;
+        directory("cd", first, zu_file_setcurrentdirectory);
     } else if (zu_str_cmpcase(command, "ls") == 0) {
         ls();
     } else if (zu_str_cmpcase(command, "mkdir") == 0) {
-        status = zu_file_createdirectory(first) == 0 ? 0 : 1;
+        directory("mkdir", first, zu_file_createdirectory);
     } else if (zu_str_cmpcase(command, "rmdir") == 0) {
-        status = zu_file_deletedirectory(first) == 0 ? 0 : 1;
+        directory("rmdir", first, zu_file_deletedirectory);
     } else if (zu_str_cmpcase(command, "mk") == 0) {
         mk(first);
     } else if (zu_str_cmpcase(command, "rm") == 0) {
-        zu_file_kill(first);
-    } else if (zu_str_cmpcase(command, "exec") == 0) {
-        zu_driver_execute(first, second);
-    } else if (zu_str_cmpcase(command, "run") == 0) {
-        zu_driver_run(first, second);
+        rm(first);
+    } else if (zu_str_cmpcase(command, "exec") == 0 || zu_str_cmpcase(command, "run") == 0) {
+        // The device's driver starts no programs, and neither does this host's.
+        noprograms(zu_str_cmpcase(command, "exec") == 0 ? "exec" : "run");
     } else if (zu_str_cmpcase(command, "open") == 0) {
         // Quoted, so that a name with blanks stays field 0.
         tstr quoted;
         snprintf(quoted, sizeof quoted, "\"%.500s\"", first);
         if (zu_velkoran_command(quoted) == 0) explainfile(first);
-    } else {
-        status = runline(line);
+    } else if (runline(line) != 0) {
+        // A refusal inside a line that ran on keeps its status.
+        status = 1;
     }
+    running--;
     return 0;
 }
 
@@ -246,6 +369,7 @@ void zu_wextools_command(const char *commandline)
 {
     tstr line = "";
     if (commandline != nullptr) zu_str_copy(line, commandline);
+    if (line[0] == 0 && zu_wextools_refuseinconsole("the console")) return;
     if (interpret(line) == 1 || line[0] != 0) return;
     if (!zu_driver_isconsolemode()) {
         zu_winbox_consol(-1, -1);
@@ -264,6 +388,7 @@ void zu_wextools_command(const char *commandline)
 
 void zu_wextools_main(void)
 {
+    if (zu_wextools_refuseinconsole("zu_wextools_main")) return;
     print("");
     print("Velkoran Zu compiler");
     tstr line;
@@ -280,7 +405,12 @@ void zu_wextools_main(void)
             print(h);
         return;
     }
-    if (zu_velkoran_command(commandline) != 0) return;
+    // The file opened counts as a command: a script in it that starts the
+    // desktop must not start this console again.
+    running++;
+    int opened = zu_velkoran_command(commandline);
+    running--;
+    if (opened != 0) return;
     // A name the opener could not take is a failed file, not a Wex line.
     if (namesafile(first))
         explainfile(first);
@@ -302,4 +432,14 @@ void zu_wextools_fail(const char *text)
     } else {
         zu_winbox_printcolorconsol(text, 0xF800);
     }
+}
+
+int zu_wextools_refuseinconsole(const char *what)
+{
+    if (running == 0) return 0;
+    tstr line;
+    snprintf(line, sizeof line, "%.200s: waits for a person; not run from a console command",
+             what != nullptr ? what : "this operation");
+    zu_wextools_fail(line);
+    return 1;
 }

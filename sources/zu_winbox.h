@@ -295,6 +295,10 @@ zu_tbitmap *zu_winbox_windowcreatebitmap(const char *name, int sizex, int sizey,
 zu_twbwindow *zu_winbox_windowcreate(const char *name, zu_tbitmap *ptr_tbitmap, zu_twinboxmenu *ptr_twinboxmenu,
                                      int flag, int posx, int posy);
 void zu_winbox_windowkill(zu_twbwindow *ptr_twbwindow);
+// The windows open now, oldest first; null outside the range. Layout
+// checks find a dialog's window through them.
+int zu_winbox_getnbwindow(void);
+zu_twbwindow *zu_winbox_getindexedwindow(int index);
 void zu_winbox_windowdisplay(zu_twbwindow *ptr_twbwindow);
 void zu_winbox_windowrefresh(zu_twbwindow *ptr_twbwindow);
 void zu_winbox_windowsetpos(zu_twbwindow *ptr_twbwindow, int posx, int posy);

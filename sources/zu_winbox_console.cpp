@@ -29,7 +29,7 @@ zu_twbwindow *consolwindow(int x, int y, int32_t *min, int32_t *max, int32_t *ta
     if (w == nullptr) return nullptr;
     zu_winbox_windowcreatewhiteboxressource(w, "Consol", "", 2, 2, 280, 170, 0);
     zu_winbox_windowcreatebuttonressource(w, "Clear", "Clear", nullptr, 2, 183, 0, 0, 0);
-    zu_winbox_windowcreatebuttonressource(w, "Close", "Close", nullptr, 272, 183, 0, 0, 0);
+    zu_winbox_windowcreatebuttonressource(w, "Close", "Close", nullptr, 265, 183, 0, 0, 0);
     zu_winbox_windowcreatevscrollerressource(w, "Scroller", "", 287, 2, min, max, 8, &ptr_twinbox.consolline, target,
                                              0);
     zu_winbox_windowcreatelineressource(w, "Line00", "", 2, 178, 296, 0);
@@ -106,6 +106,7 @@ void zu_winbox_consol(int x, int y)
 {
     // Without a screen nobody could see the console or close it.
     if (!zu_winbox_isinstalled() || zu_driver_isconsolemode() || zu_screen_getbuffer() == nullptr) return;
+    if (zu_wextools_refuseinconsole("zu_winbox_consol")) return;
     int32_t min = 0, max = 474, target = FIRSTSHOWN;
     ptr_twinbox.consolline = FIRSTSHOWN;
     zu_twbwindow *w = consolwindow(x, y, &min, &max, &target);
@@ -182,7 +183,7 @@ zu_twbwindow *zu_winbox_installprogress(int posx, int posy)
     zu_twbwindow *w = zu_winbox_windowcreate("Progress", picture, nullptr, 0, posx, posy);
     if (w == nullptr) return nullptr;
     zu_winbox_windowcreatewhiteboxressource(w, "Consol", "", 2, 50, 280, 48, 0);
-    zu_winbox_windowcreatebuttonressource(w, "Cancel", "Cancel", nullptr, 256, 30, 0, 0, 0);
+    zu_winbox_windowcreatebuttonressource(w, "Cancel", "Cancel", nullptr, 249, 30, 0, 0, 0);
     zu_winbox_windowcreateboxressource(w, "Progress", "", 12, 15, 256, 8, 0);
     zu_winbox_windowcreatelineressource(w, "Line", "", 2, 44, 284, 0);
     return w;

@@ -86,7 +86,7 @@ void textdialog(const char *title, char *text, int posx, int posy, bool password
     else
         zu_winbox_windowcreatecharinputressource(w, "Name", "", 2, 2, 64, copy, 0);
     zu_winbox_windowcreatebuttonressource(w, "Ok", "Ok", nullptr, 2, 14, 0, 0, 0);
-    zu_winbox_windowcreatebuttonressource(w, "Cancel", "Cancel", nullptr, 234, 14, 0, 0, 0);
+    zu_winbox_windowcreatebuttonressource(w, "Cancel", "Cancel", nullptr, 227, 14, 0, 0, 0);
     do {
         zu_winbox_windowdisplay(w);
         hit(w, "Name");
@@ -178,7 +178,7 @@ zu_twbwindow *systemwindow(tsystemfigures &f, char *version, char *machine, char
     zu_winbox_windowcreatelineressource(w, "line03", "", 2, 214, 254, 0);
     zu_winbox_windowcreatebuttonressource(w, "Ok", "  Ok  ", nullptr, 2, 219, 0, 0, 79);
     zu_winbox_windowcreatebuttonressource(w, "Screen", "Screen", nullptr, 115, 219, 0, 0, 83);
-    zu_winbox_windowcreatebuttonressource(w, "Consol", "Consol", nullptr, 226, 219, 0, 0, 67);
+    zu_winbox_windowcreatebuttonressource(w, "Consol", "Consol", nullptr, 219, 219, 0, 0, 67);
     return w;
 }
 
@@ -223,7 +223,8 @@ int zu_winbox_request(const char *text, int posx, int posy)
     zu_twbwindow *w = dialogwindow("Request", 286, 72, posx, posy);
     if (w == nullptr) return -1;
     zu_winbox_windowcreatewhiteboxressource(w, "Consol", "", 2, 2, 280, 48, 0);
-    zu_winbox_windowcreatebuttonressource(w, "Cancel", "Cancel", nullptr, 256, 60, 0, 0, 0);
+    // Right-hand buttons end inside the client picture with the skin's button ends.
+    zu_winbox_windowcreatebuttonressource(w, "Cancel", "Cancel", nullptr, 249, 60, 0, 0, 0);
     zu_winbox_windowcreatelineressource(w, "Line", "", 2, 55, 284, 0);
     zu_winbox_windowcreatebuttonressource(w, "Ok", "Ok", nullptr, 2, 60, 0, 0, 0);
     int result = -1;
@@ -268,7 +269,7 @@ void zu_winbox_modify(const char *title, int32_t *value, int min, int max, int p
     int32_t copy = *value;
     zu_winbox_windowcreateintinputressource(w, "Value", "", 2, 2, 32, min, max, &copy, 0);
     zu_winbox_windowcreatebuttonressource(w, "Ok", "Ok", nullptr, 3, 14, 0, 0, 0);
-    zu_winbox_windowcreatebuttonressource(w, "Cancel", "Cancel", nullptr, 106, 14, 0, 0, 0);
+    zu_winbox_windowcreatebuttonressource(w, "Cancel", "Cancel", nullptr, 99, 14, 0, 0, 0);
     for (;;) {
         if (hit(w, "Ok")) break;
         if (hit(w, "Cancel")) {
@@ -300,7 +301,7 @@ void zu_winbox_floatmodify(const char *title, float *value, float min, float max
     zu_str_floattodec(text, current);
     zu_winbox_windowcreatecharinputressource(w, "Value", "", 2, 1, 32, text, 0);
     zu_winbox_windowcreatebuttonressource(w, "Ok", "Ok", nullptr, 3, 14, 0, 0, 0);
-    zu_winbox_windowcreatebuttonressource(w, "Cancel", "Cancel", nullptr, 106, 14, 0, 0, 0);
+    zu_winbox_windowcreatebuttonressource(w, "Cancel", "Cancel", nullptr, 99, 14, 0, 0, 0);
     for (;;) {
         if (hit(w, "Ok")) {
             result = current;

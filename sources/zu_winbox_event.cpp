@@ -98,6 +98,13 @@ void scrollerzone(zu_twbwindow *w, zu_twbressource *r, bool dynamic)
     if (!dynamic) *r->ptrlong.get() = target;
 }
 
+// The text fields, whose typing a press ends.
+bool typing(const zu_twbressource *r)
+{
+    return r->type == zu_wbressource_intinput || r->type == zu_wbressource_charinput ||
+           r->type == zu_wbressource_charpasswordinput;
+}
+
 void action(zu_twbwindow *w, zu_twbressource *r, bool dynamic)
 {
     switch (r->type) {
@@ -176,7 +183,16 @@ int windowtest(zu_twbwindow *w, int *x, int *y, bool dynamic)
     int b = w->headsizex, h = w->headsizey, cw = w->sizex;
     int W = width(ptr_twinbox.winbutton), H = height(ptr_twinbox.winbutton);
     bool header = (w->flag & zu_wbwindow_flagnoheader) == 0;
+    // A press that ended typing in a field is a press of its own: one
+    // click on "Select" or "Ok" after typing takes the typed text.
+    bool retake = false;
+    int typedfield = -1;
     for (;;) {
+        // The field typed in stays hit while the press that ended it is
+        // taken, so that the caller sees both.
+        const bool pending = retake;
+        const int typed = retake ? typedfield : -1;
+        retake = false;
         int px = zu_mouse_getposx(), py = zu_mouse_getposy();
         if (dynamic) {
             if (!(zu_mouse_getleftbutton() == 1 || (zu_mouse_getrightbutton() == 1 && inclient(w, px, py)))) {
@@ -199,11 +215,12 @@ int windowtest(zu_twbwindow *w, int *x, int *y, bool dynamic)
                 return 0;
             }
         } else {
-            do
-                zu_mouse_display();
-            while (!(zu_mouse_getleftbutton() == 1 ||
-                     (zu_mouse_getrightbutton() == 1 && inclient(w, zu_mouse_getposx(), zu_mouse_getposy()))) &&
-                   !zu_winbox_getnoanswer());
+            if (!pending)
+                do
+                    zu_mouse_display();
+                while (!(zu_mouse_getleftbutton() == 1 ||
+                         (zu_mouse_getrightbutton() == 1 && inclient(w, zu_mouse_getposx(), zu_mouse_getposy()))) &&
+                       !zu_winbox_getnoanswer());
             if (zu_winbox_getnoanswer()) return -1;
             px = zu_mouse_getposx();
             py = zu_mouse_getposy();
@@ -275,10 +292,16 @@ int windowtest(zu_twbwindow *w, int *x, int *y, bool dynamic)
                 r->hit = 1;
                 action(w, r, dynamic);
                 if (!dynamic) zu_winbox_windowdisplay(w);
-            } else {
+                if (typing(r) && zu_mouse_getleftbutton() == 1) {
+                    retake = true;
+                    typedfield = i;
+                    break;
+                }
+            } else if (i != typed) {
                 r->hit = 0;
             }
         }
+        if (retake) continue;
         return 0;
     }
 }

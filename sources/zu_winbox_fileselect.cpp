@@ -78,9 +78,11 @@ void firstfilter(char *filter, const char *select)
     if (zu_wex_getfield(filter, select, 0) < 0 || filter[0] == 0) zu_str_copy(filter, "*");
 }
 
-// A name given without the filter's extension gets it: appended when the
-// name has none, else in place of its last one. The folder part is kept.
-void withextension(char *filename, const char *filter)
+// A name given without an extension of the list gets the filter's:
+// appended when it has none, else in place of its last one. A typed
+// "spider.obj" under "scn,obj" stays: the user named one of the kinds
+// offered. The folder part is kept.
+void withextension(char *filename, const char *filter, const char *select)
 {
     if (filename == nullptr || filter == nullptr || filename[0] == 0 || zu_str_cmpcase(filter, "*") == 0) return;
     int n = (int)strnlen(filename, ZU_STRSIZE - 1), start = n, dot = -1;
@@ -90,6 +92,9 @@ void withextension(char *filename, const char *filter)
         if (filename[i] == '.') dot = i;
     const char *extension = dot < 0 ? "" : filename + dot + 1;
     if (dot >= 0 && zu_str_cmpcase(extension, filter) == 0) return;
+    tstr field;
+    for (int i = 0; dot >= 0 && zu_wex_getfield(field, select, i) >= 0; i++)
+        if (field[0] != 0 && zu_str_cmpcase(field, "*") != 0 && zu_str_cmpcase(extension, field) == 0) return;
     if (dot >= 0) n = dot;
     snprintf(filename + n, (size_t)(ZU_STRSIZE - n), ".%s", filter);
 }
@@ -142,5 +147,5 @@ void zu_winbox_fileselect(const char *title, const char *select, char *filename,
     }
     n.release();
     zu_str_copy(filename, answer);
-    withextension(filename, filter);
+    withextension(filename, filter, select);
 }

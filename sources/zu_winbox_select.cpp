@@ -154,10 +154,12 @@ int selectdialog(const tselectlayout &l, int32_t &cursor, const char *title, int
         return -1;
     }
     zu_winbox_windowcreatewhiteboxressource(w, "Selector", "", l.boxx, l.boxy, l.boxsizex, l.boxsizey, 0);
-    if (l.full) zu_winbox_windowcreatebuttonressource(w, "Select", "Select", nullptr, 289, 193, 0, 0, 0);
+    // "Select" ends inside the client picture, and the input line ends
+    // before it.
+    if (l.full) zu_winbox_windowcreatebuttonressource(w, "Select", "Select", nullptr, 282, 193, 0, 0, 0);
     zu_winbox_windowcreatevscrollerressource(w, "Vscroller", "", l.vscrollx, l.vscrolly, &vmin, &vmax, 8, &cursor,
                                              &target, 0);
-    if (l.full) zu_winbox_windowcreatecharinputressource(w, "Input", "", 2, 193, 70, line, 0);
+    if (l.full) zu_winbox_windowcreatecharinputressource(w, "Input", "", 2, 193, 69, line, 0);
     zu_winbox_windowcreatehscrollerressource(w, "Hscroller", "", l.hscrollx, l.hscrolly, &hmin, &hmax, 8, &hcursor,
                                              &htarget, 0);
     if (l.full) zu_winbox_windowcreatetextressource(w, "Text", title != nullptr ? title : "", 4, 2, 0);

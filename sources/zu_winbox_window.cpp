@@ -7,7 +7,9 @@
 #include "zu_screen.h"
 #include "zu_str.h"
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 void zu_winbox_colorfactors(int color, int *red, int *green, int *blue)
 {
@@ -17,6 +19,9 @@ void zu_winbox_colorfactors(int color, int *red, int *green, int *blue)
 }
 
 namespace {
+
+// The windows open now, oldest first.
+std::vector<zu_twbwindow *> openwindows;
 
 int bottomheight() { return ptr_twinbox.winborderbottom != nullptr ? ptr_twinbox.winborderbottom->sizey : 0; }
 int fullwidth(const zu_twbwindow *w) { return w->sizex + 2 * w->headsizex; }
@@ -143,6 +148,7 @@ zu_twbwindow *zu_winbox_windowcreate(const char *name, zu_tbitmap *ptr_tbitmap, 
     w->menu = ptr_twinboxmenu;
     w->screensave = static_cast<uint16_t *>(zu_mem_clearalloc(fullwidth(w) * fullheight(w) * 2));
     zu_winbox_windowarea(w, 1);
+    openwindows.push_back(w);
     return w;
 }
 
@@ -153,11 +159,19 @@ void zu_winbox_windowkill(zu_twbwindow *ptr_twbwindow)
     // Once the toolkit is gone the screen is not touched, but the window's
     // memory is still released.
     if (zu_winbox_isinstalled()) zu_winbox_windowarea(w, 0);
+    openwindows.erase(std::remove(openwindows.begin(), openwindows.end(), w), openwindows.end());
     zu_mem_dealloc(w->ptrressource);
     zu_bitmap_free(w->bitmap);
     zu_winbox_freemenu(w->menu);
     zu_mem_dealloc(w->screensave);
     zu_mem_dealloc(w);
+}
+
+int zu_winbox_getnbwindow(void) { return (int)openwindows.size(); }
+
+zu_twbwindow *zu_winbox_getindexedwindow(int index)
+{
+    return index >= 0 && index < (int)openwindows.size() ? openwindows[(size_t)index] : nullptr;
 }
 
 void zu_winbox_windowdisplay(zu_twbwindow *ptr_twbwindow)

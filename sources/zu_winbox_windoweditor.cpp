@@ -329,7 +329,8 @@ void zu_winbox_windoweditorproperty(twbeditorstate *e, int index, char *typetext
     // The cell stays put while the dialog runs: nothing adds controls.
     twbeditorresource *r = &e->design.resources[index];
     zu_winbox_windowcreatebuttonressource(w, "Type", "Type", nullptr, 2, 2, 0, 0, 0);
-    zu_winbox_windowcreatecharinputressource(w, "Type name", "Type name", 25, 2, 58, typetext, 0);
+    // The field starts after the button, and ends where its caption still fits.
+    zu_winbox_windowcreatecharinputressource(w, "Type name", "Type name", 32, 2, 56, typetext, 0);
     for (int k = 0; k < zu_wbeditor_nbfield; k++)
         zu_winbox_windowcreatecharinputressource(w, fieldcaptions[k], fieldcaptions[k], 2, 15 + 12 * k, 64, r->field[k],
                                                  0);

@@ -21,9 +21,9 @@ struct tcontrol {
 };
 const tcontrol controls[] = {
     {"Height bitmap", 4, 42},   {"Ground bitmap", 4, 55},     {"Heightbox", 4, 5},
-    {"Groundbox", 41, 5},       {"Generate", 118, 91},        {"Load", 2, 91},
-    {"Save", 26, 91},           {"Heightceilingbox", 79, 5},  {"World", 2, 75},
-    {"Height ceiling", 91, 42}, {"Groundceilingbox", 117, 5}, {"Ground ceiling", 91, 55},
+    {"Groundbox", 41, 5},       {"Generate", 111, 91},        {"Load", 2, 91},
+    {"Save", 32, 91},           {"Heightceilingbox", 79, 5},  {"World", 2, 75},
+    {"Height ceiling", 87, 42}, {"Groundceilingbox", 117, 5}, {"Ground ceiling", 87, 55},
 };
 
 zu_tbitmap *picture(int sx, int sy, int grey)

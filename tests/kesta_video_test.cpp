@@ -130,7 +130,7 @@ class KestaVideoTest : public ZuInFolder<ZuWinboxTest> {
     {
         until([last] { return zu_test_consollines(1)[0] == last; }, "the console line " + last);
         int bx = ptr_twinbox.winborderleft->sizex, hy = ptr_twinbox.winbutton->sizey;
-        int x = ((width - (2 * 298 + 2)) >> 1) + bx + 2 * 272 + 20;
+        int x = ((width - (2 * 298 + 2)) >> 1) + bx + 2 * 265 + 20;
         int y = ((height - (2 * 195 + 2) - hy) >> 1) + hy + 2 * 183 + 4;
         idle(4);
         click(x, y);

@@ -5,6 +5,7 @@
 
 #include "zu_crypt.h"
 #include "zu_file.h"
+#include "zu_filevirtual.h"
 #include "zu_keyboard.h"
 #include "zu_packfile.h"
 #include "zu_profile.h"
@@ -225,6 +226,53 @@ TEST_F(VelkoranToolsTest, UnpackRefusesNamesLeavingTheFolder)
     EXPECT_FALSE(std::filesystem::exists("/tmp/zu_velkorantools_abs.bin"));
     EXPECT_FALSE(std::filesystem::exists("c:escaped.bin"));
     std::filesystem::current_path(folder);
+}
+
+// Extract res writes out a pack of its own (a "dsk" as the build writes
+// the demo's, or a "dat") and says so; a file that is no pack, or that
+// cannot be read, is said and extracts nothing.
+TEST_F(VelkoranToolsTest, ExtractWritesOutAPackOrSaysWhyNot)
+{
+    write("note.txt", "resource text");
+    write("other.bin", "more");
+    zu_filevirtual_install();
+    for (const char *pack : {"res.dsk", "res.dat"}) {
+        zu_filevirtual_createopen(pack);
+        zu_filevirtual_createaddfile("note.txt", "note.txt");
+        zu_filevirtual_createaddfile("other.bin", "other.bin");
+        zu_filevirtual_createclose();
+    }
+    std::filesystem::remove("note.txt");
+    std::filesystem::remove("other.bin");
+    write("plain.dsk", std::string(64, 'p'));
+    const struct {
+        const char *chosen;
+        int result;
+        std::string said;
+        bool red;
+    } cases[] = {
+        {"res.dsk", 1, "Extract res: res.dsk holds 2 files, extracted in " + folder, false},
+        {"res.dat", 1, "Extract res: res.dat holds 2 files, extracted in " + folder, false},
+        {"plain.dsk", 0, "Extract res: plain.dsk is not a resource pack", true},
+        {"missing.dsk", 0, "Extract res: missing.dsk cannot be read", true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.chosen);
+        std::filesystem::remove("note.txt");
+        std::filesystem::remove("other.bin");
+        answer({c.chosen});
+        EXPECT_EQ(zu_velkoran_extractfilevirtual(), c.result);
+        int colour = 0;
+        char text[ZU_WINBOX_CONSOLWIDTH + 1];
+        zu_winbox_getconsolline(ZU_WINBOX_CONSOLNBLINE - 1, text, &colour);
+        std::string last = c.said.size() > ZU_WINBOX_CONSOLWIDTH ? c.said.substr(ZU_WINBOX_CONSOLWIDTH) : c.said;
+        EXPECT_EQ(std::string(text), last);
+        EXPECT_EQ(colour == 0xF800, c.red);
+        EXPECT_EQ(read("note.txt"), c.result == 1 ? "resource text" : "");
+        EXPECT_EQ(read("other.bin"), c.result == 1 ? "more" : "");
+    }
+    EXPECT_EQ(zu_filevirtual_getnbfilevirtual(), 0);
+    zu_filevirtual_uninstall();
 }
 
 class BenchmarkTest : public VelkoranToolsTest {

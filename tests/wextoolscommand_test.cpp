@@ -10,7 +10,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <sys/wait.h>
 #include <vector>
@@ -58,7 +60,6 @@ TEST_F(WexCommandTest, CommandsIgnoreCaseAndReadQuotedFields)
         lines printed;
     } cases[] = {
         {"ECHO hello", {"hello"}}, {"echo \"two words\", more", {"two words"}}, {"Echo", {""}}, {"exit", {}},
-        {"cd nowhere", {}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.line);
@@ -119,6 +120,61 @@ TEST_F(WexCommandTest, FilesAndDirectoriesAreMadeListedAndRemoved)
     command("rmdir sub");
     EXPECT_FALSE(std::filesystem::exists("three.bin"));
     EXPECT_FALSE(std::filesystem::exists("sub"));
+}
+
+// A command that fails says why in one line and fails the status; one
+// that works says nothing and leaves the status 0.
+TEST_F(WexCommandTest, FailedCommandsSayWhyAndFail)
+{
+    std::filesystem::create_directories("sub");
+    std::filesystem::create_directories("full/inner");
+    std::ofstream("plain.txt") << "x";
+    const struct {
+        const char *line, *said;
+    } cases[] = {
+        {"rm nosuchfile", "rm: nosuchfile: no such file"},
+        {"rm sub", "rm: sub: is a folder (rmdir deletes folders)"},
+        {"rm", "rm: no name given (rm \"filename\")"},
+        {"mk missing/x.txt", "mk: missing/x.txt: the folder missing is not there"},
+        {"mk plain.txt/x.txt", "mk: plain.txt/x.txt: plain.txt is not a folder"},
+        {"mk sub", "mk: sub: is a folder"},
+        {"mk", "mk: no name given (mk \"filename\")"},
+        {"cd nowhere", "cd: nowhere: no such folder"},
+        {"cd plain.txt", "cd: plain.txt: not a folder"},
+        {"cd", "cd: no name given (cd \"dirname\")"},
+        {"mkdir sub", "mkdir: sub: is already there"},
+        {"mkdir missing/inner", "mkdir: missing/inner: the folder it would lie in is not there"},
+        {"mkdir", "mkdir: no name given (mkdir \"dirname\")"},
+        {"rmdir nowhere", "rmdir: nowhere: no such folder"},
+        {"rmdir full", "rmdir: full: Directory not empty"},
+        {"rmdir plain.txt", "rmdir: plain.txt: not a folder"},
+        {"exec /bin/true", "exec: starting programs is not available on this host"},
+        {"run /bin/true,", "run: starting programs is not available on this host"},
+        {"zu_velkoran_main", "zu_velkoran_main: waits for a person; not run from a console command"},
+        {"zu_wextools_command \"string::\"", "the console: waits for a person; not run from a console command"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.line);
+        EXPECT_EQ(command(c.line), lines{c.said});
+        EXPECT_EQ(zu_wextools_getstatus(), 1);
+        int colour = 0;
+        char text[ZU_WINBOX_CONSOLWIDTH + 1];
+        zu_winbox_getconsolline(ZU_WINBOX_CONSOLNBLINE - 1, text, &colour);
+        EXPECT_EQ(colour, 0xF800);
+    }
+    // Nothing was made or taken on the way.
+    EXPECT_TRUE(std::filesystem::is_directory("sub"));
+    EXPECT_TRUE(std::filesystem::is_directory("full/inner"));
+    EXPECT_EQ(std::filesystem::file_size("plain.txt"), 1u);
+    EXPECT_FALSE(std::filesystem::exists("missing"));
+    EXPECT_EQ(std::filesystem::current_path(), std::filesystem::path(folder));
+    // The same commands that can work say nothing.
+    for (const char *line : {"mk made.txt", "rm made.txt", "mkdir made", "cd made", "cd ..", "rmdir made"}) {
+        SCOPED_TRACE(line);
+        EXPECT_EQ(command(line), lines{});
+        EXPECT_EQ(zu_wextools_getstatus(), 0);
+    }
+    EXPECT_FALSE(std::filesystem::exists("made"));
 }
 
 TEST_F(WexCommandTest, PwdAndUnamePrintTheirFields)
@@ -200,6 +256,22 @@ std::string runcompil(const std::string &folder, const std::string &arguments, c
     return output;
 }
 
+// Runs compil with the arguments and no input, cut after 30 seconds
+// (status 124); its standard error.
+std::string compilerror(const std::string &folder, const std::string &arguments, int *status)
+{
+    std::string errorfile = folder + ".err";
+    std::string command = "cd '" + folder + "' && SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy " +
+                          "ASAN_OPTIONS=detect_stack_use_after_return=0:detect_leaks=0 timeout 30 '" + compilpath() +
+                          "' " + arguments + " < /dev/null > /dev/null 2> '" + errorfile + "'";
+    int raw = system(command.c_str());
+    *status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    std::ifstream in(errorfile);
+    std::string error((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::filesystem::remove(errorfile);
+    return error;
+}
+
 // What follows the banner's empty line.
 std::string session(const std::string &output)
 {
@@ -242,6 +314,27 @@ TEST_F(CompilTest, EndOfInputEndsTheSession)
     std::string output = runcompil(folder, "", "echo last\n", &status);
     EXPECT_EQ(status, 0);
     EXPECT_EQ(session(output), "> last\n> ");
+}
+
+// The text console's failures: one line on standard error and status 1;
+// the desktop typed as a command is refused, not started again and again.
+TEST_F(CompilTest, FailedCommandsSayWhyOnceAndExitOne)
+{
+    const struct {
+        const char *arguments, *error;
+    } cases[] = {
+        {"zu_velkoran_main", "zu_velkoran_main: waits for a person; not run from a console command\n"},
+        {"rm nosuchfile", "rm: nosuchfile: no such file\n"},
+        {"mk missing/x.txt", "mk: missing/x.txt: the folder missing is not there\n"},
+        {"exec /bin/true", "exec: starting programs is not available on this host\n"},
+        {"cd nowhere", "cd: nowhere: no such folder\n"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.arguments);
+        int status = -1;
+        EXPECT_EQ(compilerror(folder, c.arguments, &status), c.error);
+        EXPECT_EQ(status, 1);
+    }
 }
 
 TEST_F(CompilTest, CommandLineRunsOneCommand)

@@ -60,10 +60,10 @@ TEST_P(WinboxConsoleTest, InteractiveConsoleEchoesACommandToTheRingButNotTheLogF
     type("secret");
     key(0x28);
     idle(12);
-    // Then the Close button: it lies at 272, 183 units of the 298 x 195
+    // Then the Close button: it lies at 265, 183 units of the 298 x 195
     // client picture, so on a narrow screen the window is moved left.
     int wx = width >= 700 ? 10 : width - 620;
-    click(wx + 4 + 544 + 10, 18 + 366 + 8);
+    click(wx + 4 + 530 + 10, 18 + 366 + 8);
     zu_winbox_consol(wx, 0);
     zu_sys_disablelog();
     bool echoed = false;
@@ -85,7 +85,7 @@ TEST_P(WinboxConsoleTest, InteractiveConsoleRunsATypedCommand)
     key(0x28);
     idle(12);
     int wx = width >= 700 ? 10 : width - 620;
-    click(wx + 4 + 544 + 10, 18 + 366 + 8);
+    click(wx + 4 + 530 + 10, 18 + 366 + 8);
     zu_winbox_consol(wx, 0);
     std::vector<std::string> lines = zu_test_consollines(10);
     auto echo = std::find(lines.begin(), lines.end(), "> echo typed");

@@ -70,7 +70,8 @@ class WinboxDialogTest : public ZuWinboxTest {
     // The screen as it was before the dialog, except for a band of 16
     // columns right of a dialog units wide after its Cancel was pressed: the
     // event loop draws a pushed button's look straight onto the screen,
-    // unclipped, and Cancel reaches past the client edge with this skin.
+    // unclipped, and the mask dialog's Cancel reaches past the client edge
+    // with this skin. The other dialogs' Cancel lies inside: no band.
     void expectrestored(const std::vector<uint16_t> &before, int units, bool cancel)
     {
         std::vector<uint16_t> now = grab();
@@ -92,7 +93,7 @@ class WinboxDialogTest : public ZuWinboxTest {
 
 class WinboxWideDialogTest : public WinboxDialogTest {};
 
-// Int dialog at 10, 10: "Value" at 2, 2; "Ok" at 3, 14; "Cancel" at 106, 14.
+// Int dialog at 10, 10: "Value" at 2, 2; "Ok" at 3, 14; "Cancel" at 99, 14.
 TEST_P(WinboxDialogTest, IntDialogOkCancelAndClose)
 {
     wx = wy = 10;
@@ -111,11 +112,11 @@ TEST_P(WinboxDialogTest, IntDialogOkCancelAndClose)
         type(c.typed);
         key(0x28);
         if (c.end == OK) clickbutton(3, 14);
-        if (c.end == CANCEL) clickbutton(106, 14);
+        if (c.end == CANCEL) clickbutton(99, 14);
         if (c.end == CLOSE) closebutton(136);
         zu_winbox_modify("Int", &value, -3, 100, wx, wy);
         EXPECT_EQ(value, c.expected) << c.typed << " " << c.end;
-        expectrestored(before, 136, c.end == CANCEL);
+        expectrestored(before, 136, false);
         EXPECT_FALSE(starved());
     }
 }
@@ -140,10 +141,10 @@ TEST_P(WinboxDialogTest, FloatDialogClampsTheTypedValue)
         // The field's text once read back: the clamped value, as text.
         park();
         if (c.expected == 1.0f) snap(&clamped, sx(4), sy(2), 8 * 32 + 6, 17);
-        clickbutton(c.cancel ? 106 : 3, 14);
+        clickbutton(c.cancel ? 99 : 3, 14);
         zu_winbox_floatmodify("ignored", &value, 0.0f, 1.0f, wx, wy);
         EXPECT_EQ(value, c.expected) << c.typed;
-        expectrestored(before, 136, c.cancel);
+        expectrestored(before, 136, false);
     }
     // A dialog opened on 1.0 shows the same field: "1.00000".
     float value = 1.0f;
@@ -201,7 +202,7 @@ TEST_P(WinboxDialogTest, MaskDialogButtonsAndBoxes)
     EXPECT_FALSE(starved());
 }
 
-// Request at 10, 10: "Consol" 2, 2; "Cancel" 256, 60; "Ok" 2, 60.
+// Request at 10, 10: "Consol" 2, 2; "Cancel" 249, 60; "Ok" 2, 60.
 TEST_P(WinboxWideDialogTest, RequestEndsOnlyOnOkOrCancel)
 {
     wx = wy = 10;
@@ -217,14 +218,14 @@ TEST_P(WinboxWideDialogTest, RequestEndsOnlyOnOkOrCancel)
         // them; an empty box is one colour.
         snap(&shown, sx(8), sy(6), 8 * 40, 8 * 12);
         if (c.end == CLOSETHENOK) closebutton(286);
-        clickbutton(c.end == CANCEL ? 256 : 2, 60);
+        clickbutton(c.end == CANCEL ? 249 : 2, 60);
         int result = zu_winbox_request("Delete the level?", wx, wy);
         EXPECT_EQ(result, c.result);
         auto lines = zu_test_consollines(3);
         EXPECT_EQ(lines[0], "");
         EXPECT_EQ(lines[1], "Delete the level?");
         EXPECT_EQ(lines[2], c.last);
-        expectrestored(before, 286, c.end == CANCEL);
+        expectrestored(before, 286, false);
         // The same region as an empty white box: one white area.
         auto *s = static_cast<uint16_t *>(zu_screen_getbuffer());
         std::vector<uint16_t> saved(s, s + (size_t)width * height);
@@ -249,7 +250,7 @@ TEST_P(WinboxDialogTest, RequestInConsoleModeSaysOkOnly)
     EXPECT_EQ(screen(), before);
 }
 
-// String dialog at 10, 10: "Name" 2, 2; "Ok" 2, 14; "Cancel" 234, 14.
+// String dialog at 10, 10: "Name" 2, 2; "Ok" 2, 14; "Cancel" 227, 14.
 TEST_P(WinboxWideDialogTest, StringDialogCancelShowsTheTextAgain)
 {
     wx = wy = 10;
@@ -267,7 +268,7 @@ TEST_P(WinboxWideDialogTest, StringDialogCancelShowsTheTextAgain)
         type(" one");
         key(0x28);
         if (c.end == CANCELTHENOK) {
-            clickbutton(234, 14);
+            clickbutton(227, 14);
             snap(&field, sx(4), sy(4), 8 * 64 + 6, 17);
             clickbutton(2, 14);
         } else if (c.end == OK) {
@@ -280,7 +281,7 @@ TEST_P(WinboxWideDialogTest, StringDialogCancelShowsTheTextAgain)
         if (c.end == CANCELTHENOK) {
             EXPECT_EQ(field, original);
         }
-        expectrestored(before, 264, c.end == CANCELTHENOK);
+        expectrestored(before, 264, false);
     }
     EXPECT_FALSE(starved());
 }
@@ -401,11 +402,11 @@ TEST_P(WinboxWideDialogTest, SystemWindowScreenAndConsolComeBack)
     zu_winbox_pushanswer("0");
     clickbutton(115, 219);
     idle(2);
-    // The console window, centred: its "Close" at 272, 183.
-    clickbutton(226, 219);
+    // The console window, centred: its "Close" at 265, 183.
+    clickbutton(219, 219);
     int consolx = ((width - (2 * 298 + 2)) >> 1) + bx(), consoly = ((height - (2 * 195 + 2) - hy()) >> 1) + hy();
     idle(4);
-    click(consolx + 2 * 272 + 20, consoly + 2 * 183 + 4);
+    click(consolx + 2 * 265 + 20, consoly + 2 * 183 + 4);
     idle(2);
     clickbutton(2, 219);
     zu_winbox_system();

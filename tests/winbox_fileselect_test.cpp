@@ -74,14 +74,16 @@ class WinboxFileselectTest : public ZuWinboxTest {
         idle(2);
         click(wx + fullx - ptr_twinbox.winbutton->sizex / 4, wy + 4);
     }
-    void typeselect(const std::string &text)
+    // Typed into the input line, ended by Enter or else by the click on
+    // "Select" itself.
+    void typeselect(const std::string &text, bool enter = true)
     {
         idle(2);
         click(std::max(ux + 4 + 40, 5), uy + 386 + 8);
         type(text);
-        key(0x28);
+        if (enter) key(0x28);
         idle(4);
-        click(ux + 578 + 12, uy + 386 + 8);
+        click(ux + 564 + 12, uy + 386 + 8);
     }
     // The entries the open dialog offers, read from inside it.
     void readentries(std::vector<std::string> &entries)
@@ -193,20 +195,39 @@ TEST_P(WinboxFileselectTest, TypeSwitchesTheFilterThroughTheListSelector)
 
 // A typed name gets the filter's extension: appended when it has none (its
 // folder kept), in place of its last one otherwise; the filter's own
-// extension in capitals stays.
+// extension in capitals stays, and so does any other extension of the list.
 TEST_P(WinboxFileselectTest, TypedNamesGetTheFiltersExtension)
 {
     const struct {
         const char *extensions, *typed, *answer;
     } cases[] = {
-        {"bse", "new", "new.bse"},       {"bse", "levels/new", "levels/new.bse"}, {"x", "a.b.c", "a.b.x"},
-        {"bse", "NAME.BSE", "NAME.BSE"}, {"bse", "old.d/new", "old.d/new.bse"},   {"*,bse", "any.thing", "any.thing"},
+        {"bse", "new", "new.bse"},
+        {"bse", "levels/new", "levels/new.bse"},
+        {"x", "a.b.c", "a.b.x"},
+        {"bse", "NAME.BSE", "NAME.BSE"},
+        {"bse", "old.d/new", "old.d/new.bse"},
+        {"*,bse", "any.thing", "any.thing"},
+        {"scn,obj", "spider.obj", "spider.obj"},
+        {"scn,obj", "levels/SPIDER.Obj", "levels/SPIDER.Obj"},
+        {"scn,obj", "spider.txt", "spider.scn"},
+        {"scn,obj", "spider", "spider.scn"},
+        {"scn,*", "spider.obj", "spider.scn"},
     };
     for (const auto &c : cases) {
         typeselect(c.typed);
         EXPECT_EQ(choose(c.extensions), c.answer) << c.typed;
         EXPECT_EQ(fs::current_path(), folder);
     }
+    EXPECT_FALSE(starved());
+}
+
+// The click on "Select" that ends the typing also selects: one click, no
+// Enter first. A second click would never come, and the wait would starve.
+TEST_P(WinboxFileselectTest, OneClickOnSelectTakesTheTypedName)
+{
+    typeselect("spider.obj", false);
+    EXPECT_EQ(choose("scn,obj"), "spider.obj");
+    EXPECT_EQ(zu_winbox_getnbselect(), 0);
     EXPECT_FALSE(starved());
 }
 

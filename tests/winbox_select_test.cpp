@@ -51,7 +51,7 @@ class WinboxSelectTest : public ZuWinboxTest {
         click(wx + fullx - ptr_twinbox.winbutton->sizex / 4, wy + 4);
     }
     // "Select" and the input line of the "Selector".
-    void clickselect() { click(ux + 578 + 12, uy + 386 + 8); }
+    void clickselect() { click(ux + 564 + 12, uy + 386 + 8); }
     void typeinput(const std::string &text)
     {
         idle(2);

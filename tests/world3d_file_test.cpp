@@ -441,10 +441,10 @@ TEST_P(World3dConsoleTest, MissingSceneShowsTheConsoleAndGivesNothing)
 {
     bytes file = chunk("WRLD", cat({value("VERS", 6481), chunk("NAME", {0, 0, 0, 0}),
                                     chunk("SECT", cat({ints({1}), chunk("PORT", ints({0}))}))}));
-    // The console's Close button, 272, 183 units into its window, which
+    // The console's Close button, 265, 183 units into its window, which
     // opens centred.
     int wx = (width - 596) >> 1, wy = (height - 390 - 18) >> 1;
-    click(wx + 4 + 544 + 10, wy + 18 + 366 + 8);
+    click(wx + 4 + 530 + 10, wy + 18 + 366 + 8);
     EXPECT_EQ(readbytes(file), nullptr);
     std::vector<std::string> lines = zu_test_consollines(4);
     EXPECT_NE(std::find(lines.begin(), lines.end(), "zu_world3d_loadchunck() error: [SCEN] not found in [SECT]!"),
