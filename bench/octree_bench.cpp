@@ -9,9 +9,13 @@
 // query, before timing, the octree's visitor calls judging nodes (judged)
 // and handling items (handled), the items found, and the volumes Bullet
 // tests (tested), so that the work of the two walks compares; and
-// the build time of the octree (the engine's face callback contract: a
-// linear search from the number asked for) and of the Bullet tree (leaves
-// inserted, then its top-down optimisation).
+// the build time of the octree over the face boxes (zu_octree_newboxes,
+// which judges a node's items against all its candidates at once), of the
+// same octree through the callback contract that scripts and outside
+// owners use (a linear search from the number asked for, on the smaller
+// sets only, as it grows with the square of the faces) and of the Bullet
+// tree (leaves inserted, then its top-down optimisation). The build sets
+// run on to an 80k-triangle terrain.
 #include <benchmark/benchmark.h>
 
 #include <BulletCollision/BroadphaseCollision/btDbvt.h>
@@ -260,7 +264,11 @@ void makedbvt(btDbvt &tree, const std::vector<tbox> &boxes)
     tree.optimizeTopDown();
 }
 
-zu_toctree *makeoctree(titems &t, float half) { return zu_octree_new(0, 0, 0, half, half, half, 1.0f, insertbox, &t); }
+zu_toctree *makeoctree(titems &t, float half)
+{
+    return zu_octree_newboxes(0, 0, 0, half, half, half, 1.0f, &t.box[0].lo[0], &t.box[0].hi[0], 6, t.n, t.box,
+                              (int)sizeof(tbox));
+}
 
 const double shares[] = {0.001, 0.01, 0.1};
 
@@ -365,21 +373,28 @@ void dbvt_query(benchmark::State &state)
     perquery(state);
 }
 
-void octree_build(benchmark::State &state)
+// The octree build over the set's boxes, through the box build or the
+// callback contract.
+void build(benchmark::State &state, bool callback)
 {
-    zu_benchengine engine(0x1000000);
+    zu_benchengine engine(0x4000000);
     const tset &s = setof((int)state.range(0));
     titems t = {static_cast<tbox *>(zu_mem_alloc((int)(sizeof(tbox) * std::max<size_t>(s.boxes.size(), 1)))),
                 (int)s.boxes.size()};
     if (t.n > 0) memcpy(t.box, s.boxes.data(), sizeof(tbox) * s.boxes.size());
     for (auto _ : state) {
-        zu_toctree *o = makeoctree(t, s.half);
+        zu_toctree *o = callback ? zu_octree_new(0, 0, 0, s.half, s.half, s.half, 1.0f, insertbox, &t)
+                                 : makeoctree(t, s.half);
         if (o == nullptr) state.SkipWithError("no octree");
         zu_octree_free(o);
     }
     state.counters["faces"] = t.n;
     zu_mem_dealloc(t.box);
 }
+
+void octree_build(benchmark::State &state) { build(state, false); }
+
+void octree_build_callback(benchmark::State &state) { build(state, true); }
 
 void dbvt_build(benchmark::State &state)
 {
@@ -401,9 +416,18 @@ void querysets(benchmark::internal::Benchmark *b)
     b->Unit(benchmark::kMicrosecond);
 }
 
+// As many builds as the timer wants: the first one alone would also pay
+// for the first touch of the heap's pages.
 void buildsets(benchmark::internal::Benchmark *b)
 {
-    for (int set : {1000, 5000, 20000, 0})
+    for (int set : {1000, 5000, 20000, 80000, 0})
+        b->Arg(set);
+    b->Unit(benchmark::kMillisecond);
+}
+
+void callbacksets(benchmark::internal::Benchmark *b)
+{
+    for (int set : {1000, 5000})
         b->Arg(set);
     b->Unit(benchmark::kMillisecond)->Iterations(1);
 }
@@ -412,6 +436,7 @@ BENCHMARK(octree_query)->Apply(querysets);
 BENCHMARK(dbvt_query)->Apply(querysets);
 BENCHMARK(scan_query)->Apply(querysets);
 BENCHMARK(octree_build)->Apply(buildsets);
+BENCHMARK(octree_build_callback)->Apply(callbacksets);
 BENCHMARK(dbvt_build)->Apply(buildsets);
 
 } // namespace

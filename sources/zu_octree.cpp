@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <unordered_set>
 #include <vector>
 
 #define ZU_OCTREE_RED 0x8000
@@ -764,21 +765,25 @@ zu_toctree *record(tbuild &b, int levels)
     return o;
 }
 
-// Items that lie in no node, until the callback has no more. A callback
-// that answers an item it gave already would never end the pass.
+// Items that lie in no node, until the callback has no more, or answers an
+// item it gave already (which would never end the pass). The items seen
+// go in a hash set and the list is made once, at its final size, so that
+// the pass grows like the number of items.
 void exclusionpass(zu_toctree *o, toctreeinsertfn insert, void *user)
 {
-    std::vector<int> seen;
+    std::unordered_set<int> seen;
+    std::vector<std::pair<int, void *>> found;
     int id = 0;
     for (;;) {
         void *p = insert(0.0f, 0.0f, 0.0f, nullptr, nullptr, nullptr, nullptr, &id, user, zu_octree_callbackparamnode);
-        if (p == nullptr) break;
-        auto at = std::lower_bound(seen.begin(), seen.end(), id);
-        if (at != seen.end() && *at == id) break;
-        seen.insert(at, id);
-        toctreelink *l = zu_array_insertp32(o->nbexclude, o->exclude, o->nbexclude);
-        l->number = id;
-        zu_p32set(l->pointer, p);
+        if (p == nullptr || !seen.insert(id).second) break;
+        found.push_back({id, p});
+    }
+    if (found.empty()) return;
+    toctreelink *l = makecells(o->nbexclude, o->exclude, (int)found.size());
+    for (size_t k = 0; l != nullptr && k < found.size(); k++) {
+        l[k].number = found[k].first;
+        zu_p32set(l[k].pointer, found[k].second);
     }
 }
 
@@ -1017,6 +1022,142 @@ zu_toctree *zu_octree_newfit(float cx, float cy, float cz, float sx, float sy, f
     return o;
 }
 
+namespace {
+
+// Items that are boxes, for zu_octree_newboxes.
+struct tboxitems {
+    const float *lo, *hi;
+    int step; // floats from one item's bounds to the next
+    int n;
+    char *base;
+    int stride;
+
+    void *address(int k) const { return base + (ptrdiff_t)k * stride; }
+    // Whether item k fits half sizes s about c, with its extent from c.
+    bool fits(int k, const float c[3], const float s[3], float e[3]) const
+    {
+        for (int a = 0; a < 3; a++) {
+            size_t at = (size_t)k * (size_t)step + (size_t)a;
+            float l = std::fabs(lo[at] - c[a]), h = std::fabs(hi[at] - c[a]);
+            e[a] = std::max(l, h);
+        }
+        return s[0] >= e[0] && s[1] >= e[1] && s[2] >= e[2];
+    }
+};
+
+// The insert callback over boxes. The build asks it only for the root's
+// fill, which goes through the items once, for each item's centre and
+// extents, and for the radius of an item in a box that holds it, so a
+// plain search from the number asked for stays cheap.
+void *boxinsert(float cx, float cy, float cz, float *sx, float *sy, float *sz, float *radius, int *id, void *user,
+                int mode)
+{
+    const tboxitems *t = static_cast<const tboxitems *>(user);
+    if (radius == nullptr || sx == nullptr || sy == nullptr || sz == nullptr || id == nullptr) return nullptr;
+    if (mode == zu_octree_callbackparamnode) {
+        const float c[3] = {cx, cy, cz}, s[3] = {*sx, *sy, *sz};
+        float e[3];
+        for (int k = *id < 0 ? 0 : *id; k < t->n; k++) {
+            if (!t->fits(k, c, s, e)) continue;
+            *sx = e[0], *sy = e[1], *sz = e[2];
+            *radius = std::sqrt(e[0] * e[0] + e[1] * e[1] + e[2] * e[2]);
+            *id = k;
+            return t->address(k);
+        }
+        return nullptr;
+    }
+    if (*id < 0 || *id >= t->n) return nullptr;
+    const float *lo = t->lo + (size_t)*id * (size_t)t->step, *hi = t->hi + (size_t)*id * (size_t)t->step;
+    float v[3];
+    for (int a = 0; a < 3; a++)
+        v[a] = mode == zu_octree_callbackparamposition ? (lo[a] + hi[a]) * 0.5f : (hi[a] - lo[a]) * 0.5f;
+    *sx = v[0], *sy = v[1], *sz = v[2];
+    if (mode == zu_octree_callbackparamsize) *radius = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+    return t->address(*id);
+}
+
+// The judge over boxes. A node's candidates share few centre and half size
+// pairs on each axis (three centres and two sizes): each distinct pair is
+// tested once per item and answers for all the boxes that use it, four
+// pairs at a time.
+struct tboxsides {
+    int count = 0;
+    float c[32], s[32];
+    uint32_t boxes[32];
+    tfloat4 c4[8], s4[8];
+
+    void add(float cj, float sj, int box)
+    {
+        int p = 0;
+        while (p < count && !(memcmp(&c[p], &cj, sizeof cj) == 0 && memcmp(&s[p], &sj, sizeof sj) == 0))
+            p++;
+        if (p == count) c[p] = cj, s[p] = sj, boxes[p] = 0, count++;
+        boxes[p] |= 1u << box;
+    }
+    // Lanes past the last pair hold nothing: no distance is below minus
+    // infinity.
+    void finish()
+    {
+        for (int p = count; p % 4 != 0; p++)
+            c[p] = 0.0f, s[p] = -INFINITY, boxes[p] = 0;
+        for (int g = 0; g * 4 < count; g++)
+            for (int l = 0; l < 4; l++)
+                c4[g][l] = c[4 * g + l], s4[g][l] = s[4 * g + l];
+    }
+    // The boxes whose pair on this axis holds lo..hi, by the test of
+    // tboxitems::fits.
+    uint32_t inside(float lo, float hi) const
+    {
+        const tfloat4 l = {lo, lo, lo, lo}, h = {hi, hi, hi, hi};
+        uint32_t m = 0;
+        for (int g = 0; g * 4 < count; g++) {
+            tfloat4 a = l - c4[g], b = h - c4[g];
+            a = a < 0 ? -a : a;
+            b = b < 0 ? -b : b;
+            tfloat4 e = a < b ? b : a;
+            tint4 in = s4[g] >= e; // all ones where inside
+            const uint32_t *k = &boxes[g * 4];
+            m |= ((uint32_t)in[0] & k[0]) | ((uint32_t)in[1] & k[1]) | ((uint32_t)in[2] & k[2]) |
+                 ((uint32_t)in[3] & k[3]);
+        }
+        return m;
+    }
+};
+
+void boxfit(const float *c, const float *s, int nbbox, const int32_t *numbers, int n, uint32_t *fit, void *user)
+{
+    const tboxitems *t = static_cast<const tboxitems *>(user);
+    if (nbbox > 32) nbbox = 32;
+    tboxsides side[3];
+    for (int j = 0; j < nbbox; j++)
+        for (int a = 0; a < 3; a++)
+            side[a].add(c[3 * j + a], s[3 * j + a], j);
+    for (tboxsides &d : side)
+        d.finish();
+    uint32_t all = nbbox == 32 ? ~0u : (1u << nbbox) - 1;
+    for (int i = 0; i < n; i++) {
+        int k = numbers[i];
+        uint32_t m = 0;
+        if (k >= 0 && k < t->n) {
+            m = all;
+            const float *lo = t->lo + (size_t)k * (size_t)t->step, *hi = t->hi + (size_t)k * (size_t)t->step;
+            for (int a = 0; a < 3 && m != 0; a++)
+                m &= side[a].inside(lo[a], hi[a]);
+        }
+        fit[i] = m;
+    }
+}
+
+} // namespace
+
+zu_toctree *zu_octree_newboxes(float cx, float cy, float cz, float sx, float sy, float sz, float minsize,
+                               const float *lo, const float *hi, int step, int n, void *base, int stride)
+{
+    if (n < 0 || (n > 0 && (lo == nullptr || hi == nullptr || base == nullptr || step < 3))) return nullptr;
+    tboxitems t = {lo, hi, step, n, static_cast<char *>(base), stride};
+    return zu_octree_newfit(cx, cy, cz, sx, sy, sz, minsize, boxinsert, boxfit, &t);
+}
+
 // Chunk -----------------------------------------------------------------------
 
 zu_toctree *zu_octree_load(const char *path) { return zu_file_loadwhole(path, zu_octree_loadchunck); }
@@ -1187,14 +1328,17 @@ int zu_octree_fasttestnode(toctreetestcb *walk, int node)
     return 0;
 }
 
+// Excluded items lie in no node, so a tree whose nodes were all pruned
+// away still hands them over.
 int zu_octree_test(zu_toctree *octree, toctreetestfn visitor, void *user)
 {
-    if (octree == nullptr || visitor == nullptr || octree->nbnode <= 0) return 0;
+    if (octree == nullptr || visitor == nullptr) return 0;
     for (int k = 0; k < octree->nbexclude; k++) {
         void *item = octree->exclude[k].pointer.get();
         if (item == nullptr) continue;
         if (visitor(0.0f, 0.0f, 0.0f, -1.0f, -1.0f, -1.0f, -1.0f, item, user) != 0) return -1;
     }
+    if (octree->nbnode <= 0) return 0;
     toctreetestcb walk = {octree, visitor, user};
     return zu_octree_testnode(&walk, 0);
 }

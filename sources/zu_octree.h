@@ -110,6 +110,18 @@ zu_toctree *zu_octree_new(float cx, float cy, float cz, float sx, float sy, floa
 // an item fits a node's box.
 zu_toctree *zu_octree_newfit(float cx, float cy, float cz, float sx, float sy, float sz, float minsize,
                              toctreeinsertfn insert, toctreefitfn fit, void *user);
+// The same tree for owners whose items are boxes: item k spans
+// lo[step k .. step k + 2] to hi[step k .. step k + 2] (step 3 for arrays
+// of bounds alone, 6 for low and high corners kept together) and lies at
+// base + k * stride bytes. It fits a box when on every axis the larger
+// distance of its two bounds from the centre (the low bound's when either
+// is not a number) is within the half size; its centre and half extents
+// are the middle and half the span of its bounds. The build judges the items itself, a node's items against all
+// its candidates at once, and no item is left excluded. Null as for
+// zu_octree_new, and for n below 0, a step below 3 or items without
+// bounds or address.
+zu_toctree *zu_octree_newboxes(float cx, float cy, float cz, float sx, float sy, float sz, float minsize,
+                               const float *lo, const float *hi, int step, int n, void *base, int stride);
 zu_toctree *zu_octree_load(const char *path);
 zu_toctree *zu_octree_loadchunck(int file, int limit, int offset);
 // Writes through the file layer's safe save: 0 saved, -1 the old file kept.

@@ -119,6 +119,29 @@ void *octreeinsert(float cx, float cy, float cz, float *sx, float *sy, float *sz
     return nullptr;
 }
 
+// The node request's test of octreeinsert for many objects at once, so
+// that the build judges a node's objects against all its candidates
+// without a search per object.
+void octreefit(const float *c, const float *s, int nbbox, const int32_t *numbers, int n, uint32_t *fit, void *user)
+{
+    auto *scene = static_cast<zu_tscn3d *>(user);
+    for (int i = 0; i < n; i++) {
+        uint32_t m = 0;
+        if (numbers[i] >= 0 && numbers[i] < scene->nbobj3d) {
+            const zu_tobj3d &o = scene->obj3d[numbers[i]];
+            for (int j = 0; j < nbbox && j < 32; j++) {
+                bool fits = true;
+                for (int a = 0; a < 3 && fits; a++) {
+                    float d = o.pos[a] + o.spherepos[a] - c[3 * j + a];
+                    fits = (d < 0 ? -d : d) + o.size[a] <= s[3 * j + a];
+                }
+                if (fits) m |= 1u << j;
+            }
+        }
+        fit[i] = m;
+    }
+}
+
 // Object n of the sector scene; numbers outside it stay unresolved, which
 // the walk never visits.
 void *objectpointer(int number, void *user) { return objectat(static_cast<zu_tscn3d *>(user), number); }
@@ -394,9 +417,9 @@ void zu_world3d_insertoctree(zu_tworld3d *world)
             }
             any = true;
         }
-        zu_toctree *built = zu_octree_new((lo[0] + hi[0]) * 0.5f, (lo[1] + hi[1]) * 0.5f, (lo[2] + hi[2]) * 0.5f,
-                                          (hi[0] - lo[0]) * 0.5f, (hi[1] - lo[1]) * 0.5f, (hi[2] - lo[2]) * 0.5f, 1.0f,
-                                          octreeinsert, scene);
+        zu_toctree *built = zu_octree_newfit((lo[0] + hi[0]) * 0.5f, (lo[1] + hi[1]) * 0.5f,
+                                             (lo[2] + hi[2]) * 0.5f, (hi[0] - lo[0]) * 0.5f, (hi[1] - lo[1]) * 0.5f,
+                                             (hi[2] - lo[2]) * 0.5f, 1.0f, octreeinsert, octreefit, scene);
         // The record's content moves into the sector; the record itself goes.
         if (built != nullptr) {
             s.octree = *built;

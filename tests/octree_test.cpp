@@ -3,6 +3,7 @@
 // linear scan; the OTRE chunk from bytes made by hand, round trips and
 // damaged chunks; copy, pruning, pointer repair and the accessors.
 #include "zu_test.h"
+#include "zu_testassimp.h"
 #include "zu_testchunk.h"
 #include "zu_testwex.h"
 
@@ -356,6 +357,188 @@ TEST_F(OctreeTest, BuildsStayTheStoredOnes)
     }
 }
 
+// FNV-1a of the saved chunk; 0 for no octree.
+uint64_t storedhash(zu_toctree *o)
+{
+    if (o == nullptr) return 0;
+    bytes chunk = written([&](int h) { zu_octree_savechunck(o, h); });
+    uint64_t hash = 14695981039346656037ull;
+    for (uint8_t c : chunk)
+        hash = (hash ^ c) * 1099511628211ull;
+    return hash;
+}
+
+// Boxes around the given centre, within the half size.
+std::vector<tbox> around(int n, unsigned seed, const float centre[3], float half, float largest)
+{
+    std::vector<tbox> v = randomboxes(n, seed, largest);
+    for (tbox &b : v)
+        for (int a = 0; a < 3; a++) {
+            float k = half / 100.0f;
+            b.lo[a] = b.lo[a] * k + centre[a], b.hi[a] = b.hi[a] * k + centre[a];
+        }
+    return v;
+}
+
+// Cubes of side 25 packed edge to edge over the whole region, and flat
+// plates lying exactly on the planes where candidate boxes meet.
+std::vector<tbox> onboundaries()
+{
+    std::vector<tbox> v;
+    for (int x = 0; x < 8; x++)
+        for (int y = 0; y < 8; y++)
+            for (int z = 0; z < 8; z++) {
+                float p[3] = {x * 25.0f - 100, y * 25.0f - 100, z * 25.0f - 100};
+                v.push_back({{p[0], p[1], p[2]}, {p[0] + 25, p[1] + 25, p[2] + 25}});
+            }
+    for (float plane : {-50.0f, -25.0f, 0.0f, 25.0f, 50.0f})
+        for (int k = 0; k < 8; k++) {
+            float o = k * 20.0f - 80;
+            v.push_back({{plane, o, o}, {plane, o + 10, o + 10}});
+            v.push_back({{o, plane, -o}, {o + 5, plane, -o + 5}});
+        }
+    return v;
+}
+
+// Boxes of which some bounds are not numbers or not finite.
+std::vector<tbox> oddbounds(int n, unsigned seed)
+{
+    std::vector<tbox> v = randomboxes(n, seed, 8.0f);
+    const float odd[] = {NAN, INFINITY, -INFINITY};
+    for (size_t i = 0; i < v.size(); i += 7) {
+        float bound = odd[(i / 7) % 3];
+        int axis = (int)(i / 21) % 3;
+        (i % 2 ? v[i].lo : v[i].hi)[axis] = bound;
+    }
+    return v;
+}
+
+// The faces of a model of Debian's assimp-testmodels as boxes.
+std::vector<tbox> model(const char *path)
+{
+    zu_testassimp::tmesh m = zu_testassimp::read(path);
+    std::vector<tbox> v;
+    for (const std::vector<int> &f : m.face) {
+        tbox b = {{INFINITY, INFINITY, INFINITY}, {-INFINITY, -INFINITY, -INFINITY}};
+        for (int p : f)
+            for (int a = 0; a < 3; a++) {
+                b.lo[a] = std::min(b.lo[a], m.point[(size_t)p * 3 + a]);
+                b.hi[a] = std::max(b.hi[a], m.point[(size_t)p * 3 + a]);
+            }
+        v.push_back(b);
+    }
+    return v;
+}
+
+// Trees over sets of many sizes and shapes, as stored: seeded sets of a
+// few sizes, every item at one point, items on the planes where candidate
+// boxes meet, far from the origin where float steps pass the half-unit
+// margin, bounds that are not numbers, and the faces of real models.
+const float far[3] = {3.0e6f, -2.5e7f, 4.0e7f}, near[3] = {0, 0, 0};
+
+TEST_F(OctreeTest, BuildsOfEveryShapeStayTheStoredOnes)
+{
+    struct tset {
+        const char *what;
+        std::vector<tbox> boxes;
+        uint64_t stored;
+        const float *centre = near;
+        float half = 100.0f, minsize = 1.0f;
+    };
+    std::vector<tset> sets = {
+        {"1500 boxes", randomboxes(1500, 21, 9.0f), 0x3e4d836750d2ce5aull},
+        {"3000 small boxes", randomboxes(3000, 22, 2.0f), 0x95b86b194644ec1dull},
+        {"one point", std::vector<tbox>(50, tbox{{7, -3, 2}, {7, -3, 2}}), 0x828bfc9c0d1ed4b9ull},
+        {"one box", std::vector<tbox>(40, tbox{{-20, 5, 5}, {10, 30, 6}}), 0x6be2ebadb1a499c2ull},
+        {"on the boundaries", onboundaries(), 0x39d445db44f39a72ull},
+        {"far away", around(400, 23, far, 100.0f, 12.0f), 0x6e77ffab1ab7d23dull, far},
+        {"far and wide", around(400, 24, far, 5.0e5f, 40.0f), 0xedbc83baaf08f245ull, far, 5.0e5f, 64.0f},
+        {"odd bounds", oddbounds(300, 25), 0xec907796ca5aea5cull},
+        {"coarse minimum", randomboxes(800, 26, 6.0f), 0x85ba961ac8f8894aull, near, 100.0f, 30.0f},
+    };
+    const struct {
+        const char *path;
+        uint64_t stored;
+    } models[] = {{"OBJ/WusonOBJ.obj", 0x6f10a3238f1ddaa7ull}, {"OBJ/spider.obj", 0x90c64a9e1423b948ull}};
+    for (const auto &m : models) {
+        const char *path = m.path;
+        std::vector<tbox> faces = model(path);
+        ASSERT_FALSE(faces.empty()) << path;
+        float lo[3], hi[3];
+        for (int a = 0; a < 3; a++) {
+            lo[a] = faces[0].lo[a], hi[a] = faces[0].hi[a];
+            for (const tbox &b : faces)
+                lo[a] = std::min(lo[a], b.lo[a]), hi[a] = std::max(hi[a], b.hi[a]);
+        }
+        // Centred on the origin so that the region holds the model.
+        float half = 0;
+        for (tbox &b : faces)
+            for (int a = 0; a < 3; a++) {
+                float mid = (lo[a] + hi[a]) * 0.5f;
+                b.lo[a] -= mid, b.hi[a] -= mid;
+                half = std::max(half, hi[a] - mid);
+            }
+        sets.push_back({path, faces, m.stored, near, half, half / 64.0f});
+    }
+    for (tset &s : sets) {
+        SCOPED_TRACE(s.what);
+        titems t = items(s.boxes);
+        zu_toctree *o = keep(
+            zu_octree_new(s.centre[0], s.centre[1], s.centre[2], s.half, s.half, s.half, s.minsize, insertbox, &t));
+        EXPECT_EQ(storedhash(o), s.stored) << std::hex << "0x" << storedhash(o) << "ull";
+        // The box build judges the items itself: the same tree, with every
+        // item at its own address.
+        zu_toctree *fast = keep(zu_octree_newboxes(s.centre[0], s.centre[1], s.centre[2], s.half, s.half, s.half,
+                                                   s.minsize, &t.box[0].lo[0], &t.box[0].hi[0], 6, t.n, t.box,
+                                                   (int)sizeof(tbox)));
+        EXPECT_EQ(storedhash(fast), s.stored);
+        if (o != nullptr && fast != nullptr && o->nbnode == fast->nbnode) {
+            for (int n = 0; n < o->nbnode; n++)
+                for (int k = 0; k < o->node[n].nbitem && k < fast->node[n].nbitem; k++)
+                    ASSERT_EQ(fast->node[n].item[k].pointer.get(), o->node[n].item[k].pointer.get());
+        }
+    }
+}
+
+// Bounds kept apart from the items, three floats per item, and items
+// whose addresses step by another size; arguments that name no items.
+TEST_F(OctreeTest, BoxBuildTakesBoundsAndItemsAsLaidOut)
+{
+    std::vector<tbox> boxes = randomboxes(500, 31, 7.0f);
+    titems t = items(boxes);
+    zu_toctree *plain = build(t);
+    ASSERT_NE(plain, nullptr);
+    std::vector<float> lo, hi;
+    for (const tbox &b : boxes)
+        lo.insert(lo.end(), b.lo, b.lo + 3), hi.insert(hi.end(), b.hi, b.hi + 3);
+    char *cells = static_cast<char *>(zu_mem_alloc(500 * 12));
+    blocks.push_back(cells);
+    zu_toctree *o = keep(zu_octree_newboxes(0, 0, 0, 100, 100, 100, 1, lo.data(), hi.data(), 3, 500, cells, 12));
+    ASSERT_NE(o, nullptr);
+    EXPECT_EQ(storedhash(o), storedhash(plain));
+    for (int n = 0; n < o->nbnode; n++)
+        for (int k = 0; k < o->node[n].nbitem; k++)
+            EXPECT_EQ(o->node[n].item[k].pointer.get(), (void *)(cells + 12 * o->node[n].item[k].number));
+    EXPECT_EQ(o->nbexclude, 0);
+
+    const struct {
+        const char *what;
+        const float *lo, *hi;
+        int step, n;
+        void *base;
+    } refused[] = {
+        {"no items", lo.data(), hi.data(), 3, 0, cells},
+        {"a count below 0", lo.data(), hi.data(), 3, -1, cells},
+        {"a step below 3", lo.data(), hi.data(), 2, 500, cells},
+        {"no low bounds", nullptr, hi.data(), 3, 500, cells},
+        {"no high bounds", lo.data(), nullptr, 3, 500, cells},
+        {"no items' address", lo.data(), hi.data(), 3, 500, nullptr},
+    };
+    for (const auto &r : refused)
+        EXPECT_EQ(zu_octree_newboxes(0, 0, 0, 100, 100, 100, 1, r.lo, r.hi, r.step, r.n, r.base, 12), nullptr)
+            << r.what;
+}
+
 // An item across the root's centre plane in x, small in y and z, sinks
 // into a centred or slab box rather than staying in the root.
 TEST_F(OctreeTest, ItemAcrossTheCentrePlaneSinks)
@@ -631,7 +814,8 @@ int countitems(float cx, float, float, float sx, float, float, float radius, voi
 }
 
 // Excluded items come first, with the geometry of no node; a non-zero
-// answer ends the walk at once; an octree without nodes calls nothing.
+// answer ends the walk at once; an octree without nodes hands over its
+// excluded items alone.
 TEST_F(OctreeTest, ExcludedItemsFirstAndAnItemAnswerEndsTheWalk)
 {
     titems t = items(randomboxes(60, 11, 5.0f));
@@ -652,10 +836,38 @@ TEST_F(OctreeTest, ExcludedItemsFirstAndAnItemAnswerEndsTheWalk)
     zu_toctree *bare = keep(static_cast<zu_toctree *>(zu_mem_clearalloc((int)sizeof(zu_toctree))));
     zu_octree_insertexclude(bare, 0);
     zu_octree_setexclude(bare, 0, 1, &t.box[1]);
+    tcounter one;
+    EXPECT_EQ(zu_octree_test(bare, countitems, &one), 0);
+    ASSERT_EQ(one.calls, 1);
+    EXPECT_EQ(one.items[0], (void *)&t.box[1]);
     tcounter none;
-    EXPECT_EQ(zu_octree_test(bare, countitems, &none), 0);
-    EXPECT_EQ(none.calls, 0);
     EXPECT_EQ(zu_octree_test(nullptr, countitems, &none), 0);
+    EXPECT_EQ(none.calls, 0);
+}
+
+// Pruning that empties the whole tree leaves the excluded items, which lie
+// in no node: walks still find them, and can still be ended by them.
+TEST_F(OctreeTest, ExcludedItemsOutliveTheLastPrunedNode)
+{
+    titems t = items(randomboxes(30, 12, 4.0f));
+    t.excluded = 26;
+    zu_toctree *o = build(t);
+    ASSERT_NE(o, nullptr);
+    ASSERT_EQ(o->nbexclude, 4);
+    for (int n = 0; n < o->nbnode; n++)
+        while (zu_octree_nodegetnbinclude(o, n) > 0)
+            zu_octree_nodedeleteinclude(o, n, 0);
+    zu_octree_optimize(o);
+    ASSERT_EQ(zu_octree_getnbnode(o), 0);
+    tcounter all;
+    EXPECT_EQ(zu_octree_test(o, countitems, &all), 0);
+    ASSERT_EQ(all.calls, 4);
+    for (int i = 0; i < 4; i++)
+        EXPECT_EQ(all.items[(size_t)i], (void *)&t.box[26 + i]);
+    tcounter stop;
+    stop.stopat = 2;
+    EXPECT_EQ(zu_octree_test(o, countitems, &stop), -1);
+    EXPECT_EQ(stop.calls, 2);
 }
 
 void *unknownodd(int number, void *user) { return number % 2 != 0 ? nullptr : pointerbox(number, user); }

@@ -1,11 +1,13 @@
 // Worlds: the record and its shared materials, installation, flags and
 // user data; sectors, portals, occluders, the sector of a point, the
 // object index, validation and the whole-world tools.
+#include "zu_testchunk.h"
 #include "zu_testworld3d.h"
 
 #include "zu_array.h"
 #include "zu_bitmap.h"
 #include "zu_eng3d.h"
+#include "zu_driver.h"
 #include "zu_lowmem.h"
 #include "zu_material3d.h"
 #include "zu_mem.h"
@@ -19,6 +21,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
+#include <cmath>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -470,6 +475,85 @@ TEST_F(World3dTest, SectorIndexVisitsEveryObjectOnce)
     EXPECT_EQ(zu_world3d_getindexedsector(world, 1)->octree.nbnode, 0);
     zu_world3d_free(world);
     EXPECT_TRUE(nothinglost());
+}
+
+// The sector index as a plain callback builds it: an object fits
+// a box when its sphere centre's distance plus its half size is within the
+// box's half size on every axis, searched from the number asked for.
+void *plainsector(float cx, float cy, float cz, float *sx, float *sy, float *sz, float *radius, int *id, void *user,
+                  int mode)
+{
+    if (radius == nullptr) return nullptr;
+    auto *scene = static_cast<zu_tscn3d *>(user);
+    const float c[3] = {cx, cy, cz};
+    float *s[3] = {sx, sy, sz};
+    if (mode == zu_octree_callbackparamnode) {
+        for (int i = *id < 0 ? 0 : *id; i < scene->nbobj3d; i++) {
+            const zu_tobj3d &o = scene->obj3d[i];
+            float e[3];
+            bool fits = true;
+            for (int a = 0; a < 3 && fits; a++) {
+                float d = o.pos[a] + o.spherepos[a] - c[a];
+                e[a] = (d < 0 ? -d : d) + o.size[a];
+                fits = e[a] <= *s[a];
+            }
+            if (!fits) continue;
+            *id = i;
+            for (int a = 0; a < 3; a++)
+                *s[a] = e[a];
+            *radius = zu_driver_sqrt(e[0] * e[0] + e[1] * e[1] + e[2] * e[2]);
+            return &scene->obj3d[i];
+        }
+        return nullptr;
+    }
+    const zu_tobj3d &o = scene->obj3d[*id];
+    for (int a = 0; a < 3; a++)
+        *s[a] = mode == zu_octree_callbackparamposition ? o.pos[a] + o.spherepos[a] : o.size[a];
+    if (mode == zu_octree_callbackparamsize)
+        *radius = zu_driver_sqrt(o.size[0] * o.size[0] + o.size[1] * o.size[1] + o.size[2] * o.size[2]);
+    return nullptr;
+}
+
+// A sector of many boxes, some of them twins, some far out, gets the index
+// the plain callback builds, byte for byte as stored.
+TEST_F(World3dTest, SectorIndexIsTheOneThePlainCallbackBuilds)
+{
+    for (float far : {0.0f, 2.0e7f}) {
+        SCOPED_TRACE(far);
+        zu_tworld3d *world = zu_world3d_new("many");
+        zu_tscn3d *many = boxscene("room", far, 0, 0, 300);
+        std::mt19937 random(5);
+        std::uniform_real_distribution<float> at(-280.0f, 280.0f), half(0.2f, 12.0f);
+        for (int i = 0; i < 240; i++) {
+            char name[16];
+            snprintf(name, sizeof name, "box%d", i);
+            float x = at(random) + far, y = at(random), z = at(random), h = half(random);
+            if (i % 40 == 39) x = many->obj3d[many->nbobj3d - 1].pos[0], h = 3.0f; // twin of the one before
+            addbox(many, name, x, y, z, h);
+        }
+        zu_world3d_insertsector(world, many);
+        zu_world3d_insertoctree(world);
+        zu_tworld3dsector *s = zu_world3d_getindexedsector(world, 0);
+        zu_tscn3d *sc = s->scene.get();
+        float lo[3], hi[3];
+        for (int a = 0; a < 3; a++) {
+            lo[a] = hi[a] = sc->obj3d[0].pos[a] + sc->obj3d[0].spherepos[a];
+            for (int k = 0; k < sc->nbobj3d; k++) {
+                float c = sc->obj3d[k].pos[a] + sc->obj3d[k].spherepos[a];
+                lo[a] = std::min(lo[a], c - sc->obj3d[k].size[a]);
+                hi[a] = std::max(hi[a], c + sc->obj3d[k].size[a]);
+            }
+        }
+        zu_toctree *plain = zu_octree_new((lo[0] + hi[0]) * 0.5f, (lo[1] + hi[1]) * 0.5f, (lo[2] + hi[2]) * 0.5f,
+                                          (hi[0] - lo[0]) * 0.5f, (hi[1] - lo[1]) * 0.5f, (hi[2] - lo[2]) * 0.5f,
+                                          1.0f, plainsector, sc);
+        ASSERT_NE(plain, nullptr);
+        EXPECT_GT(plain->nbnode, 20);
+        zu_testchunk::bytes want = zu_testchunk::written([&](int h) { zu_octree_savechunck(plain, h); });
+        EXPECT_EQ(zu_testchunk::written([&](int h) { zu_octree_savechunck(&s->octree, h); }), want);
+        zu_octree_free(plain);
+        zu_world3d_free(world);
+    }
 }
 
 // Two consecutive portals past the last sector go with two lines; a portal
