@@ -8,6 +8,8 @@
 //   of a stored route's length to the shortest one (route_over_shortest).
 // - boost_bfs / boost_dijkstra: all-pairs breadth-first search and Dijkstra
 //   from every node; counter: edges relaxed per second (edges_per_s).
+// - pathfind_buildway_growth: the table at 125 and at 500 nodes in one
+//   iteration; counter growth = time at 500 over time at 125 (4x nodes).
 // - pathfind_findnode3d_octree / pathfind_findnode3d_scan: the node search
 //   through the node octree and over every node, 2000 random points, 500
 //   nodes; counter per_query (seconds).
@@ -191,6 +193,30 @@ void boost_bfs(benchmark::State &state)
     state.counters["edges_per_s"] = benchmark::Counter((double)relaxed, benchmark::Counter::kIsRate);
 }
 
+void pathfind_buildway_growth(benchmark::State &state)
+{
+    zu_benchengine e(16 << 20);
+    double ms[2] = {0, 0};
+    int k = 0;
+    zu_tpathfind *p[2];
+    for (int n : {125, 500}) {
+        tgraph g = state.range(0) == 0 ? grid(n) : geometric(n);
+        p[k++] = engine(g);
+    }
+    for (auto _ : state)
+        for (int i = 0; i < 2; i++) {
+            zu_sys_initrandom(1);
+            double t0 = zu_benchcpums();
+            zu_pathfind_buildway(p[i]);
+            ms[i] += zu_benchcpums() - t0;
+        }
+    state.counters["ms_125"] = ms[0] / (double)state.iterations();
+    state.counters["ms_500"] = ms[1] / (double)state.iterations();
+    state.counters["growth"] = ms[0] > 0 ? ms[1] / ms[0] : 0;
+    for (zu_tpathfind *g : p)
+        zu_pathfind_free(g);
+}
+
 // The search through the octree, or over every node when scan is set.
 void findnode(benchmark::State &state, bool scan)
 {
@@ -234,6 +260,7 @@ void sizes(benchmark::internal::Benchmark *b)
 } // namespace
 
 BENCHMARK(pathfind_buildway)->Apply(sizes)->Iterations(1);
+BENCHMARK(pathfind_buildway_growth)->Arg(0)->Arg(1)->ArgName("geometric")->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(boost_bfs)->Apply(sizes);
 BENCHMARK(boost_dijkstra)->Apply(sizes);
 BENCHMARK(pathfind_findnode3d_octree)->Unit(benchmark::kMicrosecond);

@@ -8,9 +8,9 @@
 // - optimizeface: a closed box of subdivided sides reduced by a tenth of
 //   its faces, no peer doing this reduction.
 // Counters: faces in and out, CPU seconds per input face (u = microseconds).
-// The engine's passes append each new face through the immediate polygon,
-// which remakes the object's work buffers every time: their cost grows with
-// faces times points.
+// - growth/<pass>: the pass on the 1,000 and the 5,000-face mesh in one
+//   iteration; counter growth = time at 5,000 over time at 1,000 (linear
+//   growth gives 5).
 #include <benchmark/benchmark.h>
 
 #include <assimp/Importer.hpp>
@@ -200,8 +200,51 @@ void optimizeface(benchmark::State &state)
     passbench(state, box(s), [](zu_tscn3d *sc) { zu_scn3d_optimizeface(sc, faces(sc) * 9 / 10); });
 }
 
+// The pass on both meshes, each timed on its own.
+template <typename P> void growthbench(benchmark::State &state, const tmesh &small, const tmesh &large, P pass)
+{
+    zu_benchengine engine(0x1000000);
+    ptr_teng3d.weldingsize = 0.01f;
+    double ms[2] = {0, 0};
+    for (auto _ : state) {
+        int k = 0;
+        for (const tmesh *m : {&small, &large}) {
+            zu_tscn3d *s = scene(*m);
+            double t0 = zu_benchcpums();
+            pass(s);
+            ms[k++] += zu_benchcpums() - t0;
+            zu_scn3d_free(s);
+        }
+    }
+    state.counters["ms_1000"] = ms[0] / (double)state.iterations();
+    state.counters["ms_5000"] = ms[1] / (double)state.iterations();
+    state.counters["growth"] = ms[0] > 0 ? ms[1] / ms[0] : 0;
+}
+
+void growth_trianglify(benchmark::State &state)
+{
+    growthbench(state, grid(side(1000, false), false), grid(side(5000, false), false),
+                [](zu_tscn3d *s) { zu_scn3d_trianglify(s); });
+}
+
+void growth_ngonify(benchmark::State &state)
+{
+    growthbench(state, grid(side(1000, true), true), grid(side(5000, true), true),
+                [](zu_tscn3d *s) { zu_scn3d_ngonify(s, 1); });
+}
+
+void growth_optimizeface(benchmark::State &state)
+{
+    auto sides = [](int faces) { return (int)std::lround(std::sqrt((double)faces / 6)); };
+    growthbench(state, box(sides(1000)), box(sides(5000)),
+                [](zu_tscn3d *sc) { zu_scn3d_optimizeface(sc, faces(sc) * 9 / 10); });
+}
+
 } // namespace
 
+BENCHMARK(growth_trianglify)->Unit(benchmark::kMillisecond);
+BENCHMARK(growth_ngonify)->Unit(benchmark::kMillisecond);
+BENCHMARK(growth_optimizeface)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(trianglify)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond);
 BENCHMARK(assimp_triangulate)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond);
 BENCHMARK(assimp_readonly)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond);

@@ -12,6 +12,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <unordered_map>
 #include <vector>
 
 tpathfindfindnodecb ptr_tpathfindfindnodecb;
@@ -30,25 +31,164 @@ float squared(const float a[3], const float b[3])
     return dx * dx + dy * dy + dz * dz;
 }
 
-// The hop lengths of the stored way from node to d; a table that went
-// round in circles would never end, so at most one hop per node.
-float knownlength(const zu_tpathfind *g, int node, int d)
-{
-    float total = 0.0f;
-    for (int hops = 0; node != d && hops < g->nbnode; hops++) {
-        const tpathfindway &w = g->node[node].way[d];
-        if (w.next < 0) break;
-        total += w.length;
-        node = w.next;
-    }
-    return total;
-}
+// The engine's random generator as the walks draw from it. Its next state
+// is a fixed function of the 32-bit state alone, so the sequence runs into a
+// cycle (for the engine's tables one of about 50,000 states, reached within
+// about as many draws). Until the cycle shows, states are stepped and kept;
+// once it has, the state after any number of draws is read from it, and
+// setting every visit counter to a random bit needs no step per node: the
+// counters of that setting are read from the cycle when a walk looks at
+// them. zu_sys_random is kept as zu_sys_getrandom would leave it after
+// every setting; should anything else draw in between, the model starts
+// again from the state it finds.
+struct tdraws {
+    static constexpr size_t keep = 1 << 18; // states kept while no cycle shows
+    std::vector<uint32_t> state;            // state[q]: the state after q draws
+    std::unordered_map<uint32_t, uint32_t> seen;
+    int64_t start = -1, period = 0; // state[start + k] = cycle[k mod period]
+    std::vector<uint32_t> cycle;
+    std::vector<uint8_t> bit;        // low bit of each cycle state
+    int64_t drawn = 0;               // draws since the model started
+    uint32_t current = 0;
 
-// The walk state shared by every pair: which nodes the current list holds.
+    static uint32_t step(uint32_t x)
+    {
+        return x + zu_sys_randomtable0[x >> 24] + zu_sys_randomtable1[x & 255] * 256u +
+               zu_sys_randomtable2[(x >> 8) & 255] * 65536u + zu_sys_randomtable3[(x >> 16) & 255] * 16777216u + 1u;
+    }
+    void restart(uint32_t x)
+    {
+        state.assign(1, x);
+        seen.clear();
+        seen[x] = 0;
+        start = -1, period = 0;
+        cycle.clear();
+        bit.clear();
+        drawn = 0;
+        current = x;
+    }
+    bool cyclic() const { return start >= 0; }
+    // One draw stepped, kept while no cycle shows.
+    uint32_t next()
+    {
+        current = step(current);
+        drawn++;
+        if (!cyclic() && state.size() < keep) {
+            auto found = seen.find(current);
+            if (found != seen.end()) {
+                start = found->second;
+                period = drawn - start;
+                cycle.assign(state.begin() + start, state.end());
+                for (uint32_t c : cycle)
+                    bit.push_back((uint8_t)(c & 1));
+                state.clear();
+                seen.clear();
+            } else {
+                seen[current] = (uint32_t)drawn;
+                state.push_back(current);
+            }
+        }
+        return current;
+    }
+    // Once cyclic: where the state after q draws (q >= start) lies in the
+    // cycle, and the low bits from there on for n more draws without a
+    // wrap: the bits are laid out again behind the cycle as far as needed.
+    const uint8_t *lowbits(int64_t q, int n)
+    {
+        size_t at = (size_t)((q - start) % period);
+        while (bit.size() < at + (size_t)n)
+            bit.push_back(bit[bit.size() - (size_t)period]);
+        return &bit[at];
+    }
+    // Once cyclic: n draws made at once.
+    void skip(int64_t n)
+    {
+        drawn += n;
+        current = cycle[(size_t)((drawn - start) % period)];
+    }
+};
+
+// The walk state shared by every pair: which nodes the current list holds,
+// and the visit counters and positions the walks read at every step, kept
+// side by side rather than in the node records.
 struct twalker {
     zu_tpathfind *g;
     std::vector<uint32_t> mark;
+    std::vector<float> pos;
     uint32_t stamp = 0;
+    // Visit counters by setting: a counter not touched since the last
+    // setting (stamp other than the setting's) holds the setting's value,
+    // 0 or its random bit, base[node] (the bits of the draws it took).
+    std::vector<int32_t> count;
+    std::vector<uint32_t> counted;
+    uint32_t setting = 1;
+    const uint8_t *base = nullptr; // null: the setting was to 0
+    tdraws draws;
+    bool modelled = false;
+    // The table's next nodes and hop lengths by destination, then node: a
+    // walk's checks and the known way's length read one destination's
+    // entries, which the node records keep far apart.
+    std::vector<int32_t> next;
+    std::vector<float> hop;
+    // Each node's link targets side by side, from firstlink[node].
+    std::vector<int32_t> firstlink, target;
+
+    explicit twalker(zu_tpathfind *graph) : g(graph)
+    {
+        int n = g->nbnode;
+        mark.assign((size_t)n, 0u);
+        count.assign((size_t)n, 0);
+        counted.assign((size_t)n, 0u);
+        firstlink.assign((size_t)n + 1, 0);
+        for (int i = 0; i < n; i++) {
+            for (int k = 0; k < g->node[i].nblink; k++)
+                target.push_back(g->node[i].link[k].target);
+            firstlink[(size_t)i + 1] = (int32_t)target.size();
+        }
+        next.assign((size_t)n * (size_t)n, -1);
+        hop.assign((size_t)n * (size_t)n, 0.0f);
+        for (int i = 0; i < n; i++)
+            pos.insert(pos.end(), g->node[i].pos, g->node[i].pos + 3);
+    }
+
+    size_t entry(int node, int d) const { return (size_t)d * (size_t)g->nbnode + (size_t)node; }
+
+    // The hop lengths of the stored way from node to d; a table that went
+    // round in circles would never end, so at most one hop per node.
+    float knownlength(int node, int d) const
+    {
+        float total = 0.0f;
+        for (int hops = 0; node != d && hops < g->nbnode; hops++) {
+            size_t e = entry(node, d);
+            if (next[e] < 0) break;
+            total += hop[e];
+            node = next[e];
+        }
+        return total;
+    }
+
+    void setentry(int node, int d, const tstep &step)
+    {
+        g->node[node].way[d] = {step.node, step.radius, step.length};
+        next[entry(node, d)] = step.node;
+        hop[entry(node, d)] = step.length;
+    }
+
+    int32_t visitsof(int t) const
+    {
+        if (counted[(size_t)t] == setting) return count[(size_t)t];
+        return base == nullptr ? 0 : base[t];
+    }
+    void visited(int t)
+    {
+        count[(size_t)t] = visitsof(t) + 1;
+        counted[(size_t)t] = setting;
+    }
+    void zero()
+    {
+        setting++;
+        base = nullptr;
+    }
 
     void clearlist() { stamp++; }
 
@@ -56,17 +196,18 @@ struct twalker {
     // between equals; -1 when none.
     int choose(int p, int s, const float dpos[3]) const
     {
-        const tpathfindnode &n = g->node[p];
-        ptr_tpathfind.linksevaluated += n.nblink;
+        const int32_t *targets = &target[(size_t)firstlink[(size_t)p]];
+        int nblink = firstlink[(size_t)p + 1] - firstlink[(size_t)p];
+        ptr_tpathfind.linksevaluated += nblink;
         int best = -1;
         int32_t visits = 0;
         float near = 0.0f;
-        for (int k = 0; k < n.nblink; k++) {
-            int t = n.link[k].target;
+        for (int k = 0; k < nblink; k++) {
+            int t = targets[k];
             if (t == s || mark[(size_t)t] == stamp) continue;
-            int32_t v = g->node[t].visit;
+            int32_t v = visitsof(t);
             if (best >= 0 && v > visits) continue;
-            float d2 = squared(g->node[t].pos, dpos);
+            float d2 = squared(&pos[3 * (size_t)t], dpos);
             if (best >= 0 && v == visits && !(d2 < near)) continue;
             best = k, visits = v, near = d2;
         }
@@ -77,7 +218,7 @@ struct twalker {
     bool walk(int s, int d, std::vector<tstep> &steps)
     {
         int n = g->nbnode;
-        const float *dpos = g->node[d].pos;
+        const float *dpos = &pos[3 * (size_t)d];
         steps.clear();
         clearlist();
         int p = s;
@@ -94,41 +235,116 @@ struct twalker {
             }
             const tpathfindlink &l = g->node[p].link[k];
             int t = l.target;
-            tpathfindnode &nt = g->node[t];
-            steps.push_back({t, l.radius, zu_driver_sqrt(squared(g->node[p].pos, nt.pos))});
+            steps.push_back({t, l.radius, zu_driver_sqrt(squared(&pos[3 * (size_t)p], &pos[3 * (size_t)t]))});
             mark[(size_t)t] = stamp;
-            nt.visit++;
-            if (t == d || nt.way[d].next >= 0) return true;
+            visited(t);
+            if (t == d || next[entry(t, d)] >= 0) return true;
             p = t;
         }
         return false;
     }
 
+    // Every counter a random 0 or 1, in node order, as zu_sys_getrandom
+    // would draw them one by one.
+    void randomise()
+    {
+        if (!modelled || draws.current != zu_sys_random) draws.restart(zu_sys_random);
+        modelled = true;
+        int n = g->nbnode;
+        if (draws.cyclic()) {
+            setting++;
+            base = draws.lowbits(draws.drawn + 1, n);
+            draws.skip(n);
+        } else {
+            setting++;
+            base = nullptr;
+            for (int t = 0; t < n; t++) {
+                count[(size_t)t] = (int32_t)(draws.next() & 1);
+                counted[(size_t)t] = setting;
+            }
+        }
+        zu_sys_random = draws.current;
+    }
+
     void pair(int s, int d, std::vector<tstep> &steps, std::vector<tstep> &best)
     {
-        int n = g->nbnode;
-        for (int i = 0; i < n; i++)
-            g->node[i].visit = 0;
+        zero();
         best.clear();
         float bestlength = 0.0f;
         for (int w = 0; w < 16; w++) {
             if (!walk(s, d, steps)) continue;
-            float total = knownlength(g, steps.back().node, d);
+            float total = knownlength(steps.back().node, d);
             for (const tstep &step : steps)
                 total += step.length;
             if (best.empty() || total < bestlength) {
                 best = steps;
                 bestlength = total;
             }
-            for (int i = 0; i < n; i++)
-                g->node[i].visit = zu_sys_getrandom() & 1;
+            randomise();
         }
         if (best.empty()) return;
-        g->node[s].way[d] = {best[0].node, best[0].radius, best[0].length};
-        for (size_t i = 0; i + 1 < best.size(); i++) {
-            tpathfindway &w = g->node[best[i].node].way[d];
-            if (w.next < 0) w = {best[i + 1].node, best[i + 1].radius, best[i + 1].length};
+        setentry(s, d, best[0]);
+        for (size_t i = 0; i + 1 < best.size(); i++)
+            if (next[entry(best[i].node, d)] < 0) setentry(best[i].node, d, best[i + 1]);
+    }
+
+    // The counters go back to the nodes, as the walks left them.
+    void store()
+    {
+        for (int i = 0; i < g->nbnode; i++)
+            g->node[i].visit = visitsof(i);
+    }
+};
+
+// Which nodes can reach which by following links. Walks from a source
+// that cannot reach the destination all fail: they draw no random number
+// and set no entry, but each would take its whole step budget, which made
+// the build grow with the cube of the node count wherever parts of the
+// graph cannot reach each other. Such pairs are passed over.
+struct treach {
+    int n;
+    std::vector<uint64_t> bits; // row d: the sources that reach d
+
+    explicit treach(const zu_tpathfind *g) : n(g->nbnode), bits((size_t)n * (((size_t)n + 63) / 64), 0)
+    {
+        size_t row = ((size_t)n + 63) / 64;
+        // Links reversed: for each node, the nodes that link to it.
+        std::vector<int> first((size_t)n + 1, 0), from;
+        for (int p = 0; p < n; p++)
+            for (int k = 0; k < g->node[p].nblink; k++) {
+                int t = g->node[p].link[k].target;
+                if (t >= 0 && t < n) first[(size_t)t + 1]++;
+            }
+        for (int i = 0; i < n; i++)
+            first[(size_t)i + 1] += first[(size_t)i];
+        from.resize((size_t)first[(size_t)n]);
+        std::vector<int> fill(first.begin(), first.end() - 1);
+        for (int p = 0; p < n; p++)
+            for (int k = 0; k < g->node[p].nblink; k++) {
+                int t = g->node[p].link[k].target;
+                if (t >= 0 && t < n) from[(size_t)fill[(size_t)t]++] = p;
+            }
+        std::vector<int> queue((size_t)n);
+        for (int d = 0; d < n; d++) {
+            uint64_t *mark = &bits[(size_t)d * row];
+            size_t head = 0, tail = 0;
+            mark[d / 64] |= 1ull << (d % 64);
+            queue[tail++] = d;
+            while (head < tail) {
+                int t = queue[head++];
+                for (int i = first[(size_t)t]; i < first[(size_t)t + 1]; i++) {
+                    int p = from[(size_t)i];
+                    if (mark[p / 64] >> (p % 64) & 1) continue;
+                    mark[p / 64] |= 1ull << (p % 64);
+                    queue[tail++] = p;
+                }
+            }
         }
+    }
+    bool from(int s, int d) const
+    {
+        size_t row = ((size_t)n + 63) / 64;
+        return bits[(size_t)d * row + (size_t)s / 64] >> (s % 64) & 1;
     }
 };
 
@@ -242,17 +458,27 @@ int zu_pathfind_buildway(zu_tpathfind *graph)
             w[k] = {-1, 0.0f, 0.0f};
         node.visit = 0;
     }
-    twalker walker{graph, std::vector<uint32_t>((size_t)n, 0u)};
+    twalker walker(graph);
     std::vector<tstep> steps, best;
     steps.reserve((size_t)n);
-    int last = -1;
+    treach reach(graph);
+    int last = -1, lasts = -1, lastd = -1;
+    bool lastskipped = false;
     for (int s = 0; s < n; s++) {
         int value = (int)((int64_t)s * 256 / n);
         if (value != last) zu_winbox_progress(bar, "Building way...", 2, value);
         last = value;
-        for (int d = 0; d < n; d++)
-            if (d != s && graph->node[s].way[d].next < 0) walker.pair(s, d, steps, best);
+        for (int d = 0; d < n; d++) {
+            if (d == s || walker.next[walker.entry(s, d)] >= 0) continue;
+            lasts = s, lastd = d;
+            lastskipped = !reach.from(s, d);
+            if (!lastskipped) walker.pair(s, d, steps, best);
+        }
     }
+    // The counters end as the last pair's walks left them, also when that
+    // pair was passed over (its walks change nothing else).
+    if (lastskipped) walker.pair(lasts, lastd, steps, best);
+    walker.store();
     zu_winbox_progress(bar, "Building way...", 2, 256);
     zu_winbox_uninstallprogress(bar);
     buildoctree(graph);

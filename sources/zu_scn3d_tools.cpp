@@ -18,6 +18,7 @@
 #include "zu_winbox.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -40,6 +41,38 @@ zu_tobj3d *objectat(zu_tscn3d *scene, int i) { return scene->obj3d.get() + i; }
 tobj3dface *faceat(zu_tobj3d *o, int f) { return o->face.get() + f; }
 tobj3dpointface *cornerat(zu_tobj3d *o, int f, int c) { return o->pointface.get() + faceat(o, f)->firstpoint + c; }
 const float *pointat(zu_tobj3d *o, int p) { return o->point.get() + 3 * (size_t)p; }
+
+// One object's points, faces and corners in plain vectors while trianglify
+// and ngonify rework it: new faces go at the end, deleted ones are only
+// marked, and the object's arrays are written once when the pass ends.
+// Shifting the arrays and remaking the work buffers face by face cost the
+// passes the square of the face count. Taken only when every face is well
+// formed and owns corners of its own, so that deleting faces one by one
+// and dropping them all at once leave the same arrays; intermediate purges
+// need no copy either, as a point no corner names is never named again
+// (new faces get new points) and the final purge removes every such point.
+struct tworkmesh {
+    std::vector<float> point;
+    std::vector<tobj3dface> face;        // the object's faces, then the new ones
+    std::vector<tobj3dpointface> corner; // the object's corner array, then the new ones
+    std::vector<int> owner;              // face of each corner, -1 for none
+    std::vector<char> alive;
+    bool changed = false;
+
+    tobj3dface *faceat(int f) { return &face[(size_t)f]; }
+    tobj3dpointface *cornerat(int f, int c) { return &corner[(size_t)face[(size_t)f].firstpoint + (size_t)c]; }
+    const float *pointat(int p) const { return &point[3 * (size_t)p]; }
+    int nbface() const { return (int)face.size(); }
+    void erase(int f)
+    {
+        alive[(size_t)f] = 0;
+        changed = true;
+    }
+};
+
+tobj3dface *faceat(tworkmesh *m, int f) { return m->faceat(f); }
+tobj3dpointface *cornerat(tworkmesh *m, int f, int c) { return m->cornerat(f, c); }
+const float *pointat(tworkmesh *m, int p) { return m->pointat(p); }
 
 // A face whose corners lie inside the corner array and name points of the
 // object: the passes read no corner of any other face.
@@ -66,7 +99,7 @@ void facenormal(const float *a, const float *b, const float *c, float *n)
 }
 
 // Normal from a face's first three corners; null for a face of fewer.
-void firstnormal(zu_tobj3d *o, int f, float *n)
+template <typename M> void firstnormal(M *o, int f, float *n)
 {
     n[0] = n[1] = n[2] = 0.0f;
     if (faceat(o, f)->nbpoint < 3) return;
@@ -148,7 +181,7 @@ void beginpolygon(const tfaceproperties &p)
 // One corner into the immediate polygon: its object-space point, baked
 // colour and the coordinates of all four channels, so that none is left
 // from an earlier polygon.
-void addcorner(zu_tobj3d *o, const tobj3dpointface *c)
+template <typename M> void addcorner(M *o, const tobj3dpointface *c)
 {
     const float *p = pointat(o, c->point);
     zu_render_vertex(p[0], p[1], p[2], (float)c->color[1], (float)c->color[2], (float)c->color[3]);
@@ -190,7 +223,7 @@ bool uvclose(float a, float b) { return std::fabs(a - b) <= uvtolerance; }
 // Edge j of face a (corners A, B) against edge k of face b (corners C,
 // D): the polygons meet when A lies on D and B on C, texture coordinates
 // included.
-bool edgesmatch(zu_tobj3d *o, int fa, int j, int fb, int k, float w2)
+template <typename M> bool edgesmatch(M *o, int fa, int j, int fb, int k, float w2)
 {
     int na = faceat(o, fa)->nbpoint, nb = faceat(o, fb)->nbpoint;
     const tobj3dpointface *A = cornerat(o, fa, j), *B = cornerat(o, fa, (j + 1) % na);
@@ -207,7 +240,7 @@ bool edgesmatch(zu_tobj3d *o, int fa, int j, int fb, int k, float w2)
 
 // The first matching pair of tried edges: all of them, or only the first
 // and the last of each face.
-bool findedges(zu_tobj3d *o, int fa, int fb, bool alledges, float w2, int *j, int *k)
+template <typename M> bool findedges(M *o, int fa, int fb, bool alledges, float w2, int *j, int *k)
 {
     int na = faceat(o, fa)->nbpoint, nb = faceat(o, fb)->nbpoint;
     auto tried = [alledges](int e, int n) { return alledges || e == 0 || e == n - 1; };
@@ -224,20 +257,35 @@ bool findedges(zu_tobj3d *o, int fa, int fb, bool alledges, float w2, int *j, in
     return false;
 }
 
-// A merged polygon that folds: a fan normal from corner 0 turns more than
-// the first one, or two corners lie on one place (the polygon runs back
-// along itself). The first fan normal that is not null is the reference:
-// taken from corners 0, 1, 2 alone, three corners on one line would make
-// every turn look right.
-bool folded(zu_tobj3d *o, int f, float w2)
+// Two corners of face f on one place (closer than the welding size, or on
+// the very same spot). Corners are taken in the order of x: a pair whose x
+// alone sets them the welding size apart is no nearer in space, and every
+// later corner in that order is farther still.
+template <typename M> bool cornersmeet(M *o, int f, float w2)
 {
     int n = faceat(o, f)->nbpoint;
     auto at = [&](int c) { return pointat(o, cornerat(o, f, c)->point); };
-    for (int i = 0; i < n; i++)
-        for (int k = i + 1; k < n; k++) {
-            float d = squaredistance(at(i), at(k));
+    std::vector<std::pair<float, int>> order;
+    order.reserve((size_t)n);
+    // A corner whose x is no number is at no distance below the size.
+    for (int c = 0; c < n; c++)
+        if (!std::isnan(at(c)[0])) order.push_back({at(c)[0], c});
+    std::sort(order.begin(), order.end());
+    for (size_t i = 0; i < order.size(); i++)
+        for (size_t k = i + 1; k < order.size(); k++) {
+            float dx = order[k].first - order[i].first;
+            if (dx * dx >= w2 && dx * dx != 0.0f) break;
+            float d = squaredistance(at(order[i].second), at(order[k].second));
             if (d < w2 || d == 0.0f) return true;
         }
+    return false;
+}
+
+// A fan normal from corner 0 that turns more than the first one.
+template <typename M> bool fanturns(M *o, int f)
+{
+    int n = faceat(o, f)->nbpoint;
+    auto at = [&](int c) { return pointat(o, cornerat(o, f, c)->point); };
     float reference[3] = {0.0f, 0.0f, 0.0f}, ns[3];
     bool found = false;
     for (int s = 0; s < n - 2; s++) {
@@ -252,6 +300,13 @@ bool folded(zu_tobj3d *o, int f, float w2)
     }
     return !found;
 }
+
+// A merged polygon that folds: a fan normal from corner 0 turns more than
+// the first one, or two corners lie on one place (the polygon runs back
+// along itself). The first fan normal that is not null is the reference:
+// taken from corners 0, 1, 2 alone, three corners on one line would make
+// every turn look right.
+template <typename M> bool folded(M *o, int f, float w2) { return cornersmeet(o, f, w2) || fanturns(o, f); }
 
 // The last face's first corner to its end.
 void rotatelastface(zu_tobj3d *o)
@@ -337,11 +392,338 @@ void ngonifyobject(zu_tscn3d *scene, int index, int fulloptimization, float w2)
     purgepoints(objectat(scene, index));
 }
 
+// Working copies -------------------------------------------------------------------------------
+
+// The object as a working copy; false when some face is malformed or
+// shares corners with another.
+bool loadworkmesh(tworkmesh &m, zu_tobj3d *o)
+{
+    int nf = o->nbface, nc = o->nbpointface;
+    std::vector<std::pair<int, int>> ranges;
+    for (int f = 0; f < nf; f++) {
+        if (faceat(o, f)->nbpoint < 1 || !facevalid(o, f)) return false;
+        ranges.push_back({faceat(o, f)->firstpoint, f});
+    }
+    std::sort(ranges.begin(), ranges.end());
+    for (size_t i = 1; i < ranges.size(); i++)
+        if (ranges[i - 1].first + faceat(o, ranges[i - 1].second)->nbpoint > ranges[i].first) return false;
+    m.point.assign(o->point.get(), o->point.get() + 3 * (size_t)o->nbpoint);
+    m.face.assign(o->face.get(), o->face.get() + nf);
+    m.corner.assign(o->pointface.get(), o->pointface.get() + nc);
+    m.owner.assign((size_t)nc, -1);
+    for (int f = 0; f < nf; f++)
+        for (int c = 0; c < m.face[(size_t)f].nbpoint; c++)
+            m.owner[(size_t)m.face[(size_t)f].firstpoint + (size_t)c] = f;
+    m.alive.assign((size_t)nf, 1);
+    m.changed = false;
+    return true;
+}
+
+// Replaces an array's cells with count cells from data.
+template <typename T> bool storecells(int32_t &n, zu_p32<T> &field, const T *data, int count, int size)
+{
+    void *block = field.get();
+    if (count > n)
+        zu_array_insertblockuncleareddebug(&n, &block, size, n, count - n, __FILE__, __LINE__);
+    else if (count < n)
+        zu_array_deleteblockdebug(&n, &block, size, count, n - count, __FILE__, __LINE__);
+    zu_p32set(field, static_cast<T *>(block));
+    if (n != count) return false;
+    if (count > 0) memcpy(block, data, (size_t)count * (size_t)size);
+    return true;
+}
+
+// The living faces in order, their corners in the order the corner array
+// held them, every point made; then unreferenced points purged when asked.
+void storeworkmesh(tworkmesh &m, zu_tscn3d *scene, int index, bool purge)
+{
+    zu_tobj3d *o = objectat(scene, index);
+    if (m.changed) {
+        std::vector<int> moved(m.corner.size(), -1);
+        std::vector<tobj3dpointface> corners;
+        corners.reserve(m.corner.size());
+        for (size_t c = 0; c < m.corner.size(); c++) {
+            int f = m.owner[c];
+            if (f >= 0 && !m.alive[(size_t)f]) continue;
+            moved[c] = (int)corners.size();
+            corners.push_back(m.corner[c]);
+        }
+        std::vector<tobj3dface> faces;
+        faces.reserve(m.face.size());
+        for (size_t f = 0; f < m.face.size(); f++) {
+            if (!m.alive[f]) continue;
+            faces.push_back(m.face[f]);
+            faces.back().firstpoint = moved[(size_t)m.face[f].firstpoint];
+        }
+        zu_octree_deleteall(&o->octree);
+        bool stored = storecells(o->nbpoint, o->point, m.point.data(), (int)(m.point.size() / 3), 12) &&
+                      storecells(o->nbpointface, o->pointface, corners.data(), (int)corners.size(),
+                                 (int)sizeof(tobj3dpointface)) &&
+                      storecells(o->nbface, o->face, faces.data(), (int)faces.size(), (int)sizeof(tobj3dface));
+        // Without memory for the arrays, the object is left without faces
+        // rather than with faces that name missing corners.
+        if (!stored) zu_array_freep32(o->nbface, o->face);
+        zu_obj3d_makepointer(o, scene);
+    }
+    if (purge) purgepoints(o);
+}
+
+// Appends the immediate polygon as a new face of the working copy, as
+// insertobj3dface would append it to the object: new points at the
+// vertices, corners with their coordinates and baked colour; the face then
+// takes the properties' whole flags word. False when no face came.
+bool appendimmediate(tworkmesh &m, const tfaceproperties &p)
+{
+    zu_render_abort();
+    const teng3d &e = ptr_teng3d;
+    int n = e.immediatecount < ZU_RENDER_NBVERTEX ? e.immediatecount : ZU_RENDER_NBVERTEX;
+    if (n < 3) return false;
+    int firstpoint = (int)(m.point.size() / 3);
+    for (int i = 0; i < n; i++)
+        m.point.insert(m.point.end(), {e.clipbufferb[i].x, e.clipbufferb[i].y, e.clipbufferb[i].z});
+    tobj3dface f;
+    memset(&f, 0, sizeof f);
+    f.flags = p.flags;
+    f.nbpoint = (uint16_t)n;
+    f.nbchannel = (uint8_t)p.nbchannel;
+    f.effectchannel = (uint8_t)p.effectchannel;
+    f.smoothgroup = (uint16_t)p.smoothgroup;
+    for (int k = 0; k < ZU_OBJ3D_NBCHANNEL; k++) {
+        f.rendermode[k] = (uint8_t)p.render[k];
+        f.color[k][0] = (uint8_t)p.level[k];
+        f.color[k][1] = (uint8_t)p.red[k];
+        f.color[k][2] = (uint8_t)p.green[k];
+        f.color[k][3] = (uint8_t)p.blue[k];
+        f.material[k] = p.material[k];
+    }
+    f.firstpoint = (int)m.corner.size();
+    int id = (int)m.face.size();
+    m.face.push_back(f);
+    m.alive.push_back(1);
+    for (int i = 0; i < n; i++) {
+        const teng3dpoint &v = e.clipbufferb[i];
+        tobj3dpointface c;
+        memset(&c, 0, sizeof c);
+        c.point = firstpoint + i;
+        for (int k = 0; k < ZU_OBJ3D_NBCHANNEL; k++)
+            c.u[k] = v.u[k], c.v[k] = v.v[k];
+        uint8_t rgb[3] = {(uint8_t)zu_ftoi(v.red), (uint8_t)zu_ftoi(v.green), (uint8_t)zu_ftoi(v.blue)};
+        for (int a = 0; a < 3; a++)
+            c.color[a + 1] = c.dynamiccolor[a + 1] = rgb[a];
+        m.corner.push_back(c);
+        m.owner.push_back(id);
+    }
+    m.changed = true;
+    return true;
+}
+
+// Every face from the last down to the first split into a fan, the
+// triangles appended behind the faces still to be visited.
+void trianglifywork(tworkmesh &m)
+{
+    for (int f = (int)m.alive.size() - 1; f >= 0; f--) {
+        int corners = m.faceat(f)->nbpoint;
+        if (corners >= 3) {
+            tfaceproperties p = properties(m.faceat(f));
+            for (int s = 1; s <= corners - 2; s++) {
+                beginpolygon(p);
+                for (int c : {0, s, s + 1})
+                    addcorner(&m, m.cornerat(f, c));
+                appendimmediate(m, p);
+            }
+        }
+        m.erase(f);
+    }
+}
+
+// Faces near a place: each face by the object-space cells of its corners,
+// cells twice the reach of an edge match wide, so that a corner within
+// the welding size of a point lies in one of the (at most eight) cells the
+// box of that reach touches. Corners that are no finite number, or too far
+// out for a cell index, are near everything.
+struct tfacegrid {
+    double cell = 1.0, reach = 0.0;
+    std::unordered_map<uint64_t, std::vector<int>> cells;
+    std::vector<int> anywhere;
+
+    static uint64_t key(int64_t x, int64_t y, int64_t z)
+    {
+        return (uint64_t)x * 0x9E3779B97F4A7C15ull ^ (uint64_t)y * 0xC2B2AE3D27D4EB4Full ^
+               (uint64_t)z * 0x165667B19E3779F9ull;
+    }
+    bool cellof(const float *p, double offset, int64_t out[3]) const
+    {
+        for (int a = 0; a < 3; a++) {
+            double v = ((double)p[a] + offset) / cell;
+            if (!(std::fabs(v) < 1e15)) return false;
+            out[a] = (int64_t)std::floor(v);
+        }
+        return true;
+    }
+    void insert(const float *p, int face)
+    {
+        int64_t c[3];
+        if (!cellof(p, 0.0, c))
+            anywhere.push_back(face);
+        else {
+            std::vector<int> &cell = cells[key(c[0], c[1], c[2])];
+            // A face's corners come together: it is listed once per cell.
+            if (cell.empty() || cell.back() != face) cell.push_back(face);
+        }
+    }
+    // Adds the living faces that may have a corner within reach of p,
+    // dropping gone ones from the cells looked at; false when any face may
+    // (p is no finite number or too far out).
+    bool near(const float *p, const std::vector<char> &alive, std::vector<int> &out)
+    {
+        int64_t lo[3], hi[3];
+        if (!cellof(p, -reach, lo) || !cellof(p, reach, hi)) return false;
+        for (int64_t x = lo[0]; x <= hi[0]; x++)
+            for (int64_t y = lo[1]; y <= hi[1]; y++)
+                for (int64_t z = lo[2]; z <= hi[2]; z++) {
+                    auto it = cells.find(key(x, y, z));
+                    if (it == cells.end()) continue;
+                    std::vector<int> &cell = it->second;
+                    size_t kept = 0;
+                    for (int f : cell)
+                        if (alive[(size_t)f]) cell[kept++] = f;
+                    cell.resize(kept);
+                    out.insert(out.end(), cell.begin(), cell.end());
+                }
+        for (int f : anywhere)
+            if (alive[(size_t)f]) out.push_back(f);
+        return true;
+    }
+};
+
+// Faces a and b of the working copy merged across corner j of a and
+// corner k of b, appended as the last face; false when it could not be
+// made or stays folded (it is then marked gone again).
+bool mergework(tworkmesh &m, int fa, int fb, int j, int k, bool alledges, float w2)
+{
+    tfaceproperties p = properties(m.faceat(fa));
+    int na = m.faceat(fa)->nbpoint, nb = m.faceat(fb)->nbpoint;
+    beginpolygon(p);
+    for (int c = 0; c < j; c++)
+        addcorner(&m, m.cornerat(fa, c));
+    for (int c = k + 1; c < nb; c++)
+        addcorner(&m, m.cornerat(fb, c));
+    for (int c = 0; c < k; c++)
+        addcorner(&m, m.cornerat(fb, c));
+    for (int c = j + 1; c < na; c++)
+        addcorner(&m, m.cornerat(fa, c));
+    if (!appendimmediate(m, p)) return false;
+    int last = m.nbface() - 1, n = m.faceat(last)->nbpoint;
+    // Corners on one place stay so whatever the rotation: such a face goes
+    // unturned (its corners go with it).
+    bool meet = cornersmeet(&m, last, w2), bad = meet || fanturns(&m, last);
+    for (int turn = 0; bad && !meet && alledges && turn < n; turn++) {
+        tobj3dpointface *c = m.cornerat(last, 0);
+        std::rotate(c, c + 1, c + n);
+        bad = fanturns(&m, last);
+    }
+    if (bad) m.erase(last);
+    return !bad;
+}
+
+// One object's pair scan over its working copy. Face b is the first later
+// face that passes every test, and only a face with a corner within the
+// welding size of a corner of a can share an edge with it: those alone are
+// tried, in index order. Face ids never move and new faces take the next
+// one, so the ids of the living faces run in the order of their indices.
+void ngonifywork(tworkmesh &m, int fulloptimization, float w)
+{
+    float w2 = w * w;
+    tfacegrid grid;
+    // The edge test rounds in float: a little more reach keeps every
+    // corner it accepts within the cells looked at.
+    grid.reach = (double)w * 1.001 + 1e-20;
+    double extent = 0.0;
+    for (float v : m.point)
+        if (std::isfinite(v)) extent = std::max(extent, (double)std::fabs(v));
+    grid.cell = std::max({2.0 * grid.reach, extent * 0x1p-40, 1e-30});
+    std::vector<int> next, prev;
+    int head = -1, tail = -1;
+    auto add = [&](int f) {
+        next.resize((size_t)f + 1, -1);
+        prev.resize((size_t)f + 1, -1);
+        prev[(size_t)f] = tail;
+        next[(size_t)f] = -1;
+        if (tail >= 0)
+            next[(size_t)tail] = f;
+        else
+            head = f;
+        tail = f;
+        for (int c = 0; c < m.faceat(f)->nbpoint; c++)
+            grid.insert(pointat(&m, m.cornerat(f, c)->point), f);
+    };
+    auto remove = [&](int f) {
+        m.erase(f);
+        int p = prev[(size_t)f], n = next[(size_t)f];
+        if (p >= 0)
+            next[(size_t)p] = n;
+        else
+            head = n;
+        if (n >= 0)
+            prev[(size_t)n] = p;
+        else
+            tail = p;
+    };
+    for (int f = 0; f < m.nbface(); f++)
+        add(f);
+    std::vector<int> candidates;
+    int a = head;
+    while (a >= 0) {
+        bool merged = false;
+        if (m.faceat(a)->nbpoint >= 3) {
+            float na[3], nb[3];
+            firstnormal(&m, a, na);
+            candidates.clear();
+            bool everyone = false;
+            for (int c = 0; c < m.faceat(a)->nbpoint && !everyone; c++)
+                everyone = !grid.near(pointat(&m, m.cornerat(a, c)->point), m.alive, candidates);
+            if (everyone) {
+                candidates.clear();
+                for (int b = next[(size_t)a]; b >= 0; b = next[(size_t)b])
+                    candidates.push_back(b);
+            } else {
+                std::sort(candidates.begin(), candidates.end());
+                candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
+            }
+            for (int b : candidates) {
+                if (b <= a || !m.alive[(size_t)b]) continue;
+                const tobj3dface *fa = m.faceat(a), *fb = m.faceat(b);
+                if (fb->nbpoint < 3 || !compatible(fa, fb)) continue;
+                firstnormal(&m, b, nb);
+                float delta = squaredistance(na, nb);
+                if (delta >= 1.0f) continue;
+                bool alledges = fulloptimization == 1 && delta < 0.01f;
+                int j = 0, k = 0;
+                if (!findedges(&m, a, b, alledges, w2, &j, &k)) continue;
+                if (!mergework(m, a, b, j, k, alledges, w2)) continue;
+                add(m.nbface() - 1);
+                int before = prev[(size_t)a];
+                remove(b);
+                remove(a);
+                a = before >= 0 ? before : head;
+                merged = true;
+                break;
+            }
+        }
+        if (!merged) a = next[(size_t)a];
+    }
+}
+
 // Optimizeface -------------------------------------------------------------------------------
 
-// The faces on each edge of one object, by the two point indices.
+// The faces on each edge of one object, by the two point indices: one
+// sorted list of (edge, face), built afresh for every choice.
 struct tedgemap {
-    std::unordered_map<uint64_t, std::vector<int>> faces;
+    std::vector<std::pair<uint64_t, int>> entries;
+    struct tspan {
+        const std::pair<uint64_t, int> *from = nullptr, *to = nullptr;
+        bool empty() const { return from == to; }
+    };
     static uint64_t key(int p, int q)
     {
         uint32_t a = (uint32_t)p, b = (uint32_t)q;
@@ -350,27 +732,34 @@ struct tedgemap {
     }
     void build(zu_tobj3d *o)
     {
-        faces.clear();
+        entries.clear();
         for (int f = 0; f < o->nbface; f++) {
             int n = faceat(o, f)->nbpoint;
             for (int m = 0; m < n; m++)
-                faces[key(cornerat(o, f, m)->point, cornerat(o, f, (m + 1) % n)->point)].push_back(f);
+                entries.push_back({key(cornerat(o, f, m)->point, cornerat(o, f, (m + 1) % n)->point), f});
         }
+        std::sort(entries.begin(), entries.end());
     }
-    // The faces other than f that hold the edge.
-    const std::vector<int> *at(int p, int q) const
+    // The faces that hold the edge, f among them.
+    tspan at(int p, int q) const
     {
-        auto it = faces.find(key(p, q));
-        return it == faces.end() ? nullptr : &it->second;
+        uint64_t k = key(p, q);
+        auto lo = std::lower_bound(entries.begin(), entries.end(), std::pair<uint64_t, int>(k, INT_MIN));
+        auto hi = lo;
+        while (hi != entries.end() && hi->first == k)
+            ++hi;
+        tspan span;
+        span.from = entries.data() + (lo - entries.begin());
+        span.to = entries.data() + (hi - entries.begin());
+        return span;
     }
 };
 
 bool sharededge(const tedgemap &map, int f, int p, int q)
 {
-    const std::vector<int> *list = map.at(p, q);
-    if (list == nullptr) return false;
-    for (int g : *list)
-        if (g != f) return true;
+    tedgemap::tspan list = map.at(p, q);
+    for (auto *e = list.from; e != list.to; e++)
+        if (e->second != f) return true;
     return false;
 }
 
@@ -414,10 +803,10 @@ void chooseface(zu_tobj3d *o, int index, tchoice &choice)
         bool all = true;
         for (int m = 0; m < n && all; m++) {
             int p = cornerat(o, f, m)->point, q = cornerat(o, f, (m + 1) % n)->point;
-            const std::vector<int> *list = map.at(p, q);
+            tedgemap::tspan list = map.at(p, q);
             bool supported = false;
-            for (size_t i = 0; list != nullptr && i < list->size() && !supported; i++) {
-                int g = (*list)[i];
+            for (auto *e = list.from; e != list.to && !supported; e++) {
+                int g = e->second;
                 const float *ng = &normal[3 * (size_t)g];
                 supported = g != f && optimizable[(size_t)g] &&
                             zu_eng3d_getscalarproduct(nf3[0], nf3[1], nf3[2], ng[0], ng[1], ng[2]) >= 0.5f;
@@ -797,7 +1186,13 @@ zu_tscn3d *zu_scn3d_ngonify(zu_tscn3d *scene, int fulloptimization)
         zu_tobj3d *o = objectat(scene, i);
         zu_octree_deleteall(&o->octree);
         if (o->nbmorph > 0) continue;
-        ngonifyobject(scene, i, fulloptimization, w2);
+        tworkmesh m;
+        if (loadworkmesh(m, o)) {
+            ngonifywork(m, fulloptimization, w);
+            storeworkmesh(m, scene, i, true);
+        } else {
+            ngonifyobject(scene, i, fulloptimization, w2);
+        }
     }
     zu_winbox_progress(bar, text, 2, 256);
     zu_winbox_uninstallprogress(bar);
@@ -816,6 +1211,14 @@ zu_tscn3d *zu_scn3d_trianglify(zu_tscn3d *scene)
         zu_tobj3d *o = objectat(scene, i);
         zu_octree_deleteall(&o->octree);
         if (o->nbmorph > 0) continue;
+        tworkmesh m;
+        if (loadworkmesh(m, o)) {
+            // An object without faces is not purged.
+            bool purge = o->nbface > 0;
+            trianglifywork(m);
+            storeworkmesh(m, scene, i, purge);
+            continue;
+        }
         int counter = 0;
         for (int f = o->nbface - 1; f >= 0; f--) {
             o = objectat(scene, i);

@@ -1,0 +1,167 @@
+// Way tables pinned byte for byte: every entry (next node, link radius, hop
+// length) of tables built over seeded graphs, with the random generator's
+// state after the build, hashed. Grids of equal hops make the walks' ties
+// decide; one-way links, dead ends and parts that cannot reach each other
+// leave entries at -1. Any change to how the table is built must keep these.
+#include "zu_test.h"
+
+#include "zu_pathfind.h"
+#include "zu_sys.h"
+
+#include <cstring>
+#include <random>
+#include <vector>
+
+namespace {
+
+class PathfindPinTest : public ZuDriverTest {};
+
+struct tnode {
+    float x, y, z, radius;
+};
+
+struct tlink {
+    int a, b;
+    float radius;
+    bool twoway;
+};
+
+struct tgraph {
+    std::vector<tnode> node;
+    std::vector<tlink> link;
+};
+
+// Points in a box, linked both ways (some one way) within reach.
+tgraph geometric(int n, unsigned seed, float height)
+{
+    tgraph g;
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<float> at(0.0f, 1000.0f), up(0.0f, height), radius(1.0f, 20.0f);
+    for (int i = 0; i < n; i++)
+        g.node.push_back({at(random), up(random), at(random), radius(random)});
+    float reach = 1000.0f * std::sqrt(7.0f / (3.14159265f * (float)n));
+    for (int a = 0; a < n; a++)
+        for (int b = a + 1; b < n; b++) {
+            float dx = g.node[a].x - g.node[b].x, dy = g.node[a].y - g.node[b].y, dz = g.node[a].z - g.node[b].z;
+            if (dx * dx + dy * dy + dz * dz < reach * reach)
+                g.link.push_back({a, b, radius(random), random() % 8 != 0});
+        }
+    return g;
+}
+
+// A square grid of equal hops, where every walk meets ties.
+tgraph grid(int side)
+{
+    tgraph g;
+    for (int j = 0; j < side; j++)
+        for (int i = 0; i < side; i++) {
+            g.node.push_back({10.0f * (float)i, 0.0f, 10.0f * (float)j, 3.0f});
+            int k = j * side + i;
+            if (i > 0) g.link.push_back({k - 1, k, 2.0f, true});
+            if (j > 0) g.link.push_back({k - side, k, 2.0f, true});
+        }
+    return g;
+}
+
+// Two grids that cannot reach each other, a lone node, a dead end reached
+// one way and a node that only leaves.
+tgraph parts()
+{
+    tgraph g = grid(4);
+    int base = (int)g.node.size();
+    tgraph h = grid(3);
+    for (tnode n : h.node) {
+        n.x += 500.0f;
+        g.node.push_back(n);
+    }
+    for (tlink l : h.link)
+        g.link.push_back({l.a + base, l.b + base, l.radius, l.twoway});
+    int lone = (int)g.node.size();
+    g.node.push_back({-100.0f, 0.0f, -100.0f, 5.0f});
+    g.node.push_back({-20.0f, 0.0f, 0.0f, 5.0f});  // dead end
+    g.node.push_back({0.0f, 0.0f, -20.0f, 5.0f}); // leaves only
+    g.link.push_back({0, lone + 1, 1.0f, false});
+    g.link.push_back({lone + 2, 0, 1.0f, false});
+    return g;
+}
+
+zu_tpathfind *engine(const tgraph &t)
+{
+    zu_tpathfind *g = zu_pathfind_new();
+    for (size_t i = 0; i < t.node.size(); i++) {
+        zu_pathfind_insertnode(g);
+        zu_pathfind_setnodepos(g, (int)i, t.node[i].x, t.node[i].y, t.node[i].z);
+        zu_pathfind_setnoderadius(g, (int)i, t.node[i].radius);
+    }
+    for (const tlink &l : t.link) {
+        zu_pathfind_linknode(g, l.a, l.b, l.radius);
+        if (l.twoway) zu_pathfind_linknode(g, l.b, l.a, l.radius);
+    }
+    return g;
+}
+
+uint64_t fnv(uint64_t h, const void *data, size_t n)
+{
+    const auto *p = static_cast<const unsigned char *>(data);
+    for (size_t i = 0; i < n; i++)
+        h = (h ^ p[i]) * 1099511628211ull;
+    return h;
+}
+
+// Every entry of the table and the generator's next draw.
+uint64_t tablehash(zu_tpathfind *g)
+{
+    uint64_t h = 14695981039346656037ull;
+    int n = zu_pathfind_getnbnode(g);
+    for (int s = 0; s < n; s++)
+        for (int d = 0; d < n; d++) {
+            int next = -1;
+            float radius = 0.0f, length = 0.0f;
+            int result = zu_pathfind_getnodeway(g, s, d, &next, &radius, &length);
+            h = fnv(h, &result, sizeof result);
+            h = fnv(h, &next, sizeof next);
+            h = fnv(h, &radius, sizeof radius);
+            h = fnv(h, &length, sizeof length);
+        }
+    int draw = zu_sys_getrandom();
+    return fnv(h, &draw, sizeof draw);
+}
+
+TEST_F(PathfindPinTest, TablesOfSeededGraphsKeepTheirBytes)
+{
+    struct tcase {
+        const char *name;
+        tgraph graph;
+        int seed;
+        uint64_t hash;
+        int reached; // entries with a next node
+    } cases[] = {
+        {"geometric 80", geometric(80, 1, 0.0f), 1, 0x586fde6ea8f25262ull, 6320},
+        {"geometric 150 in 3D", geometric(150, 2, 200.0f), 77, 0x3cdd20e1c055b648ull, 10601},
+        {"grid 7 x 7", grid(7), 5, 0xc05ac87c06ba8beeull, 2352},
+        {"grid 12 x 12", grid(12), 9, 0x23000f063d27925bull, 20592},
+        {"separate parts", parts(), 3, 0xe42c0e3cce7c6c72ull, 345},
+    };
+    for (tcase &c : cases) {
+        SCOPED_TRACE(c.name);
+        zu_tpathfind *g = engine(c.graph);
+        zu_sys_initrandom(c.seed);
+        zu_pathfind_buildway(g);
+        int n = zu_pathfind_getnbnode(g), reached = 0;
+        for (int s = 0; s < n; s++)
+            for (int d = 0; d < n; d++) {
+                int next = -1;
+                reached += zu_pathfind_getnodeway(g, s, d, &next, nullptr, nullptr) == 0;
+            }
+        uint64_t h = tablehash(g);
+        EXPECT_EQ(h, c.hash) << std::hex << "0x" << h;
+        EXPECT_EQ(reached, c.reached);
+        // A second build from the same seed gives the same table.
+        zu_sys_initrandom(c.seed);
+        zu_pathfind_buildway(g);
+        EXPECT_EQ(tablehash(g), h);
+        zu_pathfind_free(g);
+    }
+}
+
+} // namespace
