@@ -2,6 +2,7 @@
 // the application's main thread once launching has finished; the game's
 // logic is the compiled start-up script "init.wxc" in the game's pack.
 #include "game_settings.h"
+#include "program_options.h"
 #include "zu_bitmap.h"
 #include "zu_driver.h"
 #include "zu_dsp.h"
@@ -96,12 +97,20 @@ void banner()
     zu_winbox_printcolorconsol("Starting Brimfold...", 0xFFFF);
 }
 
-// One clear line for a game that cannot start; the engine still comes down
-// in order and the host ends with a failure status.
+const char *const usage = "usage: brimfold [command line] [--resources DIR] [--documents DIR] [--screen WxH]\n"
+                          "  Runs the game whose pack velkoranzu_iphone.dsk lies in the resource folder (default: the\n"
+                          "  program's own folder); the command line is handed to the game.\n"
+                          "  --resources DIR  the resource folder\n"
+                          "  --documents DIR  the folder for saved games\n"
+                          "  --screen WxH     the device's screen in points (default 320x480)\n"
+                          "  --help           this text\n";
+
+// One clear line for a game that cannot start, on standard error only; the
+// engine still comes down in order and the host ends with a failure status.
 int fail(const char *text)
 {
-    zu_winbox_printcolorconsol(text, 0xF800);
     fprintf(stderr, "%s\n", text);
+    fflush(stderr);
     return 1;
 }
 
@@ -178,6 +187,10 @@ int rungame()
 
 int game_main(int argc, char **argv)
 {
+    // Asked for the usage, or given a word that is no option of ours: the
+    // game is not played.
+    int asked = zu_program_options(argc, argv, "brimfold", usage);
+    if (asked >= 0) return asked;
     zu_texternplugin *table;
     if (argc >= 2)
         table = zu_driver_start(argv[1], 1048576, argv[0]);

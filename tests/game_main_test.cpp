@@ -42,7 +42,8 @@ struct tfolder {
 
 struct tgamerun {
     int status;
-    std::string output;
+    std::string output; // standard output: the console
+    std::string errors; // standard error: why the game did not start
 };
 
 tgamerun rungame(std::vector<const char *> arguments)
@@ -52,8 +53,10 @@ tgamerun rungame(std::vector<const char *> arguments)
         argv.push_back(const_cast<char *>(a));
     argv.push_back(nullptr);
     testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     int status = game_main((int)arguments.size(), argv.data());
-    return {status, testing::internal::GetCapturedStdout()};
+    std::string output = testing::internal::GetCapturedStdout();
+    return {status, output, testing::internal::GetCapturedStderr()};
 }
 
 bool has(const std::string &output, const char *text) { return output.find(text) != std::string::npos; }
@@ -94,11 +97,13 @@ TEST(GameMain, SaysWhyTheGameCannotStart)
         tgamerun run = rungame({"brimfold", ""});
         if (c.variable != nullptr) unsetenv(c.variable);
         EXPECT_EQ(run.status, 1);
-        EXPECT_TRUE(has(run.output, c.message)) << run.output;
+        // Said once, on standard error.
+        EXPECT_TRUE(has(run.errors, c.message)) << run.errors;
+        EXPECT_FALSE(has(run.output, c.message)) << run.output;
         EXPECT_FALSE(has(run.output, "Brimfold demo")) << run.output;
         // Neither the checksum nor the key is ever shown.
-        EXPECT_FALSE(has(run.output, "12345678"));
-        EXPECT_FALSE(has(run.output, "another key"));
+        EXPECT_FALSE(has(run.output + run.errors, "12345678"));
+        EXPECT_FALSE(has(run.output + run.errors, "another key"));
     }
 }
 
@@ -149,8 +154,8 @@ TEST(GameMain, TellsAMissingPackFromOneThatCannotBeRead)
         c.make();
         tgamerun run = rungame({"brimfold"});
         EXPECT_EQ(run.status, 1);
-        EXPECT_TRUE(has(run.output, c.message)) << run.output;
-        EXPECT_EQ(has(run.output, "was not found"), std::string(c.what) == "missing") << run.output;
+        EXPECT_TRUE(has(run.errors, c.message)) << run.errors;
+        EXPECT_EQ(has(run.errors, "was not found"), std::string(c.what) == "missing") << run.errors;
         EXPECT_FALSE(has(run.output, "Brimfold demo")) << run.output;
     }
 }
