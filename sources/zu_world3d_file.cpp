@@ -291,6 +291,14 @@ int zu_world3d_savechunck(zu_tworld3d *world, int file, tworld3duserwritefn writ
         zu_filechunck_writeint(file, world->nbsector);
         for (int i = 0; i < world->nbsector; i++) {
             zu_tworld3dsector &s = world->sector[i];
+            // The scene's saving check gives a scene without materials the
+            // default picture. Where the world holds a picture of that name
+            // (a skin's), the sector writes that one: a load joins pictures
+            // by name, so two under one name would not come back as saved.
+            if (s.scene && zu_scn3d_getnbmaterial3d(s.scene.get()) <= 0) {
+                zu_scn3d_checkparts(s.scene.get(), 0);
+                zu_world3d_sharescn3d(world, s.scene.get());
+            }
             zu_scn3d_savechunck(s.scene.get(), file);
             zu_octree_savechunck(&s.octree, file);
             writeportals(file, s);
