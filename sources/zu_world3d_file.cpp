@@ -9,6 +9,7 @@
 #include "zu_crunch.h"
 #include "zu_file.h"
 #include "zu_filechunck.h"
+#include "zu_material3d.h"
 #include "zu_mem.h"
 #include "zu_obj3d.h"
 #include "zu_scn3d.h"
@@ -286,6 +287,12 @@ int zu_world3d_savechunck(zu_tworld3d *world, int file, tworld3duserwritefn writ
     zu_filechunck_openwrite(file, "NAME");
     zu_filechunck_writepackedstring(file, world->name);
     zu_filechunck_close(file);
+    // A picture is shared by every scene that names it, and the check of
+    // each (the sectors' below, the skins' in the user chunk) may crunch it:
+    // settled first with the list entry's material, no scene writes it
+    // before another changes it.
+    for (int i = 0; i < world->nbmaterial3d; i++)
+        zu_material3d_check(&world->material3d[i]);
     if (world->nbsector > 0) {
         zu_filechunck_openwrite(file, "SECT");
         zu_filechunck_writeint(file, world->nbsector);

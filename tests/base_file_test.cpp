@@ -371,8 +371,10 @@ TEST_F(BaseFileTest, SaveChecksTheLevelFirst)
 }
 
 // The scene check gives a scene without materials the default picture,
-// "Nullpicture", at saving time. A level whose sector and skin disagree on
-// that name (one has none yet, the other holds its own colours) must still
+// "Nullpicture", at saving time, and the material check may crunch a
+// picture that sector and skin share. A level whose sector and skin
+// disagree on that name (one has none yet, the other holds its own
+// colours), or whose skin keeps the shared picture uncompressed, must still
 // save, load and save to the same bytes.
 TEST_F(BaseFileTest, DefaultPictureOfTheSavingCheckRoundTripsToTheSameBytes)
 {
@@ -396,9 +398,11 @@ TEST_F(BaseFileTest, DefaultPictureOfTheSavingCheckRoundTripsToTheSameBytes)
         const char *what;
         bool bare_sector; // the sector scene has no material
         bool skin_picture; // the skin scene holds its own "Nullpicture"
+        bool uncompressed; // the skin's material asks for no compression
     } cases[] = {
-        {"sector without material, skin with its own Nullpicture", true, true},
-        {"sector with its own Nullpicture, skin without material", false, false},
+        {"sector without material, skin with its own Nullpicture", true, true, false},
+        {"sector with its own Nullpicture, skin without material", false, false, false},
+        {"both hold the picture, the skin keeps it uncompressed", false, true, true},
     };
     for (const tcase &c : cases) {
         SCOPED_TRACE(c.what);
@@ -419,7 +423,9 @@ TEST_F(BaseFileTest, DefaultPictureOfTheSavingCheckRoundTripsToTheSameBytes)
             zu_bitmap_free(own);
         }
         zu_base_insertmodel(made, "ghost");
-        zu_model_insertskin(made, zu_base_getindexedmodel(made, 0), skinscene(c.skin_picture ? ownnull() : nullptr));
+        zu_tscn3d *skin = skinscene(c.skin_picture ? ownnull() : nullptr);
+        if (c.uncompressed) zu_scn3d_getindexedmaterial3d(skin, 0)->flags |= ZU_MATERIAL3D_NOCOMPRESSION;
+        zu_model_insertskin(made, zu_base_getindexedmodel(made, 0), skin);
         ASSERT_EQ(zu_base_save(made, "level.bse"), 0);
         bytes first = readfile("level.bse");
         zu_tbase *loaded = keep(zu_base_load("level.bse"));
