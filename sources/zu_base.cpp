@@ -239,11 +239,19 @@ void zu_base_check(zu_tbase *base)
     zu_world3d_check(base->world.get());
     for (int i = 0; i < base->nbmodel; i++) {
         zu_tmodel *m = base->model[i].get();
+        bool bare[3] = {false, false, false};
+        for (int level = 0; level < 3 && m->skin; level++)
+            bare[level] = zu_scn3d_getnbmaterial3d(zu_skin_getscn3d(m->skin.get(), level)) <= 0;
         zu_skin_check(m->skin.get());
         // The check may give a skin scene a material of its own (the
         // "Nullpicture"): the world takes it, as it holds every skin picture.
-        for (int level = 0; level < 3 && m->skin; level++)
-            zu_world3d_updatescn3d(base->world.get(), zu_skin_getscn3d(m->skin.get(), level));
+        // A picture of that name the world holds already stays: a sector
+        // may have written it to the file before this check ran.
+        for (int level = 0; level < 3 && m->skin; level++) {
+            zu_tscn3d *scene = zu_skin_getscn3d(m->skin.get(), level);
+            if (bare[level]) zu_world3d_sharescn3d(base->world.get(), scene);
+            zu_world3d_updatescn3d(base->world.get(), scene);
+        }
         if (m->name[0] == 0) zu_str_copy(m->name, "Null_model");
     }
     for (int i = 0; i < base->nbactor;) {

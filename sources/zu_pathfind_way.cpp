@@ -196,6 +196,7 @@ struct twalker {
     // between equals; -1 when none.
     int choose(int p, int s, const float dpos[3]) const
     {
+        // Past the last link when p has none: no element is named.
         const int32_t *targets = target.data() + firstlink[(size_t)p];
         int nblink = firstlink[(size_t)p + 1] - firstlink[(size_t)p];
         ptr_tpathfind.linksevaluated += nblink;

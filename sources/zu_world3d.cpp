@@ -241,6 +241,21 @@ void zu_world3d_updatescn3d(zu_tworld3d *world, zu_tscn3d *scene)
     }
 }
 
+void zu_world3d_sharescn3d(zu_tworld3d *world, zu_tscn3d *scene)
+{
+    if (world == nullptr || scene == nullptr) return;
+    for (int i = 0; i < scene->nbmaterial; i++) {
+        zu_tbitmap *mine = scene->material[i].bitmap.get();
+        if (mine == nullptr) continue;
+        int j = findname(world, mine->name);
+        zu_tbitmap *shared = j < 0 ? nullptr : world->material3d[j].bitmap.get();
+        if (shared == nullptr || shared == mine) continue;
+        for (int k = i; k < scene->nbmaterial; k++)
+            if (scene->material[k].bitmap.get() == mine) zu_p32set(scene->material[k].bitmap, shared);
+        zu_bitmap_free(mine);
+    }
+}
+
 int zu_world3d_insertmaterial3d(zu_tworld3d *world, zu_tmaterial3d *material)
 {
     if (world == nullptr || material == nullptr || !material->bitmap) return 0;

@@ -124,6 +124,10 @@ void zu_world3d_cubefaces(zu_tscn3d *scene, int object, float r);
 // takes the scene's picture into the world's bitmap, so every pointer at
 // it stays valid; a new name joins the list.
 void zu_world3d_updatescn3d(zu_tworld3d *world, zu_tscn3d *scene);
+// For a scene that the check has just given its default picture: a picture
+// the world already holds under the same name stays as it is, and the
+// scene's materials use it in place of their own (which are freed).
+void zu_world3d_sharescn3d(zu_tworld3d *world, zu_tscn3d *scene);
 // Frees a scene whose bitmaps belong to the world (and takes it out of the
 // installed-skin list, so nothing reaches it afterwards).
 void zu_world3d_freescn3d(zu_tworld3d *world, zu_tscn3d *scene);

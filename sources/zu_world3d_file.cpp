@@ -9,6 +9,7 @@
 #include "zu_crunch.h"
 #include "zu_file.h"
 #include "zu_filechunck.h"
+#include "zu_material3d.h"
 #include "zu_mem.h"
 #include "zu_obj3d.h"
 #include "zu_scn3d.h"
@@ -286,11 +287,25 @@ int zu_world3d_savechunck(zu_tworld3d *world, int file, tworld3duserwritefn writ
     zu_filechunck_openwrite(file, "NAME");
     zu_filechunck_writepackedstring(file, world->name);
     zu_filechunck_close(file);
+    // A picture is shared by every scene that names it, and the check of
+    // each (the sectors' below, the skins' in the user chunk) may crunch it:
+    // settled first with the list entry's material, no scene writes it
+    // before another changes it.
+    for (int i = 0; i < world->nbmaterial3d; i++)
+        zu_material3d_check(&world->material3d[i]);
     if (world->nbsector > 0) {
         zu_filechunck_openwrite(file, "SECT");
         zu_filechunck_writeint(file, world->nbsector);
         for (int i = 0; i < world->nbsector; i++) {
             zu_tworld3dsector &s = world->sector[i];
+            // The scene's saving check gives a scene without materials the
+            // default picture. Where the world holds a picture of that name
+            // (a skin's), the sector writes that one: a load joins pictures
+            // by name, so two under one name would not come back as saved.
+            if (s.scene && zu_scn3d_getnbmaterial3d(s.scene.get()) <= 0) {
+                zu_scn3d_checkparts(s.scene.get(), 0);
+                zu_world3d_sharescn3d(world, s.scene.get());
+            }
             zu_scn3d_savechunck(s.scene.get(), file);
             zu_octree_savechunck(&s.octree, file);
             writeportals(file, s);

@@ -21,7 +21,9 @@
 #include "zu_lowmem.h"
 #include "zu_material3d.h"
 #include "zu_mem.h"
+#include "zu_obj3d.h"
 #include "zu_model.h"
+#include "zu_scn3d.h"
 #include "zu_skin.h"
 #include "zu_str.h"
 #include "zu_world3d.h"
@@ -366,6 +368,71 @@ TEST_F(BaseFileTest, SaveChecksTheLevelFirst)
     ASSERT_EQ(zu_base_getnbactor(loaded), 1);
     EXPECT_STREQ(zu_base_getindexedactor(loaded, 0)->name, "Null_actor");
     EXPECT_STREQ(zu_base_getindexedmodel(loaded, 0)->name, "Null_model");
+}
+
+// The scene check gives a scene without materials the default picture,
+// "Nullpicture", at saving time, and the material check may crunch a
+// picture that sector and skin share. A level whose sector and skin
+// disagree on that name (one has none yet, the other holds its own
+// colours), or whose skin keeps the shared picture uncompressed, must still
+// save, load and save to the same bytes.
+TEST_F(BaseFileTest, DefaultPictureOfTheSavingCheckRoundTripsToTheSameBytes)
+{
+    // A picture under the default name whose colours are not the default's.
+    auto ownnull = [] {
+        zu_tbitmap *b = zu_bitmap_create("Nullpicture", 8, 8, 8);
+        for (int k = 0; k < 256; k++)
+            b->palette->entries[k] = {(uint8_t)k, 200, 10, 20};
+        return b;
+    };
+    // A skin scene of one object with faces, so the check keeps it.
+    auto skinscene = [](zu_tbitmap *picture) {
+        zu_tscn3d *scene = zu_testlevel::keyscene("body", 1);
+        zu_tobj3d *o = zu_scn3d_getindexedobj3d(scene, 0);
+        for (int i = 2; i < zu_obj3d_getnbpoint(o); i++)
+            zu_obj3d_insertface(o, 0, i - 1, i);
+        if (picture != nullptr) zu_scn3d_insertmaterial3d(scene, picture, 1);
+        return scene;
+    };
+    struct tcase {
+        const char *what;
+        bool bare_sector; // the sector scene has no material
+        bool skin_picture; // the skin scene holds its own "Nullpicture"
+        bool uncompressed; // the skin's material asks for no compression
+    } cases[] = {
+        {"sector without material, skin with its own Nullpicture", true, true, false},
+        {"sector with its own Nullpicture, skin without material", false, false, false},
+        {"both hold the picture, the skin keeps it uncompressed", false, true, true},
+    };
+    for (const tcase &c : cases) {
+        SCOPED_TRACE(c.what);
+        zu_tbase *made = keep(zu_base_new());
+        if (c.bare_sector) {
+            zu_tworld3d *world = zu_world3d_new("bare");
+            zu_tscn3d *sector = zu_scn3d_new();
+            zu_scn3d_setname(sector, "room");
+            zu_world3d_cubefaces(sector, zu_scn3d_insertobj3d(sector, "room", 0, 0, 0), 500.0f);
+            zu_world3d_insertsector(world, sector);
+            ASSERT_EQ(zu_scn3d_getnbmaterial3d(sector), 0);
+            zu_base_insertworld3d(made, world);
+        } else {
+            zu_tmaterial3d *m = zu_world3d_getnamedmaterial3d(zu_base_getworld3d(made), "Nullpicture");
+            ASSERT_NE(m, nullptr);
+            zu_tbitmap *own = ownnull();
+            memcpy(m->bitmap->palette->entries, own->palette->entries, sizeof own->palette->entries);
+            zu_bitmap_free(own);
+        }
+        zu_base_insertmodel(made, "ghost");
+        zu_tscn3d *skin = skinscene(c.skin_picture ? ownnull() : nullptr);
+        if (c.uncompressed) zu_scn3d_getindexedmaterial3d(skin, 0)->flags |= ZU_MATERIAL3D_NOCOMPRESSION;
+        zu_model_insertskin(made, zu_base_getindexedmodel(made, 0), skin);
+        ASSERT_EQ(zu_base_save(made, "level.bse"), 0);
+        bytes first = readfile("level.bse");
+        zu_tbase *loaded = keep(zu_base_load("level.bse"));
+        ASSERT_NE(loaded, nullptr);
+        ASSERT_EQ(zu_base_save(loaded, "level2.bse"), 0);
+        EXPECT_EQ(readfile("level2.bse"), first);
+    }
 }
 
 // Old layouts ---------------------------------------------------------------------------------
