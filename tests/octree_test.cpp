@@ -3,6 +3,7 @@
 // linear scan; the OTRE chunk from bytes made by hand, round trips and
 // damaged chunks; copy, pruning, pointer repair and the accessors.
 #include "zu_test.h"
+#include "zu_testhash.h"
 #include "zu_testassimp.h"
 #include "zu_testchunk.h"
 #include "zu_testwex.h"
@@ -350,9 +351,7 @@ TEST_F(OctreeTest, BuildsStayTheStoredOnes)
         zu_toctree *o = build(t);
         ASSERT_NE(o, nullptr);
         bytes chunk = written([&](int h) { zu_octree_savechunck(o, h); });
-        uint64_t hash = 14695981039346656037ull;
-        for (uint8_t c : chunk)
-            hash = (hash ^ c) * 1099511628211ull;
+        uint64_t hash = zu_testhash::fnv(zu_testhash::start, chunk.data(), chunk.size());
         EXPECT_EQ(hash, s.stored) << std::hex << hash;
     }
 }
@@ -362,10 +361,7 @@ uint64_t storedhash(zu_toctree *o)
 {
     if (o == nullptr) return 0;
     bytes chunk = written([&](int h) { zu_octree_savechunck(o, h); });
-    uint64_t hash = 14695981039346656037ull;
-    for (uint8_t c : chunk)
-        hash = (hash ^ c) * 1099511628211ull;
-    return hash;
+    return zu_testhash::fnv(zu_testhash::start, chunk.data(), chunk.size());
 }
 
 // Boxes around the given centre, within the half size.

@@ -4,6 +4,7 @@
 // decide; one-way links, dead ends and parts that cannot reach each other
 // leave entries at -1. Any change to how the table is built must keep these.
 #include "zu_test.h"
+#include "zu_testhash.h"
 
 #include "zu_pathfind.h"
 #include "zu_sys.h"
@@ -100,18 +101,12 @@ zu_tpathfind *engine(const tgraph &t)
     return g;
 }
 
-uint64_t fnv(uint64_t h, const void *data, size_t n)
-{
-    const auto *p = static_cast<const unsigned char *>(data);
-    for (size_t i = 0; i < n; i++)
-        h = (h ^ p[i]) * 1099511628211ull;
-    return h;
-}
+using zu_testhash::fnv;
 
 // Every entry of the table and the generator's next draw.
 uint64_t tablehash(zu_tpathfind *g)
 {
-    uint64_t h = 14695981039346656037ull;
+    uint64_t h = zu_testhash::start;
     int n = zu_pathfind_getnbnode(g);
     for (int s = 0; s < n; s++)
         for (int d = 0; d < n; d++) {

@@ -5,6 +5,7 @@
 // object's counts, points, normals, faces and corners are hashed after the
 // pass; any change to how the passes work must keep these.
 #include "zu_test.h"
+#include "zu_testhash.h"
 #include "zu_testassimp.h"
 #include "zu_testobj3d.h"
 
@@ -23,19 +24,13 @@ namespace {
 
 using namespace zu_testobj3d;
 
-uint64_t fnv(uint64_t h, const void *data, size_t n)
-{
-    const auto *p = static_cast<const unsigned char *>(data);
-    for (size_t i = 0; i < n; i++)
-        h = (h ^ p[i]) * 1099511628211ull;
-    return h;
-}
+using zu_testhash::fnv;
 
 // What the passes leave in the scene: objects and their geometry, not the
 // runtime buffers.
 uint64_t scenehash(zu_tscn3d *scene)
 {
-    uint64_t h = 14695981039346656037ull;
+    uint64_t h = zu_testhash::start;
     h = fnv(h, &scene->nbobj3d, sizeof scene->nbobj3d);
     for (int i = 0; i < scene->nbobj3d; i++) {
         const zu_tobj3d *o = &scene->obj3d[i];
