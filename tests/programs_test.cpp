@@ -581,6 +581,31 @@ TEST_F(ProgramsLevelTest, DamagedLevelsEndTheGameWithTheirLine)
     }
 }
 
+// A level without any program chunk reads, as levels being made do, but
+// the game does not play it: nothing would ever hand back a quit value.
+TEST_F(ProgramsLevelTest, LevelWithoutAProgramIsNotPlayed)
+{
+    std::map<std::string, std::string> files = demofiles();
+    char name[] = "/tmp/zu_noprogramXXXXXX";
+    ASSERT_NE(mkdtemp(name), nullptr);
+    const fs::path folder = name;
+    size_t at = basechild(files["demo.wld"], "WEXX", 0);
+    ASSERT_NE(at, std::string::npos);
+    files["demo.wld"].replace(at, 4, "XEXX");
+    writepack(folder, files);
+    tchild child;
+    child.folder = folder.string();
+    child.argv = {brimfold(), "--resources", folder.string()};
+    child.seconds = 30;
+    trun r = run(child);
+    EXPECT_FALSE(r.timedout) << "out:\n" << r.out << "\nerr:\n" << r.err;
+    EXPECT_EQ(r.status, 1) << "out:\n" << r.out << "\nerr:\n" << r.err;
+    EXPECT_NE((r.out + r.err).find("Brimfold demo: the level demo.wld has no program"), std::string::npos)
+        << "out:\n" << r.out << "\nerr:\n" << r.err;
+    EXPECT_EQ(r.out.find("frames played"), std::string::npos) << r.out;
+    fs::remove_all(folder);
+}
+
 // compil plays a level to its end: 0 when its scripts ran clean, 1 when
 // they ran into errors on the way.
 TEST_F(ProgramsLevelTest, CompilStatusCoversTheErrorsOfALevelItPlays)
