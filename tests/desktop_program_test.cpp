@@ -25,13 +25,8 @@ const std::string builddir = ZU_TEST_BUILD_DIR;
 
 std::string velkoran() { return builddir + "/velkoran"; }
 
-void writefile(const fs::path &name, const std::string &text) { std::ofstream(name, std::ios::binary) << text; }
-
-std::string readfile(const fs::path &name)
-{
-    std::ifstream in(name, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using zu_testchild::readfile;
+using zu_testchild::writefile;
 
 size_t count(const std::string &text, const std::string &what)
 {
@@ -42,15 +37,8 @@ size_t count(const std::string &text, const std::string &what)
 }
 
 // A scratch resource folder holding the desktop pack the build made.
-struct tresources {
-    fs::path path;
-    tresources()
-    {
-        char name[] = "/tmp/zu_desktopXXXXXX";
-        if (mkdtemp(name) != nullptr) path = name;
-        fs::copy_file(builddir + "/velkoranzu.dsk", path / "velkoranzu.dsk");
-    }
-    ~tresources() { fs::remove_all(path); }
+struct tresources : zu_testchild::tscratch {
+    tresources() : tscratch("zu_desktop") { fs::copy_file(builddir + "/velkoranzu.dsk", path / "velkoranzu.dsk"); }
 };
 
 // Window points of the 1024 x 768 desktop with the toolkit's skin and

@@ -30,7 +30,9 @@ const std::string builddir = ZU_TEST_BUILD_DIR;
 
 std::string firstline(const std::string &text) { return text.substr(0, text.find('\n')); }
 
-void writefile(const fs::path &name, const std::string &text) { std::ofstream(name, std::ios::binary) << text; }
+using zu_testchild::readfile;
+using zu_testchild::tscratch;
+using zu_testchild::writefile;
 
 // A game folder whose pack holds init.wex compiled by the build's own
 // tool; the checksum brimfold must be told, as the build would tell it.
@@ -309,9 +311,9 @@ TEST(Programs, AnswerWithHonestStatusesAndOneClearLine)
     };
     for (const tcase &c : cases) {
         SCOPED_TRACE(c.what);
-        char name[] = "/tmp/zu_programsXXXXXX";
-        ASSERT_NE(mkdtemp(name), nullptr);
-        fs::path folder = name;
+        tscratch scratch("zu_programs");
+        ASSERT_FALSE(scratch.path.empty());
+        fs::path folder = scratch.path;
         tchild child;
         child.folder = folder.string();
         c.make(folder, child);
@@ -326,23 +328,16 @@ TEST(Programs, AnswerWithHonestStatusesAndOneClearLine)
             EXPECT_LT(r.signalled, 5.0);
         }
         if (c.also) c.also(folder, r);
-        fs::remove_all(folder);
     }
-}
-
-std::string readfile(const fs::path &name)
-{
-    std::ifstream in(name, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 // Two clones in folders of different depths build the same pack: no folder
 // of the build machine is recorded in it.
 TEST(Programs, DemoPackIsTheSameBytesInEveryFolder)
 {
-    char name[] = "/tmp/zu_packsXXXXXX";
-    ASSERT_NE(mkdtemp(name), nullptr);
-    const fs::path root = name;
+    tscratch scratch("zu_packs");
+    ASSERT_FALSE(scratch.path.empty());
+    const fs::path root = scratch.path;
     std::vector<std::string> packs;
     for (const fs::path &clone : {root / "one", root / "a" / "longer" / "way" / "two"}) {
         fs::create_directories(clone / "build");
@@ -361,7 +356,6 @@ TEST(Programs, DemoPackIsTheSameBytesInEveryFolder)
     ASSERT_GT(packs[0].size(), 100u);
     EXPECT_EQ(packs[0], packs[1]);
     EXPECT_EQ(packs[0].find(root.string()), std::string::npos);
-    fs::remove_all(root);
 }
 
 // ---- Damaged levels ----
@@ -546,38 +540,48 @@ const tdamage damages[] = {
      "zu_base_install() error: the program [WEXX] of level"},
 };
 
+// Plays the demo pack written in folder through brimfold: the game ends
+// within its deadline with status 1 and plays no frame.
+trun refusedgame(const fs::path &folder)
+{
+    tchild child;
+    child.folder = folder.string();
+    child.argv = {brimfold(), "--resources", folder.string()};
+    child.seconds = 30;
+    trun r = run(child);
+    EXPECT_FALSE(r.timedout) << "out:\n" << r.out << "\nerr:\n" << r.err;
+    EXPECT_EQ(r.status, 1) << "out:\n" << r.out << "\nerr:\n" << r.err;
+    EXPECT_EQ(r.out.find("frames played"), std::string::npos) << r.out;
+    return r;
+}
+
 TEST_F(ProgramsLevelTest, DamagedLevelsEndTheGameWithTheirLine)
 {
     std::map<std::string, std::string> files = demofiles();
     ASSERT_EQ(files.size(), 4u);
     for (const tdamage &d : damages) {
         SCOPED_TRACE(d.what);
-        char name[] = "/tmp/zu_damagedXXXXXX";
-        ASSERT_NE(mkdtemp(name), nullptr);
-        fs::path folder = name;
+        tscratch scratch("zu_damaged");
+        ASSERT_FALSE(scratch.path.empty());
+        fs::path folder = scratch.path;
         std::map<std::string, std::string> damaged = files;
         ASSERT_TRUE(d.damage(damaged["demo.wld"]));
         writepack(folder, damaged);
-        tchild child;
-        child.folder = folder.string();
-        child.argv = {brimfold(), "--resources", folder.string()};
-        child.seconds = 30;
-        trun r = run(child);
-        EXPECT_FALSE(r.timedout) << "out:\n" << r.out << "\nerr:\n" << r.err;
-        EXPECT_EQ(r.status, 1) << "out:\n" << r.out << "\nerr:\n" << r.err;
+        trun r = refusedgame(folder);
         EXPECT_NE(r.err.find(d.line), std::string::npos) << r.err;
         EXPECT_NE(r.err.find("Brimfold: the start-up script reported that the game could not run"), std::string::npos)
             << r.err;
-        EXPECT_EQ(r.out.find("frames played"), std::string::npos) << r.out;
         // The text console plays the same level as a command and fails
         // with its line; never "not opened here".
         writefile(folder / "damaged.bse", damaged["demo.wld"]);
+        tchild child;
+        child.folder = folder.string();
         child.argv = {compil(), "damaged.bse"};
+        child.seconds = 30;
         r = run(child);
         EXPECT_FALSE(r.timedout) << "out:\n" << r.out << "\nerr:\n" << r.err;
         EXPECT_EQ(r.status, 1) << "out:\n" << r.out << "\nerr:\n" << r.err;
         EXPECT_EQ(r.err.find("not opened here"), std::string::npos) << r.err;
-        fs::remove_all(folder);
     }
 }
 
@@ -586,33 +590,25 @@ TEST_F(ProgramsLevelTest, DamagedLevelsEndTheGameWithTheirLine)
 TEST_F(ProgramsLevelTest, LevelWithoutAProgramIsNotPlayed)
 {
     std::map<std::string, std::string> files = demofiles();
-    char name[] = "/tmp/zu_noprogramXXXXXX";
-    ASSERT_NE(mkdtemp(name), nullptr);
-    const fs::path folder = name;
+    tscratch scratch("zu_noprogram");
+    ASSERT_FALSE(scratch.path.empty());
+    const fs::path folder = scratch.path;
     size_t at = basechild(files["demo.wld"], "WEXX", 0);
     ASSERT_NE(at, std::string::npos);
     files["demo.wld"].replace(at, 4, "XEXX");
     writepack(folder, files);
-    tchild child;
-    child.folder = folder.string();
-    child.argv = {brimfold(), "--resources", folder.string()};
-    child.seconds = 30;
-    trun r = run(child);
-    EXPECT_FALSE(r.timedout) << "out:\n" << r.out << "\nerr:\n" << r.err;
-    EXPECT_EQ(r.status, 1) << "out:\n" << r.out << "\nerr:\n" << r.err;
+    trun r = refusedgame(folder);
     EXPECT_NE((r.out + r.err).find("Brimfold demo: the level demo.wld has no program"), std::string::npos)
         << "out:\n" << r.out << "\nerr:\n" << r.err;
-    EXPECT_EQ(r.out.find("frames played"), std::string::npos) << r.out;
-    fs::remove_all(folder);
 }
 
 // compil plays a level to its end: 0 when its scripts ran clean, 1 when
 // they ran into errors on the way.
 TEST_F(ProgramsLevelTest, CompilStatusCoversTheErrorsOfALevelItPlays)
 {
-    char name[] = "/tmp/zu_playedXXXXXX";
-    ASSERT_NE(mkdtemp(name), nullptr);
-    const fs::path folder = name;
+    tscratch scratch("zu_played");
+    ASSERT_FALSE(scratch.path.empty());
+    const fs::path folder = scratch.path;
     writefile(folder / "demo.bse", demofiles()["demo.wld"]);
     tchild child;
     child.folder = folder.string();
@@ -644,16 +640,15 @@ TEST_F(ProgramsLevelTest, CompilStatusCoversTheErrorsOfALevelItPlays)
     EXPECT_FALSE(r.timedout);
     EXPECT_EQ(r.status, 1) << "out:\n" << r.out << "\nerr:\n" << r.err;
     EXPECT_NE(r.err.find("erring.bse: the level ran into"), std::string::npos) << r.err;
-    fs::remove_all(folder);
 }
 
 // A write past the file-size limit fails with its own error: the save says
 // so and the program goes on, instead of dying of SIGXFSZ without a word.
 TEST_F(ProgramsLevelTest, FileSizeLimitFailsTheSaveWithItsReason)
 {
-    char name[] = "/tmp/zu_limitXXXXXX";
-    ASSERT_NE(mkdtemp(name), nullptr);
-    const fs::path folder = name;
+    tscratch scratch("zu_limit");
+    ASSERT_FALSE(scratch.path.empty());
+    const fs::path folder = scratch.path;
     writefile(folder / "demo.bse", demofiles()["demo.wld"]);
     writefile(folder / "copy.wex", "class copier\n"
                                    "dim level,long\n"
@@ -671,7 +666,6 @@ TEST_F(ProgramsLevelTest, FileSizeLimitFailsTheSaveWithItsReason)
     EXPECT_NE(r.err.find("zu_world3d_save() error: \"copy.bse\" not saved: File too large"), std::string::npos)
         << r.err;
     EXPECT_FALSE(fs::exists(folder / "copy.bse"));
-    fs::remove_all(folder);
 }
 
 // A signal at the prompt ends compil with its status and no list of the

@@ -7,11 +7,15 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <poll.h>
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
+#include <stdlib.h>
 #include <time.h>
 #include <unistd.h>
 #include <vector>
@@ -19,6 +23,35 @@
 extern char **environ;
 
 namespace zu_testchild {
+
+// A folder of its own under /tmp for a child's files, removed with it
+// (also when an assertion leaves the test early). Empty when none could be
+// made.
+struct tscratch {
+    std::filesystem::path path;
+    explicit tscratch(const std::string &prefix)
+    {
+        std::string name = "/tmp/" + prefix + "XXXXXX";
+        if (mkdtemp(name.data()) != nullptr) path = name;
+    }
+    ~tscratch()
+    {
+        if (!path.empty()) std::filesystem::remove_all(path);
+    }
+    tscratch(const tscratch &) = delete;
+    tscratch &operator=(const tscratch &) = delete;
+};
+
+inline void writefile(const std::filesystem::path &name, const std::string &text)
+{
+    std::ofstream(name, std::ios::binary) << text;
+}
+
+inline std::string readfile(const std::filesystem::path &name)
+{
+    std::ifstream in(name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
 
 inline double now()
 {
