@@ -5,6 +5,7 @@
 #include "zu_test.h"
 #include "zu_testbitmap.h"
 #include "zu_testchunk.h"
+#include "zu_testhash.h"
 
 #include "zu_bitmap.h"
 #include "zu_file.h"
@@ -14,6 +15,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <string>
 
 namespace {
@@ -486,6 +488,104 @@ TEST_F(BitmapForeignTest, BmpRowsPaletteAndRefusals)
     for (auto &c : refused) {
         writefile("bad.bmp", c.file);
         EXPECT_EQ(zu_bitmap_loadbmp("bad.bmp"), nullptr) << c.what;
+    }
+}
+
+// Pinned pixels -----------------------------------------------------------
+
+// What a reader made of a file, folded into a hash: the size, the depth,
+// the pixels and, for 8 bits, the palette; a refusal folds in a marker.
+uint64_t fold(uint64_t h, zu_tbitmap *b)
+{
+    if (b == nullptr) return zu_testhash::fnv(h, "null", 4);
+    int head[3] = {b->sizex, b->sizey, b->bitpixel};
+    h = zu_testhash::fnv(h, head, sizeof head);
+    h = zu_testhash::fnv(h, b->picture, (size_t)b->size);
+    if (b->bitpixel == 8) h = zu_testhash::fnv(h, b->palette->entries, sizeof b->palette->entries);
+    zu_bitmap_free(b);
+    return h;
+}
+
+bytes noise(std::mt19937 &rng, size_t n)
+{
+    bytes b(n);
+    for (uint8_t &c : b)
+        c = (uint8_t)(rng() >> 24);
+    return b;
+}
+
+// Run-length packets over pixels of `pixel` bytes: runs of a repeated
+// pixel and stretches of plain ones, of seeded lengths up to 128.
+bytes tgapackets(std::mt19937 &rng, int count, int pixel)
+{
+    bytes out;
+    while (count > 0) {
+        int n = 1 + (int)(rng() % 128);
+        if (n > count) n = count;
+        bool run = (rng() & 1) != 0;
+        out.push_back((uint8_t)((run ? 0x80 : 0) | (n - 1)));
+        bytes data = noise(rng, (size_t)(run ? 1 : n) * pixel);
+        out.insert(out.end(), data.begin(), data.end());
+        count -= n;
+    }
+    return out;
+}
+
+// The BMP and TGA readers' pixels over seeded files of every accepted
+// depth, widths around the lengths a row loop works in, both origins,
+// packed and plain data, and files cut short: the readers' output is
+// pinned, whatever loops produce it.
+TEST_F(BitmapForeignTest, BmpAndTgaPixelsArePinned)
+{
+    const int widths[] = {1, 2, 3, 5, 7, 15, 16, 17, 31, 33, 64, 67, 130};
+    std::mt19937 rng(20261217);
+    struct {
+        int bits;
+        uint64_t hash;
+    } bmp[] = {{8, 0x7aa4295a2edff9f5}, {16, 0xcdbd6ec507e6958e}, {24, 0x6af56924f77b90be}};
+    for (auto &c : bmp) {
+        uint64_t h = zu_testhash::start;
+        for (int w : widths)
+            for (int height : {1, 4}) {
+                int row = (w * c.bits / 8 + 3) & ~3;
+                bytes palette = c.bits == 8 ? noise(rng, 1024) : bytes{};
+                bytes rows = noise(rng, (size_t)row * height);
+                bytes f = bmpfile(w, height, c.bits, 0, palette, rows);
+                writefile("pin.bmp", f);
+                h = fold(h, zu_bitmap_loadbmp("pin.bmp"));
+                // Cut inside the last stored row (the picture's first).
+                f.resize(f.size() - (size_t)row / 2 - 1);
+                writefile("pin.bmp", f);
+                h = fold(h, zu_bitmap_loadbmp("pin.bmp"));
+            }
+        EXPECT_EQ(h, c.hash) << c.bits << " bits: 0x" << std::hex << h;
+    }
+
+    struct {
+        int depth;
+        uint64_t hash;
+    } tga[] = {{8, 0xfc09364fdda096b8}, {16, 0x60f180ecdb6b0a0c}, {24, 0x023a0ef54db9a6ef}, {32, 0x8204064974a836df}};
+    for (auto &c : tga) {
+        uint64_t h = zu_testhash::start;
+        int pixel = c.depth / 8;
+        for (int type : {1, 2, 9, 10})
+            for (int descriptor : {0, 0x20})
+                for (int w : widths) {
+                    const int height = 3;
+                    bool mapped = type == 1 || type == 9;
+                    bytes map = mapped ? noise(rng, 3 * 40) : bytes{};
+                    bytes data =
+                        type >= 9 ? tgapackets(rng, w * height, pixel) : noise(rng, (size_t)w * height * pixel);
+                    bytes f = cat({tgaheader(0, mapped ? 1 : 0, type, mapped ? 40 : 0, mapped ? 24 : 0, w, height,
+                                             c.depth, descriptor),
+                                   map, data});
+                    writefile("pin.tga", f);
+                    h = fold(h, zu_bitmap_loadtga("pin.tga"));
+                    f.resize(f.size() - data.size() / 3 - 1);
+                    writefile("pin.tga", f);
+                    h = fold(h, zu_bitmap_loadtga("pin.tga"));
+                }
+        EXPECT_EQ(h, c.hash) << c.depth << " bits: 0x" << std::hex << h;
     }
 }
 

@@ -5,8 +5,10 @@
 
 #include "zu_mem.h"
 #include "zu_sound.h"
+#include "zu_testhash.h"
 
 #include <cmath>
+#include <random>
 #include <vector>
 
 namespace {
@@ -186,6 +188,54 @@ TEST_F(SoundCodecTest, Level1TakesTheNearestAllowedStep)
     }
     EXPECT_GT(cases, 10000);
     EXPECT_EQ(wrong, 0);
+}
+
+// Every level's code bytes and decoded samples over a long seeded signal,
+// mono and stereo, with odd frame counts: quiet stretches, full-scale
+// jumps, tones and noise. The bytes are pinned, whatever loops make them.
+TEST_F(SoundCodecTest, CodesAndSamplesArePinned)
+{
+    std::mt19937 rng(9102);
+    std::vector<int16_t> s;
+    for (int i = 0; i < 2 * 6007; i++) {
+        int32_t v;
+        switch (i / 1500 % 4) {
+        case 0:
+            v = (int32_t)(rng() >> 16) - 32768;
+            break;
+        case 1:
+            v = (int32_t)(30000 * std::sin(i * 0.05)) + (int32_t)(rng() % 2001) - 1000;
+            break;
+        case 2:
+            v = (i / 40 % 2) ? 32767 : -32768;
+            break;
+        default:
+            v = (int32_t)(rng() % 65) - 32;
+            break;
+        }
+        s.push_back((int16_t)clamp16(v));
+    }
+    struct {
+        int level;
+        uint64_t codes, samples;
+    } pins[] = {{1, 0xf1643fa4fcb93707, 0xb34403350c042ce7},
+                {2, 0x7779b8891deb41f9, 0x2b1b05363c5c26fc},
+                {3, 0xd8c54f7f0d0465c7, 0xbe11ce132c51a502},
+                {4, 0xb1548b73c8713829, 0xb8f79fa098d0c3ad},
+                {5, 0xf6f9a7f69ce94cef, 0x7bc9e6a4937f38df}};
+    for (auto &p : pins) {
+        uint64_t hc = zu_testhash::start, hs = zu_testhash::start;
+        for (int stereo : {0, 1})
+            for (int frames : {6007, 6006, 6005, 6004}) {
+                std::vector<int16_t> in(s.begin(), s.begin() + frames * (stereo + 1));
+                std::vector<uint8_t> codes = encode(p.level, in, stereo);
+                std::vector<int16_t> out = decode(p.level, codes, stereo, frames);
+                hc = zu_testhash::fnv(hc, codes.data(), codes.size());
+                hs = zu_testhash::fnv(hs, out.data(), out.size() * 2);
+            }
+        EXPECT_EQ(hc, p.codes) << "level " << p.level << " codes: 0x" << std::hex << hc;
+        EXPECT_EQ(hs, p.samples) << "level " << p.level << " samples: 0x" << std::hex << hs;
+    }
 }
 
 // Damaged level-3 codes keep the index inside the step table; every level's
