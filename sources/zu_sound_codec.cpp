@@ -82,38 +82,49 @@ struct tcoder {
     int32_t g = 128;
 };
 
-// First index in [lo, hi) whose entry is at least v (hi when none).
-int lowerbound(const int32_t *t, int lo, int hi, int32_t v)
+// Level 1 finds its code without searching the table. The steps rise
+// strictly and are never closer than 177 apart, so a band of 128 possible
+// differences x - p holds at most one step: the band gives the step at or
+// below its start, and one comparison says whether the difference lies
+// past the next. The nearest step is then one of the two around the
+// difference (the lower on a tie), and when it would take p outside 16
+// bits the other one is the nearest that does not: the sample itself lies
+// within them.
+struct tlevel1band {
+    int32_t low, mid, high; // steps k, k + 1 and k + 2 (past the table: out of reach)
+    int32_t k;
+};
+
+const tlevel1band *level1bands()
 {
-    while (lo < hi) {
-        int mid = (lo + hi) >> 1;
-        if (t[mid] < v)
-            lo = mid + 1;
-        else
-            hi = mid;
+    static tlevel1band bands[1024];
+    static bool ready = false;
+    if (!ready) {
+        const int32_t *t1 = zu_sound_crunch1table();
+        auto step = [&](int k) { return k > 255 ? 1 << 20 : t1[k]; };
+        for (int b = 0; b < 1024; b++) {
+            int32_t start = b * 128 - 65536;
+            int k = 0;
+            while (k < 255 && t1[k + 1] <= start)
+                k++;
+            bands[b] = {step(k), step(k + 1), step(k + 2), k};
+        }
+        ready = true;
     }
-    return lo;
+    return bands;
 }
 
-// The table rises strictly, so the codes that keep p inside 16 bits form
-// one run and the nearest step to x - p is one of two neighbours found by
-// bisection: the same code as trying all 256, the lower one on a tie.
-int encode1(tcoder &c, int32_t x)
+inline int encode1(const tlevel1band *bands, tcoder &c, int32_t x)
 {
-    const int32_t *t1 = zu_sound_crunch1table();
-    int low = lowerbound(t1, 0, 256, -32768 - c.p);
-    int high = lowerbound(t1, 0, 256, 32767 - c.p + 1) - 1; // entry 128 (0) is always in
-    int32_t d = x - c.p;
-    int k = lowerbound(t1, low, high + 1, d);
-    int best;
-    if (k > high)
-        best = high;
-    else if (k == low)
-        best = low;
-    else
-        best = d - t1[k - 1] <= t1[k] - d ? k - 1 : k;
-    c.p += t1[best];
-    return best;
+    int32_t d = x - c.p; // -65535 .. 65535
+    const tlevel1band &b = bands[(d + 65536) >> 7];
+    bool up = b.mid <= d;
+    int32_t low = up ? b.mid : b.low, high = up ? b.high : b.mid;
+    bool upper = d - low > high - d;
+    int32_t q = c.p + (upper ? high : low);
+    bool outside = q > 32767 || q < -32768;
+    c.p = outside ? c.p + (upper ? low : high) : q;
+    return b.k + up + (upper != outside);
 }
 
 int32_t decode1(tcoder &c, int code)
@@ -202,8 +213,6 @@ int32_t decodelog(tcoder &c, int code, const int32_t *table)
 int encodeone(int level, tcoder &c, int32_t x)
 {
     switch (level) {
-    case 1:
-        return encode1(c, x);
     case 2:
         return encode2(c, x);
     case 3:
@@ -238,6 +247,18 @@ void encode(int level, const int16_t *samples, uint8_t *codes, int stereo, int *
     stereo = stereo ? 1 : 0;
     int32_t n = *count >> (stereo + 1);
     int32_t bytes = zu_sound_crunchcodesize(level, stereo, n);
+    if (level == 1) {
+        // One byte per sample, the channels one after the other.
+        const tlevel1band *bands = level1bands();
+        for (int c = 0; c <= stereo; c++) {
+            tcoder coder;
+            uint8_t *out = codes + c * n;
+            for (int32_t i = 0; i < n; i++)
+                out[i] = (uint8_t)encode1(bands, coder, samples[i * (stereo + 1) + c]);
+        }
+        *count = bytes;
+        return;
+    }
     memset(codes, 0, bytes);
     tcodestream s = {codes, codes, bytes, codebits(level)};
     for (int c = 0; c <= stereo; c++) {
