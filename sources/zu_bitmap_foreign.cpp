@@ -46,6 +46,27 @@ struct tfilebytes {
     tview view() const { return {data, size}; }
 };
 
+// A file read in pieces: the headers into small buffers, the pixel rows
+// one at a time into a row buffer, so that plain pixel data is copied
+// once, not held whole beside the picture.
+struct topenfile {
+    int handle = -1;
+    int size = 0;
+    explicit topenfile(const char *filename) { handle = zu_file_openwhole(filename, &size); }
+    ~topenfile()
+    {
+        if (handle >= 0) zu_file_close(handle);
+    }
+    topenfile(const topenfile &) = delete;
+    topenfile &operator=(const topenfile &) = delete;
+    // n bytes from offset: whether they all came.
+    bool read(int64_t offset, void *to, int64_t n)
+    {
+        zu_file_seek(handle, (int)offset, 0);
+        return zu_file_read(handle, to, (int)n) == n;
+    }
+};
+
 // A run-length or LZW stream can promise far more pixels than it holds:
 // a picture is refused when its bytes exceed what `ratio` times the data
 // could ever give, so a small damaged file never makes a huge picture.
@@ -435,9 +456,84 @@ void tgadecrunch(const uint8_t *src, int64_t srcsize, uint8_t *dst, int64_t out,
     }
 }
 
-// One row of file pixels into the picture's layout: 16 bits A1R5G5B5 to
-// RGB565, 24 bits blue, green, red to red, green, blue, 32 bits blue,
-// green, red, alpha to alpha, red, green, blue.
+// Row converters from file pixels to the picture's layout. Each is a plain
+// loop over the whole row that the compiler turns into 16-byte vector
+// operations at baseline x86-64 (SSE2, no byte shuffle): the byte moves are
+// written as shifts and masks, never as byte swaps the compiler would keep
+// scalar.
+
+// 16 bits A1R5G5B5 to RGB565: red and green up one bit, alpha dropped.
+void rowtga16(uint8_t *__restrict dst, const uint8_t *__restrict src, int n)
+{
+    for (int x = 0; x < n; x++) {
+        uint16_t w;
+        memcpy(&w, src + 2 * x, 2);
+        w = (uint16_t)((w >> 5) << 6 | (w & 0x1F));
+        memcpy(dst + 2 * x, &w, 2);
+    }
+}
+
+// 16 bits X1R5G5B5 to RGB565, the same move with the top bit shifted out.
+void rowbmp16(uint8_t *__restrict dst, const uint8_t *__restrict src, int n)
+{
+    for (int x = 0; x < n; x++) {
+        uint16_t w;
+        memcpy(&w, src + 2 * x, 2);
+        w = (uint16_t)(((w << 1) & 0xFFC0) | (w & 0x1F));
+        memcpy(dst + 2 * x, &w, 2);
+    }
+}
+
+// Masks repeating every 3 bytes over 16 pixels: which output bytes take
+// the byte two ahead (blue into red's place), their own (green) or the
+// byte two behind (red into blue's place).
+struct tswapmasks {
+    uint8_t ahead[48], same[48], behind[48];
+};
+constexpr tswapmasks makeswapmasks()
+{
+    tswapmasks m{};
+    for (int j = 0; j < 48; j++) {
+        m.ahead[j] = j % 3 == 0 ? 0xFF : 0;
+        m.same[j] = j % 3 == 1 ? 0xFF : 0;
+        m.behind[j] = j % 3 == 2 ? 0xFF : 0;
+    }
+    return m;
+}
+constexpr tswapmasks swapmasks = makeswapmasks();
+
+// 24 bits blue, green, red to red, green, blue. After the first pixel,
+// blocks of 16 pixels can look two bytes either way inside the row.
+void row24(uint8_t *__restrict dst, const uint8_t *__restrict src, int n)
+{
+    int64_t bytes = (int64_t)n * 3, i = 0;
+    if (n > 17) {
+        dst[0] = src[2], dst[1] = src[1], dst[2] = src[0];
+        for (i = 3; i + 50 <= bytes; i += 48)
+            for (int j = 0; j < 48; j++)
+                dst[i + j] = (uint8_t)((src[i + j + 2] & swapmasks.ahead[j]) | (src[i + j] & swapmasks.same[j]) |
+                                       (src[i + j - 2] & swapmasks.behind[j]));
+    }
+    for (; i < bytes; i += 3)
+        dst[i] = src[i + 2], dst[i + 1] = src[i + 1], dst[i + 2] = src[i];
+}
+
+// 32 bits blue, green, red, alpha to alpha, red, green, blue: each pixel's
+// two 16-bit halves change places and each half swaps its bytes.
+void row32(uint8_t *__restrict dst, const uint8_t *__restrict src, int n)
+{
+    for (int x = 0; x < 2 * n; x += 2) {
+        uint16_t low, high;
+        memcpy(&low, src + 2 * x, 2);
+        memcpy(&high, src + 2 * x + 2, 2);
+        low = (uint16_t)(low << 8 | low >> 8);
+        high = (uint16_t)(high << 8 | high >> 8);
+        memcpy(dst + 2 * x, &high, 2);
+        memcpy(dst + 2 * x + 2, &low, 2);
+    }
+}
+
+// One row of TGA file pixels into the picture.
 void convertrow(uint8_t *dst, const uint8_t *src, int n, int depth)
 {
     switch (depth) {
@@ -445,26 +541,13 @@ void convertrow(uint8_t *dst, const uint8_t *src, int n, int depth)
         memcpy(dst, src, (size_t)n);
         break;
     case 16:
-        for (int x = 0; x < n; x++, src += 2, dst += 2) {
-            int w = src[0] | src[1] << 8;
-            int c = ((w >> 5) << 6 | (w & 0x1F)) & 0xFFFF;
-            dst[0] = (uint8_t)c;
-            dst[1] = (uint8_t)(c >> 8);
-        }
+        rowtga16(dst, src, n);
         break;
     case 24:
-        for (int x = 0; x < n; x++, src += 3, dst += 3)
-            dst[0] = src[2], dst[1] = src[1], dst[2] = src[0];
+        row24(dst, src, n);
         break;
     default:
-        // Each 4-byte group reversed; the compiler vectorises this plain
-        // loop better than a hand-written shuffle at baseline x86-64.
-        for (int x = 0; x < n; x++, src += 4, dst += 4) {
-            uint32_t w;
-            memcpy(&w, src, 4);
-            w = __builtin_bswap32(w);
-            memcpy(dst, &w, 4);
-        }
+        row32(dst, src, n);
         break;
     }
 }
@@ -473,9 +556,10 @@ void convertrow(uint8_t *dst, const uint8_t *src, int n, int depth)
 
 zu_tbitmap *zu_bitmap_loadtga(const char *filename)
 {
-    tfilebytes file(filename);
-    tview v = file.view();
-    if (file.data == nullptr || !v.has(0, 18)) return nullptr;
+    topenfile file(filename);
+    uint8_t head[18];
+    if (file.handle < 0 || file.size < 18 || !file.read(0, head, 18)) return nullptr;
+    tview v = {head, 18};
     int idlength = v.u8(0), type = v.u8(2);
     int maplength = v.le16(5), mapentry = v.u8(7);
     int sizex = v.le16(12), sizey = v.le16(14), depth = v.u8(16), descriptor = v.u8(17);
@@ -483,40 +567,50 @@ zu_tbitmap *zu_bitmap_loadtga(const char *filename)
     if (depth != 8 && depth != 16 && depth != 24 && depth != 32) return nullptr;
     int64_t pos = 18 + idlength;
     int64_t mapbytes = (int64_t)maplength * mapentry / 8;
-    if (!v.has(pos, mapbytes)) return nullptr;
+    if (pos + mapbytes > file.size) return nullptr;
     int64_t map = pos;
     pos += mapbytes;
     bool runs = type == 9 || type == 10;
     int pixel = depth / 8;
+    int64_t stored = file.size - pos;
     // A packet of 1 + pixel bytes gives at most 128 pixels.
-    if (!plausible(sizex, sizey, depth, v.size - pos, runs ? 128 : 1)) return nullptr;
+    if (!plausible(sizex, sizey, depth, stored, runs ? 128 : 1)) return nullptr;
     zu_tbitmap *b = newpicture(filename, sizex, sizey, depth);
     if (b == nullptr) return nullptr;
     if (mapbytes >= 1) {
+        // Only the first 256 entries are kept.
+        uint8_t entries[768];
+        int64_t kept = mapbytes < 768 ? mapbytes : 768;
+        if (!file.read(map, entries, kept)) kept = 0;
         clearpalette(b);
-        for (int i = 0; i < 256 && 3 * i + 3 <= mapbytes; i++)
-            setentry(b, i, v.data[map + 3 * i + 2], v.data[map + 3 * i + 1], v.data[map + 3 * i]);
+        for (int i = 0; i < 256 && 3 * i + 3 <= kept; i++)
+            setentry(b, i, entries[3 * i + 2], entries[3 * i + 1], entries[3 * i]);
         zu_bitmap_updatepalette(b);
     }
-    int64_t all = (int64_t)sizex * sizey * pixel, stored = v.size - pos;
-    // Plain data that is all there is converted straight from the file.
-    const uint8_t *raw = v.data + pos;
-    uint8_t *owned = nullptr;
-    if (runs || stored < all) {
-        owned = static_cast<uint8_t *>(zu_mem_clearalloc((int)all));
-        if (runs)
-            tgadecrunch(v.data + pos, stored, owned, all, pixel);
-        else
-            memcpy(owned, v.data + pos, (size_t)stored);
-        raw = owned;
-    }
     int64_t rowbytes = (int64_t)sizex * pixel;
-    for (int y = 0; y < sizey; y++) {
-        // Origin at the bottom unless the descriptor says top.
-        const uint8_t *src = raw + ((descriptor & 0x20) != 0 ? y : sizey - 1 - y) * rowbytes;
-        convertrow(b->picture + y * rowbytes, src, sizex, depth);
+    // Origin at the bottom unless the descriptor says top.
+    auto target = [&](int row) { return b->picture + ((descriptor & 0x20) != 0 ? row : sizey - 1 - row) * rowbytes; };
+    if (runs) {
+        int64_t all = rowbytes * sizey;
+        uint8_t *packed = static_cast<uint8_t *>(zu_mem_alloc((int)(stored > 0 ? stored : 1)));
+        uint8_t *plain = static_cast<uint8_t *>(zu_mem_clearalloc((int)all));
+        if (stored > 0 && file.read(pos, packed, stored)) tgadecrunch(packed, stored, plain, all, pixel);
+        for (int y = 0; y < sizey; y++)
+            convertrow(target(y), plain + y * rowbytes, sizex, depth);
+        zu_mem_dealloc(plain);
+        zu_mem_dealloc(packed);
+        return b;
     }
-    zu_mem_dealloc(owned);
+    // Plain rows in file order; data that ends early reads as zero bytes
+    // to the end of its row, and the rows after it stay zero.
+    uint8_t *row = static_cast<uint8_t *>(zu_mem_alloc((int)rowbytes));
+    zu_file_seek(file.handle, (int)pos, 0);
+    for (int y = 0; y < sizey && y * rowbytes < stored; y++) {
+        int got = zu_file_read(file.handle, row, (int)rowbytes);
+        if (got < rowbytes) memset(row + got, 0, (size_t)(rowbytes - got));
+        convertrow(target(y), row, sizex, depth);
+    }
+    zu_mem_dealloc(row);
     return b;
 }
 
@@ -524,55 +618,55 @@ zu_tbitmap *zu_bitmap_loadtga(const char *filename)
 
 zu_tbitmap *zu_bitmap_loadbmp(const char *filename)
 {
-    tfilebytes file(filename);
-    tview v = file.view();
-    if (file.data == nullptr || !v.has(0, 54) || v.le16(0) != 0x4D42) return nullptr;
+    topenfile file(filename);
+    uint8_t head[54];
+    if (file.handle < 0 || file.size < 54 || !file.read(0, head, 54)) return nullptr;
+    tview v = {head, 54};
+    if (v.le16(0) != 0x4D42) return nullptr;
     uint32_t offset = v.le32(10), header = v.le32(14);
     int32_t sizex = (int32_t)v.le32(18), sizey = (int32_t)v.le32(22);
     int bits = v.le16(28);
     uint32_t compression = v.le32(30), colours = v.le32(46);
     if ((bits != 8 && bits != 16 && bits != 24) || compression != 0) return nullptr;
-    if (sizex <= 0 || sizey <= 0 || header < 40 || !v.has(14, header)) return nullptr;
+    if (sizex <= 0 || sizey <= 0 || header < 40 || 14 + (int64_t)header > file.size) return nullptr;
     // The palette follows the information header; writers that keep only
     // the colours they use say so in the colour count, and the rows start
     // at the data offset wherever the palette ends.
     int64_t pos = 14 + (int64_t)header;
     int entries = bits == 8 ? (colours >= 1 && colours <= 256 ? (int)colours : 256) : 0;
-    if (!v.has(pos, 4 * entries)) return nullptr;
+    if (pos + 4 * entries > file.size) return nullptr;
     int64_t palette = pos;
     pos += 4 * entries;
-    if (offset >= (uint32_t)pos && offset <= (uint64_t)v.size) pos = offset;
+    if (offset >= (uint32_t)pos && offset <= (uint64_t)file.size) pos = offset;
     int pixel = bits / 8;
     int64_t rowbytes = ((int64_t)sizex * pixel + 3) & ~(int64_t)3;
-    if (!plausible(rowbytes, sizey, 8, v.size - pos, 1)) return nullptr;
+    if (!plausible(rowbytes, sizey, 8, file.size - pos, 1)) return nullptr;
     zu_tbitmap *b = newpicture(filename, sizex, sizey, bits);
     if (b == nullptr) return nullptr;
     if (bits == 8) {
+        uint8_t quads[1024];
         clearpalette(b);
-        for (int i = 0; i < entries; i++)
-            setentry(b, i, v.data[palette + 4 * i + 2], v.data[palette + 4 * i + 1], v.data[palette + 4 * i]);
+        if (file.read(palette, quads, 4 * entries))
+            for (int i = 0; i < entries; i++)
+                setentry(b, i, quads[4 * i + 2], quads[4 * i + 1], quads[4 * i]);
         zu_bitmap_updatepalette(b);
     }
-    for (int y = 0; y < sizey; y++) {
-        // Bottom row first; a row the file does not reach whole keeps the
-        // pixels it has.
-        int64_t src = pos + (int64_t)(sizey - 1 - y) * rowbytes;
-        int64_t have = src < v.size ? (v.size - src) / pixel : 0;
-        int n = have < sizex ? (int)have : sizex;
-        uint8_t *dst = b->picture + (int64_t)y * sizex * pixel;
-        if (n <= 0) continue;
-        if (bits == 16) {
-            const uint8_t *s = v.data + src;
-            for (int x = 0; x < n; x++, s += 2, dst += 2) {
-                int w = s[0] | s[1] << 8;
-                int c = ((w << 1) & 0xFFC0) | (w & 0x1F);
-                dst[0] = (uint8_t)c;
-                dst[1] = (uint8_t)(c >> 8);
-            }
-        } else {
-            convertrow(dst, v.data + src, n, bits);
-        }
+    // Bottom row first, in file order; a row the file does not reach whole
+    // keeps the pixels it has, and the rows above it stay zero.
+    uint8_t *row = static_cast<uint8_t *>(zu_mem_alloc((int)rowbytes));
+    zu_file_seek(file.handle, (int)pos, 0);
+    for (int r = 0; r < sizey; r++) {
+        int got = zu_file_read(file.handle, row, (int)rowbytes);
+        int n = got / pixel < sizex ? got / pixel : sizex;
+        if (n <= 0) break;
+        uint8_t *dst = b->picture + (int64_t)(sizey - 1 - r) * sizex * pixel;
+        if (bits == 16)
+            rowbmp16(dst, row, n);
+        else
+            convertrow(dst, row, n, bits);
+        if (got < rowbytes) break;
     }
+    zu_mem_dealloc(row);
     return b;
 }
 
