@@ -41,10 +41,21 @@ struct platformcontext {
     PFNGLFRAMEBUFFERRENDERBUFFEROESPROC framebufferrenderbuffer;
     PFNGLCHECKFRAMEBUFFERSTATUSOESPROC checkframebufferstatus;
     PFNGLGETRENDERBUFFERPARAMETERIVOESPROC getrenderbufferparameter;
+    PFNGLFRAMEBUFFERTEXTURE2DOESPROC framebuffertexture2d;
     GLuint framebuffer; // the drawing surface, bound while the engine draws
     int backingw, backingh;
-    GLuint windowtexture; // the surface copied for the window
+    // The surface's colour storage, a texture the window is drawn from
+    // directly: the device's layer is shown without a copy of it.
+    GLuint windowtexture;
     int texturew, textureh;
+    // Tile textures of the 2D present, kept from frame to frame: each
+    // piece of a frame is given its own, as a device driver renames a
+    // texture that a draw still waits on, so that loading the next piece
+    // never waits for the last one to be drawn.
+    GLuint piecetextures[8];
+    bool piecesized[8];
+    int nbpiecetexture;
+    int nextpiece;
 };
 
 int videousers = 0;
@@ -529,14 +540,6 @@ template <typename T> bool load(T *f, const char *name)
     return *f != nullptr;
 }
 
-int nextpow2(int v)
-{
-    int p = 1;
-    while (p < v)
-        p <<= 1;
-    return p;
-}
-
 // GL state the window copy changes, saved and put back so that whatever the
 // engine set for its own drawing survives a present.
 struct arraystate {
@@ -649,21 +652,9 @@ void drawwindow(platformcontext *c, GLuint target)
     if (w == nullptr || c->framebuffer == 0) return;
     savedstate s;
     savestate(&s);
-    if (c->windowtexture == 0) {
-        c->texturew = nextpow2(c->backingw);
-        c->textureh = nextpow2(c->backingh);
-        glGenTextures(1, &c->windowtexture);
-        glBindTexture(GL_TEXTURE_2D, c->windowtexture);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, c->texturew, c->textureh, 0, GL_RGB, GL_UNSIGNED_SHORT_5_6_5, nullptr);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    }
-    glBindTexture(GL_TEXTURE_2D, c->windowtexture);
-    glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, c->backingw, c->backingh);
-
+    // The surface is left before its texture is drawn from.
     c->bindframebuffer(GL_FRAMEBUFFER_OES, target);
+    glBindTexture(GL_TEXTURE_2D, c->windowtexture);
     int pw, ph;
     windowpoints(w, &pw, &ph);
     glViewport(0, 0, pw * w->scale, ph * w->scale);
@@ -839,7 +830,8 @@ void *zu_platform_contextcreate(void *window)
         load(&c->renderbufferstorage, "glRenderbufferStorageOES") &&
         load(&c->framebufferrenderbuffer, "glFramebufferRenderbufferOES") &&
         load(&c->checkframebufferstatus, "glCheckFramebufferStatusOES") &&
-        load(&c->getrenderbufferparameter, "glGetRenderbufferParameterivOES");
+        load(&c->getrenderbufferparameter, "glGetRenderbufferParameterivOES") &&
+        load(&c->framebuffertexture2d, "glFramebufferTexture2DOES");
     if (!ok) {
         SDL_GL_DeleteContext(gl);
         delete c;
@@ -867,8 +859,10 @@ void zu_platform_contextdestroy(void *context)
 {
     platformcontext *c = static_cast<platformcontext *>(context);
     if (c == nullptr) return;
-    if (c->window != nullptr && SDL_GL_MakeCurrent(c->window->window, c->gl) == 0 && c->windowtexture != 0)
-        glDeleteTextures(1, &c->windowtexture);
+    if (c->window != nullptr && SDL_GL_MakeCurrent(c->window->window, c->gl) == 0) {
+        if (c->windowtexture != 0) glDeleteTextures(1, &c->windowtexture);
+        if (c->nbpiecetexture > 0) glDeleteTextures(c->nbpiecetexture, c->piecetextures);
+    }
     if (c->window != nullptr) SDL_GL_MakeCurrent(c->window->window, nullptr);
     SDL_GL_DeleteContext(c->gl);
     if (currentcontext == c) currentcontext = nullptr;
@@ -884,13 +878,24 @@ int zu_platform_framebuffercreate(uint32_t *colorrenderbuffer, uint32_t *framebu
     c->genframebuffers(1, &fb);
     c->genrenderbuffers(1, &color);
     c->bindframebuffer(GL_FRAMEBUFFER_OES, fb);
-    c->bindrenderbuffer(GL_RENDERBUFFER_OES, color);
-    // The device's layer gives the colour storage: the screen in RGB565.
-    c->renderbufferstorage(GL_RENDERBUFFER_OES, GL_RGB565_OES, boundsw, boundsh);
-    c->framebufferrenderbuffer(GL_FRAMEBUFFER_OES, GL_COLOR_ATTACHMENT0_OES, GL_RENDERBUFFER_OES, color);
-    GLint w = 0, h = 0;
-    c->getrenderbufferparameter(GL_RENDERBUFFER_OES, GL_RENDERBUFFER_WIDTH_OES, &w);
-    c->getrenderbufferparameter(GL_RENDERBUFFER_OES, GL_RENDERBUFFER_HEIGHT_OES, &h);
+    // The device's layer gives the colour storage: the screen in RGB565,
+    // here a texture of the screen's size that the window shows as it is.
+    // The colour renderbuffer stays the name the driver presents by.
+    GLint w = boundsw, h = boundsh;
+    GLint bound = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+    if (c->windowtexture != 0) glDeleteTextures(1, &c->windowtexture);
+    glGenTextures(1, &c->windowtexture);
+    glBindTexture(GL_TEXTURE_2D, c->windowtexture);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, w, h, 0, GL_RGB, GL_UNSIGNED_SHORT_5_6_5, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glBindTexture(GL_TEXTURE_2D, (GLuint)bound);
+    c->texturew = w;
+    c->textureh = h;
+    c->framebuffertexture2d(GL_FRAMEBUFFER_OES, GL_COLOR_ATTACHMENT0_OES, GL_TEXTURE_2D, c->windowtexture, 0);
     c->genrenderbuffers(1, &depth);
     c->bindrenderbuffer(GL_RENDERBUFFER_OES, depth);
     c->renderbufferstorage(GL_RENDERBUFFER_OES, GL_DEPTH_COMPONENT24_OES, w, h);
@@ -915,7 +920,11 @@ void zu_platform_framebufferdestroy(uint32_t colorrenderbuffer, uint32_t framebu
     c->bindframebuffer(GL_FRAMEBUFFER_OES, 0);
     c->deleteframebuffers(1, &fb);
     c->deleterenderbuffers(2, rb);
-    if (c->framebuffer == framebuffer) c->framebuffer = 0;
+    if (c->framebuffer == framebuffer) {
+        c->framebuffer = 0;
+        if (c->windowtexture != 0) glDeleteTextures(1, &c->windowtexture);
+        c->windowtexture = 0;
+    }
 }
 
 void zu_platform_presentrenderbuffer(void *context, uint32_t colorrenderbuffer, int turned)
@@ -960,8 +969,13 @@ uint32_t zu_platform_present2dbegin(int turned, int sizex, int sizey)
         glScissor(0, 0, sizey, sizex);
     }
     glOrthof(0.0f, (GLfloat)sizex, (GLfloat)sizey, 0.0f, 0.0f, 1.0f);
-    GLuint texture = 0;
-    glGenTextures(1, &texture);
+    platformcontext *c = currentcontext;
+    if (c->nbpiecetexture == 0) {
+        glGenTextures(1, c->piecetextures);
+        c->nbpiecetexture = 1;
+    }
+    c->nextpiece = 0;
+    GLuint texture = c->piecetextures[0];
     glBindTexture(GL_TEXTURE_2D, texture);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
@@ -971,11 +985,25 @@ uint32_t zu_platform_present2dbegin(int turned, int sizex, int sizey)
     return texture;
 }
 
-void zu_platform_present2dpiece(uint32_t texture, const void *tile, int px, int py, int pw, int ph)
+void zu_platform_present2dpiece(uint32_t, const void *tile, int px, int py, int pw, int ph)
 {
-    if (currentcontext == nullptr) return;
-    glBindTexture(GL_TEXTURE_2D, texture);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, 256, 256, 0, GL_RGB, GL_UNSIGNED_SHORT_5_6_5, tile);
+    platformcontext *c = currentcontext;
+    if (c == nullptr) return;
+    // The frame's next tile texture; one made before holds a 256 x 256
+    // image already, which is replaced in place.
+    const int capacity = (int)(sizeof c->piecetextures / sizeof c->piecetextures[0]);
+    int k = c->nextpiece++ % capacity;
+    bool made = k < c->nbpiecetexture;
+    if (!made) {
+        glGenTextures(1, &c->piecetextures[k]);
+        c->nbpiecetexture = k + 1;
+    }
+    glBindTexture(GL_TEXTURE_2D, c->piecetextures[k]);
+    if (made && c->piecesized[k])
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 256, 256, GL_RGB, GL_UNSIGNED_SHORT_5_6_5, tile);
+    else
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, 256, 256, 0, GL_RGB, GL_UNSIGNED_SHORT_5_6_5, tile);
+    c->piecesized[k] = true;
     glEnable(GL_TEXTURE_2D);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
@@ -996,11 +1024,10 @@ void zu_platform_present2dpiece(uint32_t texture, const void *tile, int px, int 
     if (nbpiece < (int)(sizeof pieces / sizeof pieces[0])) pieces[nbpiece++] = {px, py, pw, ph, s, t};
 }
 
-void zu_platform_present2dend(uint32_t texture)
+void zu_platform_present2dend(uint32_t)
 {
     if (currentcontext == nullptr) return;
-    GLuint t = texture;
-    glDeleteTextures(1, &t);
+    // The tile textures stay for the next frame.
     glDepthMask(GL_TRUE);
     glEnable(GL_DEPTH_TEST);
     glEnable(GL_DITHER);
@@ -1367,6 +1394,7 @@ struct sdlbench {
     SDL_Window *window;
     SDL_Renderer *renderer;
     SDL_Texture *texture;
+    SDL_Texture *layer; // a target texture of the screen's size, made when first wanted
     int width, height;
 };
 
@@ -1407,10 +1435,30 @@ void zu_platform_benchsdlframe(void *bench, const void *rgb565)
     SDL_RenderReadPixels(b->renderer, &one, SDL_PIXELFORMAT_ARGB8888, &pixel, 4);
 }
 
+int zu_platform_benchsdlframelayer(void *bench, const void *rgb565)
+{
+    sdlbench *b = static_cast<sdlbench *>(bench);
+    if (b == nullptr) return -1;
+    if (b->layer == nullptr)
+        b->layer =
+            SDL_CreateTexture(b->renderer, SDL_PIXELFORMAT_RGB565, SDL_TEXTUREACCESS_TARGET, b->width, b->height);
+    if (b->layer == nullptr || SDL_SetRenderTarget(b->renderer, b->layer) != 0) return -1;
+    SDL_UpdateTexture(b->texture, nullptr, rgb565, b->width * 2);
+    SDL_RenderCopy(b->renderer, b->texture, nullptr, nullptr);
+    SDL_SetRenderTarget(b->renderer, nullptr);
+    SDL_RenderCopy(b->renderer, b->layer, nullptr, nullptr);
+    SDL_RenderPresent(b->renderer);
+    uint32_t pixel;
+    SDL_Rect one = {0, 0, 1, 1};
+    SDL_RenderReadPixels(b->renderer, &one, SDL_PIXELFORMAT_ARGB8888, &pixel, 4);
+    return 0;
+}
+
 void zu_platform_benchsdlend(void *bench)
 {
     sdlbench *b = static_cast<sdlbench *>(bench);
     if (b == nullptr) return;
+    if (b->layer != nullptr) SDL_DestroyTexture(b->layer);
     if (b->texture != nullptr) SDL_DestroyTexture(b->texture);
     if (b->renderer != nullptr) SDL_DestroyRenderer(b->renderer);
     if (b->window != nullptr) SDL_DestroyWindow(b->window);

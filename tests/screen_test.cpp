@@ -226,6 +226,27 @@ TEST_F(ScreenTest, SmallScreenIsTheCornerAlone)
     EXPECT_EQ(mismatches(rgba, w, h), 0);
 }
 
+// Twelve pieces, more than the present keeps tile textures for: pieces
+// that share a texture within one frame still show their own pixels, in
+// both orientations and over two frames.
+TEST_F(ScreenTest, ScreenOfManyPiecesShowsEveryPiece)
+{
+    start(900, 600);
+    for (int mode : {0, 1, 0}) {
+        zu_screen_setmode(0, 0, 0, mode, "");
+        drawpattern();
+        zu_driver_screenflush2d();
+        EXPECT_EQ(pieces().size(), 12u);
+        int w = zu_screen_getsizex(), h = zu_screen_getsizey();
+        std::vector<uint8_t> rgba((size_t)w * h * 4);
+        int rw = 0, rh = 0;
+        ASSERT_EQ(zu_platform_testreadwindow(rgba.data(), (int)rgba.size(), &rw, &rh), 0);
+        ASSERT_EQ(rw, w);
+        ASSERT_EQ(rh, h);
+        EXPECT_EQ(mismatches(rgba, w, h), 0) << "mode " << mode;
+    }
+}
+
 TEST_F(ScreenTest, FlushPresentsWithoutChangingTheBuffer)
 {
     start(320, 480);
