@@ -84,6 +84,23 @@ zu_tbitmap *newpicture(const char *filename, int sizex, int sizey, int bitpixel)
     return zu_bitmap_create(filename, sizex, sizey, bitpixel);
 }
 
+// A picture whose reader writes every pixel itself: made at 1 x 1, then
+// given an uncleared block of its full size, as clearing a large picture
+// costs as much as the pass that fills it.
+zu_tbitmap *unclearedpicture(const char *filename, int sizex, int sizey, int bitpixel)
+{
+    int64_t bytes = zu_bitmap_bytes(sizex, sizey, bitpixel);
+    if (bytes < 1 || bytes > INT32_MAX) return nullptr;
+    zu_tbitmap *b = zu_bitmap_create(filename, 1, 1, bitpixel);
+    if (b == nullptr) return nullptr;
+    zu_mem_dealloc(b->picture);
+    b->picture = static_cast<uint8_t *>(zu_mem_alloc((int)bytes));
+    b->sizex = sizex;
+    b->sizey = sizey;
+    b->size = (int)bytes;
+    return b;
+}
+
 // Palette entries read from a file are opaque.
 void setentry(zu_tbitmap *b, int i, int red, int green, int blue)
 {
@@ -460,12 +477,13 @@ void tgadecrunch(const uint8_t *src, int64_t srcsize, uint8_t *dst, int64_t out,
 // loop over the whole row that the compiler turns into 16-byte vector
 // operations at baseline x86-64 (SSE2, no byte shuffle): the byte moves are
 // written as shifts and masks, never as byte swaps the compiler would keep
-// scalar.
+// scalar, and the counters are unsigned, as with wrapping int arithmetic
+// the compiler cannot tell how often a loop runs.
 
 // 16 bits A1R5G5B5 to RGB565: red and green up one bit, alpha dropped.
 void rowtga16(uint8_t *__restrict dst, const uint8_t *__restrict src, int n)
 {
-    for (int x = 0; x < n; x++) {
+    for (size_t x = 0; x < (size_t)n; x++) {
         uint16_t w;
         memcpy(&w, src + 2 * x, 2);
         w = (uint16_t)((w >> 5) << 6 | (w & 0x1F));
@@ -476,7 +494,7 @@ void rowtga16(uint8_t *__restrict dst, const uint8_t *__restrict src, int n)
 // 16 bits X1R5G5B5 to RGB565, the same move with the top bit shifted out.
 void rowbmp16(uint8_t *__restrict dst, const uint8_t *__restrict src, int n)
 {
-    for (int x = 0; x < n; x++) {
+    for (size_t x = 0; x < (size_t)n; x++) {
         uint16_t w;
         memcpy(&w, src + 2 * x, 2);
         w = (uint16_t)(((w << 1) & 0xFFC0) | (w & 0x1F));
@@ -522,7 +540,7 @@ void row24(uint8_t *__restrict dst, const uint8_t *__restrict src, int n)
 // two 16-bit halves change places and each half swaps its bytes.
 void row32(uint8_t *__restrict dst, const uint8_t *__restrict src, int n)
 {
-    for (int x = 0; x < 2 * n; x += 2) {
+    for (size_t x = 0; x < 2 * (size_t)n; x += 2) {
         uint16_t low, high;
         memcpy(&low, src + 2 * x, 2);
         memcpy(&high, src + 2 * x + 2, 2);
@@ -575,7 +593,7 @@ zu_tbitmap *zu_bitmap_loadtga(const char *filename)
     int64_t stored = file.size - pos;
     // A packet of 1 + pixel bytes gives at most 128 pixels.
     if (!plausible(sizex, sizey, depth, stored, runs ? 128 : 1)) return nullptr;
-    zu_tbitmap *b = newpicture(filename, sizex, sizey, depth);
+    zu_tbitmap *b = unclearedpicture(filename, sizex, sizey, depth);
     if (b == nullptr) return nullptr;
     if (mapbytes >= 1) {
         // Only the first 256 entries are kept.
@@ -602,14 +620,17 @@ zu_tbitmap *zu_bitmap_loadtga(const char *filename)
         return b;
     }
     // Plain rows in file order; data that ends early reads as zero bytes
-    // to the end of its row, and the rows after it stay zero.
+    // to the end of its row, and the rows after it are zero.
     uint8_t *row = static_cast<uint8_t *>(zu_mem_alloc((int)rowbytes));
     zu_file_seek(file.handle, (int)pos, 0);
-    for (int y = 0; y < sizey && y * rowbytes < stored; y++) {
+    int y = 0;
+    for (; y < sizey && y * rowbytes < stored; y++) {
         int got = zu_file_read(file.handle, row, (int)rowbytes);
         if (got < rowbytes) memset(row + got, 0, (size_t)(rowbytes - got));
         convertrow(target(y), row, sizex, depth);
     }
+    for (; y < sizey; y++)
+        memset(target(y), 0, (size_t)rowbytes);
     zu_mem_dealloc(row);
     return b;
 }
@@ -641,7 +662,7 @@ zu_tbitmap *zu_bitmap_loadbmp(const char *filename)
     int pixel = bits / 8;
     int64_t rowbytes = ((int64_t)sizex * pixel + 3) & ~(int64_t)3;
     if (!plausible(rowbytes, sizey, 8, file.size - pos, 1)) return nullptr;
-    zu_tbitmap *b = newpicture(filename, sizex, sizey, bits);
+    zu_tbitmap *b = unclearedpicture(filename, sizex, sizey, bits);
     if (b == nullptr) return nullptr;
     if (bits == 8) {
         uint8_t quads[1024];
@@ -652,20 +673,28 @@ zu_tbitmap *zu_bitmap_loadbmp(const char *filename)
         zu_bitmap_updatepalette(b);
     }
     // Bottom row first, in file order; a row the file does not reach whole
-    // keeps the pixels it has, and the rows above it stay zero.
+    // keeps the pixels it has, zero after them, and the rows above it are
+    // zero.
     uint8_t *row = static_cast<uint8_t *>(zu_mem_alloc((int)rowbytes));
+    int64_t picturerow = (int64_t)sizex * pixel;
     zu_file_seek(file.handle, (int)pos, 0);
-    for (int r = 0; r < sizey; r++) {
+    int r = 0;
+    for (; r < sizey; r++) {
         int got = zu_file_read(file.handle, row, (int)rowbytes);
         int n = got / pixel < sizex ? got / pixel : sizex;
         if (n <= 0) break;
-        uint8_t *dst = b->picture + (int64_t)(sizey - 1 - r) * sizex * pixel;
+        uint8_t *dst = b->picture + (sizey - 1 - r) * picturerow;
         if (bits == 16)
             rowbmp16(dst, row, n);
         else
             convertrow(dst, row, n, bits);
-        if (got < rowbytes) break;
+        memset(dst + (int64_t)n * pixel, 0, (size_t)(picturerow - (int64_t)n * pixel));
+        if (got < rowbytes) {
+            r++;
+            break;
+        }
     }
+    memset(b->picture, 0, (size_t)((sizey - r) * picturerow));
     zu_mem_dealloc(row);
     return b;
 }
