@@ -1,8 +1,10 @@
 // Foreign picture files read from and written to memory: GIF decode and
 // encode against giflib, TGA decode against SDL2_image and BMP decode
-// against SDL's own loader (both through the platform's bench helper), on
-// one 640 x 480 picture of gradients, flat panels and noise. Every
-// benchmark reports pixels per second.
+// against SDL's own loader (both through the platform's bench helper, also
+// with a conversion to the byte order the engine's pictures hold, which SDL
+// does not need for its own surfaces), on one 640 x 480 picture of
+// gradients, flat panels and noise. Every benchmark reports pixels per
+// second.
 #include <benchmark/benchmark.h>
 
 #include "zu_bench.h"
@@ -166,11 +168,14 @@ void BM_giflibencode(benchmark::State &state)
     state.SetItemsProcessed((int64_t)state.iterations() * W * H);
 }
 
+// kind 0 BMP, 1 TGA as SDL reads them; 2 and 3 the same, then converted to
+// the byte order the engine's pictures hold (red first; alpha first).
 void BM_sdlload(benchmark::State &state, int kind)
 {
     zu_benchengine e(64 << 20, 0);
-    zu_tbitmap *b = sample(kind == 0 ? 24 : 32);
-    bytes file = kind == 0 ? bmpof(b) : saved(b, zu_bitmap_savetga);
+    bool bmp = kind == 0 || kind == 2;
+    zu_tbitmap *b = sample(bmp ? 24 : 32);
+    bytes file = bmp ? bmpof(b) : saved(b, zu_bitmap_savetga);
     zu_bitmap_free(b);
     for (auto _ : state)
         if (zu_platform_benchloadimage(file.data(), (int)file.size(), kind) != W * H)
@@ -186,8 +191,10 @@ int registerall()
     benchmark::RegisterBenchmark("bitmapfile_gifencode/giflib", BM_giflibencode);
     benchmark::RegisterBenchmark("bitmapfile_tgadecode/zu", BM_zuload, "bench.tga", zu_bitmap_loadtga, 32, 1);
     benchmark::RegisterBenchmark("bitmapfile_tgadecode/sdl2image", BM_sdlload, 1);
+    benchmark::RegisterBenchmark("bitmapfile_tgadecode/sdl2image_engineorder", BM_sdlload, 3);
     benchmark::RegisterBenchmark("bitmapfile_bmpdecode/zu", BM_zuload, "bench.bmp", zu_bitmap_loadbmp, 24, 2);
     benchmark::RegisterBenchmark("bitmapfile_bmpdecode/sdl", BM_sdlload, 0);
+    benchmark::RegisterBenchmark("bitmapfile_bmpdecode/sdl_engineorder", BM_sdlload, 2);
     return 0;
 }
 

@@ -1,6 +1,8 @@
 // The 2D present of a full 320 x 480 RGB565 screen, as the device presents
 // it (256 x 256 texture tiles into the framebuffer surface, then the
-// window), against a plain SDL streaming texture of the same picture.
+// window), against a plain SDL streaming texture of the same picture, and
+// against SDL doing the device's work: the streaming texture drawn into a
+// layer of the screen's size, the layer into the window.
 // Run headless: SDL_VIDEODRIVER=offscreen.
 #include <benchmark/benchmark.h>
 
@@ -35,6 +37,11 @@ void BM_DevicePresent2d(benchmark::State &state)
     } else {
         zu_screen_setmode(0, 0, 0, state.range(0), "");
         fill(static_cast<uint16_t *>(zu_screen_getbuffer()), zu_screen_getsizex() * zu_screen_getsizey());
+        // The first frames compile the GL's drawing code: left out.
+        for (int i = 0; i < 3; i++) {
+            zu_driver_screenflush2d();
+            zu_platform_testfinish();
+        }
         for (auto _ : state) {
             zu_driver_screenflush2d();
             zu_platform_testfinish();
@@ -49,6 +56,7 @@ BENCHMARK(BM_DevicePresent2d)->Arg(0)->Arg(1)->ArgName("landscape")->Unit(benchm
 
 void BM_SdlStreamingTexture(benchmark::State &state)
 {
+    const bool layer = state.range(0) != 0;
     std::vector<uint16_t> screen(320 * 480);
     fill(screen.data(), (int)screen.size());
     char renderer[64] = "";
@@ -57,12 +65,24 @@ void BM_SdlStreamingTexture(benchmark::State &state)
         state.SkipWithError("no SDL renderer");
         return;
     }
-    for (auto _ : state)
-        zu_platform_benchsdlframe(bench, screen.data());
+    for (int i = 0; i < 3; i++) {
+        if (layer)
+            zu_platform_benchsdlframelayer(bench, screen.data());
+        else
+            zu_platform_benchsdlframe(bench, screen.data());
+    }
+    for (auto _ : state) {
+        if (!layer) {
+            zu_platform_benchsdlframe(bench, screen.data());
+        } else if (zu_platform_benchsdlframelayer(bench, screen.data()) != 0) {
+            state.SkipWithError("no SDL target texture");
+            break;
+        }
+    }
     state.counters["fps"] = benchmark::Counter((double)state.iterations(), benchmark::Counter::kIsRate);
     state.SetLabel(renderer);
     zu_platform_benchsdlend(bench);
 }
-BENCHMARK(BM_SdlStreamingTexture)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_SdlStreamingTexture)->Arg(0)->Arg(1)->ArgName("layer")->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 } // namespace

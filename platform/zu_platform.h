@@ -273,6 +273,10 @@ int zu_platform_testaudiocalls(int *running);
 // software screen with SDL. frame uploads, draws, presents and waits.
 void *zu_platform_benchsdlbegin(int width, int height, char *renderername, int size);
 void zu_platform_benchsdlframe(void *bench, const void *rgb565);
+// The same picture the way the device shows its screen: drawn into a layer
+// (a target texture of the screen's size) and the layer into the window,
+// then presented; -1 when SDL has no target textures.
+int zu_platform_benchsdlframelayer(void *bench, const void *rgb565);
 void zu_platform_benchsdlend(void *bench);
 // For benchmarks: SDL's software blit of a picture (8, 16 or 32 bits; an
 // 8-bit one with 256 RGB triplets as palette, a 32-bit one blended by its
