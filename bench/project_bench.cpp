@@ -23,6 +23,8 @@
 #include "zu_wextools.h"
 #include "zu_winbox.h"
 
+#include "../tests/zu_testwexgen.h"
+
 extern "C" {
 #include <lauxlib.h>
 #include <lua.h>
@@ -38,29 +40,10 @@ namespace {
 
 const int UNITS = 200, LINES = 300;
 
-std::string unitname(int i) { return "basic/unit" + std::to_string(i) + ".wex"; }
+std::string unitname(int i) { return zu_testwexunitname(i); }
 
-// One unit's text: a class with counters that change by turns and a test
-// every fourth line.
-std::vector<std::string> wexunit(int u)
-{
-    std::vector<std::string> t;
-    if (u % 10 == 0) t.push_back("include \"basic/shared.wxh\"");
-    t.push_back("class unit" + std::to_string(u));
-    for (int v = 0; v < 8; v++)
-        t.push_back("dim v" + std::to_string(v) + ",int");
-    while ((int)t.size() + 4 <= LINES) {
-        int i = (int)t.size();
-        std::string v = "v" + std::to_string(i / 4 % 8);
-        t.push_back(v + " = " + v + " + " + std::to_string((i + u) % 97));
-        t.push_back("if " + v + ", >, 1000");
-        t.push_back(v + " = " + v + " - 999");
-        t.push_back("endif");
-    }
-    while ((int)t.size() < LINES)
-        t.push_back("rem end of unit");
-    return t;
-}
+// One unit's text: the generator the compiler's byte pins use.
+std::vector<std::string> wexunit(int u) { return zu_testwexunit(u, LINES); }
 
 std::string luaunit(int u)
 {

@@ -5,13 +5,17 @@
 // program is compiled once; a run is one call of it. Both give the same
 // result, checked before timing. Then compile speed: a generated source of
 // n lines through the engine's compiler beside luaL_loadbuffer of the same
-// program in Lua, at two sizes to show how the time grows.
+// program in Lua, at two sizes to show how the time grows, and general
+// code of small functions at three sizes, with and without the standard
+// header.
 #include <benchmark/benchmark.h>
 
 #include "zu_bench.h"
 #include "zu_wex.h"
 #include "zu_wextools.h"
 #include "zu_winbox.h"
+
+#include "../tests/zu_testwexgen.h"
 
 extern "C" {
 #include <lauxlib.h>
@@ -335,6 +339,51 @@ void BM_LuaCompile(benchmark::State &state)
     state.counters["lines/s"] = benchmark::Counter((double)n * (double)state.iterations(), benchmark::Counter::kIsRate);
 }
 
+// General code: functions of 17 lines with parameters, locals, arithmetic,
+// an if/else, a for loop and a call (the generator the compiler's byte pins
+// use), with or without the standard header loaded first as the script
+// tools do. Lua's peer is the same functions in Lua.
+void BM_WexCompileGeneral(benchmark::State &state)
+{
+    twexengine e;
+    int n = (int)state.range(0);
+    bool header = state.range(1) != 0;
+    std::string source = zu_testwexgeneral(n);
+    for (auto _ : state) {
+        zu_twex *c;
+        if (header) {
+            c = zu_wextools_compiletext(source.data(), (int)source.size(), 1);
+        } else {
+            zu_wex_precompile(zu_winbox_texteditorcreatefrombuffer(source.data(), (int)source.size()));
+            c = zu_wex_finishprecompilation();
+        }
+        if (c == nullptr) {
+            state.SkipWithError("the source did not compile");
+            break;
+        }
+        state.PauseTiming();
+        zu_wex_freelink(c);
+        state.ResumeTiming();
+    }
+    state.counters["lines/s"] = benchmark::Counter((double)n * (double)state.iterations(), benchmark::Counter::kIsRate);
+}
+
+void BM_LuaCompileGeneral(benchmark::State &state)
+{
+    int n = (int)state.range(0);
+    std::string source = zu_testluageneral(n);
+    lua_State *L = luaL_newstate();
+    for (auto _ : state) {
+        if (luaL_loadbuffer(L, source.data(), source.size(), "bench") != LUA_OK) {
+            state.SkipWithError("the source did not compile");
+            break;
+        }
+        lua_pop(L, 1);
+    }
+    lua_close(L);
+    state.counters["lines/s"] = benchmark::Counter((double)n * (double)state.iterations(), benchmark::Counter::kIsRate);
+}
+
 int registerall()
 {
     for (const tprogram &p : programs) {
@@ -355,3 +404,8 @@ BENCHMARK(BM_WexCompile)
     ->ArgsProduct({{2000, 20000}, {0, 1}})
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LuaCompile)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WexCompileGeneral)
+    ->ArgNames({"lines", "header"})
+    ->ArgsProduct({{1000, 4000, 16000}, {0, 1}})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LuaCompileGeneral)->Arg(1000)->Arg(4000)->Arg(16000)->Unit(benchmark::kMillisecond);

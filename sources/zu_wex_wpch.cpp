@@ -17,8 +17,12 @@
 #include "zu_velkoran.h"
 #include "zu_xarray.h"
 
+#include "zu_filememory.h"
+
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -437,6 +441,243 @@ int readheader(int file, int size)
     return ok ? 1 : 0;
 }
 
+// The declarations of a header read into an empty working state, kept in
+// the program's own memory (the engine's heaps end with the driver): a
+// later load of the same bytes into an empty state lays them down again
+// with block copies instead of reading and hashing every name again. The
+// project build loads the standard header before every unit it compiles.
+
+// A hashed table as its cells, texts, buckets and index.
+struct ttablecopy {
+    bool present = false;
+    int32_t flags = 0, indexbits = 0, indexused = 0, unindexable = 0;
+    std::vector<tstringarrayentry> entry;
+    std::vector<char> text;
+    std::vector<int32_t> bucket, index;
+};
+
+struct tfunctioncopy {
+    int32_t callkind;
+    std::string line;
+    std::vector<twexparameter> parameter;
+};
+
+struct ttemplatecopy {
+    std::string header;
+    int32_t nbparameter;
+    std::vector<std::string> line;
+};
+
+struct ttypecopy {
+    int32_t size;
+    std::vector<twexmember> member;
+};
+
+struct theadercopy {
+    bool valid = false;
+    std::vector<uint8_t> bytes; // the header file it was read from
+    ttablecopy definename, constantname, templatename, functionname, typesname, typesizename, membername,
+        classtypeprefix, classtypetypename, classtypename;
+    bool definevalues = false;
+    std::vector<char> definevalue; // ZU_STRSIZE bytes a define
+    std::vector<ttemplatecopy> templates;
+    std::vector<tfunctioncopy> functions;
+    bool types = false;
+    std::vector<ttypecopy> type;
+};
+theadercopy headercopy;
+
+// Memory files of the name: with one, the bytes it holds are what opening
+// the name reads.
+int memoryfiles(const char *name)
+{
+    int n = 0;
+    for (int i = 0; i < ptr_tfileglobal.nbfilememory; i++)
+        if (zu_str_cmpcase(ptr_tfileglobal.filememory[i].name, name) == 0) n++;
+    return n;
+}
+
+bool tableempty(zu_p32<zu_tstringarray> &t) { return !t || zu_stringarray_getnbstring(t.get()) == 0; }
+
+// Nothing declared yet: what a header reads would be all the state holds.
+bool stateempty()
+{
+    twexcompilerstate &s = state();
+    return tableempty(s.definename) && (!s.definevalue || zu_xarray_getnbcell(s.definevalue.get()) == 0) &&
+           tableempty(s.constantname) && s.nbtemplate == 0 && tableempty(s.templatename) && s.nbfunction == 0 &&
+           tableempty(s.functionname) && (!s.types || zu_xarray_getnbcell(s.types.get()) == 0) &&
+           tableempty(s.typesname) && tableempty(s.typesizename) && tableempty(s.membername) &&
+           tableempty(s.classtypeprefix) && tableempty(s.classtypetypename) && tableempty(s.classtypename);
+}
+
+// A fast array's cells as one block; false for another kind.
+template <typename T> bool keepcells(zu_txarray *x, std::vector<T> &out)
+{
+    out.clear();
+    if (x == nullptr) return true;
+    if (x->type != zu_xarray_typefastarray && x->type != zu_xarray_typearray) return false;
+    if (x->size != (int)sizeof(T)) return false;
+    int n = zu_xarray_getnbcell(x);
+    const T *cells = static_cast<const T *>(zu_xarray_getptrcell(x));
+    if (n > 0) out.assign(cells, cells + n);
+    return true;
+}
+
+bool keeptable(zu_p32<zu_tstringarray> &p, ttablecopy &c)
+{
+    c = ttablecopy{};
+    zu_tstringarray *t = p.get();
+    if (t == nullptr) return true;
+    if ((t->flags & ZU_STRINGARRAY_LISTMODE) != 0 || t->bucket == nullptr) return false;
+    c.present = true;
+    c.flags = t->flags;
+    c.indexbits = t->indexbits;
+    c.indexused = t->indexused;
+    c.unindexable = t->unindexable;
+    if (!keepcells(t->entry, c.entry) || !keepcells(t->text, c.text)) return false;
+    c.bucket.assign(t->bucket, t->bucket + ZU_STRINGARRAY_NBBUCKET);
+    if (t->index != nullptr) c.index.assign(t->index, t->index + ((size_t)1 << t->indexbits));
+    return true;
+}
+
+// n cells appended to an empty array from a copy.
+void fillcells(zu_txarray *x, const void *cells, int n)
+{
+    if (n <= 0) return;
+    void *first = zu_xarray_insertblockuncleared(x, 0, n);
+    if (first != nullptr) memcpy(first, cells, (size_t)n * (size_t)x->size);
+}
+
+void laytable(zu_p32<zu_tstringarray> &p, const ttablecopy &c)
+{
+    if (!c.present) return;
+    zu_tstringarray *t = texttable(p);
+    t->flags = c.flags;
+    fillcells(t->entry, c.entry.data(), (int)c.entry.size());
+    fillcells(t->text, c.text.data(), (int)c.text.size());
+    memcpy(t->bucket, c.bucket.data(), sizeof(int32_t) * ZU_STRINGARRAY_NBBUCKET);
+    if (!c.index.empty()) {
+        t->index = static_cast<int32_t *>(zu_mem_alloc((int)(c.index.size() * sizeof(int32_t))));
+        memcpy(t->index, c.index.data(), c.index.size() * sizeof(int32_t));
+    }
+    t->indexbits = t->index != nullptr ? c.indexbits : 0;
+    t->indexused = t->index != nullptr ? c.indexused : 0;
+    t->unindexable = c.unindexable;
+}
+
+// What the header read into the empty state, kept with its bytes.
+void keepheader(const uint8_t *bytes, int size)
+{
+    twexcompilerstate &s = state();
+    theadercopy &h = headercopy;
+    h = theadercopy{};
+    bool ok = keeptable(s.definename, h.definename) && keeptable(s.constantname, h.constantname) &&
+              keeptable(s.templatename, h.templatename) && keeptable(s.functionname, h.functionname) &&
+              keeptable(s.typesname, h.typesname) && keeptable(s.typesizename, h.typesizename) &&
+              keeptable(s.membername, h.membername) && keeptable(s.classtypeprefix, h.classtypeprefix) &&
+              keeptable(s.classtypetypename, h.classtypetypename) && keeptable(s.classtypename, h.classtypename);
+    h.definevalues = (bool)s.definevalue;
+    if (ok && s.definevalue) {
+        zu_txarray *x = s.definevalue.get();
+        ok = x->size == ZU_STRSIZE && (x->type == zu_xarray_typefastarray || x->type == zu_xarray_typearray);
+        int n = zu_xarray_getnbcell(x);
+        if (ok && n > 0) {
+            const char *cells = static_cast<const char *>(zu_xarray_getptrcell(x));
+            h.definevalue.assign(cells, cells + (size_t)n * ZU_STRSIZE);
+        }
+    }
+    for (int i = 0; ok && i < s.nbtemplate; i++) {
+        const twextemplate &t = s.templates[i];
+        ttemplatecopy c{t.header ? t.header.get() : "", t.nbparameter, {}};
+        for (int k = 0; k < t.nbline; k++)
+            c.line.emplace_back(t.line[k] ? t.line[k].get() : "");
+        ok = (bool)t.header;
+        h.templates.push_back(std::move(c));
+    }
+    for (int i = 0; ok && i < s.nbfunction; i++) {
+        const twexfunction &f = s.function[i];
+        ok = (bool)f.line;
+        tfunctioncopy c{f.callkind, ok ? f.line.get() : "", {}};
+        if (f.nbparameter > 0) c.parameter.assign(f.parameter.get(), f.parameter.get() + f.nbparameter);
+        h.functions.push_back(std::move(c));
+    }
+    h.types = (bool)s.types;
+    int nt = s.types ? zu_xarray_getnbcell(s.types.get()) : 0;
+    for (int i = 0; ok && i < nt; i++) {
+        const twextype *t = static_cast<twextype *>(zu_xarray_getcell(s.types.get(), i, 0));
+        ttypecopy c{t->size, {}};
+        ok = (bool)t->member && keepcells(t->member.get(), c.member);
+        h.type.push_back(std::move(c));
+    }
+    if (!ok) {
+        h = theadercopy{};
+        return;
+    }
+    h.bytes.assign(bytes, bytes + size);
+    h.valid = true;
+}
+
+char *copyof(const std::string &text)
+{
+    char *copy = static_cast<char *>(zu_mem_alloc((int)text.size() + 1));
+    memcpy(copy, text.c_str(), text.size() + 1);
+    return copy;
+}
+
+// The kept declarations laid into the empty state, as reading the header
+// again would leave it.
+void layheader()
+{
+    twexcompilerstate &s = state();
+    const theadercopy &h = headercopy;
+    laytable(s.definename, h.definename);
+    if (h.definevalues)
+        fillcells(cells(s.definevalue, ZU_STRSIZE), h.definevalue.data(), (int)(h.definevalue.size() / ZU_STRSIZE));
+    laytable(s.templatename, h.templatename);
+    if (!h.templates.empty()) {
+        twextemplate *t = zu_array_insertp32(s.nbtemplate, s.templates, 0, (int)h.templates.size());
+        for (const ttemplatecopy &c : h.templates) {
+            memset(t, 0, sizeof *t);
+            zu_p32set(t->header, copyof(c.header));
+            t->nbparameter = c.nbparameter;
+            if (!c.line.empty()) {
+                zu_p32<char> *lines = zu_array_insertp32(t->nbline, t->line, 0, (int)c.line.size());
+                for (const std::string &l : c.line)
+                    zu_p32set(*lines++, copyof(l));
+            }
+            t++;
+        }
+    }
+    laytable(s.constantname, h.constantname);
+    laytable(s.functionname, h.functionname);
+    if (!h.functions.empty()) {
+        twexfunction *f = zu_array_insertp32(s.nbfunction, s.function, 0, (int)h.functions.size());
+        for (const tfunctioncopy &c : h.functions) {
+            memset(f, 0, sizeof *f);
+            f->callkind = c.callkind;
+            zu_p32set(f->line, copyof(c.line));
+            if (!c.parameter.empty()) {
+                twexparameter *p = zu_array_insertp32(f->nbparameter, f->parameter, 0, (int)c.parameter.size());
+                memcpy(p, c.parameter.data(), c.parameter.size() * sizeof(twexparameter));
+            }
+            f++;
+        }
+    }
+    if (h.types) cells(s.types, (int)sizeof(twextype));
+    for (const ttypecopy &c : h.type) {
+        twextype *t = static_cast<twextype *>(zu_xarray_insertcellend(s.types.get()));
+        t->size = c.size;
+        zu_p32set(t->member, zu_xarray_newarray((int)sizeof(twexmember)));
+        fillcells(t->member.get(), c.member.data(), (int)c.member.size());
+    }
+    laytable(s.typesname, h.typesname);
+    laytable(s.typesizename, h.typesizename);
+    laytable(s.membername, h.membername);
+    laytable(s.classtypeprefix, h.classtypeprefix);
+    laytable(s.classtypetypename, h.classtypetypename);
+    laytable(s.classtypename, h.classtypename);
+}
+
 } // namespace
 
 int zu_wex_saveprecompiledheader(const char *filename)
@@ -462,11 +703,24 @@ int zu_wex_saveprecompiledheader(const char *filename)
 int zu_wex_loadprecompiledheader(const char *filename)
 {
     if (filename == nullptr) return 0;
+    // A header in memory read into an empty state is kept; the same bytes
+    // read into an empty state again are laid down from what was kept.
+    void *bytes = nullptr;
+    int held = 0;
+    zu_filememory_getbuffer(filename, &bytes, &held);
+    bool keep = bytes != nullptr && held > 0 && memoryfiles(filename) == 1 && stateempty();
+    const theadercopy &h = headercopy;
+    if (keep && h.valid && h.bytes.size() == (size_t)held && memcmp(h.bytes.data(), bytes, (size_t)held) == 0) {
+        layheader();
+        zu_wex_compiledeclared();
+        return 1;
+    }
     int size = 0;
     int file = zu_file_openwhole(filename, &size);
     if (file < 0) return 0;
     int result = readheader(file, size);
     zu_file_close(file);
+    if (keep && result == 1 && size == held) keepheader(static_cast<const uint8_t *>(bytes), held);
     // What it declared makes the names answered so far stale.
     zu_wex_compiledeclared();
     return result;

@@ -104,6 +104,47 @@ TEST_F(WexHeaderTest, DeclarationsComeBackAsCompiled)
     EXPECT_EQ(zu_testinstruction(c, c->nbinstruction - 2), "mov $d1,12");
 }
 
+// A header read into an empty state again and again, as the project build
+// reads the standard header before every unit: each pass finds the same
+// declarations, whatever the pass before changed (a define taken away, a
+// type, a function and a define added), and other bytes are read as their
+// own.
+TEST_F(WexHeaderTest, EveryPassFindsTheHeaderAsRead)
+{
+    auto header = [](const char *speed) {
+        zu_wex_precompile(zu_testdocument({std::string("define SPEED,") + speed,
+                                           "declareexternfunction int,zu_demo_add,int,a,float,b", "type point, nothing",
+                                           "dim px,int", "endtype", "template twice,a", "add a,a", "endtemplate"}));
+        zu_filememory_directcreate("decl.wph");
+        zu_wex_saveprecompiledheader("decl.wph");
+        bytes b = filebytes("decl.wph");
+        zu_filememory_uninstall("decl.wph");
+        zu_wex_finishprecompilation();
+        zu_wex_freeall();
+        return b;
+    };
+    const bytes twelve = header("12"), thirteen = header("13");
+    twexcompilerstate &s = ptr_twexcontainer.compiler;
+    int defines = -1;
+    for (const char *want : {"12", "12", "13", "12"}) {
+        ASSERT_EQ(loadbytes(want[1] == '2' ? twelve : thirteen), 1) << want;
+        if (defines < 0) defines = definecount();
+        EXPECT_EQ(definecount(), defines);
+        EXPECT_EQ(s.nbfunction, 1);
+        EXPECT_EQ(s.nbtemplate, 1);
+        EXPECT_EQ(zu_xarray_getnbcell(s.types.get()), 1);
+        zu_wex_compilecreateregisters();
+        zu_wex_precompile(zu_testdocument({"zu_demo_add 1,2.0", "mov $d1,SPEED", "twice $d1", "mov $d2,sizeof::point",
+                                           "undefine SPEED", "define OTHER,1", "type size, nothing", "dim w,int",
+                                           "endtype", "declareexternfunction int,zu_demo_sub,int,a"}));
+        zu_twex *c = zu_wex_finishprecompilation();
+        ASSERT_NE(c, nullptr) << want;
+        EXPECT_EQ(zu_testinstruction(c, 1), std::string("mov $d1,") + want);
+        EXPECT_EQ(zu_testinstruction(c, 3), "mov $d2,4");
+        zu_wex_freeall();
+    }
+}
+
 TEST_F(WexHeaderTest, OnlyTheLatestPassIsSaved)
 {
     bytes first = chunk("WPCH", cat({value("VERS", 6481), chunk("DEFI", [] {

@@ -1,0 +1,365 @@
+// The compiler's output pinned byte for byte: the demo's sources, the units
+// of a generated project compiled as the project build compiles them,
+// generated general code with and without the standard header, and the
+// Wex programs the tests and benchmarks hold. Each hash is FNV-1a over the
+// saved classes of the compilation's link group; a faster compiler must
+// keep every one.
+#include "zu_test.h"
+#include "zu_testchunk.h"
+#include "zu_testhash.h"
+#include "zu_testwex.h"
+#include "zu_testwexgen.h"
+
+#include "zu_filememory.h"
+#include "zu_sys.h"
+#include "zu_wex.h"
+#include "zu_wextools.h"
+
+#include <cinttypes>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+using lines = std::vector<std::string>;
+
+class WexBytesTest : public ZuWithWexTools<ZuDriverTest> {};
+
+// The saved classes of c's link group; the group is freed. 0 for no class.
+uint64_t hashof(zu_twex *c)
+{
+    if (c == nullptr) return 0;
+    uint64_t h = zu_testhash::start;
+    int n = zu_wex_getnblink(c);
+    for (int i = 0; i < n; i++) {
+        zu_twex *k = zu_wex_getlink(c, i);
+        zu_testchunk::bytes b = zu_testchunk::written([k](int f) { zu_wex_savechunck(k, f); });
+        h = zu_testhash::fnv(h, b.data(), b.size());
+    }
+    zu_wex_freelink(c);
+    return h;
+}
+
+std::string joined(const lines &l)
+{
+    std::string s;
+    for (const std::string &x : l)
+        s += x + "\n";
+    return s;
+}
+
+// Compiled without the standard header, as the compiler's own tests do.
+uint64_t bare(const std::string &text)
+{
+    zu_wex_precompile(zu_winbox_texteditorcreatefrombuffer(text.data(), (int)text.size()));
+    return hashof(zu_wex_finishprecompilation());
+}
+
+// Compiled through the script tools with the standard header.
+uint64_t withheader(const std::string &text)
+{
+    return hashof(zu_wextools_compiletext(text.data(), (int)text.size(), 1));
+}
+
+struct tpin {
+    const char *name;
+    uint64_t hash;
+};
+
+void expectpins(const std::vector<tpin> &want, const std::vector<uint64_t> &got)
+{
+    ASSERT_EQ(want.size(), got.size());
+    for (size_t i = 0; i < want.size(); i++) {
+        EXPECT_NE(got[i], 0u) << want[i].name << " did not compile";
+        EXPECT_EQ(got[i], want[i].hash) << want[i].name << ": 0x" << std::hex << got[i];
+    }
+}
+
+} // namespace
+
+TEST_F(WexBytesTest, DemoSourcesCompileToPinnedBytes)
+{
+    const std::string dir = std::string(ZU_TEST_SOURCE_DIR) + "/";
+    const std::vector<tpin> want = {
+        {"game/init.wex", 0x19a3745b83730b5bull},
+        {"game/base.wex", 0x6eb4835711f1de0dull},
+        {"game/walker.wex", 0x8bc26c01e567de16ull},
+        {"game/desktop/init.wex", 0xd65da3a727e92823ull},
+    };
+    std::vector<uint64_t> got;
+    for (const tpin &p : want)
+        got.push_back(hashof(zu_wextools_compile((dir + p.name).c_str())));
+    expectpins(want, got);
+}
+
+// The build's compile step on each unit: the unit's text and the shared
+// header unit as memory files, the standard header loaded for every unit.
+TEST_F(WexBytesTest, ProjectUnitsCompileToPinnedBytes)
+{
+    const int units = 12, length = 300;
+    zu_filememory_directinstall("basic/shared.wxh", "define SHARED,3\n", 16);
+    std::vector<std::string> texts;
+    for (int u = 0; u < units; u++) {
+        texts.push_back(joined(zu_testwexunit(u, length)));
+        zu_filememory_directinstall(zu_testwexunitname(u).c_str(), texts.back().data(), (int)texts.back().size());
+    }
+    zu_wextools_setflag(0);
+    uint64_t h = zu_testhash::start;
+    for (int u = 0; u < units; u++) {
+        zu_wextools_includewex(zu_testwexunitname(u).c_str());
+        zu_filememory_directcreate("unit.wxx");
+        zu_wextools_compilewex("unit.wxx");
+        int size = 0;
+        uint8_t *bytes = zu_file_readwhole("unit.wxx", &size);
+        ASSERT_NE(bytes, nullptr) << u;
+        ASSERT_GT(size, 0) << u;
+        h = zu_testhash::fnv(h, bytes, (size_t)size);
+        zu_mem_dealloc(bytes);
+        zu_filememory_uninstall("unit.wxx");
+    }
+    EXPECT_EQ(zu_wextools_getnberrorfound(), 0);
+    for (int u = 0; u < units; u++)
+        zu_filememory_uninstall(zu_testwexunitname(u).c_str());
+    zu_filememory_uninstall("basic/shared.wxh");
+    EXPECT_EQ(h, 0xf72e4e456a9df59bull) << std::hex << h;
+}
+
+// General code at a few sizes, with and without the standard header, in
+// both debug modes (the tools' mode keeps the source in the class).
+TEST_F(WexBytesTest, GeneralCodeCompilesToPinnedBytes)
+{
+    const std::vector<tpin> want = {
+        {"1000 lines", 0x4e86a3770cc7feaull},           {"1000 lines, header", 0x4e86a3770cc7feaull},
+        {"1000 lines, debug 0", 0xdfd23c9017b227a0ull}, {"1000 lines, header, debug 0", 0xdfd23c9017b227a0ull},
+        {"6000 lines", 0xd089aff01ba16805ull},          {"6000 lines, header", 0xd089aff01ba16805ull},
+    };
+    std::vector<uint64_t> got;
+    got.push_back(bare(zu_testwexgeneral(1000)));
+    got.push_back(withheader(zu_testwexgeneral(1000)));
+    int mode = zu_sys_getdebugmode();
+    zu_sys_setdebugmode(0);
+    got.push_back(bare(zu_testwexgeneral(1000)));
+    got.push_back(withheader(zu_testwexgeneral(1000)));
+    zu_sys_setdebugmode(mode);
+    got.push_back(bare(zu_testwexgeneral(6000)));
+    got.push_back(withheader(zu_testwexgeneral(6000)));
+    expectpins(want, got);
+}
+
+// Programs the tests and benchmarks hold, and small ones over the
+// declarations and statements the generated code does not reach. Each
+// names its class: a class without a name gets a temporary one, which
+// depends on what ran before.
+TEST_F(WexBytesTest, HeldProgramsCompileToPinnedBytes)
+{
+    struct tprogram {
+        tpin pin;
+        lines source;
+        bool header;
+    };
+    const std::vector<tprogram> programs = {
+        {{"fib", 0xe643e73de6fe66a6ull},
+         {"class fib", "declarefunction int,fib,int,n", "dim r,int", "r = fib(27)", "end r", "function fib,n",
+          "dim a,int", "dim b,int", "if n, <, 2", "return n", "endif", "a = n - 1", "a = fib(a)", "b = n - 2",
+          "b = fib(b)", "a = a + b", "return a", "endfunction"},
+         true},
+        {{"nested loops", 0x69f2cb2f50a46f12ull},
+         {"class loops", "dim i,int", "dim j,int", "dim s,int", "dim t,int", "s = 0", "for i, 0, ==, 500, 1",
+          "for j, 0, ==, 500, 1", "t = i * j", "t = t & 7", "s = s + t", "next", "next", "end s"},
+         true},
+        {{"float arithmetic", 0xc269ed648688929dull},
+         {"class floats", "dim i,int", "dim x,float", "dim r,int", "x = 0.0", "for i, 0, ==, 200000, 1",
+          "x = x * 0.999 + 1.5", "next", "r = x", "end r"},
+         true},
+        {{"string building", 0x49ac3e7ba0c5231dull},
+         {"class strings", "dim s,string", "dim i,int", "dim k,int", "dim n,int", "for k, 0, ==, 200, 1",
+          "zu_str_clear s", "for i, 0, ==, 40, 1", "zu_str_appenddec s, i", "zu_str_appendchar s, 44", "next", "next",
+          "n = zu_str_getsize(s)", "end n"},
+         true},
+        {{"selection sort", 0xb3d7586095a4d6b8ull},
+         {"class sort",
+          "dim p,long",
+          "dim i,int",
+          "dim j,int",
+          "dim m,int",
+          "dim v,int",
+          "dim w,int",
+          "dim seed,int",
+          "dim at,int",
+          "callcfunction zu_mem_alloc, 1600",
+          "p = $a0",
+          "seed = 7",
+          "for i, 0, ==, 400, 1",
+          "seed = seed * 75 + 74",
+          "seed = seed % 65537",
+          "at = i * 4",
+          "pokeint32 p, at, seed",
+          "next",
+          "for i, 0, ==, 399, 1",
+          "m = i",
+          "at = i * 4",
+          "peekint32 p, at",
+          "v = $d0",
+          "j = i + 1",
+          "while j, <, 400",
+          "at = j * 4",
+          "peekint32 p, at",
+          "w = $d0",
+          "if w, <, v",
+          "m = j",
+          "v = w",
+          "endif",
+          "j = j + 1",
+          "wend",
+          "at = i * 4",
+          "peekint32 p, at",
+          "w = $d0",
+          "pokeint32 p, at, v",
+          "at = m * 4",
+          "pokeint32 p, at, w",
+          "next",
+          "peekint32 p, 1596",
+          "v = $d0",
+          "peekint32 p, 0",
+          "v = v + $d0",
+          "callcfunction zu_mem_dealloc, p",
+          "end v"},
+         true},
+        {{"blocks", 0x398939faf6343fb6ull},
+         {"class blocks",
+          "dim i,int",
+          "dim j,int",
+          "dim n,int",
+          "dim k,int",
+          "dim r,int",
+          "while i, <, 5",
+          "add i,1",
+          "if i, ==, 2",
+          "continue",
+          "endif",
+          "for j, 0, ==, 10, 1",
+          "if j, ==, 3",
+          "break",
+          "endif",
+          "add n,1",
+          "next",
+          "wend",
+          "do",
+          "add n,1",
+          "loopwhile n, <, 4",
+          "select k",
+          "case 1",
+          "mov r,10",
+          "case 3",
+          "mov r,30",
+          "default",
+          "mov r,99",
+          "endselect",
+          "if n, >, 1, and, n, <, 5",
+          "mov r,1",
+          "elseif n, ==, 1, or, n, ==, 7",
+          "mov r,2",
+          "elseif(n, ==, 3)",
+          "mov r,3",
+          "else",
+          "mov r,40",
+          "endif",
+          "{",
+          "}",
+          "end r"},
+         false},
+        {{"declarations", 0x16ca34924b734130ull},
+         {"class decl",
+          "define LIMIT,1000",
+          "define setto,mov",
+          "const K,2.5",
+          "const J,3",
+          "dim x,int",
+          "dim y,int",
+          "dim fx,float",
+          "dim s,string",
+          "dim p,long",
+          "setto x,LIMIT",
+          "x = y + LIMIT",
+          "fx = K + J",
+          "ifdef NOTHING",
+          "mov x,7",
+          "elsedef",
+          "mov x,8",
+          "enddef",
+          "ifdef LIMIT,>,2",
+          "mov y,1",
+          "enddef",
+          "undefine LIMIT",
+          "define LIMIT,2",
+          "x -= LIMIT",
+          "template bump, count",
+          "count=count+1",
+          "endtemplate",
+          "bump x",
+          "bump y",
+          "type pair, nothing",
+          "dim first,int",
+          "dim second,int",
+          "endtype",
+          "mov p,s",
+          "mov p.first,7",
+          "mov p.second,72",
+          "mov x,p.second",
+          "sub x,p.first",
+          "stringblock msg",
+          "x = y + 1",
+          "endstringblock",
+          "conststring hello,\"hello\"",
+          "labeldata numbers",
+          "dataint 1,2,3",
+          "x = 1 : y = x - 2",
+          "x = (y + 1) * (x - 1)",
+          "x = decl::y + 1",
+          "end x"},
+         false},
+        {{"functions", 0xe356d762e7d4b88ull},
+         {"class fns",
+          "declarefunction int,fact,int,n",
+          "declarefunction int,sq,int,n",
+          "declarefunction nothing,g,float,v,void,p",
+          "dim x,int",
+          "x = (5 + 1) * sq(3)",
+          "fact 5",
+          "end $d0",
+          "function fact,n",
+          "dim t,int",
+          "if n, <=, 1",
+          "return 1",
+          "endif",
+          "mov t,n",
+          "sub t,1",
+          "fact t",
+          "mul $d0,n",
+          "return $d0",
+          "endfunction",
+          "function sq,n",
+          "dim t,int",
+          "t = n * n",
+          "return t",
+          "endfunction",
+          "function g,v,p",
+          "dim s,string",
+          "dim h,float",
+          "dim q,long",
+          "h = v * 2.0",
+          "mov q,p",
+          "zu_str_copy s, \"string::x\"",
+          "endfunction"},
+         true},
+    };
+    std::vector<tpin> want;
+    std::vector<uint64_t> got;
+    for (const tprogram &p : programs) {
+        want.push_back(p.pin);
+        std::string text = joined(p.source);
+        got.push_back(p.header ? withheader(text) : bare(text));
+    }
+    expectpins(want, got);
+}
