@@ -65,6 +65,38 @@ uint64_t memoryword(uint32_t w) { return w >= 0x10000u && w < 0x80000000u ? 1 : 
 
 uint64_t word(uint64_t h, uint64_t w) { return zu_testhash::fnv(h, &w, sizeof w); }
 
+const char *const OWNERS[] = {"sources/zu_somemodule.cpp", "b.cpp", __FILE__};
+
+// Blocks of the engine's own sources (the manager's, the front end's pools)
+// carry lines that move whenever those sources change: such an owner
+// counts as one mark; the churn's own owners are hashed as they are.
+bool ownowner(const char *tag)
+{
+    for (const char *path : OWNERS) {
+        char t[16];
+        zu_lowmem_assignfile(t, path);
+        if (strcmp(t, tag) == 0) return true;
+    }
+    return false;
+}
+
+uint64_t owner(uint64_t h, const char *tag, int line)
+{
+    if (!ownowner(tag)) return word(h, 0x0E);
+    h = zu_testhash::fnv(h, tag, strlen(tag));
+    return word(h, (uint32_t)line);
+}
+
+// A console line without the part from the owner on when that owner is
+// not the churn's own.
+std::string ownline(const std::string &line)
+{
+    size_t at = line.find(" file:");
+    if (at == std::string::npos) return line;
+    std::string tag = line.substr(at + 6, line.find(' ', at + 6) - (at + 6));
+    return ownowner(tag.c_str()) ? line : line.substr(0, at);
+}
+
 // Every heap: its header, every block header in memory order (links as
 // places, the tag up to its end, whether the check value matches) and,
 // with checks on, the data of every used block.
@@ -93,8 +125,10 @@ uint64_t heapstate(uint64_t h)
             h = word(h, b.size);
             h = word(h, (uint32_t)b.used);
             h = word(h, (uint32_t)b.id);
-            h = zu_testhash::fnv(h, b.file, strnlen(b.file, sizeof b.file));
-            h = word(h, (uint32_t)b.line);
+            char tag[16];
+            memcpy(tag, b.file, 16);
+            tag[15] = 0;
+            h = owner(h, tag, b.line);
             h = word(h, zu_dsp_getcrc(&b, 48) == b.crc);
             if (b.size < 52 || b.size > r.size) return word(h, 0xBAD);
             // With checks on, a block's data holds only what was written into
@@ -127,8 +161,10 @@ uint64_t figures(uint64_t h)
     zu_lowmem_printstatus();
     for (int how = 0; how <= 2; how++)
         zu_lowmem_printblock(how * 100, how);
-    for (const std::string &line : zu_test_consollines(ZU_WINBOX_CONSOLNBLINE))
-        h = zu_testhash::fnv(h, line.c_str(), line.size() + 1);
+    for (const std::string &line : zu_test_consollines(ZU_WINBOX_CONSOLNBLINE)) {
+        std::string own = ownline(line);
+        h = zu_testhash::fnv(h, own.c_str(), own.size() + 1);
+    }
     return h;
 }
 
@@ -282,9 +318,9 @@ TEST_F(LowmemPinTest, SeededChurnShowsTheSameInEveryDebugMode)
         int mode, nbstep;
         uint64_t steps, snapshots;
     } cases[] = {
-        {0, 6000, 0xde8f6c72ca47e28bull, 0x1143062a16cf3068ull},
-        {1, 6000, 0xf11d2316ccbe020eull, 0xd9543a65322a3a6dull},
-        {2, 1500, 0xa99e23f64bd4c571ull, 0xead9126765b37a31ull},
+        {0, 6000, 0xde8f6c72ca47e28bull, 0x4b38f1dfb4d6addbull},
+        {1, 6000, 0xf11d2316ccbe020eull, 0x8cb4dc03ffe9b05cull},
+        {2, 1500, 0xa99e23f64bd4c571ull, 0x7ddd5f632b464850ull},
     };
     for (const auto &c : cases) {
         pins got = churn(c.mode, 900 + (unsigned)c.mode, c.nbstep);
