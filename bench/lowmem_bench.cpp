@@ -5,10 +5,13 @@
 // - fragmenting: 4096 live blocks of mixed sizes; each step releases one at
 //   random and allocates another, so the free lists fill with holes of all
 //   sizes and best fit has to choose among them.
+// - trace: the allocation trace of zu_benchtrace.h (405k operations of
+//   8 B to 64 KiB, resizes among them).
 // The memory manager runs in debug mode 0 (as the game does).
 #include <benchmark/benchmark.h>
 
 #include "zu_bench.h"
+#include "zu_benchtrace.h"
 #include "zu_dsp.h"
 #include "zu_lowmem.h"
 
@@ -47,11 +50,13 @@ const mixed &themixed()
 
 struct lowmem {
     static void *alloc(int size) { return zu_lowmem_allocdebug(size, __FILE__, __LINE__); }
+    static void *realloc(void *p, int size) { return zu_lowmem_reallocdebug(p, size, __FILE__, __LINE__); }
     static void release(void *p) { zu_lowmem_deallocdebug(p, __FILE__, __LINE__); }
 };
 
 struct libc {
     static void *alloc(int size) { return malloc((size_t)size); }
+    static void *realloc(void *p, int size) { return ::realloc(p, (size_t)size); }
     static void release(void *p) { free(p); }
 };
 
@@ -123,6 +128,20 @@ template <typename A> void BM_Fragmenting(benchmark::State &state)
 }
 BENCHMARK_TEMPLATE(BM_Fragmenting, lowmem)->Name("alloc_fragmenting/lowmem");
 BENCHMARK_TEMPLATE(BM_Fragmenting, libc)->Name("alloc_fragmenting/malloc");
+
+template <typename A> void BM_Trace(benchmark::State &state)
+{
+    zu_benchengine e(32 << 20, 0);
+    const zu_tbenchtrace &t = zu_benchtrace();
+    std::vector<void *> slots((size_t)t.nbslot);
+    for (auto _ : state) {
+        zu_benchreplay<A>(t, slots);
+        benchmark::DoNotOptimize(slots.data());
+    }
+    state.SetItemsProcessed(state.iterations() * (int64_t)t.ops.size());
+}
+BENCHMARK_TEMPLATE(BM_Trace, lowmem)->Name("alloc_trace/lowmem");
+BENCHMARK_TEMPLATE(BM_Trace, libc)->Name("alloc_trace/malloc");
 
 const std::vector<uint8_t> &crcdata()
 {

@@ -4,18 +4,18 @@
 // operation and their ratio (engine / reference; below 1 is faster).
 #include <benchmark/benchmark.h>
 
-#include <chrono>
+#include <ctime>
 #include <cstdlib>
 #include <vector>
 
 #include "zu_bench.h"
+#include "zu_benchtrace.h"
 #include "zu_mem.h"
 #include "zu_sys.h"
 #include "zu_xarray.h"
 
 namespace {
 
-typedef std::chrono::steady_clock clock_type;
 
 struct timing {
     double zu = 0, ref = 0;
@@ -27,11 +27,20 @@ struct timing {
     }
 };
 
+// The thread's processor time: on a machine shared with other work, time
+// spent waiting for a processor counts against neither side.
+double threadns()
+{
+    timespec t;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return (double)t.tv_sec * 1e9 + (double)t.tv_nsec;
+}
+
 template <typename F> double timed(F f)
 {
-    auto t0 = clock_type::now();
+    double t0 = threadns();
     f();
-    return std::chrono::duration<double, std::nano>(clock_type::now() - t0).count();
+    return threadns() - t0;
 }
 
 // Mixed small sizes (8 to 508 bytes) in a fixed pseudo-random order.
@@ -89,6 +98,36 @@ BENCHMARK(BM_MixedSmallChurn)
     ->Args({0, 1})
     ->ArgNames({"debugmode", "clear"})
     ->Unit(benchmark::kMillisecond);
+
+struct front {
+    static void *alloc(int size) { return zu_mem_alloc(size); }
+    static void *realloc(void *p, int size) { return zu_mem_realloc(p, size); }
+    static void release(void *p) { zu_mem_dealloc(p); }
+};
+
+struct libc {
+    static void *alloc(int size) { return malloc((size_t)size); }
+    static void *realloc(void *p, int size) { return ::realloc(p, (size_t)size); }
+    static void release(void *p) { free(p); }
+};
+
+// The allocation trace of zu_benchtrace.h (8 B to 64 KiB, resizes among
+// them) through the front end and through malloc.
+void BM_Trace(benchmark::State &state)
+{
+    zu_benchengine e(32 << 20, (int)state.range(0));
+    const zu_tbenchtrace &trace = zu_benchtrace();
+    std::vector<void *> slots((size_t)trace.nbslot);
+    timing t;
+    double ops = 0;
+    for (auto _ : state) {
+        t.zu += timed([&] { zu_benchreplay<front>(trace, slots); });
+        t.ref += timed([&] { zu_benchreplay<libc>(trace, slots); });
+        ops += (double)trace.ops.size();
+    }
+    t.report(state, ops);
+}
+BENCHMARK(BM_Trace)->Arg(0)->Arg(1)->ArgNames({"debugmode"})->Unit(benchmark::kMillisecond);
 
 // A batch of small blocks allocated, then released in allocation order.
 void BM_MixedSmallBatch(benchmark::State &state)

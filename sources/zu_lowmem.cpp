@@ -12,6 +12,10 @@
 #include <cstdio>
 #include <cstring>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 // In sanitizer builds this file is compiled without address checks and
 // poisons what no caller may touch: headers, free blocks and the bytes past
 // each request, so that AddressSanitizer sees overruns inside the heaps.
@@ -34,6 +38,7 @@ const uint8_t FILLBYTE = 0x88;
 inline tlowmemblock *blk(uint32_t address) { return zu_ptr<tlowmemblock>(address); }
 inline uint32_t addr(const void *p) { return zu_addr32(p); }
 inline uint8_t *bytes(uint32_t address) { return zu_ptr<uint8_t>(address); }
+inline void prefetch(uint32_t address) { __builtin_prefetch(zu_ptr<const void>(address)); }
 inline tlowmemheap *heapat(int index) { return zu_ptr<tlowmemheap>(ptr_tlowmem.heap[index]); }
 
 bool initialised() { return ptr_tlowmem.total != 0; }
@@ -88,8 +93,41 @@ inline uint32_t rangecrc(const tlowmemblock *b, int from, int to)
 
 const int OWNER = 28; // offset of the file tag; the line follows it
 
+#if defined(__x86_64__)
+// The same value by carry-less multiplication: the three 16-byte parts of
+// the header folded into one, then reduced to 32 bits (Barrett). Constants
+// x^n mod P for the reflected polynomial, and P and x^64 / P.
+[[gnu::target("pclmul,sse4.1")]] uint32_t foldcrc(const tlowmemblock *b)
+{
+    const __m128i k3k4 = _mm_set_epi64x(0x0ccaa009eLL, 0x1751997d0LL);
+    const __m128i k5 = _mm_set_epi64x(0, 0x163cd6124LL);
+    const __m128i poly = _mm_set_epi64x(0x1f7011641LL, 0x1db710641LL);
+    const __m128i mask32 = _mm_set_epi32(0, 0, 0, -1);
+    const __m128i *p = reinterpret_cast<const __m128i *>(b);
+    __m128i x = _mm_loadu_si128(p);
+    for (int i = 1; i <= 2; i++)
+        x = _mm_xor_si128(_mm_xor_si128(_mm_clmulepi64_si128(x, k3k4, 0x00), _mm_clmulepi64_si128(x, k3k4, 0x11)),
+                          _mm_loadu_si128(p + i));
+    __m128i t = _mm_clmulepi64_si128(x, k3k4, 0x10);
+    x = _mm_xor_si128(_mm_srli_si128(x, 8), t);
+    t = _mm_srli_si128(x, 4);
+    x = _mm_xor_si128(_mm_clmulepi64_si128(_mm_and_si128(x, mask32), k5, 0x00), t);
+    t = x;
+    x = _mm_clmulepi64_si128(_mm_and_si128(x, mask32), poly, 0x10);
+    x = _mm_clmulepi64_si128(_mm_and_si128(x, mask32), poly, 0x00);
+    x = _mm_xor_si128(x, t);
+    return (uint32_t)_mm_extract_epi32(x, 1);
+}
+
+// Read once at load; the processor's features may not be known yet then.
+const bool canfold = (__builtin_cpu_init(), __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("sse4.1"));
+#else
+const bool canfold = false;
+uint32_t foldcrc(const tlowmemblock *b) { return rangecrc(b, 0, 48); }
+#endif
+
 // The check value zu_dsp_getcrc gives over the header's first 48 bytes.
-inline uint32_t headercrc(const tlowmemblock *b) { return rangecrc(b, 0, 48); }
+inline uint32_t headercrc(const tlowmemblock *b) { return canfold ? foldcrc(b) : rangecrc(b, 0, 48); }
 
 // Headers written in a row mostly carry the same owner (tag bytes and
 // line), so the owner's part of the check value is kept for the last one.
@@ -106,6 +144,10 @@ ownerpart lastowner;
 // taken from the last header when its 20 bytes are the same.
 void setcrc(tlowmemblock *b)
 {
+    if (canfold) {
+        b->crc = foldcrc(b);
+        return;
+    }
     const uint32_t *o = reinterpret_cast<const uint32_t *>(b) + OWNER / 4;
     uint32_t differ = !lastowner.known;
     for (int k = 0; k < 5; k++)
@@ -124,60 +166,36 @@ void setcrc(tlowmemblock *b)
 // Header words an operation may change in a neighbour.
 enum { PREVIOUS, NEXT, PREVIOUSMEMORY, NEXTMEMORY, SIZE, USED };
 
-// What one operation writes into headers. Each header touched gets its
-// check value written once, when the operation is done: recomputed when the
-// operation wrote the header as a new one, otherwise changed by exactly what
-// its changed words change. On an intact header that is the recomputed
-// value; a header damaged earlier stays damaged for the next check instead
-// of being given a matching check value.
+// What one operation writes into headers. A changed word changes the
+// header's check value at once by exactly what it changes (the CRC is
+// linear): on an intact header that is the recomputed value, and a header
+// damaged earlier stays damaged for the next check instead of being given a
+// matching check value. A header written as a new one gets its value
+// computed in full when the operation is done.
 struct change {
     const char *file;
     int line;
     int n = 0;
-    tlowmemblock *block[16]; // no operation touches more than a dozen headers
-    uint32_t delta[16];
-    bool whole[16];
+    tlowmemblock *block[2]; // no operation writes more than two new headers
 
     change(const char *f, int l) : file(f), line(l) {}
 
-    int at(tlowmemblock *b)
-    {
-        for (int i = 0; i < n; i++)
-            if (block[i] == b) return i;
-        block[n] = b;
-        delta[n] = 0;
-        whole[n] = false;
-        return n++;
-    }
     void set(tlowmemblock *b, int word, uint32_t value)
     {
         uint32_t *w = reinterpret_cast<uint32_t *>(b) + word;
-        uint32_t d = *w ^ value;
-        if (d == 0) return;
-        int i = at(b);
-        delta[i] = zu_lowmem_updatecrc(delta[i], word, *w, value);
+        b->crc ^= wordcrc(4 * word, *w ^ value);
         *w = value;
     }
     void set(uint32_t address, int word, uint32_t value) { set(blk(address), word, value); }
-    // The header was written as a new one: its value is computed in full.
-    void rewritten(tlowmemblock *b) { whole[at(b)] = true; }
-    // A check within the operation compares with the value the header will
-    // get.
+    void rewritten(tlowmemblock *b) { block[n++] = b; }
     void check(tlowmemblock *b)
     {
-        uint32_t pending = 0;
-        for (int i = 0; i < n; i++)
-            if (block[i] == b && !whole[i]) pending = delta[i];
-        if (headercrc(b) != (b->crc ^ pending)) damaged(b, file, line);
+        if (headercrc(b) != b->crc) damaged(b, file, line);
     }
     void done()
     {
-        for (int i = 0; i < n; i++) {
-            if (whole[i])
-                setcrc(block[i]);
-            else if (delta[i] != 0)
-                block[i]->crc ^= delta[i];
-        }
+        for (int i = 0; i < n; i++)
+            setcrc(block[i]);
         n = 0;
     }
 };
@@ -306,20 +324,17 @@ bool indexgrow(tlowmemsizes **slotof)
 }
 
 // First of n sorted keys that is not below key. Without branches on the
-// keys, which come in random order: halving down to a short run, then
-// counting the keys below in it, which has no chain of dependent loads.
+// keys, which come in random order.
 inline uint32_t lowerbound(const uint64_t *a, uint32_t n, uint64_t key)
 {
+    if (n == 0) return 0;
     const uint64_t *base = a;
-    while (n > 16) {
+    while (n > 1) {
         uint32_t half = n / 2;
         base = base[half] < key ? base + half : base;
         n -= half;
     }
-    uint32_t below = 0;
-    for (uint32_t i = 0; i < n; i++)
-        below += base[i] < key;
-    return (uint32_t)(base - a) + below;
+    return (uint32_t)(base - a) + (*base < key);
 }
 
 inline uint64_t *leafkeys(tlowmemsizes *ix, uint32_t i) { return ix->pool + (size_t)ix->slot[i] * LEAF; }
@@ -429,9 +444,12 @@ struct tlowmembits {
     uint64_t *level[8];
 };
 
+struct tlowmembins;
+
 struct tlowmemindex {
     tlowmemsizes *size;
     tlowmembits *address;
+    tlowmembins *bins;
     // Offset from the heap's start of its first byte never written since
     // the heap was made. Every byte from there on counts as the fill byte
     // and is given it only when something first reaches it, so the part of
@@ -514,37 +532,219 @@ int64_t bitafter(const tlowmembits *t, uint32_t l, uint32_t i)
     return j << 6 | __builtin_ctzll(t->level[l][j]);
 }
 
+// Free blocks below 8 KiB whose size is a multiple of 4, most of them, are
+// kept apart by exact size: one bin per size holding its blocks' addresses
+// in order, and bits of the bins that hold any, so that best fit is the
+// first address of the first bin at or above the needed size, a few word
+// operations away. The bins' address arrays are chunks of one pool in
+// driver memory, by classes of 4 << class entries; a chunk given up is
+// kept for the next bin of its class.
+const uint32_t NBBIN = 2048;
+const uint32_t NOCHUNK = 0xFFFFFFFFu;
+
+struct tlowmembin {
+    uint32_t at; // first entry in the pool, NOCHUNK when the bin has no chunk
+    uint32_t n;
+    uint32_t cls;
+};
+
+} // namespace
+
+struct tlowmembins {
+    uint64_t summary; // bit w: nonempty word w has a bit set
+    uint64_t nonempty[NBBIN / 64];
+    tlowmembin bin[NBBIN];
+    uint32_t *pool;
+    uint32_t used, capacity; // in entries
+    uint32_t freechunk[32];  // per class, first chunk given up (its first entry leads to the next)
+};
+
+namespace {
+
+inline bool binned(uint32_t size) { return size < NBBIN * 4 && (size & 3) == 0; }
+
+tlowmembins *binsnew()
+{
+    tlowmembins *t = static_cast<tlowmembins *>(zu_driver_memalloc(sizeof(tlowmembins)));
+    if (t == nullptr) return nullptr;
+    t->summary = 0;
+    for (uint64_t &w : t->nonempty)
+        w = 0;
+    for (tlowmembin &b : t->bin)
+        b = {NOCHUNK, 0, 0};
+    t->pool = nullptr;
+    t->used = t->capacity = 0;
+    for (uint32_t &f : t->freechunk)
+        f = NOCHUNK;
+    return t;
+}
+
+void binsfree(tlowmembins *t)
+{
+    if (t == nullptr) return;
+    zu_driver_memdealloc(t->pool);
+    zu_driver_memdealloc(t);
+}
+
+uint32_t chunkalloc(tlowmembins *t, uint32_t cls, const char *file, int line)
+{
+    uint32_t &f = t->freechunk[cls];
+    if (f != NOCHUNK) {
+        uint32_t at = f;
+        f = t->pool[at];
+        return at;
+    }
+    uint32_t size = 4u << cls;
+    if (t->used + size > t->capacity) {
+        uint32_t capacity = t->capacity != 0 ? t->capacity * 2 : 1024;
+        while (capacity < t->used + size)
+            capacity *= 2;
+        uint32_t *p = static_cast<uint32_t *>(zu_driver_memrealloc(t->pool, capacity * 4));
+        if (p == nullptr) notenoughneeded(file, line, capacity * 4);
+        t->pool = p;
+        t->capacity = capacity;
+    }
+    uint32_t at = t->used;
+    t->used += size;
+    return at;
+}
+
+inline void chunkfree(tlowmembins *t, uint32_t at, uint32_t cls)
+{
+    t->pool[at] = t->freechunk[cls];
+    t->freechunk[cls] = at;
+}
+
+inline uint32_t lowerbound32(const uint32_t *a, uint32_t n, uint32_t key)
+{
+    if (n == 0) return 0;
+    const uint32_t *base = a;
+    while (n > 1) {
+        uint32_t half = n / 2;
+        base = base[half] < key ? base + half : base;
+        n -= half;
+    }
+    return (uint32_t)(base - a) + (*base < key);
+}
+
+void bininsert(tlowmembins *t, uint32_t k, uint32_t address, const char *file, int line)
+{
+    tlowmembin &b = t->bin[k];
+    if (b.at == NOCHUNK) {
+        b.at = chunkalloc(t, 0, file, line);
+        b.cls = 0;
+    } else if (b.n == 4u << b.cls) {
+        uint32_t at = chunkalloc(t, b.cls + 1, file, line);
+        memcpy(t->pool + at, t->pool + b.at, (size_t)b.n * 4);
+        chunkfree(t, b.at, b.cls);
+        b.at = at;
+        b.cls++;
+    }
+    uint32_t *a = t->pool + b.at;
+    uint32_t j = lowerbound32(a, b.n, address);
+    memmove(a + j + 1, a + j, (size_t)(b.n - j) * 4);
+    a[j] = address;
+    if (b.n++ == 0) {
+        t->nonempty[k >> 6] |= 1ull << (k & 63);
+        t->summary |= 1ull << (k >> 6);
+    }
+}
+
+bool binerase(tlowmembins *t, uint32_t k, uint32_t address)
+{
+    tlowmembin &b = t->bin[k];
+    if (b.n == 0) return false;
+    uint32_t *a = t->pool + b.at;
+    uint32_t j = lowerbound32(a, b.n, address);
+    if (j == b.n || a[j] != address) return false;
+    memmove(a + j, a + j + 1, (size_t)(b.n - j - 1) * 4);
+    if (--b.n == 0) {
+        chunkfree(t, b.at, b.cls);
+        b = {NOCHUNK, 0, 0};
+        uint64_t &w = t->nonempty[k >> 6];
+        w &= ~(1ull << (k & 63));
+        if (w == 0) t->summary &= ~(1ull << (k >> 6));
+    }
+    return true;
+}
+
+// The smallest key (size, address) of a binned block of at least needed
+// bytes, 0 for none.
+uint64_t binfind(const tlowmembins *t, uint32_t needed)
+{
+    uint32_t k = needed >> 2, w = k >> 6;
+    uint64_t m = t->nonempty[w] & (~0ull << (k & 63));
+    if (m == 0) {
+        uint64_t above = t->summary & (~0ull << (w + 1));
+        if (above == 0) return 0;
+        w = (uint32_t)__builtin_ctzll(above);
+        m = t->nonempty[w];
+    }
+    uint32_t bin = w * 64 + (uint32_t)__builtin_ctzll(m);
+    return freekey(bin * 4, t->pool[t->bin[bin].at]);
+}
+
 // Each heap has two indexes of its free blocks: by (size, address) for best
 // fit, and by address for the free block nearest below or above a place.
 struct freeindex {
     tlowmemsizes **size;
     tlowmembits *address;
+    tlowmembins *bins;
 };
 
 freeindex indexof(int heapindex)
 {
     tlowmemindex &x = ptr_tlowmem.index[heapindex];
-    return {&x.size, x.address};
+    return {&x.size, x.address, x.bins};
+}
+
+// A free block into, or out of, the index by size: its bin or the tree.
+void sizeinsert(freeindex fi, uint32_t size, uint32_t address, const change &c)
+{
+    if (binned(size))
+        bininsert(fi.bins, size >> 2, address, c.file, c.line);
+    else
+        indexinsert(fi.size, freekey(size, address), c);
+}
+
+bool sizeerase(freeindex fi, uint32_t size, uint32_t address)
+{
+    return binned(size) ? binerase(fi.bins, size >> 2, address) : indexerase(*fi.size, freekey(size, address));
+}
+
+// Best fit: the smallest key (size, address) of at least needed bytes in
+// the bins and the tree, 0 for none. The tree holds the large blocks and
+// the odd-sized last block of the heap; it is searched only when its
+// smallest key could win.
+uint64_t sizefind(freeindex fi, uint32_t needed)
+{
+    uint64_t best = needed < NBBIN * 4 ? binfind(fi.bins, needed) : 0;
+    const tlowmemsizes *ix = *fi.size;
+    if (ix->count != 0 && (best == 0 || ix->pool[(size_t)ix->slot[0] * LEAF] < best)) {
+        uint64_t k = indexfind(ix, freekey(needed, 0));
+        if (k != 0 && (best == 0 || k < best)) best = k;
+    }
+    return best;
 }
 
 // Takes a free block out of the indexes under the size its header gives; a
 // header that the index does not know was damaged.
 void dropfree(freeindex fi, tlowmemblock *b, const change &c)
 {
-    if (!indexerase(*fi.size, freekey(b->size, addr(b))) || !bitclear(fi.address, bitof(fi.address, addr(b))))
+    if (!sizeerase(fi, b->size, addr(b)) || !bitclear(fi.address, bitof(fi.address, addr(b))))
         damaged(b, c.file, c.line);
 }
 
 void addfree(freeindex fi, tlowmemblock *b, const change &c)
 {
-    indexinsert(fi.size, freekey(b->size, addr(b)), c);
+    sizeinsert(fi, b->size, addr(b), c);
     bitset(fi.address, bitof(fi.address, addr(b)));
 }
 
 // Before a free block's size changes.
 void dropsize(freeindex fi, tlowmemblock *b, const change &c)
 {
-    if (!indexerase(*fi.size, freekey(b->size, addr(b)))) damaged(b, c.file, c.line);
+    if (!sizeerase(fi, b->size, addr(b))) damaged(b, c.file, c.line);
 }
 
 // A free block's key changed from old to that of b (new size, maybe a new
@@ -552,6 +752,11 @@ void dropsize(freeindex fi, tlowmemblock *b, const change &c)
 void resize(freeindex fi, uint64_t old, tlowmemblock *b, const change &c)
 {
     uint64_t key = freekey(b->size, addr(b));
+    if (binned((uint32_t)(old >> 32)) || binned(b->size)) {
+        if (!sizeerase(fi, (uint32_t)(old >> 32), (uint32_t)old)) damaged(b, c.file, c.line);
+        sizeinsert(fi, b->size, addr(b), c);
+        return;
+    }
     tlowmemsizes *ix = *fi.size;
     uint32_t i = lowerbound(ix->last, ix->nbleaf, old);
     uint64_t *keys = i < ix->nbleaf ? leafkeys(ix, i) : nullptr;
@@ -651,6 +856,8 @@ void indexheap(int i, const char *file, int line)
     tlowmemheap *h = heapat(i);
     table[i].address = bitsnew(addr(h), h->size, &bytes);
     if (table[i].address == nullptr) notenoughneeded(file, line, bytes);
+    table[i].bins = binsnew();
+    if (table[i].bins == nullptr) notenoughneeded(file, line, sizeof(tlowmembins));
     change c(file, line);
     addfree(indexof(i), blk(zu_ptr<tlowmemheap>(ptr_tlowmem.heap[i])->freelist), c);
 }
@@ -763,7 +970,7 @@ void unlink(uint32_t *head, tlowmemblock *b, change &c, bool stays)
 // lowest address among equals.
 tlowmemblock *bestfit(int i, uint32_t needed)
 {
-    uint64_t key = indexfind(*indexof(i).size, freekey(needed, 0));
+    uint64_t key = sizefind(indexof(i), needed);
     return key == 0 ? nullptr : blk((uint32_t)key);
 }
 
@@ -843,7 +1050,14 @@ void insertfree(tlowmemheap *h, freeindex fi, tlowmemblock *b, change &c)
     // The free block nearest below: the one that walking down the memory
     // links, or up to the first free block and then to its list
     // predecessor, would meet; the address index has it at once.
-    uint32_t lower = freebelow(fi, ba);
+    // A free memory neighbour gives it without a look at the index.
+    uint32_t lower, pm = b->previousmemory, nm = b->nextmemory;
+    if (pm != 0 && !blk(pm)->used)
+        lower = pm;
+    else if (nm != 0 && !blk(nm)->used)
+        lower = blk(nm)->previous;
+    else
+        lower = freebelow(fi, ba);
     if (lower == 0) {
         // Unreachable with a consistent heap: the head lies below b.
         fatal("Crc check failled, free list damaged", b);
@@ -878,6 +1092,7 @@ void releaseheap(int index, const char *file, int line)
     zu_driver_memdealloc(h);
     zu_driver_memdealloc(ptr_tlowmem.index[index].size);
     zu_driver_memdealloc(ptr_tlowmem.index[index].address);
+    binsfree(ptr_tlowmem.index[index].bins);
     for (int i = index; i < ptr_tlowmem.nbheap - 1; i++) {
         ptr_tlowmem.heap[i] = ptr_tlowmem.heap[i + 1];
         ptr_tlowmem.index[i] = ptr_tlowmem.index[i + 1];
@@ -1004,6 +1219,7 @@ void zu_lowmem_reset(void)
             if (!(h->flags & ZU_LOWMEM_CUSTOMHEAP)) zu_driver_memdealloc(h);
             zu_driver_memdealloc(ptr_tlowmem.index[i].size);
             zu_driver_memdealloc(ptr_tlowmem.index[i].address);
+            binsfree(ptr_tlowmem.index[i].bins);
         }
         zu_driver_memdealloc(ptr_tlowmem.heap);
         zu_driver_memdealloc(ptr_tlowmem.index);
@@ -1087,6 +1303,9 @@ void *allocate(int size, uint32_t written, const char *file, int line)
         b = blk(heapat(hi)->freelist);
     }
     tlowmemheap *h = heapat(hi);
+    prefetch(b->previous);
+    prefetch(b->next);
+    prefetch(b->nextmemory);
     freeindex fi = indexof(hi);
     change c(file, line);
     // Both checks come before any header changes: with one damaged header
@@ -1185,6 +1404,12 @@ void zu_lowmem_deallocdebug(void *pointer, const char *file, int line)
     tlowmemheap *h = heapat(index);
     uint32_t ba = addr(pointer) - HEADER;
     tlowmemblock *b = blk(ba);
+    // The headers a release reads or writes lie anywhere: their loads start
+    // together.
+    prefetch(b->previous);
+    prefetch(b->next);
+    prefetch(b->previousmemory);
+    prefetch(b->nextmemory);
     if (mode == 2 && !onusedlist(h, ba)) unknownblock("Could not deallocate unknow block: ", ba);
     if (mode >= 1) {
         fill88(pointer, b->size - HEADER);
