@@ -349,6 +349,32 @@ struct treach {
     }
 };
 
+// The node octree's judge: which of the nodes fit which of the boxes, by
+// the very test the insert callback makes, a node's sphere against a box
+// at a time. With it the build asks the callback nothing but each node's
+// place and size, where a search from the number asked for would go
+// through the nodes once for every box.
+void fitnodes(const float *c, const float *s, int nbbox, const int32_t *numbers, int n, uint32_t *fit, void *graph)
+{
+    const auto *g = static_cast<const zu_tpathfind *>(graph);
+    if (nbbox > 32) nbbox = 32;
+    for (int i = 0; i < n; i++) {
+        int k = numbers[i];
+        uint32_t m = 0;
+        if (k >= 0 && k < g->nbnode) {
+            const tpathfindnode &node = g->node[k];
+            for (int j = 0; j < nbbox; j++) {
+                const float *cj = c + 3 * j, *sj = s + 3 * j;
+                float ex = std::fabs(node.pos[0] - cj[0]) + node.radius,
+                      ey = std::fabs(node.pos[1] - cj[1]) + node.radius,
+                      ez = std::fabs(node.pos[2] - cj[2]) + node.radius;
+                if (ex <= sj[0] && ey <= sj[1] && ez <= sj[2]) m |= 1u << j;
+            }
+        }
+        fit[i] = m;
+    }
+}
+
 void buildoctree(zu_tpathfind *g)
 {
     // A graph without nodes gets an empty tree at the origin.
@@ -360,9 +386,9 @@ void buildoctree(zu_tpathfind *g)
             if (i == 0 || n.pos[a] + n.radius > hi[a]) hi[a] = n.pos[a] + n.radius;
         }
     }
-    zu_toctree *tree =
-        zu_octree_new((lo[0] + hi[0]) * 0.5f, (lo[1] + hi[1]) * 0.5f, (lo[2] + hi[2]) * 0.5f, (hi[0] - lo[0]) * 0.5f,
-                      (hi[1] - lo[1]) * 0.5f, (hi[2] - lo[2]) * 0.5f, 1.0f, zu_pathfind_insertoctreecallback, g);
+    zu_toctree *tree = zu_octree_newfit((lo[0] + hi[0]) * 0.5f, (lo[1] + hi[1]) * 0.5f, (lo[2] + hi[2]) * 0.5f,
+                                        (hi[0] - lo[0]) * 0.5f, (hi[1] - lo[1]) * 0.5f, (hi[2] - lo[2]) * 0.5f, 1.0f,
+                                        zu_pathfind_insertoctreecallback, fitnodes, g);
     if (tree == nullptr) return;
     g->octree = *tree;
     zu_mem_dealloc(tree);

@@ -58,6 +58,7 @@ struct tworkmesh {
     std::vector<int> owner;              // face of each corner, -1 for none
     std::vector<char> alive;
     bool changed = false;
+    size_t dropped = 0; // corners of faces gone since the last compaction
 
     tobj3dface *faceat(int f) { return &face[(size_t)f]; }
     tobj3dpointface *cornerat(int f, int c) { return &corner[(size_t)face[(size_t)f].firstpoint + (size_t)c]; }
@@ -67,6 +68,43 @@ struct tworkmesh {
     {
         alive[(size_t)f] = 0;
         changed = true;
+        dropped += face[(size_t)f].nbpoint;
+    }
+    // The corners of gone faces and the points no corner names any more
+    // dropped, the rest keeping their order, so that the copy does not grow
+    // with every polygon merged: the object's arrays come out the same, as
+    // the final purge drops those points anyway. Face numbers stay.
+    void compact()
+    {
+        std::vector<int> renumber(point.size() / 3, -1), moved(corner.size(), -1);
+        size_t to = 0;
+        for (size_t c = 0; c < corner.size(); c++) {
+            int f = owner[c];
+            if (f >= 0 && !alive[(size_t)f]) continue;
+            moved[c] = (int)to;
+            corner[to] = corner[c];
+            owner[to] = f;
+            int p = corner[to].point;
+            if (p >= 0 && (size_t)p < renumber.size()) renumber[(size_t)p] = 0;
+            to++;
+        }
+        corner.resize(to);
+        owner.resize(to);
+        size_t kept = 0;
+        for (size_t p = 0; p < renumber.size(); p++) {
+            if (renumber[p] < 0) continue;
+            renumber[p] = (int)kept;
+            if (kept != p)
+                for (int a = 0; a < 3; a++)
+                    point[3 * kept + (size_t)a] = point[3 * p + (size_t)a];
+            kept++;
+        }
+        point.resize(3 * kept);
+        for (tobj3dpointface &c : corner)
+            if (c.point >= 0 && (size_t)c.point < renumber.size()) c.point = renumber[(size_t)c.point];
+        for (size_t f = 0; f < face.size(); f++)
+            face[f].firstpoint = alive[f] ? moved[(size_t)face[f].firstpoint] : 0;
+        dropped = 0;
     }
 };
 
@@ -705,6 +743,7 @@ void ngonifywork(tworkmesh &m, int fulloptimization, float w)
                 int before = prev[(size_t)a];
                 remove(b);
                 remove(a);
+                if (m.dropped > 256 && m.dropped > m.corner.size() / 2) m.compact();
                 a = before >= 0 ? before : head;
                 merged = true;
                 break;
@@ -821,6 +860,483 @@ void chooseface(zu_tobj3d *o, int index, tchoice &choice)
         }
     }
 }
+
+// One object reduced face by face on a copy that keeps every point, face
+// and corner under a number of its own: removals only mark, so the living
+// ones keep the order the arrays would hold, and the arrays are written once
+// at the end. Each choice comes from the faces ordered by score, and each
+// collapse touches only the points near the chosen face: after a weld no
+// two points are closer than the welding size, so only points that moved
+// onto the face's centre (all on one spot) can meet a neighbour, and only
+// faces within two shared points of the faces on such points can change
+// their score. Rescanning and rewelding the whole object for every face
+// made the reduction grow with the square of the face count.
+struct treducer {
+    zu_tobj3d *o = nullptr;
+    float w = 0.0f, w2 = 0.0f;
+    double cell = 0.0;
+    std::vector<float> point; // by point number, object space
+    std::vector<char> pointalive;
+    std::vector<int> uses;                    // corners on each point
+    std::vector<std::vector<int>> pointfaces; // faces that hold or held each point
+    std::vector<tobj3dface> face;
+    std::vector<std::vector<tobj3dpointface>> corner; // per face, points by number
+    std::vector<char> facealive;
+    std::vector<float> normal;
+    std::vector<char> optimizable;
+    std::vector<uint32_t> version; // of each face's score; older entries are stale
+    std::vector<char> queued;
+    int living = 0;
+    std::unordered_map<uint64_t, std::vector<int>> edges; // faces on each edge, once per edge they hold
+    std::unordered_map<uint64_t, std::vector<int>> cells; // finite points by cell
+    // Eligible faces by score, then order: a heap of (score, face,
+    // version), where an entry whose version is no longer the face's is
+    // passed over.
+    struct tentry {
+        double score;
+        int face;
+        uint32_t version;
+    };
+    std::vector<tentry> queue;
+    static bool later(const tentry &a, const tentry &b)
+    {
+        return a.score > b.score || (a.score == b.score && a.face > b.face);
+    }
+    std::vector<int> mark;  // per face, last visit
+    std::vector<int> pmark; // per point, last visit
+    int visit = 0;
+
+    static uint64_t edgekey(int p, int q) { return tedgemap::key(p, q); }
+    const float *at(int p) const { return &point[3 * (size_t)p]; }
+
+    bool cellof(const float *p, int64_t *c) const
+    {
+        for (int a = 0; a < 3; a++) {
+            if (!std::isfinite(p[a])) return false;
+            double q = std::floor((double)p[a] / cell);
+            c[a] = (int64_t)q;
+        }
+        return true;
+    }
+    static uint64_t cellkey(int64_t x, int64_t y, int64_t z)
+    {
+        return (uint64_t)x * 0x9E3779B97F4A7C15ull ^ (uint64_t)y * 0xC2B2AE3D27D4EB4Full ^
+               (uint64_t)z * 0x165667B19E3779F9ull;
+    }
+    void grid(int p, bool in)
+    {
+        int64_t c[3];
+        if (!cellof(at(p), c)) return;
+        std::vector<int> &list = cells[cellkey(c[0], c[1], c[2])];
+        if (in) {
+            list.push_back(p);
+        } else {
+            auto it = std::find(list.begin(), list.end(), p);
+            if (it != list.end()) list.erase(it);
+        }
+    }
+    // The living points within a cell of q not yet marked in this visit,
+    // each once (cells that share a key are one list), into out.
+    void near(const float *q, std::vector<int> &out)
+    {
+        int64_t c[3];
+        if (!cellof(q, c)) return;
+        for (int64_t dx = -1; dx <= 1; dx++)
+            for (int64_t dy = -1; dy <= 1; dy++)
+                for (int64_t dz = -1; dz <= 1; dz++) {
+                    auto it = cells.find(cellkey(c[0] + dx, c[1] + dy, c[2] + dz));
+                    if (it == cells.end()) continue;
+                    for (int p : it->second)
+                        if (pmark[(size_t)p] != visit) {
+                            pmark[(size_t)p] = visit;
+                            out.push_back(p);
+                        }
+                }
+    }
+
+    void addedges(int f, bool in)
+    {
+        const std::vector<tobj3dpointface> &c = corner[(size_t)f];
+        int n = (int)c.size();
+        for (int m = 0; m < n; m++) {
+            std::vector<int> &list = edges[edgekey(c[(size_t)m].point, c[(size_t)(m + 1) % n].point)];
+            if (in) {
+                list.push_back(f);
+            } else {
+                auto it = std::find(list.begin(), list.end(), f);
+                if (it != list.end()) list.erase(it);
+            }
+        }
+    }
+    bool sharededge(int f, int p, int q) const
+    {
+        auto it = edges.find(edgekey(p, q));
+        if (it == edges.end()) return false;
+        for (int g : it->second)
+            if (g != f) return true;
+        return false;
+    }
+    bool bordered(int f) const
+    {
+        const std::vector<tobj3dpointface> &c = corner[(size_t)f];
+        int n = (int)c.size();
+        for (int m = 0; m < n; m++)
+            if (!sharededge(f, c[(size_t)m].point, c[(size_t)(m + 1) % n].point)) return false;
+        return true;
+    }
+    void makenormal(int f)
+    {
+        float *n = &normal[3 * (size_t)f];
+        n[0] = n[1] = n[2] = 0.0f;
+        const std::vector<tobj3dpointface> &c = corner[(size_t)f];
+        if (c.size() < 3) return;
+        facenormal(at(c[0].point), at(c[1].point), at(c[2].point), n);
+    }
+    // The face's place in the queue from its score as the choice reckons it:
+    // faces with a free or unsupported edge, or a longest edge that is no
+    // number, are never chosen.
+    void rescore(int f)
+    {
+        version[(size_t)f]++;
+        queued[(size_t)f] = 0;
+        if (!facealive[(size_t)f]) return;
+        const std::vector<tobj3dpointface> &c = corner[(size_t)f];
+        int n = (int)c.size();
+        float s = 0.0f;
+        for (int m = 0; m + 1 < n; m++) {
+            float d = squaredistance(at(c[(size_t)m].point), at(c[(size_t)m + 1].point));
+            if (d > s) s = d;
+        }
+        if (!((double)s < facescore)) return;
+        const float *nf = &normal[3 * (size_t)f];
+        for (int m = 0; m < n; m++) {
+            auto it = edges.find(edgekey(c[(size_t)m].point, c[(size_t)(m + 1) % n].point));
+            bool supported = false;
+            if (it != edges.end())
+                for (int g : it->second) {
+                    const float *ng = &normal[3 * (size_t)g];
+                    if (g != f && optimizable[(size_t)g] &&
+                        zu_eng3d_getscalarproduct(nf[0], nf[1], nf[2], ng[0], ng[1], ng[2]) >= 0.5f) {
+                        supported = true;
+                        break;
+                    }
+                }
+            if (!supported) return;
+        }
+        queued[(size_t)f] = 1;
+        queue.push_back({(double)s, f, version[(size_t)f]});
+        std::push_heap(queue.begin(), queue.end(), later);
+    }
+
+    // Loads a welded object; false when it is not one this copy serves.
+    bool load(zu_tobj3d *object, float size)
+    {
+        o = object;
+        w = size, w2 = size * size;
+        if (!(w > 0.0f) || !std::isfinite(w) || !(w2 > 0.0f)) return false;
+        if (o->nbmorph > 0 || o->nbmorphpoint > 0 || o->nbnormal > 0 || o->nbmorphnormal > 0) return false;
+        int np = o->nbpoint, nf = o->nbface;
+        int64_t next = 0;
+        for (int f = 0; f < nf; f++) {
+            if (faceat(o, f)->firstpoint != next || faceat(o, f)->nbpoint < 3 || !facevalid(o, f)) return false;
+            next += faceat(o, f)->nbpoint;
+        }
+        if (next != o->nbpointface) return false;
+        // Cells wide enough that a point within the size of another, in
+        // scene space as the passes measure it, lies in a neighbouring cell.
+        float reach = 0.0f;
+        for (int a = 0; a < 3; a++)
+            reach = std::max(reach, std::fabs(o->pos[a]));
+        float widest = 0.0f;
+        for (int i = 0; i < 3 * np; i++)
+            if (std::isfinite(o->point[i])) widest = std::max(widest, std::fabs(o->point[i]));
+        double slack = ((double)reach + (double)widest) * 1e-5;
+        cell = 2.0 * ((double)w + slack);
+        if (!std::isfinite(cell) || !((double)widest / cell < 1e12)) return false;
+        point.assign(o->point.get(), o->point.get() + 3 * (size_t)np);
+        pointalive.assign((size_t)np, 1);
+        uses.assign((size_t)np, 0);
+        pointfaces.assign((size_t)np, {});
+        face.assign(o->face.get(), o->face.get() + nf);
+        corner.assign((size_t)nf, {});
+        for (int f = 0; f < nf; f++) {
+            const tobj3dpointface *c = o->pointface.get() + face[(size_t)f].firstpoint;
+            corner[(size_t)f].assign(c, c + face[(size_t)f].nbpoint);
+            for (const tobj3dpointface &k : corner[(size_t)f]) {
+                uses[(size_t)k.point]++;
+                pointfaces[(size_t)k.point].push_back(f);
+            }
+        }
+        facealive.assign((size_t)nf, 1);
+        living = nf;
+        normal.assign(3 * (size_t)nf, 0.0f);
+        optimizable.assign((size_t)nf, 0);
+        version.assign((size_t)nf, 0);
+        queued.assign((size_t)nf, 0);
+        mark.assign((size_t)nf, 0);
+        pmark.assign((size_t)np, 0);
+        for (int f = 0; f < nf; f++)
+            addedges(f, true);
+        for (int p = 0; p < np; p++)
+            grid(p, true);
+        for (int f = 0; f < nf; f++) {
+            makenormal(f);
+            optimizable[(size_t)f] = bordered(f);
+        }
+        for (int f = 0; f < nf; f++)
+            rescore(f);
+        return true;
+    }
+
+    bool holds(int f, int p) const
+    {
+        for (const tobj3dpointface &c : corner[(size_t)f])
+            if (c.point == p) return true;
+        return false;
+    }
+    // The living faces on the points, each once, appended to out; stale
+    // entries of the point's list go on the way.
+    void facesof(const std::vector<int> &points, std::vector<int> &out)
+    {
+        for (int p : points) {
+            std::vector<int> &list = pointfaces[(size_t)p];
+            size_t to = 0;
+            for (int f : list) {
+                if (!facealive[(size_t)f] || !holds(f, p)) continue;
+                bool seen = false;
+                for (size_t k = 0; k < to && !seen; k++)
+                    seen = list[k] == f;
+                if (seen) continue;
+                list[to++] = f;
+                if (mark[(size_t)f] != visit) {
+                    mark[(size_t)f] = visit;
+                    out.push_back(f);
+                }
+            }
+            list.resize(to);
+        }
+    }
+    void pointsof(const std::vector<int> &faces, std::vector<int> &out)
+    {
+        for (int f : faces)
+            for (const tobj3dpointface &c : corner[(size_t)f])
+                if (pmark[(size_t)c.point] != visit) {
+                    pmark[(size_t)c.point] = visit;
+                    out.push_back(c.point);
+                }
+    }
+
+    void dropface(int f)
+    {
+        addedges(f, false);
+        for (const tobj3dpointface &c : corner[(size_t)f])
+            uses[(size_t)c.point]--;
+        facealive[(size_t)f] = 0;
+        living--;
+    }
+    void droppoint(int p)
+    {
+        grid(p, false);
+        pointalive[(size_t)p] = 0;
+    }
+
+    // One choice and collapse, then the weld's outcome; false when no face
+    // can be chosen.
+    bool step()
+    {
+        while (!queue.empty() &&
+               (!queued[(size_t)queue.front().face] || queue.front().version != version[(size_t)queue.front().face])) {
+            std::pop_heap(queue.begin(), queue.end(), later);
+            queue.pop_back();
+        }
+        if (living < 2 || queue.empty()) return false;
+        int chosen = queue.front().face;
+        std::vector<int> pts;
+        for (const tobj3dpointface &c : corner[(size_t)chosen])
+            pts.push_back(c.point);
+        int corners = (int)pts.size();
+        float g[3] = {0.0f, 0.0f, 0.0f};
+        for (int p : pts)
+            for (int a = 0; a < 3; a++)
+                g[a] += at(p)[a];
+        for (float &x : g)
+            x /= (float)corners;
+        const float *pivot = o->pos;
+        float onto[3];
+        for (int x = 0; x < 3; x++)
+            onto[x] = g[x] + pivot[x] - o->pos[x];
+        // The points the collapse may move: near a corner as it was or near
+        // the centre, which is where a moved corner is.
+        std::vector<int> candidates;
+        visit++;
+        for (int p : pts)
+            near(at(p), candidates);
+        near(onto, candidates);
+        std::sort(candidates.begin(), candidates.end());
+        std::vector<int> moved;
+        for (int r : candidates) {
+            float *pr = &point[3 * (size_t)r];
+            bool gridded = true;
+            for (int p : pts) {
+                if (r == p) continue;
+                const float *pp = at(p);
+                float a[3], b[3];
+                for (int x = 0; x < 3; x++)
+                    a[x] = pr[x] + o->pos[x], b[x] = pp[x] + pivot[x];
+                if (squaredistance(a, b) < w2) {
+                    if (gridded) grid(r, false);
+                    gridded = false;
+                    for (int x = 0; x < 3; x++)
+                        pr[x] = g[x] + pivot[x] - o->pos[x];
+                }
+            }
+            if (!gridded) {
+                grid(r, true);
+                moved.push_back(r);
+            }
+        }
+        // Points that may meet a neighbour: those within reach of the centre.
+        std::vector<int> close;
+        visit++;
+        near(onto, close);
+        std::sort(close.begin(), close.end());
+        // The faces whose score may change: two shared points around the
+        // faces on any point involved, taken before anything changes.
+        std::vector<int> involved = pts;
+        involved.insert(involved.end(), moved.begin(), moved.end());
+        involved.insert(involved.end(), close.begin(), close.end());
+        std::vector<int> ring, ringpoints;
+        visit++;
+        facesof(involved, ring);
+        for (int hop = 0; hop < 2; hop++) {
+            ringpoints.clear();
+            pointsof(ring, ringpoints);
+            facesof(ringpoints, ring);
+        }
+        std::vector<int> touched; // faces whose corners change
+        visit++;
+        std::vector<int> closefaces;
+        facesof(close, closefaces);
+        // The chosen face goes; the points it alone held go before the merge.
+        dropface(chosen);
+        for (int p : pts)
+            if (pointalive[(size_t)p] && uses[(size_t)p] == 0) droppoint(p);
+        // Every later point closer than the size to an earlier one that stays
+        // moves onto it.
+        std::vector<int> target(close.size(), -1);
+        std::unordered_map<int, int> into;
+        for (size_t i = 0; i < close.size(); i++) {
+            int pi = close[i];
+            if (target[i] >= 0 || !pointalive[(size_t)pi]) continue;
+            for (size_t k = i + 1; k < close.size(); k++) {
+                int pk = close[k];
+                if (target[k] < 0 && pointalive[(size_t)pk] && closer3(at(pk), at(pi))) {
+                    target[k] = pi;
+                    into[pk] = pi;
+                }
+            }
+        }
+        if (!into.empty()) {
+            for (int f : closefaces) {
+                if (!facealive[(size_t)f]) continue;
+                bool changes = false;
+                for (const tobj3dpointface &c : corner[(size_t)f])
+                    changes = changes || into.count(c.point) > 0;
+                if (!changes) continue;
+                addedges(f, false);
+                for (tobj3dpointface &c : corner[(size_t)f]) {
+                    auto it = into.find(c.point);
+                    if (it == into.end()) continue;
+                    uses[(size_t)c.point]--;
+                    c.point = it->second;
+                    uses[(size_t)c.point]++;
+                    pointfaces[(size_t)c.point].push_back(f);
+                }
+                addedges(f, true);
+                touched.push_back(f);
+            }
+            for (auto &m : into)
+                droppoint(m.first);
+        }
+        // Neighbouring corners on one point, and a last corner on the
+        // first's, go a pair a round until none is left; faces left with
+        // fewer than three corners go.
+        for (int f : touched) {
+            std::vector<tobj3dpointface> &c = corner[(size_t)f];
+            addedges(f, false);
+            for (;;) {
+                int nb = (int)c.size(), drop = -1, droplast = -1;
+                for (int k = 0; k + 1 < nb; k++)
+                    if (c[(size_t)k].point == c[(size_t)k + 1].point) {
+                        drop = k + 1;
+                        break;
+                    }
+                int count = nb - (drop >= 0 ? 1 : 0);
+                if (count >= 2) {
+                    int last = drop == nb - 1 ? nb - 2 : nb - 1;
+                    if (c[0].point == c[(size_t)last].point) droplast = last;
+                }
+                if (drop < 0 && droplast < 0) break;
+                // The later of the two first, so that the other keeps its place.
+                for (int k : {std::max(drop, droplast), std::min(drop, droplast)})
+                    if (k >= 0) {
+                        uses[(size_t)c[(size_t)k].point]--;
+                        c.erase(c.begin() + k);
+                    }
+            }
+            addedges(f, true);
+            if (c.size() < 3) dropface(f);
+        }
+        for (int f : touched)
+            for (const tobj3dpointface &c : corner[(size_t)f])
+                if (pointalive[(size_t)c.point] && uses[(size_t)c.point] == 0) droppoint(c.point);
+        for (int f : ring)
+            if (facealive[(size_t)f]) {
+                makenormal(f);
+                optimizable[(size_t)f] = bordered(f);
+            }
+        for (int f : ring)
+            rescore(f);
+        rescore(chosen);
+        return true;
+    }
+    bool closer3(const float *a, const float *b) const
+    {
+        float dx = a[0] - b[0], dy = a[1] - b[1], dz = a[2] - b[2];
+        return dx * dx + dy * dy + dz * dz < w2;
+    }
+
+    // The living points, faces and corners back into the object.
+    void store(zu_tscn3d *scene)
+    {
+        std::vector<int> renumber(pointalive.size(), -1);
+        std::vector<float> points;
+        for (size_t p = 0; p < pointalive.size(); p++)
+            if (pointalive[p]) {
+                renumber[p] = (int)points.size() / 3;
+                points.insert(points.end(), &point[3 * p], &point[3 * p] + 3);
+            }
+        std::vector<tobj3dface> faces;
+        std::vector<tobj3dpointface> corners;
+        for (size_t f = 0; f < face.size(); f++) {
+            if (!facealive[f]) continue;
+            faces.push_back(face[f]);
+            faces.back().firstpoint = (int)corners.size();
+            faces.back().nbpoint = (uint16_t)corner[f].size();
+            for (tobj3dpointface c : corner[f]) {
+                c.point = renumber[(size_t)c.point];
+                corners.push_back(c);
+            }
+        }
+        zu_octree_deleteall(&o->octree);
+        bool stored = storecells(o->nbpoint, o->point, points.data(), (int)(points.size() / 3), 12) &&
+                      storecells(o->nbpointface, o->pointface, corners.data(), (int)corners.size(),
+                                 (int)sizeof(tobj3dpointface)) &&
+                      storecells(o->nbface, o->face, faces.data(), (int)faces.size(), (int)sizeof(tobj3dface));
+        if (!stored) zu_array_freep32(o->nbface, o->face);
+        zu_obj3d_makepointer(o, scene);
+    }
+};
 
 int totalfaces(zu_tscn3d *scene)
 {
@@ -1291,9 +1807,24 @@ int zu_scn3d_optimizeface(zu_tscn3d *scene, int nbface)
         zu_octree_deleteall(&objectat(scene, i)->octree);
     float w = ptr_teng3d.weldingsize, w2 = w * w;
     int64_t t0 = totalfaces(scene), previous = t0;
-    while (target < previous && scenevalid(scene)) {
+    // After the first collapse a lone object is welded: the rest runs on
+    // the reducer's copy when the object is one it serves.
+    treducer reducer;
+    bool tried = false, reducing = false;
+    while (target < previous && (reducing || scenevalid(scene))) {
         int64_t done = (t0 - previous) * 256, span = t0 - target;
         if (done / span != (done - 256) / span) zu_winbox_progress(bar, text, 2, (int)(done / span));
+        if (!reducing && previous != t0 && !tried) {
+            tried = true;
+            reducing = scene->nbobj3d == 1 && reducer.load(objectat(scene, 0), w);
+        }
+        if (reducing) {
+            if (!reducer.step()) break;
+            int64_t total = reducer.living;
+            if (total == previous || target >= total) break;
+            previous = total;
+            continue;
+        }
         tchoice choice;
         for (int i = 0; i < scene->nbobj3d; i++) {
             zu_tobj3d *o = objectat(scene, i);
@@ -1340,6 +1871,10 @@ int zu_scn3d_optimizeface(zu_tscn3d *scene, int nbface)
         int64_t total = totalfaces(scene);
         if (total == previous || target >= total) break;
         previous = total;
+    }
+    if (reducing) {
+        reducer.store(scene);
+        zu_obj3d_weld(objectat(scene, 0));
     }
     zu_scn3d_weld(scene);
     zu_scn3d_rebuildnormal(scene);

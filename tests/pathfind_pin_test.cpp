@@ -4,8 +4,10 @@
 // decide; one-way links, dead ends and parts that cannot reach each other
 // leave entries at -1. Any change to how the table is built must keep these.
 #include "zu_test.h"
+#include "zu_testchunk.h"
 #include "zu_testhash.h"
 
+#include "zu_octree.h"
 #include "zu_pathfind.h"
 #include "zu_sys.h"
 
@@ -79,7 +81,7 @@ tgraph parts()
         g.link.push_back({l.a + base, l.b + base, l.radius, l.twoway});
     int lone = (int)g.node.size();
     g.node.push_back({-100.0f, 0.0f, -100.0f, 5.0f});
-    g.node.push_back({-20.0f, 0.0f, 0.0f, 5.0f});  // dead end
+    g.node.push_back({-20.0f, 0.0f, 0.0f, 5.0f}); // dead end
     g.node.push_back({0.0f, 0.0f, -20.0f, 5.0f}); // leaves only
     g.link.push_back({0, lone + 1, 1.0f, false});
     g.link.push_back({lone + 2, 0, 1.0f, false});
@@ -101,6 +103,8 @@ zu_tpathfind *engine(const tgraph &t)
     return g;
 }
 
+using zu_testchunk::bytes;
+using zu_testchunk::written;
 using zu_testhash::fnv;
 
 // Every entry of the table and the generator's next draw.
@@ -155,6 +159,67 @@ TEST_F(PathfindPinTest, TablesOfSeededGraphsKeepTheirBytes)
         zu_sys_initrandom(c.seed);
         zu_pathfind_buildway(g);
         EXPECT_EQ(tablehash(g), h);
+        zu_pathfind_free(g);
+    }
+}
+
+// The node octree the build lays over the nodes' spheres, as stored: the
+// engine's own build must hand the tree the nodes the callback would.
+TEST_F(PathfindPinTest, NodeOctreesOfSeededGraphsKeepTheirBytes)
+{
+    // Nodes stacked on one spot and spheres that reach past their neighbours.
+    auto crowded = [] {
+        tgraph g = geometric(120, 4, 50.0f);
+        for (size_t i = 0; i < g.node.size(); i += 5)
+            g.node[i] = {500.0f, 25.0f, 500.0f, 2.0f};
+        for (size_t i = 1; i < g.node.size(); i += 9)
+            g.node[i].radius = 150.0f;
+        return g;
+    };
+    struct tcase {
+        const char *name;
+        tgraph graph;
+        uint64_t hash;
+    } cases[] = {
+        {"geometric 300", geometric(300, 3, 0.0f), 0xa4d64630d6336469ull},
+        {"geometric 400 in 3D", geometric(400, 6, 300.0f), 0xdeb2f44219ddee05ull},
+        {"grid 15 x 15", grid(15), 0x953937d97d534cb8ull},
+        {"crowded", crowded(), 0xc8c2b90eb9cc3e19ull},
+        {"one node",
+         [] {
+             tgraph g;
+             g.node.push_back({1.0f, 2.0f, 3.0f, 4.0f});
+             return g;
+         }(),
+         0x58a74542b617d478ull},
+    };
+    for (tcase &c : cases) {
+        SCOPED_TRACE(c.name);
+        zu_tpathfind *g = engine(c.graph);
+        zu_sys_initrandom(1);
+        zu_pathfind_buildway(g);
+        bytes chunk = written([&](int h) { zu_octree_savechunck(&g->octree, h); });
+        uint64_t h = fnv(zu_testhash::start, chunk.data(), chunk.size());
+        EXPECT_EQ(h, c.hash) << std::hex << "0x" << h;
+        // Through the callback alone, as a script or an outside owner builds
+        // it, over the box around the nodes' spheres: the same tree.
+        float lo[3], hi[3];
+        for (size_t i = 0; i < c.graph.node.size(); i++) {
+            const tnode &n = c.graph.node[i];
+            const float at[3] = {n.x, n.y, n.z};
+            for (int a = 0; a < 3; a++) {
+                if (i == 0 || at[a] - n.radius < lo[a]) lo[a] = at[a] - n.radius;
+                if (i == 0 || at[a] + n.radius > hi[a]) hi[a] = at[a] + n.radius;
+            }
+        }
+        zu_toctree *t = zu_octree_new((lo[0] + hi[0]) * 0.5f, (lo[1] + hi[1]) * 0.5f, (lo[2] + hi[2]) * 0.5f,
+                                      (hi[0] - lo[0]) * 0.5f, (hi[1] - lo[1]) * 0.5f, (hi[2] - lo[2]) * 0.5f, 1.0f,
+                                      zu_pathfind_insertoctreecallback, g);
+        if (t == nullptr)
+            EXPECT_EQ(g->octree.nbnode, 0);
+        else
+            EXPECT_EQ(written([&](int f) { zu_octree_savechunck(t, f); }), chunk);
+        zu_octree_free(t);
         zu_pathfind_free(g);
     }
 }

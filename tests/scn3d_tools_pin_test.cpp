@@ -215,14 +215,64 @@ TEST_F(Scn3dToolsPinTest, OddObjectsKeepTheirBytesThroughEveryPass)
     }
 }
 
+// Face reduction of one object alone, welded or not, on its own pivot or
+// not, cut by a tenth and by a half: every choice and collapse after the
+// first meets the mesh the weld left.
+TEST_F(Scn3dToolsPinTest, ReductionOfOneObjectKeepsItsBytes)
+{
+    struct tcase {
+        const char *name;
+        std::function<void(zu_tobj3d *)> make;
+        float pivot[3];
+        bool weld;
+        int percent; // faces kept
+        uint64_t want;
+    } cases[] = {
+        {"box by a tenth", [](zu_tobj3d *o) { box(o, 7); }, {0, 0, 0}, false, 90, 0xc798c7ed6aaf9604ull},
+        {"box by a half on a pivot",
+         [](zu_tobj3d *o) { box(o, 6); },
+         {3.5f, -2.0f, 1.25f},
+         false,
+         50,
+         0x1e66a5a0ff815956ull},
+        {"ground by a tenth", [](zu_tobj3d *o) { ground(o, 12, 11); }, {0, 0, 0}, false, 90, 0xc30273b2107c767aull},
+        {"welded ground by a half",
+         [](zu_tobj3d *o) { ground(o, 11, 6); },
+         {-7.0f, 0.5f, 2.0f},
+         true,
+         50,
+         0x427b1bbf09b02f9ull},
+        {"welded ground to a few faces",
+         [](zu_tobj3d *o) { ground(o, 8, 2); },
+         {0, 0, 0},
+         true,
+         5,
+         0xcf06ee02e8c76234ull},
+    };
+    for (const tcase &c : cases) {
+        SCOPED_TRACE(c.name);
+        freescene();
+        makescene();
+        zu_tobj3d *o = newobject(c.pivot[0], c.pivot[1], c.pivot[2]);
+        c.make(o);
+        zu_obj3d_makepointer(o, scene);
+        if (c.weld) zu_scn3d_weld(scene);
+        zu_scn3d_optimizeface(scene, totalfaces(scene) * c.percent / 100);
+        uint64_t h = scenehash(scene);
+        EXPECT_EQ(h, c.want) << std::hex << "0x" << h;
+    }
+}
+
 TEST_F(Scn3dToolsPinTest, RealModelsKeepTheirBytesThroughEveryPass)
 {
     struct tcase {
         const char *model;
         uint64_t want[std::size(passes)];
     } cases[] = {
-        {"OBJ/spider.obj", {0x7c75a2ff20378decull, 0x8b2b8db165438094ull, 0x2f0bdb13dcb669bfull, 0xa2372ff6ed74478eull}},
-        {"OBJ/WusonOBJ.obj", {0xe112a1b0562cfa11ull, 0x1ab8ecb711f448ull, 0x959f0abb0209414bull, 0x588cf23321cf2ccfull}},
+        {"OBJ/spider.obj",
+         {0x7c75a2ff20378decull, 0x8b2b8db165438094ull, 0x2f0bdb13dcb669bfull, 0xa2372ff6ed74478eull}},
+        {"OBJ/WusonOBJ.obj",
+         {0xe112a1b0562cfa11ull, 0x1ab8ecb711f448ull, 0x959f0abb0209414bull, 0x588cf23321cf2ccfull}},
     };
     for (const tcase &c : cases) {
         SCOPED_TRACE(c.model);
