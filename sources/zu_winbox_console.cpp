@@ -89,6 +89,20 @@ void zu_winbox_directconsol(void)
     if (zu_screen_getbuffer() != nullptr && zu_driver_isinteractive()) zu_mouse_display();
 }
 
+namespace {
+
+// The page of a fatal error or a failed assertion: a right button held as
+// it closes asks to go on.
+int waitconsol()
+{
+    zu_winbox_directconsol();
+    return zu_mouse_getrightbutton();
+}
+
+} // namespace
+
+void zu_winbox_registerconsol(void) { zu_console_setwindow(zu_winbox_showconsol, waitconsol); }
+
 void zu_winbox_showconsol(int x, int y)
 {
     if (!zu_winbox_isinstalled()) return;
@@ -119,7 +133,7 @@ void zu_winbox_consol(int x, int y)
         printlines(w, first);
         if (zu_winbox_windowtestressource(w, "Close")) break;
         if (zu_winbox_windowtestressource(w, "Clear")) {
-            memset(ptr_twinbox.consoltext, 0, ZU_WINBOX_CONSOLNBLINE * ZU_WINBOX_CONSOLWIDTH);
+            zu_console_clear();
             ex = ey = -1;
             zu_keyboard_setlastkey(0);
             continue;
