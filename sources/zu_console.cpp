@@ -5,6 +5,7 @@
 #include "zu_mem.h"
 #include "zu_sys.h"
 
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -17,8 +18,10 @@ struct {
     int32_t first;   // stored line of console line 0
     zu_tconsolappend append;
     zu_tconsolkill kill;
+    int (*saveerrno)(void);
     zu_tconsolshow show;
     zu_tconsolwait wait;
+    zu_tconsolopen open;
 } ring;
 
 // The stored line of console line 0..499.
@@ -144,10 +147,13 @@ void zu_console_clearlog(void)
     if (ring.kill != nullptr) ring.kill("console.log");
 }
 
-void zu_console_setwindow(zu_tconsolshow show, zu_tconsolwait wait)
+void zu_console_setsaveerror(int (*saveerrno)(void)) { ring.saveerrno = saveerrno; }
+
+void zu_console_setwindow(zu_tconsolshow show, zu_tconsolwait wait, zu_tconsolopen open)
 {
     ring.show = show;
     ring.wait = wait;
+    ring.open = open;
 }
 
 void zu_console_show(int x, int y)
@@ -156,3 +162,27 @@ void zu_console_show(int x, int y)
 }
 
 int zu_console_wait(void) { return ring.wait != nullptr ? ring.wait() : 0; }
+
+void zu_winbox_printerror(const char *text, int color)
+{
+    if (text == nullptr) text = "";
+    zu_winbox_printcolorconsol(text, color);
+    fprintf(stderr, "%s\n", text);
+    fflush(stderr);
+}
+
+void zu_winbox_consolerror(const char *text, int color)
+{
+    zu_winbox_printerror(text, color);
+    if (ring.open != nullptr) ring.open();
+}
+
+int zu_winbox_savefailed(const char *who, const char *path)
+{
+    int e = ring.saveerrno != nullptr ? ring.saveerrno() : 0;
+    tstr line;
+    snprintf(line, sizeof line, "%.100s error: \"%.300s\" not saved: %.90s", who == nullptr ? "" : who,
+             path == nullptr ? "" : path, e != 0 ? strerror(e) : "the write failed, the old file is kept");
+    zu_winbox_printerror(line, 0xF800);
+    return -1;
+}

@@ -31,6 +31,18 @@ void zu_winbox_printcolorconsol(const char *text, int color);
 void zu_winbox_printconsol(const char *text);
 int zu_winbox_getconsolnbline(void);
 int zu_winbox_getconsolline(int line, char *linestring, int *color);
+// An error that stops a load or a save: in its colour on the console, on standard
+// error, and the interactive console opened only where a person can close
+// it (a reachable window, and a program that shows the console window:
+// not a game host, see zu_winbox_setconsolwindow). Never waits otherwise.
+void zu_winbox_consolerror(const char *text, int color);
+// An error line in its colour on the console and on standard error, for
+// whoever started the program even when no window shows; never waits.
+void zu_winbox_printerror(const char *text, int color);
+// A save that failed: "who error: "path" not saved: reason" in red on the
+// console and on standard error, the reason being the system's for the
+// last safe save (zu_file_getsaveerrno). -1, the saver's answer.
+int zu_winbox_savefailed(const char *who, const char *path);
 
 // The log file "console.log": append writes the text and a line end at
 // the end of the named file and leaves the caller's file error as it was;
@@ -38,13 +50,19 @@ int zu_winbox_getconsolline(int line, char *linestring, int *color);
 typedef void (*zu_tconsolappend)(const char *name, const char *text);
 typedef void (*zu_tconsolkill)(const char *name);
 void zu_console_setlogfile(zu_tconsolappend append, zu_tconsolkill kill);
+// The system's reason for the last failed safe save (an errno, 0 when the
+// write itself failed), for zu_winbox_savefailed; set by the driver's start.
+void zu_console_setsaveerror(int (*saveerrno)(void));
 void zu_console_clearlog(void);
 
 // The console window of the toolkit, while it is installed: show flashes
 // it for one frame at x, y (-1 centres), wait shows the full-screen page
-// until a click and answers whether the right button was the one held.
+// until a click and answers whether the right button was the one held,
+// open runs the interactive console after an error where a person can
+// close it.
 typedef void (*zu_tconsolshow)(int x, int y);
 typedef int (*zu_tconsolwait)(void);
-void zu_console_setwindow(zu_tconsolshow show, zu_tconsolwait wait);
+typedef void (*zu_tconsolopen)(void);
+void zu_console_setwindow(zu_tconsolshow show, zu_tconsolwait wait, zu_tconsolopen open);
 void zu_console_show(int x, int y);
 int zu_console_wait(void);

@@ -74,6 +74,7 @@ zu_texternplugin *zu_driver_start(const char *commandline, int heapsize, const c
     zu_sys_setcommandline(commandline == nullptr ? "" : commandline);
     // The console text lies below the file layer: it logs through it.
     zu_console_setlogfile(zu_file_appendline, zu_file_kill);
+    zu_console_setsaveerror(zu_file_getsaveerrno);
     zu_texternplugin *table = static_cast<zu_texternplugin *>(zu_mem_alloc((int)sizeof(zu_texternplugin)));
     zu_plugin_fillexternplugin(table);
     zu_driver_startdriver(executablename);

@@ -75,7 +75,7 @@ void release()
     ptr_twinbox.nbtextbuffer = 0;
     zu_winbox_freefont();
     freeskin();
-    zu_console_setwindow(nullptr, nullptr);
+    zu_console_setwindow(nullptr, nullptr, nullptr);
     zu_console_uninstall();
 }
 

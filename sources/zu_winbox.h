@@ -138,18 +138,6 @@ void zu_winbox_showdirectconsol(void);
 void zu_winbox_directconsol(void);
 void zu_winbox_showconsol(int x, int y);
 void zu_winbox_consol(int x, int y);
-// An error that stops a load or a save: in its colour on the console, on standard
-// error, and the interactive console opened only where a person can close
-// it (a reachable window, and a program that shows the console window:
-// not a game host, see zu_winbox_setconsolwindow). Never waits otherwise.
-void zu_winbox_consolerror(const char *text, int color);
-// An error line in its colour on the console and on standard error, for
-// whoever started the program even when no window shows; never waits.
-void zu_winbox_printerror(const char *text, int color);
-// A save that failed: "who error: "path" not saved: reason" in red on the
-// console and on standard error, the reason being the system's for the
-// last safe save (zu_file_getsaveerrno). -1, the saver's answer.
-int zu_winbox_savefailed(const char *who, const char *path);
 // 0 keeps the interactive console closed on errors (a game host draws its
 // own screen and shows no console window); 1, the default, allows it.
 void zu_winbox_setconsolwindow(int allowed);
