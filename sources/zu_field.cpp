@@ -1,4 +1,5 @@
-// Velkoran Zu option fields.
+// Velkoran Zu option fields: the record, its keys and their controls. The
+// stored form and the documents are zu_field_file.cpp's.
 #include "zu_field.h"
 
 #include "zu_array.h"

@@ -1207,7 +1207,6 @@ void zu_wex_getscriptowner(char *file, int *line)
 namespace {
 
 inline uint32_t unitof(char c) { return static_cast<uint8_t>(c); }
-inline uint32_t unitof(uint16_t c) { return c; }
 
 inline bool isquote(uint32_t c) { return c == '"' || c == '\''; }
 
