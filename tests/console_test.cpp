@@ -76,8 +76,9 @@ TEST_F(ConsoleTextTest, ErrorsReachTheWindowHandedToTheConsole)
     EXPECT_EQ(lines[0], std::string("zu_test_save() error: \"a.bin\" not saved: ") + strerror(ENOSPC));
     zu_console_setsaveerror([] { return 0; });
     zu_winbox_savefailed("zu_test_save()", "a.bin");
-    EXPECT_EQ(zu_test_consollines(1)[0],
-              "zu_test_save() error: \"a.bin\" not saved: the write failed, the old file is kept");
+    // Past 70 characters the line goes on on the next.
+    lines = zu_test_consollines(2);
+    EXPECT_EQ(lines[0] + lines[1], "zu_test_save() error: \"a.bin\" not saved: the write failed, the old file is kept");
 }
 
 TEST(SysLabelRunnerTest, TheProgressLabelRunsThroughTheKernelsRunner)
