@@ -2,6 +2,7 @@
 #include "zu_animatedsprite.h"
 
 #include "zu_bitmap.h"
+#include "zu_console.h"
 #include "zu_crunch.h"
 #include "zu_file.h"
 #include "zu_filechunck.h"
@@ -9,7 +10,6 @@
 #include "zu_str.h"
 #include "zu_sys.h"
 #include "zu_velkoran.h"
-#include "zu_winbox.h"
 #include "zu_xarray.h"
 
 #include <cstring>

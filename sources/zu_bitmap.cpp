@@ -1,13 +1,13 @@
 // Velkoran Zu pictures: record, palette, module state.
 #include "zu_bitmap.h"
 
+#include "zu_console.h"
 #include "zu_crunch.h"
 #include "zu_file.h"
 #include "zu_filechunck.h"
 #include "zu_mem.h"
 #include "zu_str.h"
 #include "zu_velkoran.h"
-#include "zu_winbox.h"
 
 #include <climits>
 #include <cstring>

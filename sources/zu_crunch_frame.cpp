@@ -8,9 +8,9 @@
 #include "zu_crunch.h"
 
 #include "zu_bitmap.h"
+#include "zu_console.h"
 #include "zu_mem.h"
 #include "zu_sys.h"
-#include "zu_winbox.h"
 
 #include <cstdio>
 #include <cstring>

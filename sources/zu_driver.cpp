@@ -2,6 +2,8 @@
 // the plug-in table, and the leak listing.
 #include "zu_driver.h"
 
+#include "zu_console.h"
+#include "zu_file.h"
 #include "zu_lowmem.h"
 #include "zu_mem.h"
 #include "zu_plugin.h"
@@ -70,6 +72,9 @@ zu_texternplugin *zu_driver_start(const char *commandline, int heapsize, const c
     zu_plugin_install();
     zu_lowmem_init(heapsize);
     zu_sys_setcommandline(commandline == nullptr ? "" : commandline);
+    // The console text lies below the file layer: it logs through it.
+    zu_console_setlogfile(zu_file_appendline, zu_file_kill);
+    zu_console_setsaveerror(zu_file_getsaveerrno);
     zu_texternplugin *table = static_cast<zu_texternplugin *>(zu_mem_alloc((int)sizeof(zu_texternplugin)));
     zu_plugin_fillexternplugin(table);
     zu_driver_startdriver(executablename);

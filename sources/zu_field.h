@@ -40,6 +40,17 @@ static_assert(sizeof(zu_tfield) == 536, "field record is a name and seven words"
 
 int zu_field_ginstall(zu_twex *wexclass);
 
+// A field's text document is the toolkit's and its graph the graph
+// editor's: the field frees and copies them through these, handed over by
+// the field's stored form (zu_field_file.cpp) before it attaches one.
+struct zu_tfielddocuments {
+    void (*freetext)(zu_twbtexteditor *document);
+    zu_twbtexteditor *(*copytext)(zu_twbtexteditor *document);
+    void (*freegraph)(zu_tgrapheditor *graph);
+    zu_tgrapheditor *(*copygraph)(zu_tgrapheditor *graph);
+};
+void zu_field_setdocuments(const zu_tfielddocuments *functions);
+
 // Record.
 zu_tfield *zu_field_new(void);
 void zu_field_free(zu_tfield *field);

@@ -649,6 +649,18 @@ void zu_file_kill(const char *name)
     zu_driver_filekill(name);
 }
 
+void zu_file_appendline(const char *name, const char *text)
+{
+    int error = zu_file_error;
+    int handle;
+    zu_file_open(name, &handle, 0);
+    zu_file_seek(handle, 0, 2);
+    zu_file_write(handle, text, zu_str_getsize(text));
+    zu_file_write(handle, "\n", 1);
+    zu_file_close(handle);
+    zu_file_error = error;
+}
+
 int zu_file_getlength(int handle)
 {
     zu_file_error = 0;

@@ -75,6 +75,9 @@ int zu_file_getpos(int handle);
 void zu_file_resetcache(int handle);
 void zu_file_close(int handle);
 void zu_file_kill(const char *name);
+// Appends text and a line end to the named file, made when missing; the
+// caller's zu_file_error survives (the console's log writes this way).
+void zu_file_appendline(const char *name, const char *text);
 int zu_file_getsize(const char *name);
 // The size of an open file as its handle knows it (where a seek from the
 // end would land), without moving it; 0 and zu_file_error -1 for a handle

@@ -2,6 +2,7 @@
 #include "zu_filevirtual.h"
 
 #include "zu_array.h"
+#include "zu_console.h"
 #include "zu_driver.h"
 #include "zu_file.h"
 #include "zu_filechunck.h"
@@ -10,8 +11,7 @@
 #include "zu_packfile.h"
 #include "zu_str.h"
 #include "zu_stringarray.h"
-#include "zu_velkoran.h"
-#include "zu_winbox.h"
+#include "zu_sys.h"
 #include "zu_xarray.h"
 
 #include <cstring>
@@ -414,7 +414,7 @@ void zu_filevirtual_createopen(const char *packname)
     m.handle = -1;
     if (emptyname(packname)) return;
     zu_winbox_printconsol("Velkoran Zu filevirtual builder");
-    zu_winbox_showconsol(-1, -1);
+    zu_console_show(-1, -1);
     zu_str_copy(m.name, packname);
     // The old pack stays whole until the new one is.
     m.handle = zu_file_safeopen(packname);
@@ -422,7 +422,7 @@ void zu_filevirtual_createopen(const char *packname)
     m.names = zu_stringarray_new();
     zu_filechunck_openwrite(m.handle, "FVRT");
     zu_filechunck_openwrite(m.handle, "VERS");
-    zu_filechunck_writeint32(m.handle, zu_velkoran_getversion());
+    zu_filechunck_writeint32(m.handle, ZU_SYS_VERSION);
     zu_filechunck_close(m.handle);
     zu_filechunck_openwrite(m.handle, "FILE");
     m.offset = 28;
@@ -444,7 +444,7 @@ int zu_filevirtual_createaddfile(const char *source, const char *storedname)
         printred("Error: Pack too large:", source);
         return -1;
     }
-    zu_winbox_showconsol(-1, -1);
+    zu_console_show(-1, -1);
     int i = zu_stringarray_insertstring(m.names, storedname);
     zu_stringarray_setuservalue(m.names, i, size);
     zu_stringarray_setuserid(m.names, i, m.offset);
@@ -483,7 +483,7 @@ int zu_filevirtual_createaddpackfile(const char *source, const char *storedname,
         printred("Error: File not found!", source);
         return -1;
     }
-    zu_winbox_showconsol(-1, -1);
+    zu_console_show(-1, -1);
     uint8_t *data = static_cast<uint8_t *>(zu_mem_alloc(size));
     int h = -1;
     zu_file_open(source, &h, 1);
@@ -504,7 +504,7 @@ int zu_filevirtual_createaddpackfile(const char *source, const char *storedname,
     zu_str_appendfloat(line, (float)packed * 100.0f / (float)size);
     zu_str_append(line, " per cent");
     zu_winbox_printconsol(line);
-    zu_winbox_showconsol(-1, -1);
+    zu_console_show(-1, -1);
     int result = zu_filevirtual_createaddfile("compressed.dat", storedname);
     zu_filememory_uninstall("compressed.dat");
     if (r < size) ptr_tfilevirtualmake.failed = 1;
@@ -531,7 +531,7 @@ void zu_filevirtual_createclose(void)
         printred("Error: Pack not written, the old one is kept:", m.name);
     else
         zu_winbox_printconsol("Filevirtual builder terminated.");
-    zu_winbox_showconsol(-1, -1);
+    zu_console_show(-1, -1);
     memset(&m, 0, sizeof m);
     m.handle = -1;
 }
@@ -598,7 +598,7 @@ void zu_filevirtual_extract(const char *packname)
         tstr line = "Extracting ";
         zu_str_append(line, name);
         zu_winbox_printconsol(line);
-        zu_winbox_showconsol(-1, -1);
+        zu_console_show(-1, -1);
         bool whole = from >= 0 && to >= 0 && copybytes(from, to, size, block);
         zu_file_close(from);
         if (to >= 0) zu_file_safeclose(to, whole);

@@ -5,6 +5,7 @@
 // before the object's arrays are reached through it.
 #include "zu_geom.h"
 
+#include "zu_console.h"
 #include "zu_driver.h"
 #include "zu_file.h"
 #include "zu_filechunck.h"
@@ -14,7 +15,6 @@
 #include "zu_scn3d.h"
 #include "zu_sys.h"
 #include "zu_velkoran.h"
-#include "zu_winbox.h"
 #include "zu_xarray.h"
 
 #include <cstring>

@@ -1,12 +1,11 @@
 // Velkoran Zu memory manager.
 #include "zu_lowmem.h"
 
+#include "zu_console.h"
 #include "zu_driver.h"
 #include "zu_dsp.h"
 #include "zu_mem.h"
-#include "zu_screen.h"
 #include "zu_sys.h"
-#include "zu_winbox.h"
 #include "zu_xarray.h"
 
 #include <cstdio>
@@ -33,7 +32,7 @@ tlowmem ptr_tlowmem;
 namespace {
 
 const uint32_t HEADER = ZU_LOWMEM_HEADER;
-const uint8_t FILLBYTE = 0x88;
+const uint8_t FILLBYTE = ZU_LOWMEM_FILLBYTE;
 
 inline tlowmemblock *blk(uint32_t address) { return zu_ptr<tlowmemblock>(address); }
 inline uint32_t addr(const void *p) { return zu_addr32(p); }
@@ -1719,7 +1718,7 @@ void zu_lowmem_error(const char *message, tlowmemblock *block)
     // Only where someone can see the page and click does the report wait.
     if (!zu_driver_isconsolemode() && zu_driver_isinteractive()) {
         zu_winbox_printdirectconsol("Click to quit program...", 0);
-        zu_winbox_directconsol();
+        zu_console_wait();
     }
     zu_driver_exit();
 }
@@ -1741,7 +1740,7 @@ void zu_lowmem_idcallback(tlowmemblock *block)
              block == nullptr ? 0 : block->id);
     zu_winbox_printconsol(text);
     zu_winbox_printconsol("Press OK to continue...");
-    zu_winbox_directconsol();
+    zu_console_wait();
 }
 
 // Statistics.
@@ -2017,45 +2016,6 @@ void zu_lowmem_printstatus(void)
     printvalue("Largest:     ", (int)zu_lowmem_getlargest());
     printvalue("Used blocks: ", zu_lowmem_getnbusedblock());
     printvalue("Free blocks: ", zu_lowmem_getnbfreeblock());
-}
-
-// Per column of the screen, how much of the heaps differs from the fill
-// byte: in debug mode, how much is or was in use.
-void zu_lowmem_drawheap(void)
-{
-    if (!initialised()) return;
-    checkwalk(__FILE__, __LINE__);
-    int w = zu_screen_getsizex(), h = zu_screen_getsizey();
-    if (w <= 0 || h <= 0) return;
-    zu_screen_drawbox(0, h - 274, w, 1, 255, 255, 255, 255, 0, 255, 255, 255, 255);
-    for (int i = 0; i < 116; i++) {
-        int grey = 128 - 2 * i;
-        zu_screen_drawbox(0, h - 273 + i, w, 1, 255, grey, grey, grey, 0, 255, 255, 255, 255);
-    }
-    zu_screen_drawbox(0, h - 257, w, 1, 255, 0, 0, 0, 0, 255, 255, 255, 255);
-    zu_winbox_printfont("Memory heap graph", 4, h - 270, 2, zu_winbox_getcolor4());
-    zu_screen_drawbox(0, h - 256, w, 257, 255, 64, 64, 64, 0, 255, 255, 255, 255);
-    uint32_t per = ptr_tlowmem.total / (uint32_t)w;
-    if (per == 0) return;
-    uint32_t column = 0, count = 0, left = per;
-    for (int i = 0; i < ptr_tlowmem.nbheap; i++) {
-        const uint8_t *p = bytes(ptr_tlowmem.heap[i]);
-        uint32_t size = heapat(i)->size, fresh = ptr_tlowmem.index[i].fresh;
-        for (uint32_t j = 0; j < size; j++) {
-            if (left == 0) {
-                float top = (float)(h - 1) - (float)((uint64_t)count * 255 / per);
-                int green = (i & 1) == 0 ? 128 : 0, red = (i & 1) == 0 ? 0 : 128;
-                zu_screen_drawline((float)column, (float)(h - 1), (float)column, top, 255, red, green, 0, 0, 255, 255,
-                                   255, 255);
-                column++;
-                count = 0;
-                left = per;
-            }
-            // Never written: the fill byte.
-            if (j < fresh && p[j] != FILLBYTE) count++;
-            left--;
-        }
-    }
 }
 
 // Clamps a range to the heap holding pointer; start and size count from

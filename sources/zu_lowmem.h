@@ -33,6 +33,8 @@ static_assert(sizeof(tlowmemblock) == 52, "block header is 52 bytes");
 #define ZU_LOWMEM_HEADER 52
 #define ZU_LOWMEM_HEAPHEADER 20
 #define ZU_LOWMEM_CUSTOMHEAP 1
+// Every heap byte not yet written holds this.
+#define ZU_LOWMEM_FILLBYTE 0x88
 
 // Per heap, its free blocks ordered by size and address (driver memory).
 struct tlowmemindex;
@@ -129,6 +131,7 @@ int zu_lowmem_getfile(char *file, int numblock);
 int zu_lowmem_getline(int numblock);
 void zu_lowmem_printblock(int sizemin, int size);
 void zu_lowmem_printstatus(void);
+// The heap graph on the screen (zu_lowmem_display.cpp).
 void zu_lowmem_drawheap(void);
 void zu_lowmem_getvalidaddress(void *pointer, int *start, int *size);
 

@@ -4,6 +4,7 @@
 
 #include "zu_array.h"
 #include "zu_bitmap.h"
+#include "zu_console.h"
 #include "zu_driver.h"
 #include "zu_eng3d.h"
 #include "zu_field.h"
@@ -14,7 +15,6 @@
 #include "zu_str.h"
 #include "zu_sys.h"
 #include "zu_velkoran.h"
-#include "zu_winbox.h"
 
 #include <cstring>
 

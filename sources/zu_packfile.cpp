@@ -7,7 +7,7 @@
 #include "zu_filechunck.h"
 #include "zu_mem.h"
 #include "zu_str.h"
-#include "zu_velkoran.h"
+#include "zu_sys.h"
 
 #include <cstring>
 
@@ -205,7 +205,7 @@ void zu_packfile_save(const char *name, const char *storedname, const void *data
     if (handle >= 0) {
         zu_filechunck_openwrite(handle, "PAKF");
         zu_filechunck_openwrite(handle, "VERS");
-        zu_filechunck_writeint32(handle, zu_velkoran_getversion());
+        zu_filechunck_writeint32(handle, ZU_SYS_VERSION);
         zu_filechunck_close(handle);
         zu_filechunck_openwrite(handle, "PACK");
         zu_filechunck_writeint32(handle, method);

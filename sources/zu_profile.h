@@ -64,6 +64,10 @@ struct tprofile {
 extern tprofile ptr_tprofile;
 
 int zu_profile_ginstall(zu_twex *wexclass);
+// The script machine's executed-instruction count: get reads it, reset
+// sets it to 0. Set by the language's install; without it the count is 0.
+typedef int (*zu_tprofilecount)(void);
+void zu_profile_setinstructioncounter(zu_tprofilecount get, void (*reset)(void));
 void zu_profile_install(void);
 void zu_profile_uninstall(void);
 void zu_profile_enable(void);
@@ -84,6 +88,7 @@ void zu_profile_setelementcount(int index, int n);
 void zu_profile_setelementstring(int index, const char *text);
 void zu_profile_clear(void);
 void zu_profile_generatedisplaystring(int index, char *out);
+// The displays (zu_profile_display.cpp).
 void zu_profile_display2d(void);
 void zu_profile_fastdisplay3d(void);
 void zu_profile_display3d(void);

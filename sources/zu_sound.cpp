@@ -2,13 +2,13 @@
 // the choice of format by extension with the plug-in hooks.
 #include "zu_sound.h"
 
+#include "zu_console.h"
 #include "zu_file.h"
 #include "zu_filechunck.h"
 #include "zu_mem.h"
 #include "zu_plugin.h"
 #include "zu_str.h"
 #include "zu_velkoran.h"
-#include "zu_winbox.h"
 
 #include <cstring>
 

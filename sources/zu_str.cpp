@@ -119,3 +119,10 @@ void zu_str_convertunicode(uint16_t *dst, const char *src)
         dst[i] = static_cast<uint8_t>(src[i]);
     dst[n] = 0;
 }
+
+int zu_str_getfield(char *field, const char *line, int n) { return core::getfield(field, line, n, true); }
+
+int zu_str_getfieldfrom(char *field, const char *line, int n, zu_tstrfieldcursor *cursor)
+{
+    return core::getfield(field, line, n, true, cursor);
+}

@@ -73,4 +73,23 @@ void zu_str_getfilename(char *dst, const char *path);
 void zu_str_getfileextension(char *dst, const char *path);
 void zu_str_convertunicode(uint16_t *dst, const char *src);
 
+// The field splitter of script-style lines, the compiler's and the option
+// fields': field n of line into field (at most 511 characters), answering
+// the code of the separators before it (0 for the keyword, 32 a blank or
+// "(", 44 a comma; 0x80 or'ed for a quoted field), -1 past the last field.
+int zu_str_getfield(char *field, const char *line, int n);
+
+// Where the fields before field i end, so that reading the fields of one
+// unchanged line in order skips each of them once rather than from the
+// start every time. Skipping field i depends only on where field i starts.
+struct zu_tstrfieldcursor {
+    const void *line = nullptr;
+    int i = 0, p = 0, len = 0;
+    bool callform = false;
+};
+
+// As zu_str_getfield, going on from where the cursor was left on the same
+// line.
+int zu_str_getfieldfrom(char *field, const char *line, int n, zu_tstrfieldcursor *cursor);
+
 int zu_str_ginstall(zu_twex *wexclass);

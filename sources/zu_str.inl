@@ -6,6 +6,7 @@
 // bounded by the buffer (never past unit 511), writers stop at 511 units.
 #pragma once
 
+#include "zu_str.h"
 #include "zu_sys.h"
 #include "zu_types.h"
 
@@ -539,6 +540,155 @@ template <typename C> inline void getfileextension(C *dst, const C *path)
     int count = dot < 0 ? 0 : n - dot - 1;
     if (count > 0) memmove(dst, path + dot + 1, count * sizeof(C));
     dst[count] = 0;
+}
+
+// The field splitter of script-style lines: the keyword, then fields after
+// a blank or "(", then after commas; quotes keep blanks and commas, a
+// doubled quote is one; a comment start ends the line ("#" too when hash).
+
+inline bool isquote(uint32_t c) { return c == '"' || c == '\''; }
+
+template <typename C> bool iscommentstart(const C *line, int p, int n, bool hash)
+{
+    uint32_t c = unit(line[p]);
+    if (c == ';' || (hash && c == '#')) return true;
+    return c == '/' && p + 1 < n && (line[p + 1] == '/' || line[p + 1] == '*');
+}
+
+// Field n of the line: the separator code, or -1.
+template <typename C> int getfield(C *field, const C *line, int n, bool hash, zu_tstrfieldcursor *cursor = nullptr)
+{
+    if (field == nullptr) return -1;
+    field[0] = 0;
+    if (line == nullptr || n < 0) return -1;
+    int len = 0, p = 0, from = 0;
+    bool callform = false;
+    if (cursor != nullptr && cursor->line == line && cursor->i <= n) {
+        len = cursor->len;
+        p = cursor->p;
+        callform = cursor->callform;
+        from = cursor->i;
+    } else {
+        while (len < ZU_STRSIZE - 1 && line[len] != 0)
+            len++;
+    }
+    for (int i = from; i < n; i++) {
+        for (;;) {
+            if (p >= len || iscommentstart(line, p, len, hash)) return -1;
+            uint32_t c = unit(line[p]);
+            if (c == ',' && i == 0) return -1;
+            if (c != ' ' && c != ',' && !(c == '(' && i == 1)) break;
+            p++;
+        }
+        uint32_t quote = 0;
+        for (;;) {
+            if (p >= len) return -1;
+            uint32_t c = unit(line[p]);
+            if (quote != 0) {
+                p++;
+                if (c != quote) continue;
+                if (p < len && unit(line[p]) == quote) {
+                    p++;
+                    continue;
+                }
+                break; // the closing quote ends a skipped field at once
+            }
+            if (iscommentstart(line, p, len, hash)) return -1;
+            if (c == ',') break;
+            if (i == 0 && c == ' ') break;
+            if (i == 0 && c == '(') {
+                callform = true;
+                break;
+            }
+            if (isquote(c)) quote = c;
+            p++;
+        }
+    }
+    if (cursor != nullptr) {
+        cursor->line = line;
+        cursor->i = n;
+        cursor->p = p;
+        cursor->len = len;
+        cursor->callform = callform;
+    }
+
+    int code = 0;
+    for (;;) {
+        if (p >= len || iscommentstart(line, p, len, hash)) return -1;
+        uint32_t c = unit(line[p]);
+        if (c == ',') {
+            if (n == 0) return -1;
+            code = 44;
+        } else if (c == ' ' || (c == '(' && n == 1)) {
+            if (code == 0) code = 32;
+        } else {
+            break;
+        }
+        p++;
+    }
+    int k = 0;
+    uint32_t quote = 0;
+    // A field read to its end leaves the cursor on the next one, so that
+    // reading the fields in order scans each once. Skipping ends a quoted
+    // field at its closing quote where reading goes on: the cursor then
+    // stays where skipping would start, as before.
+    bool quoted = false;
+    auto advance = [&](bool opens) {
+        if (cursor == nullptr || quoted) return;
+        cursor->i = n + 1;
+        cursor->p = p;
+        cursor->callform = callform || opens;
+    };
+    for (;;) {
+        if (p >= len) break;
+        uint32_t c = unit(line[p]);
+        if (quote != 0) {
+            p++;
+            if (c == quote) {
+                if (p < len && unit(line[p]) == quote) {
+                    p++;
+                } else {
+                    quote = 0;
+                    code |= 0x80;
+                    continue;
+                }
+            }
+            if (k < ZU_STRSIZE - 1) field[k++] = static_cast<C>(c);
+            continue;
+        }
+        if (iscommentstart(line, p, len, hash) || c == ',') {
+            field[k] = 0;
+            advance(false);
+            return code;
+        }
+        if (isquote(c)) {
+            quote = c;
+            quoted = true;
+            code |= 0x80;
+            p++;
+            continue;
+        }
+        if (n == 0 && (c == ' ' || c == '(')) {
+            field[k] = 0;
+            advance(c == '(');
+            return k == 0 ? -1 : code;
+        }
+        p++;
+        if (c != ' ' && k < ZU_STRSIZE - 1) field[k++] = static_cast<C>(c);
+    }
+    field[k] = 0;
+    if (quote != 0) return -1;
+    advance(false);
+    if (!callform || n == 0) return code;
+    // The last argument of a call closes the parenthesis.
+    if (k == 0 || field[k - 1] != ')') {
+        field[0] = 0;
+        return -1;
+    }
+    field[--k] = 0;
+    if (k > 0) return code;
+    int low = code & 0x7f;
+    return (code & 0x80) != 0 && (low == 32 || low == 44) ? code : -1;
 }
 
 } // namespace zu_strcore

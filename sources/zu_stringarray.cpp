@@ -1,13 +1,12 @@
 // Velkoran Zu hashed string table.
 #include "zu_stringarray.h"
 
-#include "zu_bitmap.h"
+#include "zu_console.h"
 #include "zu_dsp.h"
 #include "zu_filechunck.h"
 #include "zu_mem.h"
 #include "zu_str.h"
-#include "zu_velkoran.h"
-#include "zu_winbox.h"
+#include "zu_sys.h"
 #include "zu_xarray.h"
 
 #include <cstring>
@@ -889,7 +888,7 @@ void printerror(const char *what)
 {
     tstr line = "zu_stringarray_loadchunck() error: [SARR] ";
     zu_str_append(line, what);
-    zu_winbox_printcolorconsol(line, zu_bitmap_pixelconvert24to16(128, 0, 0));
+    zu_winbox_printcolorconsol(line, zu_console_color(128, 0, 0));
 }
 
 void writeint(int handle, const char *tag, int value)
@@ -924,7 +923,7 @@ void zu_stringarray_savechunck(zu_tstringarray *t, int handle)
         return;
     }
     zu_filechunck_openwrite(handle, "SARR");
-    writeint(handle, "VERS", zu_velkoran_getversion());
+    writeint(handle, "VERS", ZU_SYS_VERSION);
     zu_filechunck_openwrite(handle, "NAME");
     zu_filechunck_writepackedstring(handle, t->name);
     zu_filechunck_close(handle);

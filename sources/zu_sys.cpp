@@ -1,13 +1,10 @@
 // Velkoran Zu system services.
 #include "zu_sys.h"
 
+#include "zu_console.h"
 #include "zu_driver.h"
 #include "zu_dsp.h"
 #include "zu_field.h"
-#include "zu_file.h"
-#include "zu_mouse.h"
-#include "zu_wex.h"
-#include "zu_winbox.h"
 
 #include <array>
 #include <cstdio>
@@ -204,7 +201,7 @@ void zu_sys_disablelog(void)
 
 int zu_sys_islogenabled(void) { return (ptr_tsys.flags & ZU_SYS_LOGENABLED) ? 1 : 0; }
 
-void zu_sys_clearlog(void) { zu_file_kill("console.log"); }
+void zu_sys_clearlog(void) { zu_console_clearlog(); }
 
 int zu_sys_getpack(void) { return zu_field_getnamedkeyint(ptr_tsys.field, "velkoran_pack", -1); }
 
@@ -233,10 +230,17 @@ void zu_sys_assert(const char *message, const char *file, int line)
     zu_driver_messagebox(box);
     if (zu_driver_isconsolemode()) return;
     zu_winbox_printdirectconsol("Right click to continue or left click to exit program...", 0);
-    zu_winbox_directconsol();
-    if (zu_mouse_getrightbutton()) return;
+    if (zu_console_wait()) return;
     zu_driver_exception();
 }
+
+namespace {
+
+zu_tsyslabelfunction runlabel;
+
+} // namespace
+
+void zu_sys_setlabelrunner(zu_tsyslabelfunction function) { runlabel = function; }
 
 void zu_sys_setprogressbar(zu_twex *wexclass, int label, zu_tsysprogressfunction function)
 {
@@ -247,10 +251,8 @@ void zu_sys_setprogressbar(zu_twex *wexclass, int label, zu_tsysprogressfunction
 
 void zu_sys_launchprogressbar(const char *text)
 {
-    if (ptr_tsys.progressclass != nullptr) {
-        zu_wex_pushvoid(const_cast<char *>(text));
-        zu_wex_execute(ptr_tsys.progressclass, ptr_tsys.progresslabel, 0, 0.0f, nullptr);
-    }
+    if (ptr_tsys.progressclass != nullptr && runlabel != nullptr)
+        runlabel(ptr_tsys.progressclass, ptr_tsys.progresslabel, text);
     if (ptr_tsys.progressfunction != nullptr) ptr_tsys.progressfunction(text);
 }
 

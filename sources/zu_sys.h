@@ -8,6 +8,10 @@
 struct zu_twex;
 struct zu_tfield;
 
+// The version every stored object carries in its VERS chunk; readers
+// compare it with their formats' thresholds.
+#define ZU_SYS_VERSION 6481
+
 typedef void (*zu_tsysprogressfunction)(const char *text);
 
 struct tsys {
@@ -67,6 +71,10 @@ void zu_sys_setpack(int level);
 
 void zu_sys_assert(const char *message, const char *file, int line);
 
+// Runs a script label of a class with a text argument: the progress bar's
+// way into the script machine, set by the kernel's install.
+typedef void (*zu_tsyslabelfunction)(zu_twex *wexclass, int label, const char *text);
+void zu_sys_setlabelrunner(zu_tsyslabelfunction function);
 void zu_sys_setprogressbar(zu_twex *wexclass, int label, zu_tsysprogressfunction function);
 void zu_sys_launchprogressbar(const char *text);
 

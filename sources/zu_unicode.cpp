@@ -130,3 +130,5 @@ void zu_unicode_convertstr(char *dst, const uint16_t *src)
             dst[n] = static_cast<char>(src[n] & 255);
     dst[n] = 0;
 }
+
+int zu_unicode_getfield(uint16_t *field, const uint16_t *line, int n) { return core::getfield(field, line, n, false); }

@@ -72,4 +72,8 @@ void zu_unicode_getfileextension(uint16_t *dst, const uint16_t *path);
 // Narrowing to 8 bits: the low byte of each unit, ended by the first 0 byte.
 void zu_unicode_convertstr(char *dst, const uint16_t *src);
 
+// The field splitter over 16-bit lines (zu_str_getfield), "#" not starting
+// a comment.
+int zu_unicode_getfield(uint16_t *field, const uint16_t *line, int n);
+
 int zu_unicode_ginstall(zu_twex *wexclass);

@@ -3,6 +3,7 @@
 // of script plug-ins.
 #pragma once
 
+#include "zu_sys.h"
 #include "zu_types.h"
 
 struct zu_twex;
@@ -13,9 +14,8 @@ struct zu_twinboxmenu;
 // The engine's name and version text, which the kernel's install puts into
 // the record.
 #define ZU_VELKORAN_NAME "Velkoran Zu v2.0 alpha (v1.9.51.2010.03.16)"
-// The version every stored object carries in its VERS chunk; readers
-// compare it with their formats' thresholds.
-#define ZU_VELKORAN_VERSION 6481
+// The version every stored object carries (the runtime's).
+#define ZU_VELKORAN_VERSION ZU_SYS_VERSION
 // Size of the pack the program carries inside itself.
 #define ZU_VELKORAN_FILEBUFFERSIZE 281411
 // Run modes of the install: keys no ordinary script result takes (large,

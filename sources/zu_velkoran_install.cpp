@@ -127,6 +127,13 @@ int32_t runlabel(zu_twex *wexclass, const char *label)
 }
 
 // The first of the names that loads as a script class.
+// The progress bar's label, run with its text as the argument.
+void runprogresslabel(zu_twex *wexclass, int label, const char *text)
+{
+    zu_wex_pushvoid(const_cast<char *>(text));
+    zu_wex_execute(wexclass, label, 0, 0.0f, nullptr);
+}
+
 zu_twex *loadfirst(const char *const *names, int n)
 {
     for (int i = 0; i < n; i++) {
@@ -243,6 +250,7 @@ int zu_velkoran_install(int mode)
     zu_filevirtual_insert(filebuffername, 0);
 
     ZU_VELKORAN_STEP(zu_wex_install);
+    zu_sys_setlabelrunner(runprogresslabel);
     ZU_VELKORAN_STEP(zu_bitmap_install);
     ZU_VELKORAN_STEP(zu_font_install);
     ZU_VELKORAN_STEP(zu_winbox_install);

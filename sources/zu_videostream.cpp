@@ -3,6 +3,7 @@
 #include "zu_videostream.h"
 
 #include "zu_bitmap.h"
+#include "zu_console.h"
 #include "zu_crunch.h"
 #include "zu_file.h"
 #include "zu_filechunck.h"
@@ -11,7 +12,6 @@
 #include "zu_sound.h"
 #include "zu_str.h"
 #include "zu_velkoran.h"
-#include "zu_winbox.h"
 
 #include <cstdio>
 #include <cstring>

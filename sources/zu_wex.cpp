@@ -8,9 +8,11 @@
 #include "zu_file.h"
 #include "zu_mem.h"
 #include "zu_plugin.h"
+#include "zu_profile.h"
 #include "zu_str.h"
 #include "zu_stringarray.h"
 #include "zu_sys.h"
+#include "zu_unicode.h"
 #include "zu_winbox.h"
 #include "zu_xarray.h"
 
@@ -83,6 +85,8 @@ void zu_wex_install(void)
     zu_wex_fastreset();
     zu_wex_compileforgetoperands();
     zu_wex_compilenameremoved();
+    // The frame profiler counts the instructions each frame runs.
+    zu_profile_setinstructioncounter(zu_wex_getnbexecutedinstruction, zu_wex_resetnbexecutedinstruction);
 }
 
 // Classes are freed by the class store, and the state with the last one.
@@ -1203,7 +1207,6 @@ void zu_wex_getscriptowner(char *file, int *line)
 namespace {
 
 inline uint32_t unitof(char c) { return static_cast<uint8_t>(c); }
-inline uint32_t unitof(uint16_t c) { return c; }
 
 inline bool isquote(uint32_t c) { return c == '"' || c == '\''; }
 
@@ -1271,158 +1274,6 @@ template <typename C, typename G> int readline(C *line, int size, int32_t *posit
     line[n] = 0;
     *position = p;
     return 0;
-}
-
-template <typename C> bool iscommentstart(const C *line, int p, int n, bool hash)
-{
-    uint32_t c = unitof(line[p]);
-    if (c == ';' || (hash && c == '#')) return true;
-    return c == '/' && p + 1 < n && (line[p + 1] == '/' || line[p + 1] == '*');
-}
-
-// Where the fields before field i end, so that reading the fields of one
-// unchanged line in order skips each of them once rather than from the
-// start every time. Skipping field i depends only on where field i starts.
-struct tfieldcursor {
-    const void *line = nullptr;
-    int i = 0, p = 0, len = 0;
-    bool callform = false;
-};
-
-// Field n of the line: the separator code, or -1.
-template <typename C> int getfield(C *field, const C *line, int n, bool hash, tfieldcursor *cursor = nullptr)
-{
-    if (field == nullptr) return -1;
-    field[0] = 0;
-    if (line == nullptr || n < 0) return -1;
-    int len = 0, p = 0, from = 0;
-    bool callform = false;
-    if (cursor != nullptr && cursor->line == line && cursor->i <= n) {
-        len = cursor->len;
-        p = cursor->p;
-        callform = cursor->callform;
-        from = cursor->i;
-    } else {
-        while (len < ZU_STRSIZE - 1 && line[len] != 0)
-            len++;
-    }
-    for (int i = from; i < n; i++) {
-        for (;;) {
-            if (p >= len || iscommentstart(line, p, len, hash)) return -1;
-            uint32_t c = unitof(line[p]);
-            if (c == ',' && i == 0) return -1;
-            if (c != ' ' && c != ',' && !(c == '(' && i == 1)) break;
-            p++;
-        }
-        uint32_t quote = 0;
-        for (;;) {
-            if (p >= len) return -1;
-            uint32_t c = unitof(line[p]);
-            if (quote != 0) {
-                p++;
-                if (c != quote) continue;
-                if (p < len && unitof(line[p]) == quote) {
-                    p++;
-                    continue;
-                }
-                break; // the closing quote ends a skipped field at once
-            }
-            if (iscommentstart(line, p, len, hash)) return -1;
-            if (c == ',') break;
-            if (i == 0 && c == ' ') break;
-            if (i == 0 && c == '(') {
-                callform = true;
-                break;
-            }
-            if (isquote(c)) quote = c;
-            p++;
-        }
-    }
-    if (cursor != nullptr) {
-        cursor->line = line;
-        cursor->i = n;
-        cursor->p = p;
-        cursor->len = len;
-        cursor->callform = callform;
-    }
-
-    int code = 0;
-    for (;;) {
-        if (p >= len || iscommentstart(line, p, len, hash)) return -1;
-        uint32_t c = unitof(line[p]);
-        if (c == ',') {
-            if (n == 0) return -1;
-            code = 44;
-        } else if (c == ' ' || (c == '(' && n == 1)) {
-            if (code == 0) code = 32;
-        } else {
-            break;
-        }
-        p++;
-    }
-    int k = 0;
-    uint32_t quote = 0;
-    // A field read to its end leaves the cursor on the next one, so that
-    // reading the fields in order scans each once. Skipping ends a quoted
-    // field at its closing quote where reading goes on: the cursor then
-    // stays where skipping would start, as before.
-    bool quoted = false;
-    auto advance = [&](bool opens) {
-        if (cursor == nullptr || quoted) return;
-        cursor->i = n + 1;
-        cursor->p = p;
-        cursor->callform = callform || opens;
-    };
-    for (;;) {
-        if (p >= len) break;
-        uint32_t c = unitof(line[p]);
-        if (quote != 0) {
-            p++;
-            if (c == quote) {
-                if (p < len && unitof(line[p]) == quote) {
-                    p++;
-                } else {
-                    quote = 0;
-                    code |= 0x80;
-                    continue;
-                }
-            }
-            if (k < ZU_STRSIZE - 1) field[k++] = static_cast<C>(c);
-            continue;
-        }
-        if (iscommentstart(line, p, len, hash) || c == ',') {
-            field[k] = 0;
-            advance(false);
-            return code;
-        }
-        if (isquote(c)) {
-            quote = c;
-            quoted = true;
-            code |= 0x80;
-            p++;
-            continue;
-        }
-        if (n == 0 && (c == ' ' || c == '(')) {
-            field[k] = 0;
-            advance(c == '(');
-            return k == 0 ? -1 : code;
-        }
-        p++;
-        if (c != ' ' && k < ZU_STRSIZE - 1) field[k++] = static_cast<C>(c);
-    }
-    field[k] = 0;
-    if (quote != 0) return -1;
-    advance(false);
-    if (!callform || n == 0) return code;
-    // The last argument of a call closes the parenthesis.
-    if (k == 0 || field[k - 1] != ')') {
-        field[0] = 0;
-        return -1;
-    }
-    field[--k] = 0;
-    if (k > 0) return code;
-    int low = code & 0x7f;
-    return (code & 0x80) != 0 && (low == 32 || low == 44) ? code : -1;
 }
 
 } // namespace
@@ -1591,7 +1442,7 @@ struct tfieldline {
     int len = -1;        // the line's length; -1 for an unused entry
     int nbknown = 0;     // fields 0 to nbknown - 1 are stored
     int used = 0;        // bytes of store taken
-    tfieldcursor cursor; // where the next field to split starts
+    zu_tstrfieldcursor cursor; // where the next field to split starts
     int16_t code[FIELDSKEPT];
     uint16_t at[FIELDSKEPT];
     uint16_t size[FIELDSKEPT];
@@ -1678,7 +1529,7 @@ tfieldline &fieldlineof(const char *line)
     e.len = len;
     e.nbknown = 0;
     e.used = 0;
-    e.cursor = tfieldcursor{};
+    e.cursor = zu_tstrfieldcursor{};
     if (zu_wex_compilegeneral()) return e;
     // A simple line (most generated lines) is split at once: its fields
     // stand between single blanks and commas, the first after no
@@ -1713,7 +1564,7 @@ bool cachedfield(tfieldline &e, int n, char *field, int &code)
     if (n >= FIELDSKEPT) return false;
     while (e.nbknown <= n) {
         tstr text;
-        int r = getfield(text, e.text, e.nbknown, true, &e.cursor);
+        int r = zu_str_getfieldfrom(text, e.text, e.nbknown, &e.cursor);
         int size = (int)strlen(text);
         if (e.used + size + 1 > (int)sizeof e.store) return false;
         memcpy(e.store + e.used, text, (size_t)size + 1);
@@ -1732,7 +1583,7 @@ int fieldof(tfieldline &e, char *field, const char *line, int n)
 {
     int code;
     if (cachedfield(e, n, field, code)) return code;
-    return getfield(field, line, n, true);
+    return zu_str_getfield(field, line, n);
 }
 
 // The separator code of field n alone: a count or check needs no copy of
@@ -1773,7 +1624,7 @@ int splitfield(char *field, const char *line, int n)
         return -1;
     }
     // The general way splits every time, for comparison with the kept fields.
-    if (zu_wex_compilegeneral()) return getfield(field, line, n, true);
+    if (zu_wex_compilegeneral()) return zu_str_getfield(field, line, n);
     if (n == 0) {
         int code = plainkeyword(field, line);
         if (code != -2) return code;
@@ -1785,7 +1636,7 @@ int splitfield(char *field, const char *line, int n)
 
 int zu_wex_getfield(char *field, const char *line, int n) { return splitfield(field, line, n); }
 
-int zu_wex_unicodegetfield(uint16_t *field, const uint16_t *line, int n) { return getfield(field, line, n, false); }
+int zu_wex_unicodegetfield(uint16_t *field, const uint16_t *line, int n) { return zu_unicode_getfield(field, line, n); }
 
 int zu_wex_compilegetnbparaminstruction(const char *line)
 {

@@ -6,13 +6,13 @@
 // nothing themselves: they record a declaration or push simpler lines on
 // the macro-instruction stack.
 #include "zu_wex.h"
+#include "zu_console.h"
 #include "zu_wex_text.h"
 
 #include "zu_array.h"
 #include "zu_mem.h"
 #include "zu_str.h"
 #include "zu_stringarray.h"
-#include "zu_winbox.h"
 #include "zu_xarray.h"
 
 #include <climits>

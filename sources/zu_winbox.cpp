@@ -1,5 +1,4 @@
-// Velkoran Zu window toolkit: install and skin, the console ring and log
-// file, and text documents.
+// Velkoran Zu window toolkit: install and skin, and text documents.
 #include "zu_winbox.h"
 
 #include "zu_array.h"
@@ -76,10 +75,8 @@ void release()
     ptr_twinbox.nbtextbuffer = 0;
     zu_winbox_freefont();
     freeskin();
-    zu_mem_dealloc(ptr_twinbox.consoltext);
-    zu_mem_dealloc(ptr_twinbox.consolcolor);
-    ptr_twinbox.consoltext = nullptr;
-    ptr_twinbox.consolcolor = nullptr;
+    zu_console_setwindow(nullptr, nullptr, nullptr);
+    zu_console_uninstall();
 }
 
 } // namespace
@@ -105,8 +102,8 @@ int zu_winbox_install(void)
     zu_str_copy(ptr_twinbox.savedvolume, volume);
     zu_str_copy(ptr_twinbox.saveddirectory, directory);
     ptr_twinbox.menupagestep = 2;
-    ptr_twinbox.consoltext = static_cast<char *>(zu_mem_clearalloc(ZU_WINBOX_CONSOLNBLINE * ZU_WINBOX_CONSOLWIDTH));
-    ptr_twinbox.consolcolor = static_cast<uint16_t *>(zu_mem_clearalloc(ZU_WINBOX_CONSOLNBLINE * 2));
+    zu_console_install();
+    zu_winbox_registerconsol();
 
     ptr_twinbox.logo = zu_bitmap_load("winbox/logovelkoran.vkp");
     if (ptr_twinbox.logo == nullptr) return -1;
@@ -171,109 +168,3 @@ zu_tbitmap *zu_winbox_createicon(int id)
     zu_bitmap_free(sheet);
     return icon;
 }
-
-namespace {
-
-// The stored line of console line 0..499.
-int storedline(int line) { return (ptr_twinbox.consolfirst + line) % ZU_WINBOX_CONSOLNBLINE; }
-
-// Drops the oldest line and opens an empty newest one in its place.
-char *newline(int color)
-{
-    const int w = ZU_WINBOX_CONSOLWIDTH;
-    int slot = storedline(0);
-    ptr_twinbox.consolfirst = storedline(1);
-    memset(ptr_twinbox.consoltext + slot * w, 0, w);
-    ptr_twinbox.consolcolor[slot] = (uint16_t)color;
-    return ptr_twinbox.consoltext + slot * w;
-}
-
-void appendring(const char *text, int color)
-{
-    const int w = ZU_WINBOX_CONSOLWIDTH;
-    size_t len = strnlen(text, 511);
-    if (len == 0) {
-        newline(color);
-        return;
-    }
-    char *last = nullptr;
-    int col = 0;
-    for (size_t i = 0; i < len; i++) {
-        if (col % w == 0) {
-            last = newline(color);
-            col = 0;
-        }
-        char c = text[i];
-        if (c == '\n') {
-            col = 0;
-        } else if (c != '\r') {
-            last[col++] = c;
-        }
-    }
-}
-
-} // namespace
-
-void zu_winbox_printdirectconsol(const char *text, int color)
-{
-    if (text == nullptr) text = "";
-    zu_driver_printconsol(text);
-    // The ring lives with its blocks: a build without the skin keeps its log.
-    if (ptr_twinbox.consoltext != nullptr) appendring(text, color);
-}
-
-namespace {
-
-// One file line per printed text while the log is on. A print from inside
-// the file layer (a memory error while writing) skips the file, and the
-// caller's file error survives the log's own calls.
-void appendlog(const char *text)
-{
-    static bool writing;
-    if (!zu_sys_islogenabled() || writing) return;
-    writing = true;
-    int error = zu_file_error;
-    int handle;
-    zu_file_open("console.log", &handle, 0);
-    zu_file_seek(handle, 0, 2);
-    zu_file_write(handle, text, zu_str_getsize(text));
-    zu_file_write(handle, "\n", 1);
-    zu_file_close(handle);
-    zu_file_error = error;
-    writing = false;
-}
-
-} // namespace
-
-void zu_winbox_printcolorconsol(const char *text, int color)
-{
-    if (text == nullptr) text = "";
-    zu_winbox_printdirectconsol(text, color);
-    appendlog(text);
-}
-
-void zu_winbox_printconsol(const char *text)
-{
-    if (text == nullptr) text = "";
-    zu_winbox_printdirectconsol(text, 0);
-    appendlog(text);
-}
-
-int zu_winbox_getconsolnbline(void) { return ZU_WINBOX_CONSOLNBLINE; }
-
-int zu_winbox_getconsolline(int line, char *linestring, int *color)
-{
-    int c = 0;
-    if (linestring != nullptr) linestring[0] = 0;
-    if (line >= 0 && line < ZU_WINBOX_CONSOLNBLINE && ptr_twinbox.consoltext != nullptr) {
-        int stored = storedline(line);
-        if (linestring != nullptr) {
-            memcpy(linestring, ptr_twinbox.consoltext + stored * ZU_WINBOX_CONSOLWIDTH, ZU_WINBOX_CONSOLWIDTH);
-            linestring[ZU_WINBOX_CONSOLWIDTH] = 0;
-        }
-        c = ptr_twinbox.consolcolor[stored];
-    }
-    if (color != nullptr) *color = c;
-    return c;
-}
-

@@ -4,10 +4,8 @@
 // text documents.
 #pragma once
 
+#include "zu_console.h"
 #include "zu_types.h"
-
-#define ZU_WINBOX_CONSOLNBLINE 500
-#define ZU_WINBOX_CONSOLWIDTH 70
 
 struct zu_tbitmap;
 struct zu_tfield;
@@ -94,12 +92,7 @@ struct twinbox {
     zu_tbitmap *buttonarrow[4]; // buttonup, buttondown, buttonleft, buttonright
     int32_t menupage;
     int32_t menupagestep;
-    // The last 500 lines, kept as a ring so a new line moves nothing: stored
-    // line consolfirst is the oldest, the lines after it (wrapping) newer.
-    char *consoltext;      // 500 lines of 70 bytes
-    uint16_t *consolcolor; // one RGB565 colour per stored line
-    int32_t consolline;    // scroll position
-    int32_t consolfirst;   // stored line of console line 0
+    int32_t consolline; // scroll position of the console window
     tstr savedvolume;
     tstr saveddirectory;
     int32_t nbselect;         // entries offered to the next selection dialog
@@ -135,28 +128,16 @@ zu_tbitmap *zu_winbox_createicon(int id);
 int zu_winbox_ginstall(zu_twex *wexclass);
 
 // Console log ----------------------------------------------------------------
+// The lines themselves and the printing are the console text's
+// (zu_console.h); the toolkit shows them.
 
-void zu_winbox_printdirectconsol(const char *text, int color);
-void zu_winbox_printcolorconsol(const char *text, int color);
-void zu_winbox_printconsol(const char *text);
-int zu_winbox_getconsolnbline(void);
-int zu_winbox_getconsolline(int line, char *linestring, int *color);
+// Hands the console text the toolkit's flash window and full-screen page;
+// the install does it.
+void zu_winbox_registerconsol(void);
 void zu_winbox_showdirectconsol(void);
 void zu_winbox_directconsol(void);
 void zu_winbox_showconsol(int x, int y);
 void zu_winbox_consol(int x, int y);
-// An error that stops a load or a save: in its colour on the console, on standard
-// error, and the interactive console opened only where a person can close
-// it (a reachable window, and a program that shows the console window:
-// not a game host, see zu_winbox_setconsolwindow). Never waits otherwise.
-void zu_winbox_consolerror(const char *text, int color);
-// An error line in its colour on the console and on standard error, for
-// whoever started the program even when no window shows; never waits.
-void zu_winbox_printerror(const char *text, int color);
-// A save that failed: "who error: "path" not saved: reason" in red on the
-// console and on standard error, the reason being the system's for the
-// last safe save (zu_file_getsaveerrno). -1, the saver's answer.
-int zu_winbox_savefailed(const char *who, const char *path);
 // 0 keeps the interactive console closed on errors (a game host draws its
 // own screen and shows no console window); 1, the default, allows it.
 void zu_winbox_setconsolwindow(int allowed);

@@ -3,7 +3,6 @@
 #include "zu_winbox.h"
 
 #include "zu_driver.h"
-#include "zu_file.h"
 #include "zu_keyboard.h"
 #include "zu_mouse.h"
 #include "zu_screen.h"
@@ -89,6 +88,18 @@ void zu_winbox_directconsol(void)
     if (zu_screen_getbuffer() != nullptr && zu_driver_isinteractive()) zu_mouse_display();
 }
 
+namespace {
+
+// The page of a fatal error or a failed assertion: a right button held as
+// it closes asks to go on.
+int waitconsol()
+{
+    zu_winbox_directconsol();
+    return zu_mouse_getrightbutton();
+}
+
+} // namespace
+
 void zu_winbox_showconsol(int x, int y)
 {
     if (!zu_winbox_isinstalled()) return;
@@ -119,7 +130,7 @@ void zu_winbox_consol(int x, int y)
         printlines(w, first);
         if (zu_winbox_windowtestressource(w, "Close")) break;
         if (zu_winbox_windowtestressource(w, "Clear")) {
-            memset(ptr_twinbox.consoltext, 0, ZU_WINBOX_CONSOLNBLINE * ZU_WINBOX_CONSOLWIDTH);
+            zu_console_clear();
             ex = ey = -1;
             zu_keyboard_setlastkey(0);
             continue;
@@ -148,30 +159,17 @@ bool consolwindowallowed = true;
 
 void zu_winbox_setconsolwindow(int allowed) { consolwindowallowed = allowed != 0; }
 
-void zu_winbox_printerror(const char *text, int color)
-{
-    if (text == nullptr) text = "";
-    zu_winbox_printcolorconsol(text, color);
-    fprintf(stderr, "%s\n", text);
-    fflush(stderr);
-}
+namespace {
 
-void zu_winbox_consolerror(const char *text, int color)
+// After an error line. Headless, or in a game, nobody could ever click Close.
+void openconsol()
 {
-    zu_winbox_printerror(text, color);
-    // Headless, or in a game, nobody could ever click Close.
     if (consolwindowallowed && !zu_driver_isconsolemode() && zu_driver_isinteractive()) zu_winbox_consol(-1, -1);
 }
 
-int zu_winbox_savefailed(const char *who, const char *path)
-{
-    int e = zu_file_getsaveerrno();
-    tstr line;
-    snprintf(line, sizeof line, "%.100s error: \"%.300s\" not saved: %.90s", who == nullptr ? "" : who,
-             path == nullptr ? "" : path, e != 0 ? strerror(e) : "the write failed, the old file is kept");
-    zu_winbox_printerror(line, 0xF800);
-    return -1;
-}
+} // namespace
+
+void zu_winbox_registerconsol(void) { zu_console_setwindow(zu_winbox_showconsol, waitconsol, openconsol); }
 
 // Progress window -------------------------------------------------------------
 

@@ -11,7 +11,6 @@
 #include "zu_mouse.h"
 #include "zu_str.h"
 #include "zu_sys.h"
-#include "zu_wex.h"
 
 #include <cstdio>
 #include <cstring>
@@ -119,18 +118,18 @@ void commafield(char *out, const char *value, int n)
 void editlist(tfieldeditor &e, int k)
 {
     tstr one, two, three;
-    bool two_choices = zu_wex_getfield(one, e.control, 1) >= 0 && zu_wex_getfield(two, e.control, 2) >= 0 &&
-                       zu_wex_getfield(three, e.control, 3) < 0;
+    bool two_choices = zu_str_getfield(one, e.control, 1) >= 0 && zu_str_getfield(two, e.control, 2) >= 0 &&
+                       zu_str_getfield(three, e.control, 3) < 0;
     if (two_choices) {
         zu_str_copy(e.value, zu_str_cmpcase(e.value, one) == 0 ? two : one);
         storebuffers(e, k);
         return;
     }
     tstr choice;
-    for (int n = 1; zu_wex_getfield(choice, e.control, n) >= 0; n++)
+    for (int n = 1; zu_str_getfield(choice, e.control, n) >= 0; n++)
         zu_winbox_addselect(0, choice, 0);
     int chosen = zu_winbox_select("Select", nullptr, nullptr, -1, -1, 0);
-    if (chosen < 0 || zu_wex_getfield(choice, e.control, chosen + 1) < 0) return;
+    if (chosen < 0 || zu_str_getfield(choice, e.control, chosen + 1) < 0) return;
     zu_str_copy(e.value, choice);
     storebuffers(e, k);
 }
@@ -158,7 +157,7 @@ void editrow(tfieldeditor &e, int k, int i, bool keycolumn)
         return;
     }
     tstr kind = "";
-    if (zu_wex_getfield(kind, e.control, 0) < 0) kind[0] = 0;
+    if (zu_str_getfield(kind, e.control, 0) < 0) kind[0] = 0;
     if (zu_str_cmpcase(kind, "bool") == 0) {
         zu_str_copy(e.value, zu_str_cmp(e.value, "0") == 0 ? "1" : "0");
         storebuffers(e, k);

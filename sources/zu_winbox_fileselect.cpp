@@ -6,7 +6,6 @@
 #include "zu_file.h"
 #include "zu_mem.h"
 #include "zu_str.h"
-#include "zu_wex.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -75,7 +74,7 @@ void list(tnames &n, const char *filter)
 // Field 0 of the extension list, "*" for an empty list.
 void firstfilter(char *filter, const char *select)
 {
-    if (zu_wex_getfield(filter, select, 0) < 0 || filter[0] == 0) zu_str_copy(filter, "*");
+    if (zu_str_getfield(filter, select, 0) < 0 || filter[0] == 0) zu_str_copy(filter, "*");
 }
 
 // A name given without an extension of the list gets the filter's:
@@ -93,7 +92,7 @@ void withextension(char *filename, const char *filter, const char *select)
     const char *extension = dot < 0 ? "" : filename + dot + 1;
     if (dot >= 0 && zu_str_cmpcase(extension, filter) == 0) return;
     tstr field;
-    for (int i = 0; dot >= 0 && zu_wex_getfield(field, select, i) >= 0; i++)
+    for (int i = 0; dot >= 0 && zu_str_getfield(field, select, i) >= 0; i++)
         if (field[0] != 0 && zu_str_cmpcase(field, "*") != 0 && zu_str_cmpcase(extension, field) == 0) return;
     if (dot >= 0) n = dot;
     snprintf(filename + n, (size_t)(ZU_STRSIZE - n), ".%s", filter);
@@ -135,7 +134,7 @@ void zu_winbox_fileselect(const char *title, const char *select, char *filename,
             zu_file_setparentdirectory();
         } else if (choice == 2) {
             tstr field;
-            for (int i = 0; zu_wex_getfield(field, select, i) >= 0; i++)
+            for (int i = 0; zu_str_getfield(field, select, i) >= 0; i++)
                 zu_winbox_addselect(0, field, 0);
             if (zu_winbox_listselect(nullptr, filter, posx, posy, 0) == -1) firstfilter(filter, select);
         } else if (choice < 3 + n.nbfile + n.nbdirectory) {

@@ -16,7 +16,6 @@
 #include "zu_pathfind.h"
 #include "zu_scn3d.h"
 #include "zu_str.h"
-#include "zu_wex.h"
 #include "zu_world3d.h"
 
 #include <cstdio>
@@ -97,11 +96,11 @@ void toggle(zu_twinboxtreeselect *tree, int i)
 void declaration(char *text, const char *line)
 {
     tstr field;
-    zu_wex_getfield(field, line, 2);
+    zu_str_getfield(field, line, 2);
     zu_str_copy(text, field);
     zu_str_append(text, "(");
     for (int k = 0; k < 256; k++) {
-        if (zu_wex_getfield(field, line, 4 + 2 * k) < 0) break;
+        if (zu_str_getfield(field, line, 4 + 2 * k) < 0) break;
         if (k > 0) zu_str_append(text, ",");
         zu_str_append(text, field);
     }
@@ -242,8 +241,8 @@ zu_twinboxtreeselect *zu_winbox_texteditorcreatetreeselect(zu_twbtexteditor *doc
                 char *line = nullptr;
                 zu_winbox_texteditorgetline(document, &line, nullptr, nullptr, l);
                 tstr field;
-                if (line == nullptr || zu_wex_getfield(field, line, 0) < 0 || !keyword(field, s.words)) continue;
-                if (zu_wex_getfield(field, line, s.namefield) < 0) continue;
+                if (line == nullptr || zu_str_getfield(field, line, 0) < 0 || !keyword(field, s.words)) continue;
+                if (zu_str_getfield(field, line, s.namefield) < 0) continue;
                 if (s.namefield == 2) declaration(field, line);
                 zu_winbox_addtreeselect(tree, id++, field, top);
             }

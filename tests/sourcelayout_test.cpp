@@ -2,6 +2,8 @@
 // zu_<module>_script.cpp, the script machine and the script tools above.
 // A module's own sources include none of the script headers, so that the
 // machine can call down into the modules without the modules calling up.
+// And the floors the modules stand on, from the runtime up: the runtime
+// and the files and packs on it include nothing from a floor above theirs.
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -9,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -33,14 +36,8 @@ const texception exceptions[] = {
                              "class's own variables"},
     {"zu_base_life.cpp", "installing a level loads its compiled program and binds the engine and its classes"},
     {"zu_localizer.cpp", "dialogue files are read with the script language's 16-bit line reader and field splitter"},
-    {"zu_sys.cpp", "the progress bar runs a script label with its text"},
-    {"zu_profile.cpp", "each frame reads and resets the script machine's executed-instruction count"},
-    {"zu_field.cpp", "option values and text imports are cut with the script language's field splitter"},
     {"zu_winbox_console.cpp", "the console's command line is the script tools' command interpreter"},
     {"zu_winbox_texteditor_commands.cpp", "the script text editor compiles and runs the scripts it edits"},
-    {"zu_winbox_fieldeditor.cpp", "control texts are cut with the script language's field splitter"},
-    {"zu_winbox_fileselect.cpp", "file patterns are cut with the script language's field splitter"},
-    {"zu_winbox_outline.cpp", "the outline cuts script lines with the script language's field splitter"},
     {"zu_help.cpp", "included files are read with the script language's raw line reader"},
     {"zu_winbox_rsc.cpp", "window resource files are read with the script language's line reader and field splitter"},
     {"zu_baseed_build.cpp", "the project build compiles, links and packs script units with the script tools"},
@@ -138,8 +135,192 @@ TEST(SourceLayoutTest, TheScanKnowsIncludesAndFiles)
         {"zu_obj3d_script.h", false},
         {"zu_winbox_edit_script.cpp", false},
         {"zu_wexheader.cpp", false},
-        {"zu_sys.cpp", true},
+        {"zu_sys.cpp", false},
+        {"zu_velkoran_install.cpp", true},
     };
     for (const auto &[file, expect] : files)
         EXPECT_EQ(allowed(file), expect) << file;
+}
+
+namespace {
+
+// The floors, bottom up. A module is zu_<module>, its files the stem or the
+// stem and an area after an underscore; the longest module name that fits
+// a file is its module.
+enum tfloorindex { runtime, filesandpacks, language, media, toolkit, scenes, levels, editors, nbfloor };
+
+struct tfloor {
+    const char *name;
+    std::vector<std::string> modules;
+};
+
+const tfloor floors[nbfloor] = {
+    {"runtime",
+     {"lowmem",   "mem", "memarray", "memsecure",   "virtualmem", "array", "xarray", "list",    "fifo",    "hashtable",
+      "treenode", "str", "unicode",  "stringarray", "field",      "sys",   "dsp",    "profile", "console", "types"}},
+    {"files and packs", {"file", "filechunck", "filememory", "filevirtual", "packfile", "crypt", "crunch"}},
+    {"language", {"wex", "wextools", "plugin", "velkoran"}},
+    {"pictures, 3D and sound",
+     {"bitmap", "font", "screen", "animatedsprite", "eng3d", "render", "material3d", "geom", "fog", "shadow3d", "sound",
+      "soundmixer", "videostream"}},
+    {"toolkit", {"winbox"}},
+    {"scenes and worlds", {"obj3d", "scn3d", "octree", "skin", "world3d"}},
+    {"levels and actors",
+     {"base", "model", "light", "eventbox", "path", "pathfind", "particle", "liquid", "actor", "automat", "player",
+      "physic", "weapon", "projectile", "localizer"}},
+    {"editors and import", {"help", "kesta", "grapheditor", "groundgenerator", "importer3d", "converter3d", "baseed"}},
+};
+
+// Files of a module that stand on a higher floor than the module.
+struct tupperpart {
+    const char *file;
+    tfloorindex floor;
+    const char *reason;
+};
+
+const tupperpart upperparts[] = {
+    {"zu_lowmem_display.cpp", toolkit, "the heap graph is drawn on the screen and titled in the toolkit's font"},
+    {"zu_profile_display.cpp", toolkit, "the profiler's displays draw on the screen, in the 3D view and in 3D fonts"},
+    {"zu_field_file.cpp", editors, "a field's stored form carries its text document and its graph"},
+    {"zu_crunch_frame.cpp", media, "frame compression makes and reads pictures"},
+};
+
+// Includes that reach above the including file's floor, for a reason of
+// their own.
+struct tfloorexception {
+    const char *file;
+    const char *header;
+    const char *reason;
+};
+
+const tfloorexception floorexceptions[] = {
+    {"zu_stringarray.cpp", "zu_filechunck.h",
+     "a table reads and writes its SARR chunk with its cells and hash index, which are private to the file"},
+};
+
+// The driver is the device's boundary, below every floor: heaps, clock,
+// output and files come through it.
+bool isdevice(const std::string &header) { return header == "zu_driver.h"; }
+
+// The floor of a file of sources/, -1 for files beside the floors (the
+// driver and the input devices, the mains) and for script glue, which
+// stands above the language whatever its module.
+int floorof(const std::string &name)
+{
+    for (const tupperpart &p : upperparts)
+        if (name == p.file) return p.floor;
+    std::string stem = name.substr(0, name.find('.'));
+    if (stem.compare(0, 3, "zu_") != 0 || isscriptglue(stem)) return -1;
+    int found = -1;
+    size_t longest = 0;
+    for (int f = 0; f < nbfloor; f++)
+        for (const std::string &m : floors[f].modules)
+            if (m.size() > longest && isfamily(stem, "zu_" + m)) {
+                found = f;
+                longest = m.size();
+            }
+    return found;
+}
+
+// The header of `#include "header"`, or empty.
+std::string includedheader(const std::string &line)
+{
+    size_t at = line.find_first_not_of(" \t");
+    if (at == std::string::npos || line[at] != '#') return "";
+    at = line.find_first_not_of(" \t", at + 1);
+    if (at == std::string::npos || line.compare(at, 7, "include") != 0) return "";
+    at = line.find_first_not_of(" \t", at + 7);
+    if (at == std::string::npos || line[at] != '"') return "";
+    size_t end = line.find('"', at + 1);
+    return end == std::string::npos ? "" : line.substr(at + 1, end - at - 1);
+}
+
+bool excepted(const std::string &file, const std::string &header)
+{
+    for (const tfloorexception &e : floorexceptions)
+        if (file == e.file && header == e.header) return true;
+    return false;
+}
+
+// Every include of the floor's files that names neither the device nor a
+// header of that floor or one below it.
+std::string reachesabove(tfloorindex floor, int *scanned)
+{
+    std::string offenders;
+    *scanned = 0;
+    for (const auto &entry : std::filesystem::directory_iterator(ZU_TEST_SOURCE_DIR "/sources")) {
+        std::string name = entry.path().filename().string();
+        if (floorof(name) != floor) continue;
+        (*scanned)++;
+        std::ifstream in(entry.path());
+        int number = 0;
+        for (std::string line; std::getline(in, line);) {
+            number++;
+            std::string header = includedheader(line);
+            if (header.empty() || isdevice(header) || excepted(name, header)) continue;
+            int reached = floorof(header);
+            if (reached >= 0 && reached <= floor) continue;
+            offenders += "\n  sources/" + name + ":" + std::to_string(number) + ": " + line + "  (" +
+                         (reached < 0 ? std::string("beside the floors") : floors[reached].name) + ")";
+        }
+    }
+    return offenders;
+}
+
+} // namespace
+
+TEST(SourceLayoutTest, TheRuntimeIncludesNothingAboveIt)
+{
+    int scanned = 0;
+    std::string offenders = reachesabove(runtime, &scanned);
+    ASSERT_GT(scanned, 30);
+    EXPECT_TRUE(offenders.empty()) << "runtime sources that include a header of files, the language, pictures, 3D, "
+                                      "sound, the toolkit or above (hand the need up through a hook):"
+                                   << offenders;
+}
+
+TEST(SourceLayoutTest, FilesAndPacksIncludeNothingAboveTheRuntime)
+{
+    int scanned = 0;
+    std::string offenders = reachesabove(filesandpacks, &scanned);
+    ASSERT_GT(scanned, 10);
+    EXPECT_TRUE(offenders.empty()) << "file and pack sources that include a header above the runtime:" << offenders;
+}
+
+// The floor scan itself: which files stand where and which lines count as
+// includes, and that the tables name files that exist.
+TEST(SourceLayoutTest, TheFloorScanKnowsFilesAndIncludes)
+{
+    const std::pair<const char *, int> files[] = {
+        {"zu_lowmem.cpp", runtime},
+        {"zu_lowmem_display.cpp", toolkit},
+        {"zu_memarray.h", runtime},
+        {"zu_str.inl", runtime},
+        {"zu_console.h", runtime},
+        {"zu_filechunck.cpp", filesandpacks},
+        {"zu_file.h", filesandpacks},
+        {"zu_crunch_frame.cpp", media},
+        {"zu_file_script.cpp", -1},
+        {"zu_driver.cpp", -1},
+        {"zu_mouse.h", -1},
+        {"game_main.cpp", -1},
+        {"zu_winbox_console.cpp", toolkit},
+        {"zu_wex_text.h", language},
+        {"zu_baseed_build.cpp", editors},
+    };
+    for (const auto &[file, expect] : files)
+        EXPECT_EQ(floorof(file), expect) << file;
+    const std::pair<const char *, const char *> lines[] = {
+        {"#include \"zu_winbox.h\"", "zu_winbox.h"},
+        {"  #  include   \"zu_str.inl\" // x", "zu_str.inl"},
+        {"#include <cstring>", ""},
+        {"// #include \"zu_winbox.h\"", ""},
+        {"#define include \"zu_winbox.h\"", ""},
+    };
+    for (const auto &[line, expect] : lines)
+        EXPECT_EQ(includedheader(line), expect) << line;
+    for (const tupperpart &p : upperparts)
+        EXPECT_TRUE(std::filesystem::exists(std::string(ZU_TEST_SOURCE_DIR "/sources/") + p.file)) << p.file;
+    for (const tfloorexception &e : floorexceptions)
+        EXPECT_TRUE(std::filesystem::exists(std::string(ZU_TEST_SOURCE_DIR "/sources/") + e.file)) << e.file;
 }

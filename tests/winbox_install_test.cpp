@@ -67,7 +67,11 @@ TEST_F(WinboxInstallTest, WithoutTheLogoInstallFailsAndNothingOpens)
     // checker of the sanitizer build sees it otherwise), as do those of an
     // install over an earlier one.
     zu_winbox_uninstall();
-    EXPECT_EQ(ptr_twinbox.consoltext, nullptr);
+    // No ring left: a line goes to the device's output alone.
+    zu_winbox_printdirectconsol("after the uninstall", 0xF800);
+    int colour = -1;
+    zu_winbox_getconsolline(ZU_WINBOX_CONSOLNBLINE - 1, nullptr, &colour);
+    EXPECT_EQ(colour, 0);
     EXPECT_EQ(zu_winbox_install(), -1);
     EXPECT_EQ(zu_winbox_install(), -1);
     EXPECT_EQ(zu_test_installtoolkit(), 0);
