@@ -3,7 +3,7 @@
 // stepping through the run): the same class run from the same state
 // through each must leave the same registers, variables, memory, stacks,
 // executed-instruction count and errors. Tables of opcodes
-// by operand kinds by values, the lowering's sequences the untraced loop
+// by operand kinds by values, the lowering's sequences the steps loop
 // runs as one step (entered at every instruction they cover), and the
 // changes after which steps must be decoded again.
 #include "zu_testwex.h"
