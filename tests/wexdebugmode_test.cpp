@@ -275,3 +275,37 @@ TEST_F(WexDebugModeTest, ScriptsKeepTheirStopsMessagesAndCounts)
         zu_wex_freelink(c);
     }
 }
+
+// A stop asked for inside a nested run, in another class, is made there;
+// the debugger still following as the nested run ends stops the caller at
+// its next instruction, and letting go runs the caller on.
+TEST_F(WexDebugModeTest, AStopInANestedRunComesBackToTheCaller)
+{
+    zu_twex *callee = compile({"class callee", "end 0", "label inner", "breakpoint", "$d1 = 5", "end $d1"});
+    ASSERT_NE(callee, nullptr);
+    zu_twex *caller =
+        compile({"class caller", "dim i,int", "dim s,int", "for i, 0, ==, 20, 1", "if i, ==, 10",
+                 "callwexfunction callee, callee::inner", "s = s + $d0", "endif", "s = s + i", "next", "end s"});
+    ASSERT_NE(caller, nullptr);
+    answers = {into, into, into, off};
+    stops.clear();
+    zu_wextools_setdebugger([](zu_twex *c, int address) {
+        int line = c->instruction[address].line;
+        stops.push_back(
+            {address, line * (c == zu_wex_getnamedclass("callee") ? -1 : 1), zu_wex_getnbexecutedinstruction()});
+        if (answers.empty()) return (int)zu_wex_tracedisable;
+        int a = answers.front();
+        answers.erase(answers.begin());
+        return a;
+    });
+    zu_wex_resetnbexecutedinstruction();
+    EXPECT_EQ(zu_wex_execute(caller, 0, 0, 0.0f, nullptr), 0);
+    EXPECT_EQ(zu_wex_getvariabledresult(), 195);
+    // Lines of the callee are negative.
+    EXPECT_EQ(stops, (std::vector<tstop>{{2, -5, 76}, {3, -6, 77}, {3, -6, 78}, {7, 7, 78}}));
+    EXPECT_EQ(zu_wex_getnbexecutedinstruction(), 152);
+    EXPECT_EQ(ptr_twexcontainer.tracemode, 0);
+    EXPECT_EQ(ptr_twexcontainer.nbstack, 0);
+    zu_wex_freelink(caller);
+    zu_wex_freelink(callee);
+}
