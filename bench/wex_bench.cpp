@@ -3,7 +3,8 @@
 // 200,000 float steps, string building, an insertion sort and a selection
 // sort of 400 numbers written in the language. Each
 // program is compiled once; a run is one call of it. Both give the same
-// result, checked before timing. Then compile speed: a generated source of
+// result, checked before timing. The machine runs in debug mode 0, the
+// game's, and 1, the mode of the console, the editors and the tools. Then compile speed: a generated source of
 // n lines through the engine's compiler beside luaL_loadbuffer of the same
 // program in Lua, at two sizes to show how the time grows, and general
 // code of small functions at three sizes, with and without the standard
@@ -239,7 +240,7 @@ int64_t runlua(lua_State *L)
 
 void BM_WexRun(benchmark::State &state, const tprogram *p)
 {
-    twexengine e;
+    twexengine e((int)state.range(0));
     zu_twex *c = compile(p->wex);
     lua_State *L = newlua(p->lua);
     if (c == nullptr || L == nullptr) {
@@ -388,6 +389,9 @@ int registerall()
 {
     for (const tprogram &p : programs) {
         benchmark::RegisterBenchmark((std::string("BM_WexRun") + p.name).c_str(), BM_WexRun, &p)
+            ->ArgName("debug")
+            ->Arg(0)
+            ->Arg(1)
             ->Unit(benchmark::kMicrosecond);
         benchmark::RegisterBenchmark((std::string("BM_LuaRun") + p.name).c_str(), BM_LuaRun, &p)
             ->Unit(benchmark::kMicrosecond);

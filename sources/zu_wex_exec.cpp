@@ -9,6 +9,7 @@
 #include "zu_str.h"
 #include "zu_stringarray.h"
 #include "zu_sys.h"
+#include "zu_wex_fast.h"
 #include "zu_wextools.h"
 #include "zu_xarray.h"
 
@@ -691,15 +692,21 @@ int askdebugger()
     return answer;
 }
 
-void tracedloop()
+// Every instruction by its own run function, each stop the trace state
+// asks for made: true when the run has ended. With leave, false as soon as
+// the debugger follows the run no more, for the steps to run it on.
+bool tracedloop(bool leave)
 {
     twexcontainer &w = ptr_twexcontainer;
     for (;;) {
+        if (leave && w.tracemode == 0 && ptr_twexthread.instruction != nullptr) return false;
         // A quit asked for while the script pumps no input is answered
         // here, as the input pump would answer it.
-        if (zu_driver_isquitasked()) [[unlikely]]
-            return zu_driver_answerquit();
-        if (tracestop() && askdebugger() == zu_wex_traceterminate) return;
+        if (zu_driver_isquitasked()) [[unlikely]] {
+            zu_driver_answerquit();
+            return true;
+        }
+        if (tracestop() && askdebugger() == zu_wex_traceterminate) return true;
         w.nbexecutedinstruction++;
         // The instruction that ended the run is shown once more when the
         // debugger was following the run; an error's own stop request
@@ -707,7 +714,7 @@ void tracedloop()
         bool following = w.tracemode != 0;
         if (step() != 0) {
             if (following && ptr_twexthread.instruction != nullptr && tracestop()) askdebugger();
-            return;
+            return true;
         }
     }
 }
@@ -734,10 +741,14 @@ int zu_wex_execute(zu_twex *wexclass, int address, int32_t d, float f, void *a)
     r[2].value = zu_addr32(a);
     moveto(address);
     runfailed = false;
-    if (zu_sys_getdebugmode() != 0)
-        tracedloop();
-    else
+    if (zu_sys_getdebugmode() == 0) {
         zu_wex_fastrun();
+    } else {
+        // The steps run whatever the debugger does not follow.
+        int how = w.tracemode == 0 ? zu_wex_fastruntraced() : 1;
+        while (how != 0 && !tracedloop(how == 1))
+            how = zu_wex_fastruntraced();
+    }
     lastrunfailed = runfailed;
     if (runfailed) failedruns++;
     runfailed = false;

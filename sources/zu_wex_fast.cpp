@@ -1,6 +1,6 @@
-// Velkoran Zu script machine, untraced runs over pre-decoded steps.
+// Velkoran Zu script machine, runs over pre-decoded steps.
 //
-// When a class first runs untraced after a change, each of its
+// When a class first runs after a change, each of its
 // instructions is decoded once into a step specialised for its opcode and
 // the kinds of its operands: the value words of its variables and of its
 // immediates' forms are located, conversions chosen, jump targets
@@ -19,9 +19,16 @@
 // stay those of the general forms. Instruction records are never changed:
 // the steps live beside them, one block per class, and are decoded again
 // after anything that changes what they were decoded from.
+//
+// The debugger's stops are the traced loop's. They can only come up
+// inside an instruction's own run function (a breakpoint, an error, an
+// engine call, a nested run), so a run in debug mode looks for a stop
+// after each of those and hands over to the traced loop there; the steps
+// themselves pay nothing for the mode.
 #include "zu_wex.h"
 
 #include "zu_driver.h"
+#include "zu_wex_fast.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -943,16 +950,19 @@ tform *formof(zu_twex *c)
     return f;
 }
 
-// The general loop, for what has no steps.
-void generalloop(uint32_t executed)
+// The general loop, for what has no steps outside debug mode; a run in
+// debug mode goes on in the traced loop instead.
+int generalloop(int traced)
 {
+    if (traced) return 2;
     twexcontainer &w = ptr_twexcontainer;
-    w.nbexecutedinstruction = (int32_t)((uint32_t)w.nbexecutedinstruction + executed);
     for (;;) {
-        if (zu_driver_isquitasked()) [[unlikely]]
-            return zu_driver_answerquit();
+        if (zu_driver_isquitasked()) [[unlikely]] {
+            zu_driver_answerquit();
+            return 0;
+        }
         w.nbexecutedinstruction++;
-        if (zu_wex_execstep() != 0) return;
+        if (zu_wex_execstep() != 0) return 0;
     }
 }
 
@@ -1052,11 +1062,13 @@ void zu_wex_fastfree(zu_twex *wexclass)
     zu_wex_fastforget();
 }
 
+namespace {
+
 // The loop. Its position is a step of the running class; the thread's
 // address and instruction are brought up to date before anything else
 // may look at them (a run function, an error, the end of the run), and the
 // executed-instruction counter likewise.
-void zu_wex_fastrun(void)
+int fastloop(int traced)
 {
     twexcontainer &w = ptr_twexcontainer;
     twexthread &t = ptr_twexthread;
@@ -1076,7 +1088,7 @@ void zu_wex_fastrun(void)
         }                                                                                                              \
     } while (0)
     tform *f = formof(t.current);
-    if (f == nullptr) return generalloop(0);
+    if (f == nullptr) return generalloop(traced);
     HANDLE();
     uint32_t gen = generation;
     const tstep *base = f->step;
@@ -1196,7 +1208,9 @@ step_GENERIC:
     t.address = (int32_t)(s - base);
     t.instruction = &t.current->instruction[t.address];
     SAVESTACKS();
-    if (zu_wex_execstep() != 0) return;
+    if (zu_wex_execstep() != 0) return 0;
+    if (traced && w.tracemode != 0) [[unlikely]]
+        return 1;
     LOADSTACKS();
     if (gen != generation || t.current != f->wexclass || w.variable.get() != f->variable) goto changed;
     s = base + t.address;
@@ -1206,7 +1220,7 @@ changed:
     // Something the steps were decoded from changed, or the run function
     // left for another class: decode again where the thread stands.
     f = formof(t.current);
-    if (f == nullptr) return generalloop(0);
+    if (f == nullptr) return generalloop(traced);
     HANDLE();
     gen = generation;
     base = f->step;
@@ -1221,7 +1235,7 @@ quit:
     t.instruction = &t.current->instruction[t.address];
     SAVESTACKS();
     zu_driver_answerquit();
-    return;
+    return 0;
 
 step_NOP:
     NEXT();
@@ -1636,6 +1650,7 @@ ended:
     t.address = (int32_t)(s - base);
     t.instruction = &t.current->instruction[t.address];
     SAVESTACKS();
+    return 0;
 #undef HANDLE
 #undef LOADSTACKS
 #undef SAVESTACKS
@@ -1654,3 +1669,9 @@ ended:
 #undef STEPCOMPARE
 #undef CALL
 }
+
+} // namespace
+
+void zu_wex_fastrun(void) { fastloop(0); }
+
+int zu_wex_fastruntraced(void) { return fastloop(1); }

@@ -1,8 +1,9 @@
-// The untraced run loop's decoded steps against the traced loop, which runs
-// every instruction by its own run function: the same class run from the
-// same state through both must leave the same registers, variables,
-// memory, stacks, executed-instruction count and errors. Tables of opcodes
-// by operand kinds by values, the lowering's sequences the untraced loop
+// The run loop's decoded steps, in debug modes 0 and 1, against the traced
+// loop, which runs every instruction by its own run function (a debugger
+// stepping through the run): the same class run from the same state
+// through each must leave the same registers, variables, memory, stacks,
+// executed-instruction count and errors. Tables of opcodes
+// by operand kinds by values, the lowering's sequences the steps loop
 // runs as one step (entered at every instruction they cover), and the
 // changes after which steps must be decoded again.
 #include "zu_testwex.h"
@@ -88,6 +89,7 @@ class WexStepsTest : public ZuDriverTest {
         zu_sys_setdebugmode(0);
         zu_mem_dealloc(cell);
         ptr_twexcontainer.nbstackdata = 0;
+        zu_wextools_setdebugger(nullptr);
         zu_wex_freeall();
         ZuDriverTest::TearDown();
     }
@@ -148,31 +150,36 @@ class WexStepsTest : public ZuDriverTest {
         return s;
     }
 
-    // The class run from address with debug mode 0 (the steps) and 1 with
-    // the debugger off (every instruction by its run function). A full data
-    // stack has room for two entries as the untraced run starts.
+    // The class run from address with debug mode 0 and 1 (the steps), and
+    // with a debugger stepping into every instruction (each by its run
+    // function). A full data stack has room for two entries as the run
+    // starts.
     void agree(zu_twex *c, int address, const std::vector<uint32_t> &words, const std::string &what, bool full = false)
     {
         resetdatastack();
         int depth = full ? ptr_twexcontainer.sizestackdata - 2 : 0;
-        tstate run[2];
-        // Both runs start from every variable as it was.
+        tstate run[3];
+        // Every run starts from every variable as it was.
         std::vector<uint32_t> before;
         for (int i = 0; i < ptr_twexcontainer.nbvariable; i++)
             before.push_back(ptr_twexcontainer.variable[i].value);
-        for (int mode = 0; mode < 2; mode++) {
+        zu_wextools_setdebugger([](zu_twex *, int) { return (int)zu_wex_tracestepinto; });
+        for (int k = 0; k < 3; k++) {
             for (int i = 0; i < ptr_twexcontainer.nbvariable; i++)
                 ptr_twexcontainer.variable[i].value = before[(size_t)i];
             preset(words, depth);
-            zu_sys_setdebugmode(mode);
+            zu_sys_setdebugmode(k == 0 ? 0 : 1);
+            if (k == 2) zu_wex_setbreakpoint();
             int result = zu_wex_execute(c, address, 0, 0.0f, nullptr);
             zu_sys_setdebugmode(0);
-            run[mode] = capture(result);
+            run[k] = capture(result);
             ptr_twexcontainer.tracemode = 0;
             // A class freed over a data stack in use opens the console.
             ptr_twexcontainer.nbstackdata = 0;
         }
-        EXPECT_TRUE(run[0] == run[1]) << what << " at " << address << ":" << describe(run[0], run[1]);
+        for (int k = 0; k < 2; k++)
+            EXPECT_TRUE(run[k] == run[2])
+                << what << " at " << address << ", debug mode " << k << ":" << describe(run[k], run[2]);
     }
 };
 
