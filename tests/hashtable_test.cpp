@@ -11,11 +11,14 @@
 
 namespace {
 
+std::string order; // tables released, in order, during one test
+
 struct HashtableTest : ZuDriverTest {
     int baseline = 0;
     void SetUp() override
     {
         ZuDriverTest::SetUp();
+        order.clear();
         zu_mem_nofreelist(); // every block its own, so that counts show leaks
         baseline = zu_lowmem_getnbusedblock();
     }
@@ -99,7 +102,6 @@ TEST_F(HashtableTest, IndexesOutsideTheBucketAreRefused)
     EXPECT_EQ(zu_lowmem_getnbusedblock(), baseline);
 }
 
-std::string order;
 int blocksatrelease[8];
 
 // Parent classes are small numbers here: the callback records which table
