@@ -302,54 +302,10 @@ std::string luasource(int n)
 }
 
 // Debug mode 1, the tools' mode, also keeps the source inside the class.
-void BM_WexCompile(benchmark::State &state)
+// Compiles the source once an iteration, through the script tools (which
+// load the standard header first) or the bare compiler.
+void wexcompiles(benchmark::State &state, const std::string &source, int lines, bool header)
 {
-    twexengine e((int)state.range(1));
-    int n = (int)state.range(0);
-    std::string source = wexsource(n);
-    for (auto _ : state) {
-        zu_wex_precompile(zu_winbox_texteditorcreatefrombuffer(source.data(), (int)source.size()));
-        zu_twex *c = zu_wex_finishprecompilation();
-        if (c == nullptr) {
-            state.SkipWithError("the source did not compile");
-            break;
-        }
-        // Freeing the class is not compiling it (Lua's chunk is collected
-        // later too), and a freed class's variables shrink their arrays one
-        // by one, each shrink paying for the heap block that follows.
-        state.PauseTiming();
-        zu_wex_freelink(c);
-        state.ResumeTiming();
-    }
-    state.counters["lines/s"] = benchmark::Counter((double)n * (double)state.iterations(), benchmark::Counter::kIsRate);
-}
-
-void BM_LuaCompile(benchmark::State &state)
-{
-    int n = (int)state.range(0);
-    std::string source = luasource(n);
-    lua_State *L = luaL_newstate();
-    for (auto _ : state) {
-        if (luaL_loadbuffer(L, source.data(), source.size(), "bench") != LUA_OK) {
-            state.SkipWithError("the source did not compile");
-            break;
-        }
-        lua_pop(L, 1);
-    }
-    lua_close(L);
-    state.counters["lines/s"] = benchmark::Counter((double)n * (double)state.iterations(), benchmark::Counter::kIsRate);
-}
-
-// General code: functions of 17 lines with parameters, locals, arithmetic,
-// an if/else, a for loop and a call (the generator the compiler's byte pins
-// use), with or without the standard header loaded first as the script
-// tools do. Lua's peer is the same functions in Lua.
-void BM_WexCompileGeneral(benchmark::State &state)
-{
-    twexengine e;
-    int n = (int)state.range(0);
-    bool header = state.range(1) != 0;
-    std::string source = zu_testwexgeneral(n);
     for (auto _ : state) {
         zu_twex *c;
         if (header) {
@@ -362,17 +318,20 @@ void BM_WexCompileGeneral(benchmark::State &state)
             state.SkipWithError("the source did not compile");
             break;
         }
+        // Freeing the class is not compiling it (Lua's chunk is collected
+        // later too), and a freed class's variables shrink their arrays one
+        // by one, each shrink paying for the heap block that follows.
         state.PauseTiming();
         zu_wex_freelink(c);
         state.ResumeTiming();
     }
-    state.counters["lines/s"] = benchmark::Counter((double)n * (double)state.iterations(), benchmark::Counter::kIsRate);
+    state.counters["lines/s"] =
+        benchmark::Counter((double)lines * (double)state.iterations(), benchmark::Counter::kIsRate);
 }
 
-void BM_LuaCompileGeneral(benchmark::State &state)
+// Lua's peer: the same lines loaded (not run) once an iteration.
+void lualoads(benchmark::State &state, const std::string &source, int lines)
 {
-    int n = (int)state.range(0);
-    std::string source = zu_testluageneral(n);
     lua_State *L = luaL_newstate();
     for (auto _ : state) {
         if (luaL_loadbuffer(L, source.data(), source.size(), "bench") != LUA_OK) {
@@ -382,7 +341,38 @@ void BM_LuaCompileGeneral(benchmark::State &state)
         lua_pop(L, 1);
     }
     lua_close(L);
-    state.counters["lines/s"] = benchmark::Counter((double)n * (double)state.iterations(), benchmark::Counter::kIsRate);
+    state.counters["lines/s"] =
+        benchmark::Counter((double)lines * (double)state.iterations(), benchmark::Counter::kIsRate);
+}
+
+void BM_WexCompile(benchmark::State &state)
+{
+    twexengine e((int)state.range(1));
+    int n = (int)state.range(0);
+    wexcompiles(state, wexsource(n), n, false);
+}
+
+void BM_LuaCompile(benchmark::State &state)
+{
+    int n = (int)state.range(0);
+    lualoads(state, luasource(n), n);
+}
+
+// General code: functions of 17 lines with parameters, locals, arithmetic,
+// an if/else, a for loop and a call (the generator the compiler's byte pins
+// use), with or without the standard header loaded first as the script
+// tools do. Lua's peer is the same functions in Lua.
+void BM_WexCompileGeneral(benchmark::State &state)
+{
+    twexengine e;
+    int n = (int)state.range(0);
+    wexcompiles(state, zu_testwexgeneral(n), n, state.range(1) != 0);
+}
+
+void BM_LuaCompileGeneral(benchmark::State &state)
+{
+    int n = (int)state.range(0);
+    lualoads(state, zu_testluageneral(n), n);
 }
 
 int registerall()

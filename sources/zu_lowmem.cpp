@@ -324,10 +324,10 @@ bool indexgrow(tlowmemsizes **slotof)
 
 // First of n sorted keys that is not below key. Without branches on the
 // keys, which come in random order.
-inline uint32_t lowerbound(const uint64_t *a, uint32_t n, uint64_t key)
+template <typename T> inline uint32_t lowerbound(const T *a, uint32_t n, T key)
 {
     if (n == 0) return 0;
-    const uint64_t *base = a;
+    const T *base = a;
     while (n > 1) {
         uint32_t half = n / 2;
         base = base[half] < key ? base + half : base;
@@ -614,18 +614,6 @@ inline void chunkfree(tlowmembins *t, uint32_t at, uint32_t cls)
     t->freechunk[cls] = at;
 }
 
-inline uint32_t lowerbound32(const uint32_t *a, uint32_t n, uint32_t key)
-{
-    if (n == 0) return 0;
-    const uint32_t *base = a;
-    while (n > 1) {
-        uint32_t half = n / 2;
-        base = base[half] < key ? base + half : base;
-        n -= half;
-    }
-    return (uint32_t)(base - a) + (*base < key);
-}
-
 void bininsert(tlowmembins *t, uint32_t k, uint32_t address, const char *file, int line)
 {
     tlowmembin &b = t->bin[k];
@@ -640,7 +628,7 @@ void bininsert(tlowmembins *t, uint32_t k, uint32_t address, const char *file, i
         b.cls++;
     }
     uint32_t *a = t->pool + b.at;
-    uint32_t j = lowerbound32(a, b.n, address);
+    uint32_t j = lowerbound<uint32_t>(a, b.n, address);
     memmove(a + j + 1, a + j, (size_t)(b.n - j) * 4);
     a[j] = address;
     if (b.n++ == 0) {
@@ -654,7 +642,7 @@ bool binerase(tlowmembins *t, uint32_t k, uint32_t address)
     tlowmembin &b = t->bin[k];
     if (b.n == 0) return false;
     uint32_t *a = t->pool + b.at;
-    uint32_t j = lowerbound32(a, b.n, address);
+    uint32_t j = lowerbound<uint32_t>(a, b.n, address);
     if (j == b.n || a[j] != address) return false;
     memmove(a + j, a + j + 1, (size_t)(b.n - j - 1) * 4);
     if (--b.n == 0) {
