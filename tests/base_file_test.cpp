@@ -750,3 +750,49 @@ TEST_F(BaseFileTest, EntryWithoutAChildDoesNotTakeItsNeighbours)
     EXPECT_EQ(zu_base_getindexedlight(b, 1)->flags, 2);
     EXPECT_EQ(firstkey(zu_base_getindexedlight(b, 1)->field.get()), "colour=red");
 }
+
+// Two skins whose materials share a picture, one asking for no compression:
+// whichever material's check settles the picture, the saved bytes must come
+// back the same under every compression the options can ask for.
+TEST_F(BaseFileTest, SkinsSharingAPictureRoundTripUnderEveryCompression)
+{
+    auto pic = [] {
+        zu_tbitmap *b = zu_bitmap_create("shared", 8, 8, 32);
+        for (int y = 0; y < 8; y++)
+            for (int x = 0; x < 8; x++)
+                zu_bitmap_putpixel(b, x, y, 255, x * 30, y * 7, 90);
+        return b;
+    };
+    auto skinscene = [&](bool nocompress) {
+        zu_tscn3d *scene = zu_testlevel::keyscene("body", 1);
+        zu_tobj3d *o = zu_scn3d_getindexedobj3d(scene, 0);
+        for (int i = 2; i < zu_obj3d_getnbpoint(o); i++)
+            zu_obj3d_insertface(o, 0, i - 1, i);
+        zu_scn3d_insertmaterial3d(scene, pic(), nocompress ? 0 : 1);
+        return scene;
+    };
+    for (const char *option : {"", "rgb", "zutc", "paletted", "vq"})
+        for (int firstnocompress = 0; firstnocompress < 2; firstnocompress++) {
+            SCOPED_TRACE(std::string(option) + (firstnocompress ? " first uncompressed" : " first compressed"));
+            zu_tfield *options = zu_field_new();
+            zu_sys_setfield(options);
+            zu_field_insertkey(options, "importer_texturecompression", option, "");
+            zu_tbase *made = keep(zu_base_new());
+            zu_base_insertmodel(made, "a");
+            zu_base_insertmodel(made, "b");
+            zu_model_insertskin(made, zu_base_getindexedmodel(made, 0), skinscene(firstnocompress));
+            zu_model_insertskin(made, zu_base_getindexedmodel(made, 1), skinscene(!firstnocompress));
+            ASSERT_EQ(zu_base_save(made, "level.bse"), 0);
+            bytes first = readfile("level.bse");
+            zu_tbase *loaded = keep(zu_base_load("level.bse"));
+            ASSERT_NE(loaded, nullptr);
+            ASSERT_EQ(zu_base_save(loaded, "level2.bse"), 0);
+            EXPECT_EQ(readfile("level2.bse"), first);
+            zu_tbase *loaded2 = keep(zu_base_load("level2.bse"));
+            ASSERT_NE(loaded2, nullptr);
+            ASSERT_EQ(zu_base_save(loaded2, "level3.bse"), 0);
+            EXPECT_EQ(readfile("level3.bse"), readfile("level2.bse"));
+            zu_sys_setfield(nullptr);
+            zu_field_free(options);
+        }
+}
