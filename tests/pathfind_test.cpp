@@ -705,3 +705,43 @@ TEST_F(PathfindScriptTest, OutArgumentsAreWrittenBackAndANullGraphIsReported)
 }
 
 } // namespace
+
+// Graphs of every shape keep their node octree through save, load and save:
+// the second file is the first, byte for byte.
+TEST_F(PathfindTest, SaveLoadSaveKeepsTheOctreeOfEveryShape)
+{
+    struct tcase {
+        int nodes;
+        float spread; // half width of the square the nodes lie in
+        float radius; // 0: points; else radii 0 to 4 times this
+        int edit;     // after the build: 0 none, 1 a node moved far out, 2 a node grown
+    } cases[] = {{1, 10, 0, 0},      {60, 100000, 50, 0}, {60, 0, 0, 0},
+                 {200, 3000, 50, 1}, {200, 3000, 50, 2},  {400, 100000, 0, 0}};
+    uint32_t seed = 12345;
+    auto rnd = [&] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    auto coord = [&](float spread) { return (float)(rnd() % 2001) / 1000.0f * spread - spread; };
+    for (const tcase &c : cases) {
+        SCOPED_TRACE(std::to_string(c.nodes) + " nodes over " + std::to_string(c.spread));
+        std::vector<tspot> spots;
+        for (int i = 0; i < c.nodes; i++)
+            spots.push_back({coord(c.spread), coord(c.spread) * 0.1f, coord(c.spread), (float)(rnd() % 5) * c.radius});
+        std::vector<std::pair<int, int>> ls;
+        for (int i = 0; i < c.nodes * 2; i++)
+            ls.push_back({(int)(rnd() % c.nodes), (int)(rnd() % c.nodes)});
+        zu_tpathfind *g = graph(spots, ls);
+        zu_pathfind_buildway(g);
+        if (c.edit == 1) zu_pathfind_setnodepos(g, 0, 1e6f, 0, 0);
+        if (c.edit == 2) zu_pathfind_setnoderadius(g, 0, 1e5f);
+        ASSERT_EQ(zu_pathfind_save(g, "first.pfd"), 0);
+        zu_tpathfind *r = zu_pathfind_load("first.pfd");
+        ASSERT_NE(r, nullptr);
+        EXPECT_EQ(r->octree.nbnode, g->octree.nbnode);
+        ASSERT_EQ(zu_pathfind_save(r, "second.pfd"), 0);
+        EXPECT_EQ(filebytes("second.pfd"), filebytes("first.pfd"));
+        zu_pathfind_free(r);
+        zu_pathfind_free(g);
+    }
+}
