@@ -396,7 +396,7 @@ TEST_F(BaseFileTest, DefaultPictureOfTheSavingCheckRoundTripsToTheSameBytes)
     };
     struct tcase {
         const char *what;
-        bool bare_sector; // the sector scene has no material
+        bool bare_sector;  // the sector scene has no material
         bool skin_picture; // the skin scene holds its own "Nullpicture"
         bool uncompressed; // the skin's material asks for no compression
     } cases[] = {
@@ -523,8 +523,8 @@ TEST_F(BaseFileTest, InlineModelFlagsConvertByVersion)
         SCOPED_TRACE(testing::Message() << c.version << " " << c.stored);
         bytes model = cat({chunk("NAME", bytes(512, 'm')), value("FLAG", c.stored), chunk("GANI", ints({0}))});
         model[8 + 511] = 0;
-        zu_tbase *b = loadbytes(
-            levelfile(cat({value("VERS", c.version), chunk("NAME", bytes(512, 0)), chunk("MDEL", cat({ints({1}), model}))})));
+        zu_tbase *b = loadbytes(levelfile(
+            cat({value("VERS", c.version), chunk("NAME", bytes(512, 0)), chunk("MDEL", cat({ints({1}), model}))})));
         ASSERT_NE(b, nullptr);
         ASSERT_EQ(zu_base_getnbmodel(b), 1);
         zu_tmodel *m = zu_base_getindexedmodel(b, 0);
@@ -703,11 +703,14 @@ TEST_F(BaseFileTest, LevelsThatCannotBeReadWholeAreRefusedWithTheirLine)
          "[ACTR] size does not fit in [BASE]"},
         {"a size past its list", cat({head, chunk("LIGH", cat({ints({1}), bytes{'N', 'A', 'M', 'E', 99, 0, 0, 0}}))}),
          "[NAME] size does not fit in [LIGH]"},
-        {"negative actor count", cat({head, model, chunk("ACTR", ints({-1}))}), "[ACTR] count does not fit in its list"},
+        {"negative actor count", cat({head, model, chunk("ACTR", ints({-1}))}),
+         "[ACTR] count does not fit in its list"},
         {"actor count past the bytes", cat({head, model, chunk("ACTR", cat({ints({1000000}), actorentry("a", 0)}))}),
          "[ACTR] count does not fit in its list"},
-        {"model count past the bytes", cat({head, chunk("MDEL", ints({1000}))}), "[MDEL] count does not fit in its list"},
-        {"a class name that cannot be read", cat({head, model, badclass}), "[CLAS] of actor 0 cannot be read in [ACTR]"},
+        {"model count past the bytes", cat({head, chunk("MDEL", ints({1000}))}),
+         "[MDEL] count does not fit in its list"},
+        {"a class name that cannot be read", cat({head, model, badclass}),
+         "[CLAS] of actor 0 cannot be read in [ACTR]"},
     };
     for (const tcase &c : cases) {
         SCOPED_TRACE(c.what);
