@@ -137,6 +137,9 @@ int zu_eng3d_install(int flags, int facebuffer)
     e.screenbuffer = (uint16_t *)zu_screen_getbuffer();
     e.flags |= ZU_ENG3D_CLIPVALID;
     e.installed = 1;
+    // Debug print lines start at the top of a fresh pipeline, whatever the
+    // last one printed before it was taken down unflushed.
+    e.debuglinecursor = 0;
 
     int width = zu_screen_getsizex(), height = zu_screen_getsizey();
     e.clipxmin = 0, e.clipxmax = width - 1, e.clipymin = 0, e.clipymax = height - 1;

@@ -452,6 +452,16 @@ TEST_F(RenderDebugTest, PrintLinesMoveDownAndStartAgainAfterTheFlush)
     zu_render_fastprint("A", 0xF800);
     EXPECT_EQ(pixel(12, 34), 0xF000); // the empty line still took y 2
     EXPECT_EQ(pixel(12, 22), 0);
+
+    // A pipeline taken down with lines unflushed: the next one prints from
+    // the top again.
+    zu_eng3d_uninstall();
+    zu_eng3d_install(0, 90);
+    zu_eng3d_setclipping(10, 300, 20, 400, 32767);
+    clear();
+    zu_render_fastprint("A", 0xFFFF);
+    EXPECT_EQ(pixel(12, 22), 0xF7DE);
+    EXPECT_EQ(pixel(12, 46), 0);
 }
 
 TEST_F(RenderDebugTest, TextReplacesStrangeCodesAndSkipsFaintPixels)
