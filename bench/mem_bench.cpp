@@ -6,6 +6,7 @@
 
 #include <ctime>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "zu_bench.h"
@@ -55,13 +56,22 @@ std::vector<int> sizes(int n)
     return v;
 }
 
+// The bytes of the size-class cell a small request takes, class word
+// included: what the front end clears when it hands the cell out and, in
+// debug mode, fills when it takes it back.
+int cellbytes(int size) { return ((size + 3) / 128 + 1) * 128; }
+
 // Slot i of a ring of live blocks is freed and refilled, so about `live`
 // blocks are in use at any time. With clear set, the blocks are cleared
-// ones against calloc.
+// ones against calloc. With equalwork set, malloc's side does the fills
+// the front end does by contract: it clears a cell-sized block when it
+// hands it out and, in debug mode, fills it with 0x88 before freeing it.
 void BM_MixedSmallChurn(benchmark::State &state)
 {
-    zu_benchengine e(0x100000, (int)state.range(0));
+    const int mode = (int)state.range(0);
+    zu_benchengine e(0x100000, mode);
     const bool clear = state.range(1) != 0;
+    const bool equalwork = state.range(2) != 0;
     const int live = 1024, n = 1 << 16;
     std::vector<int> size = sizes(n);
     std::vector<void *> slot(live, nullptr);
@@ -78,25 +88,45 @@ void BM_MixedSmallChurn(benchmark::State &state)
             for (void *&s : slot)
                 zu_mem_dealloc(s), s = nullptr;
         });
-        t.ref += timed([&] {
-            for (int i = 0; i < n; i++) {
-                void *&s = slot[i & (live - 1)];
-                free(s);
-                s = clear ? calloc(1, size[i]) : malloc(size[i]);
-                benchmark::DoNotOptimize(s);
-            }
-            for (void *&s : slot)
-                free(s), s = nullptr;
-        });
+        if (equalwork) {
+            t.ref += timed([&] {
+                for (int i = 0; i < n; i++) {
+                    const int k = i & (live - 1);
+                    void *&s = slot[k];
+                    if (s != nullptr && mode != 0) memset(s, 0x88, (size_t)cellbytes(size[i - live]));
+                    free(s);
+                    s = malloc((size_t)cellbytes(size[i]));
+                    memset(s, 0, (size_t)cellbytes(size[i]));
+                    benchmark::DoNotOptimize(s);
+                }
+                for (int k = 0; k < live; k++) {
+                    if (mode != 0) memset(slot[k], 0x88, (size_t)cellbytes(size[n - live + k]));
+                    free(slot[k]), slot[k] = nullptr;
+                }
+            });
+        } else {
+            t.ref += timed([&] {
+                for (int i = 0; i < n; i++) {
+                    void *&s = slot[i & (live - 1)];
+                    free(s);
+                    s = clear ? calloc(1, size[i]) : malloc(size[i]);
+                    benchmark::DoNotOptimize(s);
+                }
+                for (void *&s : slot)
+                    free(s), s = nullptr;
+            });
+        }
         ops += n;
     }
     t.report(state, ops);
 }
 BENCHMARK(BM_MixedSmallChurn)
-    ->Args({0, 0})
-    ->Args({1, 0})
-    ->Args({0, 1})
-    ->ArgNames({"debugmode", "clear"})
+    ->Args({0, 0, 0})
+    ->Args({1, 0, 0})
+    ->Args({0, 1, 0})
+    ->Args({0, 0, 1})
+    ->Args({1, 0, 1})
+    ->ArgNames({"debugmode", "clear", "equalwork"})
     ->Unit(benchmark::kMillisecond);
 
 struct front {

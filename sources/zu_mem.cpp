@@ -114,7 +114,8 @@ void *zu_mem_clearallocdebug(int size, const char *file, int line)
 {
     if (!lowmemup()) return zu_lowmem_clearallocdebug(size, file, line);
     void *p = allocate(size, size, file, line);
-    if (p != nullptr) zu_dsp_fill(p, 0, size);
+    // A class cell comes zero-filled already.
+    if (p != nullptr && classof(p) == LOWMEMCLASS) zu_dsp_fill(p, 0, size);
     return p;
 }
 

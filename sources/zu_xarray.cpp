@@ -36,6 +36,28 @@ inline txarraycell *cellof(uint32_t nodeaddress)
     return nodeaddress == 0 ? nullptr : zu_ptr<txarraycell>(zu_ptr<zu_tlist>(nodeaddress)->pointer.address);
 }
 inline txarraychunk *chunkof(const txarraycell *c) { return zu_ptr<txarraychunk>(c->chunk); }
+
+// The list's push at the head and unlink, inline for the cells of free
+// lists: every small allocation and release of the front end takes one
+// cell off a list and puts it on another.
+inline void nodepush(zu_tlisthead *origin, zu_tlist *node)
+{
+    uint32_t na = a32(node, __LINE__);
+    node->last.address = 0;
+    node->next.address = origin->address;
+    if (origin->address != 0) zu_ptr<zu_tlist>(origin->address)->last.address = na;
+    origin->address = na;
+}
+
+inline void nodeunlink(zu_tlisthead *origin, zu_tlist *node)
+{
+    uint32_t last = node->last.address, next = node->next.address;
+    if (last != 0)
+        zu_ptr<zu_tlist>(last)->next.address = next;
+    else
+        origin->address = next;
+    if (next != 0) zu_ptr<zu_tlist>(next)->last.address = last;
+}
 inline void *nextdata(txarraycell *c)
 {
     return c->node.next.address == 0 ? nullptr : data(cellof(c->node.next.address));
@@ -78,14 +100,14 @@ txarraycell *takecell(zu_txarray *x, const char *file, int line)
 {
     if (x->freecell.address == 0) newchunk(x, file, line);
     txarraycell *c = cellof(x->freecell.address);
-    zu_list_delete(&x->freecell, &c->node);
+    nodeunlink(&x->freecell, &c->node);
     c->ref = 0;
     x->ref++;
     x->nbcell++;
     txarraychunk *k = chunkof(c);
     if (++k->nblive == 1) {
-        zu_list_delete(&x->emptychunk, &k->node);
-        zu_list_add(&x->busychunk, &k->node);
+        nodeunlink(&x->emptychunk, &k->node);
+        nodepush(&x->busychunk, &k->node);
     }
     // Plain memset: this runs on every small allocation of the front end.
     memset(data(c), 0, (size_t)x->size);
@@ -103,11 +125,11 @@ void dropcell(zu_txarray *x, txarraycell *c)
     x->nbcell--;
     txarraychunk *k = chunkof(c);
     if (--k->nblive == 0) {
-        zu_list_delete(&x->busychunk, &k->node);
-        zu_list_add(&x->emptychunk, &k->node);
+        nodeunlink(&x->busychunk, &k->node);
+        nodepush(&x->emptychunk, &k->node);
     }
-    zu_list_delete(&x->livecell, &c->node);
-    zu_list_add(&x->freecell, &c->node);
+    nodeunlink(&x->livecell, &c->node);
+    nodepush(&x->freecell, &c->node);
 }
 
 txarraycell *cellatindex(zu_txarray *x, int numcell)
@@ -355,7 +377,7 @@ void *zu_xarray_insertcelldebug(zu_txarray *x, int numcell, const char *file, in
     // The front end's pools take every small block here, at index 0.
     if (x != nullptr && numcell == 0 && isfreelist(x) && x->livecell.address != 0) {
         txarraycell *c = takecell(x, file, line);
-        zu_list_add(&x->livecell, &c->node);
+        nodepush(&x->livecell, &c->node);
         return data(c);
     }
     return zu_xarray_insertblockdebug(x, numcell, 1, file, line);
