@@ -384,6 +384,7 @@ void zu_wex_compileforgetoperands(void)
 {
     operandblocks.blocks.clear();
     operandblocks.used = OPERANDBLOCK;
+    zu_wex_compileforgetheaderblocks();
 }
 
 int zu_wex_compileaddinstruction(zu_twex *wexclass, const char *line, int opcode, int count, int number)
@@ -796,11 +797,18 @@ void freefunctions()
     twexcompilerstate &s = state();
     for (int i = 0; i < s.nbfunction; i++) {
         twexfunction &f = s.function[i];
-        zu_mem_dealloc(f.line.get());
+        // Those laid from a kept header share their blocks, freed below.
+        if (!zu_wex_compileheaderblock(f.line.get())) zu_mem_dealloc(f.line.get());
         f.line.address = 0;
-        zu_array_freep32(f.nbparameter, f.parameter);
+        if (zu_wex_compileheaderblock(f.parameter.get())) {
+            f.parameter.address = 0;
+            f.nbparameter = 0;
+        } else {
+            zu_array_freep32(f.nbparameter, f.parameter);
+        }
     }
     zu_array_freep32(s.nbfunction, s.function);
+    zu_wex_compilereleaseheaderblocks();
 }
 
 void freetemplates()

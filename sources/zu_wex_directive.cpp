@@ -322,7 +322,14 @@ int zu_wex_compileautofunction(zu_twex *c, char *line, int number)
 
 namespace {
 
-zu_txarray *locals() { return cells(state().local, (int)sizeof(twexlocal)); }
+// A function's locals are made anew for every function: room for the
+// usual few is taken at once rather than a cell at a time.
+zu_txarray *locals()
+{
+    zu_p32<zu_txarray> &x = state().local;
+    if (!x) zu_xarray_reserve(cells(x, (int)sizeof(twexlocal)), 8);
+    return x.get();
+}
 
 twexlocal *newlocal(bool front)
 {

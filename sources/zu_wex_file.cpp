@@ -43,24 +43,54 @@ void writeint(int file, const char *tag, int32_t value)
     zu_filechunck_close(file);
 }
 
-void writecstring(int file, const char *text)
-{
-    int n = (int)strnlen(text == nullptr ? "" : text, ZU_STRSIZE - 1);
-    zu_filechunck_writeint32(file, n + 1);
-    if (n > 0) zu_filechunck_write(file, text, n);
-    zu_filechunck_writeint8(file, 0);
-}
-
 const char *nameof(zu_p32<zu_tstringarray> &table, int i)
 {
     const char *name = zu_stringarray_getstring(table.get(), i);
     return name == nullptr ? "" : name;
 }
 
+// The words of a chunk gathered and written in blocks: one write per word
+// cost more than laying the whole class out.
+struct twords {
+    int file;
+    int n = 0;
+    uint8_t bytes[8192];
+    explicit twords(int f) : file(f) {}
+    ~twords() { flush(); }
+    twords(const twords &) = delete;
+    twords &operator=(const twords &) = delete;
+    void flush()
+    {
+        if (n > 0) zu_filechunck_writecpu(file, bytes, n);
+        n = 0;
+    }
+    void put(const void *source, int size)
+    {
+        if (n + size > (int)sizeof bytes) flush();
+        if (size > (int)sizeof bytes) {
+            zu_filechunck_writecpu(file, source, size);
+            return;
+        }
+        memcpy(bytes + n, source, (size_t)size);
+        n += size;
+    }
+    void int32(int32_t value) { put(&value, 4); }
+    void float32(float value) { put(&value, 4); }
+    // Its length with the terminator, the text and the terminator.
+    void cstring(const char *text)
+    {
+        int size = (int)strnlen(text == nullptr ? "" : text, ZU_STRSIZE - 1);
+        int32(size + 1);
+        if (size > 0) put(text, size);
+        uint8_t zero = 0;
+        put(&zero, 1);
+    }
+};
+
 // The words of an operand as stored. Addresses belong to the program that
 // runs the class and are made again when it is linked: they are stored as
 // 0, so equal classes give equal files.
-void writeoperand(int file, const twexoperand &op)
+void writeoperand(twords &out, const twexoperand &op)
 {
     int32_t i = op.intvalue;
     float f = op.floatvalue;
@@ -85,22 +115,25 @@ void writeoperand(int file, const twexoperand &op)
     default:
         break;
     }
-    zu_filechunck_writeint32(file, op.text);
-    zu_filechunck_writeint32(file, op.index);
-    zu_filechunck_writeint32(file, i);
-    zu_filechunck_writefloat32(file, f);
-    zu_filechunck_writeint32(file, (int32_t)p);
-    zu_filechunck_writeint32(file, op.access);
-    zu_filechunck_writeint32(file, op.offset);
+    out.int32(op.text);
+    out.int32(op.index);
+    out.int32(i);
+    out.float32(f);
+    out.int32((int32_t)p);
+    out.int32(op.access);
+    out.int32(op.offset);
 }
 
 // Named offsets: per entry a counted string and an int.
 void writetables(int file, const char *tag, int n, zu_p32<int32_t> &offsets, zu_p32<zu_tstringarray> &names)
 {
     zu_filechunck_openwrite(file, tag);
-    for (int i = 0; i < n; i++) {
-        writecstring(file, nameof(names, i));
-        zu_filechunck_writeint32(file, offsets[i]);
+    {
+        twords out(file);
+        for (int i = 0; i < n; i++) {
+            out.cstring(nameof(names, i));
+            out.int32(offsets[i]);
+        }
     }
     zu_filechunck_close(file);
 }
@@ -124,23 +157,29 @@ void writeclass(zu_twex *c, int file)
 
     writeint(file, "NLAB", c->nblabel);
     zu_filechunck_openwrite(file, "LABE");
-    for (int i = 0; i < c->nblabel; i++) {
-        zu_filechunck_writeint32(file, c->label[i].address);
-        writecstring(file, nameof(c->labelname, i));
-        zu_filechunck_writeint32(file, c->label[i].line);
+    {
+        twords out(file);
+        for (int i = 0; i < c->nblabel; i++) {
+            out.int32(c->label[i].address);
+            out.cstring(nameof(c->labelname, i));
+            out.int32(c->label[i].line);
+        }
     }
     zu_filechunck_close(file);
 
     writeint(file, "NKWD", c->nbinstruction);
     zu_filechunck_openwrite(file, "KYWD");
-    for (int i = 0; i < c->nbinstruction; i++) {
-        const twexinstruction &ins = c->instruction[i];
-        zu_filechunck_writeint32(file, ins.line);
-        zu_filechunck_writeint32(file, ins.sourceline);
-        zu_filechunck_writeint32(file, ins.id);
-        zu_filechunck_writeint32(file, ins.nboperand);
-        for (int k = 0; k < ins.nboperand; k++)
-            writeoperand(file, ins.operand[k]);
+    {
+        twords out(file);
+        for (int i = 0; i < c->nbinstruction; i++) {
+            const twexinstruction &ins = c->instruction[i];
+            out.int32(ins.line);
+            out.int32(ins.sourceline);
+            out.int32(ins.id);
+            out.int32(ins.nboperand);
+            for (int k = 0; k < ins.nboperand; k++)
+                writeoperand(out, ins.operand[k]);
+        }
     }
     zu_filechunck_close(file);
 
@@ -163,8 +202,11 @@ void writeclass(zu_twex *c, int file)
     writetables(file, "TABL", c->nbtable, c->table, c->tablename);
     writeint(file, "NDAT", c->nbdata);
     zu_filechunck_openwrite(file, "DATA");
-    for (int i = 0; i < c->nbdata; i++)
-        zu_filechunck_writeint32(file, (int32_t)c->data[2 * i]);
+    {
+        twords out(file);
+        for (int i = 0; i < c->nbdata; i++)
+            out.int32((int32_t)c->data[2 * i]);
+    }
     zu_filechunck_close(file);
 
     writeint(file, "NTBB", c->nbtablebyte);
@@ -174,14 +216,16 @@ void writeclass(zu_twex *c, int file)
 
     writeint(file, "NVAR", c->nbvariable);
     zu_filechunck_openwrite(file, "VARB");
-    for (int i = 0; i < c->nbvariable; i++) {
-        int v = c->variable[i];
-        bool known = v >= 0 && v < w.nbvariable;
-        int type = known ? w.variable[v].type : ZU_WEX_INT;
-        writecstring(file, nameof(w.variablename, v));
-        zu_filechunck_writeint32(file, type);
-        if (type >= ZU_WEX_INT && type <= ZU_WEX_LONG)
-            zu_filechunck_writeint32(file, known ? (int32_t)w.variable[v].value : 0);
+    {
+        twords out(file);
+        for (int i = 0; i < c->nbvariable; i++) {
+            int v = c->variable[i];
+            bool known = v >= 0 && v < w.nbvariable;
+            int type = known ? w.variable[v].type : ZU_WEX_INT;
+            out.cstring(nameof(w.variablename, v));
+            out.int32(type);
+            if (type >= ZU_WEX_INT && type <= ZU_WEX_LONG) out.int32(known ? (int32_t)w.variable[v].value : 0);
+        }
     }
     zu_filechunck_close(file);
 

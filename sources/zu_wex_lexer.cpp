@@ -186,15 +186,24 @@ int nblocal()
     return locals == nullptr ? 0 : zu_xarray_getnbcell(locals);
 }
 
-// A local whose name is part and whose register differs from it.
-twexlocal *replacinglocal(const char *part)
+inline int foldchar(char c) { return c >= 'A' && c <= 'Z' ? c + 32 : (uint8_t)c; }
+
+// A local whose name is part and whose register differs from it. Every
+// operand asks, and most are no local: names are told by their first
+// character before they are compared whole.
+int replacinglocalindex(const char *part)
 {
-    for (int i = 0; i < nblocal(); i++) {
-        twexlocal *l = localcell(i);
-        if (zu_str_cmpcase(l->name, part) == 0 && zu_str_cmpcase(l->name, l->replace) != 0) return l;
+    zu_txarray *locals = state().local.get();
+    int n = locals == nullptr ? 0 : zu_xarray_getnbcell(locals), first = foldchar(part[0]);
+    for (int i = 0; i < n; i++) {
+        twexlocal *l = static_cast<twexlocal *>(zu_xarray_getcell(locals, i, 0));
+        if (foldchar(l->name[0]) != first) continue;
+        if (zu_str_cmpcase(l->name, part) == 0 && zu_str_cmpcase(l->name, l->replace) != 0) return i;
     }
-    return nullptr;
+    return -1;
 }
+
+twexlocal *replacinglocal(const char *part) { return localcell(replacinglocalindex(part)); }
 
 const twexmember *member(int nameindex)
 {
@@ -278,10 +287,12 @@ enum : int {
 };
 
 // The full substitution of one part; budget counts replacements over both.
-void substituteall(zu_twex *c, char *part, bool firstpart, int &budget, int *how = nullptr)
+// local: the index of the one local replaced, -1 when none, -2 when more
+// than one or "classname" was.
+void substituteall(zu_twex *c, char *part, bool firstpart, int &budget, int *how = nullptr, int *local = nullptr)
 {
     twexcompilerstate &s = state();
-    int ended = 0;
+    int ended = 0, used = -1;
     while (budget > 0) {
         const tname name(part);
         int i = find(s.definename, name);
@@ -312,24 +323,28 @@ void substituteall(zu_twex *c, char *part, bool firstpart, int &budget, int *how
                 break;
             }
         }
-        twexlocal *l = replacinglocal(part);
-        if (l != nullptr) {
+        int li = replacinglocalindex(part);
+        if (li >= 0) {
+            twexlocal *l = localcell(li);
             budget--;
             l->nbuse++;
             zu_str_copy(part, l->replace);
             ended |= SUBSTITUTEDLOCAL;
+            used = used == -1 ? li : -2;
             continue;
         }
         if (c != nullptr && zu_str_cmpcase(part, "classname") == 0 && zu_str_cmpcase(c->name, "classname") != 0) {
             budget--;
             zu_str_copy(part, c->name);
             ended |= SUBSTITUTEDLOCAL;
+            used = -2;
             continue;
         }
         break;
     }
     if (budget <= 0) ended |= SUBSTITUTEDBUDGET;
     if (how != nullptr) *how = ended;
+    if (local != nullptr) *local = used;
 }
 
 // "label@" and digits, as the compiler names its jump targets.
@@ -652,7 +667,7 @@ struct tstamp {
     uint32_t changes;
     uintptr_t wexclass;
     uint32_t local, variablename;
-    int32_t nbfunction, nbvariable;
+    int32_t nbfunction, nbvariable, nblocal;
     bool operator==(const tstamp &) const = default;
 };
 
@@ -660,6 +675,7 @@ struct tsubstitution {
     uint32_t generation;
     uint8_t keylen;
     bool changed;
+    int16_t local; // the local whose use the substitution counts, -1 when none
     char key[ANSWERKEY];
     char result[ANSWERTEXT];
 };
@@ -710,7 +726,7 @@ tanswers &currentanswers(zu_twex *c)
     twexcompilerstate &s = state();
     twexcontainer &w = ptr_twexcontainer;
     const tstamp now{declarationchanges, reinterpret_cast<uintptr_t>(c), s.local.address, w.variablename.address,
-                     s.nbfunction, w.nbvariable};
+                     s.nbfunction, w.nbvariable, nblocal()};
     if (!(now == answers.stamp)) {
         answers.stamp = now;
         answers.generation++;
@@ -1079,19 +1095,25 @@ int zu_wex_compilecheckalldefine(zu_twex *wexclass, char *name)
         int n = shortname ? k : -1;
         tsubstitution &e = a.substitution[slot];
         if (n >= 0 && samekey(e, a.generation, name, n)) {
+            // A local's name counts as a use each time it is substituted.
+            if (e.local >= 0) localcell(e.local)->nbuse++;
             if (!e.changed) return 0;
             memcpy(name, e.result, strlen(e.result) + 1);
             return 1;
         }
         tstr before;
         zu_str_copy(before, name);
-        int budget = MAXSUBSTITUTION, how = 0;
-        substituteall(wexclass, name, true, budget, &how);
+        int budget = MAXSUBSTITUTION, how = 0, local = -1;
+        substituteall(wexclass, name, true, budget, &how, &local);
         int changed = strcmp(before, name) != 0 ? 1 : 0;
         size_t size = strnlen(name, ANSWERTEXT);
-        if (n >= 0 && how == 0 && size < (size_t)ANSWERTEXT) {
+        // Locals are part of the stamp: within a generation a name stands
+        // for the same local, whose use is counted again on every answer.
+        bool keep = how == 0 || (how == SUBSTITUTEDLOCAL && local >= 0);
+        if (n >= 0 && keep && size < (size_t)ANSWERTEXT) {
             setkey(e, a.generation, before, n);
             e.changed = changed != 0;
+            e.local = (int16_t)(how == 0 ? -1 : local);
             memcpy(e.result, name, size + 1);
         }
         return changed;

@@ -181,6 +181,16 @@ int zu_wex_compilegeneratedlabelindex(zu_twex *wexclass, int number);
 // whenever a declaration may have changed an answer.
 uint32_t zu_wex_compileanswersgeneration(zu_twex *wexclass);
 
+// The lines and parameters of the functions laid from a kept standard
+// header share two blocks, not two blocks per function: whether p lies in
+// them (and is not to be freed alone), and their release with the
+// functions.
+bool zu_wex_compileheaderblock(const void *p);
+void zu_wex_compilereleaseheaderblocks(void);
+// The language installed afresh: blocks of a working state left behind are
+// forgotten with it.
+void zu_wex_compileforgetheaderblocks(void);
+
 // A name was taken out of a declaration table (an undefine, a variable of a
 // freed class): the lexer looks at its tables afresh.
 void zu_wex_compilenameremoved(void);

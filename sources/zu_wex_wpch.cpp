@@ -617,6 +617,20 @@ void keepheader(const uint8_t *bytes, int size)
     h.valid = true;
 }
 
+// The two blocks the laid functions' lines and parameters share.
+struct theaderblocks {
+    char *lines = nullptr;
+    size_t linesize = 0;
+    twexparameter *parameters = nullptr;
+    size_t nbparameter = 0;
+} headerblocks;
+
+bool inside(const void *p, const void *block, size_t size)
+{
+    auto a = reinterpret_cast<uintptr_t>(p), b = reinterpret_cast<uintptr_t>(block);
+    return block != nullptr && a >= b && a < b + size;
+}
+
 char *copyof(const std::string &text)
 {
     char *copy = static_cast<char *>(zu_mem_alloc((int)text.size() + 1));
@@ -651,13 +665,48 @@ void layheader()
     laytable(s.constantname, h.constantname);
     laytable(s.functionname, h.functionname);
     if (!h.functions.empty()) {
+        // Thousands of functions: their lines and parameters go into one
+        // block each, made and freed once per compilation.
+        size_t linesize = 0, nbparameter = 0;
+        for (const tfunctioncopy &c : h.functions) {
+            linesize += c.line.size() + 1;
+            nbparameter += c.parameter.size();
+        }
+        // An empty state holds none of the blocks any more.
+        zu_wex_compileforgetheaderblocks();
+        theaderblocks &b = headerblocks;
+        if (linesize <= INT32_MAX && nbparameter * sizeof(twexparameter) <= INT32_MAX) {
+            b.lines = static_cast<char *>(zu_mem_alloc((int)linesize));
+            b.parameters = nbparameter == 0 ? nullptr
+                                            : static_cast<twexparameter *>(zu_mem_alloc(
+                                                  (int)(nbparameter * sizeof(twexparameter))));
+        }
+        if (b.lines == nullptr || (nbparameter > 0 && b.parameters == nullptr)) zu_wex_compilereleaseheaderblocks();
+        b.linesize = b.lines != nullptr ? linesize : 0;
+        b.nbparameter = b.parameters != nullptr ? nbparameter : 0;
+        char *line = b.lines;
+        twexparameter *parameter = b.parameters;
         twexfunction *f = zu_array_insertp32(s.nbfunction, s.function, 0, (int)h.functions.size());
         for (const tfunctioncopy &c : h.functions) {
             memset(f, 0, sizeof *f);
             f->callkind = c.callkind;
-            zu_p32set(f->line, copyof(c.line));
+            if (line != nullptr) {
+                memcpy(line, c.line.c_str(), c.line.size() + 1);
+                zu_p32set(f->line, line);
+                line += c.line.size() + 1;
+            } else {
+                zu_p32set(f->line, copyof(c.line));
+            }
             if (!c.parameter.empty()) {
-                twexparameter *p = zu_array_insertp32(f->nbparameter, f->parameter, 0, (int)c.parameter.size());
+                twexparameter *p;
+                if (parameter != nullptr) {
+                    p = parameter;
+                    parameter += c.parameter.size();
+                    f->nbparameter = (int32_t)c.parameter.size();
+                    zu_p32set(f->parameter, p);
+                } else {
+                    p = zu_array_insertp32(f->nbparameter, f->parameter, 0, (int)c.parameter.size());
+                }
                 memcpy(p, c.parameter.data(), c.parameter.size() * sizeof(twexparameter));
             }
             f++;
@@ -679,6 +728,22 @@ void layheader()
 }
 
 } // namespace
+
+bool zu_wex_compileheaderblock(const void *p)
+{
+    const theaderblocks &b = headerblocks;
+    return inside(p, b.lines, b.linesize) || inside(p, b.parameters, b.nbparameter * sizeof(twexparameter));
+}
+
+void zu_wex_compileforgetheaderblocks(void) { headerblocks = theaderblocks{}; }
+
+void zu_wex_compilereleaseheaderblocks(void)
+{
+    theaderblocks &b = headerblocks;
+    if (b.lines != nullptr) zu_mem_dealloc(b.lines);
+    if (b.parameters != nullptr) zu_mem_dealloc(b.parameters);
+    b = theaderblocks{};
+}
 
 int zu_wex_saveprecompiledheader(const char *filename)
 {

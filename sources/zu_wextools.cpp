@@ -249,6 +249,101 @@ zu_twex *zu_wextools_compile(const char *filename)
     return c;
 }
 
+namespace {
+// The names the bindings register, folded to lower case as the class's
+// operand table compares them, in an open-addressed set: binding a class
+// looks every one of them up in the class, thousands of lookups that find
+// nothing in a class that calls no engine operation. Gathered in the
+// process's first binding round; host memory, so that it outlives engines.
+struct tbindingnames {
+    bool known = false;
+    size_t count = 0;
+    std::vector<std::string> slot = std::vector<std::string>(4096);
+};
+tbindingnames bindingnames;
+
+size_t foldedslot(const std::vector<std::string> &slot, const std::string &name)
+{
+    uint32_t h = 2166136261u;
+    for (char ch : name)
+        h = (h ^ (uint8_t)ch) * 16777619u;
+    size_t mask = slot.size() - 1, i = h & mask;
+    while (!slot[i].empty() && slot[i] != name)
+        i = (i + 1) & mask;
+    return i;
+}
+
+std::string folded(const char *text)
+{
+    std::string f(text, strnlen(text, ZU_STRSIZE - 1));
+    for (char &ch : f)
+        if (ch >= 'A' && ch <= 'Z') ch = (char)(ch + 32);
+    return f;
+}
+
+void recordbinding(const char *name, int, const char *)
+{
+    if (name == nullptr || name[0] == 0) return;
+    tbindingnames &b = bindingnames;
+    if ((b.count + 1) * 2 > b.slot.size()) {
+        std::vector<std::string> larger(b.slot.size() * 2);
+        for (std::string &n : b.slot)
+            if (!n.empty()) larger[foldedslot(larger, n)] = std::move(n);
+        b.slot.swap(larger);
+    }
+    std::string f = folded(name);
+    std::string &at = b.slot[foldedslot(b.slot, f)];
+    if (at.empty()) {
+        at = std::move(f);
+        b.count++;
+    }
+}
+
+// True when some operand of the class names a binding.
+bool callsbinding(zu_twex *c)
+{
+    zu_tstringarray *texts = c->operandtext.get();
+    int n = zu_stringarray_getnbstring(texts);
+    for (int i = 0; i < n; i++) {
+        const char *t = zu_stringarray_getstring(texts, i);
+        // Numbers and registers name no operation.
+        if (t == nullptr || t[0] == 0 || t[0] == '$' || (t[0] >= '0' && t[0] <= '9') || t[0] == '-') continue;
+        if (!bindingnames.slot[foldedslot(bindingnames.slot, folded(t))].empty()) return true;
+    }
+    return false;
+}
+
+// Plug-ins bind names of their own, unknown here, on every class.
+bool pluginsbind()
+{
+    if (zu_xarray_getnbcell(ptr_tplugin.library) > 0) return true;
+    tstr name;
+    for (tplugincallback *e = zu_plugin_callbackgetindexedfunction(0, name, nullptr); e != nullptr;
+         e = zu_plugin_callbackgetnextfunction(e, name, nullptr))
+        if (zu_str_cmpcase(name, "zu_externplugin_ginstallcb") == 0) return true;
+    return false;
+}
+
+// Binds a compiled class as zu_wextools_ginstall does, skipping a class
+// that names no binding once the names are known.
+void bindcompiled(zu_twex *c)
+{
+    // Someone else listening to the bindings hears them all.
+    if (zu_wex_recorder != nullptr || pluginsbind()) {
+        zu_wextools_ginstall(c);
+        return;
+    }
+    if (!bindingnames.known) {
+        zu_wex_recorder = recordbinding;
+        zu_wextools_ginstall(c);
+        zu_wex_recorder = nullptr;
+        bindingnames.known = true;
+        return;
+    }
+    if (callsbinding(c)) zu_wextools_ginstall(c);
+}
+} // namespace
+
 zu_twex *zu_wextools_compiletext(const void *text, int size, int withheader)
 {
     if (withheader) zu_wextools_loadstandardprecompiledheader();
@@ -257,7 +352,7 @@ zu_twex *zu_wextools_compiletext(const void *text, int size, int withheader)
     if (c == nullptr) return nullptr;
     int n = zu_wex_getnblink(c);
     for (int i = 0; i < n; i++)
-        zu_wextools_ginstall(zu_wex_getlink(c, i));
+        bindcompiled(zu_wex_getlink(c, i));
     return c;
 }
 

@@ -125,6 +125,51 @@ TEST_F(WexBytesTest, ProjectUnitsCompileToPinnedBytes)
     EXPECT_EQ(h, 0xf72e4e456a9df59bull) << std::hex << h;
 }
 
+// What faulty sources print, warnings and errors with their line numbers,
+// and whether they still compile: a faster compiler must say the same.
+TEST_F(WexBytesTest, FaultySourcesPrintPinnedMessages)
+{
+    struct twant {
+        const char *name;
+        bool compiles;
+        lines messages;
+    };
+    const std::vector<twant> want = {
+        {"unused local", true, {"Warning: 'endfunction', local variable not used: t.", "Line:6", "endfunction"}},
+        {"unused parameter", true, {}},
+        {"use in one function only", false, {"Warning: 'endfunction', local variable not used: t.", "Line:15", "endfunction", "Error: 'function', function not declared.", "Line:16", "function f2"}},
+        {"local named like a define", true, {}},
+        {"local used only in a call", true, {"Warning: 'endfunction', local variable not used: s.", "Line:12", "endfunction"}},
+        {"string and float locals", true, {"Warning: 'endfunction', local variable not used: s.", "Line:8", "endfunction", "Warning: 'endfunction', local variable not used: z.", "Line:8", "endfunction"}},
+        {"undeclared operand", false, {"Error: Using invalid type", "Line:5", "y", "Error: Lexical expression error found", "Line:5", "t = y + 1", "Error: 'function' used without 'endfunction'", "Line:3", "function f,x"}},
+        {"missing label", false, {"Error: 'goto', label does not exist", "Line:3", "goto nowhere"}},
+        {"function not declared", false, {"Error: 'function', function not declared.", "Line:2", "function nothing"}},
+        {"unclosed function", false, {"Error: 'function' used without 'endfunction'", "Line:3", "function f,x"}},
+        {"bad for", false, {"Error: 'for', invalid argument", "Line:3", "for(i, 0, <)", "Error: Lexical expression error found", "Line:3", "for(i, 0, <)"}},
+        {"local twice", true, {}},
+        {"classname and locals", true, {}},
+        {"bad expression", false, {"Error: Lexical expression error found", "Line:4", "x = y - -3"}},
+    };
+    const std::vector<zu_testwexfaulty> sources = zu_testwexfaultysources();
+    ASSERT_EQ(sources.size(), want.size());
+    for (size_t k = 0; k < sources.size(); k++) {
+        zu_winbox_printconsol("-- mark --");
+        std::string text = joined(sources[k].source);
+        zu_wex_precompile(zu_winbox_texteditorcreatefrombuffer(text.data(), (int)text.size()));
+        zu_twex *c = zu_wex_finishprecompilation();
+        // The lines after the last mark.
+        lines printed = zu_test_consollines(ZU_WINBOX_CONSOLNBLINE), got;
+        for (const std::string &l : printed) {
+            if (l == "-- mark --") got.clear();
+            else got.push_back(l);
+        }
+        EXPECT_EQ(sources[k].name, std::string(want[k].name));
+        EXPECT_EQ(c != nullptr, want[k].compiles) << want[k].name;
+        EXPECT_EQ(got, want[k].messages) << want[k].name;
+        if (c != nullptr) zu_wex_freelink(c);
+    }
+}
+
 // General code at a few sizes, with and without the standard header, in
 // both debug modes (the tools' mode keeps the source in the class).
 TEST_F(WexBytesTest, GeneralCodeCompilesToPinnedBytes)

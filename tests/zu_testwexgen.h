@@ -82,3 +82,46 @@ inline std::vector<std::string> zu_testwexunit(int u, int length)
         t.push_back("rem end of unit");
     return t;
 }
+
+// Small sources whose compilation prints errors or warnings: unused and
+// shadowed locals, names that defines and locals share, locals of one
+// function met again in the next, and lines that stop the compilation.
+struct zu_testwexfaulty {
+    const char *name;
+    std::vector<std::string> source;
+};
+
+inline std::vector<zu_testwexfaulty> zu_testwexfaultysources()
+{
+    return {
+        {"unused local", {"class a", "declarefunction int,f,int,x", "function f,x", "dim t,int", "return x", "endfunction"}},
+        {"unused parameter", {"class b", "declarefunction int,f,int,x,int,y", "function f,x,y", "return x", "endfunction"}},
+        {"use in one function only",
+         {"class c", "declarefunction int,f,int,x", "declarefunction int,g,int,x", "function f,x", "dim t,int",
+          "t = x + 1", "t = t * 2", "return t", "endfunction", "function g,x", "dim t,int", "dim u,int", "u = x",
+          "return u", "endfunction", "function f2", "endfunction"}},
+        {"local named like a define",
+         {"class d", "define t,5", "define w,t", "declarefunction int,f,int,x", "function f,x", "dim t,int",
+          "dim v,int", "v = w + x", "return v", "endfunction", "dim r,int", "r = w", "end r"}},
+        {"local used only in a call",
+         {"class e", "declarefunction int,f,int,x", "declarefunction int,g,int,x", "function f,x", "return x",
+          "endfunction", "function g,x", "dim t,int", "dim s,int", "x = f(t)", "return x", "endfunction"}},
+        {"string and float locals",
+         {"class f", "declarefunction nothing,f,float,x", "function f,x", "dim s,string", "dim q,float",
+          "dim z,float", "q = x * 2.5", "endfunction"}},
+        {"undeclared operand",
+         {"class g", "declarefunction int,f,int,x", "function f,x", "dim t,int", "t = y + 1", "return t",
+          "endfunction"}},
+        {"missing label", {"class h", "dim i,int", "goto nowhere", "end i"}},
+        {"function not declared", {"class i", "function nothing", "endfunction"}},
+        {"unclosed function", {"class j", "declarefunction int,f,int,x", "function f,x", "dim t,int", "t = x"}},
+        {"bad for", {"class k", "dim i,int", "for(i, 0, <)", "next", "end i"}},
+        {"local twice",
+         {"class l", "declarefunction int,f,int,x", "function f,x", "dim t,int", "dim t,int", "t = x",
+          "return t", "endfunction"}},
+        {"classname and locals",
+         {"class m", "declarefunction int,f,int,x", "function f,x", "dim classname,int", "dim t,int",
+          "t = classname + x", "return t", "endfunction"}},
+        {"bad expression", {"class n", "dim x,int", "dim y,int", "x = y - -3", "end x"}},
+    };
+}
