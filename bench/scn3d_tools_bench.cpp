@@ -10,7 +10,8 @@
 // Counters: faces in and out, CPU seconds per input face (u = microseconds).
 // - growth/<pass>: the pass on the 1,000 and the 5,000-face mesh in one
 //   iteration; counter growth = time at 5,000 over time at 1,000 (linear
-//   growth gives 5).
+//   growth gives 5). growth_optimizeface_objects: the reduction over two
+//   boxes of those face counts together, each its own object.
 #include <benchmark/benchmark.h>
 
 #include <assimp/Importer.hpp>
@@ -88,23 +89,26 @@ tmesh box(int s)
     return m;
 }
 
-// The mesh as one object of a new scene.
-zu_tscn3d *scene(const tmesh &m)
+// The mesh as one object of a new scene, or as several copies side by
+// side, each its own object.
+zu_tscn3d *scene(const tmesh &m, int copies = 1)
 {
     zu_tscn3d *s = zu_scn3d_new();
-    zu_scn3d_insertobj3d(s, "mesh", 0, 0, 0);
-    zu_tobj3d *o = zu_scn3d_getindexedobj3d(s, 0);
-    for (size_t i = 0; i + 2 < m.point.size(); i += 3)
-        zu_obj3d_insertpoint(o, m.point[i], m.point[i + 1], m.point[i + 2]);
-    for (const std::vector<int> &f : m.face) {
-        zu_obj3d_insertface(o, f[0], f[1], f[2]);
-        if (f.size() > 3) zu_array_insertp32(o->nbpointface, o->pointface, o->nbpointface, (int)f.size() - 3);
-        tobj3dface &face = o->face[o->nbface - 1];
-        face.nbpoint = (uint16_t)f.size();
-        for (size_t k = 0; k < f.size(); k++)
-            o->pointface[face.firstpoint + (int)k].point = f[k];
+    for (int c = 0; c < copies; c++) {
+        zu_scn3d_insertobj3d(s, "mesh", 30.0f * (float)c, 0, 0);
+        zu_tobj3d *o = zu_scn3d_getindexedobj3d(s, c);
+        for (size_t i = 0; i + 2 < m.point.size(); i += 3)
+            zu_obj3d_insertpoint(o, m.point[i], m.point[i + 1], m.point[i + 2]);
+        for (const std::vector<int> &f : m.face) {
+            zu_obj3d_insertface(o, f[0], f[1], f[2]);
+            if (f.size() > 3) zu_array_insertp32(o->nbpointface, o->pointface, o->nbpointface, (int)f.size() - 3);
+            tobj3dface &face = o->face[o->nbface - 1];
+            face.nbpoint = (uint16_t)f.size();
+            for (size_t k = 0; k < f.size(); k++)
+                o->pointface[face.firstpoint + (int)k].point = f[k];
+        }
+        zu_obj3d_makepointer(o, s);
     }
-    zu_obj3d_makepointer(o, s);
     return s;
 }
 
@@ -201,7 +205,8 @@ void optimizeface(benchmark::State &state)
 }
 
 // The pass on both meshes, each timed on its own.
-template <typename P> void growthbench(benchmark::State &state, const tmesh &small, const tmesh &large, P pass)
+template <typename P>
+void growthbench(benchmark::State &state, const tmesh &small, const tmesh &large, P pass, int copies = 1)
 {
     zu_benchengine engine(0x1000000);
     ptr_teng3d.weldingsize = 0.01f;
@@ -209,7 +214,7 @@ template <typename P> void growthbench(benchmark::State &state, const tmesh &sma
     for (auto _ : state) {
         int k = 0;
         for (const tmesh *m : {&small, &large}) {
-            zu_tscn3d *s = scene(*m);
+            zu_tscn3d *s = scene(*m, copies);
             double t0 = zu_benchcpums();
             pass(s);
             ms[k++] += zu_benchcpums() - t0;
@@ -240,11 +245,22 @@ void growth_optimizeface(benchmark::State &state)
                 [](zu_tscn3d *sc) { zu_scn3d_optimizeface(sc, faces(sc) * 9 / 10); });
 }
 
+// The same reduction over two boxes of half the faces each, two objects:
+// the path the lone welded object does not take.
+void growth_optimizeface_objects(benchmark::State &state)
+{
+    auto sides = [](int faces) { return (int)std::lround(std::sqrt((double)faces / 12)); };
+    growthbench(
+        state, box(sides(1000)), box(sides(5000)), [](zu_tscn3d *sc) { zu_scn3d_optimizeface(sc, faces(sc) * 9 / 10); },
+        2);
+}
+
 } // namespace
 
 BENCHMARK(growth_trianglify)->Unit(benchmark::kMillisecond);
 BENCHMARK(growth_ngonify)->Unit(benchmark::kMillisecond);
 BENCHMARK(growth_optimizeface)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(growth_optimizeface_objects)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(trianglify)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond);
 BENCHMARK(assimp_triangulate)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond);
 BENCHMARK(assimp_readonly)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond);

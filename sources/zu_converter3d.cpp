@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <initializer_list>
 #include <string>
@@ -11,10 +12,12 @@
 #include <unordered_map>
 
 #include "zu_bitmap.h"
+#include "zu_driver.h"
 #include "zu_eng3d.h"
 #include "zu_file.h"
 #include "zu_filememory.h"
 #include "zu_importer3d.h"
+#include "zu_lowmem.h"
 #include "zu_material3d.h"
 #include "zu_mem.h"
 #include "zu_obj3d.h"
@@ -1273,13 +1276,55 @@ zu_timporter3d *zu_converter3d_readtlx(const char *filename, int inplace)
     return im;
 }
 
+namespace {
+
+// The memory manager's handler while a scene is imported: the handler
+// that was there before, and the file.
+zu_tlowmemerrorcallback importouter;
+char importname[256];
+
+void importmemoryfull(const char *message, tlowmemblock *block)
+{
+    zu_lowmem_setcrccallback(importouter);
+    if (strncmp(message, "Not enough memory", 17) != 0) {
+        // Any other fault is reported as it always is.
+        zu_lowmem_error(message, block);
+    }
+    char line[512];
+    snprintf(line, sizeof line,
+             "%s does not fit the engine's memory: no room is left for its heaps (%u MB) within the 1 GiB that "
+             "32-bit addresses leave the engine",
+             importname, (unsigned)(zu_lowmem_gettotal() >> 20));
+    // On the screen's console too, unless that is the terminal already.
+    if (!zu_driver_isconsolemode()) zu_winbox_printdirectconsol(line, 0);
+    zu_driver_setfatal(line);
+    if (importouter != nullptr) importouter(message, block);
+}
+
+} // namespace
+
+zu_tscn3d *zu_converter3d_importwith(zu_timporter3d *(*preimport)(const char *), const char *filename)
+{
+    if (preimport == nullptr) return nullptr;
+    // A scene that merges others imports them inside its own import: the
+    // line names the file the user asked for.
+    zu_tlowmemerrorcallback outer = ptr_tlowmem.errorcallback;
+    bool outermost = outer != importmemoryfull;
+    if (outermost) {
+        importouter = outer;
+        snprintf(importname, sizeof importname, "%s", filename == nullptr ? "" : filename);
+        zu_lowmem_setcrccallback(importmemoryfull);
+    }
+    zu_timporter3d *im = preimport(filename);
+    zu_tscn3d *scene = im == nullptr ? nullptr : zu_importer3d_convert(im);
+    zu_importer3d_free(im);
+    if (outermost) zu_lowmem_setcrccallback(outer);
+    return scene;
+}
+
 zu_tscn3d *zu_converter3d_importtlx(const char *filename)
 {
-    zu_timporter3d *im = zu_converter3d_preimporttlx(filename);
-    if (im == nullptr) return nullptr;
-    zu_tscn3d *scene = zu_importer3d_convert(im);
-    zu_importer3d_free(im);
-    return scene;
+    return zu_converter3d_importwith(zu_converter3d_preimporttlx, filename);
 }
 
 int zu_converter3d_exporttlx(zu_tscn3d *scene, const char *filename)

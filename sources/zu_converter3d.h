@@ -29,6 +29,10 @@ zu_timporter3d *zu_converter3d_preimporttlx(const char *filename);
 zu_timporter3d *zu_converter3d_readtlx(const char *filename, int inplace);
 // Read, converted and the record freed: the scene belongs to the caller.
 zu_tscn3d *zu_converter3d_importtlx(const char *filename);
+// The same with any reader. Should the engine's heaps run out on the way,
+// the program stops with one line naming the file and the limit rather
+// than the source line that asked last.
+zu_tscn3d *zu_converter3d_importwith(zu_timporter3d *(*preimport)(const char *), const char *filename);
 // The scene as tlx text; a null scene touches no file (0). Saved whole or
 // not at all: 0 when the file is in place, -1 when the save failed (the
 // old file stays and a red console line says so).

@@ -364,11 +364,7 @@ zu_timporter3d *zu_converter3d_preimportobj(const char *filename)
 
 zu_tscn3d *zu_converter3d_importobj(const char *filename)
 {
-    zu_timporter3d *im = zu_converter3d_preimportobj(filename);
-    if (im == nullptr) return nullptr;
-    zu_tscn3d *scene = zu_importer3d_convert(im);
-    zu_importer3d_free(im);
-    return scene;
+    return zu_converter3d_importwith(zu_converter3d_preimportobj, filename);
 }
 
 int zu_converter3d_exportobj(zu_tscn3d *scene, const char *filename)

@@ -1004,6 +1004,9 @@ zu_toctree *zu_octree_newfit(float cx, float cy, float cz, float sx, float sy, f
     root.r = 0.0f;
     b.nodes.push_back(std::move(root));
     rootfill(b);
+    // Builds end with a little more nodes than items: room for them at
+    // once, rather than moving every node each time the array doubles.
+    b.nodes.reserve(b.nodes[0].item.size() + b.nodes[0].item.size() / 4 + 64);
     // A pass appends the next level's nodes after its own: each level's
     // nodes lie together, after the level before.
     size_t from = 0, to = b.nodes.size();

@@ -130,6 +130,9 @@ struct twalker {
     // entries, which the node records keep far apart.
     std::vector<int32_t> next;
     std::vector<float> hop;
+    // Lengths of stored ways that reach their destination, -1 until summed
+    // (a sum of hop lengths is never below 0).
+    std::vector<float> known;
     // Each node's link targets side by side, from firstlink[node].
     std::vector<int32_t> firstlink, target;
 
@@ -147,6 +150,7 @@ struct twalker {
         }
         next.assign((size_t)n * (size_t)n, -1);
         hop.assign((size_t)n * (size_t)n, 0.0f);
+        known.assign((size_t)n * (size_t)n, -1.0f);
         for (int i = 0; i < n; i++)
             pos.insert(pos.end(), g->node[i].pos, g->node[i].pos + 3);
     }
@@ -154,16 +158,24 @@ struct twalker {
     size_t entry(int node, int d) const { return (size_t)d * (size_t)g->nbnode + (size_t)node; }
 
     // The hop lengths of the stored way from node to d; a table that went
-    // round in circles would never end, so at most one hop per node.
-    float knownlength(int node, int d) const
+    // round in circles would never end, so at most one hop per node. An
+    // entry once set never changes, so a way that reaches d keeps its
+    // length: it is summed once, in the same order, and kept. Ways grow
+    // longer with the graph, and summing them again for every walk grew
+    // faster than the table.
+    float knownlength(int node, int d)
     {
+        size_t start = entry(node, d);
+        if (node != d && known[start] >= 0.0f) return known[start];
         float total = 0.0f;
-        for (int hops = 0; node != d && hops < g->nbnode; hops++) {
-            size_t e = entry(node, d);
+        int at = node;
+        for (int hops = 0; at != d && hops < g->nbnode; hops++) {
+            size_t e = entry(at, d);
             if (next[e] < 0) break;
             total += hop[e];
-            node = next[e];
+            at = next[e];
         }
+        if (node != d && at == d) known[start] = total;
         return total;
     }
 

@@ -559,6 +559,17 @@ bool appendimmediate(tworkmesh &m, const tfaceproperties &p)
 // triangles appended behind the faces still to be visited.
 void trianglifywork(tworkmesh &m)
 {
+    // Room for every triangle at once: growing the arrays by doubling
+    // copied them over and over, each copy a walk through memory never
+    // touched before.
+    size_t triangles = 0;
+    for (const tobj3dface &f : m.face)
+        if (f.nbpoint >= 3) triangles += (size_t)f.nbpoint - 2;
+    m.point.reserve(m.point.size() + 9 * triangles);
+    m.face.reserve(m.face.size() + triangles);
+    m.alive.reserve(m.alive.size() + triangles);
+    m.corner.reserve(m.corner.size() + 3 * triangles);
+    m.owner.reserve(m.owner.size() + 3 * triangles);
     for (int f = (int)m.alive.size() - 1; f >= 0; f--) {
         int corners = m.faceat(f)->nbpoint;
         if (corners >= 3) {
@@ -1644,18 +1655,16 @@ void snapinto(tsnapper &s, zu_tobj3d *a, int ia, zu_tobj3d *b, int ib)
     }
 }
 
-} // namespace
-
-zu_tscn3d *zu_scn3d_weld(zu_tscn3d *scene)
+// Every object snapped into every later one, as zu_obj3d_snapobj3d over
+// each pair in turn leaves them; the progress, when text is given, runs
+// from half way to the end.
+void snapobjects(zu_tscn3d *scene, zu_twbwindow *bar, const char *text)
 {
-    if (scene == nullptr) return nullptr;
-    zu_twbwindow *bar = zu_winbox_installprogress(-1, -1);
-    const char *text = "Welding...";
     int n = scene->nbobj3d;
     tsnapper snapper;
     if (n > 1) snapbegin(snapper, scene);
     for (int i = 0; i < n; i++) {
-        if (stepchanges(i, n, 128)) zu_winbox_progress(bar, text, 2, 128 + i * 128 / n);
+        if (text != nullptr && stepchanges(i, n, 128)) zu_winbox_progress(bar, text, 2, 128 + i * 128 / n);
         // Each pair in turn, object i into every later one; a size whose
         // square is not above 0 snaps nothing.
         if (n < 2 || !(snapper.w2 > 0.0f) || !snapper.filled[(size_t)i]) continue;
@@ -1669,6 +1678,17 @@ zu_tscn3d *zu_scn3d_weld(zu_tscn3d *scene)
             snapinto(snapper, objectat(scene, i), i, objectat(scene, j), j);
         }
     }
+}
+
+} // namespace
+
+zu_tscn3d *zu_scn3d_weld(zu_tscn3d *scene)
+{
+    if (scene == nullptr) return nullptr;
+    zu_twbwindow *bar = zu_winbox_installprogress(-1, -1);
+    const char *text = "Welding...";
+    int n = scene->nbobj3d;
+    snapobjects(scene, bar, text);
     for (int j = 0; j < n; j++) {
         if (stepchanges(j, n, 128)) zu_winbox_progress(bar, text, 2, j * 128 / n);
         zu_obj3d_weld(objectat(scene, j));
@@ -1865,9 +1885,9 @@ int zu_scn3d_optimizeface(zu_tscn3d *scene, int nbface)
         int n = scene->nbobj3d;
         for (int i = 0; i < n; i++)
             zu_obj3d_weld(objectat(scene, i));
-        for (int i = 0; i < n; i++)
-            for (int j = i + 1; j < n; j++)
-                zu_obj3d_snapobj3d(objectat(scene, i), objectat(scene, j));
+        // Every pair's points tested against each other after each
+        // collapse grew with the square of the points: cells instead.
+        snapobjects(scene, nullptr, nullptr);
         int64_t total = totalfaces(scene);
         if (total == previous || target >= total) break;
         previous = total;

@@ -10,9 +10,12 @@
 #include "zu_array.h"
 #include "zu_bitmap.h"
 #include "zu_converter3d.h"
+#include "zu_driver.h"
 #include "zu_field.h"
 #include "zu_filememory.h"
 #include "zu_importer3d.h"
+#include "zu_lowmem.h"
+#include "zu_mem.h"
 #include "zu_obj3d.h"
 #include "zu_scn3d.h"
 #include "zu_str.h"
@@ -721,6 +724,26 @@ zu_tscn3d *twoobjects()
     zu_obj3d_makepointer(b, s);
     zu_obj3d_setfacematerial(b, 0, 0, 1);
     return s;
+}
+
+// An import the engine's heaps cannot hold stops the program with one line
+// that names the file and the limit. The heaps are made full first, as a
+// scene of millions of triangles would make them: every range the driver
+// can still map below 4 GiB is taken, then the room left in the heaps.
+TEST_F(Converter3dObjTest, AnImportTheHeapsCannotHoldNamesTheFileAndTheLimit)
+{
+    writefile("full.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");
+    EXPECT_EXIT(
+        {
+            for (uint32_t size = 64u << 20; size >= 4096; size /= 2)
+                while (zu_driver_memalloc(size) != nullptr) {
+                }
+            for (uint32_t largest; (largest = zu_lowmem_getlargest()) > 64;)
+                zu_mem_alloc((int)(largest / 2));
+            zu_converter3d_importobj("full.obj");
+        },
+        testing::ExitedWithCode(1),
+        "full\\.obj does not fit the engine's memory: no room is left for its heaps \\([0-9]+ MB\\) within the 1 GiB");
 }
 
 TEST_F(Converter3dObjTest, WriterLines)
