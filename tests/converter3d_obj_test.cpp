@@ -15,7 +15,6 @@
 #include "zu_filememory.h"
 #include "zu_importer3d.h"
 #include "zu_lowmem.h"
-#include "zu_mem.h"
 #include "zu_obj3d.h"
 #include "zu_scn3d.h"
 #include "zu_str.h"
@@ -408,7 +407,8 @@ TEST_F(Converter3dObjTest, ReaderRules)
              expectvertex(r, 0, 0, 1, -3, 2);
              EXPECT_STREQ(obj(r, 1)->name, "Named");
          }},
-        {"a long polygon line is read whole", [] {
+        {"a long polygon line is read whole",
+         [] {
              std::string t = "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nf";
              for (int i = 0; i < 200; i++)
                  t += " " + std::to_string(1 + i % 4);
@@ -439,10 +439,11 @@ TEST_F(Converter3dObjTest, ReaderRules)
 // floats.
 TEST_F(Converter3dObjTest, NumberWordsReadAsTheEngineReadsThem)
 {
-    const char *words[] = {"0",         "-0",         "1.5",     "-2.25",    "123456.789012", "1.1234567",
-                           "3.",        "1e3",        "-1.5e-2", "0x10",     "+4",            "~1",
-                           ".5",        "16777217",   "1234567890123", "0.000001", "99.99999", "abc",
-                           "1.2.3",     "-.5",        "7.000000", "0.1000001", "-98765.4321", "2-3"};
+    const char *words[] = {"0",         "-0",        "1.5",         "-2.25",    "123456.789012",
+                           "1.1234567", "3.",        "1e3",         "-1.5e-2",  "0x10",
+                           "+4",        "~1",        ".5",          "16777217", "1234567890123",
+                           "0.000001",  "99.99999",  "abc",         "1.2.3",    "-.5",
+                           "7.000000",  "0.1000001", "-98765.4321", "2-3"};
     const int n = (int)(sizeof words / sizeof words[0]);
     std::string text;
     for (int i = 0; i < n; i++)
@@ -491,8 +492,8 @@ TEST_F(Converter3dObjTest, SeededDecimalsReadBitForBit)
     }
     std::string text;
     for (size_t i = 0; i + 2 < words.size(); i += 3)
-        text += "v " + words[i] + " " + words[i + 1] + "\t" + words[i + 2] + "\nvt " + words[i + 1] + " " +
-                words[i] + "\n";
+        text +=
+            "v " + words[i] + " " + words[i + 1] + "\t" + words[i + 2] + "\nvt " + words[i + 1] + " " + words[i] + "\n";
     text += "f 1/1 2/2 3/3\n";
     for (size_t v = 1; v <= words.size() / 3; v++)
         text += "f " + std::to_string(v) + "/" + std::to_string(v) + " 1/1 1/1\n";
@@ -533,13 +534,20 @@ TEST_F(Converter3dObjTest, SeededCornerWordsNameTheirEntries)
     const int count = 40; // positions x = i, coordinates u = i / 64
     auto number = [&]() {
         switch (next(7)) {
-        case 0: return std::string(next(3), '0') + std::to_string(next(count + 5));
-        case 1: return "-" + std::to_string(1 + next(count + 3));
-        case 2: return std::string(8 + next(3), '0') + std::to_string(1 + next(9));
-        case 3: return std::string("+") + std::to_string(next(count));
-        case 4: return std::string("0x") + std::to_string(1 + next(2));
-        case 5: return std::string(next(2) == 0 ? "" : "-0");
-        default: return std::to_string(1 + next(count));
+        case 0:
+            return std::string(next(3), '0') + std::to_string(next(count + 5));
+        case 1:
+            return "-" + std::to_string(1 + next(count + 3));
+        case 2:
+            return std::string(8 + next(3), '0') + std::to_string(1 + next(9));
+        case 3:
+            return std::string("+") + std::to_string(next(count));
+        case 4:
+            return std::string("0x") + std::to_string(1 + next(2));
+        case 5:
+            return std::string(next(2) == 0 ? "" : "-0");
+        default:
+            return std::to_string(1 + next(count));
         }
     };
     std::string text;
@@ -552,10 +560,17 @@ TEST_F(Converter3dObjTest, SeededCornerWordsNameTheirEntries)
             std::string p = number(), t;
             std::string word = p;
             switch (next(4)) {
-            case 1: word += "/" + (t = number()); break;
-            case 2: word += "//" + number(); break;
-            case 3: word += "/" + (t = number()) + "/" + number(); break;
-            default: break;
+            case 1:
+                word += "/" + (t = number());
+                break;
+            case 2:
+                word += "//" + number();
+                break;
+            case 3:
+                word += "/" + (t = number()) + "/" + number();
+                break;
+            default:
+                break;
             }
             if (word.empty() || word[0] == '/') word = "1" + word, p = "1";
             corners.push_back({p, t});
@@ -623,8 +638,8 @@ TEST_F(Converter3dObjTest, SidecarTargetsStayInTheFolder)
     for (const tcase &c : cases) {
         SCOPED_TRACE(c.target);
         writefile("in/model.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");
-        writefile("in/model.obj.tlx", "tlx_start()\nscene()\nscene_lightraytracing(0)\nscene_targetfile(\"" +
-                                          c.target + "\")\nscene_targetworld3dfile(\"" + c.target + "w\")\n");
+        writefile("in/model.obj.tlx", "tlx_start()\nscene()\nscene_lightraytracing(0)\nscene_targetfile(\"" + c.target +
+                                          "\")\nscene_targetworld3dfile(\"" + c.target + "w\")\n");
         zu_tscn3d *s = keep(zu_converter3d_importobj("in/model.obj"));
         ASSERT_NE(s, nullptr);
         EXPECT_EQ(std::filesystem::exists(c.where), c.written);
@@ -644,7 +659,7 @@ TEST_F(Converter3dObjTest, SettingsFileTargetsStayInTheFolder)
     std::string absolute = folder + "/fldabsolute.scn";
     struct tcase {
         std::string fldtarget; // empty: no settings file, the tlx names "kept.scn"
-        std::string where; // where a save would land
+        std::string where;     // where a save would land
         bool written;
     };
     const tcase cases[] = {
@@ -735,12 +750,19 @@ TEST_F(Converter3dObjTest, AnImportTheHeapsCannotHoldNamesTheFileAndTheLimit)
     writefile("full.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");
     EXPECT_EXIT(
         {
-            for (uint32_t size = 64u << 20; size >= 4096; size /= 2)
-                while (zu_driver_memalloc(size) != nullptr) {
-                }
-            for (uint32_t largest; (largest = zu_lowmem_getlargest()) > 64;)
-                zu_mem_alloc((int)(largest / 2));
-            zu_converter3d_importobj("full.obj");
+            // Another thread of the process may give a low range back
+            // between the filling and the import; then fill and try again.
+            for (int attempt = 0; attempt < 20; attempt++) {
+                for (uint32_t size = 64u << 20; size >= 4096; size /= 2)
+                    while (zu_driver_memalloc(size) != nullptr) {
+                    }
+                // Straight from the heaps: the front end's pools could ask for
+                // a heap of their own here and stop the program before the
+                // import.
+                for (uint32_t largest; (largest = zu_lowmem_getlargest()) > 64;)
+                    zu_lowmem_allocdebug((int)(largest / 2), __FILE__, __LINE__);
+                zu_converter3d_importobj("full.obj");
+            }
         },
         testing::ExitedWithCode(1),
         "full\\.obj does not fit the engine's memory: no room is left for its heaps \\([0-9]+ MB\\) within the 1 GiB");
