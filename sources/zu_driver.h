@@ -5,7 +5,7 @@
 // zu_driver_iphone_screen.cpp).
 #pragma once
 
-#include "zu_eng3d.h"
+#include "zu_driver_transform.h"
 #include "zu_types.h"
 
 #include <atomic>

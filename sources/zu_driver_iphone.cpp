@@ -4,6 +4,7 @@
 #include "zu_driver.h"
 
 #include "zu_dsp.h"
+#include "zu_eng3d.h"
 #include "zu_file.h"
 #include "zu_keyboard.h"
 #include "zu_mem.h"

@@ -10,6 +10,7 @@
 // zu_eng3d_points.cpp (point kernels), zu_eng3d_script.cpp (bindings).
 #pragma once
 
+#include "zu_driver_transform.h"
 #include "zu_types.h"
 
 struct zu_twex;
@@ -194,23 +195,6 @@ struct zu_teng3dmatrix4 {
 struct zu_teng3dquatern {
     float cell[7];
 };
-
-// One point job. Scripts fill their own by offset, so the arrays (float
-// triples) are 32-bit address words. For the morph kernel, source is the
-// output, camera frame A, projected frame B and fov the morph factor.
-struct zu_tdrivertransform {
-    zu_p32<float> source;
-    zu_p32<float> camera;
-    zu_p32<float> projected;
-    zu_p32<zu_teng3dmatrix> matrix;
-    int32_t count;
-    float translationx, translationy, translationz;
-    float centrex, centrey;
-    float one;
-    float fov;
-    float blend;
-};
-static_assert(sizeof(zu_tdrivertransform) == 52, "the point job is 13 words");
 
 // Lookup tables (angles: 8192 units per turn).
 extern float zu_eng3d_fcos[8192];

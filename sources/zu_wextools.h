@@ -29,6 +29,9 @@ void zu_wextools_uninstall(void);
 // Binds every module's script operations to the class; the class value 1
 // fills the native callback registry instead; null does nothing.
 void zu_wextools_ginstall(zu_twex *wexclass);
+// Every module's installer on the class (or the registry), in binding
+// order: the part of zu_wextools_ginstall that names the modules.
+void zu_wextools_moduleginstall(zu_twex *wexclass);
 // Every operation into the native callback registry.
 void zu_wextools_registerplugincallback(void);
 // A ".wex" source compiled (its imports and includes expanded), anything

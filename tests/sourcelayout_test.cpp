@@ -2,8 +2,9 @@
 // zu_<module>_script.cpp, the script machine and the script tools above.
 // A module's own sources include none of the script headers, so that the
 // machine can call down into the modules without the modules calling up.
-// And the floors the modules stand on, from the runtime up: the runtime
-// and the files and packs on it include nothing from a floor above theirs.
+// And the floors the modules stand on, from the runtime up: no floor
+// includes anything from a floor above its own, apart from listed
+// exceptions, each with its reason.
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -183,10 +184,30 @@ const tupperpart upperparts[] = {
     {"zu_profile_display.cpp", toolkit, "the profiler's displays draw on the screen, in the 3D view and in 3D fonts"},
     {"zu_field_file.cpp", editors, "a field's stored form carries its text document and its graph"},
     {"zu_crunch_frame.cpp", media, "frame compression makes and reads pictures"},
+    {"zu_velkoran_desktop.cpp", editors, "the kernel's authoring desktop is an editor"},
+    {"zu_velkoran_tree.cpp", editors, "the desktop's project tree lists and edits the base editor's objects"},
+    {"zu_velkoran_menubar.cpp", editors, "the desktop's menu bar starts every editor"},
+    {"zu_winbox_windoweditor.cpp", editors, "the window editor is an editor, not a part of the toolkit it edits"},
+    {"zu_wextools_modules.cpp", editors, "the table of every module's script installer names every module"},
+    {"zu_wextools_debugger.cpp", toolkit, "the script debugger is a toolkit window"},
+    {"zu_winbox_outline.cpp", editors, "a script's outline lists the objects of the level in the base editor"},
+    {"zu_winbox_texteditor_commands.cpp", editors,
+     "the text editor's picture commands edit pictures in the picture editor"},
+    {"zu_winbox_fieldeditor.cpp", editors, "the field editor edits a graph key in the graph editor"},
+    {"zu_sound_editor.cpp", toolkit, "the sound editor is a toolkit window"},
+    {"zu_material3d_edit.cpp", editors,
+     "the material dialog is a toolkit window that opens the picture editor on the texture"},
+    {"zu_particle_editor.cpp", editors,
+     "the particle editor window loads its pictures with the picture editor's loader"},
+    {"zu_eng3d_emit.cpp", scenes, "face emission takes the faces of mesh objects and their scene's materials"},
+    {"zu_eng3d_geometry.cpp", scenes, "the visibility and intersection tests walk the faces of mesh objects"},
+    {"zu_geom.cpp", scenes, "a geometry batch is built from a scene's objects and materials"},
+    {"zu_geom_file.cpp", scenes, "a geometry batch binds to its scene's objects and materials"},
+    {"zu_shadow3d.cpp", scenes, "projected shadows are cast by a scene's mesh objects"},
 };
 
 // Includes that reach above the including file's floor, for a reason of
-// their own.
+// their own; a null header excepts every include of the file.
 struct tfloorexception {
     const char *file;
     const char *header;
@@ -196,11 +217,35 @@ struct tfloorexception {
 const tfloorexception floorexceptions[] = {
     {"zu_stringarray.cpp", "zu_filechunck.h",
      "a table reads and writes its SARR chunk with its cells and hash index, which are private to the file"},
+    {"zu_velkoran_install.cpp", nullptr, "the kernel's install installs every module and sets up the screen"},
+    {"zu_velkoran_tools.cpp", nullptr, "the kernel's tools open each file in the module or editor that owns it"},
+    {"zu_velkoran.cpp", "zu_winbox.h", "closing or running a plug-in asks which in the toolkit's select list"},
+    {"zu_wex.cpp", "zu_winbox.h", "a class compiled from a text document reads its lines; errors open the console"},
+    {"zu_wex_compile.cpp", "zu_winbox.h", "the compiler reads its sources from text documents"},
+    {"zu_wex_debug.cpp", "zu_winbox.h", "the error reports quote the source line from its text document"},
+    {"zu_wex_file.cpp", "zu_winbox.h", "a stored class keeps its source as a packed text document"},
+    {"zu_wextools.cpp", "zu_winbox.h",
+     "the standard header is compiled from a text document; script prints flash the console window"},
+    {"zu_wextools_build.cpp", "zu_winbox.h", "the build reads its sources into text documents"},
+    {"zu_wextools_command.cpp", "zu_winbox.h", "the command interpreter's console command opens the console window"},
+    {"zu_bitmap_draw.cpp", "zu_winbox.h", "text is drawn into pictures in the toolkit's fonts"},
+    {"zu_render_debug.cpp", "zu_winbox.h", "debug text is printed in the toolkit's proportional font"},
+    {"zu_font.cpp", "zu_world3d.h", "a 3D font takes its material by name from a world"},
+    {"zu_base_life.cpp", "zu_baseed.h", "a level installed in the base editor's fast view loads no program"},
 };
 
-// The driver is the device's boundary, below every floor: heaps, clock,
-// output and files come through it.
-bool isdevice(const std::string &header) { return header == "zu_driver.h"; }
+// The device, below every floor: the driver is its boundary (heaps, clock,
+// output and files come through it), the mouse, keyboard and joystick
+// hold its input and the network wrapper its connections. And the
+// settings fixed when the engine is built.
+bool isdevice(const std::string &header)
+{
+    if (header == "zu_settings.h") return true;
+    std::string stem = header.substr(0, header.find('.'));
+    for (const char *device : {"zu_driver", "zu_mouse", "zu_keyboard", "zu_joystick", "zu_network"})
+        if (isfamily(stem, device)) return true;
+    return false;
+}
 
 // The floor of a file of sources/, -1 for files beside the floors (the
 // driver and the input devices, the mains) and for script glue, which
@@ -238,7 +283,7 @@ std::string includedheader(const std::string &line)
 bool excepted(const std::string &file, const std::string &header)
 {
     for (const tfloorexception &e : floorexceptions)
-        if (file == e.file && header == e.header) return true;
+        if (file == e.file && (e.header == nullptr || header == e.header)) return true;
     return false;
 }
 
@@ -287,6 +332,49 @@ TEST(SourceLayoutTest, FilesAndPacksIncludeNothingAboveTheRuntime)
     EXPECT_TRUE(offenders.empty()) << "file and pack sources that include a header above the runtime:" << offenders;
 }
 
+// The floors above them, each against every floor above it; the least
+// number of files keeps a floor that the scan no longer finds from passing.
+TEST(SourceLayoutTest, NoUpperFloorIncludesAHeaderOfAFloorAboveIt)
+{
+    const std::pair<tfloorindex, int> upperfloors[] = {{language, 15}, {media, 30},  {toolkit, 15},
+                                                       {scenes, 25},   {levels, 40}, {editors, 40}};
+    for (const auto &[floor, least] : upperfloors) {
+        int scanned = 0;
+        std::string offenders = reachesabove(floor, &scanned);
+        EXPECT_GT(scanned, least) << floors[floor].name;
+        EXPECT_TRUE(offenders.empty()) << floors[floor].name << " sources that include a header of a floor above "
+                                       << "theirs (drop it, hand the need up through a hook or move the declaration "
+                                          "down):"
+                                       << offenders;
+    }
+}
+
+// Every floor includes the device's headers, so they include only each
+// other and the runtime: a header of theirs from a higher floor would
+// reach up from every floor at once.
+TEST(SourceLayoutTest, TheDeviceHeadersIncludeNothingAboveTheRuntime)
+{
+    std::string offenders;
+    int scanned = 0;
+    for (const auto &entry : std::filesystem::directory_iterator(ZU_TEST_SOURCE_DIR "/sources")) {
+        std::string name = entry.path().filename().string();
+        if (entry.path().extension() != ".h" || !isdevice(name)) continue;
+        scanned++;
+        std::ifstream in(entry.path());
+        int number = 0;
+        for (std::string line; std::getline(in, line);) {
+            number++;
+            std::string header = includedheader(line);
+            if (header.empty() || isdevice(header) || floorof(header) == runtime) continue;
+            offenders += "\n  sources/" + name + ":" + std::to_string(number) + ": " + line;
+        }
+    }
+    ASSERT_GT(scanned, 4);
+    EXPECT_TRUE(offenders.empty()) << "device headers that include a header above the runtime (move the "
+                                      "declaration down):"
+                                   << offenders;
+}
+
 // The floor scan itself: which files stand where and which lines count as
 // includes, and that the tables name files that exist.
 TEST(SourceLayoutTest, TheFloorScanKnowsFilesAndIncludes)
@@ -307,6 +395,14 @@ TEST(SourceLayoutTest, TheFloorScanKnowsFilesAndIncludes)
         {"zu_winbox_console.cpp", toolkit},
         {"zu_wex_text.h", language},
         {"zu_baseed_build.cpp", editors},
+        {"zu_velkoran.cpp", language},
+        {"zu_velkoran_tree.cpp", editors},
+        {"zu_wextools.cpp", language},
+        {"zu_wextools_modules.cpp", editors},
+        {"zu_winbox_windoweditor.cpp", editors},
+        {"zu_winbox_font.cpp", toolkit},
+        {"zu_eng3d.h", media},
+        {"zu_eng3d_emit.cpp", scenes},
     };
     for (const auto &[file, expect] : files)
         EXPECT_EQ(floorof(file), expect) << file;
@@ -319,6 +415,17 @@ TEST(SourceLayoutTest, TheFloorScanKnowsFilesAndIncludes)
     };
     for (const auto &[line, expect] : lines)
         EXPECT_EQ(includedheader(line), expect) << line;
+    const std::pair<const char *, bool> devices[] = {
+        {"zu_driver.h", true},           {"zu_mouse.h", true},         {"zu_joystick.h", true}, {"zu_settings.h", true},
+        {"zu_driver_transform.h", true}, {"zu_mousepointer.h", false},
+    };
+    for (const auto &[header, expect] : devices)
+        EXPECT_EQ(isdevice(header), expect) << header;
+    // An exception names its header, or every header when it names none.
+    EXPECT_TRUE(excepted("zu_stringarray.cpp", "zu_filechunck.h"));
+    EXPECT_FALSE(excepted("zu_stringarray.cpp", "zu_filevirtual.h"));
+    EXPECT_TRUE(excepted("zu_velkoran_install.cpp", "zu_baseed.h"));
+    EXPECT_FALSE(excepted("zu_velkoran_installer.cpp", "zu_baseed.h"));
     for (const tupperpart &p : upperparts)
         EXPECT_TRUE(std::filesystem::exists(std::string(ZU_TEST_SOURCE_DIR "/sources/") + p.file)) << p.file;
     for (const tfloorexception &e : floorexceptions)
