@@ -1,8 +1,16 @@
 // The 2D present of a full 320 x 480 RGB565 screen, as the device presents
-// it (256 x 256 texture tiles into the framebuffer surface, then the
-// window), against a plain SDL streaming texture of the same picture, and
-// against SDL doing the device's work: the streaming texture drawn into a
-// layer of the screen's size, the layer into the window.
+// it, against SDL's streaming texture of the same picture, each frame
+// waited for on both sides.
+// - BM_DevicePresent2d: two stages, 256 x 256 texture tiles drawn into the
+//   drawing surface (an RGB565 layer of the screen's size), then the
+//   surface drawn into the window.
+// - BM_SdlStreamingTexture: one stage, the streaming texture drawn into the
+//   window: less work than the device's present, the plain yardstick.
+// - BM_SdlStreamingTextureTwoStage: the equal-work peer, the streaming
+//   texture drawn into a target texture of the screen's size, that one
+//   into the window.
+// SDL's GL renderer has no 16-bit textures: its RGB565 texture is a 32-bit
+// one that SDL fills converting on the CPU, and its layer is 32-bit too.
 // Run headless: SDL_VIDEODRIVER=offscreen.
 #include <benchmark/benchmark.h>
 
@@ -54,9 +62,8 @@ void BM_DevicePresent2d(benchmark::State &state)
 }
 BENCHMARK(BM_DevicePresent2d)->Arg(0)->Arg(1)->ArgName("landscape")->Unit(benchmark::kMicrosecond)->UseRealTime();
 
-void BM_SdlStreamingTexture(benchmark::State &state)
+void sdlstreaming(benchmark::State &state, bool twostage)
 {
-    const bool layer = state.range(0) != 0;
     std::vector<uint16_t> screen(320 * 480);
     fill(screen.data(), (int)screen.size());
     char renderer[64] = "";
@@ -66,13 +73,13 @@ void BM_SdlStreamingTexture(benchmark::State &state)
         return;
     }
     for (int i = 0; i < 3; i++) {
-        if (layer)
+        if (twostage)
             zu_platform_benchsdlframelayer(bench, screen.data());
         else
             zu_platform_benchsdlframe(bench, screen.data());
     }
     for (auto _ : state) {
-        if (!layer) {
+        if (!twostage) {
             zu_platform_benchsdlframe(bench, screen.data());
         } else if (zu_platform_benchsdlframelayer(bench, screen.data()) != 0) {
             state.SkipWithError("no SDL target texture");
@@ -83,6 +90,11 @@ void BM_SdlStreamingTexture(benchmark::State &state)
     state.SetLabel(renderer);
     zu_platform_benchsdlend(bench);
 }
-BENCHMARK(BM_SdlStreamingTexture)->Arg(0)->Arg(1)->ArgName("layer")->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+void BM_SdlStreamingTexture(benchmark::State &state) { sdlstreaming(state, false); }
+BENCHMARK(BM_SdlStreamingTexture)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+void BM_SdlStreamingTextureTwoStage(benchmark::State &state) { sdlstreaming(state, true); }
+BENCHMARK(BM_SdlStreamingTextureTwoStage)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 } // namespace

@@ -3,6 +3,7 @@
 // file in memory through a bounded view, so a header that promises more
 // than the file holds can only leave pixels zero, never read past the end.
 #include "zu_bitmap.h"
+#include "zu_bitmap_foreign.h"
 
 #include "zu_file.h"
 #include "zu_mem.h"
@@ -10,6 +11,10 @@
 
 #include <climits>
 #include <cstring>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace {
 
@@ -473,15 +478,17 @@ void tgadecrunch(const uint8_t *src, int64_t srcsize, uint8_t *dst, int64_t out,
     }
 }
 
-// Row converters from file pixels to the picture's layout. Each is a plain
-// loop over the whole row that the compiler turns into 16-byte vector
+// Row converters from file pixels to the picture's layout. The plain loops
+// run over the whole row and the compiler turns them into 16-byte vector
 // operations at baseline x86-64 (SSE2, no byte shuffle): the byte moves are
 // written as shifts and masks, never as byte swaps the compiler would keep
 // scalar, and the counters are unsigned, as with wrapping int arithmetic
-// the compiler cannot tell how often a loop runs.
+// the compiler cannot tell how often a loop runs. Processors with AVX2 get
+// the same loops 32 bytes wide and byte shuffles for the 24- and 32-bit
+// orders; both give the same bytes.
 
 // 16 bits A1R5G5B5 to RGB565: red and green up one bit, alpha dropped.
-void rowtga16(uint8_t *__restrict dst, const uint8_t *__restrict src, int n)
+[[gnu::always_inline]] inline void looptga16(uint8_t *__restrict dst, const uint8_t *__restrict src, int n)
 {
     for (size_t x = 0; x < (size_t)n; x++) {
         uint16_t w;
@@ -492,7 +499,7 @@ void rowtga16(uint8_t *__restrict dst, const uint8_t *__restrict src, int n)
 }
 
 // 16 bits X1R5G5B5 to RGB565, the same move with the top bit shifted out.
-void rowbmp16(uint8_t *__restrict dst, const uint8_t *__restrict src, int n)
+[[gnu::always_inline]] inline void loopbmp16(uint8_t *__restrict dst, const uint8_t *__restrict src, int n)
 {
     for (size_t x = 0; x < (size_t)n; x++) {
         uint16_t w;
@@ -538,7 +545,7 @@ void row24(uint8_t *__restrict dst, const uint8_t *__restrict src, int n)
 
 // 32 bits blue, green, red, alpha to alpha, red, green, blue: each pixel's
 // two 16-bit halves change places and each half swaps its bytes.
-void row32(uint8_t *__restrict dst, const uint8_t *__restrict src, int n)
+[[gnu::always_inline]] inline void loop32(uint8_t *__restrict dst, const uint8_t *__restrict src, int n)
 {
     for (size_t x = 0; x < 2 * (size_t)n; x += 2) {
         uint16_t low, high;
@@ -551,24 +558,128 @@ void row32(uint8_t *__restrict dst, const uint8_t *__restrict src, int n)
     }
 }
 
-// One row of TGA file pixels into the picture.
-void convertrow(uint8_t *dst, const uint8_t *src, int n, int depth)
+void rowtga16(uint8_t *__restrict dst, const uint8_t *__restrict src, int n) { looptga16(dst, src, n); }
+void rowbmp16(uint8_t *__restrict dst, const uint8_t *__restrict src, int n) { loopbmp16(dst, src, n); }
+void row32(uint8_t *__restrict dst, const uint8_t *__restrict src, int n) { loop32(dst, src, n); }
+
+#if defined(__x86_64__)
+
+[[gnu::target("avx2")]] void widetga16(uint8_t *__restrict dst, const uint8_t *__restrict src, int n)
+{
+    looptga16(dst, src, n);
+}
+
+[[gnu::target("avx2")]] void widebmp16(uint8_t *__restrict dst, const uint8_t *__restrict src, int n)
+{
+    loopbmp16(dst, src, n);
+}
+
+// Eight pixels a step: the two 16-byte lanes take pixels 0-3 and 4-7 (a
+// lane cannot shuffle across to the other), each lane turns its pixels
+// round, and the 24 bytes are closed up. The 32-byte store runs 8 bytes
+// past them, which the next step or the plain tail writes over, so the
+// loop stops while 32 bytes of both rows remain.
+[[gnu::target("avx2")]] void wide24(uint8_t *__restrict dst, const uint8_t *__restrict src, int n)
+{
+    const __m256i spread = _mm256_setr_epi32(0, 1, 2, 3, 3, 4, 5, 6);
+    const __m256i turn =
+        _mm256_setr_epi8(2, 1, 0, 5, 4, 3, 8, 7, 6, 11, 10, 9, 12, 13, 14, 15, 2, 1, 0, 5, 4, 3, 8, 7, 6, 11, 10, 9, 12,
+                         13, 14, 15);
+    const __m256i close = _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 7, 7);
+    size_t bytes = (size_t)n * 3, i = 0;
+    for (; i + 32 <= bytes; i += 24) {
+        __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(src + i));
+        v = _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(_mm256_permutevar8x32_epi32(v, spread), turn), close);
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(dst + i), v);
+    }
+    for (; i < bytes; i += 3)
+        dst[i] = src[i + 2], dst[i + 1] = src[i + 1], dst[i + 2] = src[i];
+}
+
+// Eight pixels a step, each one's four bytes reversed.
+[[gnu::target("avx2")]] void wide32(uint8_t *__restrict dst, const uint8_t *__restrict src, int n)
+{
+    const __m256i reverse = _mm256_setr_epi8(3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12, 3, 2, 1, 0, 7, 6, 5,
+                                             4, 11, 10, 9, 8, 15, 14, 13, 12);
+    size_t x = 0;
+    for (; x + 8 <= (size_t)n; x += 8) {
+        __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(src + 4 * x));
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(dst + 4 * x), _mm256_shuffle_epi8(v, reverse));
+    }
+    loop32(dst + 4 * x, src + 4 * x, (int)((size_t)n - x));
+}
+
+// Read once at load, as the memory manager reads its own.
+const bool canwiden = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
+
+#else
+
+const bool canwiden = false;
+void widetga16(uint8_t *dst, const uint8_t *src, int n) { rowtga16(dst, src, n); }
+void widebmp16(uint8_t *dst, const uint8_t *src, int n) { rowbmp16(dst, src, n); }
+void wide24(uint8_t *dst, const uint8_t *src, int n) { row24(dst, src, n); }
+void wide32(uint8_t *dst, const uint8_t *src, int n) { row32(dst, src, n); }
+
+#endif
+
+bool widerows = canwiden;
+
+// One row of TGA or BMP file pixels into the picture; 16-bit pixels differ
+// between the two formats in their top bit.
+void convertrow(uint8_t *dst, const uint8_t *src, int n, int depth, bool bmp)
 {
     switch (depth) {
     case 8:
         memcpy(dst, src, (size_t)n);
         break;
     case 16:
-        rowtga16(dst, src, n);
+        if (bmp)
+            (widerows ? widebmp16 : rowbmp16)(dst, src, n);
+        else
+            (widerows ? widetga16 : rowtga16)(dst, src, n);
         break;
     case 24:
-        row24(dst, src, n);
+        (widerows ? wide24 : row24)(dst, src, n);
         break;
     default:
-        row32(dst, src, n);
+        (widerows ? wide32 : row32)(dst, src, n);
         break;
     }
 }
+
+// Plain file rows read a block at a time, up to 64 KiB of whole rows a
+// read, each row converted from the block while it is still in the cache.
+struct trowblock {
+    int handle;
+    int64_t rowbytes;
+    int64_t capacity; // rows a block holds
+    uint8_t *data;
+    int64_t got = 0, count = 0, next = 0;
+    trowblock(int file, int64_t offset, int64_t bytesperrow, int rows) : handle(file), rowbytes(bytesperrow)
+    {
+        capacity = 65536 / rowbytes;
+        if (capacity < 1) capacity = 1;
+        if (capacity > rows) capacity = rows;
+        data = static_cast<uint8_t *>(zu_mem_alloc((int)(capacity * rowbytes)));
+        zu_file_seek(handle, (int)offset, 0);
+    }
+    ~trowblock() { zu_mem_dealloc(data); }
+    trowblock(const trowblock &) = delete;
+    trowblock &operator=(const trowblock &) = delete;
+    // The next row and how many of its bytes the file held (0 past the
+    // end); `left` rows are still wanted, this one included.
+    uint8_t *row(int64_t left, int64_t *have)
+    {
+        if (next == count) {
+            count = left < capacity ? left : capacity;
+            got = zu_file_read(handle, data, (int)(count * rowbytes));
+            next = 0;
+        }
+        int64_t at = next * rowbytes, rest = got - at;
+        *have = rest <= 0 ? 0 : rest < rowbytes ? rest : rowbytes;
+        return data + rowbytes * next++;
+    }
+};
 
 } // namespace
 
@@ -614,24 +725,24 @@ zu_tbitmap *zu_bitmap_loadtga(const char *filename)
         uint8_t *plain = static_cast<uint8_t *>(zu_mem_clearalloc((int)all));
         if (stored > 0 && file.read(pos, packed, stored)) tgadecrunch(packed, stored, plain, all, pixel);
         for (int y = 0; y < sizey; y++)
-            convertrow(target(y), plain + y * rowbytes, sizex, depth);
+            convertrow(target(y), plain + y * rowbytes, sizex, depth, false);
         zu_mem_dealloc(plain);
         zu_mem_dealloc(packed);
         return b;
     }
     // Plain rows in file order; data that ends early reads as zero bytes
     // to the end of its row, and the rows after it are zero.
-    uint8_t *row = static_cast<uint8_t *>(zu_mem_alloc((int)rowbytes));
-    zu_file_seek(file.handle, (int)pos, 0);
+    trowblock rows(file.handle, pos, rowbytes, sizey);
     int y = 0;
-    for (; y < sizey && y * rowbytes < stored; y++) {
-        int got = zu_file_read(file.handle, row, (int)rowbytes);
-        if (got < rowbytes) memset(row + got, 0, (size_t)(rowbytes - got));
-        convertrow(target(y), row, sizex, depth);
+    for (; y < sizey; y++) {
+        int64_t have;
+        uint8_t *row = rows.row(sizey - y, &have);
+        if (have == 0) break;
+        if (have < rowbytes) memset(row + have, 0, (size_t)(rowbytes - have));
+        convertrow(target(y), row, sizex, depth, false);
     }
     for (; y < sizey; y++)
         memset(target(y), 0, (size_t)rowbytes);
-    zu_mem_dealloc(row);
     return b;
 }
 
@@ -675,28 +786,31 @@ zu_tbitmap *zu_bitmap_loadbmp(const char *filename)
     // Bottom row first, in file order; a row the file does not reach whole
     // keeps the pixels it has, zero after them, and the rows above it are
     // zero.
-    uint8_t *row = static_cast<uint8_t *>(zu_mem_alloc((int)rowbytes));
     int64_t picturerow = (int64_t)sizex * pixel;
-    zu_file_seek(file.handle, (int)pos, 0);
+    trowblock rows(file.handle, pos, rowbytes, sizey);
     int r = 0;
     for (; r < sizey; r++) {
-        int got = zu_file_read(file.handle, row, (int)rowbytes);
-        int n = got / pixel < sizex ? got / pixel : sizex;
+        int64_t have;
+        uint8_t *row = rows.row(sizey - r, &have);
+        int64_t n = have / pixel < sizex ? have / pixel : sizex;
         if (n <= 0) break;
         uint8_t *dst = b->picture + (sizey - 1 - r) * picturerow;
-        if (bits == 16)
-            rowbmp16(dst, row, n);
-        else
-            convertrow(dst, row, n, bits);
-        memset(dst + (int64_t)n * pixel, 0, (size_t)(picturerow - (int64_t)n * pixel));
-        if (got < rowbytes) {
+        convertrow(dst, row, (int)n, bits, true);
+        memset(dst + n * pixel, 0, (size_t)(picturerow - n * pixel));
+        if (have < rowbytes) {
             r++;
             break;
         }
     }
     memset(b->picture, 0, (size_t)((sizey - r) * picturerow));
-    zu_mem_dealloc(row);
     return b;
+}
+
+int zu_bitmap_setwiderows(int on)
+{
+    int was = widerows ? 1 : 0;
+    widerows = on != 0 && canwiden;
+    return was;
 }
 
 // Writers ------------------------------------------------------------------

@@ -8,6 +8,7 @@
 #include "zu_testhash.h"
 
 #include "zu_bitmap.h"
+#include "zu_bitmap_foreign.h"
 #include "zu_file.h"
 
 #include <algorithm>
@@ -534,8 +535,8 @@ bytes tgapackets(std::mt19937 &rng, int count, int pixel)
 // The BMP and TGA readers' pixels over seeded files of every accepted
 // depth, widths around the lengths a row loop works in, both origins,
 // packed and plain data, and files cut short: the readers' output is
-// pinned, whatever loops produce it.
-TEST_F(BitmapForeignTest, BmpAndTgaPixelsArePinned)
+// pinned, whatever loops produce it, the wide ones and the plain ones.
+void pinbmpandtga()
 {
     const int widths[] = {1, 2, 3, 5, 7, 15, 16, 17, 31, 33, 64, 67, 130};
     std::mt19937 rng(20261217);
@@ -586,6 +587,16 @@ TEST_F(BitmapForeignTest, BmpAndTgaPixelsArePinned)
                     h = fold(h, zu_bitmap_loadtga("pin.tga"));
                 }
         EXPECT_EQ(h, c.hash) << c.depth << " bits: 0x" << std::hex << h;
+    }
+}
+
+TEST_F(BitmapForeignTest, BmpAndTgaPixelsArePinned)
+{
+    for (int wide : {1, 0}) {
+        SCOPED_TRACE(wide ? "wide rows" : "plain rows");
+        int was = zu_bitmap_setwiderows(wide);
+        pinbmpandtga();
+        zu_bitmap_setwiderows(was);
     }
 }
 
