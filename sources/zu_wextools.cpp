@@ -12,6 +12,7 @@
 #include "zu_sys.h"
 #include "zu_wex.h"
 #include "zu_wex_bind.h"
+#include "zu_xarray.h"
 #include "zu_winbox.h"
 
 #include <cstdio>
