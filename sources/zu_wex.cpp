@@ -9,6 +9,7 @@
 #include "zu_mem.h"
 #include "zu_plugin.h"
 #include "zu_profile.h"
+#include "zu_settings.h"
 #include "zu_str.h"
 #include "zu_stringarray.h"
 #include "zu_sys.h"
@@ -90,7 +91,9 @@ void zu_wex_install(void)
 }
 
 // Classes are freed by the class store, and the state with the last one.
-void zu_wex_uninstall(void) {}
+// A key a game set for its run goes with it: the next engine in the process
+// loads with the built one.
+void zu_wex_uninstall(void) { zu_wex_setloaderkey(ZU_WEX_LOADERKEY); }
 
 void *zu_wex_getparentclass(zu_twex *wexclass)
 {

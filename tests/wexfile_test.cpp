@@ -297,6 +297,13 @@ TEST_F(WexFileTest, ScrambledPackLoadsOnlyWithTheLoadersKey)
     zu_wex_setloaderkey("another key entirely, of no use for this pack at all 01234567");
     EXPECT_EQ(zu_wex_load(wxc.c_str()), nullptr);
     EXPECT_EQ(ptr_twexcontainer.nbclass, 0);
+    // The key lasts until the language is taken down, not into the next
+    // engine of the process.
+    zu_wex_uninstall();
+    zu_wex_install();
+    l = zu_wex_load(wxc.c_str());
+    EXPECT_NE(l, nullptr);
+    zu_wex_free(l);
     // Sources need the compiler.
     EXPECT_EQ(zu_wextools_loadwex("demo.WEX"), nullptr);
     zu_file_kill(wxc.c_str());
