@@ -111,6 +111,18 @@ bytes actorentry(const char *name, int model)
                 chunk("POS_", floats({1, 2, 3})), chunk("ANG_", ints({4, 5, 6})), chunk("FIEL", {})});
 }
 
+// A skin scene of one object with faces, so the level's check keeps it,
+// holding the picture (if any) as a material of that compression.
+zu_tscn3d *facedskin(zu_tbitmap *picture, int destructivecrunch = 1)
+{
+    zu_tscn3d *scene = zu_testlevel::keyscene("body", 1);
+    zu_tobj3d *o = zu_scn3d_getindexedobj3d(scene, 0);
+    for (int i = 2; i < zu_obj3d_getnbpoint(o); i++)
+        zu_obj3d_insertface(o, 0, i - 1, i);
+    if (picture != nullptr) zu_scn3d_insertmaterial3d(scene, picture, destructivecrunch);
+    return scene;
+}
+
 class BaseFileTest : public ZuFolderTest {
   protected:
     std::vector<zu_tbase *> bases;
@@ -385,15 +397,6 @@ TEST_F(BaseFileTest, DefaultPictureOfTheSavingCheckRoundTripsToTheSameBytes)
             b->palette->entries[k] = {(uint8_t)k, 200, 10, 20};
         return b;
     };
-    // A skin scene of one object with faces, so the check keeps it.
-    auto skinscene = [](zu_tbitmap *picture) {
-        zu_tscn3d *scene = zu_testlevel::keyscene("body", 1);
-        zu_tobj3d *o = zu_scn3d_getindexedobj3d(scene, 0);
-        for (int i = 2; i < zu_obj3d_getnbpoint(o); i++)
-            zu_obj3d_insertface(o, 0, i - 1, i);
-        if (picture != nullptr) zu_scn3d_insertmaterial3d(scene, picture, 1);
-        return scene;
-    };
     struct tcase {
         const char *what;
         bool bare_sector;  // the sector scene has no material
@@ -423,7 +426,7 @@ TEST_F(BaseFileTest, DefaultPictureOfTheSavingCheckRoundTripsToTheSameBytes)
             zu_bitmap_free(own);
         }
         zu_base_insertmodel(made, "ghost");
-        zu_tscn3d *skin = skinscene(c.skin_picture ? ownnull() : nullptr);
+        zu_tscn3d *skin = facedskin(c.skin_picture ? ownnull() : nullptr);
         if (c.uncompressed) zu_scn3d_getindexedmaterial3d(skin, 0)->flags |= ZU_MATERIAL3D_NOCOMPRESSION;
         zu_model_insertskin(made, zu_base_getindexedmodel(made, 0), skin);
         ASSERT_EQ(zu_base_save(made, "level.bse"), 0);
@@ -766,14 +769,7 @@ TEST_F(BaseFileTest, SkinsSharingAPictureRoundTripUnderEveryCompression)
                 zu_bitmap_putpixel(b, x, y, 255, x * 30, y * 7, 90);
         return b;
     };
-    auto skinscene = [&](bool nocompress) {
-        zu_tscn3d *scene = zu_testlevel::keyscene("body", 1);
-        zu_tobj3d *o = zu_scn3d_getindexedobj3d(scene, 0);
-        for (int i = 2; i < zu_obj3d_getnbpoint(o); i++)
-            zu_obj3d_insertface(o, 0, i - 1, i);
-        zu_scn3d_insertmaterial3d(scene, pic(), nocompress ? 0 : 1);
-        return scene;
-    };
+    auto skinscene = [&](bool nocompress) { return facedskin(pic(), nocompress ? 0 : 1); };
     for (const char *option : {"", "rgb", "zutc", "paletted", "vq"})
         for (int firstnocompress = 0; firstnocompress < 2; firstnocompress++) {
             SCOPED_TRACE(std::string(option) + (firstnocompress ? " first uncompressed" : " first compressed"));
