@@ -318,6 +318,13 @@ TEST_F(BaseLifeTest, UninstallGivesEverythingBack)
     base = zu_testplay::level({b, g}, zu_testplay::crowd(3, "guard"));
     ASSERT_NE(base, nullptr);
     int classes = zu_wex_getnbclass();
+    // The small-block front end keeps the pages its pools grew to, so how
+    // many blocks it holds depends on what earlier tests of the process did:
+    // with its free lists off every block is the memory manager's to count.
+    zu_mem_nofreelist();
+    struct tfreelistback {
+        ~tfreelistback() { zu_mem_usefreelist(); }
+    } freelistback;
     int before = zu_lowmem_getnbusedblock();
     zu_base_install(base);
     EXPECT_EQ(zu_wex_getnbclass(), classes + 2);
