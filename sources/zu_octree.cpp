@@ -121,6 +121,13 @@ template <typename T> struct tcells {
         if (count == room) reserve(count + 1);
         cell[count++] = v;
     }
+    void swap(tcells &other)
+    {
+        std::swap(cell, other.cell);
+        std::swap(count, other.count);
+        std::swap(room, other.room);
+        std::swap(block, other.block);
+    }
     T &operator[](size_t i) { return cell[i]; }
     const T &operator[](size_t i) const { return cell[i]; }
     T &back() { return cell[count - 1]; }
@@ -838,15 +845,13 @@ void subdivide(tbuild &b, int k)
 }
 
 // The list of slots laid out again in node order, without the runs that
-// subdivisions left behind, once they are more than what the nodes hold:
-// items sink a level at a time, and the runs they leave would otherwise
-// pile up with every level.
+// subdivisions left behind, once they are more than what the nodes hold.
 void compact(tbuild &b)
 {
     size_t held = 0;
     for (size_t i = 0; i < b.nodes.size(); i++)
         held += (size_t)b.nodes[i].nbitem;
-    if (b.list.size() <= 2 * held + 1024) return;
+    if (b.list.size() <= 2 * held + 64) return;
     tcells<int32_t> list;
     list.reserve(held);
     for (size_t i = 0; i < b.nodes.size(); i++) {
@@ -855,20 +860,39 @@ void compact(tbuild &b)
         n.firstitem = (int32_t)list.size();
         list.count += (size_t)n.nbitem;
     }
-    std::swap(b.list.cell, list.cell);
-    std::swap(b.list.count, list.count);
-    std::swap(b.list.room, list.room);
-    std::swap(b.list.block, list.block);
+    b.list.swap(list);
 }
 
-// The finished nodes as the record's arrays.
+// The nodes in the order passes level by level make them: the root, then
+// each node's children in the order of their parents, a node's children
+// still one after the other. order[q] is the node numbered q, renumber the
+// number of each node.
+void levelorder(tbuild &b, tcells<int32_t> &order, tcells<int32_t> &renumber)
+{
+    size_t n = b.nodes.size();
+    order.resize(n);
+    renumber.resize(n);
+    order[0] = 0, renumber[0] = 0;
+    size_t end = 1;
+    for (size_t q = 0; q < end; q++) {
+        const tsnode &s = b.nodes[(size_t)order[q]];
+        for (int c = 0; c < s.nbchild; c++) {
+            renumber[(size_t)(s.firstchild + c)] = (int32_t)end;
+            order[end++] = s.firstchild + c;
+        }
+    }
+}
+
+// The finished nodes as the record's arrays, in level order.
 zu_toctree *record(tbuild &b, int levels)
 {
+    tcells<int32_t> order, renumber;
+    levelorder(b, order, renumber);
     zu_toctree *o = static_cast<zu_toctree *>(zu_mem_clearalloc((int)sizeof(zu_toctree)));
     o->levels = levels;
     toctreenode *nodes = makecells(o->nbnode, o->node, (int)b.nodes.size());
     for (size_t i = 0; i < b.nodes.size(); i++) {
-        const tsnode &s = b.nodes[i];
+        const tsnode &s = b.nodes[(size_t)order[i]];
         toctreenode &n = nodes[i];
         n.level = s.level;
         memcpy(n.centre, s.c, sizeof n.centre);
@@ -876,7 +900,7 @@ zu_toctree *record(tbuild &b, int levels)
         n.radius = s.r;
         toctreelink *c = makecells(n.nbchild, n.child, s.nbchild);
         for (int k = 0; k < s.nbchild; k++)
-            c[k].number = s.firstchild + k;
+            c[k].number = renumber[(size_t)s.firstchild] + k;
         toctreelink *t = makecells(n.nbitem, n.item, s.nbitem);
         const int32_t *items = b.items(s);
         for (int k = 0; k < s.nbitem; k++) {
@@ -1131,15 +1155,26 @@ zu_toctree *zu_octree_newfit(float cx, float cy, float cz, float sx, float sy, f
     // once, rather than moving every node each time the array doubles.
     size_t nbitem = (size_t)b.nodes[0].nbitem;
     b.nodes.reserve(nbitem + nbitem / 4 + 64);
-    // A pass appends the next level's nodes after its own: each level's
-    // nodes lie together, after the level before.
-    size_t from = 0, to = b.nodes.size();
-    for (int level = 0; level < levels; level++) {
-        for (size_t i = from; i < to; i++)
-            if (b.nodes[i].level == level && !settled(b, b.nodes[i])) subdivide(b, (int)i);
-        compact(b);
-        from = to;
-        to = b.nodes.size();
+    // Each node is subdivided as soon as its parent has made it, depth
+    // first: a subtree's items stay in the cache while it is built, where a
+    // pass over a whole level went through every item again. Subdividing a
+    // node looks at nothing but the node, so the tree is the one the passes
+    // make; its nodes are numbered as they number them.
+    tcells<int32_t> pending;
+    pending.push_back(0);
+    // Items sink a level at a time and leave their runs behind: the list
+    // is laid out again whenever it has grown far past the items.
+    size_t check = 4 * b.list.size() + 64;
+    while (!pending.empty()) {
+        int i = pending[--pending.count];
+        if (b.nodes[(size_t)i].level < levels && !settled(b, b.nodes[(size_t)i])) subdivide(b, i);
+        const tsnode &n = b.nodes[(size_t)i];
+        for (int c = n.nbchild - 1; c >= 0; c--)
+            pending.push_back(n.firstchild + c);
+        if (b.list.size() > check) {
+            compact(b);
+            check = std::max(check, 2 * b.list.size() + 64);
+        }
     }
     if (b.nodes.size() < 2) return nullptr;
 
