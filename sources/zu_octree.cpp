@@ -99,7 +99,9 @@ template <typename T> struct tcells {
         size_t r = std::max(n, room * 2);
         // A block the memory manager cannot give is asked for all the same
         // (as a negative size), so that it fails as any allocation would.
-        size_t bytes = r * sizeof(T) + 15;
+        // Blocks stay above the small-block sizes: a build's scratch would
+        // otherwise grow the small-block pools, which keep what they took.
+        size_t bytes = std::max(r * sizeof(T) + 15, (size_t)1024);
         void *b = zu_mem_alloc(bytes > (size_t)INT32_MAX ? -1 : (int)bytes);
         T *c = reinterpret_cast<T *>((reinterpret_cast<uintptr_t>(b) + 15) & ~(uintptr_t)15);
         if (count > 0) memcpy(c, cell, count * sizeof(T));
