@@ -73,11 +73,70 @@ void childpointers(zu_toctree *o)
 }
 
 // The build works on nodes of its own and hands them to the record once
-// they are final, so that nothing is moved cell by cell while it grows.
-struct tslink {
-    int32_t number;
-    void *pointer;
-    int32_t slot; // the item's place among the root's items
+// they are final. Its working arrays come from the engine's memory, whose
+// heap pages stay from one build to the next: arrays of the C library came
+// and went with the pages under them, and a build of twenty thousand items
+// paid more for the faults of fresh pages than for its own work. An item
+// is named by its slot, its place among the root's items; a node holds a
+// run of slots in one list shared by all nodes, and its children follow
+// each other in the node array.
+
+// Cells of plain data in one block of the engine's memory, aligned for the
+// vector types, moved by copying when the block grows.
+template <typename T> struct tcells {
+    T *cell = nullptr;
+    size_t count = 0, room = 0;
+    void *block = nullptr;
+
+    tcells() = default;
+    tcells(const tcells &) = delete;
+    tcells &operator=(const tcells &) = delete;
+    ~tcells() { zu_mem_dealloc(block); }
+
+    void reserve(size_t n)
+    {
+        if (n <= room) return;
+        size_t r = std::max(n, room * 2);
+        // A block the memory manager cannot give is asked for all the same
+        // (as a negative size), so that it fails as any allocation would.
+        // Blocks stay above the small-block sizes: a build's scratch would
+        // otherwise grow the small-block pools, which keep what they took.
+        size_t bytes = std::max(r * sizeof(T) + 15, (size_t)1024);
+        void *b = zu_mem_alloc(bytes > (size_t)INT32_MAX ? -1 : (int)bytes);
+        T *c = reinterpret_cast<T *>((reinterpret_cast<uintptr_t>(b) + 15) & ~(uintptr_t)15);
+        if (count > 0) memcpy(c, cell, count * sizeof(T));
+        zu_mem_dealloc(block);
+        block = b, cell = c, room = r;
+    }
+    void resize(size_t n)
+    {
+        reserve(n);
+        count = n;
+    }
+    void assign(size_t n, const T &v)
+    {
+        resize(n);
+        std::fill(cell, cell + n, v);
+    }
+    void push_back(const T &v)
+    {
+        if (count == room) reserve(count + 1);
+        cell[count++] = v;
+    }
+    void swap(tcells &other)
+    {
+        std::swap(cell, other.cell);
+        std::swap(count, other.count);
+        std::swap(room, other.room);
+        std::swap(block, other.block);
+    }
+    T &operator[](size_t i) { return cell[i]; }
+    const T &operator[](size_t i) const { return cell[i]; }
+    T &back() { return cell[count - 1]; }
+    T *data() { return cell; }
+    size_t size() const { return count; }
+    bool empty() const { return count == 0; }
+    void clear() { count = 0; }
 };
 
 // Four floats, three axes and a spare lane, taken by the compiler's
@@ -90,9 +149,11 @@ typedef int32_t tint4 __attribute__((vector_size(16)));
 // Kept as the box they bound: centre - extent and centre + extent.
 struct titembox {
     tfloat4 lo, hi;
-    bool known;
-    bool odd; // a bound is not a number
 };
+// Whether an item's box was asked for, and whether a bound of it is not a
+// number, a byte per item beside the boxes.
+#define ZU_OCTREE_BOXKNOWN 1
+#define ZU_OCTREE_BOXODD 2
 
 // A node's place: level, centre, half sizes and sphere.
 struct tshape {
@@ -101,8 +162,8 @@ struct tshape {
 };
 
 struct tsnode : tshape {
-    std::vector<int> child;
-    std::vector<tslink> item;
+    int32_t firstitem = 0, nbitem = 0;   // its run in the list of slots
+    int32_t firstchild = 0, nbchild = 0; // its children, one after the other
 };
 
 // A child's box becomes the union of its items' boxes plus 0.5.
@@ -115,9 +176,9 @@ struct tbounds {
 
     // A lower bound replaces the one kept when it is below it, an upper
     // one when above: a bound that is not a number replaces nothing.
-    void take(const titembox &x)
+    void take(const titembox &x, bool xodd)
     {
-        odd |= x.odd;
+        odd |= xodd;
         if (any) {
             lo = x.lo < lo ? x.lo : lo;
             hi = x.hi > hi ? x.hi : hi;
@@ -140,30 +201,38 @@ struct tbounds {
 struct tbuild {
     toctreeinsertfn insert;
     void *user;
-    std::vector<tsnode> nodes;
-    std::vector<titembox> boxes; // by slot
-    toctreefitfn fit;            // null: items judged through insert
-    std::vector<int32_t> numbers;
-    std::vector<uint32_t> fitting; // per item, a bit per box
-    std::vector<int32_t> stamp;    // by slot: last node + 1 that marked it
-    std::vector<int> alive;        // children holding one item
+    tcells<tsnode> nodes;
+    tcells<int32_t> list; // the nodes' runs of slots
+    // By slot: the item's number and address, its box and what is known
+    // of it, and the last node + 1 that marked it.
+    tcells<int32_t> number;
+    tcells<void *> pointer;
+    tcells<titembox> boxes;
+    tcells<uint8_t> boxstate;
+    tcells<int32_t> stamp;
+    toctreefitfn fit; // null: items judged through insert
+    tcells<int32_t> numbers;
+    tcells<uint32_t> fitting; // per item, a bit per box
+    std::vector<int> alive;   // children holding one item
     // The owner's judge: each candidate's child (-1 none) in the node
     // being subdivided, and the check's answers.
     int childof[24];
     int nbcandidate = 0;
-    std::vector<uint32_t> checked;
+    tcells<uint32_t> checked;
     tbounds kept[24]; // each candidate's items' bounds as kept
+
+    int32_t *items(const tsnode &n) { return list.cell + n.firstitem; }
 };
 
-// Which of the items fit which of the boxes, into b.fitting (item by
-// item, one bit per box).
-void judgeall(tbuild &b, const float *c, const float *h, int nbbox, const std::vector<tslink> &items)
+// Which of the node's items fit which of the boxes, into b.fitting (item
+// by item, one bit per box).
+void judgeall(tbuild &b, const float *c, const float *h, int nbbox, const int32_t *slots, int n)
 {
-    b.numbers.resize(items.size());
-    for (size_t i = 0; i < items.size(); i++)
-        b.numbers[i] = items[i].number;
-    b.fitting.assign(items.size(), 0);
-    if (!items.empty()) b.fit(c, h, nbbox, b.numbers.data(), (int)items.size(), b.fitting.data(), b.user);
+    b.numbers.resize((size_t)n);
+    for (int i = 0; i < n; i++)
+        b.numbers[(size_t)i] = b.number[(size_t)slots[i]];
+    b.fitting.assign((size_t)n, 0);
+    if (n > 0) b.fit(c, h, nbbox, b.numbers.data(), n, b.fitting.data(), b.user);
 }
 
 // The callback in mode 0 over a box: the answer, with box, radius and id
@@ -181,7 +250,7 @@ void *find(tbuild &b, const float c[3], float box[3], float *radius, int *id)
 }
 
 // Item id's centre (mode 1) or half extents (mode 2), asked over the node.
-void describe(tbuild &b, const tsnode &n, int id, int mode, float out[3])
+void describe(tbuild &b, const tshape &n, int id, int mode, float out[3])
 {
     float sx = n.h[0], sy = n.h[1], sz = n.h[2], r = n.r;
     int k = id;
@@ -191,7 +260,7 @@ void describe(tbuild &b, const tsnode &n, int id, int mode, float out[3])
 
 // Whether item id fits the node's box, and the radius the callback gave;
 // reach is the length of the node's half extents, asked once per node.
-void *fits(tbuild &b, const tsnode &n, float reach, int id, float *radius)
+void *fits(tbuild &b, const tshape &n, float reach, int id, float *radius)
 {
     float box[3] = {n.h[0], n.h[1], n.h[2]};
     *radius = reach;
@@ -214,7 +283,9 @@ void rootfill(tbuild &b)
         // An answer before the item asked for would make the fill go round
         // for ever.
         if (p == nullptr || k < id) break;
-        root.item.push_back({k, p, (int32_t)root.item.size()});
+        b.list.push_back((int32_t)b.number.size());
+        b.number.push_back(k);
+        b.pointer.push_back(p);
         if (r > root.r) root.r = r < d ? r : d;
         for (int a = 0; a < 3; a++)
             if (box[a] > largest[a]) largest[a] = box[a];
@@ -223,29 +294,35 @@ void rootfill(tbuild &b)
     }
     for (int a = 0; a < 3; a++)
         if (root.h[a] > largest[a]) root.h[a] = largest[a];
-    b.boxes.assign(root.item.size(), titembox{});
-    b.stamp.assign(root.item.size(), 0);
+    root.firstitem = 0;
+    root.nbitem = (int32_t)b.list.size();
+    b.boxes.resize(b.number.size());
+    b.boxstate.assign(b.number.size(), 0);
+    b.stamp.assign(b.number.size(), 0);
 }
 
-const titembox &itembox(tbuild &b, const tsnode &n, const tslink &l)
+const titembox &itembox(tbuild &b, const tshape &n, int32_t slot)
 {
-    titembox &x = b.boxes[(size_t)l.slot];
-    if (!x.known) {
+    titembox &x = b.boxes[(size_t)slot];
+    uint8_t &state = b.boxstate[(size_t)slot];
+    if ((state & ZU_OCTREE_BOXKNOWN) == 0) {
         float c[3], e[3];
-        describe(b, n, l.number, zu_octree_callbackparamposition, c);
-        describe(b, n, l.number, zu_octree_callbackparamsize, e);
+        int id = b.number[(size_t)slot];
+        describe(b, n, id, zu_octree_callbackparamposition, c);
+        describe(b, n, id, zu_octree_callbackparamsize, e);
         x.lo = tfloat4{c[0] - e[0], c[1] - e[1], c[2] - e[2], 0.0f};
         x.hi = tfloat4{c[0] + e[0], c[1] + e[1], c[2] + e[2], 0.0f};
         tint4 bad = (x.lo != x.lo) | (x.hi != x.hi);
-        x.odd = (bad[0] | bad[1] | bad[2]) != 0;
-        x.known = true;
+        state = ZU_OCTREE_BOXKNOWN | ((bad[0] | bad[1] | bad[2]) != 0 ? ZU_OCTREE_BOXODD : 0);
     }
     return x;
 }
 
+bool oddbox(const tbuild &b, int32_t slot) { return (b.boxstate[(size_t)slot] & ZU_OCTREE_BOXODD) != 0; }
+
 // The 24 candidate boxes of a node: octants, the centred box, the six
 // face-centred boxes, then slabs across x, y and z.
-int candidates(const tsnode &n, float centre[24][3], float half[24][3])
+int candidates(const tshape &n, float centre[24][3], float half[24][3])
 {
     float x = n.c[0], y = n.c[1], z = n.c[2], a = n.h[0], b = n.h[1], c = n.h[2];
     float ha = a / 2, hb = b / 2, hc = c / 2;
@@ -278,12 +355,15 @@ int candidates(const tsnode &n, float centre[24][3], float half[24][3])
 
 void shrink(tbuild &b, int child)
 {
-    tsnode &n = b.nodes[(size_t)child];
-    if (n.item.empty()) return;
+    tsnode n = b.nodes[(size_t)child];
+    if (n.nbitem == 0) return;
     tbounds bounds;
-    for (const tslink &l : n.item)
-        bounds.take(itembox(b, n, l));
-    bounds.apply(n);
+    for (int i = 0; i < n.nbitem; i++) {
+        int32_t slot = b.items(n)[i];
+        const titembox &x = itembox(b, n, slot);
+        bounds.take(x, oddbox(b, slot));
+    }
+    bounds.apply(b.nodes[(size_t)child]);
 }
 
 // The radius the callback gives for item id in child n's box.
@@ -303,20 +383,25 @@ std::vector<std::pair<int, int>> holders(tbuild &b, int node, int first, int las
     std::vector<std::pair<int, int>> held; // (item, child)
     // The node's items in increasing order, each child's taken in the
     // node's order: the pairs come out sorted by counting, without a sort.
-    const std::vector<tslink> &items = b.nodes[(size_t)node].item;
+    const tsnode &parent = b.nodes[(size_t)node];
+    const int32_t *items = b.items(parent);
+    size_t nbitem = (size_t)parent.nbitem;
+    auto numberof = [&](int32_t slot) { return b.number[(size_t)slot]; };
     bool increasing = true;
-    for (size_t i = 1; i < items.size() && increasing; i++)
-        increasing = items[i - 1].number < items[i].number;
+    for (size_t i = 1; i < nbitem && increasing; i++)
+        increasing = numberof(items[i - 1]) < numberof(items[i]);
     if (increasing) {
-        std::vector<int> count(items.size() + 1, 0);
+        std::vector<int> count(nbitem + 1, 0);
         std::vector<int> at; // per child item: its place among the node's
         bool subset = true;
         for (int c = first; c < last && subset; c++) {
             size_t p = 0;
-            for (const tslink &l : b.nodes[(size_t)c].item) {
-                while (p < items.size() && items[p].number < l.number)
+            const tsnode &child = b.nodes[(size_t)c];
+            for (int q = 0; q < child.nbitem; q++) {
+                int number = numberof(b.items(child)[q]);
+                while (p < nbitem && numberof(items[p]) < number)
                     p++;
-                if (p == items.size() || items[p].number != l.number) {
+                if (p == nbitem || numberof(items[p]) != number) {
                     subset = false;
                     break;
                 }
@@ -330,18 +415,22 @@ std::vector<std::pair<int, int>> holders(tbuild &b, int node, int first, int las
                 count[i] += count[i - 1];
             held.resize(at.size());
             size_t k = 0;
-            for (int c = first; c < last; c++)
-                for (const tslink &l : b.nodes[(size_t)c].item) {
-                    held[(size_t)count[(size_t)at[k]]++] = {l.number, c};
+            for (int c = first; c < last; c++) {
+                const tsnode &child = b.nodes[(size_t)c];
+                for (int q = 0; q < child.nbitem; q++) {
+                    held[(size_t)count[(size_t)at[k]]++] = {numberof(b.items(child)[q]), c};
                     k++;
                 }
+            }
             return held;
         }
         held.clear();
     }
-    for (int c = first; c < last; c++)
-        for (const tslink &l : b.nodes[(size_t)c].item)
-            held.push_back({l.number, c});
+    for (int c = first; c < last; c++) {
+        const tsnode &child = b.nodes[(size_t)c];
+        for (int q = 0; q < child.nbitem; q++)
+            held.push_back({numberof(b.items(child)[q]), c});
+    }
     std::sort(held.begin(), held.end());
     held.erase(std::unique(held.begin(), held.end()), held.end());
     return held;
@@ -435,40 +524,46 @@ void deduplicate(tbuild &b, int first, int last, const std::vector<std::pair<int
         if (gone.empty()) continue;
         // Items come in increasing order only when the node's did.
         if (!std::is_sorted(gone.begin(), gone.end())) std::sort(gone.begin(), gone.end());
-        std::vector<tslink> &items = b.nodes[(size_t)c].item;
-        bool increasing = std::is_sorted(items.begin(), items.end(),
-                                         [](const tslink &x, const tslink &y) { return x.number < y.number; });
+        tsnode &child = b.nodes[(size_t)c];
+        int32_t *items = b.items(child), *end = items + child.nbitem;
+        auto numberof = [&](int32_t slot) { return b.number[(size_t)slot]; };
+        bool increasing =
+            std::is_sorted(items, end, [&](int32_t x, int32_t y) { return numberof(x) < numberof(y); });
         size_t at = 0;
-        items.erase(std::remove_if(items.begin(), items.end(),
-                                   [&](const tslink &l) {
-                                       if (!increasing)
-                                           return std::binary_search(gone.begin(), gone.end(), (int)l.number);
-                                       // Both in increasing order: one walk.
-                                       while (at < gone.size() && gone[at] < l.number)
-                                           at++;
-                                       return at < gone.size() && gone[at] == l.number;
-                                   }),
-                    items.end());
+        end = std::remove_if(items, end, [&](int32_t slot) {
+            int number = numberof(slot);
+            if (!increasing) return std::binary_search(gone.begin(), gone.end(), number);
+            // Both in increasing order: one walk.
+            while (at < gone.size() && gone[at] < number)
+                at++;
+            return at < gone.size() && gone[at] == number;
+        });
+        child.nbitem = (int32_t)(end - items);
     }
 }
 
-// The node's items that fit the child's box, in the node's order. An
-// answer names the first item from the one asked on that fits, so the
-// node's items before it fit not and are passed over unasked; no answer
-// ends the search.
-void distribute(tbuild &b, const std::vector<tslink> &items, tsnode &n)
+// The node's items that fit the child's box, in the node's order, as the
+// child's run at the end of the list. An answer names the first item from
+// the one asked on that fits, so the node's items before it fit not and
+// are passed over unasked; no answer ends the search.
+void distribute(tbuild &b, int node, tsnode &n)
 {
+    int nbitem = b.nodes[(size_t)node].nbitem;
+    b.list.reserve(b.list.size() + (size_t)nbitem);
+    const int32_t *items = b.items(b.nodes[(size_t)node]);
+    n.firstitem = (int32_t)b.list.size();
+    n.nbitem = 0;
     float reach = length3(n.h[0], n.h[1], n.h[2]);
-    for (size_t i = 0; i < items.size();) {
-        const tslink &l = items[i];
+    for (int i = 0; i < nbitem;) {
+        int number = b.number[(size_t)items[i]];
         float box[3] = {n.h[0], n.h[1], n.h[2]}, r = reach;
-        int k = l.number;
+        int k = number;
         void *p = find(b, n.c, box, &r, &k);
         if (p == nullptr) break;
-        if (k == l.number) n.item.push_back({l.number, p, l.slot});
+        if (k == number) b.list.push_back(items[i]), n.nbitem++;
         i++;
         // Node items come in increasing order (the root's are asked so).
-        while (k > l.number && i < items.size() && items[i].number < k)
+        while (k > number && i < nbitem && b.number[(size_t)items[i]] < k)
             i++;
     }
 }
@@ -499,6 +594,7 @@ bool handsback(const tshape &node, const tshape &child)
     return length3(node.h[0] - child.h[0], node.h[1] - child.h[1], node.h[2] - child.h[2]) <= 0.5f;
 }
 
+
 // Candidates, distribution, shrinking, duplicates and shrinking again
 // with the owner's judge, which takes every item against all the
 // candidates at once. A candidate's box shrinks to the items it takes, in
@@ -507,19 +603,20 @@ bool handsback(const tshape &node, const tshape &child)
 void candidatesfit(tbuild &b, int k)
 {
     float centre[24][3], half[24][3];
-    int nbcandidate = candidates(b.nodes[(size_t)k], centre, half);
-    int level = b.nodes[(size_t)k].level + 1;
-    // Room for every child: the node's item list stays where it is.
-    if (b.nodes.capacity() < b.nodes.size() + 24) b.nodes.reserve(std::max(b.nodes.size() * 2, b.nodes.size() + 24));
-    const std::vector<tslink> &items = b.nodes[(size_t)k].item;
-    judgeall(b, &centre[0][0], &half[0][0], nbcandidate, items);
+    const tsnode node = b.nodes[(size_t)k];
+    int nbcandidate = candidates(node, centre, half);
+    int level = node.level + 1;
+    const int32_t *items = b.items(node);
+    size_t nbitem = (size_t)node.nbitem;
+    judgeall(b, &centre[0][0], &half[0][0], nbcandidate, items, node.nbitem);
     tbounds bounds[24];
-    for (size_t j = 0; j < items.size(); j++) {
+    for (size_t j = 0; j < nbitem; j++) {
         uint32_t m = b.fitting[j];
         if (m == 0) continue;
-        const titembox &x = itembox(b, b.nodes[(size_t)k], items[j]);
+        const titembox &x = itembox(b, node, items[j]);
+        bool odd = oddbox(b, items[j]);
         for (; m != 0; m &= m - 1)
-            bounds[__builtin_ctz(m)].take(x);
+            bounds[__builtin_ctz(m)].take(x, odd);
     }
     // Each candidate that takes items, shrunk to them: the children to be,
     // of which only those that keep items once the items held twice are
@@ -535,7 +632,7 @@ void candidatesfit(tbuild &b, int k)
     uint32_t lastmask = 0, lastkeep = 0;
     size_t taking[24] = {};
     std::vector<int> &alive = b.alive;
-    for (size_t j = 0; j < items.size(); j++) {
+    for (size_t j = 0; j < nbitem; j++) {
         uint32_t m = b.fitting[j];
         // An item in one child has nothing to settle.
         if ((m & (m - 1)) != 0) {
@@ -550,7 +647,7 @@ void candidatesfit(tbuild &b, int k)
                 for (uint32_t t = m; t != 0; t &= t - 1)
                     alive.push_back(__builtin_ctz(t));
                 settle(
-                    b, [&](int i) -> const tshape & { return shape[i]; }, items[j].number, alive, 0,
+                    b, [&](int i) -> const tshape & { return shape[i]; }, b.number[(size_t)items[j]], alive, 0,
                     [&](int i) { m &= ~(1u << i); });
             }
             b.fitting[j] = m;
@@ -560,35 +657,46 @@ void candidatesfit(tbuild &b, int k)
     }
     // The boxes shrunk again to what each child keeps.
     tbounds kept[24];
-    for (size_t j = 0; j < items.size(); j++) {
+    for (size_t j = 0; j < nbitem; j++) {
         uint32_t m = b.fitting[j];
         if (m == 0) continue;
-        const titembox &x = b.boxes[(size_t)items[j].slot];
+        const titembox &x = b.boxes[(size_t)items[j]];
+        bool odd = oddbox(b, items[j]);
         for (; m != 0; m &= m - 1)
-            kept[__builtin_ctz(m)].take(x);
+            kept[__builtin_ctz(m)].take(x, odd);
     }
     // The children that keep items and do not hand them back to the node,
-    // in candidate order: the others would be emptied and dropped. The
-    // node's list of children is made once its subdivision is over.
+    // in candidate order: the others would be emptied and dropped. Their
+    // runs of items follow each other at the end of the list.
     int *childof = b.childof;
     b.nbcandidate = nbcandidate;
     uint32_t made = 0;
+    size_t total = 0;
+    int32_t cursor[24];
     for (int i = 0; i < nbcandidate; i++) {
         childof[i] = -1;
         b.kept[i] = kept[i];
         if (!kept[i].any) continue;
         kept[i].apply(shape[i]);
-        if (handsback(b.nodes[(size_t)k], shape[i])) continue;
+        if (handsback(node, shape[i])) continue;
         childof[i] = (int)b.nodes.size();
         made |= 1u << i;
-        b.nodes.emplace_back();
-        tsnode &n = b.nodes.back();
+        tsnode n;
         static_cast<tshape &>(n) = shape[i];
-        n.item.reserve(taking[i]);
+        n.firstitem = (int32_t)(b.list.size() + total);
+        n.nbitem = (int32_t)taking[i];
+        cursor[i] = n.firstitem;
+        total += taking[i];
+        b.nodes.push_back(n);
     }
-    for (size_t j = 0; j < items.size(); j++)
+    if (made == 0) return;
+    b.list.reserve(b.list.size() + total);
+    items = b.items(node);
+    int32_t *list = b.list.data();
+    for (size_t j = 0; j < nbitem; j++)
         for (uint32_t m = b.fitting[j] & made; m != 0; m &= m - 1)
-            b.nodes[(size_t)childof[__builtin_ctz(m)]].item.push_back(items[j]);
+            list[cursor[__builtin_ctz(m)]++] = items[j];
+    b.list.count += total;
 }
 
 // Whether the items of bounds lie well inside the child's box: the box
@@ -622,7 +730,7 @@ void checkfit(tbuild &b)
         if (b.childof[i] < 0) continue;
         const tsnode &child = b.nodes[(size_t)b.childof[i]];
         // A child that gave its items back holds nothing to check.
-        if (child.item.empty() || inside(b.kept[i], child)) continue;
+        if (child.nbitem == 0 || inside(b.kept[i], child)) continue;
         memcpy(c[nbbox], child.c, sizeof c[nbbox]);
         memcpy(h[nbbox], child.h, sizeof h[nbbox]);
         boxof[i] = nbbox++;
@@ -637,6 +745,7 @@ void checkfit(tbuild &b)
                 zu_winbox_printconsol("zu_octree_new() error: Float imprecision detected!");
         }
 }
+
 
 // The same through the insert callback, item by item.
 void candidatesplain(tbuild &b, int k)
@@ -653,14 +762,11 @@ void candidatesplain(tbuild &b, int k)
         made[i].r = 0.0f;
     }
     for (int i = 0; i < nbcandidate; i++)
-        distribute(b, b.nodes[(size_t)k].item, made[i]);
+        distribute(b, k, made[i]);
     // A candidate that takes none of the node's items would be dropped as
     // empty at the end: only those that take some become children.
-    for (int i = 0; i < nbcandidate; i++) {
-        if (made[i].item.empty()) continue;
-        b.nodes[(size_t)k].child.push_back((int)b.nodes.size());
-        b.nodes.push_back(std::move(made[i]));
-    }
+    for (int i = 0; i < nbcandidate; i++)
+        if (made[i].nbitem > 0) b.nodes.push_back(made[i]);
     int last = (int)b.nodes.size();
     if (first == last) return;
     for (int c = first; c < last; c++)
@@ -677,7 +783,7 @@ void candidatesplain(tbuild &b, int k)
 // the owner's judge nothing else is asked, so the steps are passed over.
 bool settled(const tbuild &b, const tsnode &n)
 {
-    return b.fit != nullptr && n.level > 0 && n.item.size() == 1 && n.child.empty() && std::isfinite(n.h[0]) &&
+    return b.fit != nullptr && n.level > 0 && n.nbitem == 1 && n.nbchild == 0 && std::isfinite(n.h[0]) &&
            std::isfinite(n.h[1]) && std::isfinite(n.h[2]);
 }
 
@@ -700,24 +806,27 @@ void subdivide(tbuild &b, int k)
     const tsnode &node = b.nodes[(size_t)k];
     for (int c = first; c < last; c++) {
         tsnode &child = b.nodes[(size_t)c];
-        if (handsback(node, child)) child.item.clear();
-        for (const tslink &l : child.item)
-            b.stamp[(size_t)l.slot] = k + 1;
+        if (handsback(node, child)) child.nbitem = 0;
+        for (int q = 0; q < child.nbitem; q++)
+            b.stamp[(size_t)b.items(child)[q]] = k + 1;
     }
-    std::vector<tslink> &items = b.nodes[(size_t)k].item;
-    items.erase(std::remove_if(items.begin(), items.end(),
-                               [&](const tslink &l) { return b.stamp[(size_t)l.slot] == k + 1; }),
-                items.end());
+    {
+        tsnode &n = b.nodes[(size_t)k];
+        int32_t *items = b.items(n);
+        n.nbitem = (int32_t)(std::remove_if(items, items + n.nbitem,
+                                            [&](int32_t slot) { return b.stamp[(size_t)slot] == k + 1; }) -
+                             items);
+    }
 
     if (b.fit != nullptr) {
         checkfit(b);
     } else {
         for (int c = first; c < last; c++) {
-            const tsnode &child = b.nodes[(size_t)c];
+            const tsnode child = b.nodes[(size_t)c];
             float reach = length3(child.h[0], child.h[1], child.h[2]);
-            for (const tslink &l : child.item) {
+            for (int q = 0; q < child.nbitem; q++) {
                 float r;
-                if (fits(b, child, reach, l.number, &r) == nullptr)
+                if (fits(b, child, reach, b.number[(size_t)b.items(child)[q]], &r) == nullptr)
                     zu_winbox_printconsol("zu_octree_new() error: Float imprecision detected!");
             }
         }
@@ -728,37 +837,77 @@ void subdivide(tbuild &b, int k)
     // last nodes, named by this node alone, which had no child before.
     int w = first;
     for (int c = first; c < last; c++) {
-        if (b.nodes[(size_t)c].item.empty() && b.nodes[(size_t)c].child.empty()) continue;
-        if (w != c) b.nodes[(size_t)w] = std::move(b.nodes[(size_t)c]);
+        if (b.nodes[(size_t)c].nbitem == 0 && b.nodes[(size_t)c].nbchild == 0) continue;
+        if (w != c) b.nodes[(size_t)w] = b.nodes[(size_t)c];
         w++;
     }
     b.nodes.resize((size_t)w);
-    std::vector<int> &children = b.nodes[(size_t)k].child;
-    children.resize((size_t)(w - first));
-    for (int c = first; c < w; c++)
-        children[(size_t)(c - first)] = c;
+    b.nodes[(size_t)k].firstchild = first;
+    b.nodes[(size_t)k].nbchild = w - first;
 }
 
-// The finished nodes as the record's arrays.
+// The list of slots laid out again in node order, without the runs that
+// subdivisions left behind, once they are more than what the nodes hold.
+void compact(tbuild &b)
+{
+    size_t held = 0;
+    for (size_t i = 0; i < b.nodes.size(); i++)
+        held += (size_t)b.nodes[i].nbitem;
+    if (b.list.size() <= 2 * held + 64) return;
+    tcells<int32_t> list;
+    list.reserve(held);
+    for (size_t i = 0; i < b.nodes.size(); i++) {
+        tsnode &n = b.nodes[i];
+        memcpy(list.data() + list.size(), b.items(n), sizeof(int32_t) * (size_t)n.nbitem);
+        n.firstitem = (int32_t)list.size();
+        list.count += (size_t)n.nbitem;
+    }
+    b.list.swap(list);
+}
+
+// The nodes in the order passes level by level make them: the root, then
+// each node's children in the order of their parents, a node's children
+// still one after the other. order[q] is the node numbered q, renumber the
+// number of each node.
+void levelorder(tbuild &b, tcells<int32_t> &order, tcells<int32_t> &renumber)
+{
+    size_t n = b.nodes.size();
+    order.resize(n);
+    renumber.resize(n);
+    order[0] = 0, renumber[0] = 0;
+    size_t end = 1;
+    for (size_t q = 0; q < end; q++) {
+        const tsnode &s = b.nodes[(size_t)order[q]];
+        for (int c = 0; c < s.nbchild; c++) {
+            renumber[(size_t)(s.firstchild + c)] = (int32_t)end;
+            order[end++] = s.firstchild + c;
+        }
+    }
+}
+
+// The finished nodes as the record's arrays, in level order.
 zu_toctree *record(tbuild &b, int levels)
 {
+    tcells<int32_t> order, renumber;
+    levelorder(b, order, renumber);
     zu_toctree *o = static_cast<zu_toctree *>(zu_mem_clearalloc((int)sizeof(zu_toctree)));
     o->levels = levels;
     toctreenode *nodes = makecells(o->nbnode, o->node, (int)b.nodes.size());
     for (size_t i = 0; i < b.nodes.size(); i++) {
-        const tsnode &s = b.nodes[i];
+        const tsnode &s = b.nodes[(size_t)order[i]];
         toctreenode &n = nodes[i];
         n.level = s.level;
         memcpy(n.centre, s.c, sizeof n.centre);
         memcpy(n.size, s.h, sizeof n.size);
         n.radius = s.r;
-        toctreelink *c = makecells(n.nbchild, n.child, (int)s.child.size());
-        for (size_t k = 0; k < s.child.size(); k++)
-            c[k].number = s.child[k];
-        toctreelink *t = makecells(n.nbitem, n.item, (int)s.item.size());
-        for (size_t k = 0; k < s.item.size(); k++) {
-            t[k].number = s.item[k].number;
-            zu_p32set(t[k].pointer, s.item[k].pointer);
+        toctreelink *c = makecells(n.nbchild, n.child, s.nbchild);
+        for (int k = 0; k < s.nbchild; k++)
+            c[k].number = renumber[(size_t)s.firstchild] + k;
+        toctreelink *t = makecells(n.nbitem, n.item, s.nbitem);
+        const int32_t *items = b.items(s);
+        for (int k = 0; k < s.nbitem; k++) {
+            t[k].number = b.number[(size_t)items[k]];
+            zu_p32set(t[k].pointer, b.pointer[(size_t)items[k]]);
         }
     }
     childpointers(o);
@@ -1002,19 +1151,32 @@ zu_toctree *zu_octree_newfit(float cx, float cy, float cz, float sx, float sy, f
     root.c[0] = cx, root.c[1] = cy, root.c[2] = cz;
     memcpy(root.h, h, sizeof h);
     root.r = 0.0f;
-    b.nodes.push_back(std::move(root));
+    b.nodes.push_back(root);
     rootfill(b);
     // Builds end with a little more nodes than items: room for them at
     // once, rather than moving every node each time the array doubles.
-    b.nodes.reserve(b.nodes[0].item.size() + b.nodes[0].item.size() / 4 + 64);
-    // A pass appends the next level's nodes after its own: each level's
-    // nodes lie together, after the level before.
-    size_t from = 0, to = b.nodes.size();
-    for (int level = 0; level < levels; level++) {
-        for (size_t i = from; i < to; i++)
-            if (b.nodes[i].level == level && !settled(b, b.nodes[i])) subdivide(b, (int)i);
-        from = to;
-        to = b.nodes.size();
+    size_t nbitem = (size_t)b.nodes[0].nbitem;
+    b.nodes.reserve(nbitem + nbitem / 4 + 64);
+    // Each node is subdivided as soon as its parent has made it, depth
+    // first: a subtree's items stay in the cache while it is built, where a
+    // pass over a whole level went through every item again. Subdividing a
+    // node looks at nothing but the node, so the tree is the one the passes
+    // make; its nodes are numbered as they number them.
+    tcells<int32_t> pending;
+    pending.push_back(0);
+    // Items sink a level at a time and leave their runs behind: the list
+    // is laid out again whenever it has grown far past the items.
+    size_t check = 4 * b.list.size() + 64;
+    while (!pending.empty()) {
+        int i = pending[--pending.count];
+        if (b.nodes[(size_t)i].level < levels && !settled(b, b.nodes[(size_t)i])) subdivide(b, i);
+        const tsnode &n = b.nodes[(size_t)i];
+        for (int c = n.nbchild - 1; c >= 0; c--)
+            pending.push_back(n.firstchild + c);
+        if (b.list.size() > check) {
+            compact(b);
+            check = std::max(check, 2 * b.list.size() + 64);
+        }
     }
     if (b.nodes.size() < 2) return nullptr;
 

@@ -409,6 +409,22 @@ std::vector<tbox> oddbounds(int n, unsigned seed)
     return v;
 }
 
+// Small boxes along three axes at distances growing by 1.4 each: every
+// level parts one box from the rest, so the tree runs a dozen levels deep
+// and items sink through every one of them.
+std::vector<tbox> chains()
+{
+    std::vector<tbox> v;
+    for (int a = 0; a < 3; a++)
+        for (int k = 0; k < 40; k++) {
+            float x = std::pow(1.4f, (float)(k + 5)) * (a == 1 ? -1.0f : 1.0f);
+            tbox b = {{0.1f, 0.1f, 0.1f}, {0.2f, 0.2f, 0.2f}};
+            b.lo[a] = x, b.hi[a] = x + 0.1f;
+            v.push_back(b);
+        }
+    return v;
+}
+
 // The faces of a model of Debian's assimp-testmodels as boxes.
 std::vector<tbox> model(const char *path)
 {
@@ -451,6 +467,7 @@ TEST_F(OctreeTest, BuildsOfEveryShapeStayTheStoredOnes)
         {"far and wide", around(400, 24, far, 5.0e5f, 40.0f), 0xedbc83baaf08f245ull, far, 5.0e5f, 64.0f},
         {"odd bounds", oddbounds(300, 25), 0xec907796ca5aea5cull},
         {"coarse minimum", randomboxes(800, 26, 6.0f), 0x85ba961ac8f8894aull, near, 100.0f, 30.0f},
+        {"deep chains", chains(), 0x65127dbdbc4c1fa7ull, near, 4.0e6f},
     };
     const struct {
         const char *path;
