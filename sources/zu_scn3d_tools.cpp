@@ -1090,14 +1090,20 @@ struct treducer {
         pointfaces.assign((size_t)np, {});
         face.assign(o->face.get(), o->face.get() + nf);
         corner.assign((size_t)nf, {});
+        // Every list sized once: allocations, not the work, ruled the load.
+        for (int k = 0; k < o->nbpointface; k++)
+            uses[(size_t)o->pointface[k].point]++;
+        for (int p = 0; p < np; p++)
+            pointfaces[(size_t)p].reserve((size_t)uses[(size_t)p]);
         for (int f = 0; f < nf; f++) {
             const tobj3dpointface *c = o->pointface.get() + face[(size_t)f].firstpoint;
             corner[(size_t)f].assign(c, c + face[(size_t)f].nbpoint);
-            for (const tobj3dpointface &k : corner[(size_t)f]) {
-                uses[(size_t)k.point]++;
+            for (const tobj3dpointface &k : corner[(size_t)f])
                 pointfaces[(size_t)k.point].push_back(f);
-            }
         }
+        edges.reserve((size_t)o->nbpointface);
+        cells.reserve((size_t)np);
+        queue.reserve((size_t)nf);
         facealive.assign((size_t)nf, 1);
         living = nf;
         normal.assign(3 * (size_t)nf, 0.0f);
