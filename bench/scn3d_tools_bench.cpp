@@ -246,7 +246,7 @@ void growth_optimizeface(benchmark::State &state)
 }
 
 // The same reduction over two boxes of half the faces each, two objects:
-// the path the lone welded object does not take.
+// the choice over both objects' queues and the snap between them.
 void growth_optimizeface_objects(benchmark::State &state)
 {
     auto sides = [](int faces) { return (int)std::lround(std::sqrt((double)faces / 12)); };

@@ -766,6 +766,23 @@ void ngonifywork(tworkmesh &m, int fulloptimization, float w)
 
 // Optimizeface -------------------------------------------------------------------------------
 
+bool finite3(const float *p) { return std::isfinite(p[0]) && std::isfinite(p[1]) && std::isfinite(p[2]); }
+
+// The test snapping makes: squared distance strictly below the square.
+bool snapcloser(const float *a, const float *b, float w2)
+{
+    float dx = a[0] - b[0], dy = a[1] - b[1], dz = a[2] - b[2];
+    return dx * dx + dy * dy + dz * dz < w2;
+}
+
+// Boxes lo..hi whose gap along some axis reaches the size.
+bool apart(const float *alo, const float *ahi, const float *blo, const float *bhi, float reach)
+{
+    for (int a = 0; a < 3; a++)
+        if (blo[a] - ahi[a] >= reach || alo[a] - bhi[a] >= reach) return true;
+    return false;
+}
+
 // The faces on each edge of one object, by the two point indices: one
 // sorted list of (edge, face), built afresh for every choice.
 struct tedgemap {
@@ -878,10 +895,11 @@ void chooseface(zu_tobj3d *o, int index, tchoice &choice)
 // at the end. Each choice comes from the faces ordered by score, and each
 // collapse touches only the points near the chosen face: after a weld no
 // two points are closer than the welding size, so only points that moved
-// onto the face's centre (all on one spot) can meet a neighbour, and only
-// faces within two shared points of the faces on such points can change
-// their score. Rescanning and rewelding the whole object for every face
-// made the reduction grow with the square of the face count.
+// (onto the face's centre, or onto another object's point by a snap) can
+// meet a neighbour, and only faces within two shared points of the faces on
+// such points can change their score. Rescanning and rewelding the whole
+// object for every face made the reduction grow with the square of the face
+// count.
 struct treducer {
     zu_tobj3d *o = nullptr;
     float w = 0.0f, w2 = 0.0f;
@@ -916,6 +934,13 @@ struct treducer {
     std::vector<int> mark;  // per face, last visit
     std::vector<int> pmark; // per point, last visit
     int visit = 0;
+    // Points moved by the last snap, which the next weld looks at; points
+    // moved since the last snap; points that had a point of an earlier
+    // object near at the last snap.
+    std::vector<int> pending, moved, contact;
+    float box[6] = {0, 0, 0, 0, 0, 0}; // scene space, only ever grown
+    bool boxed = false;
+    bool normals = false;
 
     static uint64_t edgekey(int p, int q) { return tedgemap::key(p, q); }
     const float *at(int p) const { return &point[3 * (size_t)p]; }
@@ -1040,12 +1065,18 @@ struct treducer {
     }
 
     // Loads a welded object; false when it is not one this copy serves.
-    bool load(zu_tobj3d *object, float size)
+    // Cells are wide enough that a point within the size of another, in
+    // scene space as the passes measure it, lies in a neighbouring cell.
+    bool load(zu_tobj3d *object, float size, double cellsize)
     {
         o = object;
         w = size, w2 = size * size;
+        cell = cellsize;
         if (!(w > 0.0f) || !std::isfinite(w) || !(w2 > 0.0f)) return false;
-        if (o->nbmorph > 0 || o->nbmorphpoint > 0 || o->nbnormal > 0 || o->nbmorphnormal > 0) return false;
+        // Normals follow the geometry (rebuilt by every weld); morph frames
+        // would have to follow every point removed.
+        if (o->nbmorph > 0 || o->nbmorphpoint > 0 || o->nbmorphnormal > 0) return false;
+        normals = o->nbnormal > 0;
         int np = o->nbpoint, nf = o->nbface;
         int64_t next = 0;
         for (int f = 0; f < nf; f++) {
@@ -1053,31 +1084,26 @@ struct treducer {
             next += faceat(o, f)->nbpoint;
         }
         if (next != o->nbpointface) return false;
-        // Cells wide enough that a point within the size of another, in
-        // scene space as the passes measure it, lies in a neighbouring cell.
-        float reach = 0.0f;
-        for (int a = 0; a < 3; a++)
-            reach = std::max(reach, std::fabs(o->pos[a]));
-        float widest = 0.0f;
-        for (int i = 0; i < 3 * np; i++)
-            if (std::isfinite(o->point[i])) widest = std::max(widest, std::fabs(o->point[i]));
-        double slack = ((double)reach + (double)widest) * 1e-5;
-        cell = 2.0 * ((double)w + slack);
-        if (!std::isfinite(cell) || !((double)widest / cell < 1e12)) return false;
         point.assign(o->point.get(), o->point.get() + 3 * (size_t)np);
         pointalive.assign((size_t)np, 1);
         uses.assign((size_t)np, 0);
         pointfaces.assign((size_t)np, {});
         face.assign(o->face.get(), o->face.get() + nf);
         corner.assign((size_t)nf, {});
+        // Every list sized once: allocations, not the work, ruled the load.
+        for (int k = 0; k < o->nbpointface; k++)
+            uses[(size_t)o->pointface[k].point]++;
+        for (int p = 0; p < np; p++)
+            pointfaces[(size_t)p].reserve((size_t)uses[(size_t)p]);
         for (int f = 0; f < nf; f++) {
             const tobj3dpointface *c = o->pointface.get() + face[(size_t)f].firstpoint;
             corner[(size_t)f].assign(c, c + face[(size_t)f].nbpoint);
-            for (const tobj3dpointface &k : corner[(size_t)f]) {
-                uses[(size_t)k.point]++;
+            for (const tobj3dpointface &k : corner[(size_t)f])
                 pointfaces[(size_t)k.point].push_back(f);
-            }
         }
+        edges.reserve((size_t)o->nbpointface);
+        cells.reserve((size_t)np);
+        queue.reserve((size_t)nf);
         facealive.assign((size_t)nf, 1);
         living = nf;
         normal.assign(3 * (size_t)nf, 0.0f);
@@ -1088,8 +1114,10 @@ struct treducer {
         pmark.assign((size_t)np, 0);
         for (int f = 0; f < nf; f++)
             addedges(f, true);
-        for (int p = 0; p < np; p++)
+        for (int p = 0; p < np; p++) {
             grid(p, true);
+            widen(at(p));
+        }
         for (int f = 0; f < nf; f++) {
             makenormal(f);
             optimizable[(size_t)f] = bordered(f);
@@ -1151,9 +1179,48 @@ struct treducer {
         pointalive[(size_t)p] = 0;
     }
 
-    // One choice and collapse, then the weld's outcome; false when no face
-    // can be chosen.
-    bool step()
+    // The box of the living points in scene space grown by p (object space).
+    void widen(const float *p)
+    {
+        float t[3] = {p[0] + o->pos[0], p[1] + o->pos[1], p[2] + o->pos[2]};
+        if (!finite3(t)) return;
+        if (!boxed) {
+            for (int a = 0; a < 3; a++)
+                box[a] = box[3 + a] = t[a];
+            boxed = true;
+            return;
+        }
+        for (int a = 0; a < 3; a++) {
+            box[a] = std::min(box[a], t[a]);
+            box[3 + a] = std::max(box[3 + a], t[a]);
+        }
+    }
+    // Whether a scene-space point may lie within reach of a living point.
+    bool reaches(const float *t, float reach) const
+    {
+        if (!boxed) return false;
+        for (int a = 0; a < 3; a++)
+            if (!(t[a] > box[a] - reach && t[a] < box[3 + a] + reach)) return false;
+        return true;
+    }
+    // The living points near a scene-space point, in this object's space.
+    void nearscene(const float *t, std::vector<int> &out)
+    {
+        float q[3] = {t[0] - o->pos[0], t[1] - o->pos[1], t[2] - o->pos[2]};
+        near(q, out);
+    }
+    void moveto(int p, const float *to)
+    {
+        grid(p, false);
+        for (int x = 0; x < 3; x++)
+            point[3 * (size_t)p + (size_t)x] = to[x];
+        grid(p, true);
+        widen(to);
+    }
+
+    // The best face by score, then order; false when the object has fewer
+    // than two faces or none can be chosen.
+    bool top(double &score, int &face)
     {
         while (!queue.empty() &&
                (!queued[(size_t)queue.front().face] || queue.front().version != version[(size_t)queue.front().face])) {
@@ -1161,18 +1228,19 @@ struct treducer {
             queue.pop_back();
         }
         if (living < 2 || queue.empty()) return false;
-        int chosen = queue.front().face;
-        std::vector<int> pts;
-        for (const tobj3dpointface &c : corner[(size_t)chosen])
-            pts.push_back(c.point);
-        int corners = (int)pts.size();
-        float g[3] = {0.0f, 0.0f, 0.0f};
-        for (int p : pts)
-            for (int a = 0; a < 3; a++)
-                g[a] += at(p)[a];
-        for (float &x : g)
-            x /= (float)corners;
-        const float *pivot = o->pos;
+        score = queue.front().score;
+        face = queue.front().face;
+        return true;
+    }
+
+    // The collapse's moves in this object: every point closer than the
+    // size to a corner of the chosen face (of object src, whose centre is
+    // g) goes onto the centre, the corners themselves excepted when src is
+    // this object. Corners are read as they stand, so that an object after
+    // src sees the corners src's own moves left.
+    void gather(treducer &src, const std::vector<int> &pts, const float *g, bool self, std::vector<int> &out)
+    {
+        const float *pivot = src.o->pos;
         float onto[3];
         for (int x = 0; x < 3; x++)
             onto[x] = g[x] + pivot[x] - o->pos[x];
@@ -1180,17 +1248,24 @@ struct treducer {
         // the centre, which is where a moved corner is.
         std::vector<int> candidates;
         visit++;
-        for (int p : pts)
-            near(at(p), candidates);
+        for (int p : pts) {
+            if (self) {
+                near(at(p), candidates);
+                continue;
+            }
+            float t[3];
+            for (int x = 0; x < 3; x++)
+                t[x] = src.at(p)[x] + pivot[x];
+            nearscene(t, candidates);
+        }
         near(onto, candidates);
         std::sort(candidates.begin(), candidates.end());
-        std::vector<int> moved;
         for (int r : candidates) {
             float *pr = &point[3 * (size_t)r];
             bool gridded = true;
             for (int p : pts) {
-                if (r == p) continue;
-                const float *pp = at(p);
+                if (self && r == p) continue;
+                const float *pp = src.at(p);
                 float a[3], b[3];
                 for (int x = 0; x < 3; x++)
                     a[x] = pr[x] + o->pos[x], b[x] = pp[x] + pivot[x];
@@ -1203,18 +1278,29 @@ struct treducer {
             }
             if (!gridded) {
                 grid(r, true);
-                moved.push_back(r);
+                widen(pr);
+                out.push_back(r);
             }
         }
-        // Points that may meet a neighbour: those within reach of the centre.
+    }
+
+    // The weld's outcome after the chosen face (when there is one) went and
+    // the dirty points moved: onto, when given, is a spot more to look
+    // around.
+    void weld(int chosen, const std::vector<int> &pts, const std::vector<int> &dirty, const float *onto)
+    {
+        // Points that may meet a neighbour: those within reach of a point
+        // that moved.
         std::vector<int> close;
         visit++;
-        near(onto, close);
+        if (onto != nullptr) near(onto, close);
+        for (int d : dirty)
+            if (pointalive[(size_t)d]) near(at(d), close);
         std::sort(close.begin(), close.end());
         // The faces whose score may change: two shared points around the
         // faces on any point involved, taken before anything changes.
         std::vector<int> involved = pts;
-        involved.insert(involved.end(), moved.begin(), moved.end());
+        involved.insert(involved.end(), dirty.begin(), dirty.end());
         involved.insert(involved.end(), close.begin(), close.end());
         std::vector<int> ring, ringpoints;
         visit++;
@@ -1229,9 +1315,11 @@ struct treducer {
         std::vector<int> closefaces;
         facesof(close, closefaces);
         // The chosen face goes; the points it alone held go before the merge.
-        dropface(chosen);
-        for (int p : pts)
-            if (pointalive[(size_t)p] && uses[(size_t)p] == 0) droppoint(p);
+        if (chosen >= 0) {
+            dropface(chosen);
+            for (int p : pts)
+                if (pointalive[(size_t)p] && uses[(size_t)p] == 0) droppoint(p);
+        }
         // Every later point closer than the size to an earlier one that stays
         // moves onto it.
         std::vector<int> target(close.size(), -1);
@@ -1308,7 +1396,69 @@ struct treducer {
             }
         for (int f : ring)
             rescore(f);
-        rescore(chosen);
+        if (chosen >= 0) rescore(chosen);
+    }
+
+    // New scores for the faces a move of the points can change: those on
+    // the points and their neighbours (the edges stay as they were).
+    void refresh(const std::vector<int> &points)
+    {
+        std::vector<int> ring, ringpoints;
+        visit++;
+        facesof(points, ring);
+        pointsof(ring, ringpoints);
+        facesof(ringpoints, ring);
+        for (int f : ring)
+            if (facealive[(size_t)f]) makenormal(f);
+        for (int f : ring)
+            rescore(f);
+    }
+
+    // Whether a point of src lies in the cells around scene-space point t.
+    bool touches(treducer &src, const float *t)
+    {
+        std::vector<int> found;
+        src.visit++;
+        src.nearscene(t, found);
+        return !found.empty();
+    }
+    // Point q snapped from src as zu_obj3d_snapobj3d(src, this object)
+    // leaves it: onto each of src's points in order that it is closer than
+    // the size to where it stands by then. True when it moved.
+    bool snapfrom(treducer &src, int q, float w2size)
+    {
+        float pq[3], t[3];
+        for (int x = 0; x < 3; x++)
+            pq[x] = at(q)[x], t[x] = pq[x] + o->pos[x];
+        if (!finite3(t)) return false;
+        int after = -1;
+        std::vector<int> found;
+        for (;;) {
+            found.clear();
+            src.visit++;
+            src.nearscene(t, found);
+            std::sort(found.begin(), found.end());
+            int hit = -1;
+            float from[3] = {0, 0, 0};
+            for (int c : found) {
+                if (c <= after) continue;
+                for (int x = 0; x < 3; x++)
+                    from[x] = src.at(c)[x] + src.o->pos[x];
+                if (snapcloser(from, t, w2size)) {
+                    hit = c;
+                    break;
+                }
+            }
+            if (hit < 0) break;
+            for (int x = 0; x < 3; x++)
+                pq[x] = from[x] - o->pos[x];
+            for (int x = 0; x < 3; x++)
+                t[x] = pq[x] + o->pos[x];
+            after = hit;
+            if (!finite3(t)) break;
+        }
+        if (std::memcmp(pq, at(q), sizeof pq) == 0) return false;
+        moveto(q, pq);
         return true;
     }
     bool closer3(const float *a, const float *b) const
@@ -1345,7 +1495,203 @@ struct treducer {
                                  (int)sizeof(tobj3dpointface)) &&
                       storecells(o->nbface, o->face, faces.data(), (int)faces.size(), (int)sizeof(tobj3dface));
         if (!stored) zu_array_freep32(o->nbface, o->face);
+        // The normals as the last weld left them: of the points, or none.
+        if (normals && o->nbpoint > 0) zu_obj3d_makenormpts(o);
+        if (normals && o->nbpoint <= 0) zu_obj3d_deletenormpts(o);
         zu_obj3d_makepointer(o, scene);
+    }
+};
+
+// Every object of the scene reduced together, each on its own copy. The
+// face chosen is the best of the objects' best (the earlier object on equal
+// scores); the collapse moves the points near the chosen face's corners in
+// every object whose box comes within reach; each object's weld looks only
+// at its points that moved; and the snap of every object into every later
+// one looks only at points that moved or had a point of an earlier object
+// near at the last snap, since no other point can have come closer than
+// the size to one. Choosing, rewelding and snapping the whole scene for
+// every face made the reduction grow with the square of the face count.
+struct tscenereducer {
+    std::vector<treducer> part;
+    float w2 = 0.0f, reach = 0.0f;
+
+    int64_t living() const
+    {
+        int64_t n = 0;
+        for (const treducer &r : part)
+            n += r.living;
+        return n;
+    }
+
+    // Loads a scene whose objects were welded and then snapped; false when
+    // one of them is not an object a copy serves.
+    bool load(zu_tscn3d *scene, float w)
+    {
+        int n = scene->nbobj3d;
+        if (n < 1) return false;
+        w2 = w * w;
+        // The farthest a point's coordinate can reach in any object's space,
+        // for cells that hold every point within the size in spite of the
+        // rounding of pivots added and taken away.
+        double pivots = 0.0, extent = 0.0;
+        for (int i = 0; i < n; i++) {
+            zu_tobj3d *o = objectat(scene, i);
+            double pivot = 0.0, inner = 0.0;
+            for (int a = 0; a < 3; a++)
+                pivot = std::max(pivot, (double)std::fabs(o->pos[a]));
+            for (int k = 0; k < 3 * o->nbpoint; k++)
+                if (std::isfinite(o->point[k])) inner = std::max(inner, (double)std::fabs(o->point[k]));
+            pivots = std::max(pivots, pivot);
+            extent = std::max(extent, pivot + inner);
+        }
+        double far = extent + 2.0 * pivots, slack = far * 1e-5;
+        double cell = 2.0 * ((double)w + slack);
+        if (!std::isfinite(cell) || !(far / cell < 1e12)) return false;
+        reach = (float)((double)w + slack);
+        part.resize((size_t)n);
+        for (int i = 0; i < n; i++)
+            if (!part[(size_t)i].load(objectat(scene, i), w, cell)) return false;
+        // A point the last snap moved lies on a point of an earlier object:
+        // among the contacts, which the next weld therefore looks at.
+        for (int j = 1; j < n; j++) {
+            treducer &b = part[(size_t)j];
+            for (int q = 0; q < (int)b.pointalive.size(); q++) {
+                float t[3];
+                for (int x = 0; x < 3; x++)
+                    t[x] = b.at(q)[x] + b.o->pos[x];
+                for (int i = 0; i < j; i++)
+                    if (part[(size_t)i].reaches(t, reach) && b.touches(part[(size_t)i], t)) {
+                        b.contact.push_back(q);
+                        break;
+                    }
+            }
+            b.pending = b.contact;
+        }
+        return true;
+    }
+
+    // One choice and collapse, then the welds' and the snap's outcome;
+    // false when no face can be chosen.
+    bool step()
+    {
+        int n = (int)part.size(), chosenobject = -1, chosen = -1;
+        double best = 0.0;
+        for (int i = 0; i < n; i++) {
+            double score = 0.0;
+            int face = -1;
+            if (part[(size_t)i].top(score, face) && (chosenobject < 0 || score < best)) {
+                best = score;
+                chosenobject = i;
+                chosen = face;
+            }
+        }
+        if (chosenobject < 0) return false;
+        treducer &src = part[(size_t)chosenobject];
+        std::vector<int> pts;
+        for (const tobj3dpointface &c : src.corner[(size_t)chosen])
+            pts.push_back(c.point);
+        float g[3] = {0.0f, 0.0f, 0.0f};
+        for (int p : pts)
+            for (int a = 0; a < 3; a++)
+                g[a] += src.at(p)[a];
+        for (float &x : g)
+            x /= (float)pts.size();
+        std::vector<std::vector<int>> moves((size_t)n);
+        for (int q = 0; q < n; q++) {
+            bool within = q == chosenobject;
+            for (size_t k = 0; k < pts.size() && !within; k++) {
+                float t[3];
+                for (int x = 0; x < 3; x++)
+                    t[x] = src.at(pts[k])[x] + src.o->pos[x];
+                within = part[(size_t)q].reaches(t, reach);
+            }
+            if (within) part[(size_t)q].gather(src, pts, g, q == chosenobject, moves[(size_t)q]);
+        }
+        float onto[3];
+        for (int x = 0; x < 3; x++)
+            onto[x] = g[x] + src.o->pos[x] - src.o->pos[x];
+        for (int q = 0; q < n; q++) {
+            treducer &r = part[(size_t)q];
+            std::vector<int> dirty = moves[(size_t)q];
+            dirty.insert(dirty.end(), r.pending.begin(), r.pending.end());
+            r.pending.clear();
+            if (q == chosenobject)
+                r.weld(chosen, pts, dirty, onto);
+            else if (!dirty.empty())
+                r.weld(-1, {}, dirty, nullptr);
+            r.moved.insert(r.moved.end(), moves[(size_t)q].begin(), moves[(size_t)q].end());
+        }
+        snap();
+        return true;
+    }
+
+    // Every object snapped into every later one, in the order pairs are
+    // snapped; a pair is passed over when nothing in it can have changed.
+    void snap()
+    {
+        int n = (int)part.size();
+        std::vector<std::vector<int>> snapped((size_t)n), contacts((size_t)n);
+        std::vector<char> active((size_t)n, 0);
+        for (int j = 0; j < n; j++)
+            active[(size_t)j] = !part[(size_t)j].contact.empty() || !part[(size_t)j].moved.empty();
+        std::vector<int> from, cand;
+        for (int i = 0; i + 1 < n; i++) {
+            treducer &a = part[(size_t)i];
+            if (!a.boxed) continue;
+            from.clear();
+            for (int p : a.moved)
+                if (a.pointalive[(size_t)p]) from.push_back(p);
+            for (int j = i + 1; j < n; j++) {
+                treducer &b = part[(size_t)j];
+                if (!b.boxed || (!active[(size_t)j] && from.empty())) continue;
+                if (apart(a.box, a.box + 3, b.box, b.box + 3, reach)) continue;
+                cand.clear();
+                b.visit++;
+                auto take = [&](int q) {
+                    if (!b.pointalive[(size_t)q] || b.pmark[(size_t)q] == b.visit) return;
+                    b.pmark[(size_t)q] = b.visit;
+                    cand.push_back(q);
+                };
+                for (int q : b.contact)
+                    take(q);
+                for (int q : b.moved)
+                    take(q);
+                for (int p : from) {
+                    float t[3];
+                    for (int x = 0; x < 3; x++)
+                        t[x] = a.at(p)[x] + a.o->pos[x];
+                    if (b.reaches(t, reach)) b.nearscene(t, cand);
+                }
+                std::sort(cand.begin(), cand.end());
+                for (int q : cand) {
+                    if (b.snapfrom(a, q, w2)) {
+                        b.moved.push_back(q);
+                        snapped[(size_t)j].push_back(q);
+                        active[(size_t)j] = 1;
+                    }
+                    float t[3];
+                    for (int x = 0; x < 3; x++)
+                        t[x] = b.at(q)[x] + b.o->pos[x];
+                    if (a.reaches(t, reach) && b.touches(a, t)) contacts[(size_t)j].push_back(q);
+                }
+            }
+        }
+        for (int j = 0; j < n; j++) {
+            treducer &b = part[(size_t)j];
+            std::vector<int> &c = contacts[(size_t)j];
+            std::sort(c.begin(), c.end());
+            c.erase(std::unique(c.begin(), c.end()), c.end());
+            b.contact.swap(c);
+            b.moved.clear();
+            b.pending.insert(b.pending.end(), snapped[(size_t)j].begin(), snapped[(size_t)j].end());
+            if (!snapped[(size_t)j].empty()) b.refresh(snapped[(size_t)j]);
+        }
+    }
+
+    void store(zu_tscn3d *scene)
+    {
+        for (treducer &r : part)
+            r.store(scene);
     }
 };
 
@@ -1485,15 +1831,6 @@ struct tsnapper {
     std::vector<int> candidate;
 };
 
-bool finite3(const float *p) { return std::isfinite(p[0]) && std::isfinite(p[1]) && std::isfinite(p[2]); }
-
-// The test snapping makes: squared distance strictly below the square.
-bool snapcloser(const float *a, const float *b, float w2)
-{
-    float dx = a[0] - b[0], dy = a[1] - b[1], dz = a[2] - b[2];
-    return dx * dx + dy * dy + dz * dz < w2;
-}
-
 void widen(tsnapper &s, int object, const float *p)
 {
     if (!finite3(p)) return;
@@ -1508,14 +1845,6 @@ void widen(tsnapper &s, int object, const float *p)
         b[a] = std::min(b[a], p[a]);
         b[3 + a] = std::max(b[3 + a], p[a]);
     }
-}
-
-// Boxes lo..hi whose gap along some axis reaches the size.
-bool apart(const float *alo, const float *ahi, const float *blo, const float *bhi, float reach)
-{
-    for (int a = 0; a < 3; a++)
-        if (blo[a] - ahi[a] >= reach || alo[a] - bhi[a] >= reach) return true;
-    return false;
 }
 
 // The cell of a point, false when its coordinates are too far out for
@@ -1827,20 +2156,20 @@ int zu_scn3d_optimizeface(zu_tscn3d *scene, int nbface)
         zu_octree_deleteall(&objectat(scene, i)->octree);
     float w = ptr_teng3d.weldingsize, w2 = w * w;
     int64_t t0 = totalfaces(scene), previous = t0;
-    // After the first collapse a lone object is welded: the rest runs on
-    // the reducer's copy when the object is one it serves.
-    treducer reducer;
+    // After the first collapse the objects are welded (and snapped): the
+    // rest runs on the reducer's copies when every object is one it serves.
+    tscenereducer reducer;
     bool tried = false, reducing = false;
     while (target < previous && (reducing || scenevalid(scene))) {
         int64_t done = (t0 - previous) * 256, span = t0 - target;
         if (done / span != (done - 256) / span) zu_winbox_progress(bar, text, 2, (int)(done / span));
         if (!reducing && previous != t0 && !tried) {
             tried = true;
-            reducing = scene->nbobj3d == 1 && reducer.load(objectat(scene, 0), w);
+            reducing = reducer.load(scene, w);
         }
         if (reducing) {
             if (!reducer.step()) break;
-            int64_t total = reducer.living;
+            int64_t total = reducer.living();
             if (total == previous || target >= total) break;
             previous = total;
             continue;
@@ -1892,10 +2221,9 @@ int zu_scn3d_optimizeface(zu_tscn3d *scene, int nbface)
         if (total == previous || target >= total) break;
         previous = total;
     }
-    if (reducing) {
-        reducer.store(scene);
-        zu_obj3d_weld(objectat(scene, 0));
-    }
+    // The copies hold the objects as the last snap left them, which the
+    // scene's weld takes up.
+    if (reducing) reducer.store(scene);
     zu_scn3d_weld(scene);
     zu_scn3d_rebuildnormal(scene);
     zu_scn3d_purgematerial3d(scene);

@@ -263,6 +263,90 @@ TEST_F(Scn3dToolsPinTest, ReductionOfOneObjectKeepsItsBytes)
     }
 }
 
+// Face reduction over several objects: equal scores in different objects,
+// objects whose points meet across the welding size (so that collapses and
+// welds in one move points of another), objects with normals and an object
+// of a single face.
+TEST_F(Scn3dToolsPinTest, ReductionOfSeveralObjectsKeepsItsBytes)
+{
+    struct tobject {
+        std::function<void(zu_tobj3d *)> make;
+        float pivot[3];
+        bool normals;
+    };
+    auto boxof = [](int s) { return [s](zu_tobj3d *o) { box(o, s); }; };
+    auto groundof = [](int side, unsigned seed) { return [side, seed](zu_tobj3d *o) { ground(o, side, seed); }; };
+    auto triangle = [](zu_tobj3d *o) {
+        zu_obj3d_insertpoint(o, 0, 0, 0);
+        zu_obj3d_insertpoint(o, 5, 0, 0);
+        zu_obj3d_insertpoint(o, 0, 5, 0);
+        addface(o, {0, 1, 2});
+    };
+    struct tcase {
+        const char *name;
+        std::vector<tobject> objects;
+        bool weld;
+        int percent; // faces kept
+        uint64_t want;
+    } cases[] = {
+        {"equal boxes apart by a tenth",
+         {{boxof(5), {0, 0, 0}, false}, {boxof(5), {30, 0, 0}, false}},
+         false,
+         90,
+         0x256cbdb58dbd416cull},
+        {"equal boxes apart by a half",
+         {{boxof(4), {0, 0, 0}, false}, {boxof(4), {30, 0, 0}, false}},
+         true,
+         50,
+         0xcdfbbc3451737ba8ull},
+        {"touching boxes under a ground by a half",
+         {{boxof(4), {0, 0, 0}, false},
+          {boxof(4), {20.004f, 0.003f, 0}, false},
+          {groundof(6, 9), {0.002f, 0.001f, 20.003f}, false}},
+         false,
+         50,
+         0xbde894eab9e7bc33ull},
+        {"touching grounds with normals by a half",
+         {{groundof(6, 4), {0, 0, 0}, true},
+          {groundof(5, 7), {0.004f, 60.005f, 0}, true},
+          {groundof(4, 1), {-0.003f, -0.002f, 0.001f}, false}},
+         false,
+         50,
+         0x99ec2e6ed68a4fd6ull},
+        {"a ground over its copy, a little apart, by a half",
+         {{groundof(7, 12), {0, 0, 0}, false},
+          {groundof(7, 12), {0.003f, -0.002f, 0.004f}, true},
+          {groundof(7, 12), {0.001f, 0.006f, -0.002f}, false}},
+         true,
+         50,
+         0x1f6fb45d143fa1c2ull},
+        {"a lone face on a box to a few faces",
+         {{triangle, {5.003f, 5.002f, 20.004f}, false}, {boxof(4), {0, 0, 0}, true}},
+         true,
+         5,
+         0x417234f346da41cull},
+    };
+    for (const tcase &c : cases) {
+        SCOPED_TRACE(c.name);
+        freescene();
+        makescene();
+        for (const tobject &t : c.objects) {
+            zu_tobj3d *o = newobject(t.pivot[0], t.pivot[1], t.pivot[2]);
+            t.make(o);
+            if (t.normals) {
+                o->flags |= 0x04;
+                zu_obj3d_makenormpts(o);
+            }
+        }
+        for (int i = 0; i < scene->nbobj3d; i++)
+            zu_obj3d_makepointer(object(i), scene);
+        if (c.weld) zu_scn3d_weld(scene);
+        zu_scn3d_optimizeface(scene, totalfaces(scene) * c.percent / 100);
+        uint64_t h = scenehash(scene);
+        EXPECT_EQ(h, c.want) << std::hex << "0x" << h;
+    }
+}
+
 TEST_F(Scn3dToolsPinTest, RealModelsKeepTheirBytesThroughEveryPass)
 {
     struct tcase {
