@@ -191,7 +191,7 @@ bool knownoperand(zu_twex *c, char *text, const char *written, int opcode, int p
 constexpr int OPERANDMEMO = 1024; // a power of two
 constexpr int OPERANDKEY = 40;    // longer texts take the general way
 struct toperandmemo {
-    uint32_t generation = 0;
+    zu_twexanswerkey deps{};
     uint32_t hash = 0; // zu_str_getcrccase of text
     int32_t offset = 0;
     uint8_t keylen = 0;
@@ -278,23 +278,23 @@ int addinstruction(zu_twex *c, const char *line, int opcode, int count, int numb
     int result = 1;
     tstr field, message;
     bool memo = !generalonly;
-    uint32_t generation = 0;
     for (int i = 0; i < count; i++) {
         if (simple != nullptr)
             zu_wex_simplefield(field, line, *simple, i + 1);
         else
             zu_wex_getfield(field, line, i + 1);
         int n = 0, slot = memo && !isjumptarget(opcode, i) ? operandslot(field, n) : -1;
-        if (slot >= 0) generation = zu_wex_compileanswersgeneration(c);
         if (slot >= 0) {
             toperandmemo &m = operandmemo[slot];
-            if (m.generation == generation && m.keylen == n && memcmp(m.key, field, (size_t)n) == 0) {
+            if (m.keylen == n && memcmp(m.key, field, (size_t)n) == 0 && zu_wex_compileanswervalid(c, &m.deps)) {
                 ops[i].access = m.access;
                 ops[i].offset = m.offset;
                 ops[i].text = addoperandtext(c, m.text, index, i, true, m.hash);
                 continue;
             }
         }
+        zu_twexanswerkey deps{};
+        if (slot >= 0) zu_wex_compileanswerbegin(c, &deps);
         // An unknown operand is one that substitution left as written.
         bool changed = zu_wex_compilecheckalldefine(c, field) != 0;
         bool known = changed || isjumptarget(opcode, i) || zu_wex_compilecheckreference(c, field, 1) != -1;
@@ -306,13 +306,13 @@ int addinstruction(zu_twex *c, const char *line, int opcode, int count, int numb
         tstr key;
         if (slot >= 0 && known && !changed) memcpy(key, field, (size_t)n + 1);
         zu_wex_compilesetoperand(c, &ops[i], field, index, i);
+        if (slot >= 0) zu_wex_compileanswerend(&deps);
         size_t size = strnlen(field, OPERANDKEY);
         // The questions asked may have changed the generation (a register
-        // made): kept only for the one they were answered in.
-        if (slot >= 0 && known && !changed && size < (size_t)OPERANDKEY &&
-            zu_wex_compileanswersgeneration(c) == generation) {
+        // made): kept only while what they read stands.
+        if (slot >= 0 && known && !changed && size < (size_t)OPERANDKEY && zu_wex_compileanswervalid(c, &deps)) {
             toperandmemo &m = operandmemo[slot];
-            m.generation = generation;
+            m.deps = deps;
             m.keylen = (uint8_t)n;
             memcpy(m.key, key, (size_t)n);
             memcpy(m.text, field, size + 1);
@@ -411,6 +411,7 @@ int zu_wex_compileret(zu_twex *c, char *line, int number, const twexkeyword *ent
 int zu_wex_compilereturn(zu_twex *c, char *line, int number, const twexkeyword *entry)
 {
     twexcompilerstate &s = state();
+    zu_wex_compiledeclaredbyname(); // nothing
     if (zu_wex_compilecheckinstruction(line, 1) != 0) return keyworderror(entry, "invalid argument", line, number);
     s.functionflags |= 1;
     zu_txarray *locals = s.local.get();
@@ -1302,8 +1303,9 @@ bool processline(zu_twex *c, char *line, tlinehead *known = nullptr)
     int k = keywordindex(keyword);
     int ok;
     if (k >= 0 && k < ZU_WEX_NBKEYWORD) {
+        zu_wex_compiletakedeclaredbyname();
         ok = ptr_twexcompiler[k].compile(c, line, s.linecounter, &ptr_twexcompiler[k]);
-        if (!declaresnothing(k)) zu_wex_compiledeclared();
+        if (!zu_wex_compiletakedeclaredbyname() && !declaresnothing(k)) zu_wex_compiledeclared();
     } else {
         ok = zu_wex_compileautofunction(c, line, s.linecounter);
     }

@@ -153,6 +153,7 @@ int declare(zu_twex *c, const char *line, int number, const twexkeyword *entry, 
     copy[n] = 0;
     zu_p32set(fn->line, copy);
     zu_stringarray_insertstring(texttable(s.functionname), name);
+    zu_wex_compilenamechanged(name);
     allfield(c, type, line, 1);
     static const char *const results[] = {"nothing", "int", "float", "long", "void", "string"};
     bool valid = typeindexof(type) >= 0;
@@ -183,6 +184,8 @@ int declare(zu_twex *c, const char *line, int number, const twexkeyword *entry, 
         twexfunction &fr = s.function[f];
         *zu_array_insertp32(fr.nbparameter, fr.parameter, fr.nbparameter) = p;
     }
+    zu_wex_compilenamechanged(name);
+    zu_wex_compiledeclaredbyname();
     return 1;
 }
 
@@ -401,6 +404,7 @@ int dimlocal(zu_twex *c, const char *line, int number, const twexkeyword *entry,
     zu_str_copy(l->replace, reg);
     zu_str_copy(l->type, string ? "void" : type);
     l->nbuse = string ? -1 : 0;
+    zu_wex_compilenamechanged(name);
     snprintf(text, sizeof text, "push %s", reg);
     if (string) {
         s.nbstringlocal++;
@@ -413,6 +417,8 @@ int dimlocal(zu_twex *c, const char *line, int number, const twexkeyword *entry,
     }
     definefield(c, name, line, 1);
     bindclasstype(name, type);
+    zu_wex_compilenamechanged(name);
+    zu_wex_compiledeclaredbyname();
     return 1;
 }
 
@@ -454,6 +460,7 @@ int zu_wex_compilefunction(zu_twex *c, char *line, int number, const twexkeyword
         zu_str_copy(l->replace, reg);
         zu_str_copy(l->type, type);
         bindclasstype(pname, type);
+        zu_wex_compilenamechanged(pname);
     }
     if (result) {
         for (int k = 0; k < n; k++) {
@@ -461,8 +468,14 @@ int zu_wex_compilefunction(zu_twex *c, char *line, int number, const twexkeyword
             zu_str_copy(l->name, "0");
             zu_str_copy(l->replace, "0");
             zu_str_copy(l->type, "int");
+            zu_wex_compilenamechanged("0");
         }
         s.functionindex = f;
+        // Each parameter put in front moved the locals before it: every
+        // answer about a local's name is found again.
+        for (int k = 0; k < zu_xarray_getnbcell(locals()); k++)
+            zu_wex_compilenamechanged(static_cast<twexlocal *>(zu_xarray_getcell(locals(), k, 0))->name);
+        zu_wex_compiledeclaredbyname();
         // Pushed last line first: the label, the saves, the reads.
         for (int k = 0; k < n; k++) {
             snprintf(text, sizeof text, "get %.480s,%d", zu_stringarray_getstring(names, k), 2 * n - 1 - k);
@@ -526,12 +539,17 @@ int zu_wex_compileendfunction(zu_twex *, char *line, int number, const twexkeywo
     const char *name = zu_stringarray_getstring(s.functionname.get(), s.functionindex);
     snprintf(text, sizeof text, "label %.480s@end", name != nullptr ? name : "");
     pushline(text);
+    // The locals go: every answer about their names is found again.
+    for (int i = 0; i < n; i++)
+        zu_wex_compilenamechanged(static_cast<twexlocal *>(zu_xarray_getcell(list, i, 0))->name);
     zu_xarray_free(list);
     s.local.address = 0;
     s.nextintregister = s.nextfloatregister = s.nextvoidregister = ZU_WEX_FIRSTLOCAL;
     s.nbstringlocal = 0;
     s.functionindex = -1;
     s.functionflags = 0;
+    zu_wex_compilenamechanged("0");
+    zu_wex_compiledeclaredbyname();
     return 1;
 }
 

@@ -28,6 +28,17 @@ namespace {
 uint32_t declarationchanges = 0;
 uint32_t namesremoved = 0;
 
+// The names declarations said they changed, by slot: the clock when each
+// last changed. The clock ticks with every such name.
+constexpr int NAMESLOTS = 4096; // a power of two
+constexpr uint8_t EVERYNAME = 255;
+uint32_t namechanged[NAMESLOTS];
+uint32_t nameclock = 1;
+// Ticks with every change of the generation or of a name.
+uint32_t anychange = 1;
+// Set by a directive that said every name it declared.
+bool declaredbyname = false;
+
 // Substitution loops stop after this many replacements, so a define that
 // names itself ends with its own value.
 constexpr int MAXSUBSTITUTION = 65536;
@@ -188,6 +199,49 @@ int nblocal()
 
 inline int foldchar(char c) { return c >= 'A' && c <= 'Z' ? c + 32 : (uint8_t)c; }
 
+uint32_t nameslot(const char *name)
+{
+    uint32_t h = 2166136261u;
+    for (const char *p = name; *p != 0; p++)
+        h = (h ^ (uint32_t)foldchar(*p)) * 16777619u;
+    return (h ^ (h >> 13)) & (NAMESLOTS - 1);
+}
+
+// The answers being found, innermost last: each counts the names read.
+constexpr int RECORDING = 16;
+zu_twexanswerkey *recording[RECORDING];
+int nbrecording = 0;
+
+void readslot(zu_twexanswerkey &k, uint16_t slot)
+{
+    if (k.n == EVERYNAME) return;
+    for (int i = 0; i < k.n; i++)
+        if (k.slot[i] == slot) return;
+    if (k.n < 3)
+        k.slot[k.n++] = slot;
+    else
+        k.n = EVERYNAME;
+}
+
+// A name read by the answer being found.
+void readname(const char *name)
+{
+    if (nbrecording > 0) readslot(*recording[nbrecording - 1], (uint16_t)nameslot(name));
+}
+
+// What an answer read, counted in the one being found around it.
+void readkey(const zu_twexanswerkey &k)
+{
+    if (nbrecording == 0) return;
+    zu_twexanswerkey &to = *recording[nbrecording - 1];
+    if (k.n == EVERYNAME) {
+        to.n = EVERYNAME;
+        return;
+    }
+    for (int i = 0; i < k.n; i++)
+        readslot(to, k.slot[i]);
+}
+
 // A local whose name is part and whose register differs from it. Every
 // operand asks, and most are no local: names are told by their first
 // character before they are compared whole.
@@ -267,6 +321,7 @@ void substitutedefine(char *part)
 {
     twexcompilerstate &s = state();
     for (int n = 0; n < MAXSUBSTITUTION; n++) {
+        readname(part);
         int i = find(s.definename, part);
         if (i >= 0) {
             zu_str_copy(part, definevalue(i));
@@ -294,6 +349,7 @@ void substituteall(zu_twex *c, char *part, bool firstpart, int &budget, int *how
     twexcompilerstate &s = state();
     int ended = 0, used = -1;
     while (budget > 0) {
+        readname(part);
         const tname name(part);
         int i = find(s.definename, name);
         if (i >= 0) {
@@ -494,7 +550,7 @@ struct tlabelscan {
 // What the scan looked at: the tables grow only by declarations, which the
 // compile driver counts, and by variables and locals, counted here.
 struct tlabelstamp {
-    uint32_t changes, removed;
+    uint32_t changes, removed, names;
     uintptr_t wexclass;
     uint32_t variablename, local;
     int32_t nbvariable, nblocal, nbfunction;
@@ -533,7 +589,7 @@ bool labelnamesdeclared(zu_twex *c)
     twexcompilerstate &s = state();
     tlabelscans &l = labelscans;
     twexcontainer &w = ptr_twexcontainer;
-    const tlabelstamp now{declarationchanges, namesremoved,    reinterpret_cast<uintptr_t>(c),
+    const tlabelstamp now{declarationchanges,     namesremoved,    nameclock, reinterpret_cast<uintptr_t>(c),
                           w.variablename.address, s.local.address, w.nbvariable, nblocal(), s.nbfunction};
     if (now == l.stamp) return l.found;
     // A class's tables are told apart by their addresses.
@@ -652,13 +708,16 @@ int membercodekind(int type)
 // Answers kept per name. A compilation asks the same few names the same
 // questions line after line (what a name stands for once substituted, what
 // it refers to as an operand); the answers hang only on the declarations,
-// so they are kept until a declaration changes. The compile driver counts
-// every directive that may declare (zu_wex_compiledeclared); that count,
-// the class and the sizes of the function and variable tables make a stamp
-// that tells when the kept answers are stale, and a stale stamp starts a
-// new generation in which every older entry is ignored. Labels, added every
-// few lines, are looked up before the kept answers and are not part of it.
-// Main thread only, like the compiler.
+// so they are kept until a declaration changes them. The compile driver
+// counts every directive that may declare (zu_wex_compiledeclared); that
+// count, the class and the sizes of the function and variable tables make a
+// stamp that tells when the kept answers are stale, and a stale stamp starts
+// a new generation in which every older entry is ignored. The directives of
+// functions and their locals, a few in every function, say instead which
+// names they changed: an entry also keeps the names it read, and stands
+// while none of them changed. Labels, added every few lines, are looked up
+// before the kept answers and are not part of it. Main thread only, like
+// the compiler.
 constexpr int ANSWERSLOTS = 2048; // a power of two
 constexpr int ANSWERKEY = 48;     // longer names are answered without keeping
 constexpr int ANSWERTEXT = 64;    // longer substitutions are not kept
@@ -672,6 +731,7 @@ struct tstamp {
 };
 
 struct tsubstitution {
+    zu_twexanswerkey deps;
     uint32_t generation;
     uint8_t keylen;
     bool changed;
@@ -681,6 +741,7 @@ struct tsubstitution {
 };
 
 struct treference {
+    zu_twexanswerkey deps;
     uint32_t generation;
     uint8_t keylen;
     uint8_t operand;
@@ -691,6 +752,7 @@ struct treference {
 };
 
 struct tglobal {
+    zu_twexanswerkey deps;
     uint32_t generation;
     uint8_t keylen;
     bool prefixed;
@@ -699,6 +761,7 @@ struct tglobal {
 };
 
 struct tkind {
+    zu_twexanswerkey deps;
     uint32_t generation;
     uint8_t keylen;
     int8_t kind;
@@ -730,9 +793,29 @@ tanswers &currentanswers(zu_twex *c)
     if (!(now == answers.stamp)) {
         answers.stamp = now;
         answers.generation++;
+        anychange++;
     }
     return answers;
 }
+
+bool answerstands(const zu_twexanswerkey &k, uint32_t generation)
+{
+    if (k.generation != generation) return false;
+    if (k.n == EVERYNAME) return k.time == nameclock;
+    for (int i = 0; i < k.n; i++)
+        if (namechanged[k.slot[i]] > k.time) return false;
+    return true;
+}
+
+// An answer being found: what it reads is counted in deps, and in the
+// answer around it when it ends.
+struct trecord {
+    zu_twexanswerkey &deps;
+    trecord(zu_twex *c, zu_twexanswerkey &k) : deps(k) { zu_wex_compileanswerbegin(c, &k); }
+    ~trecord() { zu_wex_compileanswerend(&deps); }
+    trecord(const trecord &) = delete;
+    trecord &operator=(const trecord &) = delete;
+};
 
 // The slot of a name: its length when it can be kept, else -1.
 int answerkey(const char *name, int operand, uint32_t &slot)
@@ -747,14 +830,19 @@ int answerkey(const char *name, int operand, uint32_t &slot)
     return n;
 }
 
+// The entry of the name, still standing; what it read is counted in the
+// answer being found around it.
 template <typename T> bool samekey(const T &e, uint32_t generation, const char *name, int n)
 {
-    return e.generation == generation && e.keylen == n && memcmp(e.key, name, (size_t)n) == 0;
+    if (e.keylen != n || memcmp(e.key, name, (size_t)n) != 0 || !answerstands(e.deps, generation)) return false;
+    readkey(e.deps);
+    return true;
 }
 
-template <typename T> void setkey(T &e, uint32_t generation, const char *name, int n)
+template <typename T> void setkey(T &e, const zu_twexanswerkey &deps, const char *name, int n)
 {
-    e.generation = generation;
+    e.deps = deps;
+    e.generation = deps.generation;
     e.keylen = (uint8_t)n;
     memcpy(e.key, name, (size_t)n);
 }
@@ -768,10 +856,16 @@ int globalkind(zu_twex *c, const tname &nm, bool prefixed)
     uint32_t slot = 0;
     int n = answerkey(nm.text, prefixed ? 3 : 2, slot);
     tglobal &e = a.global[slot];
-    if (n >= 0 && samekey(e, a.generation, nm.text, n) && e.prefixed == prefixed) return e.kind;
-    int k = globalkindof(c, nm, prefixed);
+    if (n >= 0 && e.prefixed == prefixed && samekey(e, a.generation, nm.text, n)) return e.kind;
+    zu_twexanswerkey deps;
+    int k;
+    {
+        trecord r(c, deps);
+        readname(nm.text);
+        k = globalkindof(c, nm, prefixed);
+    }
     if (n >= 0) {
-        setkey(e, a.generation, nm.text, n);
+        setkey(e, deps, nm.text, n);
         e.prefixed = prefixed;
         e.kind = (int8_t)k;
     }
@@ -979,9 +1073,63 @@ struct texpression {
 
 void zu_wex_compiledeclared(void) { declarationchanges++; }
 
+void zu_wex_compiledeclaredbyname(void) { declaredbyname = true; }
+
+bool zu_wex_compiletakedeclaredbyname(void)
+{
+    bool was = declaredbyname;
+    declaredbyname = false;
+    return was;
+}
+
+void zu_wex_compilenamechanged(const char *name)
+{
+    if (name == nullptr) return;
+    nameclock++;
+    anychange++;
+    namechanged[nameslot(name)] = nameclock;
+    // The locals and functions that the directive changed are told by name:
+    // the stamp takes their tables as they now stand.
+    twexcompilerstate &s = state();
+    answers.stamp.local = s.local.address;
+    answers.stamp.nbfunction = s.nbfunction;
+    answers.stamp.nblocal = nblocal();
+}
+
+void zu_wex_compileanswerbegin(zu_twex *wexclass, zu_twexanswerkey *key)
+{
+    key->generation = currentanswers(wexclass).generation;
+    key->time = nameclock;
+    key->n = 0;
+    // Deeper than kept, an answer hangs on every name.
+    if (nbrecording == RECORDING) {
+        key->n = EVERYNAME;
+        recording[RECORDING - 1]->n = EVERYNAME;
+        return;
+    }
+    recording[nbrecording++] = key;
+}
+
+void zu_wex_compileanswerend(zu_twexanswerkey *key)
+{
+    if (nbrecording > 0 && recording[nbrecording - 1] == key) nbrecording--;
+    readkey(*key);
+}
+
+bool zu_wex_compileanswervalid(zu_twex *wexclass, const zu_twexanswerkey *key)
+{
+    if (!answerstands(*key, currentanswers(wexclass).generation)) return false;
+    readkey(*key);
+    return true;
+}
+
 void zu_wex_compilenameremoved(void) { namesremoved++; }
 
-uint32_t zu_wex_compileanswersgeneration(zu_twex *wexclass) { return currentanswers(wexclass).generation; }
+uint32_t zu_wex_compileanswersgeneration(zu_twex *wexclass)
+{
+    currentanswers(wexclass);
+    return anychange;
+}
 
 int zu_wex_compilelabelindex(zu_twex *wexclass, const char *name)
 {
@@ -1056,11 +1204,15 @@ int zu_wex_compilecheckdefine(zu_twex *wexclass, char *name)
         }
         tstr before;
         zu_str_copy(before, name);
-        substitutedefine(name);
+        zu_twexanswerkey deps;
+        {
+            trecord r(wexclass, deps);
+            substitutedefine(name);
+        }
         int changed = strcmp(before, name) != 0 ? 1 : 0;
         size_t size = strnlen(name, ANSWERTEXT);
         if (n >= 0 && size < (size_t)ANSWERTEXT) {
-            setkey(e, a.generation, before, n);
+            setkey(e, deps, before, n);
             e.changed = changed != 0;
             memcpy(e.result, name, size + 1);
         }
@@ -1104,14 +1256,19 @@ int zu_wex_compilecheckalldefine(zu_twex *wexclass, char *name)
         tstr before;
         zu_str_copy(before, name);
         int budget = MAXSUBSTITUTION, how = 0, local = -1;
-        substituteall(wexclass, name, true, budget, &how, &local);
+        zu_twexanswerkey deps;
+        {
+            trecord r(wexclass, deps);
+            substituteall(wexclass, name, true, budget, &how, &local);
+        }
         int changed = strcmp(before, name) != 0 ? 1 : 0;
         size_t size = strnlen(name, ANSWERTEXT);
-        // Locals are part of the stamp: within a generation a name stands
-        // for the same local, whose use is counted again on every answer.
+        // While its name stands, a name stands for the same local (locals
+        // are added at the end, and all of them go together), whose use is
+        // counted again on every answer.
         bool keep = how == 0 || (how == SUBSTITUTEDLOCAL && local >= 0);
         if (n >= 0 && keep && size < (size_t)ANSWERTEXT) {
-            setkey(e, a.generation, before, n);
+            setkey(e, deps, before, n);
             e.changed = changed != 0;
             e.local = (int16_t)(how == 0 ? -1 : local);
             memcpy(e.result, name, size + 1);
@@ -1258,19 +1415,23 @@ int zu_wex_gettype(zu_twex *wexclass, const char *token)
         const tkind &e = answers.kind[slot];
         if (samekey(e, generation, token, n)) return e.kind;
     }
+    // What the answer read; it ends (and counts in the answer around it)
+    // on every way out.
+    zu_twexanswerkey deps;
+    trecord r(wexclass, deps);
+    readname(token);
     auto keep = [&](int kind) {
-        if (n >= 0 && currentanswers(wexclass).generation == generation) {
+        if (n >= 0 && answerstands(deps, currentanswers(wexclass).generation)) {
             tkind &e = answers.kind[slot];
-            e.generation = generation;
-            e.keylen = (uint8_t)n;
+            setkey(e, deps, token, n);
             e.kind = (int8_t)kind;
-            memcpy(e.key, token, (size_t)n);
         }
         return kind;
     };
     tstr t;
     zu_str_copy(t, token);
     if (zu_wex_compilecheckalldefine(wexclass, t) != 0) n = -1;
+    readname(t);
     twexcompilerstate &s = state();
     if (isnumbertext(t)) return keep(strchr(t, '.') != nullptr ? 1 : 0);
     int i = find(s.constantname, t);
@@ -1386,16 +1547,21 @@ int zu_wex_compilecheckreference(zu_twex *wexclass, const char *name, int operan
         treference &e = a.reference[slot];
         int before, after;
         bool stringnow;
-        if (n >= 0 && samekey(e, a.generation, base, n) && e.operand == (operand == 1 ? 1 : 0)) {
+        if (n >= 0 && e.operand == (operand == 1 ? 1 : 0) && samekey(e, a.generation, base, n)) {
             before = e.before;
             after = e.after;
             stringnow = e.stringnow;
         } else {
-            before = referencebefore(wexclass, b);
-            after = before >= 0 ? -1 : referenceafter(wexclass, b, operand, stringnow);
+            zu_twexanswerkey deps;
+            {
+                trecord r(wexclass, deps);
+                readname(base);
+                before = referencebefore(wexclass, b);
+                after = before >= 0 ? -1 : referenceafter(wexclass, b, operand, stringnow);
+            }
             if (before >= 0) stringnow = false;
             if (n >= 0) {
-                setkey(e, a.generation, base, n);
+                setkey(e, deps, base, n);
                 e.operand = operand == 1 ? 1 : 0;
                 e.before = (int8_t)before;
                 e.after = (int8_t)after;

@@ -181,6 +181,31 @@ int zu_wex_compilegeneratedlabelindex(zu_twex *wexclass, int number);
 // whenever a declaration may have changed an answer.
 uint32_t zu_wex_compileanswersgeneration(zu_twex *wexclass);
 
+// What a kept answer hangs on: the declarations' generation when it was
+// found and the names it read (slots of their hashes), or every name when
+// it read more than it can hold. A declaration that says which names it
+// changed (zu_wex_compilenamechanged) leaves the answers about other names
+// standing. A kept answer is found between zu_wex_compileanswerbegin and
+// zu_wex_compileanswerend, which nest; zu_wex_compileanswervalid tells
+// whether it still stands, and counts what it read in the answer being
+// found around it.
+struct zu_twexanswerkey {
+    uint32_t generation;
+    uint32_t time;
+    uint16_t slot[3];
+    uint8_t n; // 255: hangs on every name
+};
+void zu_wex_compileanswerbegin(zu_twex *wexclass, zu_twexanswerkey *key);
+void zu_wex_compileanswerend(zu_twexanswerkey *key);
+bool zu_wex_compileanswervalid(zu_twex *wexclass, const zu_twexanswerkey *key);
+
+// A directive that declares names says which ones: a local, a parameter,
+// a function; then that it declared nothing else, which the driver takes
+// (and clears) after the directive in place of counting a declaration.
+void zu_wex_compilenamechanged(const char *name);
+void zu_wex_compiledeclaredbyname(void);
+bool zu_wex_compiletakedeclaredbyname(void);
+
 // The lines and parameters of the functions laid from a kept standard
 // header share two blocks, not two blocks per function: whether p lies in
 // them (and is not to be freed alone), and their release with the

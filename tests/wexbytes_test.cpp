@@ -398,6 +398,27 @@ TEST_F(WexBytesTest, HeldProgramsCompileToPinnedBytes)
           "zu_str_copy s, \"string::x\"",
           "endfunction"},
          true},
+        // Names that stand for a global, a parameter or a local of either
+        // kind by turns, and a name used as a local before it is declared a
+        // function: every answer about a name must follow its declarations.
+        {{"names by turns", 0x7ab8d28ee8439f81ull},
+         {"class shade", "declarefunction int,g,int,x", "declarefunction float,h,float,y",
+         "declarefunction int,k,int,r", "dim x,int", "dim y,float", "dim r,int", "dim late,int", "x = 3", "y = 1.5",
+         "r = g(x)", "late = k(r) + x", "y = h(y)", "x = x + r", "end x", "function g,x", "dim y,int", "dim t,int",
+         "y = x * 2", "t = y + x", "return t", "endfunction", "function h,y", "dim x,float", "dim t,float",
+         "x = y * 2.5", "t = x + y", "return t", "endfunction", "declarefunction int,t,int,n", "function t,n",
+         "dim q,int", "q = n + 1", "return q", "endfunction", "function k,r", "dim x,int", "dim y,string", "x = t(r)",
+         "r = r + x", "late = late + r", "return r", "endfunction"},
+         true},
+        {{"names by turns, bare", 0x7ab8d28ee8439f81ull},
+         {"class shade", "declarefunction int,g,int,x", "declarefunction float,h,float,y",
+         "declarefunction int,k,int,r", "dim x,int", "dim y,float", "dim r,int", "dim late,int", "x = 3", "y = 1.5",
+         "r = g(x)", "late = k(r) + x", "y = h(y)", "x = x + r", "end x", "function g,x", "dim y,int", "dim t,int",
+         "y = x * 2", "t = y + x", "return t", "endfunction", "function h,y", "dim x,float", "dim t,float",
+         "x = y * 2.5", "t = x + y", "return t", "endfunction", "declarefunction int,t,int,n", "function t,n",
+         "dim q,int", "q = n + 1", "return q", "endfunction", "function k,r", "dim x,int", "dim y,string", "x = t(r)",
+         "r = r + x", "late = late + r", "return r", "endfunction"},
+         false},
     };
     std::vector<tpin> want;
     std::vector<uint64_t> got;
