@@ -7,6 +7,9 @@
 //   sizes and best fit has to choose among them.
 // - trace: the allocation trace of zu_benchtrace.h (405k operations of
 //   8 B to 64 KiB, resizes among them).
+// Each also runs on malloc with the manager's headers and used list kept
+// beside it (malloc_usedlist), which tells how much of the gap is that
+// bookkeeping.
 // The memory manager runs in debug mode 0 (as the game does).
 #include <benchmark/benchmark.h>
 
@@ -15,6 +18,7 @@
 #include "zu_dsp.h"
 #include "zu_lowmem.h"
 
+#include <cstddef>
 #include <cstdlib>
 #include <type_traits>
 #include <vector>
@@ -60,6 +64,82 @@ struct libc {
     static void release(void *p) { free(p); }
 };
 
+// malloc doing the part of the manager's work that it does not need for
+// itself: a header in front of every block (owner tag and line, a running
+// id, a check value) and the used list, newest first, that the block
+// listing walks, whose two neighbours a release relinks and reseals. What
+// is left between this and the manager is finding, splitting and merging
+// its free blocks in the heap's own headers.
+struct usedheader {
+    usedheader *previous, *next;
+    uint32_t size;
+    int32_t used, id;
+    char file[16];
+    int32_t line;
+    uint32_t crc;
+};
+
+struct libcusedlist {
+    static inline usedheader *head = nullptr;
+    static inline int32_t nextid = 0;
+    static void seal(usedheader *h) { h->crc = zu_dsp_getcrcfold(h, (int)offsetof(usedheader, crc)); }
+    static void *alloc(int size)
+    {
+        usedheader *h = static_cast<usedheader *>(malloc(sizeof(usedheader) + (size_t)size));
+        h->previous = nullptr;
+        h->next = head;
+        if (head != nullptr) {
+            head->previous = h;
+            seal(head);
+        }
+        head = h;
+        h->size = (uint32_t)size;
+        h->used = 1;
+        h->id = nextid++;
+        zu_lowmem_assignfile(h->file, __FILE__);
+        h->line = __LINE__;
+        seal(h);
+        return h + 1;
+    }
+    static void relink(usedheader *h)
+    {
+        if (h->previous != nullptr) {
+            h->previous->next = h;
+            seal(h->previous);
+        } else {
+            head = h;
+        }
+        if (h->next != nullptr) {
+            h->next->previous = h;
+            seal(h->next);
+        }
+    }
+    static void *realloc(void *p, int size)
+    {
+        usedheader *h = static_cast<usedheader *>(::realloc(static_cast<usedheader *>(p) - 1,
+                                                            sizeof(usedheader) + (size_t)size));
+        if (h != static_cast<usedheader *>(p) - 1) relink(h);
+        h->size = (uint32_t)size;
+        seal(h);
+        return h + 1;
+    }
+    static void release(void *p)
+    {
+        usedheader *h = static_cast<usedheader *>(p) - 1;
+        if (h->previous != nullptr) {
+            h->previous->next = h->next;
+            seal(h->previous);
+        } else {
+            head = h->next;
+        }
+        if (h->next != nullptr) {
+            h->next->previous = h->previous;
+            seal(h->next);
+        }
+        free(h);
+    }
+};
+
 template <typename A> void BM_Mixed(benchmark::State &state)
 {
     zu_benchengine e(8 << 20, 0);
@@ -76,6 +156,7 @@ template <typename A> void BM_Mixed(benchmark::State &state)
 }
 BENCHMARK_TEMPLATE(BM_Mixed, lowmem)->Name("alloc_mixed/lowmem");
 BENCHMARK_TEMPLATE(BM_Mixed, libc)->Name("alloc_mixed/malloc");
+BENCHMARK_TEMPLATE(BM_Mixed, libcusedlist)->Name("alloc_mixed/malloc_usedlist");
 
 const int LIVE = 4096, STEPS = 1 << 16;
 
@@ -128,6 +209,7 @@ template <typename A> void BM_Fragmenting(benchmark::State &state)
 }
 BENCHMARK_TEMPLATE(BM_Fragmenting, lowmem)->Name("alloc_fragmenting/lowmem");
 BENCHMARK_TEMPLATE(BM_Fragmenting, libc)->Name("alloc_fragmenting/malloc");
+BENCHMARK_TEMPLATE(BM_Fragmenting, libcusedlist)->Name("alloc_fragmenting/malloc_usedlist");
 
 template <typename A> void BM_Trace(benchmark::State &state)
 {
@@ -142,6 +224,7 @@ template <typename A> void BM_Trace(benchmark::State &state)
 }
 BENCHMARK_TEMPLATE(BM_Trace, lowmem)->Name("alloc_trace/lowmem");
 BENCHMARK_TEMPLATE(BM_Trace, libc)->Name("alloc_trace/malloc");
+BENCHMARK_TEMPLATE(BM_Trace, libcusedlist)->Name("alloc_trace/malloc_usedlist");
 
 const std::vector<uint8_t> &crcdata()
 {

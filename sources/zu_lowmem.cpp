@@ -37,7 +37,14 @@ const uint8_t FILLBYTE = ZU_LOWMEM_FILLBYTE;
 inline tlowmemblock *blk(uint32_t address) { return zu_ptr<tlowmemblock>(address); }
 inline uint32_t addr(const void *p) { return zu_addr32(p); }
 inline uint8_t *bytes(uint32_t address) { return zu_ptr<uint8_t>(address); }
-inline void prefetch(uint32_t address) { __builtin_prefetch(zu_ptr<const void>(address)); }
+// A header about to be written: its links and its check value, 48 bytes
+// apart, lie on two cache lines more often than not.
+inline void prefetchheader(uint32_t address)
+{
+    if (address == 0) return;
+    __builtin_prefetch(zu_ptr<const void>(address), 1);
+    __builtin_prefetch(zu_ptr<const void>(address + 48), 1);
+}
 inline tlowmemheap *heapat(int index) { return zu_ptr<tlowmemheap>(ptr_tlowmem.heap[index]); }
 
 bool initialised() { return ptr_tlowmem.total != 0; }
@@ -782,10 +789,39 @@ void dropaddress(freeindex fi, tlowmemblock *b, const change &c)
     if (!bitclear(fi.address, bitof(fi.address, addr(b)))) damaged(b, c.file, c.line);
 }
 
+// The bit moves from o to n: level by level, the word that loses its last
+// bit is cleared above and the word that gains its first is set above,
+// until both meet in one word, which stays non-empty.
 void moveaddress(freeindex fi, uint32_t old, tlowmemblock *b, const change &c)
 {
-    if (!bitclear(fi.address, bitof(fi.address, old))) damaged(b, c.file, c.line);
-    bitset(fi.address, bitof(fi.address, addr(b)));
+    tlowmembits *t = fi.address;
+    uint32_t o = bitof(t, old), n = bitof(t, addr(b));
+    if (!(t->level[0][o >> 6] & (1ull << (o & 63)))) damaged(b, c.file, c.line);
+    bool clear = true, set = true;
+    for (uint32_t l = 0; l < t->nblevel && (clear || set); l++, o >>= 6, n >>= 6) {
+        if (clear && set && (o >> 6) == (n >> 6)) {
+            uint64_t &w = t->level[l][o >> 6];
+            w = (w & ~(1ull << (o & 63))) | (1ull << (n & 63));
+            return;
+        }
+        if (clear) {
+            uint64_t &w = t->level[l][o >> 6];
+            w &= ~(1ull << (o & 63));
+            clear = w == 0;
+        }
+        if (set) {
+            uint64_t &w = t->level[l][n >> 6];
+            set = w == 0;
+            w |= 1ull << (n & 63);
+        }
+    }
+}
+
+// Whether a free block starts at a.
+inline bool isfree(freeindex fi, uint32_t a)
+{
+    uint32_t i = bitof(fi.address, a);
+    return (fi.address->level[0][i >> 6] >> (i & 63)) & 1;
 }
 
 // The free blocks nearest below and above an address, 0 for none.
@@ -955,10 +991,19 @@ void unlink(uint32_t *head, tlowmemblock *b, change &c, bool stays)
 
 // Best fit within heap i: the smallest block of at least needed bytes, the
 // lowest address among equals.
+// Its key (size, address) gives the headers a split will write: their
+// loads start here, together with the block's own.
 tlowmemblock *bestfit(int i, uint32_t needed)
 {
     uint64_t key = sizefind(indexof(i), needed);
-    return key == 0 ? nullptr : blk((uint32_t)key);
+    if (key == 0) return nullptr;
+    uint32_t ba = (uint32_t)key, size = (uint32_t)(key >> 32);
+    prefetchheader(ba);
+    if (size > needed + HEADER) {
+        prefetchheader(ba + needed);
+        if (ba + size - addr(heapat(i)) < heapat(i)->size) prefetchheader(ba + size);
+    }
+    return blk(ba);
 }
 
 int heapindexof(const tlowmemheap *h)
@@ -1015,7 +1060,7 @@ void mergewithnext(freeindex fi, tlowmemblock *cur, change &c)
 
 // Puts a freed block into its heap's address-ordered free list, merging it
 // with free neighbours, and indexes what results.
-void insertfree(tlowmemheap *h, freeindex fi, tlowmemblock *b, change &c)
+void insertfree(tlowmemheap *h, freeindex fi, tlowmemblock *b, bool pmfree, bool nmfree, change &c)
 {
     uint32_t ba = addr(b);
     if (h->freelist == 0) {
@@ -1037,12 +1082,12 @@ void insertfree(tlowmemheap *h, freeindex fi, tlowmemblock *b, change &c)
     // The free block nearest below: the one that walking down the memory
     // links, or up to the first free block and then to its list
     // predecessor, would meet; the address index has it at once.
-    // A free memory neighbour gives it without a look at the index.
-    uint32_t lower, pm = b->previousmemory, nm = b->nextmemory;
-    if (pm != 0 && !blk(pm)->used)
-        lower = pm;
-    else if (nm != 0 && !blk(nm)->used)
-        lower = blk(nm)->previous;
+    // A free memory neighbour gives it without a search.
+    uint32_t lower;
+    if (pmfree)
+        lower = b->previousmemory;
+    else if (nmfree)
+        lower = blk(b->nextmemory)->previous;
     else
         lower = freebelow(fi, ba);
     if (lower == 0) {
@@ -1290,9 +1335,6 @@ void *allocate(int size, uint32_t written, const char *file, int line)
         b = blk(heapat(hi)->freelist);
     }
     tlowmemheap *h = heapat(hi);
-    prefetch(b->previous);
-    prefetch(b->next);
-    prefetch(b->nextmemory);
     freeindex fi = indexof(hi);
     change c(file, line);
     // Both checks come before any header changes: with one damaged header
@@ -1391,12 +1433,18 @@ void zu_lowmem_deallocdebug(void *pointer, const char *file, int line)
     tlowmemheap *h = heapat(index);
     uint32_t ba = addr(pointer) - HEADER;
     tlowmemblock *b = blk(ba);
-    // The headers a release reads or writes lie anywhere: their loads start
-    // together.
-    prefetch(b->previous);
-    prefetch(b->next);
-    prefetch(b->previousmemory);
-    prefetch(b->nextmemory);
+    // The headers a release writes lie anywhere: their loads start
+    // together. Whether the memory neighbours are free comes from the
+    // address index, so their headers are read only when they take part: a
+    // free one is merged, and the one above a block merged downwards gets a
+    // new link.
+    freeindex fi = indexof(index);
+    uint32_t pm = b->previousmemory, nm = b->nextmemory;
+    bool pmfree = pm != 0 && isfree(fi, pm), nmfree = nm != 0 && isfree(fi, nm);
+    prefetchheader(b->previous);
+    prefetchheader(b->next);
+    if (pmfree) prefetchheader(pm);
+    if (pmfree || nmfree) prefetchheader(nm);
     if (mode == 2 && !onusedlist(h, ba)) unknownblock("Could not deallocate unknow block: ", ba);
     if (mode >= 1) {
         fill88(pointer, b->size - HEADER);
@@ -1414,7 +1462,7 @@ void zu_lowmem_deallocdebug(void *pointer, const char *file, int line)
         if (first->previous != 0) c.check(blk(first->previous));
         if (first->next != 0) c.check(blk(first->next));
     }
-    insertfree(h, indexof(index), b, c);
+    insertfree(h, fi, b, pmfree, nmfree, c);
     c.done();
     ZU_POISON(b, releasedsize);
     if (index != 0 && h->usedlist == 0 && !(h->flags & ZU_LOWMEM_CUSTOMHEAP)) releaseheap(index, file, line);
