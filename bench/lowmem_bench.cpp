@@ -18,7 +18,7 @@
 #include "zu_dsp.h"
 #include "zu_lowmem.h"
 
-#include <cstddef>
+#include <cstdio>
 #include <cstdlib>
 #include <type_traits>
 #include <vector>
@@ -65,78 +65,82 @@ struct libc {
 };
 
 // malloc doing the part of the manager's work that it does not need for
-// itself: a header in front of every block (owner tag and line, a running
-// id, a check value) and the used list, newest first, that the block
-// listing walks, whose two neighbours a release relinks and reseals. What
-// is left between this and the manager is finding, splitting and merging
-// its free blocks in the heap's own headers.
-struct usedheader {
-    usedheader *previous, *next;
-    uint32_t size;
-    int32_t used, id;
-    char file[16];
-    int32_t line;
-    uint32_t crc;
-};
-
+// itself: the manager's header in front of every block (owner tag and
+// line, a running id, a check value, the links) and the used list, newest
+// first, that the block listing walks; a release relinks both neighbours
+// and updates their check values the way the manager does. What is left
+// between this and the manager is finding, splitting and merging free
+// blocks in the heaps' own headers. Links are 32-bit, as the engine's
+// addresses: here offsets from a base near the first block, since malloc
+// serves this thread from an arena above 4 GiB; a block out of their reach
+// ends the run.
 struct libcusedlist {
-    static inline usedheader *head = nullptr;
+    static inline uint32_t head = 0;
     static inline int32_t nextid = 0;
-    static void seal(usedheader *h) { h->crc = zu_dsp_getcrcfold(h, (int)offsetof(usedheader, crc)); }
+    static inline uintptr_t base = 0;
+    enum { PREVIOUS, NEXT };
+    static tlowmemblock *at(uint32_t a) { return reinterpret_cast<tlowmemblock *>(base + a); }
+    static uint32_t place(const void *p)
+    {
+        uintptr_t a = reinterpret_cast<uintptr_t>(p);
+        if (base == 0) base = a - ((uintptr_t)1 << 31);
+        if (a <= base || a - base > UINT32_MAX) {
+            fprintf(stderr, "lowmem_bench: a malloc block out of reach of 32-bit links\n");
+            std::exit(1);
+        }
+        return (uint32_t)(a - base);
+    }
+    static void link(uint32_t a, int word, uint32_t value)
+    {
+        tlowmemblock *b = at(a);
+        uint32_t &w = word == PREVIOUS ? b->previous : b->next;
+        b->crc = zu_lowmem_updatecrc(b->crc, word, w, value);
+        w = value;
+    }
     static void *alloc(int size)
     {
-        usedheader *h = static_cast<usedheader *>(malloc(sizeof(usedheader) + (size_t)size));
-        h->previous = nullptr;
-        h->next = head;
-        if (head != nullptr) {
-            head->previous = h;
-            seal(head);
-        }
-        head = h;
-        h->size = (uint32_t)size;
-        h->used = 1;
-        h->id = nextid++;
-        zu_lowmem_assignfile(h->file, __FILE__);
-        h->line = __LINE__;
-        seal(h);
-        return h + 1;
+        tlowmemblock *b = static_cast<tlowmemblock *>(malloc(sizeof(tlowmemblock) + (size_t)size));
+        uint32_t ba = place(b);
+        b->previous = 0;
+        b->next = head;
+        b->previousmemory = b->nextmemory = 0;
+        if (head != 0) link(head, PREVIOUS, ba);
+        head = ba;
+        b->size = (uint32_t)size + sizeof(tlowmemblock);
+        b->used = 1;
+        b->id = nextid++;
+        zu_lowmem_assignfile(b->file, __FILE__);
+        b->line = __LINE__;
+        b->crc = zu_dsp_getcrcfold(b, 48);
+        return b + 1;
     }
-    static void relink(usedheader *h)
+    static void unlink(tlowmemblock *b)
     {
-        if (h->previous != nullptr) {
-            h->previous->next = h;
-            seal(h->previous);
-        } else {
-            head = h;
-        }
-        if (h->next != nullptr) {
-            h->next->previous = h;
-            seal(h->next);
-        }
+        if (b->previous != 0)
+            link(b->previous, NEXT, b->next);
+        else
+            head = b->next;
+        if (b->next != 0) link(b->next, PREVIOUS, b->previous);
     }
     static void *realloc(void *p, int size)
     {
-        usedheader *h = static_cast<usedheader *>(::realloc(static_cast<usedheader *>(p) - 1,
-                                                            sizeof(usedheader) + (size_t)size));
-        if (h != static_cast<usedheader *>(p) - 1) relink(h);
-        h->size = (uint32_t)size;
-        seal(h);
-        return h + 1;
+        tlowmemblock *b = static_cast<tlowmemblock *>(p) - 1;
+        unlink(b);
+        b = static_cast<tlowmemblock *>(::realloc(b, sizeof(tlowmemblock) + (size_t)size));
+        uint32_t ba = place(b);
+        b->previous = 0;
+        b->next = head;
+        if (head != 0) link(head, PREVIOUS, ba);
+        head = ba;
+        b->size = (uint32_t)size + sizeof(tlowmemblock);
+        b->crc = zu_dsp_getcrcfold(b, 48);
+        return b + 1;
     }
     static void release(void *p)
     {
-        usedheader *h = static_cast<usedheader *>(p) - 1;
-        if (h->previous != nullptr) {
-            h->previous->next = h->next;
-            seal(h->previous);
-        } else {
-            head = h->next;
-        }
-        if (h->next != nullptr) {
-            h->next->previous = h->previous;
-            seal(h->next);
-        }
-        free(h);
+        tlowmemblock *b = static_cast<tlowmemblock *>(p) - 1;
+        unlink(b);
+        free(b);
     }
 };
 
