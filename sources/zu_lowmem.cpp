@@ -1060,7 +1060,7 @@ void mergewithnext(freeindex fi, tlowmemblock *cur, change &c)
 
 // Puts a freed block into its heap's address-ordered free list, merging it
 // with free neighbours, and indexes what results.
-void insertfree(tlowmemheap *h, freeindex fi, tlowmemblock *b, bool pmfree, bool nmfree, change &c)
+void insertfree(tlowmemheap *h, freeindex fi, tlowmemblock *b, uint32_t lower, bool nmfree, change &c)
 {
     uint32_t ba = addr(b);
     if (h->freelist == 0) {
@@ -1079,17 +1079,11 @@ void insertfree(tlowmemheap *h, freeindex fi, tlowmemblock *b, bool pmfree, bool
         addfree(fi, b, c);
         return;
     }
-    // The free block nearest below: the one that walking down the memory
-    // links, or up to the first free block and then to its list
-    // predecessor, would meet; the address index has it at once.
-    // A free memory neighbour gives it without a search.
-    uint32_t lower;
-    if (pmfree)
-        lower = b->previousmemory;
-    else if (nmfree)
-        lower = blk(b->nextmemory)->previous;
-    else
-        lower = freebelow(fi, ba);
+    // lower is the free block nearest below: the one that walking down the
+    // memory links, or up to the first free block and then to its list
+    // predecessor, would meet. Found by the caller, or left to the free
+    // block just above b.
+    if (lower == 0 && nmfree) lower = blk(b->nextmemory)->previous;
     if (lower == 0) {
         // Unreachable with a consistent heap: the head lies below b.
         fatal("Crc check failled, free list damaged", b);
@@ -1335,6 +1329,8 @@ void *allocate(int size, uint32_t written, const char *file, int line)
         b = blk(heapat(hi)->freelist);
     }
     tlowmemheap *h = heapat(hi);
+    prefetchheader(b->previous);
+    prefetchheader(b->next);
     freeindex fi = indexof(hi);
     change c(file, line);
     // Both checks come before any header changes: with one damaged header
@@ -1441,9 +1437,12 @@ void zu_lowmem_deallocdebug(void *pointer, const char *file, int line)
     freeindex fi = indexof(index);
     uint32_t pm = b->previousmemory, nm = b->nextmemory;
     bool pmfree = pm != 0 && isfree(fi, pm), nmfree = nm != 0 && isfree(fi, nm);
+    // The free block nearest below, unless the one above gives it (its
+    // list predecessor) once its header is in.
+    uint32_t lower = pmfree ? pm : nmfree ? 0 : freebelow(fi, ba);
     prefetchheader(b->previous);
     prefetchheader(b->next);
-    if (pmfree) prefetchheader(pm);
+    prefetchheader(lower);
     if (pmfree || nmfree) prefetchheader(nm);
     if (mode == 2 && !onusedlist(h, ba)) unknownblock("Could not deallocate unknow block: ", ba);
     if (mode >= 1) {
@@ -1462,7 +1461,7 @@ void zu_lowmem_deallocdebug(void *pointer, const char *file, int line)
         if (first->previous != 0) c.check(blk(first->previous));
         if (first->next != 0) c.check(blk(first->next));
     }
-    insertfree(h, fi, b, pmfree, nmfree, c);
+    insertfree(h, fi, b, lower, nmfree, c);
     c.done();
     ZU_POISON(b, releasedsize);
     if (index != 0 && h->usedlist == 0 && !(h->flags & ZU_LOWMEM_CUSTOMHEAP)) releaseheap(index, file, line);
