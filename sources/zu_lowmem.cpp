@@ -916,7 +916,7 @@ bool fillwhole = false;
 // reaches at least one header past it, so the bytes that fills stop short
 // of (above the mark plus one header) lie below the fresh offset or count
 // as the fill byte.
-void reach(int i, uint32_t end, uint32_t skip = 0, uint32_t skipend = 0)
+[[gnu::noinline]] void reachfresh(int i, uint32_t end, uint32_t skip, uint32_t skipend)
 {
     uint32_t &fresh = ptr_tlowmem.index[i].fresh;
     tlowmemheap *h = heapat(i);
@@ -938,6 +938,12 @@ void reach(int i, uint32_t end, uint32_t skip = 0, uint32_t skipend = 0)
     // out unpoisons that part.
     ZU_POISON(bytes(from), to - from);
     fresh = end;
+}
+
+// Mostly the heap was reached there long ago.
+inline void reach(int i, uint32_t end, uint32_t skip = 0, uint32_t skipend = 0)
+{
+    if (end > ptr_tlowmem.index[i].fresh) reachfresh(i, end, skip, skipend);
 }
 
 // A heap just laid out: written up to its first free header, or whole when
@@ -1586,11 +1592,13 @@ void *zu_lowmem_reallocdebug(void *pointer, int size, const char *file, int line
         uint64_t old = freekey(u->size, ua);
         if (u->size - extra > 55) {
             uint32_t na = ua + extra;
-            // Where the header moves to and what lies above it; the bytes it
-            // leaves are filled below.
-            reach(index, na + 2 * HEADER - addr(h), ua, na);
+            // Where the header moves to and what lies above it. Of the bytes
+            // it leaves, those past the mark plus one header hold the fill
+            // byte already (or get it now as the heap is first reached).
+            uint32_t clean = cleanfrom(h);
+            reach(index, na + 2 * HEADER - addr(h));
             tlowmemblock moved = *u;
-            fill88(bytes(ua), extra);
+            fill88below(ua, na, clean);
             tlowmemblock *n = blk(na);
             ZU_UNPOISON(n, sizeof moved);
             memmove(n, &moved, sizeof moved);
