@@ -1440,9 +1440,12 @@ void zu_lowmem_deallocdebug(void *pointer, const char *file, int line)
     // address index, so their headers are read only when they take part: a
     // free one is merged, and the one above a block merged downwards gets a
     // new link.
+    // Links outside the heap (a pointer that is no block, checked below)
+    // are not looked up.
     freeindex fi = indexof(index);
     uint32_t pm = b->previousmemory, nm = b->nextmemory;
-    bool pmfree = pm != 0 && isfree(fi, pm), nmfree = nm != 0 && isfree(fi, nm);
+    bool pmfree = pm != 0 && pm >= addr(h) && pm < ba && isfree(fi, pm);
+    bool nmfree = nm > ba && nm - addr(h) < h->size && isfree(fi, nm);
     // The free block nearest below, unless the one above gives it (its
     // list predecessor) once its header is in.
     uint32_t lower = pmfree ? pm : nmfree ? 0 : freebelow(fi, ba);
