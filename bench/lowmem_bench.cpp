@@ -7,6 +7,9 @@
 //   sizes and best fit has to choose among them.
 // - trace: the allocation trace of zu_benchtrace.h (405k operations of
 //   8 B to 64 KiB, resizes among them).
+// Each also runs on malloc with the manager's headers and used list kept
+// beside it (malloc_usedlist), which tells how much of the gap is that
+// bookkeeping.
 // The memory manager runs in debug mode 0 (as the game does).
 #include <benchmark/benchmark.h>
 
@@ -15,6 +18,7 @@
 #include "zu_dsp.h"
 #include "zu_lowmem.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <type_traits>
 #include <vector>
@@ -60,6 +64,86 @@ struct libc {
     static void release(void *p) { free(p); }
 };
 
+// malloc doing the part of the manager's work that it does not need for
+// itself: the manager's header in front of every block (owner tag and
+// line, a running id, a check value, the links) and the used list, newest
+// first, that the block listing walks; a release relinks both neighbours
+// and updates their check values the way the manager does. What is left
+// between this and the manager is finding, splitting and merging free
+// blocks in the heaps' own headers. Links are 32-bit, as the engine's
+// addresses: here offsets from a base near the first block, since malloc
+// serves this thread from an arena above 4 GiB; a block out of their reach
+// ends the run.
+struct libcusedlist {
+    static inline uint32_t head = 0;
+    static inline int32_t nextid = 0;
+    static inline uintptr_t base = 0;
+    enum { PREVIOUS, NEXT };
+    static tlowmemblock *at(uint32_t a) { return reinterpret_cast<tlowmemblock *>(base + a); }
+    static uint32_t place(const void *p)
+    {
+        uintptr_t a = reinterpret_cast<uintptr_t>(p);
+        if (base == 0) base = a - ((uintptr_t)1 << 31);
+        if (a <= base || a - base > UINT32_MAX) {
+            fprintf(stderr, "lowmem_bench: a malloc block out of reach of 32-bit links\n");
+            std::exit(1);
+        }
+        return (uint32_t)(a - base);
+    }
+    static void link(uint32_t a, int word, uint32_t value)
+    {
+        tlowmemblock *b = at(a);
+        uint32_t &w = word == PREVIOUS ? b->previous : b->next;
+        b->crc = zu_lowmem_updatecrc(b->crc, word, w, value);
+        w = value;
+    }
+    static void *alloc(int size)
+    {
+        tlowmemblock *b = static_cast<tlowmemblock *>(malloc(sizeof(tlowmemblock) + (size_t)size));
+        uint32_t ba = place(b);
+        b->previous = 0;
+        b->next = head;
+        b->previousmemory = b->nextmemory = 0;
+        if (head != 0) link(head, PREVIOUS, ba);
+        head = ba;
+        b->size = (uint32_t)size + sizeof(tlowmemblock);
+        b->used = 1;
+        b->id = nextid++;
+        zu_lowmem_assignfile(b->file, __FILE__);
+        b->line = __LINE__;
+        b->crc = zu_dsp_getcrcfold(b, 48);
+        return b + 1;
+    }
+    static void unlink(tlowmemblock *b)
+    {
+        if (b->previous != 0)
+            link(b->previous, NEXT, b->next);
+        else
+            head = b->next;
+        if (b->next != 0) link(b->next, PREVIOUS, b->previous);
+    }
+    static void *realloc(void *p, int size)
+    {
+        tlowmemblock *b = static_cast<tlowmemblock *>(p) - 1;
+        unlink(b);
+        b = static_cast<tlowmemblock *>(::realloc(b, sizeof(tlowmemblock) + (size_t)size));
+        uint32_t ba = place(b);
+        b->previous = 0;
+        b->next = head;
+        if (head != 0) link(head, PREVIOUS, ba);
+        head = ba;
+        b->size = (uint32_t)size + sizeof(tlowmemblock);
+        b->crc = zu_dsp_getcrcfold(b, 48);
+        return b + 1;
+    }
+    static void release(void *p)
+    {
+        tlowmemblock *b = static_cast<tlowmemblock *>(p) - 1;
+        unlink(b);
+        free(b);
+    }
+};
+
 template <typename A> void BM_Mixed(benchmark::State &state)
 {
     zu_benchengine e(8 << 20, 0);
@@ -76,6 +160,7 @@ template <typename A> void BM_Mixed(benchmark::State &state)
 }
 BENCHMARK_TEMPLATE(BM_Mixed, lowmem)->Name("alloc_mixed/lowmem");
 BENCHMARK_TEMPLATE(BM_Mixed, libc)->Name("alloc_mixed/malloc");
+BENCHMARK_TEMPLATE(BM_Mixed, libcusedlist)->Name("alloc_mixed/malloc_usedlist");
 
 const int LIVE = 4096, STEPS = 1 << 16;
 
@@ -128,6 +213,7 @@ template <typename A> void BM_Fragmenting(benchmark::State &state)
 }
 BENCHMARK_TEMPLATE(BM_Fragmenting, lowmem)->Name("alloc_fragmenting/lowmem");
 BENCHMARK_TEMPLATE(BM_Fragmenting, libc)->Name("alloc_fragmenting/malloc");
+BENCHMARK_TEMPLATE(BM_Fragmenting, libcusedlist)->Name("alloc_fragmenting/malloc_usedlist");
 
 template <typename A> void BM_Trace(benchmark::State &state)
 {
@@ -142,6 +228,7 @@ template <typename A> void BM_Trace(benchmark::State &state)
 }
 BENCHMARK_TEMPLATE(BM_Trace, lowmem)->Name("alloc_trace/lowmem");
 BENCHMARK_TEMPLATE(BM_Trace, libc)->Name("alloc_trace/malloc");
+BENCHMARK_TEMPLATE(BM_Trace, libcusedlist)->Name("alloc_trace/malloc_usedlist");
 
 const std::vector<uint8_t> &crcdata()
 {

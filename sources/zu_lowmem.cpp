@@ -37,7 +37,14 @@ const uint8_t FILLBYTE = ZU_LOWMEM_FILLBYTE;
 inline tlowmemblock *blk(uint32_t address) { return zu_ptr<tlowmemblock>(address); }
 inline uint32_t addr(const void *p) { return zu_addr32(p); }
 inline uint8_t *bytes(uint32_t address) { return zu_ptr<uint8_t>(address); }
-inline void prefetch(uint32_t address) { __builtin_prefetch(zu_ptr<const void>(address)); }
+// A header about to be written: its links and its check value, 48 bytes
+// apart, lie on two cache lines more often than not.
+inline void prefetchheader(uint32_t address)
+{
+    if (address == 0) return;
+    __builtin_prefetch(zu_ptr<const void>(address), 1);
+    __builtin_prefetch(zu_ptr<const void>(address + 48), 1);
+}
 inline tlowmemheap *heapat(int index) { return zu_ptr<tlowmemheap>(ptr_tlowmem.heap[index]); }
 
 bool initialised() { return ptr_tlowmem.total != 0; }
@@ -782,10 +789,39 @@ void dropaddress(freeindex fi, tlowmemblock *b, const change &c)
     if (!bitclear(fi.address, bitof(fi.address, addr(b)))) damaged(b, c.file, c.line);
 }
 
+// The bit moves from o to n: level by level, the word that loses its last
+// bit is cleared above and the word that gains its first is set above,
+// until both meet in one word, which stays non-empty.
 void moveaddress(freeindex fi, uint32_t old, tlowmemblock *b, const change &c)
 {
-    if (!bitclear(fi.address, bitof(fi.address, old))) damaged(b, c.file, c.line);
-    bitset(fi.address, bitof(fi.address, addr(b)));
+    tlowmembits *t = fi.address;
+    uint32_t o = bitof(t, old), n = bitof(t, addr(b));
+    if (!(t->level[0][o >> 6] & (1ull << (o & 63)))) damaged(b, c.file, c.line);
+    bool clear = true, set = true;
+    for (uint32_t l = 0; l < t->nblevel && (clear || set); l++, o >>= 6, n >>= 6) {
+        if (clear && set && (o >> 6) == (n >> 6)) {
+            uint64_t &w = t->level[l][o >> 6];
+            w = (w & ~(1ull << (o & 63))) | (1ull << (n & 63));
+            return;
+        }
+        if (clear) {
+            uint64_t &w = t->level[l][o >> 6];
+            w &= ~(1ull << (o & 63));
+            clear = w == 0;
+        }
+        if (set) {
+            uint64_t &w = t->level[l][n >> 6];
+            set = w == 0;
+            w |= 1ull << (n & 63);
+        }
+    }
+}
+
+// Whether a free block starts at a.
+inline bool isfree(freeindex fi, uint32_t a)
+{
+    uint32_t i = bitof(fi.address, a);
+    return (fi.address->level[0][i >> 6] >> (i & 63)) & 1;
 }
 
 // The free blocks nearest below and above an address, 0 for none.
@@ -880,7 +916,7 @@ bool fillwhole = false;
 // reaches at least one header past it, so the bytes that fills stop short
 // of (above the mark plus one header) lie below the fresh offset or count
 // as the fill byte.
-void reach(int i, uint32_t end, uint32_t skip = 0, uint32_t skipend = 0)
+[[gnu::noinline]] void reachfresh(int i, uint32_t end, uint32_t skip, uint32_t skipend)
 {
     uint32_t &fresh = ptr_tlowmem.index[i].fresh;
     tlowmemheap *h = heapat(i);
@@ -902,6 +938,12 @@ void reach(int i, uint32_t end, uint32_t skip = 0, uint32_t skipend = 0)
     // out unpoisons that part.
     ZU_POISON(bytes(from), to - from);
     fresh = end;
+}
+
+// Mostly the heap was reached there long ago.
+inline void reach(int i, uint32_t end, uint32_t skip = 0, uint32_t skipend = 0)
+{
+    if (end > ptr_tlowmem.index[i].fresh) reachfresh(i, end, skip, skipend);
 }
 
 // A heap just laid out: written up to its first free header, or whole when
@@ -955,10 +997,19 @@ void unlink(uint32_t *head, tlowmemblock *b, change &c, bool stays)
 
 // Best fit within heap i: the smallest block of at least needed bytes, the
 // lowest address among equals.
+// Its key (size, address) gives the headers a split will write: their
+// loads start here, together with the block's own.
 tlowmemblock *bestfit(int i, uint32_t needed)
 {
     uint64_t key = sizefind(indexof(i), needed);
-    return key == 0 ? nullptr : blk((uint32_t)key);
+    if (key == 0) return nullptr;
+    uint32_t ba = (uint32_t)key, size = (uint32_t)(key >> 32);
+    prefetchheader(ba);
+    if (size > needed + HEADER) {
+        prefetchheader(ba + needed);
+        if (ba + size - addr(heapat(i)) < heapat(i)->size) prefetchheader(ba + size);
+    }
+    return blk(ba);
 }
 
 int heapindexof(const tlowmemheap *h)
@@ -1015,7 +1066,7 @@ void mergewithnext(freeindex fi, tlowmemblock *cur, change &c)
 
 // Puts a freed block into its heap's address-ordered free list, merging it
 // with free neighbours, and indexes what results.
-void insertfree(tlowmemheap *h, freeindex fi, tlowmemblock *b, change &c)
+void insertfree(tlowmemheap *h, freeindex fi, tlowmemblock *b, uint32_t lower, bool nmfree, change &c)
 {
     uint32_t ba = addr(b);
     if (h->freelist == 0) {
@@ -1034,17 +1085,11 @@ void insertfree(tlowmemheap *h, freeindex fi, tlowmemblock *b, change &c)
         addfree(fi, b, c);
         return;
     }
-    // The free block nearest below: the one that walking down the memory
-    // links, or up to the first free block and then to its list
-    // predecessor, would meet; the address index has it at once.
-    // A free memory neighbour gives it without a look at the index.
-    uint32_t lower, pm = b->previousmemory, nm = b->nextmemory;
-    if (pm != 0 && !blk(pm)->used)
-        lower = pm;
-    else if (nm != 0 && !blk(nm)->used)
-        lower = blk(nm)->previous;
-    else
-        lower = freebelow(fi, ba);
+    // lower is the free block nearest below: the one that walking down the
+    // memory links, or up to the first free block and then to its list
+    // predecessor, would meet. Found by the caller, or left to the free
+    // block just above b.
+    if (lower == 0 && nmfree) lower = blk(b->nextmemory)->previous;
     if (lower == 0) {
         // Unreachable with a consistent heap: the head lies below b.
         fatal("Crc check failled, free list damaged", b);
@@ -1290,9 +1335,8 @@ void *allocate(int size, uint32_t written, const char *file, int line)
         b = blk(heapat(hi)->freelist);
     }
     tlowmemheap *h = heapat(hi);
-    prefetch(b->previous);
-    prefetch(b->next);
-    prefetch(b->nextmemory);
+    prefetchheader(b->previous);
+    prefetchheader(b->next);
     freeindex fi = indexof(hi);
     change c(file, line);
     // Both checks come before any header changes: with one damaged header
@@ -1391,12 +1435,24 @@ void zu_lowmem_deallocdebug(void *pointer, const char *file, int line)
     tlowmemheap *h = heapat(index);
     uint32_t ba = addr(pointer) - HEADER;
     tlowmemblock *b = blk(ba);
-    // The headers a release reads or writes lie anywhere: their loads start
-    // together.
-    prefetch(b->previous);
-    prefetch(b->next);
-    prefetch(b->previousmemory);
-    prefetch(b->nextmemory);
+    // The headers a release writes lie anywhere: their loads start
+    // together. Whether the memory neighbours are free comes from the
+    // address index, so their headers are read only when they take part: a
+    // free one is merged, and the one above a block merged downwards gets a
+    // new link.
+    // Links outside the heap (a pointer that is no block, checked below)
+    // are not looked up.
+    freeindex fi = indexof(index);
+    uint32_t pm = b->previousmemory, nm = b->nextmemory;
+    bool pmfree = pm != 0 && pm >= addr(h) && pm < ba && isfree(fi, pm);
+    bool nmfree = nm > ba && nm - addr(h) < h->size && isfree(fi, nm);
+    // The free block nearest below, unless the one above gives it (its
+    // list predecessor) once its header is in.
+    uint32_t lower = pmfree ? pm : nmfree ? 0 : freebelow(fi, ba);
+    prefetchheader(b->previous);
+    prefetchheader(b->next);
+    prefetchheader(lower);
+    if (pmfree || nmfree) prefetchheader(nm);
     if (mode == 2 && !onusedlist(h, ba)) unknownblock("Could not deallocate unknow block: ", ba);
     if (mode >= 1) {
         fill88(pointer, b->size - HEADER);
@@ -1414,7 +1470,7 @@ void zu_lowmem_deallocdebug(void *pointer, const char *file, int line)
         if (first->previous != 0) c.check(blk(first->previous));
         if (first->next != 0) c.check(blk(first->next));
     }
-    insertfree(h, indexof(index), b, c);
+    insertfree(h, fi, b, lower, nmfree, c);
     c.done();
     ZU_POISON(b, releasedsize);
     if (index != 0 && h->usedlist == 0 && !(h->flags & ZU_LOWMEM_CUSTOMHEAP)) releaseheap(index, file, line);
@@ -1539,11 +1595,13 @@ void *zu_lowmem_reallocdebug(void *pointer, int size, const char *file, int line
         uint64_t old = freekey(u->size, ua);
         if (u->size - extra > 55) {
             uint32_t na = ua + extra;
-            // Where the header moves to and what lies above it; the bytes it
-            // leaves are filled below.
-            reach(index, na + 2 * HEADER - addr(h), ua, na);
+            // Where the header moves to and what lies above it. Of the bytes
+            // it leaves, those past the mark plus one header hold the fill
+            // byte already (or get it now as the heap is first reached).
+            uint32_t clean = cleanfrom(h);
+            reach(index, na + 2 * HEADER - addr(h));
             tlowmemblock moved = *u;
-            fill88(bytes(ua), extra);
+            fill88below(ua, na, clean);
             tlowmemblock *n = blk(na);
             ZU_UNPOISON(n, sizeof moved);
             memmove(n, &moved, sizeof moved);

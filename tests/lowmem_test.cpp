@@ -417,6 +417,21 @@ TEST_F(LowmemDeathTest, UnknownBlockRelease)
         testing::ExitedWithCode(1), "Could not deallocate unknow block: 0x[0-9a-f]{8}\nCrash address:0x00000000");
 }
 
+// An address inside a heap that starts no block: what lies before it reads
+// as links out of every heap, which the release must not follow.
+TEST_F(LowmemDeathTest, ReleaseOfAnAddressInsideABlock)
+{
+    EXPECT_EXIT(
+        {
+            stdouttostderr();
+            zu_sys_setdebugmode(2);
+            uint8_t *p = static_cast<uint8_t *>(zu_lowmem_allocdebug(200, "a.cpp", 1));
+            memset(p, 0xFF, 200);
+            release(p + 100);
+        },
+        testing::ExitedWithCode(1), "Could not deallocate unknow block: 0x[0-9a-f]{8}\nCrash address:0x00000000");
+}
+
 TEST_F(LowmemDeathTest, ErrorCallbackReplacesReport)
 {
     EXPECT_EXIT(
