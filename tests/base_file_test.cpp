@@ -142,6 +142,14 @@ class BaseFileTest : public ZuFolderTest {
         if (b != nullptr) bases.push_back(b);
         return b;
     }
+    // Loads `from`, saves it as `to` and expects the same bytes back.
+    void expectresaved(const char *from, const char *to)
+    {
+        zu_tbase *loaded = keep(zu_base_load(from));
+        ASSERT_NE(loaded, nullptr);
+        ASSERT_EQ(zu_base_save(loaded, to), 0);
+        EXPECT_EQ(readfile(to), readfile(from));
+    }
     zu_tbase *loadbytes(const bytes &b)
     {
         zu_filememory_directinstall("level.bse", b.data(), (int)b.size());
@@ -430,11 +438,7 @@ TEST_F(BaseFileTest, DefaultPictureOfTheSavingCheckRoundTripsToTheSameBytes)
         if (c.uncompressed) zu_scn3d_getindexedmaterial3d(skin, 0)->flags |= ZU_MATERIAL3D_NOCOMPRESSION;
         zu_model_insertskin(made, zu_base_getindexedmodel(made, 0), skin);
         ASSERT_EQ(zu_base_save(made, "level.bse"), 0);
-        bytes first = readfile("level.bse");
-        zu_tbase *loaded = keep(zu_base_load("level.bse"));
-        ASSERT_NE(loaded, nullptr);
-        ASSERT_EQ(zu_base_save(loaded, "level2.bse"), 0);
-        EXPECT_EQ(readfile("level2.bse"), first);
+        expectresaved("level.bse", "level2.bse");
     }
 }
 
@@ -782,15 +786,8 @@ TEST_F(BaseFileTest, SkinsSharingAPictureRoundTripUnderEveryCompression)
             zu_model_insertskin(made, zu_base_getindexedmodel(made, 0), skinscene(firstnocompress));
             zu_model_insertskin(made, zu_base_getindexedmodel(made, 1), skinscene(!firstnocompress));
             ASSERT_EQ(zu_base_save(made, "level.bse"), 0);
-            bytes first = readfile("level.bse");
-            zu_tbase *loaded = keep(zu_base_load("level.bse"));
-            ASSERT_NE(loaded, nullptr);
-            ASSERT_EQ(zu_base_save(loaded, "level2.bse"), 0);
-            EXPECT_EQ(readfile("level2.bse"), first);
-            zu_tbase *loaded2 = keep(zu_base_load("level2.bse"));
-            ASSERT_NE(loaded2, nullptr);
-            ASSERT_EQ(zu_base_save(loaded2, "level3.bse"), 0);
-            EXPECT_EQ(readfile("level3.bse"), readfile("level2.bse"));
+            expectresaved("level.bse", "level2.bse");
+            expectresaved("level2.bse", "level3.bse");
             zu_sys_setfield(nullptr);
             zu_field_free(options);
         }

@@ -137,15 +137,29 @@ TEST_F(WexBytesTest, FaultySourcesPrintPinnedMessages)
     const std::vector<twant> want = {
         {"unused local", true, {"Warning: 'endfunction', local variable not used: t.", "Line:6", "endfunction"}},
         {"unused parameter", true, {}},
-        {"use in one function only", false, {"Warning: 'endfunction', local variable not used: t.", "Line:15", "endfunction", "Error: 'function', function not declared.", "Line:16", "function f2"}},
+        {"use in one function only",
+         false,
+         {"Warning: 'endfunction', local variable not used: t.", "Line:15", "endfunction",
+          "Error: 'function', function not declared.", "Line:16", "function f2"}},
         {"local named like a define", true, {}},
-        {"local used only in a call", true, {"Warning: 'endfunction', local variable not used: s.", "Line:12", "endfunction"}},
-        {"string and float locals", true, {"Warning: 'endfunction', local variable not used: s.", "Line:8", "endfunction", "Warning: 'endfunction', local variable not used: z.", "Line:8", "endfunction"}},
-        {"undeclared operand", false, {"Error: Using invalid type", "Line:5", "y", "Error: Lexical expression error found", "Line:5", "t = y + 1", "Error: 'function' used without 'endfunction'", "Line:3", "function f,x"}},
+        {"local used only in a call",
+         true,
+         {"Warning: 'endfunction', local variable not used: s.", "Line:12", "endfunction"}},
+        {"string and float locals",
+         true,
+         {"Warning: 'endfunction', local variable not used: s.", "Line:8", "endfunction",
+          "Warning: 'endfunction', local variable not used: z.", "Line:8", "endfunction"}},
+        {"undeclared operand",
+         false,
+         {"Error: Using invalid type", "Line:5", "y", "Error: Lexical expression error found", "Line:5", "t = y + 1",
+          "Error: 'function' used without 'endfunction'", "Line:3", "function f,x"}},
         {"missing label", false, {"Error: 'goto', label does not exist", "Line:3", "goto nowhere"}},
         {"function not declared", false, {"Error: 'function', function not declared.", "Line:2", "function nothing"}},
         {"unclosed function", false, {"Error: 'function' used without 'endfunction'", "Line:3", "function f,x"}},
-        {"bad for", false, {"Error: 'for', invalid argument", "Line:3", "for(i, 0, <)", "Error: Lexical expression error found", "Line:3", "for(i, 0, <)"}},
+        {"bad for",
+         false,
+         {"Error: 'for', invalid argument", "Line:3", "for(i, 0, <)", "Error: Lexical expression error found", "Line:3",
+          "for(i, 0, <)"}},
         {"local twice", true, {}},
         {"classname and locals", true, {}},
         {"bad expression", false, {"Error: Lexical expression error found", "Line:4", "x = y - -3"}},
@@ -160,8 +174,10 @@ TEST_F(WexBytesTest, FaultySourcesPrintPinnedMessages)
         // The lines after the last mark.
         lines printed = zu_test_consollines(ZU_WINBOX_CONSOLNBLINE), got;
         for (const std::string &l : printed) {
-            if (l == "-- mark --") got.clear();
-            else got.push_back(l);
+            if (l == "-- mark --")
+                got.clear();
+            else
+                got.push_back(l);
         }
         EXPECT_EQ(sources[k].name, std::string(want[k].name));
         EXPECT_EQ(c != nullptr, want[k].compiles) << want[k].name;
@@ -203,6 +219,52 @@ TEST_F(WexBytesTest, HeldProgramsCompileToPinnedBytes)
         lines source;
         bool header;
     };
+    // Names that stand for a global, a parameter or a local of either kind
+    // by turns, and a name used as a local before it is declared a function:
+    // every answer about a name must follow its declarations.
+    const lines namesbyturns = {"class shade",
+                                "declarefunction int,g,int,x",
+                                "declarefunction float,h,float,y",
+                                "declarefunction int,k,int,r",
+                                "dim x,int",
+                                "dim y,float",
+                                "dim r,int",
+                                "dim late,int",
+                                "x = 3",
+                                "y = 1.5",
+                                "r = g(x)",
+                                "late = k(r) + x",
+                                "y = h(y)",
+                                "x = x + r",
+                                "end x",
+                                "function g,x",
+                                "dim y,int",
+                                "dim t,int",
+                                "y = x * 2",
+                                "t = y + x",
+                                "return t",
+                                "endfunction",
+                                "function h,y",
+                                "dim x,float",
+                                "dim t,float",
+                                "x = y * 2.5",
+                                "t = x + y",
+                                "return t",
+                                "endfunction",
+                                "declarefunction int,t,int,n",
+                                "function t,n",
+                                "dim q,int",
+                                "q = n + 1",
+                                "return q",
+                                "endfunction",
+                                "function k,r",
+                                "dim x,int",
+                                "dim y,string",
+                                "x = t(r)",
+                                "r = r + x",
+                                "late = late + r",
+                                "return r",
+                                "endfunction"};
     const std::vector<tprogram> programs = {
         {{"fib", 0xe643e73de6fe66a6ull},
          {"class fib", "declarefunction int,fib,int,n", "dim r,int", "r = fib(27)", "end r", "function fib,n",
@@ -398,27 +460,8 @@ TEST_F(WexBytesTest, HeldProgramsCompileToPinnedBytes)
           "zu_str_copy s, \"string::x\"",
           "endfunction"},
          true},
-        // Names that stand for a global, a parameter or a local of either
-        // kind by turns, and a name used as a local before it is declared a
-        // function: every answer about a name must follow its declarations.
-        {{"names by turns", 0x7ab8d28ee8439f81ull},
-         {"class shade", "declarefunction int,g,int,x", "declarefunction float,h,float,y",
-         "declarefunction int,k,int,r", "dim x,int", "dim y,float", "dim r,int", "dim late,int", "x = 3", "y = 1.5",
-         "r = g(x)", "late = k(r) + x", "y = h(y)", "x = x + r", "end x", "function g,x", "dim y,int", "dim t,int",
-         "y = x * 2", "t = y + x", "return t", "endfunction", "function h,y", "dim x,float", "dim t,float",
-         "x = y * 2.5", "t = x + y", "return t", "endfunction", "declarefunction int,t,int,n", "function t,n",
-         "dim q,int", "q = n + 1", "return q", "endfunction", "function k,r", "dim x,int", "dim y,string", "x = t(r)",
-         "r = r + x", "late = late + r", "return r", "endfunction"},
-         true},
-        {{"names by turns, bare", 0x7ab8d28ee8439f81ull},
-         {"class shade", "declarefunction int,g,int,x", "declarefunction float,h,float,y",
-         "declarefunction int,k,int,r", "dim x,int", "dim y,float", "dim r,int", "dim late,int", "x = 3", "y = 1.5",
-         "r = g(x)", "late = k(r) + x", "y = h(y)", "x = x + r", "end x", "function g,x", "dim y,int", "dim t,int",
-         "y = x * 2", "t = y + x", "return t", "endfunction", "function h,y", "dim x,float", "dim t,float",
-         "x = y * 2.5", "t = x + y", "return t", "endfunction", "declarefunction int,t,int,n", "function t,n",
-         "dim q,int", "q = n + 1", "return q", "endfunction", "function k,r", "dim x,int", "dim y,string", "x = t(r)",
-         "r = r + x", "late = late + r", "return r", "endfunction"},
-         false},
+        {{"names by turns", 0x7ab8d28ee8439f81ull}, namesbyturns, true},
+        {{"names by turns, bare", 0x7ab8d28ee8439f81ull}, namesbyturns, false},
     };
     std::vector<tpin> want;
     std::vector<uint64_t> got;
