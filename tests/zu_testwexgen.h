@@ -123,5 +123,8 @@ inline std::vector<zu_testwexfaulty> zu_testwexfaultysources()
          {"class m", "declarefunction int,f,int,x", "function f,x", "dim classname,int", "dim t,int",
           "t = classname + x", "return t", "endfunction"}},
         {"bad expression", {"class n", "dim x,int", "dim y,int", "x = y - -3", "end x"}},
+        {"label in two functions",
+         {"class o", "declarefunction int,f,int,x", "declarefunction int,g,int,x", "function f,x", "label again",
+          "x = x + 1", "return x", "endfunction", "function g,x", "label again", "return x", "endfunction"}},
     };
 }
