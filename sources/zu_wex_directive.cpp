@@ -18,7 +18,9 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <strings.h>
+#include <vector>
 
 namespace {
 
@@ -325,14 +327,19 @@ int zu_wex_compileautofunction(zu_twex *c, char *line, int number)
 
 namespace {
 
-// A function's locals are made anew for every function: room for the
-// usual few is taken at once rather than a cell at a time.
+// A function's locals: the array is kept from one function to the next
+// (emptied at its end) with room for the usual few, since a local is three
+// names and making the room anew cost more than the function's own lines.
 zu_txarray *locals()
 {
     zu_p32<zu_txarray> &x = state().local;
     if (!x) zu_xarray_reserve(cells(x, (int)sizeof(twexlocal)), 8);
     return x.get();
 }
+
+// The parameters' names as a function's body reads them, kept between
+// functions for their room.
+std::vector<std::string> parameternames;
 
 twexlocal *newlocal(bool front)
 {
@@ -350,7 +357,7 @@ bool takeregister(int kind, char *out)
     twexcompilerstate &s = state();
     int32_t &next = kind == 1 ? s.nextfloatregister : kind == 2 ? s.nextvoidregister : s.nextintregister;
     if (next < ZU_WEX_FIRSTLOCAL || next >= 127) return false;
-    snprintf(out, ZU_STRSIZE, "$%c%d", kind == 1 ? 'f' : kind == 2 ? 'a' : 'd', next++);
+    zu_wextext(out).add('$').add(kind == 1 ? 'f' : kind == 2 ? 'a' : 'd').add(next++);
     return true;
 }
 
@@ -405,11 +412,11 @@ int dimlocal(zu_twex *c, const char *line, int number, const twexkeyword *entry,
     zu_str_copy(l->type, string ? "void" : type);
     l->nbuse = string ? -1 : 0;
     zu_wex_compilenamechanged(name);
-    snprintf(text, sizeof text, "push %s", reg);
+    zu_wextext(text).add("push ").add(reg);
     if (string) {
         s.nbstringlocal++;
         tstr second;
-        snprintf(second, sizeof second, "pushstring %.480s", name);
+        zu_wextext(second).add("pushstring ").add(name, 480);
         const char *lines[] = {text, second};
         zu_wex_directivepush(lines, 2);
     } else {
@@ -437,10 +444,11 @@ int zu_wex_compilefunction(zu_twex *c, char *line, int number, const twexkeyword
     if (zu_wex_compilecheckinstruction(line, n + 1) != 0) return error(entry, "invalid argument", line, number);
     // The names as the body reads them, before the parameters become locals.
     tstr text, pname, type, reg;
-    zu_tstringarray *names = zu_stringarray_new();
+    std::vector<std::string> &names = parameternames;
+    if ((int)names.size() < n) names.resize((size_t)n);
     for (int k = 0; k < n; k++) {
         allfield(c, pname, line, k + 2);
-        zu_stringarray_insertstring(names, pname);
+        names[(size_t)k].assign(pname);
     }
     const char *declaration = s.function[f].line.get();
     int result = 1;
@@ -478,18 +486,17 @@ int zu_wex_compilefunction(zu_twex *c, char *line, int number, const twexkeyword
         zu_wex_compiledeclaredbyname();
         // Pushed last line first: the label, the saves, the reads.
         for (int k = 0; k < n; k++) {
-            snprintf(text, sizeof text, "get %.480s,%d", zu_stringarray_getstring(names, k), 2 * n - 1 - k);
+            zu_wextext(text).add("get ").add(names[(size_t)k].c_str(), 480).add(',').add(2 * n - 1 - k);
             pushline(text);
         }
         for (int k = 0; k < n; k++) {
             const twexlocal *l = static_cast<twexlocal *>(zu_xarray_getcell(locals(), n + n - 1 - k, 0));
-            snprintf(text, sizeof text, "push %s", l->replace);
+            zu_wextext(text).add("push ").add(l->replace);
             pushline(text);
         }
-        snprintf(text, sizeof text, "label %.490s", name);
+        zu_wextext(text).add("label ").add(name, 490);
         pushline(text);
     }
-    zu_stringarray_free(names);
     return result;
 }
 
@@ -531,19 +538,25 @@ int zu_wex_compileendfunction(zu_twex *, char *line, int number, const twexkeywo
     pushline("ret");
     for (int i = 0; i < n; i++) {
         const twexlocal *l = static_cast<twexlocal *>(zu_xarray_getcell(list, i, 0));
-        snprintf(text, sizeof text, "pop %s", l->replace);
+        zu_wextext(text).add("pop ").add(l->replace);
         pushline(text);
     }
     for (int i = 0; i < s.nbstringlocal; i++)
         pushline("popstring");
     const char *name = zu_stringarray_getstring(s.functionname.get(), s.functionindex);
-    snprintf(text, sizeof text, "label %.480s@end", name != nullptr ? name : "");
+    zu_wextext(text).add("label ").add(name != nullptr ? name : "", 480).add("@end");
     pushline(text);
     // The locals go: every answer about their names is found again.
     for (int i = 0; i < n; i++)
         zu_wex_compilenamechanged(static_cast<twexlocal *>(zu_xarray_getcell(list, i, 0))->name);
-    zu_xarray_free(list);
-    s.local.address = 0;
+    // The array refills every cell it lets go: a cell at a time from the
+    // end, each fill is short, where one fill of all of them took a byte
+    // loop as long as the locals.
+    if (zu_xarray_gettype(list) == zu_xarray_typefastarray)
+        for (int i = n; i > 0; i--)
+            zu_xarray_deletecellend(list);
+    else
+        zu_xarray_deleteall(list);
     s.nextintregister = s.nextfloatregister = s.nextvoidregister = ZU_WEX_FIRSTLOCAL;
     s.nbstringlocal = 0;
     s.functionindex = -1;

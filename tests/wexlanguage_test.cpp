@@ -110,7 +110,8 @@ TEST_F(WexLanguageTest, FunctionPrologueAndEpilogue)
     EXPECT_EQ(zu_test_consollines(4),
               (lines{"-- mark --", "Warning: 'endfunction', local variable not used: t.", "Line:7", "endfunction"}));
     EXPECT_EQ(s.functionindex, -1);
-    EXPECT_FALSE(s.local);
+    // No local outlives its function (the array itself is kept for the next).
+    EXPECT_EQ(zu_xarray_getnbcell(s.local.get()), 0);
     EXPECT_EQ(s.nextintregister, 64);
 }
 
