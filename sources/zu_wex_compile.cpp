@@ -181,19 +181,21 @@ bool knownoperand(zu_twex *c, char *text, const char *written, int opcode, int p
     return zu_wex_compilecheckreference(c, written, 1) != -1;
 }
 
-// What emission makes of an operand that substitution leaves as written
-// and that names something: the same every time while the declarations
-// stand (the lexer's answers generation), since only declarations decide
-// it; labels, added as the pass goes, only turn unknown names into known
-// ones, and unknown names are not kept. A pass writes the same few names
-// thousands of times, each asked of the define, type, local, label and
-// variable tables and hashed again for the operand texts.
+// What emission makes of an operand that names something: the same every
+// time while the declarations stand (the lexer's answers generation), since
+// only declarations decide it; labels, added as the pass goes, only turn
+// unknown names into known ones, and unknown names are not kept. A pass
+// writes the same few names thousands of times, each asked of the define,
+// type, local, label and variable tables and hashed again for the operand
+// texts. An operand that names a local counts a use of it each time, as
+// its substitution would.
 constexpr int OPERANDMEMO = 1024; // a power of two
 constexpr int OPERANDKEY = 40;    // longer texts take the general way
 struct toperandmemo {
     zu_twexanswerkey deps{};
     uint32_t hash = 0; // zu_str_getcrccase of text
     int32_t offset = 0;
+    int16_t local = -1; // the local whose use it counts, -1 when none
     uint8_t keylen = 0;
     int8_t access = 0;
     char key[OPERANDKEY];
@@ -287,6 +289,9 @@ int addinstruction(zu_twex *c, const char *line, int opcode, int count, int numb
         if (slot >= 0) {
             toperandmemo &m = operandmemo[slot];
             if (m.keylen == n && memcmp(m.key, field, (size_t)n) == 0 && zu_wex_compileanswervalid(c, &m.deps)) {
+                zu_txarray *locals = state().local.get();
+                if (m.local >= 0 && locals != nullptr && m.local < zu_xarray_getnbcell(locals))
+                    static_cast<twexlocal *>(zu_xarray_getcell(locals, m.local, 0))->nbuse++;
                 ops[i].access = m.access;
                 ops[i].offset = m.offset;
                 ops[i].text = addoperandtext(c, m.text, index, i, true, m.hash);
@@ -294,25 +299,30 @@ int addinstruction(zu_twex *c, const char *line, int opcode, int count, int numb
             }
         }
         zu_twexanswerkey deps{};
-        if (slot >= 0) zu_wex_compileanswerbegin(c, &deps);
+        tstr key;
+        if (slot >= 0) {
+            memcpy(key, field, (size_t)n + 1);
+            zu_wex_compileanswerbegin(c, &deps);
+        }
         // An unknown operand is one that substitution left as written.
-        bool changed = zu_wex_compilecheckalldefine(c, field) != 0;
+        int local = -1;
+        bool changed = zu_wex_compilesubstitute(c, field, &local) != 0;
         bool known = changed || isjumptarget(opcode, i) || zu_wex_compilecheckreference(c, field, 1) != -1;
         if (!known) {
             snprintf(message, sizeof message, "Error: Argument undefined: %.480s", field);
             zu_wex_error(message, line, number);
             result = 0;
         }
-        tstr key;
-        if (slot >= 0 && known && !changed) memcpy(key, field, (size_t)n + 1);
         zu_wex_compilesetoperand(c, &ops[i], field, index, i);
         if (slot >= 0) zu_wex_compileanswerend(&deps);
         size_t size = strnlen(field, OPERANDKEY);
         // The questions asked may have changed the generation (a register
         // made): kept only while what they read stands.
-        if (slot >= 0 && known && !changed && size < (size_t)OPERANDKEY && zu_wex_compileanswervalid(c, &deps)) {
+        bool keep = !changed || (local != -2 && local < INT16_MAX);
+        if (slot >= 0 && known && keep && size < (size_t)OPERANDKEY && zu_wex_compileanswervalid(c, &deps)) {
             toperandmemo &m = operandmemo[slot];
             m.deps = deps;
+            m.local = (int16_t)(changed ? local : -1);
             m.keylen = (uint8_t)n;
             memcpy(m.key, key, (size_t)n);
             memcpy(m.text, field, size + 1);

@@ -1229,7 +1229,15 @@ int zu_wex_compilecheckdefine(zu_twex *wexclass, char *name)
 
 int zu_wex_compilecheckalldefine(zu_twex *wexclass, char *name)
 {
+    int local;
+    return zu_wex_compilesubstitute(wexclass, name, &local);
+}
+
+int zu_wex_compilesubstitute(zu_twex *wexclass, char *name, int *local)
+{
+    *local = -2;
     if (name == nullptr) return 0;
+    *local = -1;
     if (labelunchanged(wexclass, name)) return 0;
     // Every operand and keyword comes here: a short name's length, slot and
     // points are found in one pass (what answerkey and onepart would give).
@@ -1249,32 +1257,35 @@ int zu_wex_compilecheckalldefine(zu_twex *wexclass, char *name)
         if (n >= 0 && samekey(e, a.generation, name, n)) {
             // A local's name counts as a use each time it is substituted.
             if (e.local >= 0) localcell(e.local)->nbuse++;
+            *local = e.local;
             if (!e.changed) return 0;
             memcpy(name, e.result, strlen(e.result) + 1);
             return 1;
         }
         tstr before;
         zu_str_copy(before, name);
-        int budget = MAXSUBSTITUTION, how = 0, local = -1;
+        int budget = MAXSUBSTITUTION, how = 0, used = -1;
         zu_twexanswerkey deps;
         {
             trecord r(wexclass, deps);
-            substituteall(wexclass, name, true, budget, &how, &local);
+            substituteall(wexclass, name, true, budget, &how, &used);
         }
         int changed = strcmp(before, name) != 0 ? 1 : 0;
         size_t size = strnlen(name, ANSWERTEXT);
         // While its name stands, a name stands for the same local (locals
         // are added at the end, and all of them go together), whose use is
         // counted again on every answer.
-        bool keep = how == 0 || (how == SUBSTITUTEDLOCAL && local >= 0);
+        bool keep = how == 0 || (how == SUBSTITUTEDLOCAL && used >= 0);
+        *local = keep ? (how == 0 ? -1 : used) : -2;
         if (n >= 0 && keep && size < (size_t)ANSWERTEXT) {
             setkey(e, deps, before, n);
             e.changed = changed != 0;
-            e.local = (int16_t)(how == 0 ? -1 : local);
+            e.local = (int16_t)(how == 0 ? -1 : used);
             memcpy(e.result, name, size + 1);
         }
         return changed;
     }
+    *local = -2;
     tstr before, first, second;
     zu_str_copy(before, name);
     int parts = splitparts(name, first, second);

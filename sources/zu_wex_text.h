@@ -169,6 +169,12 @@ int zu_wex_compilegeneratedlabelfree(zu_twex *wexclass, const char *name);
 // class is not the one under construction.
 int zu_wex_compilegeneratednumberfree(zu_twex *wexclass, int number);
 
+// zu_wex_compilecheckalldefine, telling in local what the answer hangs on
+// besides the names it read: the index of the one local whose use it
+// counted, -1 for none, -2 when it holds for this time only (a type's size,
+// several locals, the replacements ran out).
+int zu_wex_compilesubstitute(zu_twex *wexclass, char *name, int *local);
+
 // The index of the class's label of that name (letters compared without
 // case), -1 when it has none.
 int zu_wex_compilelabelindex(zu_twex *wexclass, const char *name);
