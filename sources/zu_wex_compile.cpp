@@ -1194,13 +1194,14 @@ bool compilesimple(zu_twex *c, const char *line, int k, const zu_twexsimpleline 
 
 // Whether substitution leaves a line's keyword as it is. The keywords of
 // most lines are a few names that nothing renames: that answer is kept by
-// text for the generation of the lexer's answers.
+// text while the names it read stand (a declaration of another name leaves
+// it standing).
 // With it, the keyword's entry (keywordindex) when the line may take the
 // simple way, else -1.
 bool keywordunchanged(zu_twex *c, char *keyword, int &entry, bool keptonly = false)
 {
     struct tkept {
-        uint32_t generation;
+        zu_twexanswerkey deps;
         uint32_t list;
         int32_t entry;
         uint8_t size;
@@ -1215,22 +1216,28 @@ bool keywordunchanged(zu_twex *c, char *keyword, int &entry, bool keptonly = fal
         entry = keywordindex(keyword);
         return true;
     }
-    uint32_t generation = zu_wex_compileanswersgeneration(c), list = state().keyword.address;
+    uint32_t list = state().keyword.address;
     tkept &e = kept[((uint8_t)keyword[0] * 31u + (uint8_t)keyword[n - 1] * 7u + (uint32_t)n) & 63];
-    if (e.generation == generation && e.list == list && e.size == n && memcmp(e.text, keyword, n) == 0) {
+    if (e.list == list && e.size == n && memcmp(e.text, keyword, n) == 0 && zu_wex_compileanswervalid(c, &e.deps)) {
         entry = e.entry;
         return true;
     }
     // Asked without substituting: substitution may count a use of a local,
     // which the line's own way will count when it is read.
     if (keptonly) return false;
-    if (zu_wex_compilecheckalldefine(c, keyword) != 0) return false;
+    zu_twexanswerkey deps{};
+    zu_wex_compileanswerbegin(c, &deps);
+    bool changed = zu_wex_compilecheckalldefine(c, keyword) != 0;
+    zu_wex_compileanswerend(&deps);
+    if (changed) return false;
     entry = keywordindex(keyword);
-    e.generation = generation;
-    e.list = list;
-    e.entry = entry;
-    e.size = (uint8_t)n;
-    memcpy(e.text, keyword, n);
+    if (zu_wex_compileanswervalid(c, &deps)) {
+        e.deps = deps;
+        e.list = list;
+        e.entry = entry;
+        e.size = (uint8_t)n;
+        memcpy(e.text, keyword, n);
+    }
     return true;
 }
 
