@@ -571,14 +571,14 @@ int zu_wex_compilefor(zu_twex *c, char *line, int number, const twexkeyword *ent
     fieldsof(c, line, 5, f);
     int n = s.labelcounter;
     tlines out;
-    snprintf(text, sizeof text, "mov %.240s,%.240s", f[1], f[2]);
+    zu_wextext(text).add("mov ").add(f[1], 240).add(',').add(f[2], 240);
     out.add(text);
     out.addf("goto const::label@", n + 1);
     out.addf("label label@", n);
-    snprintf(text, sizeof text, "add %.240s,%.240s", f[1], f[5]);
+    zu_wextext(text).add("add ").add(f[1], 240).add(',').add(f[5], 240);
     out.add(text);
     out.addf("label label@", n + 1);
-    snprintf(text, sizeof text, "if %.160s,%.160s,%.160s", f[1], f[3], f[4]);
+    zu_wextext(text).add("if ").add(f[1], 160).add(',').add(f[3], 160).add(',').add(f[4], 160);
     out.add(text);
     out.addf("goto const::label@", n + 2);
     out.add("endif");
