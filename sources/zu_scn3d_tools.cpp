@@ -1177,11 +1177,16 @@ struct treducer {
         w = size, w2 = size * size;
         cell = cellsize;
         if (!(w > 0.0f) || !std::isfinite(w) || !(w2 > 0.0f)) return false;
-        // Normals follow the geometry (rebuilt by every weld); morph frames
-        // would have to follow every point removed.
-        if (o->nbmorph > 0 || o->nbmorphpoint > 0 || o->nbmorphnormal > 0) return false;
-        normals = o->nbnormal > 0;
+        // Normals follow the geometry (rebuilt by every weld, morph normals
+        // with them); whole morph frames lose the points that go, frame by
+        // frame. Frames that are not whole lose cells at the strides of the
+        // moment, and morph data without frames is compacted by some steps
+        // and not by others: the copy does not follow those.
         int np = o->nbpoint, nf = o->nbface, nc = o->nbpointface;
+        if (o->nbmorph > 0 ? (int64_t)o->nbmorph * np != o->nbmorphpoint
+                           : o->nbmorphpoint > 0 || o->nbmorphnormal > 0)
+            return false;
+        normals = o->nbnormal > 0;
         int64_t next = 0;
         for (int f = 0; f < nf; f++) {
             if (faceat(o, f)->firstpoint != next || faceat(o, f)->nbpoint < 3 || !facevalid(o, f)) return false;
@@ -1627,7 +1632,22 @@ struct treducer {
             }
             o->face[faces++] = face;
         }
+        // The morph points of the points that stay, frame by frame.
+        bool morphed = o->nbmorph > 0 && (int64_t)o->nbmorph * np == o->nbmorphpoint;
+        int morphs = 0;
+        if (morphed) {
+            float *m = o->morphpoint.get();
+            for (int f = 0; f < o->nbmorph; f++)
+                for (int p = 0; p < np; p++)
+                    if (pointalive[(size_t)p]) {
+                        const float *from = m + 3 * ((size_t)f * (size_t)np + (size_t)p);
+                        float *dst = m + 3 * (size_t)morphs;
+                        if (dst != from) dst[0] = from[0], dst[1] = from[1], dst[2] = from[2];
+                        morphs++;
+                    }
+        }
         zu_octree_deleteall(&o->octree);
+        if (morphed) shrinkcells(o->nbmorphpoint, o->morphpoint, morphs, 12);
         bool stored = shrinkcells(o->nbpoint, o->point, kept, 12) &&
                       shrinkcells(o->nbpointface, o->pointface, corners, (int)sizeof(tobj3dpointface)) &&
                       shrinkcells(o->nbface, o->face, faces, (int)sizeof(tobj3dface));
