@@ -6,7 +6,8 @@
 // - ngonify: the triangles of that grid merged back into polygons (full
 //   optimisation), no peer library doing this merge;
 // - optimizeface: a closed box of subdivided sides reduced by a tenth of
-//   its faces, no peer doing this reduction.
+//   its faces, no peer doing this reduction; optimizeface_objects: the same
+//   over two boxes of half the faces each, two objects.
 // Counters: faces in and out, CPU seconds per input face (u = microseconds).
 // - growth/<pass>: the pass on the 1,000 and the 5,000-face mesh in one
 //   iteration; counter growth = time at 5,000 over time at 1,000 (linear
