@@ -2327,8 +2327,15 @@ int zu_scn3d_optimizeface(zu_tscn3d *scene, int nbface)
     // After the first collapse the objects are welded (and snapped): the
     // rest runs on the reducer's copies when every object is one it serves.
     // The copies keep their memory from one reduction to the next, so that
-    // a reduction at a size met before allocates and faults in nothing.
-    static thread_local tscenereducer reducer;
+    // a reduction at a size met before allocates and faults in nothing; a
+    // reduction started from inside another (a script run by the progress
+    // window) takes copies of its own.
+    static thread_local tscenereducer kept;
+    static thread_local bool busy = false;
+    tscenereducer own;
+    bool outermost = !busy;
+    tscenereducer &reducer = outermost ? kept : own;
+    busy = true;
     bool tried = false, reducing = false;
     while (target < previous && (reducing || scenevalid(scene))) {
         int64_t done = (t0 - previous) * 256, span = t0 - target;
@@ -2395,7 +2402,8 @@ int zu_scn3d_optimizeface(zu_tscn3d *scene, int nbface)
     // scene's weld takes up.
     if (reducing) reducer.store(scene);
     // Past a large scene the memory goes back rather than stay held.
-    if (t0 > keptfaces) reducer = tscenereducer();
+    if (outermost && t0 > keptfaces) kept = tscenereducer();
+    if (outermost) busy = false;
     zu_scn3d_weld(scene);
     zu_scn3d_rebuildnormal(scene);
     zu_scn3d_purgematerial3d(scene);
