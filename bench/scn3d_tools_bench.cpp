@@ -6,7 +6,8 @@
 // - ngonify: the triangles of that grid merged back into polygons (full
 //   optimisation), no peer library doing this merge;
 // - optimizeface: a closed box of subdivided sides reduced by a tenth of
-//   its faces, no peer doing this reduction.
+//   its faces, no peer doing this reduction; optimizeface_objects: the same
+//   over two boxes of half the faces each, two objects.
 // Counters: faces in and out, CPU seconds per input face (u = microseconds).
 // - growth/<pass>: the pass on the 1,000 and the 5,000-face mesh in one
 //   iteration; counter growth = time at 5,000 over time at 1,000 (linear
@@ -139,14 +140,14 @@ std::string off(const tmesh &m)
 int side(int64_t faces, bool triangles) { return (int)std::lround(std::sqrt((double)faces / (triangles ? 2 : 1))); }
 
 // Runs pass on a fresh scene of the mesh each iteration, timing the pass only.
-template <typename P> void passbench(benchmark::State &state, const tmesh &m, P pass)
+template <typename P> void passbench(benchmark::State &state, const tmesh &m, P pass, int copies = 1)
 {
     zu_benchengine engine(0x1000000);
     ptr_teng3d.weldingsize = 0.01f;
     int in = 0, out = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        zu_tscn3d *s = scene(m);
+        zu_tscn3d *s = scene(m, copies);
         in = faces(s);
         state.ResumeTiming();
         pass(s);
@@ -202,6 +203,13 @@ void optimizeface(benchmark::State &state)
     // Six sides of s x s squares.
     int s = (int)std::lround(std::sqrt((double)state.range(0) / 6));
     passbench(state, box(s), [](zu_tscn3d *sc) { zu_scn3d_optimizeface(sc, faces(sc) * 9 / 10); });
+}
+
+// The reduction over two boxes of half the faces each, two objects.
+void optimizeface_objects(benchmark::State &state)
+{
+    int s = (int)std::lround(std::sqrt((double)state.range(0) / 12));
+    passbench(state, box(s), [](zu_tscn3d *sc) { zu_scn3d_optimizeface(sc, faces(sc) * 9 / 10); }, 2);
 }
 
 // The pass on both meshes, each timed on its own.
@@ -266,3 +274,4 @@ BENCHMARK(assimp_triangulate)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecon
 BENCHMARK(assimp_readonly)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond);
 BENCHMARK(ngonify)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond);
 BENCHMARK(optimizeface)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond);
+BENCHMARK(optimizeface_objects)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond);

@@ -14,7 +14,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -207,14 +206,14 @@ bool gridtargets(zu_tobj3d *o, float w, float w2, std::vector<int> &target, int 
 {
     int n = o->nbpoint;
     double cell = 2.0 * (double)w;
-    std::vector<std::pair<uint64_t, int>> sorted;
     std::vector<int64_t> at(3 * (size_t)n, 0);
+    std::vector<uint64_t> keyof((size_t)n, 0);
     std::vector<char> finite((size_t)n, 0);
-    sorted.reserve((size_t)n);
     auto key = [](int64_t x, int64_t y, int64_t z) {
         return (uint64_t)x * 0x9E3779B97F4A7C15ull ^ (uint64_t)y * 0xC2B2AE3D27D4EB4Full ^
                (uint64_t)z * 0x165667B19E3779F9ull;
     };
+    size_t finites = 0;
     for (int i = 0; i < n; i++) {
         const float *p = pointat(o, i);
         if (!std::isfinite(p[0]) || !std::isfinite(p[1]) || !std::isfinite(p[2])) continue;
@@ -225,17 +224,45 @@ bool gridtargets(zu_tobj3d *o, float w, float w2, std::vector<int> &target, int 
         }
         finite[(size_t)i] = 1;
         const int64_t *c = &at[3 * (size_t)i];
-        sorted.emplace_back(key(c[0], c[1], c[2]), i);
+        keyof[(size_t)i] = key(c[0], c[1], c[2]);
+        finites++;
     }
-    std::sort(sorted.begin(), sorted.end());
-    std::unordered_map<uint64_t, std::pair<int, int>> cells;
-    cells.reserve(sorted.size());
-    for (size_t k = 0; k < sorted.size();) {
-        size_t e = k;
-        while (e < sorted.size() && sorted[e].first == sorted[k].first)
-            e++;
-        cells[sorted[k].first] = {(int)k, (int)e};
-        k = e;
+    // The cells in an open-addressed table, each slot a key and the run of
+    // its points in order, rising within the run; cells that share a key
+    // share a run. Counted first, then placed: no sort and no map of lists.
+    size_t size = 16;
+    while (size < 2 * finites)
+        size *= 2;
+    size_t mask = size - 1;
+    std::vector<uint64_t> slotkey(size, 0);
+    std::vector<char> used(size, 0);
+    std::vector<int32_t> first(size, 0), count(size, 0);
+    auto slotof = [&](uint64_t k) {
+        size_t s = (size_t)((k * 0xD6E8FEB86659FD93ull) >> 32) & mask;
+        while (used[s] && slotkey[s] != k)
+            s = (s + 1) & mask;
+        return s;
+    };
+    std::vector<int32_t> slot((size_t)n, 0);
+    for (int i = 0; i < n; i++) {
+        if (!finite[(size_t)i]) continue;
+        size_t s = slotof(keyof[(size_t)i]);
+        used[s] = 1;
+        slotkey[s] = keyof[(size_t)i];
+        count[s]++;
+        slot[(size_t)i] = (int32_t)s;
+    }
+    int32_t next = 0;
+    for (size_t s = 0; s < size; s++) {
+        first[s] = next;
+        next += count[s];
+        count[s] = 0;
+    }
+    std::vector<int32_t> order((size_t)next);
+    for (int i = 0; i < n; i++) {
+        if (!finite[(size_t)i]) continue;
+        size_t s = (size_t)slot[(size_t)i];
+        order[(size_t)(first[s] + count[s]++)] = i;
     }
     merged = 0;
     for (int i = 0; i < n; i++) {
@@ -245,15 +272,13 @@ bool gridtargets(zu_tobj3d *o, float w, float w2, std::vector<int> &target, int 
         for (int64_t dx = -1; dx <= 1; dx++)
             for (int64_t dy = -1; dy <= 1; dy++)
                 for (int64_t dz = -1; dz <= 1; dz++) {
-                    auto cellat = cells.find(key(c[0] + dx, c[1] + dy, c[2] + dz));
-                    if (cellat == cells.end()) continue;
-                    // Within a cell the points rise: start past i. Two
-                    // cells sharing a key visit a point twice, harmlessly.
-                    auto first = sorted.begin() + cellat->second.first, last = sorted.begin() + cellat->second.second;
-                    first = std::upper_bound(first, last, std::make_pair(first->first, i));
-                    for (; first != last; ++first) {
-                        int k = first->second;
-                        if (target[(size_t)k] < 0 && closer(pointat(o, k), pi, w2)) {
+                    size_t s = slotof(key(c[0] + dx, c[1] + dy, c[2] + dz));
+                    if (!used[s]) continue;
+                    // Within a run the points rise: only those past i count.
+                    const int32_t *from = order.data() + first[s], *to = from + count[s];
+                    for (; from != to; ++from) {
+                        int k = *from;
+                        if (k > i && target[(size_t)k] < 0 && closer(pointat(o, k), pi, w2)) {
                             target[(size_t)k] = i;
                             merged++;
                         }

@@ -34,6 +34,8 @@ constexpr int polygon3d = 1;
 constexpr int purgebatch = 8192;
 // Optimizeface's starting score and the penalty of a face with a free edge.
 constexpr double facescore = 322122547200.0;
+// Optimizeface keeps its working memory for scenes of up to this many faces.
+constexpr int64_t keptfaces = 65536;
 // Texture coordinates closer than this are the same.
 constexpr float uvtolerance = 1.1f;
 
@@ -471,6 +473,17 @@ template <typename T> bool storecells(int32_t &n, zu_p32<T> &field, const T *dat
     return true;
 }
 
+// Drops an array's cells from count on.
+template <typename T> bool shrinkcells(int32_t &n, zu_p32<T> &field, int count, int size)
+{
+    if (count < n) {
+        void *block = field.get();
+        zu_array_deleteblockdebug(&n, &block, size, count, n - count, __FILE__, __LINE__);
+        zu_p32set(field, static_cast<T *>(block));
+    }
+    return n == count;
+}
+
 // The living faces in order, their corners in the order the corner array
 // held them, every point made; then unreferenced points purged when asked.
 void storeworkmesh(tworkmesh &m, zu_tscn3d *scene, int index, bool purge)
@@ -889,6 +902,89 @@ void chooseface(zu_tobj3d *o, int index, tchoice &choice)
     }
 }
 
+// Points by cell for the reducer: an open-addressed table from a cell's key
+// to the first of its points, each point linking to the next in its cell.
+// Cells whose keys agree share one list.
+struct tcellgrid {
+    std::vector<uint64_t> key;
+    std::vector<int32_t> head; // -2 for an empty slot, -1 for a cell with no point left
+    std::vector<int32_t> next; // per point
+    std::vector<char> in;      // per point: on a list
+    int32_t used = 0;
+    int shift = 64;
+
+    static size_t slotof(uint64_t k, int shift) { return (size_t)((k * 0x9E3779B97F4A7C15ull) >> shift); }
+    void reset(int points)
+    {
+        size_t size = 16;
+        shift = 60;
+        while (size < 2 * (size_t)points + 16) {
+            size *= 2;
+            shift--;
+        }
+        key.assign(size, 0);
+        head.assign(size, -2);
+        next.assign((size_t)points, -1);
+        in.assign((size_t)points, 0);
+        used = 0;
+    }
+    // The slot of a cell's key, or of the empty slot where it would go.
+    size_t find(uint64_t k) const
+    {
+        size_t mask = head.size() - 1, s = slotof(k, shift);
+        while (head[s] != -2 && key[s] != k)
+            s = (s + 1) & mask;
+        return s;
+    }
+    void grow()
+    {
+        std::vector<uint64_t> oldkey;
+        std::vector<int32_t> oldhead;
+        oldkey.swap(key);
+        oldhead.swap(head);
+        key.assign(oldkey.size() * 2, 0);
+        head.assign(oldhead.size() * 2, -2);
+        shift--;
+        for (size_t s = 0; s < oldhead.size(); s++)
+            if (oldhead[s] != -2) {
+                size_t t = find(oldkey[s]);
+                key[t] = oldkey[s];
+                head[t] = oldhead[s];
+            }
+    }
+    void insert(uint64_t k, int p)
+    {
+        if (in[(size_t)p]) return;
+        if (2 * ((size_t)used + 1) > head.size()) grow();
+        size_t s = find(k);
+        if (head[s] == -2) {
+            key[s] = k;
+            head[s] = -1;
+            used++;
+        }
+        next[(size_t)p] = head[s];
+        head[s] = p;
+        in[(size_t)p] = 1;
+    }
+    void remove(uint64_t k, int p)
+    {
+        if (!in[(size_t)p]) return;
+        in[(size_t)p] = 0;
+        size_t s = find(k);
+        if (head[s] < 0) return;
+        int32_t *link = &head[s];
+        while (*link >= 0 && *link != p)
+            link = &next[(size_t)*link];
+        if (*link == p) *link = next[(size_t)p];
+    }
+    // The first point of a cell, -1 for none.
+    int32_t first(uint64_t k) const
+    {
+        size_t s = find(k);
+        return head[s] == -2 ? -1 : head[s];
+    }
+};
+
 // One object reduced face by face on a copy that keeps every point, face
 // and corner under a number of its own: removals only mark, so the living
 // ones keep the order the arrays would hold, and the arrays are written once
@@ -900,24 +996,32 @@ void chooseface(zu_tobj3d *o, int index, tchoice &choice)
 // such points can change their score. Rescanning and rewelding the whole
 // object for every face made the reduction grow with the square of the face
 // count.
+//
+// Everything lies in flat arrays indexed by 32-bit numbers: the corners as
+// the object holds them (each face a run that only shrinks), the faces of
+// each point as linked entries in one pool, the points of each cell in a
+// table of their own. A face's edges are found through the faces of its
+// points. Lists of lists and maps of lists cost an allocation each and
+// made allocating and faulting in memory, not the work, rule the time.
 struct treducer {
     zu_tobj3d *o = nullptr;
     float w = 0.0f, w2 = 0.0f;
     double cell = 0.0;
     std::vector<float> point; // by point number, object space
     std::vector<char> pointalive;
-    std::vector<int> uses;                    // corners on each point
-    std::vector<std::vector<int>> pointfaces; // faces that hold or held each point
-    std::vector<tobj3dface> face;
-    std::vector<std::vector<tobj3dpointface>> corner; // per face, points by number
+    std::vector<int32_t> uses; // corners on each point
+    // Faces that hold or held each point: a list per point through the pool.
+    std::vector<int32_t> pfhead, pfface, pfnext;
+    // Per face its run of corners: the first, the count; per corner its
+    // point and the corner of the object it came from.
+    std::vector<int32_t> first, count, cpoint, csource;
     std::vector<char> facealive;
     std::vector<float> normal;
     std::vector<char> optimizable;
     std::vector<uint32_t> version; // of each face's score; older entries are stale
     std::vector<char> queued;
     int living = 0;
-    std::unordered_map<uint64_t, std::vector<int>> edges; // faces on each edge, once per edge they hold
-    std::unordered_map<uint64_t, std::vector<int>> cells; // finite points by cell
+    tcellgrid cells; // finite points by cell
     // Eligible faces by score, then order: a heap of (score, face,
     // version), where an entry whose version is no longer the face's is
     // passed over.
@@ -941,9 +1045,13 @@ struct treducer {
     float box[6] = {0, 0, 0, 0, 0, 0}; // scene space, only ever grown
     bool boxed = false;
     bool normals = false;
+    // Work lists of one step, kept to spare their allocations.
+    std::vector<int> close, involved, ring, ringpoints, touched, closefaces, candidates, found, merged;
+    std::vector<int32_t> target, into, renumber;
 
-    static uint64_t edgekey(int p, int q) { return tedgemap::key(p, q); }
     const float *at(int p) const { return &point[3 * (size_t)p]; }
+    const int32_t *cornersof(int f) const { return cpoint.data() + first[(size_t)f]; }
+    int cornercount(int f) const { return count[(size_t)f]; }
 
     bool cellof(const float *p, int64_t *c) const
     {
@@ -963,13 +1071,11 @@ struct treducer {
     {
         int64_t c[3];
         if (!cellof(at(p), c)) return;
-        std::vector<int> &list = cells[cellkey(c[0], c[1], c[2])];
-        if (in) {
-            list.push_back(p);
-        } else {
-            auto it = std::find(list.begin(), list.end(), p);
-            if (it != list.end()) list.erase(it);
-        }
+        uint64_t k = cellkey(c[0], c[1], c[2]);
+        if (in)
+            cells.insert(k, p);
+        else
+            cells.remove(k, p);
     }
     // The living points within a cell of q not yet marked in this visit,
     // each once (cells that share a key are one list), into out.
@@ -979,54 +1085,55 @@ struct treducer {
         if (!cellof(q, c)) return;
         for (int64_t dx = -1; dx <= 1; dx++)
             for (int64_t dy = -1; dy <= 1; dy++)
-                for (int64_t dz = -1; dz <= 1; dz++) {
-                    auto it = cells.find(cellkey(c[0] + dx, c[1] + dy, c[2] + dz));
-                    if (it == cells.end()) continue;
-                    for (int p : it->second)
+                for (int64_t dz = -1; dz <= 1; dz++)
+                    for (int32_t p = cells.first(cellkey(c[0] + dx, c[1] + dy, c[2] + dz)); p >= 0;
+                         p = cells.next[(size_t)p])
                         if (pmark[(size_t)p] != visit) {
                             pmark[(size_t)p] = visit;
                             out.push_back(p);
                         }
-                }
     }
 
-    void addedges(int f, bool in)
+    void linkface(int p, int f)
     {
-        const std::vector<tobj3dpointface> &c = corner[(size_t)f];
-        int n = (int)c.size();
+        pfface.push_back(f);
+        pfnext.push_back(pfhead[(size_t)p]);
+        pfhead[(size_t)p] = (int32_t)pfface.size() - 1;
+    }
+    // Whether face g has an edge joining points p and q, either way.
+    bool hasedge(int g, int p, int q) const
+    {
+        const int32_t *c = cornersof(g);
+        int n = cornercount(g);
         for (int m = 0; m < n; m++) {
-            std::vector<int> &list = edges[edgekey(c[(size_t)m].point, c[(size_t)(m + 1) % n].point)];
-            if (in) {
-                list.push_back(f);
-            } else {
-                auto it = std::find(list.begin(), list.end(), f);
-                if (it != list.end()) list.erase(it);
-            }
+            int a = c[m], b = c[(m + 1) % n];
+            if ((a == p && b == q) || (a == q && b == p)) return true;
         }
+        return false;
     }
     bool sharededge(int f, int p, int q) const
     {
-        auto it = edges.find(edgekey(p, q));
-        if (it == edges.end()) return false;
-        for (int g : it->second)
-            if (g != f) return true;
+        for (int32_t e = pfhead[(size_t)p]; e >= 0; e = pfnext[(size_t)e]) {
+            int g = pfface[(size_t)e];
+            if (g != f && facealive[(size_t)g] && hasedge(g, p, q)) return true;
+        }
         return false;
     }
     bool bordered(int f) const
     {
-        const std::vector<tobj3dpointface> &c = corner[(size_t)f];
-        int n = (int)c.size();
+        const int32_t *c = cornersof(f);
+        int n = cornercount(f);
         for (int m = 0; m < n; m++)
-            if (!sharededge(f, c[(size_t)m].point, c[(size_t)(m + 1) % n].point)) return false;
+            if (!sharededge(f, c[m], c[(m + 1) % n])) return false;
         return true;
     }
     void makenormal(int f)
     {
         float *n = &normal[3 * (size_t)f];
         n[0] = n[1] = n[2] = 0.0f;
-        const std::vector<tobj3dpointface> &c = corner[(size_t)f];
-        if (c.size() < 3) return;
-        facenormal(at(c[0].point), at(c[1].point), at(c[2].point), n);
+        const int32_t *c = cornersof(f);
+        if (cornercount(f) < 3) return;
+        facenormal(at(c[0]), at(c[1]), at(c[2]), n);
     }
     // The face's place in the queue from its score as the choice reckons it:
     // faces with a free or unsupported edge, or a longest edge that is no
@@ -1036,27 +1143,24 @@ struct treducer {
         version[(size_t)f]++;
         queued[(size_t)f] = 0;
         if (!facealive[(size_t)f]) return;
-        const std::vector<tobj3dpointface> &c = corner[(size_t)f];
-        int n = (int)c.size();
+        const int32_t *c = cornersof(f);
+        int n = cornercount(f);
         float s = 0.0f;
         for (int m = 0; m + 1 < n; m++) {
-            float d = squaredistance(at(c[(size_t)m].point), at(c[(size_t)m + 1].point));
+            float d = squaredistance(at(c[m]), at(c[m + 1]));
             if (d > s) s = d;
         }
         if (!((double)s < facescore)) return;
         const float *nf = &normal[3 * (size_t)f];
         for (int m = 0; m < n; m++) {
-            auto it = edges.find(edgekey(c[(size_t)m].point, c[(size_t)(m + 1) % n].point));
+            int p = c[m], q = c[(m + 1) % n];
             bool supported = false;
-            if (it != edges.end())
-                for (int g : it->second) {
-                    const float *ng = &normal[3 * (size_t)g];
-                    if (g != f && optimizable[(size_t)g] &&
-                        zu_eng3d_getscalarproduct(nf[0], nf[1], nf[2], ng[0], ng[1], ng[2]) >= 0.5f) {
-                        supported = true;
-                        break;
-                    }
-                }
+            for (int32_t e = pfhead[(size_t)p]; e >= 0 && !supported; e = pfnext[(size_t)e]) {
+                int g = pfface[(size_t)e];
+                if (g == f || !facealive[(size_t)g] || !optimizable[(size_t)g] || !hasedge(g, p, q)) continue;
+                const float *ng = &normal[3 * (size_t)g];
+                supported = zu_eng3d_getscalarproduct(nf[0], nf[1], nf[2], ng[0], ng[1], ng[2]) >= 0.5f;
+            }
             if (!supported) return;
         }
         queued[(size_t)f] = 1;
@@ -1073,37 +1177,48 @@ struct treducer {
         w = size, w2 = size * size;
         cell = cellsize;
         if (!(w > 0.0f) || !std::isfinite(w) || !(w2 > 0.0f)) return false;
-        // Normals follow the geometry (rebuilt by every weld); morph frames
-        // would have to follow every point removed.
-        if (o->nbmorph > 0 || o->nbmorphpoint > 0 || o->nbmorphnormal > 0) return false;
+        // Normals follow the geometry (rebuilt by every weld, morph normals
+        // with them); whole morph frames lose the points that go, frame by
+        // frame. Frames that are not whole lose cells at the strides of the
+        // moment, and morph data without frames is compacted by some steps
+        // and not by others: the copy does not follow those.
+        int np = o->nbpoint, nf = o->nbface, nc = o->nbpointface;
+        if (o->nbmorph > 0 ? (int64_t)o->nbmorph * np != o->nbmorphpoint
+                           : o->nbmorphpoint > 0 || o->nbmorphnormal > 0)
+            return false;
         normals = o->nbnormal > 0;
-        int np = o->nbpoint, nf = o->nbface;
         int64_t next = 0;
         for (int f = 0; f < nf; f++) {
             if (faceat(o, f)->firstpoint != next || faceat(o, f)->nbpoint < 3 || !facevalid(o, f)) return false;
             next += faceat(o, f)->nbpoint;
         }
-        if (next != o->nbpointface) return false;
+        if (next != nc) return false;
         point.assign(o->point.get(), o->point.get() + 3 * (size_t)np);
         pointalive.assign((size_t)np, 1);
         uses.assign((size_t)np, 0);
-        pointfaces.assign((size_t)np, {});
-        face.assign(o->face.get(), o->face.get() + nf);
-        corner.assign((size_t)nf, {});
-        // Every list sized once: allocations, not the work, ruled the load.
-        for (int k = 0; k < o->nbpointface; k++)
-            uses[(size_t)o->pointface[k].point]++;
-        for (int p = 0; p < np; p++)
-            pointfaces[(size_t)p].reserve((size_t)uses[(size_t)p]);
+        pfhead.assign((size_t)np, -1);
+        pfface.clear();
+        pfnext.clear();
+        pfface.reserve((size_t)nc * 2);
+        pfnext.reserve((size_t)nc * 2);
+        first.resize((size_t)nf);
+        count.resize((size_t)nf);
+        cpoint.resize((size_t)nc);
+        csource.resize((size_t)nc);
         for (int f = 0; f < nf; f++) {
-            const tobj3dpointface *c = o->pointface.get() + face[(size_t)f].firstpoint;
-            corner[(size_t)f].assign(c, c + face[(size_t)f].nbpoint);
-            for (const tobj3dpointface &k : corner[(size_t)f])
-                pointfaces[(size_t)k.point].push_back(f);
+            first[(size_t)f] = faceat(o, f)->firstpoint;
+            count[(size_t)f] = faceat(o, f)->nbpoint;
         }
-        edges.reserve((size_t)o->nbpointface);
-        cells.reserve((size_t)np);
-        queue.reserve((size_t)nf);
+        for (int k = 0; k < nc; k++) {
+            cpoint[(size_t)k] = o->pointface[k].point;
+            csource[(size_t)k] = k;
+            uses[(size_t)cpoint[(size_t)k]]++;
+        }
+        for (int f = 0; f < nf; f++)
+            for (int k = 0; k < count[(size_t)f]; k++)
+                linkface(cornersof(f)[k], f);
+        queue.clear();
+        queue.reserve((size_t)nf * 2);
         facealive.assign((size_t)nf, 1);
         living = nf;
         normal.assign(3 * (size_t)nf, 0.0f);
@@ -1112,8 +1227,13 @@ struct treducer {
         queued.assign((size_t)nf, 0);
         mark.assign((size_t)nf, 0);
         pmark.assign((size_t)np, 0);
-        for (int f = 0; f < nf; f++)
-            addedges(f, true);
+        into.assign((size_t)np, -1);
+        visit = 0;
+        pending.clear();
+        moved.clear();
+        contact.clear();
+        boxed = false;
+        cells.reset(np);
         for (int p = 0; p < np; p++) {
             grid(p, true);
             widen(at(p));
@@ -1129,8 +1249,9 @@ struct treducer {
 
     bool holds(int f, int p) const
     {
-        for (const tobj3dpointface &c : corner[(size_t)f])
-            if (c.point == p) return true;
+        const int32_t *c = cornersof(f);
+        for (int k = 0; k < cornercount(f); k++)
+            if (c[k] == p) return true;
         return false;
     }
     // The living faces on the points, each once, appended to out; stale
@@ -1138,38 +1259,42 @@ struct treducer {
     void facesof(const std::vector<int> &points, std::vector<int> &out)
     {
         for (int p : points) {
-            std::vector<int> &list = pointfaces[(size_t)p];
-            size_t to = 0;
-            for (int f : list) {
-                if (!facealive[(size_t)f] || !holds(f, p)) continue;
-                bool seen = false;
-                for (size_t k = 0; k < to && !seen; k++)
-                    seen = list[k] == f;
-                if (seen) continue;
-                list[to++] = f;
+            int32_t *link = &pfhead[(size_t)p];
+            while (*link >= 0) {
+                int32_t e = *link;
+                int f = pfface[(size_t)e];
+                bool seen = !facealive[(size_t)f] || !holds(f, p);
+                for (int32_t k = pfhead[(size_t)p]; k != e && !seen; k = pfnext[(size_t)k])
+                    seen = pfface[(size_t)k] == f;
+                if (seen) {
+                    *link = pfnext[(size_t)e];
+                    continue;
+                }
+                link = &pfnext[(size_t)e];
                 if (mark[(size_t)f] != visit) {
                     mark[(size_t)f] = visit;
                     out.push_back(f);
                 }
             }
-            list.resize(to);
         }
     }
     void pointsof(const std::vector<int> &faces, std::vector<int> &out)
     {
-        for (int f : faces)
-            for (const tobj3dpointface &c : corner[(size_t)f])
-                if (pmark[(size_t)c.point] != visit) {
-                    pmark[(size_t)c.point] = visit;
-                    out.push_back(c.point);
+        for (int f : faces) {
+            const int32_t *c = cornersof(f);
+            for (int k = 0; k < cornercount(f); k++)
+                if (pmark[(size_t)c[k]] != visit) {
+                    pmark[(size_t)c[k]] = visit;
+                    out.push_back(c[k]);
                 }
+        }
     }
 
     void dropface(int f)
     {
-        addedges(f, false);
-        for (const tobj3dpointface &c : corner[(size_t)f])
-            uses[(size_t)c.point]--;
+        const int32_t *c = cornersof(f);
+        for (int k = 0; k < cornercount(f); k++)
+            uses[(size_t)c[k]]--;
         facealive[(size_t)f] = 0;
         living--;
     }
@@ -1177,6 +1302,16 @@ struct treducer {
     {
         grid(p, false);
         pointalive[(size_t)p] = 0;
+    }
+    // Corner k of face f goes, the later ones moving down.
+    void dropcorner(int f, int k)
+    {
+        int32_t *c = &cpoint[(size_t)first[(size_t)f]], *s = &csource[(size_t)first[(size_t)f]];
+        int n = count[(size_t)f];
+        uses[(size_t)c[k]]--;
+        for (int i = k; i + 1 < n; i++)
+            c[i] = c[i + 1], s[i] = s[i + 1];
+        count[(size_t)f] = n - 1;
     }
 
     // The box of the living points in scene space grown by p (object space).
@@ -1246,7 +1381,7 @@ struct treducer {
             onto[x] = g[x] + pivot[x] - o->pos[x];
         // The points the collapse may move: near a corner as it was or near
         // the centre, which is where a moved corner is.
-        std::vector<int> candidates;
+        candidates.clear();
         visit++;
         for (int p : pts) {
             if (self) {
@@ -1291,7 +1426,7 @@ struct treducer {
     {
         // Points that may meet a neighbour: those within reach of a point
         // that moved.
-        std::vector<int> close;
+        close.clear();
         visit++;
         if (onto != nullptr) near(onto, close);
         for (int d : dirty)
@@ -1299,10 +1434,10 @@ struct treducer {
         std::sort(close.begin(), close.end());
         // The faces whose score may change: two shared points around the
         // faces on any point involved, taken before anything changes.
-        std::vector<int> involved = pts;
+        involved.assign(pts.begin(), pts.end());
         involved.insert(involved.end(), dirty.begin(), dirty.end());
         involved.insert(involved.end(), close.begin(), close.end());
-        std::vector<int> ring, ringpoints;
+        ring.clear();
         visit++;
         facesof(involved, ring);
         for (int hop = 0; hop < 2; hop++) {
@@ -1310,9 +1445,9 @@ struct treducer {
             pointsof(ring, ringpoints);
             facesof(ringpoints, ring);
         }
-        std::vector<int> touched; // faces whose corners change
+        touched.clear(); // faces whose corners change
         visit++;
-        std::vector<int> closefaces;
+        closefaces.clear();
         facesof(close, closefaces);
         // The chosen face goes; the points it alone held go before the merge.
         if (chosen >= 0) {
@@ -1322,8 +1457,8 @@ struct treducer {
         }
         // Every later point closer than the size to an earlier one that stays
         // moves onto it.
-        std::vector<int> target(close.size(), -1);
-        std::unordered_map<int, int> into;
+        target.assign(close.size(), -1);
+        merged.clear();
         for (size_t i = 0; i < close.size(); i++) {
             int pi = close[i];
             if (target[i] >= 0 || !pointalive[(size_t)pi]) continue;
@@ -1331,64 +1466,64 @@ struct treducer {
                 int pk = close[k];
                 if (target[k] < 0 && pointalive[(size_t)pk] && closer3(at(pk), at(pi))) {
                     target[k] = pi;
-                    into[pk] = pi;
+                    into[(size_t)pk] = pi;
+                    merged.push_back(pk);
                 }
             }
         }
-        if (!into.empty()) {
+        if (!merged.empty()) {
             for (int f : closefaces) {
                 if (!facealive[(size_t)f]) continue;
+                int32_t *c = &cpoint[(size_t)first[(size_t)f]];
+                int n = cornercount(f);
                 bool changes = false;
-                for (const tobj3dpointface &c : corner[(size_t)f])
-                    changes = changes || into.count(c.point) > 0;
+                for (int k = 0; k < n && !changes; k++)
+                    changes = into[(size_t)c[k]] >= 0;
                 if (!changes) continue;
-                addedges(f, false);
-                for (tobj3dpointface &c : corner[(size_t)f]) {
-                    auto it = into.find(c.point);
-                    if (it == into.end()) continue;
-                    uses[(size_t)c.point]--;
-                    c.point = it->second;
-                    uses[(size_t)c.point]++;
-                    pointfaces[(size_t)c.point].push_back(f);
+                for (int k = 0; k < n; k++) {
+                    int32_t to = into[(size_t)c[k]];
+                    if (to < 0) continue;
+                    uses[(size_t)c[k]]--;
+                    c[k] = to;
+                    uses[(size_t)to]++;
+                    linkface(to, f);
                 }
-                addedges(f, true);
                 touched.push_back(f);
             }
-            for (auto &m : into)
-                droppoint(m.first);
+            for (int p : merged) {
+                droppoint(p);
+                into[(size_t)p] = -1;
+            }
         }
         // Neighbouring corners on one point, and a last corner on the
         // first's, go a pair a round until none is left; faces left with
         // fewer than three corners go.
         for (int f : touched) {
-            std::vector<tobj3dpointface> &c = corner[(size_t)f];
-            addedges(f, false);
             for (;;) {
-                int nb = (int)c.size(), drop = -1, droplast = -1;
+                const int32_t *c = cornersof(f);
+                int nb = cornercount(f), drop = -1, droplast = -1;
                 for (int k = 0; k + 1 < nb; k++)
-                    if (c[(size_t)k].point == c[(size_t)k + 1].point) {
+                    if (c[k] == c[k + 1]) {
                         drop = k + 1;
                         break;
                     }
-                int count = nb - (drop >= 0 ? 1 : 0);
-                if (count >= 2) {
+                int n = nb - (drop >= 0 ? 1 : 0);
+                if (n >= 2) {
                     int last = drop == nb - 1 ? nb - 2 : nb - 1;
-                    if (c[0].point == c[(size_t)last].point) droplast = last;
+                    if (c[0] == c[last]) droplast = last;
                 }
                 if (drop < 0 && droplast < 0) break;
                 // The later of the two first, so that the other keeps its place.
                 for (int k : {std::max(drop, droplast), std::min(drop, droplast)})
-                    if (k >= 0) {
-                        uses[(size_t)c[(size_t)k].point]--;
-                        c.erase(c.begin() + k);
-                    }
+                    if (k >= 0) dropcorner(f, k);
             }
-            addedges(f, true);
-            if (c.size() < 3) dropface(f);
+            if (cornercount(f) < 3) dropface(f);
         }
-        for (int f : touched)
-            for (const tobj3dpointface &c : corner[(size_t)f])
-                if (pointalive[(size_t)c.point] && uses[(size_t)c.point] == 0) droppoint(c.point);
+        for (int f : touched) {
+            const int32_t *c = cornersof(f);
+            for (int k = 0; k < cornercount(f); k++)
+                if (pointalive[(size_t)c[k]] && uses[(size_t)c[k]] == 0) droppoint(c[k]);
+        }
         for (int f : ring)
             if (facealive[(size_t)f]) {
                 makenormal(f);
@@ -1403,7 +1538,8 @@ struct treducer {
     // the points and their neighbours (the edges stay as they were).
     void refresh(const std::vector<int> &points)
     {
-        std::vector<int> ring, ringpoints;
+        ring.clear();
+        ringpoints.clear();
         visit++;
         facesof(points, ring);
         pointsof(ring, ringpoints);
@@ -1417,10 +1553,10 @@ struct treducer {
     // Whether a point of src lies in the cells around scene-space point t.
     bool touches(treducer &src, const float *t)
     {
-        std::vector<int> found;
+        src.found.clear();
         src.visit++;
-        src.nearscene(t, found);
-        return !found.empty();
+        src.nearscene(t, src.found);
+        return !src.found.empty();
     }
     // Point q snapped from src as zu_obj3d_snapobj3d(src, this object)
     // leaves it: onto each of src's points in order that it is closer than
@@ -1432,15 +1568,15 @@ struct treducer {
             pq[x] = at(q)[x], t[x] = pq[x] + o->pos[x];
         if (!finite3(t)) return false;
         int after = -1;
-        std::vector<int> found;
+        std::vector<int> &near = src.found;
         for (;;) {
-            found.clear();
+            near.clear();
             src.visit++;
-            src.nearscene(t, found);
-            std::sort(found.begin(), found.end());
+            src.nearscene(t, near);
+            std::sort(near.begin(), near.end());
             int hit = -1;
             float from[3] = {0, 0, 0};
-            for (int c : found) {
+            for (int c : near) {
                 if (c <= after) continue;
                 for (int x = 0; x < 3; x++)
                     from[x] = src.at(c)[x] + src.o->pos[x];
@@ -1467,33 +1603,54 @@ struct treducer {
         return dx * dx + dy * dy + dz * dz < w2;
     }
 
-    // The living points, faces and corners back into the object.
+    // The living points, faces and corners back into the object, written
+    // over its own arrays: the copy only ever drops points, faces and
+    // corners and keeps their order, so each lands at or before the place
+    // it is read from.
     void store(zu_tscn3d *scene)
     {
-        std::vector<int> renumber(pointalive.size(), -1);
-        std::vector<float> points;
-        for (size_t p = 0; p < pointalive.size(); p++)
-            if (pointalive[p]) {
-                renumber[p] = (int)points.size() / 3;
-                points.insert(points.end(), &point[3 * p], &point[3 * p] + 3);
+        int np = (int)pointalive.size(), kept = 0;
+        renumber.assign((size_t)np, -1);
+        float *to = o->point.get();
+        for (int p = 0; p < np; p++)
+            if (pointalive[(size_t)p]) {
+                renumber[(size_t)p] = kept;
+                for (int x = 0; x < 3; x++)
+                    to[3 * (size_t)kept + (size_t)x] = point[3 * (size_t)p + (size_t)x];
+                kept++;
             }
-        std::vector<tobj3dface> faces;
-        std::vector<tobj3dpointface> corners;
-        for (size_t f = 0; f < face.size(); f++) {
+        int faces = 0, corners = 0;
+        for (size_t f = 0; f < facealive.size(); f++) {
             if (!facealive[f]) continue;
-            faces.push_back(face[f]);
-            faces.back().firstpoint = (int)corners.size();
-            faces.back().nbpoint = (uint16_t)corner[f].size();
-            for (tobj3dpointface c : corner[f]) {
-                c.point = renumber[(size_t)c.point];
-                corners.push_back(c);
+            tobj3dface face = o->face[(int)f];
+            face.firstpoint = corners;
+            face.nbpoint = (uint16_t)count[f];
+            for (int k = 0; k < count[f]; k++) {
+                tobj3dpointface c = o->pointface[csource[(size_t)(first[f] + k)]];
+                c.point = renumber[(size_t)cpoint[(size_t)(first[f] + k)]];
+                o->pointface[corners++] = c;
             }
+            o->face[faces++] = face;
+        }
+        // The morph points of the points that stay, frame by frame.
+        bool morphed = o->nbmorph > 0 && (int64_t)o->nbmorph * np == o->nbmorphpoint;
+        int morphs = 0;
+        if (morphed) {
+            float *m = o->morphpoint.get();
+            for (int f = 0; f < o->nbmorph; f++)
+                for (int p = 0; p < np; p++)
+                    if (pointalive[(size_t)p]) {
+                        const float *from = m + 3 * ((size_t)f * (size_t)np + (size_t)p);
+                        float *dst = m + 3 * (size_t)morphs;
+                        if (dst != from) dst[0] = from[0], dst[1] = from[1], dst[2] = from[2];
+                        morphs++;
+                    }
         }
         zu_octree_deleteall(&o->octree);
-        bool stored = storecells(o->nbpoint, o->point, points.data(), (int)(points.size() / 3), 12) &&
-                      storecells(o->nbpointface, o->pointface, corners.data(), (int)corners.size(),
-                                 (int)sizeof(tobj3dpointface)) &&
-                      storecells(o->nbface, o->face, faces.data(), (int)faces.size(), (int)sizeof(tobj3dface));
+        if (morphed) shrinkcells(o->nbmorphpoint, o->morphpoint, morphs, 12);
+        bool stored = shrinkcells(o->nbpoint, o->point, kept, 12) &&
+                      shrinkcells(o->nbpointface, o->pointface, corners, (int)sizeof(tobj3dpointface)) &&
+                      shrinkcells(o->nbface, o->face, faces, (int)sizeof(tobj3dface));
         if (!stored) zu_array_freep32(o->nbface, o->face);
         // The normals as the last weld left them: of the points, or none.
         if (normals && o->nbpoint > 0) zu_obj3d_makenormpts(o);
@@ -1512,14 +1669,19 @@ struct treducer {
 // the size to one. Choosing, rewelding and snapping the whole scene for
 // every face made the reduction grow with the square of the face count.
 struct tscenereducer {
-    std::vector<treducer> part;
+    std::vector<treducer> part; // never shrunk: the copies keep their memory for the next reduction
+    int nbpart = 0;
     float w2 = 0.0f, reach = 0.0f;
+    // Work lists of one step.
+    std::vector<int> pts, dirty, from, cand;
+    std::vector<std::vector<int>> moves, snapped, contacts;
+    std::vector<char> active;
 
     int64_t living() const
     {
         int64_t n = 0;
-        for (const treducer &r : part)
-            n += r.living;
+        for (int i = 0; i < nbpart; i++)
+            n += part[(size_t)i].living;
         return n;
     }
 
@@ -1528,6 +1690,7 @@ struct tscenereducer {
     bool load(zu_tscn3d *scene, float w)
     {
         int n = scene->nbobj3d;
+        nbpart = 0;
         if (n < 1) return false;
         w2 = w * w;
         // The farthest a point's coordinate can reach in any object's space,
@@ -1548,9 +1711,13 @@ struct tscenereducer {
         double cell = 2.0 * ((double)w + slack);
         if (!std::isfinite(cell) || !(far / cell < 1e12)) return false;
         reach = (float)((double)w + slack);
-        part.resize((size_t)n);
+        if (part.size() < (size_t)n) part.resize((size_t)n);
+        if (moves.size() < (size_t)n) moves.resize((size_t)n);
+        if (snapped.size() < (size_t)n) snapped.resize((size_t)n);
+        if (contacts.size() < (size_t)n) contacts.resize((size_t)n);
         for (int i = 0; i < n; i++)
             if (!part[(size_t)i].load(objectat(scene, i), w, cell)) return false;
+        nbpart = n;
         // A point the last snap moved lies on a point of an earlier object:
         // among the contacts, which the next weld therefore looks at.
         for (int j = 1; j < n; j++) {
@@ -1574,7 +1741,7 @@ struct tscenereducer {
     // false when no face can be chosen.
     bool step()
     {
-        int n = (int)part.size(), chosenobject = -1, chosen = -1;
+        int n = nbpart, chosenobject = -1, chosen = -1;
         double best = 0.0;
         for (int i = 0; i < n; i++) {
             double score = 0.0;
@@ -1587,17 +1754,16 @@ struct tscenereducer {
         }
         if (chosenobject < 0) return false;
         treducer &src = part[(size_t)chosenobject];
-        std::vector<int> pts;
-        for (const tobj3dpointface &c : src.corner[(size_t)chosen])
-            pts.push_back(c.point);
+        pts.assign(src.cornersof(chosen), src.cornersof(chosen) + src.cornercount(chosen));
         float g[3] = {0.0f, 0.0f, 0.0f};
         for (int p : pts)
             for (int a = 0; a < 3; a++)
                 g[a] += src.at(p)[a];
         for (float &x : g)
             x /= (float)pts.size();
-        std::vector<std::vector<int>> moves((size_t)n);
         for (int q = 0; q < n; q++) {
+            std::vector<int> &out = moves[(size_t)q];
+            out.clear();
             bool within = q == chosenobject;
             for (size_t k = 0; k < pts.size() && !within; k++) {
                 float t[3];
@@ -1605,20 +1771,21 @@ struct tscenereducer {
                     t[x] = src.at(pts[k])[x] + src.o->pos[x];
                 within = part[(size_t)q].reaches(t, reach);
             }
-            if (within) part[(size_t)q].gather(src, pts, g, q == chosenobject, moves[(size_t)q]);
+            if (within) part[(size_t)q].gather(src, pts, g, q == chosenobject, out);
         }
         float onto[3];
         for (int x = 0; x < 3; x++)
             onto[x] = g[x] + src.o->pos[x] - src.o->pos[x];
+        const std::vector<int> none;
         for (int q = 0; q < n; q++) {
             treducer &r = part[(size_t)q];
-            std::vector<int> dirty = moves[(size_t)q];
+            dirty.assign(moves[(size_t)q].begin(), moves[(size_t)q].end());
             dirty.insert(dirty.end(), r.pending.begin(), r.pending.end());
             r.pending.clear();
             if (q == chosenobject)
                 r.weld(chosen, pts, dirty, onto);
             else if (!dirty.empty())
-                r.weld(-1, {}, dirty, nullptr);
+                r.weld(-1, none, dirty, nullptr);
             r.moved.insert(r.moved.end(), moves[(size_t)q].begin(), moves[(size_t)q].end());
         }
         snap();
@@ -1629,12 +1796,13 @@ struct tscenereducer {
     // snapped; a pair is passed over when nothing in it can have changed.
     void snap()
     {
-        int n = (int)part.size();
-        std::vector<std::vector<int>> snapped((size_t)n), contacts((size_t)n);
-        std::vector<char> active((size_t)n, 0);
-        for (int j = 0; j < n; j++)
+        int n = nbpart;
+        active.assign((size_t)n, 0);
+        for (int j = 0; j < n; j++) {
+            snapped[(size_t)j].clear();
+            contacts[(size_t)j].clear();
             active[(size_t)j] = !part[(size_t)j].contact.empty() || !part[(size_t)j].moved.empty();
-        std::vector<int> from, cand;
+        }
         for (int i = 0; i + 1 < n; i++) {
             treducer &a = part[(size_t)i];
             if (!a.boxed) continue;
@@ -1690,8 +1858,8 @@ struct tscenereducer {
 
     void store(zu_tscn3d *scene)
     {
-        for (treducer &r : part)
-            r.store(scene);
+        for (int i = 0; i < nbpart; i++)
+            part[(size_t)i].store(scene);
     }
 };
 
@@ -2158,7 +2326,16 @@ int zu_scn3d_optimizeface(zu_tscn3d *scene, int nbface)
     int64_t t0 = totalfaces(scene), previous = t0;
     // After the first collapse the objects are welded (and snapped): the
     // rest runs on the reducer's copies when every object is one it serves.
-    tscenereducer reducer;
+    // The copies keep their memory from one reduction to the next, so that
+    // a reduction at a size met before allocates and faults in nothing; a
+    // reduction started from inside another (a script run by the progress
+    // window) takes copies of its own.
+    static thread_local tscenereducer kept;
+    static thread_local bool busy = false;
+    tscenereducer own;
+    bool outermost = !busy;
+    tscenereducer &reducer = outermost ? kept : own;
+    busy = true;
     bool tried = false, reducing = false;
     while (target < previous && (reducing || scenevalid(scene))) {
         int64_t done = (t0 - previous) * 256, span = t0 - target;
@@ -2224,6 +2401,9 @@ int zu_scn3d_optimizeface(zu_tscn3d *scene, int nbface)
     // The copies hold the objects as the last snap left them, which the
     // scene's weld takes up.
     if (reducing) reducer.store(scene);
+    // Past a large scene the memory goes back rather than stay held.
+    if (outermost && t0 > keptfaces) kept = tscenereducer();
+    if (outermost) busy = false;
     zu_scn3d_weld(scene);
     zu_scn3d_rebuildnormal(scene);
     zu_scn3d_purgematerial3d(scene);

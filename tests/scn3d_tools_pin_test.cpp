@@ -347,6 +347,99 @@ TEST_F(Scn3dToolsPinTest, ReductionOfSeveralObjectsKeepsItsBytes)
     }
 }
 
+// Face reduction of objects with morph frames, with and without normals,
+// whole or ragged: the morph points and morph normals are hashed with the
+// rest.
+TEST_F(Scn3dToolsPinTest, ReductionOfMorphedObjectsKeepsItsBytes)
+{
+    auto morphhash = [&]() {
+        uint64_t h = scenehash(scene);
+        for (int i = 0; i < scene->nbobj3d; i++) {
+            const zu_tobj3d *o = &scene->obj3d[i];
+            h = fnv(h, &o->nbmorph, sizeof o->nbmorph);
+            h = fnv(h, &o->nbmorphpoint, sizeof o->nbmorphpoint);
+            h = fnv(h, o->morphpoint.get(), 12 * (size_t)o->nbmorphpoint);
+            h = fnv(h, &o->nbmorphnormal, sizeof o->nbmorphnormal);
+            h = fnv(h, o->morphnormal.get(), 12 * (size_t)o->nbmorphnormal);
+        }
+        return h;
+    };
+    // Frames of the points moved by a seeded few units each.
+    auto frames = [](zu_tobj3d *o, int count, unsigned seed) {
+        std::mt19937 random(seed);
+        std::vector<std::vector<std::array<float, 3>>> f((size_t)count);
+        for (auto &frame : f)
+            for (int p = 0; p < o->nbpoint; p++) {
+                std::array<float, 3> q;
+                for (int a = 0; a < 3; a++)
+                    q[(size_t)a] = o->point[3 * p + a] + (float)(random() % 9) - 4.0f;
+                frame.push_back(q);
+            }
+        return f;
+    };
+    struct tobject {
+        std::function<void(zu_tobj3d *)> make;
+        float pivot[3];
+        int frames;
+        bool normals, ragged;
+    };
+    auto boxof = [](int s) { return [s](zu_tobj3d *o) { box(o, s); }; };
+    auto groundof = [](int side, unsigned seed) { return [side, seed](zu_tobj3d *o) { ground(o, side, seed); }; };
+    struct tcase {
+        const char *name;
+        std::vector<tobject> objects;
+        bool weld;
+        int percent; // faces kept
+        uint64_t want;
+    } cases[] = {
+        {"a box of two frames by a half", {{boxof(5), {0, 0, 0}, 2, false, false}}, false, 50, 0x5a528b1fb8bcaed5ull},
+        {"touching grounds of three and two frames, with and without normals",
+         {{groundof(6, 4), {0, 0, 0}, 3, true, false},
+          {groundof(5, 7), {0.004f, 60.005f, 0}, 2, false, false},
+          {boxof(4), {0.002f, -0.003f, -20.001f}, 0, true, false}},
+         true,
+         50,
+         0x1de0f96cadc574a3ull},
+        {"a ground over its copy with frames by a tenth",
+         {{groundof(7, 12), {0, 0, 0}, 2, true, false}, {groundof(7, 12), {0.003f, -0.002f, 0.004f}, 3, false, false}},
+         false,
+         90,
+         0x6417838dc5ece6c2ull},
+        {"ragged frames beside whole ones",
+         {{boxof(4), {0, 0, 0}, 2, true, true}, {boxof(4), {0.004f, 20.003f, 0}, 2, false, false}},
+         false,
+         50,
+         0xda3920d7a86aa3beull},
+    };
+    for (const tcase &c : cases) {
+        SCOPED_TRACE(c.name);
+        freescene();
+        makescene();
+        unsigned seed = 1;
+        for (const tobject &t : c.objects) {
+            zu_tobj3d *o = newobject(t.pivot[0], t.pivot[1], t.pivot[2]);
+            t.make(o);
+            if (t.frames > 0) setmorph(o, frames(o, t.frames, seed++));
+            // One morph point short of whole frames.
+            if (t.ragged) {
+                void *block = o->morphpoint.get();
+                zu_array_deleteblockdebug(&o->nbmorphpoint, &block, 12, o->nbmorphpoint - 1, 1, __FILE__, __LINE__);
+                zu_p32set(o->morphpoint, static_cast<float *>(block));
+            }
+            if (t.normals) {
+                o->flags |= 0x04;
+                zu_obj3d_makenormpts(o);
+            }
+        }
+        for (int i = 0; i < scene->nbobj3d; i++)
+            zu_obj3d_makepointer(object(i), scene);
+        if (c.weld) zu_scn3d_weld(scene);
+        zu_scn3d_optimizeface(scene, totalfaces(scene) * c.percent / 100);
+        uint64_t h = morphhash();
+        EXPECT_EQ(h, c.want) << std::hex << "0x" << h;
+    }
+}
+
 TEST_F(Scn3dToolsPinTest, RealModelsKeepTheirBytesThroughEveryPass)
 {
     struct tcase {
