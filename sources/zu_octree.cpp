@@ -41,16 +41,53 @@ template <typename T> void copycells(int32_t &n, zu_p32<T> &p, int count, const 
     if (cells != nullptr) memcpy(cells, from.get(), sizeof(T) * (size_t)count);
 }
 
-void freenode(toctreenode &node)
+// A built tree keeps its nodes and all their links in one block: the
+// nodes, then each node's children and items in node order. A link list
+// inside that block is no block of its own: it goes with the node array,
+// and is moved to a block of its own before it changes size.
+struct tshared {
+    uintptr_t lo = 0, hi = 0;
+    bool holds(const void *p) const { return (uintptr_t)p >= lo && (uintptr_t)p < hi; }
+};
+
+tshared sharedof(const zu_toctree *o)
 {
-    zu_array_freep32(node.nbchild, node.child);
-    zu_array_freep32(node.nbitem, node.item);
+    tshared s;
+    const void *block = o->node.get();
+    if (block != nullptr) s.lo = (uintptr_t)block, s.hi = s.lo + (uintptr_t)zu_mem_getsize(block);
+    return s;
+}
+
+template <typename T> void freelinks(int32_t &n, zu_p32<T> &p, const tshared &s)
+{
+    if (s.holds(p.get()))
+        n = 0, p.address = 0;
+    else
+        zu_array_freep32(n, p);
+}
+
+// A list of the node block moved to a block of its own.
+template <typename T> void ownlinks(int32_t &n, zu_p32<T> &p, const tshared &s)
+{
+    if (!s.holds(p.get())) return;
+    const zu_p32<T> from = p;
+    if (n > 0)
+        copycells(n, p, n, from);
+    else
+        n = 0, p.address = 0;
+}
+
+void freenode(toctreenode &node, const tshared &s)
+{
+    freelinks(node.nbchild, node.child, s);
+    freelinks(node.nbitem, node.item, s);
 }
 
 void freearrays(zu_toctree *o)
 {
+    const tshared s = sharedof(o);
     for (int i = 0; i < o->nbnode; i++)
-        freenode(o->node[i]);
+        freenode(o->node[i], s);
     zu_array_freep32(o->nbnode, o->node);
     zu_array_freep32(o->nbexclude, o->exclude);
 }
@@ -885,32 +922,48 @@ void levelorder(tbuild &b, tcells<int32_t> &order, tcells<int32_t> &renumber)
     }
 }
 
-// The finished nodes as the record's arrays, in level order.
+// The finished nodes as the record's arrays, in level order: one block
+// sized at once, the nodes first and their links after them, each child
+// link pointing at its node as it is written.
 zu_toctree *record(tbuild &b, int levels)
 {
     tcells<int32_t> order, renumber;
     levelorder(b, order, renumber);
+    size_t nbnode = b.nodes.size(), nblink = 0;
+    for (size_t i = 0; i < nbnode; i++)
+        nblink += (size_t)b.nodes[i].nbchild + (size_t)b.nodes[i].nbitem;
+    size_t bytes = nbnode * sizeof(toctreenode) + nblink * sizeof(toctreelink);
+    // A block the memory manager cannot give fails as any allocation would.
+    void *block = zu_mem_alloc(bytes > (size_t)INT32_MAX ? -1 : (int)bytes);
     zu_toctree *o = static_cast<zu_toctree *>(zu_mem_clearalloc((int)sizeof(zu_toctree)));
     o->levels = levels;
-    toctreenode *nodes = makecells(o->nbnode, o->node, (int)b.nodes.size());
-    for (size_t i = 0; i < b.nodes.size(); i++) {
+    o->nbnode = (int32_t)nbnode;
+    o->node.address = zu_addr32(block);
+    toctreenode *nodes = static_cast<toctreenode *>(block);
+    toctreelink *link = reinterpret_cast<toctreelink *>(nodes + nbnode);
+    for (size_t i = 0; i < nbnode; i++) {
         const tsnode &s = b.nodes[(size_t)order[i]];
         toctreenode &n = nodes[i];
+        n.flags = 0;
         n.level = s.level;
         memcpy(n.centre, s.c, sizeof n.centre);
         memcpy(n.size, s.h, sizeof n.size);
         n.radius = s.r;
-        toctreelink *c = makecells(n.nbchild, n.child, s.nbchild);
-        for (int k = 0; k < s.nbchild; k++)
-            c[k].number = renumber[(size_t)s.firstchild] + k;
-        toctreelink *t = makecells(n.nbitem, n.item, s.nbitem);
+        n.nbchild = s.nbchild;
+        n.child.address = s.nbchild > 0 ? zu_addr32(link) : 0;
+        for (int k = 0; k < s.nbchild; k++, link++) {
+            int32_t c = renumber[(size_t)s.firstchild] + k;
+            link->number = c;
+            link->pointer.address = zu_addr32(&nodes[c]);
+        }
+        n.nbitem = s.nbitem;
+        n.item.address = s.nbitem > 0 ? zu_addr32(link) : 0;
         const int32_t *items = b.items(s);
-        for (int k = 0; k < s.nbitem; k++) {
-            t[k].number = b.number[(size_t)items[k]];
-            zu_p32set(t[k].pointer, b.pointer[(size_t)items[k]]);
+        for (int k = 0; k < s.nbitem; k++, link++) {
+            link->number = b.number[(size_t)items[k]];
+            zu_p32set(link->pointer, b.pointer[(size_t)items[k]]);
         }
     }
-    childpointers(o);
     return o;
 }
 
@@ -1076,12 +1129,17 @@ void prune(zu_toctree *o)
     for (int i = 0; i < n; i++)
         if (!dead[(size_t)i]) renumber[(size_t)i] = w++;
     if (w == n) return;
+    // The node array shrinks and its lists change: those it holds move to
+    // blocks of their own first.
+    const tshared s = sharedof(o);
     for (int i = 0; i < n; i++) {
         toctreenode &node = o->node[i];
         if (dead[(size_t)i]) {
-            freenode(node);
+            freenode(node, s);
             continue;
         }
+        ownlinks(node.nbchild, node.child, s);
+        ownlinks(node.nbitem, node.item, s);
         for (int k = node.nbchild - 1; k >= 0; k--) {
             int c = node.child[k].number;
             if (c < 0 || c >= n) continue;
@@ -1579,6 +1637,7 @@ void zu_octree_nodeinsertinclude(zu_toctree *octree, int node, int position)
 {
     toctreenode *n = nodeat(octree, node);
     if (n == nullptr) return;
+    ownlinks(n->nbitem, n->item, sharedof(octree));
     zu_array_insertp32(n->nbitem, n->item, position);
     childpointers(octree);
 }
@@ -1587,6 +1646,7 @@ void zu_octree_nodedeleteinclude(zu_toctree *octree, int node, int position)
 {
     toctreenode *n = nodeat(octree, node);
     if (n == nullptr) return;
+    ownlinks(n->nbitem, n->item, sharedof(octree));
     zu_array_deletep32(n->nbitem, n->item, position);
     childpointers(octree);
 }
