@@ -902,33 +902,36 @@ void compact(tbuild &b)
     b.list.swap(list);
 }
 
-// The nodes in the order passes level by level make them: the root, then
-// each node's children in the order of their parents, a node's children
-// still one after the other. order[q] is the node numbered q, renumber the
-// number of each node.
-void levelorder(tbuild &b, tcells<int32_t> &order, tcells<int32_t> &renumber)
+// The number of each node in the order passes level by level make them:
+// the root, then each node's children in the order of their parents, a
+// node's children still one after the other. The build makes a node's
+// children together when it subdivides the node, and subdivides nodes
+// depth first, so within a level its nodes come already in that order
+// (both orders sort them by the child places along their paths): the
+// numbers are the nodes sorted by level alone.
+void levelorder(tbuild &b, int levels, tcells<int32_t> &renumber)
 {
     size_t n = b.nodes.size();
-    order.resize(n);
+    tcells<int32_t> next;
+    next.assign((size_t)levels + 2, 0);
+    for (size_t i = 0; i < n; i++)
+        next[(size_t)b.nodes[i].level + 1]++;
+    for (size_t l = 1; l < next.size(); l++)
+        next[l] += next[l - 1];
     renumber.resize(n);
-    order[0] = 0, renumber[0] = 0;
-    size_t end = 1;
-    for (size_t q = 0; q < end; q++) {
-        const tsnode &s = b.nodes[(size_t)order[q]];
-        for (int c = 0; c < s.nbchild; c++) {
-            renumber[(size_t)(s.firstchild + c)] = (int32_t)end;
-            order[end++] = s.firstchild + c;
-        }
-    }
+    for (size_t i = 0; i < n; i++)
+        renumber[i] = next[(size_t)b.nodes[i].level]++;
 }
 
 // The finished nodes as the record's arrays, in level order: one block
 // sized at once, the nodes first and their links after them, each child
-// link pointing at its node as it is written.
+// link pointing at its node as it is written. The nodes are taken in the
+// order the build made them, so that its arrays are read straight
+// through; the links follow that order, which nothing stores.
 zu_toctree *record(tbuild &b, int levels)
 {
-    tcells<int32_t> order, renumber;
-    levelorder(b, order, renumber);
+    tcells<int32_t> renumber;
+    levelorder(b, levels, renumber);
     size_t nbnode = b.nodes.size(), nblink = 0;
     for (size_t i = 0; i < nbnode; i++)
         nblink += (size_t)b.nodes[i].nbchild + (size_t)b.nodes[i].nbitem;
@@ -942,8 +945,8 @@ zu_toctree *record(tbuild &b, int levels)
     toctreenode *nodes = static_cast<toctreenode *>(block);
     toctreelink *link = reinterpret_cast<toctreelink *>(nodes + nbnode);
     for (size_t i = 0; i < nbnode; i++) {
-        const tsnode &s = b.nodes[(size_t)order[i]];
-        toctreenode &n = nodes[i];
+        const tsnode &s = b.nodes[i];
+        toctreenode &n = nodes[renumber[i]];
         n.flags = 0;
         n.level = s.level;
         memcpy(n.centre, s.c, sizeof n.centre);
