@@ -225,6 +225,13 @@ struct tbounds {
             any = true;
         }
     }
+    // Another union taken as a whole: the same as taking its boxes one by
+    // one when none of them had a bound that is not a number.
+    void merge(const tbounds &x)
+    {
+        if (!x.any) return;
+        take(titembox{x.lo, x.hi}, x.odd);
+    }
     void apply(tshape &n) const
     {
         for (int a = 0; a < 3; a++) {
@@ -259,6 +266,38 @@ struct tbuild {
     tbounds kept[24]; // each candidate's items' bounds as kept
 
     int32_t *items(const tsnode &n) { return list.cell + n.firstitem; }
+};
+
+// The unions of item boxes per candidate, item after item, each item
+// taken by the candidates of its mask. Neighbouring items mostly fall in
+// the same candidates: a run of items of one mask is gathered first and
+// handed to its candidates once. Minimum and maximum do not depend on how
+// the boxes are grouped, but a bound that is not a number is kept only
+// when taken first: such an item is handed over alone, in its place.
+struct tunions {
+    tbounds *to;
+    tbounds run;
+    uint32_t runmask = 0;
+
+    explicit tunions(tbounds *bounds) : to(bounds) {}
+    void flush()
+    {
+        for (uint32_t m = runmask; m != 0; m &= m - 1)
+            to[__builtin_ctz(m)].merge(run);
+        run = tbounds();
+        runmask = 0;
+    }
+    void take(uint32_t m, const titembox &x, bool odd)
+    {
+        if (odd) {
+            flush();
+            for (; m != 0; m &= m - 1)
+                to[__builtin_ctz(m)].take(x, true);
+            return;
+        }
+        if (m != runmask) flush(), runmask = m;
+        run.take(x, false);
+    }
 };
 
 // Which of the node's items fit which of the boxes, into b.fitting (item
@@ -647,13 +686,15 @@ void candidatesfit(tbuild &b, int k)
     size_t nbitem = (size_t)node.nbitem;
     judgeall(b, &centre[0][0], &half[0][0], nbcandidate, items, node.nbitem);
     tbounds bounds[24];
-    for (size_t j = 0; j < nbitem; j++) {
-        uint32_t m = b.fitting[j];
-        if (m == 0) continue;
-        const titembox &x = itembox(b, node, items[j]);
-        bool odd = oddbox(b, items[j]);
-        for (; m != 0; m &= m - 1)
-            bounds[__builtin_ctz(m)].take(x, odd);
+    {
+        tunions all(bounds);
+        for (size_t j = 0; j < nbitem; j++) {
+            uint32_t m = b.fitting[j];
+            if (m == 0) continue;
+            const titembox &x = itembox(b, node, items[j]);
+            all.take(m, x, oddbox(b, items[j]));
+        }
+        all.flush();
     }
     // Each candidate that takes items, shrunk to them: the children to be,
     // of which only those that keep items once the items held twice are
@@ -694,13 +735,14 @@ void candidatesfit(tbuild &b, int k)
     }
     // The boxes shrunk again to what each child keeps.
     tbounds kept[24];
-    for (size_t j = 0; j < nbitem; j++) {
-        uint32_t m = b.fitting[j];
-        if (m == 0) continue;
-        const titembox &x = b.boxes[(size_t)items[j]];
-        bool odd = oddbox(b, items[j]);
-        for (; m != 0; m &= m - 1)
-            kept[__builtin_ctz(m)].take(x, odd);
+    {
+        tunions all(kept);
+        for (size_t j = 0; j < nbitem; j++) {
+            uint32_t m = b.fitting[j];
+            if (m == 0) continue;
+            all.take(m, b.boxes[(size_t)items[j]], oddbox(b, items[j]));
+        }
+        all.flush();
     }
     // The children that keep items and do not hand them back to the node,
     // in candidate order: the others would be emptied and dropped. Their
