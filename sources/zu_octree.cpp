@@ -776,6 +776,13 @@ void candidatesfit(tbuild &b, int k)
         for (uint32_t m = b.fitting[j] & made; m != 0; m &= m - 1)
             list[cursor[__builtin_ctz(m)]++] = items[j];
     b.list.count += total;
+    // The items the children took leave the node; the others stay, in
+    // their order.
+    int32_t *stay = b.items(b.nodes[(size_t)k]);
+    size_t w = 0;
+    for (size_t j = 0; j < nbitem; j++)
+        if ((b.fitting[j] & made) == 0) stay[w++] = items[j];
+    b.nodes[(size_t)k].nbitem = (int32_t)w;
 }
 
 // Whether the items of bounds lie well inside the child's box: the box
@@ -879,17 +886,17 @@ void subdivide(tbuild &b, int k)
     if (first == last) return;
 
     // A child hardly smaller than the node leaves its items with the node
-    // (the owner's judge makes no such child); the items other children
-    // took leave the node.
+    // (the owner's judge makes no such child, and takes the items from the
+    // node itself); the items other children took leave the node.
     // Taken items are marked with the node (a slot is one item number).
     const tsnode &node = b.nodes[(size_t)k];
-    for (int c = first; c < last; c++) {
+    for (int c = first; c < last && b.fit == nullptr; c++) {
         tsnode &child = b.nodes[(size_t)c];
         if (handsback(node, child)) child.nbitem = 0;
         for (int q = 0; q < child.nbitem; q++)
             b.stamp[(size_t)b.items(child)[q]] = k + 1;
     }
-    {
+    if (b.fit == nullptr) {
         tsnode &n = b.nodes[(size_t)k];
         int32_t *items = b.items(n);
         n.nbitem = (int32_t)(std::remove_if(items, items + n.nbitem,
