@@ -41,16 +41,53 @@ template <typename T> void copycells(int32_t &n, zu_p32<T> &p, int count, const 
     if (cells != nullptr) memcpy(cells, from.get(), sizeof(T) * (size_t)count);
 }
 
-void freenode(toctreenode &node)
+// A built tree keeps its nodes and all their links in one block: the
+// nodes, then each node's children and items in node order. A link list
+// inside that block is no block of its own: it goes with the node array,
+// and is moved to a block of its own before it changes size.
+struct tshared {
+    uintptr_t lo = 0, hi = 0;
+    bool holds(const void *p) const { return (uintptr_t)p >= lo && (uintptr_t)p < hi; }
+};
+
+tshared sharedof(const zu_toctree *o)
 {
-    zu_array_freep32(node.nbchild, node.child);
-    zu_array_freep32(node.nbitem, node.item);
+    tshared s;
+    const void *block = o->node.get();
+    if (block != nullptr) s.lo = (uintptr_t)block, s.hi = s.lo + (uintptr_t)zu_mem_getsize(block);
+    return s;
+}
+
+template <typename T> void freelinks(int32_t &n, zu_p32<T> &p, const tshared &s)
+{
+    if (s.holds(p.get()))
+        n = 0, p.address = 0;
+    else
+        zu_array_freep32(n, p);
+}
+
+// A list of the node block moved to a block of its own.
+template <typename T> void ownlinks(int32_t &n, zu_p32<T> &p, const tshared &s)
+{
+    if (!s.holds(p.get())) return;
+    const zu_p32<T> from = p;
+    if (n > 0)
+        copycells(n, p, n, from);
+    else
+        n = 0, p.address = 0;
+}
+
+void freenode(toctreenode &node, const tshared &s)
+{
+    freelinks(node.nbchild, node.child, s);
+    freelinks(node.nbitem, node.item, s);
 }
 
 void freearrays(zu_toctree *o)
 {
+    const tshared s = sharedof(o);
     for (int i = 0; i < o->nbnode; i++)
-        freenode(o->node[i]);
+        freenode(o->node[i], s);
     zu_array_freep32(o->nbnode, o->node);
     zu_array_freep32(o->nbexclude, o->exclude);
 }
@@ -188,6 +225,13 @@ struct tbounds {
             any = true;
         }
     }
+    // Another union taken as a whole: the same as taking its boxes one by
+    // one when none of them had a bound that is not a number.
+    void merge(const tbounds &x)
+    {
+        if (!x.any) return;
+        take(titembox{x.lo, x.hi}, x.odd);
+    }
     void apply(tshape &n) const
     {
         for (int a = 0; a < 3; a++) {
@@ -222,6 +266,38 @@ struct tbuild {
     tbounds kept[24]; // each candidate's items' bounds as kept
 
     int32_t *items(const tsnode &n) { return list.cell + n.firstitem; }
+};
+
+// The unions of item boxes per candidate, item after item, each item
+// taken by the candidates of its mask. Neighbouring items mostly fall in
+// the same candidates: a run of items of one mask is gathered first and
+// handed to its candidates once. Minimum and maximum do not depend on how
+// the boxes are grouped, but a bound that is not a number is kept only
+// when taken first: such an item is handed over alone, in its place.
+struct tunions {
+    tbounds *to;
+    tbounds run;
+    uint32_t runmask = 0;
+
+    explicit tunions(tbounds *bounds) : to(bounds) {}
+    void flush()
+    {
+        for (uint32_t m = runmask; m != 0; m &= m - 1)
+            to[__builtin_ctz(m)].merge(run);
+        run = tbounds();
+        runmask = 0;
+    }
+    void take(uint32_t m, const titembox &x, bool odd)
+    {
+        if (odd) {
+            flush();
+            for (; m != 0; m &= m - 1)
+                to[__builtin_ctz(m)].take(x, true);
+            return;
+        }
+        if (m != runmask) flush(), runmask = m;
+        run.take(x, false);
+    }
 };
 
 // Which of the node's items fit which of the boxes, into b.fitting (item
@@ -610,13 +686,15 @@ void candidatesfit(tbuild &b, int k)
     size_t nbitem = (size_t)node.nbitem;
     judgeall(b, &centre[0][0], &half[0][0], nbcandidate, items, node.nbitem);
     tbounds bounds[24];
-    for (size_t j = 0; j < nbitem; j++) {
-        uint32_t m = b.fitting[j];
-        if (m == 0) continue;
-        const titembox &x = itembox(b, node, items[j]);
-        bool odd = oddbox(b, items[j]);
-        for (; m != 0; m &= m - 1)
-            bounds[__builtin_ctz(m)].take(x, odd);
+    {
+        tunions all(bounds);
+        for (size_t j = 0; j < nbitem; j++) {
+            uint32_t m = b.fitting[j];
+            if (m == 0) continue;
+            const titembox &x = itembox(b, node, items[j]);
+            all.take(m, x, oddbox(b, items[j]));
+        }
+        all.flush();
     }
     // Each candidate that takes items, shrunk to them: the children to be,
     // of which only those that keep items once the items held twice are
@@ -657,13 +735,14 @@ void candidatesfit(tbuild &b, int k)
     }
     // The boxes shrunk again to what each child keeps.
     tbounds kept[24];
-    for (size_t j = 0; j < nbitem; j++) {
-        uint32_t m = b.fitting[j];
-        if (m == 0) continue;
-        const titembox &x = b.boxes[(size_t)items[j]];
-        bool odd = oddbox(b, items[j]);
-        for (; m != 0; m &= m - 1)
-            kept[__builtin_ctz(m)].take(x, odd);
+    {
+        tunions all(kept);
+        for (size_t j = 0; j < nbitem; j++) {
+            uint32_t m = b.fitting[j];
+            if (m == 0) continue;
+            all.take(m, b.boxes[(size_t)items[j]], oddbox(b, items[j]));
+        }
+        all.flush();
     }
     // The children that keep items and do not hand them back to the node,
     // in candidate order: the others would be emptied and dropped. Their
@@ -697,6 +776,13 @@ void candidatesfit(tbuild &b, int k)
         for (uint32_t m = b.fitting[j] & made; m != 0; m &= m - 1)
             list[cursor[__builtin_ctz(m)]++] = items[j];
     b.list.count += total;
+    // The items the children took leave the node; the others stay, in
+    // their order.
+    int32_t *stay = b.items(b.nodes[(size_t)k]);
+    size_t w = 0;
+    for (size_t j = 0; j < nbitem; j++)
+        if ((b.fitting[j] & made) == 0) stay[w++] = items[j];
+    b.nodes[(size_t)k].nbitem = (int32_t)w;
 }
 
 // Whether the items of bounds lie well inside the child's box: the box
@@ -800,17 +886,17 @@ void subdivide(tbuild &b, int k)
     if (first == last) return;
 
     // A child hardly smaller than the node leaves its items with the node
-    // (the owner's judge makes no such child); the items other children
-    // took leave the node.
+    // (the owner's judge makes no such child, and takes the items from the
+    // node itself); the items other children took leave the node.
     // Taken items are marked with the node (a slot is one item number).
     const tsnode &node = b.nodes[(size_t)k];
-    for (int c = first; c < last; c++) {
+    for (int c = first; c < last && b.fit == nullptr; c++) {
         tsnode &child = b.nodes[(size_t)c];
         if (handsback(node, child)) child.nbitem = 0;
         for (int q = 0; q < child.nbitem; q++)
             b.stamp[(size_t)b.items(child)[q]] = k + 1;
     }
-    {
+    if (b.fit == nullptr) {
         tsnode &n = b.nodes[(size_t)k];
         int32_t *items = b.items(n);
         n.nbitem = (int32_t)(std::remove_if(items, items + n.nbitem,
@@ -865,52 +951,71 @@ void compact(tbuild &b)
     b.list.swap(list);
 }
 
-// The nodes in the order passes level by level make them: the root, then
-// each node's children in the order of their parents, a node's children
-// still one after the other. order[q] is the node numbered q, renumber the
-// number of each node.
-void levelorder(tbuild &b, tcells<int32_t> &order, tcells<int32_t> &renumber)
+// The number of each node in the order passes level by level make them:
+// the root, then each node's children in the order of their parents, a
+// node's children still one after the other. The build makes a node's
+// children together when it subdivides the node, and subdivides nodes
+// depth first, so within a level its nodes come already in that order
+// (both orders sort them by the child places along their paths): the
+// numbers are the nodes sorted by level alone.
+void levelorder(tbuild &b, int levels, tcells<int32_t> &renumber)
 {
     size_t n = b.nodes.size();
-    order.resize(n);
+    tcells<int32_t> next;
+    next.assign((size_t)levels + 2, 0);
+    for (size_t i = 0; i < n; i++)
+        next[(size_t)b.nodes[i].level + 1]++;
+    for (size_t l = 1; l < next.size(); l++)
+        next[l] += next[l - 1];
     renumber.resize(n);
-    order[0] = 0, renumber[0] = 0;
-    size_t end = 1;
-    for (size_t q = 0; q < end; q++) {
-        const tsnode &s = b.nodes[(size_t)order[q]];
-        for (int c = 0; c < s.nbchild; c++) {
-            renumber[(size_t)(s.firstchild + c)] = (int32_t)end;
-            order[end++] = s.firstchild + c;
-        }
-    }
+    for (size_t i = 0; i < n; i++)
+        renumber[i] = next[(size_t)b.nodes[i].level]++;
 }
 
-// The finished nodes as the record's arrays, in level order.
+// The finished nodes as the record's arrays, in level order: one block
+// sized at once, the nodes first and their links after them, each child
+// link pointing at its node as it is written. The nodes are taken in the
+// order the build made them, so that its arrays are read straight
+// through; the links follow that order, which nothing stores.
 zu_toctree *record(tbuild &b, int levels)
 {
-    tcells<int32_t> order, renumber;
-    levelorder(b, order, renumber);
+    tcells<int32_t> renumber;
+    levelorder(b, levels, renumber);
+    size_t nbnode = b.nodes.size(), nblink = 0;
+    for (size_t i = 0; i < nbnode; i++)
+        nblink += (size_t)b.nodes[i].nbchild + (size_t)b.nodes[i].nbitem;
+    size_t bytes = nbnode * sizeof(toctreenode) + nblink * sizeof(toctreelink);
+    // A block the memory manager cannot give fails as any allocation would.
+    void *block = zu_mem_alloc(bytes > (size_t)INT32_MAX ? -1 : (int)bytes);
     zu_toctree *o = static_cast<zu_toctree *>(zu_mem_clearalloc((int)sizeof(zu_toctree)));
     o->levels = levels;
-    toctreenode *nodes = makecells(o->nbnode, o->node, (int)b.nodes.size());
-    for (size_t i = 0; i < b.nodes.size(); i++) {
-        const tsnode &s = b.nodes[(size_t)order[i]];
-        toctreenode &n = nodes[i];
+    o->nbnode = (int32_t)nbnode;
+    o->node.address = zu_addr32(block);
+    toctreenode *nodes = static_cast<toctreenode *>(block);
+    toctreelink *link = reinterpret_cast<toctreelink *>(nodes + nbnode);
+    for (size_t i = 0; i < nbnode; i++) {
+        const tsnode &s = b.nodes[i];
+        toctreenode &n = nodes[renumber[i]];
+        n.flags = 0;
         n.level = s.level;
         memcpy(n.centre, s.c, sizeof n.centre);
         memcpy(n.size, s.h, sizeof n.size);
         n.radius = s.r;
-        toctreelink *c = makecells(n.nbchild, n.child, s.nbchild);
-        for (int k = 0; k < s.nbchild; k++)
-            c[k].number = renumber[(size_t)s.firstchild] + k;
-        toctreelink *t = makecells(n.nbitem, n.item, s.nbitem);
+        n.nbchild = s.nbchild;
+        n.child.address = s.nbchild > 0 ? zu_addr32(link) : 0;
+        for (int k = 0; k < s.nbchild; k++, link++) {
+            int32_t c = renumber[(size_t)s.firstchild] + k;
+            link->number = c;
+            link->pointer.address = zu_addr32(&nodes[c]);
+        }
+        n.nbitem = s.nbitem;
+        n.item.address = s.nbitem > 0 ? zu_addr32(link) : 0;
         const int32_t *items = b.items(s);
-        for (int k = 0; k < s.nbitem; k++) {
-            t[k].number = b.number[(size_t)items[k]];
-            zu_p32set(t[k].pointer, b.pointer[(size_t)items[k]]);
+        for (int k = 0; k < s.nbitem; k++, link++) {
+            link->number = b.number[(size_t)items[k]];
+            zu_p32set(link->pointer, b.pointer[(size_t)items[k]]);
         }
     }
-    childpointers(o);
     return o;
 }
 
@@ -1076,12 +1181,17 @@ void prune(zu_toctree *o)
     for (int i = 0; i < n; i++)
         if (!dead[(size_t)i]) renumber[(size_t)i] = w++;
     if (w == n) return;
+    // The node array shrinks and its lists change: those it holds move to
+    // blocks of their own first.
+    const tshared s = sharedof(o);
     for (int i = 0; i < n; i++) {
         toctreenode &node = o->node[i];
         if (dead[(size_t)i]) {
-            freenode(node);
+            freenode(node, s);
             continue;
         }
+        ownlinks(node.nbchild, node.child, s);
+        ownlinks(node.nbitem, node.item, s);
         for (int k = node.nbchild - 1; k >= 0; k--) {
             int c = node.child[k].number;
             if (c < 0 || c >= n) continue;
@@ -1579,6 +1689,7 @@ void zu_octree_nodeinsertinclude(zu_toctree *octree, int node, int position)
 {
     toctreenode *n = nodeat(octree, node);
     if (n == nullptr) return;
+    ownlinks(n->nbitem, n->item, sharedof(octree));
     zu_array_insertp32(n->nbitem, n->item, position);
     childpointers(octree);
 }
@@ -1587,6 +1698,7 @@ void zu_octree_nodedeleteinclude(zu_toctree *octree, int node, int position)
 {
     toctreenode *n = nodeat(octree, node);
     if (n == nullptr) return;
+    ownlinks(n->nbitem, n->item, sharedof(octree));
     zu_array_deletep32(n->nbitem, n->item, position);
     childpointers(octree);
 }

@@ -1026,38 +1026,41 @@ TEST_P(Importer3dConvertTest, ConvertedRecordAndSceneFreeEveryBlock)
     if (!havemagick()) GTEST_SKIP() << "ImageMagick's convert is missing";
     maketga("brick.tga", "red");
     // A first conversion sets up the lasting work buffers of the 3D
-    // pipeline; the count is taken after it.
-    litfloor(r, 2);
-    scene = zu_importer3d_convert(r);
-    renew();
+    // pipeline and grows the small-block pools, which keep what they take:
+    // the same record is converted twice and the count taken around the
+    // second.
     zu_importer3d_free(r);
     r = nullptr;
-    int before = zu_lowmem_getnbusedblock();
-    r = zu_importer3d_new();
-    zu_importer3d_materialinsert(r, "brick");
-    zu_importer3d_materialinsertchannel(r, nullptr, "brick.tga", "mt", 0, 0, 0, 0);
-    zu_importer3d_objinsert(r, "body", 1, 0, 0);
-    quad(r, 0, "brick");
-    char render[ZU_STRSIZE] = "gmt";
-    zu_importer3d_faceinsertchannel(r, 0, 0, 256, 0, 256, 256, 255, 1, 2, 3, "D:/maps/brick.tga", render);
-    zu_importer3d_faceweight(r, 10, "bone", 20, "bone", 30, "ghost");
-    zu_importer3d_objinsert(r, "bone", 0, 0, 0);
-    quad(r, 1, "brick");
-    zu_importer3d_objinsertanimangle(r, 0, 0, 0, 0, 0, 0);
-    zu_tscn3d *extra = zu_scn3d_new();
-    zu_scn3d_setname(extra, "extra");
-    zu_scn3d_createbox(extra, "crate", 0, 0, 0, 1, 1, 1, 0, 2, 0, 255, 255, 255);
-    zu_importer3d_scenemergescene(r, extra);
-    zu_importer3d_lightinsert(r, "sun", 0, -5, 0, 20, 255, 255, 255);
+    for (int pass = 0; pass < 2; pass++) {
+        int before = zu_lowmem_getnbusedblock();
+        r = zu_importer3d_new();
+        zu_importer3d_materialinsert(r, "brick");
+        zu_importer3d_materialinsertchannel(r, nullptr, "brick.tga", "mt", 0, 0, 0, 0);
+        zu_importer3d_objinsert(r, "body", 1, 0, 0);
+        quad(r, 0, "brick");
+        char render[ZU_STRSIZE] = "gmt";
+        zu_importer3d_faceinsertchannel(r, 0, 0, 256, 0, 256, 256, 255, 1, 2, 3, "D:/maps/brick.tga", render);
+        zu_importer3d_faceweight(r, 10, "bone", 20, "bone", 30, "ghost");
+        zu_importer3d_objinsert(r, "bone", 0, 0, 0);
+        quad(r, 1, "brick");
+        zu_importer3d_objinsertanimangle(r, 0, 0, 0, 0, 0, 0);
+        zu_tscn3d *extra = zu_scn3d_new();
+        zu_scn3d_setname(extra, "extra");
+        zu_scn3d_createbox(extra, "crate", 0, 0, 0, 1, 1, 1, 0, 2, 0, 255, 255, 255);
+        zu_importer3d_scenemergescene(r, extra);
+        zu_importer3d_lightinsert(r, "sun", 0, -5, 0, 20, 255, 255, 255);
 
-    scene = zu_importer3d_convert(r);
-    ASSERT_NE(scene, nullptr);
-    EXPECT_NE(zu_scn3d_getnamedobj3d(scene, "crate"), nullptr);
-    zu_scn3d_free(scene);
-    scene = nullptr;
-    zu_importer3d_free(r);
-    r = nullptr;
-    EXPECT_EQ(zu_lowmem_getnbusedblock(), before);
+        scene = zu_importer3d_convert(r);
+        ASSERT_NE(scene, nullptr);
+        EXPECT_NE(zu_scn3d_getnamedobj3d(scene, "crate"), nullptr);
+        zu_scn3d_free(scene);
+        scene = nullptr;
+        zu_importer3d_free(r);
+        r = nullptr;
+        if (pass == 1) {
+            EXPECT_EQ(zu_lowmem_getnbusedblock(), before);
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Screen, Importer3dConvertTest, ::testing::Values(zu_testscreensize{1024, 768}),

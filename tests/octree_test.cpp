@@ -1199,6 +1199,86 @@ TEST_F(OctreeTest, OptimizePrunesEmptiedNodes)
     EXPECT_EQ(built->nbnode, n);
 }
 
+// A built tree edited afterwards: items deleted until nodes empty and are
+// pruned with the parents they empty, links inserted and set, excluded
+// links added. The edited tree saves as pinned, reloads and copies to the
+// same bytes, walks to every link it holds once repaired, and is released
+// whether freed or emptied in place.
+TEST_F(OctreeTest, BuiltTreesTakeEditsAndPruning)
+{
+    struct tcase {
+        const char *what;
+        void (*edit)(zu_toctree *o, titems &t);
+        uint64_t stored;
+    };
+    const tcase cases[] = {
+        {"deepest nodes emptied and pruned",
+         [](zu_toctree *o, titems &) {
+             int deepest = 0;
+             for (int i = 0; i < o->nbnode; i++)
+                 deepest = std::max(deepest, o->node[i].level);
+             for (int i = 0; i < o->nbnode; i++)
+                 while (o->node[i].level == deepest && zu_octree_nodegetnbinclude(o, i) > 0)
+                     zu_octree_nodedeleteinclude(o, i, 0);
+             zu_octree_optimize(o);
+         },
+         0x403a21af1c21835aull},
+        {"links inserted, set and deleted at both ends",
+         [](zu_toctree *o, titems &t) {
+             int last = o->nbnode - 1;
+             zu_octree_nodeinsertinclude(o, 0, 0);
+             zu_octree_nodesetinclude(o, 0, 0, t.n - 1, &t.box[t.n - 1]);
+             int end = zu_octree_nodegetnbinclude(o, last);
+             zu_octree_nodeinsertinclude(o, last, end);
+             zu_octree_nodesetinclude(o, last, end, 3, &t.box[3]);
+             zu_octree_nodedeleteinclude(o, last, 0);
+             zu_octree_nodedeleteinclude(o, 1, 0);
+             zu_octree_insertexclude(o, 0);
+             zu_octree_setexclude(o, 0, 5, &t.box[5]);
+         },
+         0x5d3abf600fc09c35ull},
+        {"every item removed, the tree pruned away",
+         [](zu_toctree *o, titems &) {
+             for (int i = 0; i < o->nbnode; i++)
+                 while (zu_octree_nodegetnbinclude(o, i) > 0)
+                     zu_octree_nodedeleteinclude(o, i, zu_octree_nodegetnbinclude(o, i) - 1);
+             zu_octree_optimize(o);
+             EXPECT_EQ(o->nbnode, 0);
+         },
+         0xfcccd7e59dbffc73ull},
+    };
+    for (const tcase &c : cases) {
+        SCOPED_TRACE(c.what);
+        titems t = items(randomboxes(700, 16, 5.0f));
+        zu_toctree *o = build(t);
+        ASSERT_NE(o, nullptr);
+        c.edit(o, t);
+        EXPECT_EQ(storedhash(o), c.stored) << std::hex << "0x" << storedhash(o) << "ull";
+        bytes first = written([&](int h) { zu_octree_savechunck(o, h); });
+        zu_toctree *again = keep(loadbytes(first));
+        ASSERT_NE(again, nullptr);
+        EXPECT_EQ(written([&](int h) { zu_octree_savechunck(again, h); }), first);
+        zu_toctree *copy = zu_octree_copy(o);
+        EXPECT_EQ(written([&](int h) { zu_octree_savechunck(copy, h); }), first);
+        zu_octree_deleteall(copy);
+        zu_octree_free(copy);
+
+        // Repaired, the walk reaches every link the tree holds.
+        zu_octree_updatepointer(o, pointerbox, &t);
+        std::vector<const tbox *> held;
+        for (int i = 0; i < o->nbnode; i++)
+            for (int k = 0; k < o->node[i].nbitem; k++)
+                held.push_back(&t.box[o->node[i].item[k].number]);
+        for (int k = 0; k < o->nbexclude; k++)
+            held.push_back(&t.box[o->exclude[k].number]);
+        tquery q;
+        EXPECT_EQ(zu_octree_test(o, takeall, &q), 0);
+        std::sort(held.begin(), held.end());
+        std::sort(q.found.begin(), q.found.end());
+        EXPECT_EQ(q.found, held);
+    }
+}
+
 // Accessors -------------------------------------------------------------------------
 
 TEST_F(OctreeTest, AccessorsAnswerZeroOrLeaveOutputsForBadIndices)
