@@ -215,6 +215,10 @@ void zu_wex_compilereleaseheaderblocks(void);
 // The language installed afresh: blocks of a working state left behind are
 // forgotten with it.
 void zu_wex_compileforgetheaderblocks(void);
+// The header of these bytes, read before into an empty working state, laid
+// into the empty working state again as loading it would; false (nothing
+// done) when it was not kept or the state is not empty.
+bool zu_wex_compilelaykeptheader(const void *bytes, int size);
 
 // A name was taken out of a declaration table (an undefine, a variable of a
 // freed class): the lexer looks at its tables afresh.

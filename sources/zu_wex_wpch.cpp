@@ -737,6 +737,16 @@ bool zu_wex_compileheaderblock(const void *p)
 
 void zu_wex_compileforgetheaderblocks(void) { headerblocks = theaderblocks{}; }
 
+bool zu_wex_compilelaykeptheader(const void *bytes, int size)
+{
+    const theadercopy &h = headercopy;
+    if (!h.valid || bytes == nullptr || h.bytes.size() != (size_t)size || !stateempty()) return false;
+    if (memcmp(h.bytes.data(), bytes, (size_t)size) != 0) return false;
+    layheader();
+    zu_wex_compiledeclared();
+    return true;
+}
+
 void zu_wex_compilereleaseheaderblocks(void)
 {
     theaderblocks &b = headerblocks;

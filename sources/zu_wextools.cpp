@@ -12,6 +12,7 @@
 #include "zu_sys.h"
 #include "zu_wex.h"
 #include "zu_wex_bind.h"
+#include "zu_wex_text.h"
 #include "zu_xarray.h"
 #include "zu_winbox.h"
 
@@ -283,6 +284,8 @@ void zu_wextools_loadstandardprecompiledheader(void)
         unpacked.assign(static_cast<uint8_t *>(bytes), static_cast<uint8_t *>(bytes) + size);
         zu_mem_dealloc(bytes);
     }
+    // Kept from an earlier load: laid down without a memory file's copy.
+    if (zu_wex_compilelaykeptheader(unpacked.data(), (int)unpacked.size())) return;
     zu_filememory_directinstall(name, unpacked.data(), (int)unpacked.size());
     zu_wex_loadprecompiledheader(name);
     zu_filememory_uninstall(name);
