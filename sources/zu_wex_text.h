@@ -226,7 +226,9 @@ bool zu_wex_compilelaytable(int which, zu_p32<zu_tstringarray> &table);
 void zu_wex_compilekeeptable(int which, zu_p32<zu_tstringarray> &table);
 // The header of these bytes, read before into an empty working state, laid
 // into the empty working state again as loading it would; false (nothing
-// done) when it was not kept or the state is not empty.
+// done) when it was not kept or the state is not empty. The bytes must not
+// change while the program runs: once found equal to the kept header, the
+// same address and size are taken for it without comparing.
 bool zu_wex_compilelaykeptheader(const void *bytes, int size);
 
 // A name was taken out of a declaration table (an undefine, a variable of a

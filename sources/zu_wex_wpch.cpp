@@ -470,6 +470,7 @@ struct ttypecopy {
 struct theadercopy {
     bool valid = false;
     std::vector<uint8_t> bytes; // the header file it was read from
+    const void *sameas = nullptr; // bytes found equal to them
     ttablecopy definename, constantname, templatename, functionname, typesname, typesizename, membername,
         classtypeprefix, classtypetypename, classtypename;
     bool definevalues = false;
@@ -766,9 +767,13 @@ void zu_wex_compilekeeptable(int which, zu_p32<zu_tstringarray> &table)
 
 bool zu_wex_compilelaykeptheader(const void *bytes, int size)
 {
-    const theadercopy &h = headercopy;
+    theadercopy &h = headercopy;
     if (!h.valid || bytes == nullptr || h.bytes.size() != (size_t)size || !stateempty()) return false;
-    if (memcmp(h.bytes.data(), bytes, (size_t)size) != 0) return false;
+    // Compared once: the caller's bytes stay as they are where they are.
+    if (bytes != h.sameas) {
+        if (memcmp(h.bytes.data(), bytes, (size_t)size) != 0) return false;
+        h.sameas = bytes;
+    }
     layheader();
     zu_wex_compiledeclared();
     return true;
