@@ -191,17 +191,22 @@ void zu_wex_compilecreateregisters(void)
     // makes them anew.
     twexvariable *v = zu_array_insertp32(w.nbvariable, w.variable, 0, ZU_WEX_NBREGISTER);
     if (v == nullptr) return;
+    const int kinds[3] = {ZU_WEX_INT, ZU_WEX_FLOAT, ZU_WEX_LONG};
+    for (int i = 0; i < ZU_WEX_NBREGISTER; i++)
+        v[i].type = kinds[i % 3];
+    // Their names are the same every time: laid from a copy once made.
+    if (zu_wex_compilelaytable(ZU_WEX_KEPTREGISTERS, w.variablename)) return;
     zu_tstringarray *names = texttable(w.variablename);
+    bool fresh = zu_stringarray_getnbstring(names) == 0;
     for (int n = 0; n < ZU_WEX_NBREGISTER / 3; n++) {
         char name[8];
         snprintf(name, sizeof name, "$d%d", n);
-        const int kinds[3] = {ZU_WEX_INT, ZU_WEX_FLOAT, ZU_WEX_LONG};
         for (int k = 0; k < 3; k++) {
             name[1] = "dfa"[k];
-            v[3 * n + k].type = kinds[k];
             zu_stringarray_insertstring(names, name);
         }
     }
+    if (fresh) zu_wex_compilekeeptable(ZU_WEX_KEPTREGISTERS, w.variablename);
 }
 
 zu_twex *zu_wex_new(const char *name)

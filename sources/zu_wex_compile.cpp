@@ -806,9 +806,10 @@ void freetypes()
 void freefunctions()
 {
     twexcompilerstate &s = state();
-    for (int i = 0; i < s.nbfunction; i++) {
+    // Those laid from a kept header go with their blocks.
+    int laid = zu_wex_compileheaderfunctions();
+    for (int i = laid < s.nbfunction ? laid : s.nbfunction; i < s.nbfunction; i++) {
         twexfunction &f = s.function[i];
-        // Those laid from a kept header share their blocks, freed below.
         if (!zu_wex_compileheaderblock(f.line.get())) zu_mem_dealloc(f.line.get());
         f.line.address = 0;
         if (zu_wex_compileheaderblock(f.parameter.get())) {
@@ -1492,9 +1493,12 @@ int zu_wex_precompile(zu_twbtexteditor *document)
     twexcontainer &w = ptr_twexcontainer;
     twexcompilerstate &s = state();
     tablefree(s.keyword);
-    zu_tstringarray *keywords = texttable(s.keyword);
-    for (const twexkeyword &k : ptr_twexcompiler)
-        zu_stringarray_insertstring(keywords, k.text);
+    if (!zu_wex_compilelaytable(ZU_WEX_KEPTKEYWORDS, s.keyword)) {
+        zu_tstringarray *keywords = texttable(s.keyword);
+        for (const twexkeyword &k : ptr_twexcompiler)
+            zu_stringarray_insertstring(keywords, k.text);
+        zu_wex_compilekeeptable(ZU_WEX_KEPTKEYWORDS, s.keyword);
+    }
     texttable(s.definename);
     if (!s.definevalue) zu_p32set(s.definevalue, zu_xarray_newarray(ZU_STRSIZE));
     texttable(s.constantname);

@@ -572,11 +572,30 @@ bool containslabel(const char *text)
     return false;
 }
 
+// Whether the texts of a table hold "label@" anywhere, texts of removed
+// entries included; true when the texts are not one block.
+bool textsholdlabel(zu_tstringarray *t)
+{
+    zu_txarray *x = t->text;
+    if (x == nullptr) return false;
+    if (x->type != zu_xarray_typefastarray && x->type != zu_xarray_typearray) return true;
+    int size = zu_xarray_getnbcell(x);
+    const char *base = size > 0 ? static_cast<const char *>(zu_xarray_getptrcell(x)) : nullptr;
+    for (const char *p = base;
+         p != nullptr && (p = static_cast<const char *>(memchr(p, '@', (size_t)(base + size - p)))) != nullptr; p++)
+        if (p - base >= 5 && strncasecmp(p - 5, "label", 5) == 0) return true;
+    return false;
+}
+
 bool scanlabels(tlabelscan &m, const zu_p32<zu_tstringarray> &p)
 {
     zu_tstringarray *t = p.get();
     int n = t != nullptr ? zu_stringarray_getnbstring(t) : 0;
     if (m.address != p.address || n < m.scanned) m = {p.address, 0, false};
+    // A table scanned afresh (a laid header's thousands of names every
+    // compilation) is passed over at once when its texts hold no "@" after
+    // "label": names are rarely written with "@".
+    if (m.scanned == 0 && n > 0 && !textsholdlabel(t)) m.scanned = n;
     for (; m.scanned < n; m.scanned++)
         if (!m.found && containslabel(zu_stringarray_getstring(t, m.scanned))) m.found = true;
     return m.found;

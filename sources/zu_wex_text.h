@@ -217,10 +217,25 @@ bool zu_wex_compiletakedeclaredbyname(void);
 // them (and is not to be freed alone), and their release with the
 // functions.
 bool zu_wex_compileheaderblock(const void *p);
+// How many of the first functions of the working state have their line and
+// parameters in those blocks (a unit adds functions, never changes these).
+int zu_wex_compileheaderfunctions(void);
 void zu_wex_compilereleaseheaderblocks(void);
 // The language installed afresh: blocks of a working state left behind are
 // forgotten with it.
 void zu_wex_compileforgetheaderblocks(void);
+// Tables every compilation makes alike, made once the usual way and kept,
+// then laid from the copy into a table that is null or empty (false, nothing
+// done, when none is kept or the table holds names).
+enum { ZU_WEX_KEPTKEYWORDS, ZU_WEX_KEPTREGISTERS, ZU_WEX_NBKEPTTABLE };
+bool zu_wex_compilelaytable(int which, zu_p32<zu_tstringarray> &table);
+void zu_wex_compilekeeptable(int which, zu_p32<zu_tstringarray> &table);
+// The header of these bytes, read before into an empty working state, laid
+// into the empty working state again as loading it would; false (nothing
+// done) when it was not kept or the state is not empty. The bytes must not
+// change while the program runs: once found equal to the kept header, the
+// same address and size are taken for it without comparing.
+bool zu_wex_compilelaykeptheader(const void *bytes, int size);
 
 // A name was taken out of a declaration table (an undefine, a variable of a
 // freed class): the lexer looks at its tables afresh.

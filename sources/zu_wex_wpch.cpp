@@ -456,12 +456,6 @@ struct ttablecopy {
     std::vector<int32_t> bucket, index;
 };
 
-struct tfunctioncopy {
-    int32_t callkind;
-    std::string line;
-    std::vector<twexparameter> parameter;
-};
-
 struct ttemplatecopy {
     std::string header;
     int32_t nbparameter;
@@ -476,12 +470,17 @@ struct ttypecopy {
 struct theadercopy {
     bool valid = false;
     std::vector<uint8_t> bytes; // the header file it was read from
+    const void *sameas = nullptr; // bytes found equal to them
     ttablecopy definename, constantname, templatename, functionname, typesname, typesizename, membername,
         classtypeprefix, classtypetypename, classtypename;
     bool definevalues = false;
     std::vector<char> definevalue; // ZU_STRSIZE bytes a define
     std::vector<ttemplatecopy> templates;
-    std::vector<tfunctioncopy> functions;
+    // The functions as laid, their line and parameter words holding offsets
+    // into the two images their blocks are made from.
+    std::vector<twexfunction> functions;
+    std::vector<char> functionlines;
+    std::vector<twexparameter> functionparameters;
     bool types = false;
     std::vector<ttypecopy> type;
 };
@@ -596,10 +595,17 @@ void keepheader(const uint8_t *bytes, int size)
     }
     for (int i = 0; ok && i < s.nbfunction; i++) {
         const twexfunction &f = s.function[i];
-        ok = (bool)f.line;
-        tfunctioncopy c{f.callkind, ok ? f.line.get() : "", {}};
-        if (f.nbparameter > 0) c.parameter.assign(f.parameter.get(), f.parameter.get() + f.nbparameter);
-        h.functions.push_back(std::move(c));
+        ok = (bool)f.line && f.nbparameter >= 0 && h.functionlines.size() < INT32_MAX / 2 &&
+             h.functionparameters.size() < INT32_MAX / 16;
+        if (!ok) break;
+        twexfunction c = f;
+        const char *line = f.line.get();
+        c.line.address = (uint32_t)h.functionlines.size();
+        h.functionlines.insert(h.functionlines.end(), line, line + strlen(line) + 1);
+        c.parameter.address = (uint32_t)h.functionparameters.size();
+        if (f.nbparameter > 0)
+            h.functionparameters.insert(h.functionparameters.end(), f.parameter.get(), f.parameter.get() + f.nbparameter);
+        h.functions.push_back(c);
     }
     h.types = (bool)s.types;
     int nt = s.types ? zu_xarray_getnbcell(s.types.get()) : 0;
@@ -623,6 +629,7 @@ struct theaderblocks {
     size_t linesize = 0;
     twexparameter *parameters = nullptr;
     size_t nbparameter = 0;
+    int nbfunction = 0; // the first functions of the state, laid in them
 } headerblocks;
 
 bool inside(const void *p, const void *block, size_t size)
@@ -631,12 +638,15 @@ bool inside(const void *p, const void *block, size_t size)
     return block != nullptr && a >= b && a < b + size;
 }
 
-char *copyof(const std::string &text)
+char *copyof(const char *text)
 {
-    char *copy = static_cast<char *>(zu_mem_alloc((int)text.size() + 1));
-    memcpy(copy, text.c_str(), text.size() + 1);
+    size_t n = strlen(text);
+    char *copy = static_cast<char *>(zu_mem_alloc((int)n + 1));
+    memcpy(copy, text, n + 1);
     return copy;
 }
+
+char *copyof(const std::string &text) { return copyof(text.c_str()); }
 
 // The kept declarations laid into the empty state, as reading the header
 // again would leave it.
@@ -666,50 +676,43 @@ void layheader()
     laytable(s.functionname, h.functionname);
     if (!h.functions.empty()) {
         // Thousands of functions: their lines and parameters go into one
-        // block each, made and freed once per compilation.
-        size_t linesize = 0, nbparameter = 0;
-        for (const tfunctioncopy &c : h.functions) {
-            linesize += c.line.size() + 1;
-            nbparameter += c.parameter.size();
-        }
+        // block each, made and freed once per compilation, and the records
+        // are copied whole, only their words moved to the blocks.
+        size_t linesize = h.functionlines.size(), nbparameter = h.functionparameters.size();
         // An empty state holds none of the blocks any more.
         zu_wex_compileforgetheaderblocks();
         theaderblocks &b = headerblocks;
-        if (linesize <= INT32_MAX && nbparameter * sizeof(twexparameter) <= INT32_MAX) {
-            b.lines = static_cast<char *>(zu_mem_alloc((int)linesize));
-            b.parameters = nbparameter == 0 ? nullptr
-                                            : static_cast<twexparameter *>(zu_mem_alloc(
-                                                  (int)(nbparameter * sizeof(twexparameter))));
-        }
+        b.lines = static_cast<char *>(zu_mem_alloc((int)linesize));
+        b.parameters = nbparameter == 0 ? nullptr
+                                        : static_cast<twexparameter *>(
+                                              zu_mem_alloc((int)(nbparameter * sizeof(twexparameter))));
         if (b.lines == nullptr || (nbparameter > 0 && b.parameters == nullptr)) zu_wex_compilereleaseheaderblocks();
         b.linesize = b.lines != nullptr ? linesize : 0;
         b.nbparameter = b.parameters != nullptr ? nbparameter : 0;
-        char *line = b.lines;
-        twexparameter *parameter = b.parameters;
-        twexfunction *f = zu_array_insertp32(s.nbfunction, s.function, 0, (int)h.functions.size());
-        for (const tfunctioncopy &c : h.functions) {
-            memset(f, 0, sizeof *f);
-            f->callkind = c.callkind;
-            if (line != nullptr) {
-                memcpy(line, c.line.c_str(), c.line.size() + 1);
-                zu_p32set(f->line, line);
-                line += c.line.size() + 1;
-            } else {
-                zu_p32set(f->line, copyof(c.line));
+        int n = (int)h.functions.size();
+        twexfunction *f = zu_array_insertp32(s.nbfunction, s.function, 0, n);
+        memcpy(f, h.functions.data(), (size_t)n * sizeof(twexfunction));
+        if (b.lines != nullptr) {
+            memcpy(b.lines, h.functionlines.data(), linesize);
+            if (nbparameter > 0) memcpy(b.parameters, h.functionparameters.data(), nbparameter * sizeof(twexparameter));
+            uint32_t lines = zu_addr32(b.lines), parameters = nbparameter > 0 ? zu_addr32(b.parameters) : 0;
+            for (int i = 0; i < n; i++) {
+                f[i].line.address += lines;
+                f[i].parameter.address =
+                    f[i].nbparameter > 0 ? parameters + f[i].parameter.address * (uint32_t)sizeof(twexparameter) : 0;
             }
-            if (!c.parameter.empty()) {
-                twexparameter *p;
-                if (parameter != nullptr) {
-                    p = parameter;
-                    parameter += c.parameter.size();
-                    f->nbparameter = (int32_t)c.parameter.size();
-                    zu_p32set(f->parameter, p);
-                } else {
-                    p = zu_array_insertp32(f->nbparameter, f->parameter, 0, (int)c.parameter.size());
-                }
-                memcpy(p, c.parameter.data(), c.parameter.size() * sizeof(twexparameter));
+            b.nbfunction = n;
+        } else {
+            for (int i = 0; i < n; i++) {
+                const twexfunction &c = h.functions[i];
+                zu_p32set(f[i].line, copyof(h.functionlines.data() + c.line.address));
+                f[i].parameter.address = 0;
+                f[i].nbparameter = 0;
+                if (c.nbparameter > 0)
+                    memcpy(zu_array_insertp32(f[i].nbparameter, f[i].parameter, 0, c.nbparameter),
+                           h.functionparameters.data() + c.parameter.address,
+                           (size_t)c.nbparameter * sizeof(twexparameter));
             }
-            f++;
         }
     }
     if (h.types) cells(s.types, (int)sizeof(twextype));
@@ -736,6 +739,45 @@ bool zu_wex_compileheaderblock(const void *p)
 }
 
 void zu_wex_compileforgetheaderblocks(void) { headerblocks = theaderblocks{}; }
+
+int zu_wex_compileheaderfunctions(void) { return headerblocks.nbfunction; }
+
+namespace {
+ttablecopy keptables[ZU_WEX_NBKEPTTABLE];
+}
+
+bool zu_wex_compilelaytable(int which, zu_p32<zu_tstringarray> &table)
+{
+    if (which < 0 || which >= ZU_WEX_NBKEPTTABLE || !keptables[which].present) return false;
+    if (table && zu_stringarray_getnbstring(table.get()) != 0) return false;
+    // An emptied table may still hold the texts of its removed entries.
+    if (table) {
+        zu_stringarray_free(table.get());
+        table.address = 0;
+    }
+    laytable(table, keptables[which]);
+    return true;
+}
+
+void zu_wex_compilekeeptable(int which, zu_p32<zu_tstringarray> &table)
+{
+    if (which >= 0 && which < ZU_WEX_NBKEPTTABLE && !keeptable(table, keptables[which]))
+        keptables[which] = ttablecopy{};
+}
+
+bool zu_wex_compilelaykeptheader(const void *bytes, int size)
+{
+    theadercopy &h = headercopy;
+    if (!h.valid || bytes == nullptr || h.bytes.size() != (size_t)size || !stateempty()) return false;
+    // Compared once: the caller's bytes stay as they are where they are.
+    if (bytes != h.sameas) {
+        if (memcmp(h.bytes.data(), bytes, (size_t)size) != 0) return false;
+        h.sameas = bytes;
+    }
+    layheader();
+    zu_wex_compiledeclared();
+    return true;
+}
 
 void zu_wex_compilereleaseheaderblocks(void)
 {

@@ -12,6 +12,7 @@
 #include "zu_sys.h"
 #include "zu_wex.h"
 #include "zu_wex_bind.h"
+#include "zu_wex_text.h"
 #include "zu_xarray.h"
 #include "zu_winbox.h"
 
@@ -283,6 +284,8 @@ void zu_wextools_loadstandardprecompiledheader(void)
         unpacked.assign(static_cast<uint8_t *>(bytes), static_cast<uint8_t *>(bytes) + size);
         zu_mem_dealloc(bytes);
     }
+    // Kept from an earlier load: laid down without a memory file's copy.
+    if (zu_wex_compilelaykeptheader(unpacked.data(), (int)unpacked.size())) return;
     zu_filememory_directinstall(name, unpacked.data(), (int)unpacked.size());
     zu_wex_loadprecompiledheader(name);
     zu_filememory_uninstall(name);
@@ -351,6 +354,25 @@ struct tsource {
 
 void readsource(const char *filename, tsource &source);
 
+// The next line of bytes from position on, as zu_wextools_readline reads it
+// from a file of those bytes; false at their end.
+bool takeline(const std::string &bytes, char *text, int &position)
+{
+    text[0] = 0;
+    int size = (int)bytes.size();
+    if (position >= size) return false;
+    int n = 0, consumed = 0;
+    while (position + consumed < size && consumed < ZU_STRSIZE - 1) {
+        char byte = bytes[(size_t)(position + consumed)];
+        consumed++;
+        if (byte == 10) break;
+        if (byte != 13) text[n++] = byte;
+    }
+    text[n] = 0;
+    position += consumed;
+    return true;
+}
+
 // An import or include directive's expansion appended to the source.
 void expand(tsource &source, bool import, const char *written, const char *from)
 {
@@ -385,16 +407,17 @@ void readsource(const char *filename, tsource &source)
     zu_file_close(file);
     if (n <= 0) return;
     bytes.resize((size_t)n);
-    // Read from a private copy, so that an expansion may open other files.
+    // Read from a private copy, so that an expansion may open other files;
+    // its lines are taken as zu_wextools_readline takes them from a file.
+    // (The copy once was a memory file of a temporary name: the name is
+    // still drawn, the classes' temporary names following the same count.)
     tstr copy;
     zu_sys_getfiletmp(copy);
-    zu_filememory_directinstall(copy, bytes.data(), n);
-    zu_file_open(copy, &file, 1);
     openfiles.emplace_back(filename);
     tstr line, keyword, name, message;
     int position = 0, fileline = 1;
     bool resumed = true;
-    while (zu_wextools_readline(file, n, line, &position) == 0) {
+    while (takeline(bytes, line, position)) {
         // A new segment where this file's lines start or go on after an
         // expansion, or after a line too long for one text line.
         if (resumed) source.segments.push_back({source.nbline + 1, filename, fileline});
@@ -421,8 +444,6 @@ void readsource(const char *filename, tsource &source)
         if (source.nbline != lines) resumed = true;
     }
     openfiles.pop_back();
-    zu_file_close(file);
-    zu_filememory_uninstall(copy);
 }
 
 } // namespace

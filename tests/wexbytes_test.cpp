@@ -532,3 +532,71 @@ TEST_F(WexBytesTest, HeldProgramsCompileToPinnedBytes)
     }
     expectpins(want, got);
 }
+
+// Units that meet the standard header's names: a define undefined and
+// defined again, declared again without that, a declared function, type
+// or class-type prefix of the header declared again or used. Each unit
+// starts from the header alone, whatever the unit before it changed, so the
+// whole run is made twice and must give the same both times.
+TEST_F(WexBytesTest, UnitsMeetingHeaderNamesCompileToPinnedBytes)
+{
+    struct tcase {
+        tpin pin; // hash 0: does not compile
+        lines source;
+        lines messages;
+    };
+    const std::vector<tcase> cases = {
+        {{"header define undefined, defined again", 0x1f3e8f0925d1a02cull},
+         {"class redefine", "dim x,int", "undefine zu_wex_tracestepinto", "define zu_wex_tracestepinto,7",
+          "x = zu_wex_tracestepinto + true", "end x"},
+         {}},
+        {{"header define as the header has it", 0xfbe8ae7fb50e877aull},
+         {"class after", "dim x,int", "x = zu_wex_tracestepinto + true", "end x"},
+         {}},
+        {{"header define defined again", 0},
+         {"class twice", "define true,5", "end 0"},
+         {"Error: 'define', define_name error", "Line:2", "define true,5"}},
+        {{"header function declared again", 0},
+         {"class again", "declareexternfunction int,zu_velkoran_getversion", "end 0"},
+         {"Error: 'declareexternfunction', function_name error", "Line:2",
+          "declareexternfunction int,zu_velkoran_getversion"}},
+        {{"header function, type and class type used", 0x4250fc7321eaab16ull},
+         {"class uses", "dim b,zu_tbitmap", "dim n,int", "useclass b, zu_bitmap", "n = sizeof::zu_tbitmap",
+          "n = n + zu_velkoran_getversion()", "b = null", "end n"},
+         {}},
+        {{"header type declared again", 0},
+         {"class retype", "type zu_tbitmap,nothing", "dim w,int", "endtype", "end 0"},
+         {"Error: 'type', type_name error", "Line:2", "type zu_tbitmap,nothing"}},
+        {{"header class type declared again", 0x25818c6ac238738bull},
+         {"class reclass", "classtype zu_bitmap, zu_tbitmap", "end 0"},
+         {}},
+        {{"own type beside the header's", 0x6dd2fbe4fcc047edull},
+         {"class owntype", "type tpoint,nothing", "dim x,int", "dim y,int", "endtype", "dim p,tpoint", "dim n,int",
+          "n = sizeof::tpoint + sizeof::zu_tbitmap", "end n"},
+         {}},
+        {{"names of the unit before gone", 0},
+         {"class gone", "dim x,int", "x = sizeof::tpoint", "end x"},
+         {"Error: Using invalid type", "Line:3", "sizeof::tpoint", "Error: Lexical expression error found", "Line:3",
+          "x = sizeof::tpoint"}},
+    };
+    for (int round = 0; round < 2; round++) {
+        std::vector<tpin> want;
+        std::vector<uint64_t> got;
+        for (const tcase &k : cases) {
+            zu_winbox_printconsol("-- mark --");
+            std::string text = joined(k.source);
+            got.push_back(withheader(text));
+            want.push_back(k.pin);
+            lines printed = zu_test_consollines(ZU_WINBOX_CONSOLNBLINE), said;
+            for (const std::string &l : printed) {
+                if (l == "-- mark --")
+                    said.clear();
+                else
+                    said.push_back(l);
+            }
+            EXPECT_EQ(said, k.messages) << k.pin.name << ", round " << round;
+        }
+        for (size_t i = 0; i < want.size(); i++)
+            EXPECT_EQ(got[i], want[i].hash) << want[i].name << ": 0x" << std::hex << got[i];
+    }
+}

@@ -355,6 +355,10 @@ TEST_F(WexToolsTest, CompileErrorsNameTheFileAndItsOwnLine)
          "rem " + std::string(507, 'x') + "rem tail\nbogus z\n",
          "",
          {"Error: Syntax error", "Line:2 (main.wex:2)", "bogus z"}},
+        {"lines ended by carriage returns",
+         "rem a\r\ninclude \"part.wxh\"\r\nbogus e\r\n",
+         "rem one\r\n",
+         {"Error: Syntax error", "Line:3 (main.wex:3)", "bogus e"}},
     };
     for (const tcase &c : cases) {
         write("main.wex", c.main);
