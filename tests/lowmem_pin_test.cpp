@@ -146,6 +146,37 @@ uint64_t heapstate(uint64_t h)
     return h;
 }
 
+// Which data words of every block, used or free, hold the fill byte: what
+// the heap graph counts, and what a block handed out in mode 0 starts with.
+// Word by word, since a header left behind by a merge keeps addresses and a
+// check value that change with where the heaps lie, but never reads as four
+// fill bytes (its used and size words alone never do).
+uint64_t fillstate(uint64_t h)
+{
+    std::vector<heaprange> hs = heaps();
+    for (const heaprange &r : hs) {
+        void *start = nullptr;
+        int size = 0;
+        zu_lowmem_getheap((int)(&r - hs.data()), &start, &size);
+        std::vector<uint32_t> words(r.size / 4);
+        peekbytes(r.start, words.data(), words.size() * 4);
+        for (uint32_t a = r.start + 20; a < r.start + r.size;) {
+            tlowmemblock b = peek<tlowmemblock>(a);
+            if (b.size < 52 || b.size > r.size) return word(h, 0xBAD);
+            uint64_t bits = 0;
+            uint32_t n = 0;
+            for (uint32_t o = a + 52; o + 4 <= a + b.size; o += 4) {
+                bits = bits << 1 | (words[(o - r.start) / 4] == 0x88888888u);
+                if (++n % 64 == 0) h = word(h, bits);
+            }
+            h = word(h, bits);
+            h = word(h, n);
+            a += b.size;
+        }
+    }
+    return h;
+}
+
 uint64_t figures(uint64_t h)
 {
     for (uint32_t v : {zu_lowmem_gettotal(), zu_lowmem_gettotalmax(), zu_lowmem_getmaxused(), zu_lowmem_getfree(),
@@ -175,7 +206,7 @@ struct churnblock {
 };
 
 struct pins {
-    uint64_t steps, snapshots;
+    uint64_t steps, snapshots, fill;
 };
 
 // A seeded churn in one debug mode: plain, cleared and copied blocks of the
@@ -202,7 +233,7 @@ pins churn(int mode, unsigned seed, int nbstep)
         if (r < 40) return 8 + (int)(rng() % 4000);
         return 8 + (int)(rng() % 500);
     };
-    uint64_t steps = zu_testhash::start, snapshots = zu_testhash::start;
+    uint64_t steps = zu_testhash::start, snapshots = zu_testhash::start, fill = zu_testhash::start;
     for (int step = 0; step < nbstep; step++) {
         if (step == nbstep / 6) zu_lowmem_addcustomheap(custom, sizeof custom);
         if (step == nbstep / 3) zu_lowmem_setprimaryheap(reinterpret_cast<tlowmemheap *>(custom));
@@ -279,6 +310,7 @@ pins churn(int mode, unsigned seed, int nbstep)
             memset(made.p, 0xA0 + step % 32, (size_t)made.size / 3);
         }
         if (step % 97 == 96) {
+            fill = fillstate(fill);
             snapshots = heapstate(snapshots);
             snapshots = figures(snapshots);
         }
@@ -291,11 +323,57 @@ pins churn(int mode, unsigned seed, int nbstep)
         else
             zu_lowmem_deallocdebug(b.p, __FILE__, __LINE__);
     }
+    fill = fillstate(fill);
     snapshots = heapstate(snapshots);
     snapshots = figures(snapshots);
     zu_lowmem_reset();
     zu_mem_usefreelist();
-    return {steps, snapshots};
+    return {steps, snapshots, fill};
+}
+
+// Blocks resized and released while young, as growing arrays and scratch
+// buffers are, each written whole: the free neighbours that shrinking and
+// growing move, and the blocks that merge into them, carry data that a
+// fill must reach.
+pins resizes(int mode, unsigned seed, int nbstep)
+{
+    zu_sys_setdebugmode(mode);
+    zu_lowmem_init(0x40000);
+    std::mt19937 rng(seed);
+    struct block {
+        uint8_t *p;
+        int size;
+    };
+    std::vector<block> live;
+    uint64_t steps = zu_testhash::start, fill = zu_testhash::start;
+    for (int step = 0; step < nbstep; step++) {
+        int what = (int)(rng() % 8);
+        size_t k = live.size();
+        if (live.size() < 8 || (what < 3 && live.size() < 200)) {
+            int n = 8 + (int)(rng() % (rng() % 4 ? 600 : 12000));
+            live.push_back({static_cast<uint8_t *>(zu_lowmem_allocdebug(n, "c.cpp", step)), n});
+        } else {
+            // Mostly one of the last few blocks.
+            k = live.size() - 1 - (rng() % 4 ? rng() % 4 : rng() % live.size());
+            if (what >= 5) {
+                zu_lowmem_deallocdebug(live[k].p, "c.cpp", step);
+                live.erase(live.begin() + (long)k);
+                continue;
+            }
+            int n = live[k].size;
+            n = rng() % 3 ? n + n / 2 : n / 2 + 8;
+            live[k] = {static_cast<uint8_t *>(zu_lowmem_reallocdebug(live[k].p, n, "c.cpp", step)), n};
+        }
+        memset(live[k].p, 0x40 + step % 32, (size_t)live[k].size);
+        steps = word(steps, place(heaps(), zu_addr32(live[k].p)));
+        steps = word(steps, (uint64_t)zu_lowmem_getsize(live[k].p));
+        if (step % 41 == 40) fill = fillstate(fill);
+    }
+    for (const block &b : live)
+        zu_lowmem_deallocdebug(b.p, __FILE__, __LINE__);
+    fill = fillstate(fill);
+    zu_lowmem_reset();
+    return {steps, 0, fill};
 }
 
 struct LowmemPinTest : ::testing::Test {
@@ -316,16 +394,34 @@ TEST_F(LowmemPinTest, SeededChurnShowsTheSameInEveryDebugMode)
 {
     const struct {
         int mode, nbstep;
-        uint64_t steps, snapshots;
+        uint64_t steps, snapshots, fill;
     } cases[] = {
-        {0, 6000, 0xde8f6c72ca47e28bull, 0x4b38f1dfb4d6addbull},
-        {1, 6000, 0xf11d2316ccbe020eull, 0x8cb4dc03ffe9b05cull},
-        {2, 1500, 0xa99e23f64bd4c571ull, 0x7ddd5f632b464850ull},
+        {0, 6000, 0xde8f6c72ca47e28bull, 0x4b38f1dfb4d6addbull, 0x37d7e43c85998f6cull},
+        {1, 6000, 0xf11d2316ccbe020eull, 0x8cb4dc03ffe9b05cull, 0x175e234997dc0390ull},
+        {2, 1500, 0xa99e23f64bd4c571ull, 0x7ddd5f632b464850ull, 0xba38510af1c06605ull},
     };
     for (const auto &c : cases) {
         pins got = churn(c.mode, 900 + (unsigned)c.mode, c.nbstep);
         EXPECT_EQ(got.steps, c.steps) << "mode " << c.mode << std::hex << " steps 0x" << got.steps;
         EXPECT_EQ(got.snapshots, c.snapshots) << "mode " << c.mode << std::hex << " snapshots 0x" << got.snapshots;
+        EXPECT_EQ(got.fill, c.fill) << "mode " << c.mode << std::hex << " fill 0x" << got.fill;
+    }
+}
+
+TEST_F(LowmemPinTest, YoungResizesLeaveTheSameFreeMemoryInEveryDebugMode)
+{
+    const struct {
+        int mode;
+        uint64_t steps, fill;
+    } cases[] = {
+        {0, 0xb10c45957de22468ull, 0x650ac6111a46f6d4ull},
+        {1, 0xba8b76da897e050full, 0x56fcc265b7356c6cull},
+        {2, 0xb08ad0bfc1074680ull, 0x1ce63800c3296c6bull},
+    };
+    for (const auto &c : cases) {
+        pins got = resizes(c.mode, 40 + (unsigned)c.mode, 5000);
+        EXPECT_EQ(got.steps, c.steps) << "mode " << c.mode << std::hex << " steps 0x" << got.steps;
+        EXPECT_EQ(got.fill, c.fill) << "mode " << c.mode << std::hex << " fill 0x" << got.fill;
     }
 }
 
