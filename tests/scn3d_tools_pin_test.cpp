@@ -52,12 +52,36 @@ uint64_t scenehash(zu_tscn3d *scene)
     return h;
 }
 
+int totalfaces(zu_tscn3d *scene)
+{
+    int n = 0;
+    for (int i = 0; i < scene->nbobj3d; i++)
+        n += scene->obj3d[i].nbface;
+    return n;
+}
+
 class Scn3dToolsPinTest : public ZuObj3dTest {
   protected:
     void SetUp() override
     {
         ZuObj3dTest::SetUp();
         ptr_teng3d.weldingsize = 0.01f;
+    }
+
+    static void withnormals(zu_tobj3d *o)
+    {
+        o->flags |= 0x04;
+        zu_obj3d_makenormpts(o);
+    }
+
+    // The objects linked to the scene, welded if asked, then cut to percent
+    // of their faces.
+    void reduce(bool weld, int percent)
+    {
+        for (int i = 0; i < scene->nbobj3d; i++)
+            zu_obj3d_makepointer(object(i), scene);
+        if (weld) zu_scn3d_weld(scene);
+        zu_scn3d_optimizeface(scene, totalfaces(scene) * percent / 100);
     }
 };
 
@@ -144,14 +168,6 @@ struct tpass {
     std::function<void(zu_tscn3d *)> run;
 };
 
-int totalfaces(zu_tscn3d *scene)
-{
-    int n = 0;
-    for (int i = 0; i < scene->nbobj3d; i++)
-        n += scene->obj3d[i].nbface;
-    return n;
-}
-
 const tpass passes[] = {
     {"trianglify", [](zu_tscn3d *s) { zu_scn3d_trianglify(s); }},
     {"ngonify first and last edges", [](zu_tscn3d *s) { zu_scn3d_ngonify(s, 0); }},
@@ -168,8 +184,7 @@ TEST_F(Scn3dToolsPinTest, SeededMeshesKeepTheirBytesThroughEveryPass)
         ground(newobject(0, 0, 0), 14, 5);
         zu_tobj3d *o = newobject(3.5f, -2.0f, 1.25f);
         ground(o, 9, 8);
-        o->flags |= 0x04;
-        zu_obj3d_makenormpts(o);
+        withnormals(o);
         box(newobject(300, 0, 0), 5);
         for (int i = 0; i < scene->nbobj3d; i++)
             zu_obj3d_makepointer(object(i), scene);
@@ -255,9 +270,7 @@ TEST_F(Scn3dToolsPinTest, ReductionOfOneObjectKeepsItsBytes)
         makescene();
         zu_tobj3d *o = newobject(c.pivot[0], c.pivot[1], c.pivot[2]);
         c.make(o);
-        zu_obj3d_makepointer(o, scene);
-        if (c.weld) zu_scn3d_weld(scene);
-        zu_scn3d_optimizeface(scene, totalfaces(scene) * c.percent / 100);
+        reduce(c.weld, c.percent);
         uint64_t h = scenehash(scene);
         EXPECT_EQ(h, c.want) << std::hex << "0x" << h;
     }
@@ -333,15 +346,9 @@ TEST_F(Scn3dToolsPinTest, ReductionOfSeveralObjectsKeepsItsBytes)
         for (const tobject &t : c.objects) {
             zu_tobj3d *o = newobject(t.pivot[0], t.pivot[1], t.pivot[2]);
             t.make(o);
-            if (t.normals) {
-                o->flags |= 0x04;
-                zu_obj3d_makenormpts(o);
-            }
+            if (t.normals) withnormals(o);
         }
-        for (int i = 0; i < scene->nbobj3d; i++)
-            zu_obj3d_makepointer(object(i), scene);
-        if (c.weld) zu_scn3d_weld(scene);
-        zu_scn3d_optimizeface(scene, totalfaces(scene) * c.percent / 100);
+        reduce(c.weld, c.percent);
         uint64_t h = scenehash(scene);
         EXPECT_EQ(h, c.want) << std::hex << "0x" << h;
     }
@@ -426,15 +433,9 @@ TEST_F(Scn3dToolsPinTest, ReductionOfMorphedObjectsKeepsItsBytes)
                 zu_array_deleteblockdebug(&o->nbmorphpoint, &block, 12, o->nbmorphpoint - 1, 1, __FILE__, __LINE__);
                 zu_p32set(o->morphpoint, static_cast<float *>(block));
             }
-            if (t.normals) {
-                o->flags |= 0x04;
-                zu_obj3d_makenormpts(o);
-            }
+            if (t.normals) withnormals(o);
         }
-        for (int i = 0; i < scene->nbobj3d; i++)
-            zu_obj3d_makepointer(object(i), scene);
-        if (c.weld) zu_scn3d_weld(scene);
-        zu_scn3d_optimizeface(scene, totalfaces(scene) * c.percent / 100);
+        reduce(c.weld, c.percent);
         uint64_t h = morphhash();
         EXPECT_EQ(h, c.want) << std::hex << "0x" << h;
     }
