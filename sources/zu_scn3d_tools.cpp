@@ -61,6 +61,10 @@ struct tworkmesh {
     std::vector<char> alive;
     bool changed = false;
     size_t dropped = 0; // corners of faces gone since the last compaction
+    // Scratch of the compaction and the write-back, kept with the copy.
+    std::vector<int> renumber, moved;
+    std::vector<tobj3dface> keptface;
+    std::vector<tobj3dpointface> keptcorner;
 
     tobj3dface *faceat(int f) { return &face[(size_t)f]; }
     tobj3dpointface *cornerat(int f, int c) { return &corner[(size_t)face[(size_t)f].firstpoint + (size_t)c]; }
@@ -78,7 +82,8 @@ struct tworkmesh {
     // the final purge drops those points anyway. Face numbers stay.
     void compact()
     {
-        std::vector<int> renumber(point.size() / 3, -1), moved(corner.size(), -1);
+        renumber.assign(point.size() / 3, -1);
+        moved.assign(corner.size(), -1);
         size_t to = 0;
         for (size_t c = 0; c < corner.size(); c++) {
             int f = owner[c];
@@ -434,6 +439,39 @@ void ngonifyobject(zu_tscn3d *scene, int index, int fulloptimization, float w2)
 
 // Working copies -------------------------------------------------------------------------------
 
+// Trianglify and ngonify keep their working copy from one call to the next:
+// the C library hands large blocks back to the system when they are freed,
+// and faulting them in again at every call cost more than the pass itself.
+// A pass started inside another (a script run by the progress window) takes
+// a copy of its own; the kept one is let go after a large object.
+class tworkmeshlease {
+  public:
+    tworkmeshlease() : outermost(!busy()) { busy() = true; }
+    ~tworkmeshlease()
+    {
+        if (!outermost) return;
+        busy() = false;
+        if (kept().face.capacity() > (size_t)keptfaces) kept() = tworkmesh{};
+    }
+    tworkmeshlease(const tworkmeshlease &) = delete;
+    tworkmeshlease &operator=(const tworkmeshlease &) = delete;
+    tworkmesh &mesh() { return outermost ? kept() : own; }
+
+  private:
+    static bool &busy()
+    {
+        static thread_local bool b = false;
+        return b;
+    }
+    static tworkmesh &kept()
+    {
+        static thread_local tworkmesh m;
+        return m;
+    }
+    bool outermost;
+    tworkmesh own;
+};
+
 // The object as a working copy; false when some face is malformed or
 // shares corners with another.
 bool loadworkmesh(tworkmesh &m, zu_tobj3d *o)
@@ -456,6 +494,7 @@ bool loadworkmesh(tworkmesh &m, zu_tobj3d *o)
             m.owner[(size_t)m.face[(size_t)f].firstpoint + (size_t)c] = f;
     m.alive.assign((size_t)nf, 1);
     m.changed = false;
+    m.dropped = 0;
     return true;
 }
 
@@ -490,8 +529,10 @@ void storeworkmesh(tworkmesh &m, zu_tscn3d *scene, int index, bool purge)
 {
     zu_tobj3d *o = objectat(scene, index);
     if (m.changed) {
-        std::vector<int> moved(m.corner.size(), -1);
-        std::vector<tobj3dpointface> corners;
+        std::vector<int> &moved = m.moved;
+        moved.assign(m.corner.size(), -1);
+        std::vector<tobj3dpointface> &corners = m.keptcorner;
+        corners.clear();
         corners.reserve(m.corner.size());
         for (size_t c = 0; c < m.corner.size(); c++) {
             int f = m.owner[c];
@@ -499,7 +540,8 @@ void storeworkmesh(tworkmesh &m, zu_tscn3d *scene, int index, bool purge)
             moved[c] = (int)corners.size();
             corners.push_back(m.corner[c]);
         }
-        std::vector<tobj3dface> faces;
+        std::vector<tobj3dface> &faces = m.keptface;
+        faces.clear();
         faces.reserve(m.face.size());
         for (size_t f = 0; f < m.face.size(); f++) {
             if (!m.alive[f]) continue;
@@ -2214,12 +2256,13 @@ zu_tscn3d *zu_scn3d_ngonify(zu_tscn3d *scene, int fulloptimization)
     zu_winbox_progress(bar, text, 2, 0);
     float w = ptr_teng3d.weldingsize, w2 = w * w;
     int n = scene->nbobj3d;
+    tworkmeshlease lease;
     for (int i = 0; i < n; i++) {
         if (stepchanges(i, n, 256)) zu_winbox_progress(bar, text, 2, i * 256 / n);
         zu_tobj3d *o = objectat(scene, i);
         zu_octree_deleteall(&o->octree);
         if (o->nbmorph > 0) continue;
-        tworkmesh m;
+        tworkmesh &m = lease.mesh();
         if (loadworkmesh(m, o)) {
             ngonifywork(m, fulloptimization, w);
             storeworkmesh(m, scene, i, true);
@@ -2239,12 +2282,13 @@ zu_tscn3d *zu_scn3d_trianglify(zu_tscn3d *scene)
     zu_twbwindow *bar = zu_winbox_installprogress(-1, -1);
     zu_winbox_progress(bar, text, 2, 0);
     int n = scene->nbobj3d;
+    tworkmeshlease lease;
     for (int i = 0; i < n; i++) {
         if (stepchanges(i, n, 256)) zu_winbox_progress(bar, text, 2, i * 256 / n);
         zu_tobj3d *o = objectat(scene, i);
         zu_octree_deleteall(&o->octree);
         if (o->nbmorph > 0) continue;
-        tworkmesh m;
+        tworkmesh &m = lease.mesh();
         if (loadworkmesh(m, o)) {
             // An object without faces is not purged.
             bool purge = o->nbface > 0;
