@@ -75,6 +75,9 @@ void zu_platform_setquithandler(void (*handler)(void));
 // A word raised to 1 whenever a quit is asked for (at once when one was
 // already), for loops that pump no events to test cheaply; null for none.
 void zu_platform_setquitflag(std::atomic<int> *flag);
+// Large blocks the C library frees stay with the process instead of going
+// back to the system, so a pass repeated at one size faults nothing in.
+void zu_platform_keepfreedmemory(void);
 // The window was closed.
 void zu_platform_requestquit(void);
 // A fatal error is being reported: the process ends in failure whatever

@@ -3,6 +3,7 @@
 // script by its 32-bit address.
 #include "zu_platform.h"
 
+#include <malloc.h>
 #include <pthread.h>
 #include <sys/mman.h>
 #include <sys/utsname.h>
@@ -11,6 +12,17 @@
 #if defined(ZU_ASAN)
 #include <sanitizer/asan_interface.h>
 #endif
+
+// The content tools' passes allocate working arrays of a few MiB at every
+// call; given back to the system on free, they were faulted in again page
+// by page at the next call, which cost trianglify more than its work at
+// 5,000 faces. Blocks under 32 MiB come from the heap and up to 64 MiB
+// freed at its top stays.
+void zu_platform_keepfreedmemory(void)
+{
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 64 << 20);
+}
 
 void *zu_platform_maplow(size_t size)
 {

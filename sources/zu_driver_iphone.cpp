@@ -222,6 +222,7 @@ int zu_driver_startdriver(const char *)
 {
     memset(&ptr_tdriver, 0, sizeof ptr_tdriver);
     zu_platform_setquitflag(&zu_driver_quitasked);
+    zu_platform_keepfreedmemory();
     // Key translation, window, screen modes, view with its drawing surface,
     // touches and accelerometer. The status bar is hidden on the device:
     // the host shows none.
