@@ -175,6 +175,16 @@ const tpass passes[] = {
     {"optimizeface by a tenth", [](zu_tscn3d *s) { zu_scn3d_optimizeface(s, totalfaces(s) * 9 / 10); }},
 };
 
+// Makers of a box and of a ground, for tables of objects.
+std::function<void(zu_tobj3d *)> boxof(int s)
+{
+    return [s](zu_tobj3d *o) { box(o, s); };
+}
+std::function<void(zu_tobj3d *)> groundof(int side, unsigned seed)
+{
+    return [side, seed](zu_tobj3d *o) { ground(o, side, seed); };
+}
+
 TEST_F(Scn3dToolsPinTest, SeededMeshesKeepTheirBytesThroughEveryPass)
 {
     // Ground, ground on a pivot of its own with normals, and a box.
@@ -287,8 +297,6 @@ TEST_F(Scn3dToolsPinTest, ReductionOfSeveralObjectsKeepsItsBytes)
         float pivot[3];
         bool normals;
     };
-    auto boxof = [](int s) { return [s](zu_tobj3d *o) { box(o, s); }; };
-    auto groundof = [](int side, unsigned seed) { return [side, seed](zu_tobj3d *o) { ground(o, side, seed); }; };
     auto triangle = [](zu_tobj3d *o) {
         zu_obj3d_insertpoint(o, 0, 0, 0);
         zu_obj3d_insertpoint(o, 5, 0, 0);
@@ -390,8 +398,6 @@ TEST_F(Scn3dToolsPinTest, ReductionOfMorphedObjectsKeepsItsBytes)
         int frames;
         bool normals, ragged;
     };
-    auto boxof = [](int s) { return [s](zu_tobj3d *o) { box(o, s); }; };
-    auto groundof = [](int side, unsigned seed) { return [side, seed](zu_tobj3d *o) { ground(o, side, seed); }; };
     struct tcase {
         const char *name;
         std::vector<tobject> objects;
