@@ -269,6 +269,36 @@ TEST_F(WexBytesTest, HeldProgramsCompileToPinnedBytes)
                                 "late = late + r",
                                 "return r",
                                 "endfunction"};
+    // Labels the optimiser merges or drops, named in jumps, in other
+    // operands and with another case; jumps to a variable and to a number.
+    const lines labels = {"class lbl",
+                          "dim x,int",
+                          "dim target,int",
+                          "labeldata numbers",
+                          "dataint 1,2,3",
+                          "goto label@4",
+                          "gosub LABEL@3",
+                          "label label@3",
+                          "label label@4",
+                          "label label@9",
+                          "label mine",
+                          "label label@2",
+                          "mov x,label@2",
+                          "mov x,numbers",
+                          "goto label@2",
+                          "goto Mine",
+                          "if x, ==, 1",
+                          "mov x,2",
+                          "endif",
+                          "if x, ==, 3",
+                          "goto target",
+                          "endif",
+                          "goto 0",
+                          "label label@7",
+                          "label label@8",
+                          "mov x,label@8",
+                          "ifequ x,1,label@7",
+                          "end x"};
     // Functions with more parameters and locals than the compiler makes
     // room for at once, of every kind, a label of each function's own, and
     // a second function reading the first one's names as its own.
@@ -518,6 +548,8 @@ TEST_F(WexBytesTest, HeldProgramsCompileToPinnedBytes)
           "zu_str_copy s, \"string::x\"",
           "endfunction"},
          true},
+        {{"labels", 0x6cbf8113f6686eaull}, labels, false},
+        {{"labels, header", 0x6cbf8113f6686eaull}, labels, true},
         {{"names by turns", 0x7ab8d28ee8439f81ull}, namesbyturns, true},
         {{"names by turns, bare", 0x7ab8d28ee8439f81ull}, namesbyturns, false},
         {{"wide functions", 0x5c75f3ffaaf71676ull}, wide, true},
