@@ -2,6 +2,7 @@
 // language's state, the class list and run-time stacks, the compiler's
 // error printer, binding and the argument interface of engine calls.
 #include "zu_wex.h"
+#include "zu_wex_link.h"
 #include "zu_wex_text.h"
 
 #include "zu_array.h"
@@ -919,11 +920,20 @@ bool ownaddress(zu_twex *c, twexoperand &op, const char *text)
     }
 }
 
-// A fresh class's own names: labels, literals, this, tables.
-bool ownname(zu_twex *c, twexoperand &op, const char *text)
+void ownlabel(zu_twex *c, twexoperand &op, int i)
+{
+    op.index = ZU_WEX_IMMLABEL;
+    op.intvalue = c->label[i].address;
+    op.floatvalue = (float)op.intvalue;
+    op.pointer = instructionaddress(c, op.intvalue);
+}
+
+// A fresh class's own names: labels, literals, this, tables. label: the
+// label the text names, -1 for none, -2 to look it up.
+bool ownname(zu_twex *c, twexoperand &op, const char *text, int label)
 {
     int i;
-    if ((i = findname(c->labelname, text, c->nblabel)) >= 0) {
+    if ((i = label == -2 ? findname(c->labelname, text, c->nblabel) : label) >= 0) {
         op.index = ZU_WEX_IMMLABEL;
         op.intvalue = c->label[i].address;
         op.floatvalue = (float)op.intvalue;
@@ -1108,8 +1118,18 @@ bool callwexoperand(zu_twex *c, twexinstruction &ins, int j, const char *text)
     return true;
 }
 
-void linkoperand(zu_twex *c, twexinstruction &ins, int j, tvariablecache &cache)
+// What one link of one class knows: the names of its operand texts and,
+// for a class just compiled, the label each text entry names.
+struct tlinking {
+    tvariablecache cache;
+    const int32_t *labelof;
+    int count;
+    int label(int32_t text) const { return labelof == nullptr ? -2 : text >= 0 && text < count ? labelof[text] : -1; }
+};
+
+void linkoperand(zu_twex *c, twexinstruction &ins, int j, tlinking &l)
 {
+    tvariablecache &cache = l.cache;
     twexoperand &op = ins.operand[j];
     const char *text = zu_stringarray_getstring(c->operandtext.get(), op.text);
     if (text == nullptr) text = "";
@@ -1139,13 +1159,18 @@ void linkoperand(zu_twex *c, twexinstruction &ins, int j, tvariablecache &cache)
     }
     if (isnumber(text)) return;
     if (ins.id == ZU_WEX_OPCALLWEXFUNCTION && j <= 1 && callwexoperand(c, ins, j, text)) return;
-    // Kept only for texts that get this far: a label's text, named once or
-    // twice, is not worth an entry.
+    // A label named is answered before the names' cache: a label's text,
+    // named once or twice, is not worth an entry.
+    int label = !linked && !final ? l.label(op.text) : -2;
+    if (label >= 0) {
+        ownlabel(c, op, label);
+        return;
+    }
     auto kept = cache.find(text);
     if (!linked) {
         if (final) {
             if (op.index <= ZU_WEX_IMMLABEL && op.index >= ZU_WEX_IMMBYTETABLE && ownaddress(c, op, text)) return;
-        } else if ((kept == cache.end() || !kept->second.notown) && ownname(c, op, text)) {
+        } else if ((kept == cache.end() || !kept->second.notown) && ownname(c, op, text, label)) {
             return;
         }
         setforms(op, ZU_WEX_IMMINT, 0, 0.0f, 0);
@@ -1161,15 +1186,17 @@ void linkoperand(zu_twex *c, twexinstruction &ins, int j, tvariablecache &cache)
 
 } // namespace
 
-void zu_wex_compilesetreference(zu_twex *wexclass)
+void zu_wex_compilesetreference(zu_twex *wexclass) { zu_wex_compilelinklabels(wexclass, nullptr, 0); }
+
+void zu_wex_compilelinklabels(zu_twex *wexclass, const int32_t *labelof, int count)
 {
     if (wexclass == nullptr) return;
     zu_twex *c = wexclass;
-    tvariablecache cache;
+    tlinking l{{}, labelof, count};
     for (int i = 0; i < c->nbinstruction; i++) {
         twexinstruction &ins = c->instruction[i];
         for (int j = 0; j < ins.nboperand; j++)
-            linkoperand(c, ins, j, cache);
+            linkoperand(c, ins, j, l);
         zu_twexexecfunction exec = ins.id >= 0 && ins.id < ZU_WEX_NBOPCODE ? ptr_twexcompiler[ins.id].exec : nullptr;
         ins.exec = exec == nullptr ? 0 : zu_addr32(reinterpret_cast<void *>(exec));
         if (exec == nullptr) zu_wex_error("Internal error", "In function zu_wex_compilesetreference(), error #0", 0);

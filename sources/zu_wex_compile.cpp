@@ -4,6 +4,7 @@
 // a pass over a document ends with the finishing step that optimises,
 // gathers and links the class.
 #include "zu_wex.h"
+#include "zu_wex_link.h"
 #include "zu_wex_text.h"
 
 #include "zu_array.h"
@@ -584,8 +585,6 @@ namespace {
 
 bool generated(const char *name) { return name != nullptr && strncasecmp(name, "label@", 6) == 0; }
 
-bool named(zu_twex *c, const char *name) { return zu_stringarray_getstringindex(c->operandtext.get(), name) >= 0; }
-
 // Every operand text equal to from becomes to.
 void renametexts(zu_twex *c, const char *from, const char *to)
 {
@@ -594,10 +593,11 @@ void renametexts(zu_twex *c, const char *from, const char *to)
         zu_stringarray_replacestring(texts, t, to);
 }
 
-} // namespace
-
-void zu_wex_optimize(zu_twex *wexclass)
+// heads[k]: the first operand text equal to label k's name, -1 for none,
+// -2 where it was not looked up; emptied when texts were renamed.
+void optimizelabels(zu_twex *wexclass, std::vector<int32_t> &heads)
 {
+    heads.clear();
     if (wexclass == nullptr) return;
     fitcells(wexclass->nbinstruction, wexclass->instruction, instructionroom);
     fitcells(wexclass->nblabel, wexclass->label, labelroom);
@@ -605,52 +605,97 @@ void zu_wex_optimize(zu_twex *wexclass)
     zu_twex *c = wexclass;
     zu_tstringarray *names = c->labelname.get();
     int n = c->nblabel;
+    heads.assign((size_t)n, -2);
     // Marked first and compacted once: deleting label by label would cost
     // a pass over the table each, quadratic in a long source.
     std::vector<char> keep((size_t)n, 1);
+    std::vector<char> isgenerated((size_t)n, 0);
     for (int i = 0; i < n; i++) {
         const char *name = zu_stringarray_getstring(names, i);
-        if (generated(name) && !named(c, name)) keep[(size_t)i] = 0;
+        if (!generated(name)) continue;
+        isgenerated[(size_t)i] = 1;
+        heads[(size_t)i] = zu_stringarray_getstringindex(c->operandtext.get(), name);
+        if (heads[(size_t)i] < 0) keep[(size_t)i] = 0;
     }
     // Generated labels at one address merge into the first of them, found
     // by address: labels stand at an instruction or just past the last.
     std::vector<int> firstat((size_t)c->nbinstruction + 1, -1);
     std::unordered_map<int, int> elsewhere;
     tstr jname, kname, from, to;
+    bool renamed = false;
     for (int k = 0; k < n; k++) {
-        if (!keep[(size_t)k]) continue;
-        zu_str_copy(kname, zu_stringarray_getstring(names, k));
-        if (!generated(kname)) continue;
+        if (!keep[(size_t)k] || !isgenerated[(size_t)k]) continue;
         int a = c->label[k].address;
         int &first = a >= 0 && a <= c->nbinstruction ? firstat[(size_t)a] : elsewhere.emplace(a, -1).first->second;
         if (first < 0) {
             first = k;
             continue;
         }
+        zu_str_copy(kname, zu_stringarray_getstring(names, k));
         zu_str_copy(jname, zu_stringarray_getstring(names, first));
         renametexts(c, kname, jname);
         snprintf(from, sizeof from, "%.250s::%.250s", c->name, kname);
         snprintf(to, sizeof to, "%.250s::%.250s", c->name, jname);
         renametexts(c, from, to);
         keep[(size_t)k] = 0;
+        renamed = true;
     }
-    zu_tstringarray *kept = zu_stringarray_new();
     int w = 0;
-    for (int i = 0; i < n; i++) {
-        if (!keep[(size_t)i]) continue;
-        c->label[w++] = c->label[i];
-        zu_stringarray_insertstring(kept, zu_stringarray_getstring(names, i));
+    for (int i = 0; i < n; i++)
+        w += keep[(size_t)i];
+    // A table that loses no label stays as it was built: the same names
+    // inserted again in the same order would give the same table.
+    if (w < n) {
+        zu_tstringarray *kept = zu_stringarray_new();
+        w = 0;
+        for (int i = 0; i < n; i++) {
+            if (!keep[(size_t)i]) continue;
+            c->label[w] = c->label[i];
+            heads[(size_t)w] = heads[(size_t)i];
+            w++;
+            zu_stringarray_insertstring(kept, zu_stringarray_getstring(names, i));
+        }
+        // Cut once, not label by label.
+        if (w == 0) {
+            zu_mem_dealloc(c->label.get());
+            c->label.address = 0;
+        } else {
+            c->label.address = zu_addr32(zu_mem_reallocdebug(c->label.get(), w * (int)sizeof(twexlabel), __FILE__, __LINE__));
+        }
+        c->nblabel = w;
+        zu_stringarray_free(names);
+        zu_p32set(c->labelname, kept);
     }
-    // Cut once, not label by label.
-    if (w == 0) {
-        zu_mem_dealloc(c->label.get());
-        c->label.address = 0;
-    } else if (w < c->nblabel) {
-        c->label.address = zu_addr32(zu_mem_reallocdebug(c->label.get(), w * (int)sizeof(twexlabel), __FILE__, __LINE__));
+    heads.resize((size_t)w);
+    if (renamed) heads.clear();
+}
+
+// The label each operand text names, by text entry, -1 for none: each
+// label's chain of equal texts is walked once, so that neither the jump
+// check nor the link looks a label up per operand. The first label of a
+// name wins, as a lookup by name finds it. Empty when the texts are kept
+// as a list, whose chains are searches.
+void labelsbytext(zu_twex *c, std::vector<int32_t> &heads, std::vector<int32_t> &labelof)
+{
+    labelof.clear();
+    zu_tstringarray *texts = c->operandtext.get();
+    if (texts == nullptr || (texts->flags & ZU_STRINGARRAY_LISTMODE) != 0) return;
+    labelof.assign((size_t)zu_stringarray_getnbstring(texts), -1);
+    zu_tstringarray *names = c->labelname.get();
+    for (int k = 0; k < c->nblabel; k++) {
+        int e = k < (int)heads.size() ? heads[(size_t)k] : -2;
+        if (e == -2) e = zu_stringarray_getstringindex(texts, zu_stringarray_getstring(names, k));
+        for (; e >= 0 && e < (int)labelof.size() && labelof[(size_t)e] < 0; e = zu_stringarray_getnextstringindex(texts, e))
+            labelof[(size_t)e] = k;
     }
-    c->nblabel = w;
-    zu_stringarray_free(names);
-    zu_p32set(c->labelname, kept);
+}
+
+} // namespace
+
+void zu_wex_optimize(zu_twex *wexclass)
+{
+    std::vector<int32_t> heads;
+    optimizelabels(wexclass, heads);
 }
 
 // The compile driver.
@@ -891,14 +936,17 @@ const char *keywordof(int opcode)
     return opcode >= 0 && opcode < ZU_WEX_NBOPCODE ? ptr_twexcompiler[opcode].text : "";
 }
 
-// Reports the first jump whose target names nothing.
-bool checkjumps(zu_twex *c)
+// Reports the first jump whose target names nothing. labelof, when not
+// empty, answers for the texts that name a label.
+bool checkjumps(zu_twex *c, const std::vector<int32_t> &labelof)
 {
     for (int i = 0; i < c->nbinstruction; i++) {
         twexinstruction &ins = c->instruction[i];
         if (ins.id == ZU_WEX_OPCALLWEXFUNCTION) continue; // the other class may come later
         for (int j = 0; j < ins.nboperand; j++) {
             if (!isjumptarget(ins.id, j)) continue;
+            int32_t t = ins.operand[j].text;
+            if (t >= 0 && t < (int32_t)labelof.size() && labelof[(size_t)t] >= 0) continue;
             const char *text = zu_stringarray_getstring(c->operandtext.get(), ins.operand[j].text);
             if (text == nullptr) text = "";
             if (jumptargetvalid(c, text)) continue;
@@ -1639,14 +1687,18 @@ zu_twex *zu_wex_finishprecompilation(void)
     twexcompilerstate &s = state();
     zu_twex *c = w.compiledclass.get();
     if (c != nullptr) {
-        zu_wex_optimize(c);
-        if (!s.error && !checkjumps(c)) s.error = 1;
+        std::vector<int32_t> heads, labelof;
+        optimizelabels(c, heads);
+        if (!s.error) labelsbytext(c, heads, labelof);
+        if (!s.error && !checkjumps(c, labelof)) s.error = 1;
         zu_wex_insertcontainer(c);
         zu_wex_compilestockparam(c);
         zu_wex_compilereleaseoperands();
         if (!s.error)
-            for (int i = 0; i < w.nbclass; i++)
-                zu_wex_compilesetreference(w.wexclass[i].get());
+            for (int i = 0; i < w.nbclass; i++) {
+                zu_twex *k = w.wexclass[i].get();
+                zu_wex_compilelinklabels(k, k == c ? labelof.data() : nullptr, k == c ? (int)labelof.size() : 0);
+            }
     }
     // Only a pass opens types: the working state without one holds none.
     if (c != nullptr && s.typeindex >= 0) {
