@@ -22,7 +22,6 @@
 #include <cstring>
 #include <string>
 #include <vector>
-#include <unordered_map>
 #include <strings.h>
 
 twexcontainer ptr_twexcontainer;
@@ -970,7 +969,48 @@ struct tnameanswer {
     int variable = -2; // -2 until looked up
     bool notown = false;
 };
-using tvariablecache = std::unordered_map<const char *, tnameanswer>;
+// Open addressing over the texts' addresses: a link asks it for nearly
+// every operand, and a general map's bucket division and scattered nodes
+// cost more than the answer saves.
+struct tvariablecache {
+    std::vector<const char *> keys;
+    std::vector<tnameanswer> values;
+    size_t used = 0;
+    size_t slot(const char *text) const
+    {
+        size_t mask = keys.size() - 1;
+        size_t i = (size_t)(((uint64_t)(uintptr_t)text * 0x9e3779b97f4a7c15ull) >> 32) & mask;
+        while (keys[i] != nullptr && keys[i] != text)
+            i = (i + 1) & mask;
+        return i;
+    }
+    tnameanswer *find(const char *text)
+    {
+        if (used == 0) return nullptr;
+        size_t i = slot(text);
+        return keys[i] == text ? &values[i] : nullptr;
+    }
+    tnameanswer *add(const char *text)
+    {
+        if ((used + 1) * 2 > keys.size()) {
+            std::vector<const char *> oldkeys(keys.size() < 64 ? 64 : keys.size() * 2, nullptr);
+            std::vector<tnameanswer> oldvalues(oldkeys.size());
+            oldkeys.swap(keys);
+            oldvalues.swap(values);
+            for (size_t k = 0; k < oldkeys.size(); k++)
+                if (oldkeys[k] != nullptr) {
+                    size_t i = slot(oldkeys[k]);
+                    keys[i] = oldkeys[k];
+                    values[i] = oldvalues[k];
+                }
+        }
+        size_t i = slot(text);
+        keys[i] = text;
+        values[i] = tnameanswer{};
+        used++;
+        return &values[i];
+    }
+};
 
 bool variablename(zu_twex *c, twexoperand &op, const char *text, tnameanswer &known)
 {
@@ -1166,19 +1206,19 @@ void linkoperand(zu_twex *c, twexinstruction &ins, int j, tlinking &l)
         ownlabel(c, op, label);
         return;
     }
-    auto kept = cache.find(text);
+    tnameanswer *kept = cache.find(text);
     if (!linked) {
         if (final) {
             if (op.index <= ZU_WEX_IMMLABEL && op.index >= ZU_WEX_IMMBYTETABLE && ownaddress(c, op, text)) return;
-        } else if ((kept == cache.end() || !kept->second.notown) && ownname(c, op, text, label)) {
+        } else if ((kept == nullptr || !kept->notown) && ownname(c, op, text, label)) {
             return;
         }
         setforms(op, ZU_WEX_IMMINT, 0, 0.0f, 0);
     } else if (op.index == ZU_WEX_IMMLABEL) {
         op.pointer = instructionaddress(c, op.intvalue);
     }
-    if (kept == cache.end()) kept = cache.emplace(text, tnameanswer{}).first;
-    tnameanswer &known = kept->second;
+    if (kept == nullptr) kept = cache.add(text);
+    tnameanswer &known = *kept;
     if (!linked && !final) known.notown = true;
     if (variablename(c, op, text, known)) return;
     if (op.index < 0) othername(c, op, text);

@@ -653,7 +653,13 @@ void optimizelabels(zu_twex *wexclass, std::vector<int32_t> &heads)
             c->label[w] = c->label[i];
             heads[(size_t)w] = heads[(size_t)i];
             w++;
-            zu_stringarray_insertstring(kept, zu_stringarray_getstring(names, i));
+            // The name's hash is the old entry's: not computed again.
+            const char *name = zu_stringarray_getstring(names, i);
+            if ((names->flags & ZU_STRINGARRAY_LISTMODE) == 0)
+                zu_stringarray_inserthashedstring(
+                    kept, name, static_cast<tstringarrayentry *>(zu_xarray_getcell(names->entry, i, 0))->hash);
+            else
+                zu_stringarray_insertstring(kept, name);
         }
         // Cut once, not label by label.
         if (w == 0) {
