@@ -1224,6 +1224,15 @@ void linkoperand(zu_twex *c, twexinstruction &ins, int j, tlinking &l)
     if (op.index < 0) othername(c, op, text);
 }
 
+void linkinstruction(zu_twex *c, twexinstruction &ins, tlinking &l)
+{
+    for (int j = 0; j < ins.nboperand; j++)
+        linkoperand(c, ins, j, l);
+    zu_twexexecfunction exec = ins.id >= 0 && ins.id < ZU_WEX_NBOPCODE ? ptr_twexcompiler[ins.id].exec : nullptr;
+    ins.exec = exec == nullptr ? 0 : zu_addr32(reinterpret_cast<void *>(exec));
+    if (exec == nullptr) zu_wex_error("Internal error", "In function zu_wex_compilesetreference(), error #0", 0);
+}
+
 } // namespace
 
 void zu_wex_compilesetreference(zu_twex *wexclass) { zu_wex_compilelinklabels(wexclass, nullptr, 0); }
@@ -1233,16 +1242,52 @@ void zu_wex_compilelinklabels(zu_twex *wexclass, const int32_t *labelof, int cou
     if (wexclass == nullptr) return;
     zu_twex *c = wexclass;
     tlinking l{{}, labelof, count};
-    for (int i = 0; i < c->nbinstruction; i++) {
-        twexinstruction &ins = c->instruction[i];
-        for (int j = 0; j < ins.nboperand; j++)
-            linkoperand(c, ins, j, l);
-        zu_twexexecfunction exec = ins.id >= 0 && ins.id < ZU_WEX_NBOPCODE ? ptr_twexcompiler[ins.id].exec : nullptr;
-        ins.exec = exec == nullptr ? 0 : zu_addr32(reinterpret_cast<void *>(exec));
-        if (exec == nullptr) zu_wex_error("Internal error", "In function zu_wex_compilesetreference(), error #0", 0);
-    }
+    for (int i = 0; i < c->nbinstruction; i++)
+        linkinstruction(c, c->instruction[i], l);
     c->flags |= ZU_WEX_FLAGFINAL | ZU_WEX_FLAGLINKED;
     zu_wex_fastforget();
+}
+
+bool zu_wex_compilestockandlink(zu_twex *wexclass, const int32_t *labelof, int count, zu_twexjumpcheck check)
+{
+    zu_twex *c = wexclass;
+    if (c == nullptr) return true;
+    bool linking = check != nullptr;
+    if (c->operandpool) {
+        if (!linking) return true;
+        for (int i = 0; i < c->nbinstruction; i++)
+            if (!check(c, c->instruction[i], labelof, count)) return false;
+        zu_wex_compilelinklabels(c, labelof, count);
+        return true;
+    }
+    int64_t total = 0;
+    for (int i = 0; i < c->nbinstruction; i++)
+        total += c->instruction[i].nboperand;
+    twexoperand *pool =
+        total == 0 ? nullptr : static_cast<twexoperand *>(zu_mem_alloc((int)(total * (int64_t)sizeof(twexoperand))));
+    twexoperand *p = pool;
+    tlinking l{{}, labelof, count};
+    for (int i = 0; i < c->nbinstruction; i++) {
+        twexinstruction &ins = c->instruction[i];
+        if (pool != nullptr) {
+            if (ins.nboperand > 0) memcpy(p, ins.operand.get(), (size_t)ins.nboperand * sizeof(twexoperand));
+            if (zu_wex_compilesharedoperands(ins.operand.get()))
+                ins.operand.address = 0;
+            else
+                blockfree(ins.operand);
+            if (ins.nboperand > 0) zu_p32set(ins.operand, p);
+            p += ins.nboperand;
+        }
+        // Checked and linked while the instruction is at hand: a jump that
+        // names nothing stops the link, and the class is not kept.
+        if (linking && !check(c, ins, labelof, count)) linking = false;
+        if (linking) linkinstruction(c, ins, l);
+    }
+    if (pool != nullptr) zu_p32set(c->operandpool, pool);
+    if (!linking) return check == nullptr;
+    c->flags |= ZU_WEX_FLAGFINAL | ZU_WEX_FLAGLINKED;
+    zu_wex_fastforget();
+    return true;
 }
 
 void zu_wex_compilestockparam(zu_twex *wexclass)

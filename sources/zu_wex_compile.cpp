@@ -942,26 +942,24 @@ const char *keywordof(int opcode)
     return opcode >= 0 && opcode < ZU_WEX_NBOPCODE ? ptr_twexcompiler[opcode].text : "";
 }
 
-// Reports the first jump whose target names nothing. labelof, when not
-// empty, answers for the texts that name a label.
-bool checkjumps(zu_twex *c, const std::vector<int32_t> &labelof)
+// Whether the instruction's jumps name a label, a variable or a number;
+// the first that does not is reported. labelof, when not null, answers for
+// the texts that name a label.
+bool checkjumps(zu_twex *c, twexinstruction &ins, const int32_t *labelof, int count)
 {
-    for (int i = 0; i < c->nbinstruction; i++) {
-        twexinstruction &ins = c->instruction[i];
-        if (ins.id == ZU_WEX_OPCALLWEXFUNCTION) continue; // the other class may come later
-        for (int j = 0; j < ins.nboperand; j++) {
-            if (!isjumptarget(ins.id, j)) continue;
-            int32_t t = ins.operand[j].text;
-            if (t >= 0 && t < (int32_t)labelof.size() && labelof[(size_t)t] >= 0) continue;
-            const char *text = zu_stringarray_getstring(c->operandtext.get(), ins.operand[j].text);
-            if (text == nullptr) text = "";
-            if (jumptargetvalid(c, text)) continue;
-            tstr message, line;
-            snprintf(message, sizeof message, "Error: '%s', label does not exist", keywordof(ins.id));
-            snprintf(line, sizeof line, "%s %.480s", keywordof(ins.id), text);
-            erroratdocumentline(message, line, ins.sourceline);
-            return false;
-        }
+    if (ins.id == ZU_WEX_OPCALLWEXFUNCTION) return true; // the other class may come later
+    for (int j = 0; j < ins.nboperand; j++) {
+        if (!isjumptarget(ins.id, j)) continue;
+        int32_t t = ins.operand[j].text;
+        if (labelof != nullptr && t >= 0 && t < count && labelof[t] >= 0) continue;
+        const char *text = zu_stringarray_getstring(c->operandtext.get(), t);
+        if (text == nullptr) text = "";
+        if (jumptargetvalid(c, text)) continue;
+        tstr message, line;
+        snprintf(message, sizeof message, "Error: '%s', label does not exist", keywordof(ins.id));
+        snprintf(line, sizeof line, "%s %.480s", keywordof(ins.id), text);
+        erroratdocumentline(message, line, ins.sourceline);
+        return false;
     }
     return true;
 }
@@ -1696,15 +1694,15 @@ zu_twex *zu_wex_finishprecompilation(void)
         std::vector<int32_t> heads, labelof;
         optimizelabels(c, heads);
         if (!s.error) labelsbytext(c, heads, labelof);
-        if (!s.error && !checkjumps(c, labelof)) s.error = 1;
         zu_wex_insertcontainer(c);
-        zu_wex_compilestockparam(c);
+        // The class is checked and linked as its operands are gathered,
+        // one pass over its instructions; the others then see it.
+        const int32_t *known = labelof.empty() ? nullptr : labelof.data();
+        if (!zu_wex_compilestockandlink(c, known, (int)labelof.size(), s.error ? nullptr : checkjumps)) s.error = 1;
         zu_wex_compilereleaseoperands();
         if (!s.error)
-            for (int i = 0; i < w.nbclass; i++) {
-                zu_twex *k = w.wexclass[i].get();
-                zu_wex_compilelinklabels(k, k == c ? labelof.data() : nullptr, k == c ? (int)labelof.size() : 0);
-            }
+            for (int i = 0; i < w.nbclass; i++)
+                if (w.wexclass[i].get() != c) zu_wex_compilesetreference(w.wexclass[i].get());
     }
     // Only a pass opens types: the working state without one holds none.
     if (c != nullptr && s.typeindex >= 0) {
