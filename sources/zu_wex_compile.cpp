@@ -593,6 +593,21 @@ void renametexts(zu_twex *c, const char *from, const char *to)
         zu_stringarray_replacestring(texts, t, to);
 }
 
+// The hash a hashed table keeps of its entry i's text.
+uint32_t namehash(zu_tstringarray *names, int i, const char *name)
+{
+    const tstringarrayentry *e = static_cast<const tstringarrayentry *>(zu_xarray_getcell(names->entry, i, 0));
+    return e != nullptr ? e->hash : zu_str_getcrccase(name);
+}
+
+// The first operand text equal to label i's name, the name hashed once
+// when the label was placed.
+int textindex(zu_twex *c, zu_tstringarray *names, int i, const char *name)
+{
+    if ((names->flags & ZU_STRINGARRAY_LISTMODE) != 0) return zu_stringarray_getstringindex(c->operandtext.get(), name);
+    return zu_stringarray_gethashedstringindex(c->operandtext.get(), name, namehash(names, i, name));
+}
+
 // heads[k]: the first operand text equal to label k's name, -1 for none,
 // -2 where it was not looked up; emptied when texts were renamed.
 void optimizelabels(zu_twex *wexclass, std::vector<int32_t> &heads)
@@ -614,7 +629,7 @@ void optimizelabels(zu_twex *wexclass, std::vector<int32_t> &heads)
         const char *name = zu_stringarray_getstring(names, i);
         if (!generated(name)) continue;
         isgenerated[(size_t)i] = 1;
-        heads[(size_t)i] = zu_stringarray_getstringindex(c->operandtext.get(), name);
+        heads[(size_t)i] = textindex(c, names, i, name);
         if (heads[(size_t)i] < 0) keep[(size_t)i] = 0;
     }
     // Generated labels at one address merge into the first of them, found
@@ -656,8 +671,7 @@ void optimizelabels(zu_twex *wexclass, std::vector<int32_t> &heads)
             // The name's hash is the old entry's: not computed again.
             const char *name = zu_stringarray_getstring(names, i);
             if ((names->flags & ZU_STRINGARRAY_LISTMODE) == 0)
-                zu_stringarray_inserthashedstring(
-                    kept, name, static_cast<tstringarrayentry *>(zu_xarray_getcell(names->entry, i, 0))->hash);
+                zu_stringarray_inserthashedstring(kept, name, namehash(names, i, name));
             else
                 zu_stringarray_insertstring(kept, name);
         }
@@ -690,7 +704,7 @@ void labelsbytext(zu_twex *c, std::vector<int32_t> &heads, std::vector<int32_t> 
     zu_tstringarray *names = c->labelname.get();
     for (int k = 0; k < c->nblabel; k++) {
         int e = k < (int)heads.size() ? heads[(size_t)k] : -2;
-        if (e == -2) e = zu_stringarray_getstringindex(texts, zu_stringarray_getstring(names, k));
+        if (e == -2) e = textindex(c, names, k, zu_stringarray_getstring(names, k));
         for (; e >= 0 && e < (int)labelof.size() && labelof[(size_t)e] < 0; e = zu_stringarray_getnextstringindex(texts, e))
             labelof[(size_t)e] = k;
     }
