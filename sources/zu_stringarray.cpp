@@ -37,9 +37,13 @@ int fold(int c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; }
 
 // Equal ignoring case as zu_str_cmpcase finds it for texts of at most 511
 // characters, which every text in a table and every argument (cut to a
-// tstr first) is; inline because the lookups call it on every match.
+// tstr first) is; inline because the lookups call it on every match. Texts
+// are mostly written alike: the bytes are compared as they are up to the
+// first difference, and folded from there.
 bool sametext(const char *a, const char *b)
 {
+    for (; *a == *b; a++, b++)
+        if (*a == 0) return true;
     for (;; a++, b++) {
         int x = fold((uint8_t)*a);
         if (x != fold((uint8_t)*b)) return false;
@@ -79,11 +83,19 @@ int32_t *newbuckets(void)
 // appends amortised constant. (Doubling copies less but, with several
 // classes alive, leaves the heap so that trimming a class's arrays refills
 // large free blocks: slower overall.)
-bool room(zu_txarray *x, int more)
+bool growroom(zu_txarray *x, int more);
+
+inline bool room(zu_txarray *x, int more)
 {
     if (x == nullptr || x->type != zu_xarray_typefastarray) return false;
+    return x->nbcell - x->nbused >= more || growroom(x, more);
+}
+
+// Room is made a few hundred times in a table's life and asked for on
+// every insert: kept out of line.
+[[gnu::noinline]] bool growroom(zu_txarray *x, int more)
+{
     int used = x->nbused;
-    if (x->nbcell - used >= more) return true;
     int64_t grow = used / 2 > more ? used / 2 : more;
     if (grow < 8) grow = 8;
     if (((int64_t)used + grow) * x->size > INT32_MAX / 2) grow = more;
@@ -122,9 +134,9 @@ int indexfind(const zu_tstringarray *t, const char *text, uint32_t h)
     const char *base = textbase(t);
     uint32_t mask = slotmask(t);
     for (uint32_t s = home(t, h);; s = (s + 1) & mask) {
-        int e = t->index[s];
-        if (e == -1) return -1;
-        if (c[e].hash == h && sametext(base + c[e].offset, text)) return e;
+        const tstringarrayslot &k = t->index[s];
+        if (k.entry == -1) return -1;
+        if (k.hash == h && sametext(base + c[k.entry].offset, text)) return k.entry;
     }
 }
 
@@ -133,21 +145,22 @@ void indexplace(zu_tstringarray *t, int e, uint32_t h)
 {
     uint32_t mask = slotmask(t);
     uint32_t s = home(t, h);
-    while (t->index[s] != -1)
+    while (t->index[s].entry != -1)
         s = (s + 1) & mask;
-    t->index[s] = e;
+    t->index[s] = {e, h};
 }
 
 // Slots for at least twice the keys, so probes stay short.
 bool indexalloc(zu_tstringarray *t, int keys)
 {
     int bits = 10;
-    while (bits < 28 && (int64_t)keys * 2 > (int64_t)1 << bits)
+    while (bits < 27 && (int64_t)keys * 2 > (int64_t)1 << bits)
         bits++;
     if ((int64_t)keys * 2 > (int64_t)1 << bits) return false;
-    int32_t *slots = static_cast<int32_t *>(zu_mem_alloc((int)(4 << bits)));
+    const int bytes = (int)sizeof(tstringarrayslot) << bits;
+    tstringarrayslot *slots = static_cast<tstringarrayslot *>(zu_mem_alloc(bytes));
     if (slots == nullptr) return false;
-    zu_dsp_fill(slots, 0xFF, 4 << bits);
+    zu_dsp_fill(slots, 0xFF, bytes);
     if (t->index != nullptr) zu_mem_dealloc(t->index);
     t->index = slots;
     t->indexbits = bits;
@@ -166,7 +179,7 @@ void indexdrop(zu_tstringarray *t)
 void indexadd(zu_tstringarray *t, int e)
 {
     if ((int64_t)(t->indexused + 1) * 2 > (int64_t)1 << t->indexbits) {
-        int32_t *old = t->index;
+        tstringarrayslot *old = t->index;
         int oldslots = 1 << t->indexbits;
         t->index = nullptr;
         if (!indexalloc(t, t->indexused + 1)) {
@@ -176,9 +189,8 @@ void indexadd(zu_tstringarray *t, int e)
             t->unindexable = 1;
             return;
         }
-        const tstringarrayentry *c = cells(t);
         for (int s = 0; s < oldslots; s++)
-            if (old[s] != -1) indexplace(t, old[s], c[old[s]].hash);
+            if (old[s].entry != -1) indexplace(t, old[s].entry, old[s].hash);
         zu_mem_dealloc(old);
     }
     indexplace(t, e, cells(t)[e].hash);
@@ -189,7 +201,7 @@ uint32_t slotofentry(const zu_tstringarray *t, int e)
 {
     uint32_t mask = slotmask(t);
     uint32_t s = home(t, cells(t)[e].hash);
-    while (t->index[s] != e)
+    while (t->index[s].entry != e)
         s = (s + 1) & mask;
     return s;
 }
@@ -198,16 +210,15 @@ uint32_t slotofentry(const zu_tstringarray *t, int e)
 // so that no lookup stops early.
 void indexremove(zu_tstringarray *t, uint32_t s)
 {
-    const tstringarrayentry *c = cells(t);
     uint32_t mask = slotmask(t);
-    for (uint32_t j = (s + 1) & mask; t->index[j] != -1; j = (j + 1) & mask) {
-        uint32_t k = home(t, c[t->index[j]].hash);
+    for (uint32_t j = (s + 1) & mask; t->index[j].entry != -1; j = (j + 1) & mask) {
+        uint32_t k = home(t, t->index[j].hash);
         bool stays = s <= j ? (s < k && k <= j) : (s < k || k <= j);
         if (stays) continue;
         t->index[s] = t->index[j];
         s = j;
     }
-    t->index[s] = -1;
+    t->index[s] = {-1, 0};
     t->indexused--;
 }
 
@@ -220,7 +231,7 @@ void indexunlink(zu_tstringarray *t, int i)
     if (e.previousequal != -1) return;
     uint32_t s = slotofentry(t, i);
     if (e.nextequal != -1)
-        t->index[s] = e.nextequal;
+        t->index[s].entry = e.nextequal;
     else
         indexremove(t, s);
 }
@@ -331,6 +342,19 @@ void bucketlink(zu_tstringarray *t, int i)
     c[h].bucketnext = i;
 }
 
+// Links the entries left out of their buckets, in order. Linked one by one
+// as they came, each would read its bucket's oldest and newest entries,
+// far apart in a large table; in one pass these stay at hand.
+void settle(zu_tstringarray *t)
+{
+    if (t->pending == 0) return;
+    int n = count(t);
+    int from = n - t->pending;
+    t->pending = 0;
+    for (int i = from < 0 ? 0 : from; i < n; i++)
+        bucketlink(t, i);
+}
+
 // Takes entry i out of its equal chain and its bucket, joining the
 // neighbours. Returns true when no other entry shared its text.
 bool unlink(zu_tstringarray *t, int i)
@@ -356,6 +380,49 @@ bool sharedoffset(const zu_tstringarray *t, int i)
     return false;
 }
 
+// Every entry after index is about to move down by one: so do the links
+// to it. A few entries near the end of a large table (a class's variables,
+// freed in turn) find the links to them through their own, each link being
+// answered by the one back; otherwise every link is looked at.
+void renumberafter(zu_tstringarray *t, int index)
+{
+    constexpr int FEW = 64;
+    tstringarrayentry *c = cells(t);
+    int n = count(t);
+    int moved = n - 1 - index;
+    int slots = t->index == nullptr ? 0 : 1 << t->indexbits;
+    if (moved <= FEW && (int64_t)moved * 16 < (int64_t)n + ZU_STRINGARRAY_NBBUCKET + slots) {
+        // Found first, changed after: a link is looked up by the links of
+        // the entries, which must not have moved yet.
+        int32_t *link[5 * FEW];
+        int k = 0;
+        for (int j = index + 1; j < n; j++) {
+            const tstringarrayentry &e = c[j];
+            if (e.previousequal != -1)
+                link[k++] = &c[e.previousequal].nextequal;
+            else if (t->index != nullptr)
+                link[k++] = &t->index[slotofentry(t, j)].entry;
+            if (e.nextequal != -1) link[k++] = &c[e.nextequal].previousequal;
+            link[k++] = e.bucketprevious != -1 ? &c[e.bucketprevious].bucketnext : &t->bucket[e.hash & BUCKETMASK];
+            if (e.bucketnext != -1) link[k++] = &c[e.bucketnext].bucketprevious;
+        }
+        for (int i = 0; i < k; i++)
+            (*link[i])--;
+        return;
+    }
+    for (int i = 0; i < n; i++) {
+        if (c[i].previousequal > index) c[i].previousequal--;
+        if (c[i].nextequal > index) c[i].nextequal--;
+        if (c[i].bucketprevious > index) c[i].bucketprevious--;
+        if (c[i].bucketnext > index) c[i].bucketnext--;
+    }
+    for (int b = 0; b < ZU_STRINGARRAY_NBBUCKET; b++)
+        if (t->bucket[b] > index) t->bucket[b]--;
+    // Slots keep their place: the moved entries keep their hashes.
+    for (int s = 0; s < slots; s++)
+        if (t->index[s].entry > index) t->index[s].entry--;
+}
+
 // The first entry of the text's equal chain, or -1.
 int findfirst(const zu_tstringarray *t, const char *text, uint32_t h)
 {
@@ -367,9 +434,10 @@ int findfirst(const zu_tstringarray *t, const char *text, uint32_t h)
 // The text has n characters, at most 511, and lies outside the table. Room
 // is made before anything changes, so a failed insert leaves the table as
 // it was.
-int inserthashed(zu_tstringarray *t, const char *text, int n, uint32_t h)
+// The insert once the text's chain is known: b its first entry, -1 for a
+// new text.
+int insertentry(zu_tstringarray *t, const char *text, int n, uint32_t h, int b)
 {
-    int b = findfirst(t, text, h);
     if (!room(t->entry, 1) || (b == -1 && !room(t->text, n + 1))) return -1;
     int i = count(t);
     tstringarrayentry *e = static_cast<tstringarrayentry *>(takecells(t->entry, 1));
@@ -384,9 +452,23 @@ int inserthashed(zu_tstringarray *t, const char *text, int n, uint32_t h)
         e->offset = cells(t)[b].offset;
         chainafter(cells(t), i, b);
     }
-    bucketlink(t, i);
+    // Only the index finds texts while entries are pending.
+    if (t->deferbuckets != 0 && t->index != nullptr) {
+        e = &cells(t)[i];
+        e->bucketprevious = -1;
+        e->bucketnext = -1;
+        t->pending++;
+    } else {
+        settle(t);
+        bucketlink(t, i);
+    }
     if (t->index == nullptr && i + 1 >= ZU_STRINGARRAY_INDEXFROM) indexbuild(t);
     return i;
+}
+
+int inserthashed(zu_tstringarray *t, const char *text, int n, uint32_t h)
+{
+    return insertentry(t, text, n, h, findfirst(t, text, h));
 }
 
 int insertlist(zu_tstringarray *t, const char *text, int n)
@@ -419,14 +501,6 @@ void zu_stringarray_free(zu_tstringarray *t)
     zu_xarray_free(t->entry);
     zu_xarray_free(t->text);
     zu_mem_dealloc(t);
-}
-
-int zu_stringarray_getnbstring(zu_tstringarray *t) { return t == nullptr ? 0 : count(t); }
-
-char *zu_stringarray_getstring(zu_tstringarray *t, int index)
-{
-    if (!inrange(t, index)) return nullptr;
-    return textbase(t) + offsetat(t, index);
 }
 
 int zu_stringarray_getstringindex(zu_tstringarray *t, const char *text)
@@ -482,9 +556,37 @@ int zu_stringarray_inserthashedstring(zu_tstringarray *t, const char *text, uint
     return inserthashed(t, text, (int)n, hash);
 }
 
+int zu_stringarray_insertvalued(zu_tstringarray *t, const char *text, uint32_t hash, int value, int id, int32_t *first)
+{
+    if (t == nullptr || text == nullptr) return -1;
+    int i = -1;
+    // The first entry told is taken only when it is the one the index
+    // holds for the text: one chain per text once a table is indexed.
+    int b = first != nullptr ? *first : -1;
+    if (b >= 0 && b < count(t) && t->index != nullptr && !islist(t)) {
+        const tstringarrayentry &c = cells(t)[b];
+        if (c.previousequal == -1 && c.hash == hash && sametext(textbase(t) + c.offset, text))
+            i = insertentry(t, text, 0, hash, b);
+    }
+    if (i < 0) i = zu_stringarray_inserthashedstring(t, text, hash);
+    if (i >= 0 && !islist(t)) {
+        tstringarrayentry &e = cells(t)[i];
+        e.uservalue = value;
+        e.userid = id;
+        if (first != nullptr) *first = e.previousequal == -1 ? i : e.previousequal;
+    }
+    return i;
+}
+
+void zu_stringarray_deferbuckets(zu_tstringarray *t)
+{
+    if (t != nullptr && !islist(t)) t->deferbuckets = 1;
+}
+
 void zu_stringarray_replacestring(zu_tstringarray *t, int index, const char *text)
 {
     if (!inrange(t, index) || text == nullptr) return;
+    settle(t);
     tstr scratch;
     int n = (int)bounded(scratch, text);
     // Room for the new text before the old one goes: without it nothing
@@ -532,27 +634,14 @@ void zu_stringarray_replacestring(zu_tstringarray *t, int index, const char *tex
 void zu_stringarray_deletestring(zu_tstringarray *t, int index)
 {
     if (!inrange(t, index)) return;
+    settle(t);
     if (islist(t)) {
         if (!sharedoffset(t, index)) removetext(t, offsets(t)[index]);
     } else {
         int old = cells(t)[index].offset;
         indexunlink(t, index);
         if (unlink(t, index)) removetext(t, old);
-        // Every later entry moves down by one: so do the links to it.
-        tstringarrayentry *c = cells(t);
-        int n = count(t);
-        for (int i = 0; i < n; i++) {
-            if (c[i].previousequal > index) c[i].previousequal--;
-            if (c[i].nextequal > index) c[i].nextequal--;
-            if (c[i].bucketprevious > index) c[i].bucketprevious--;
-            if (c[i].bucketnext > index) c[i].bucketnext--;
-        }
-        for (int b = 0; b < ZU_STRINGARRAY_NBBUCKET; b++)
-            if (t->bucket[b] > index) t->bucket[b]--;
-        // Slots keep their place: the moved entries keep their hashes.
-        int slots = t->index == nullptr ? 0 : 1 << t->indexbits;
-        for (int s = 0; s < slots; s++)
-            if (t->index[s] > index) t->index[s]--;
+        renumberafter(t, index);
     }
     zu_xarray_deletecell(t->entry, index);
 }
@@ -560,6 +649,8 @@ void zu_stringarray_deletestring(zu_tstringarray *t, int index)
 void zu_stringarray_usehashlist(zu_tstringarray *t, int use)
 {
     if (t == nullptr || (use != 0) == !islist(t)) return;
+    settle(t);
+    t->deferbuckets = 0;
     int n = count(t);
     if (use == 0) {
         zu_txarray *list = zu_xarray_newfastarray(4);
@@ -922,6 +1013,7 @@ void zu_stringarray_savechunck(zu_tstringarray *t, int handle)
         zu_filechunck_close(handle);
         return;
     }
+    settle(t);
     zu_filechunck_openwrite(handle, "SARR");
     writeint(handle, "VERS", ZU_SYS_VERSION);
     zu_filechunck_openwrite(handle, "NAME");

@@ -8,8 +8,7 @@
 #pragma once
 
 #include "zu_types.h"
-
-struct zu_txarray;
+#include "zu_xarray.h"
 
 #define ZU_STRINGARRAY_NBBUCKET 1024
 // Flag bit 0: list mode.
@@ -29,6 +28,14 @@ struct tstringarrayentry {
 };
 static_assert(sizeof(tstringarrayentry) == 36, "entry cell is nine words");
 
+// A slot of the text index: the first entry of an equal chain, -1 when
+// free, with its text's hash, so that a probe past other texts reads no
+// entry.
+struct tstringarrayslot {
+    int32_t entry;
+    uint32_t hash;
+};
+
 struct zu_tstringarray {
     tstr name; // empty unless read from a file
     void *parentclass;
@@ -42,10 +49,16 @@ struct zu_tstringarray {
     // first entry of an equal chain, -1 marks a free slot. Null while the
     // table is small, in list mode, or when a loaded table keeps equal
     // texts in separate chains (unindexable set: the buckets decide).
-    int32_t *index;
+    tstringarrayslot *index;
     int32_t indexbits; // 2^indexbits slots
     int32_t indexused; // used slots
     int32_t unindexable;
+    // Not stored. While the index finds texts, the buckets serve only to
+    // change or store the table: a table that defers them leaves its last
+    // pending entries out of their buckets until then, and links them in
+    // one pass, in order, as one by one.
+    int32_t deferbuckets;
+    int32_t pending;
 };
 
 // Below this many entries the buckets stay short enough on their own.
@@ -53,8 +66,20 @@ struct zu_tstringarray {
 
 zu_tstringarray *zu_stringarray_new(void);
 void zu_stringarray_free(zu_tstringarray *table);
-int zu_stringarray_getnbstring(zu_tstringarray *table);
-char *zu_stringarray_getstring(zu_tstringarray *table, int index);
+// Asked for every name the compiler reads: inline.
+inline int zu_stringarray_getnbstring(zu_tstringarray *table)
+{
+    return table == nullptr || table->entry == nullptr ? 0 : table->entry->nbused;
+}
+// The text of entry index, null when there is none.
+inline char *zu_stringarray_getstring(zu_tstringarray *table, int index)
+{
+    if (index < 0 || index >= zu_stringarray_getnbstring(table) || table->text == nullptr) return nullptr;
+    uint32_t cells = table->entry->pointer;
+    int32_t offset = (table->flags & ZU_STRINGARRAY_LISTMODE) != 0 ? zu_ptr<int32_t>(cells)[index]
+                                                                   : zu_ptr<tstringarrayentry>(cells)[index].offset;
+    return zu_ptr<char>(table->text->pointer) + offset;
+}
 int zu_stringarray_getstringindex(zu_tstringarray *table, const char *text);
 // The same lookup for a text whose zu_str_getcrccase is known already, so
 // that one name looked up in several tables is hashed once.
@@ -63,6 +88,17 @@ int zu_stringarray_getnextstringindex(zu_tstringarray *table, int index);
 int zu_stringarray_insertstring(zu_tstringarray *table, const char *text);
 // The same insert for a text whose zu_str_getcrccase is known already.
 int zu_stringarray_inserthashedstring(zu_tstringarray *table, const char *text, uint32_t hash);
+// Lets a table that grows large between changes leave its bucket links to
+// be made when they are needed (any change other than an insert, a save):
+// the table reads and saves as it would have.
+void zu_stringarray_deferbuckets(zu_tstringarray *table);
+// zu_stringarray_inserthashedstring given the entry's user value and id at
+// once: one call per operand a compiler writes. first, when given, holds the first entry
+// of the text's equal chain as the caller last saw it (-1 when unknown): a
+// stale one is found out and the text looked up. It is set to the chain's
+// first entry after the insert.
+int zu_stringarray_insertvalued(zu_tstringarray *table, const char *text, uint32_t hash, int value, int id,
+                                int32_t *first = nullptr);
 void zu_stringarray_replacestring(zu_tstringarray *table, int index, const char *text);
 void zu_stringarray_deletestring(zu_tstringarray *table, int index);
 void zu_stringarray_usehashlist(zu_tstringarray *table, int use);

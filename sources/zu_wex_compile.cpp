@@ -73,20 +73,21 @@ int keyworderror(const twexkeyword *entry, const char *what, const char *line, i
     return 0;
 }
 
-// Adds an operand text for operand position of instruction; its index.
-// hash: the text's zu_str_getcrccase when known, else 0 with known false.
-int addoperandtext(zu_twex *c, const char *text, int instruction, int position, bool known = false, uint32_t hash = 0)
+// Adds an operand text, whose zu_str_getcrccase is hash, for operand
+// position of instruction; its index.
+// The table grows by several entries a line and changes only when the
+// class is finished: its bucket links wait till then. first: the text's
+// chain as last seen, when kept.
+int addoperandtext(zu_twex *c, const char *text, uint32_t hash, int instruction, int position,
+                   int32_t *first = nullptr)
 {
     zu_tstringarray *texts = texttable(c->operandtext);
-    int t = known ? zu_stringarray_inserthashedstring(texts, text, hash) : zu_stringarray_insertstring(texts, text);
-    zu_stringarray_setuservalue(texts, t, instruction);
-    zu_stringarray_setuserid(texts, t, position);
-    return t;
+    if (texts->deferbuckets == 0) zu_stringarray_deferbuckets(texts);
+    return zu_stringarray_insertvalued(texts, text, hash, instruction, position, first);
 }
 
-} // namespace
-
-void zu_wex_compilesetoperand(zu_twex *c, twexoperand *operand, char *text, int instruction, int position)
+// zu_wex_compilesetoperand, giving the hash of the text it added.
+uint32_t setoperand(zu_twex *c, twexoperand *operand, char *text, int instruction, int position)
 {
     twexoperand &op = *operand;
     if ((text[0] | 0x20) == 'c' && startscase(text, "const::")) memmove(text, text + 7, strlen(text + 7) + 1);
@@ -112,7 +113,16 @@ void zu_wex_compilesetoperand(zu_twex *c, twexoperand *operand, char *text, int 
             }
         }
     }
-    op.text = addoperandtext(c, text, instruction, position);
+    uint32_t hash = zu_str_getcrccase(text);
+    op.text = addoperandtext(c, text, hash, instruction, position);
+    return hash;
+}
+
+} // namespace
+
+void zu_wex_compilesetoperand(zu_twex *c, twexoperand *operand, char *text, int instruction, int position)
+{
+    setoperand(c, operand, text, instruction, position);
 }
 
 namespace {
@@ -196,6 +206,7 @@ struct toperandmemo {
     zu_twexanswerkey deps{};
     uint32_t hash = 0; // zu_str_getcrccase of text
     int32_t offset = 0;
+    int32_t first = -1; // the text's chain in the operand texts, as last seen
     int16_t local = -1; // the local whose use it counts, -1 when none
     uint8_t keylen = 0;
     int8_t access = 0;
@@ -295,7 +306,7 @@ int addinstruction(zu_twex *c, const char *line, int opcode, int count, int numb
                     static_cast<twexlocal *>(zu_xarray_getcell(locals, m.local, 0))->nbuse++;
                 ops[i].access = m.access;
                 ops[i].offset = m.offset;
-                ops[i].text = addoperandtext(c, m.text, index, i, true, m.hash);
+                ops[i].text = addoperandtext(c, m.text, m.hash, index, i, &m.first);
                 continue;
             }
         }
@@ -314,7 +325,7 @@ int addinstruction(zu_twex *c, const char *line, int opcode, int count, int numb
             zu_wex_error(message, line, number);
             result = 0;
         }
-        zu_wex_compilesetoperand(c, &ops[i], field, index, i);
+        uint32_t hash = setoperand(c, &ops[i], field, index, i);
         if (slot >= 0) zu_wex_compileanswerend(&deps);
         size_t size = strnlen(field, OPERANDKEY);
         // The questions asked may have changed the generation (a register
@@ -327,7 +338,8 @@ int addinstruction(zu_twex *c, const char *line, int opcode, int count, int numb
             m.keylen = (uint8_t)n;
             memcpy(m.key, key, (size_t)n);
             memcpy(m.text, field, size + 1);
-            m.hash = zu_str_getcrccase(field);
+            m.hash = hash;
+            m.first = -1;
             m.access = (int8_t)ops[i].access;
             m.offset = ops[i].offset;
         }

@@ -162,6 +162,16 @@ int declare(zu_twex *c, const char *line, int number, const twexkeyword *entry, 
     for (const char *r : results)
         valid = valid || same(type, r);
     if (!valid) return error(entry, "invalid returntype error", line, number);
+    // The parameters join the function in one block, also when an error
+    // ends the list: a block per parameter cost more than reading them.
+    twexparameter params[256];
+    int np = 0;
+    auto flush = [&] {
+        if (np == 0) return;
+        twexfunction &fr = s.function[f];
+        memcpy(zu_array_insertp32(fr.nbparameter, fr.parameter, fr.nbparameter, np), params, sizeof params[0] * np);
+        np = 0;
+    };
     for (int i = 3; i < 513 && field(type, line, i); i += 2) {
         zu_wex_compilecheckdefine(c, type);
         stripconst(type);
@@ -169,7 +179,10 @@ int declare(zu_twex *c, const char *line, int number, const twexkeyword *entry, 
             if (i == 3) break;
             error(entry, "param typeerror", line, number);
         }
-        if (!field(pname, line, i + 1)) return error(entry, "param name not present error", line, number);
+        if (!field(pname, line, i + 1)) {
+            flush();
+            return error(entry, "param name not present error", line, number);
+        }
         twexparameter p{0, -1};
         int t = typeindexof(type);
         if (same(type, "const") || same(type, "int"))
@@ -181,11 +194,13 @@ int declare(zu_twex *c, const char *line, int number, const twexkeyword *entry, 
         else if (t >= 0) {
             p.kind = 3;
             p.typeindex = t;
-        } else
+        } else {
+            flush();
             return error(entry, "param type not valid.", line, number);
-        twexfunction &fr = s.function[f];
-        *zu_array_insertp32(fr.nbparameter, fr.parameter, fr.nbparameter) = p;
+        }
+        params[np++] = p;
     }
+    flush();
     zu_wex_compilenamechanged(name);
     zu_wex_compiledeclaredbyname();
     return 1;

@@ -453,7 +453,8 @@ struct ttablecopy {
     int32_t flags = 0, indexbits = 0, indexused = 0, unindexable = 0;
     std::vector<tstringarrayentry> entry;
     std::vector<char> text;
-    std::vector<int32_t> bucket, index;
+    std::vector<int32_t> bucket;
+    std::vector<tstringarrayslot> index;
 };
 
 struct ttemplatecopy {
@@ -556,8 +557,8 @@ void laytable(zu_p32<zu_tstringarray> &p, const ttablecopy &c)
     fillcells(t->text, c.text.data(), (int)c.text.size());
     memcpy(t->bucket, c.bucket.data(), sizeof(int32_t) * ZU_STRINGARRAY_NBBUCKET);
     if (!c.index.empty()) {
-        t->index = static_cast<int32_t *>(zu_mem_alloc((int)(c.index.size() * sizeof(int32_t))));
-        memcpy(t->index, c.index.data(), c.index.size() * sizeof(int32_t));
+        t->index = static_cast<tstringarrayslot *>(zu_mem_alloc((int)(c.index.size() * sizeof(tstringarrayslot))));
+        memcpy(t->index, c.index.data(), c.index.size() * sizeof(tstringarrayslot));
     }
     t->indexbits = t->index != nullptr ? c.indexbits : 0;
     t->indexused = t->index != nullptr ? c.indexused : 0;

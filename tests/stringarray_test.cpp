@@ -209,6 +209,51 @@ TEST_F(StringArray, RenumberingKeepsEveryLinkAgainstAModel)
     zu_stringarray_free(t);
 }
 
+// Deleting an entry near the end of a table (a class's variables freed in
+// turn) leaves the same links and bucket heads as deleting it while many
+// entries follow it: there, the same table is given a hundred entries more
+// first, removed again after.
+TEST_F(StringArray, DeletingNearTheEndLinksAsDeletingInTheMiddle)
+{
+    struct tcase {
+        int size;     // entries
+        int distinct; // texts, so that chains are long and buckets shared
+        int fromend;  // 0 deletes the last entry
+    };
+    const tcase cases[] = {{40, 9, 0}, {40, 9, 3}, {40, 9, 39}, {300, 70, 1}, {2000, 400, 0},
+                           {2000, 400, 5}, {2000, 400, 63}, {2000, 400, 64}, {2000, 1990, 17}};
+    auto make = [](const tcase &k) {
+        zu_tstringarray *t = zu_stringarray_new();
+        std::mt19937 rng((uint32_t)k.size * 31u + (uint32_t)k.fromend);
+        for (int i = 0; i < k.size; i++) {
+            std::string s = "v" + std::to_string(rng() % (uint32_t)k.distinct) + (i % 5 == 0 ? "Q" : "q");
+            zu_stringarray_insertstring(t, s.c_str());
+            zu_stringarray_setuservalue(t, i, i);
+        }
+        return t;
+    };
+    for (const tcase &k : cases) {
+        SCOPED_TRACE(testing::Message() << "size " << k.size << ", " << k.fromend << " from the end");
+        zu_tstringarray *near = make(k), *far = make(k);
+        int at = k.size - 1 - k.fromend;
+        zu_stringarray_deletestring(near, at);
+        for (int i = 0; i < 100; i++)
+            zu_stringarray_insertstring(far, ("extra" + std::to_string(i)).c_str());
+        zu_stringarray_deletestring(far, at);
+        for (int i = 0; i < 100; i++)
+            zu_stringarray_deletestring(far, zu_stringarray_getnbstring(far) - 1);
+        ASSERT_EQ(zu_stringarray_getnbstring(near), k.size - 1);
+        ASSERT_EQ(zu_stringarray_getnbstring(far), k.size - 1);
+        for (int i = 0; i < k.size - 1; i++)
+            ASSERT_EQ(memcmp(&entry(near, i), &entry(far, i), sizeof(tstringarrayentry)), 0) << "entry " << i;
+        EXPECT_EQ(memcmp(near->bucket, far->bucket, ZU_STRINGARRAY_NBBUCKET * 4), 0);
+        EXPECT_EQ(buffer(near), buffer(far));
+        expectconsistent(near);
+        zu_stringarray_free(near);
+        zu_stringarray_free(far);
+    }
+}
+
 TEST_F(StringArray, ReplacingTheOnlyUserMovesLaterTextsDown)
 {
     zu_tstringarray *t = zu_stringarray_new();
@@ -1106,4 +1151,55 @@ TEST_F(StringArray, SeededOperationsMatchAStoredStateModel)
         }
         zu_stringarray_free(t);
     }
+}
+
+// A table that defers its bucket links finds, changes and saves as one that
+// links every entry as it comes, whatever is done to it in between: large
+// enough to be indexed, with a few texts used again and again and many used
+// once, as a compiled class's operands are.
+TEST_F(StringArray, DeferredBucketsFindChangeAndSaveAsLinkedOnes)
+{
+    struct tstep {
+        int inserts;
+        char then; // d delete, r replace, l look up, s save, - nothing
+    };
+    const tstep steps[] = {{300, '-'}, {400, 'l'}, {700, 's'}, {900, 'd'},
+                           {50, 'r'},  {2000, 'd'}, {10, 'l'}, {3000, '-'}};
+    zu_tstringarray *deferred = zu_stringarray_new(), *linked = zu_stringarray_new();
+    zu_stringarray_deferbuckets(deferred);
+    std::mt19937 rng(11);
+    int k = 0;
+    for (const tstep &step : steps) {
+        for (int i = 0; i < step.inserts; i++, k++) {
+            std::string s = rng() % 3 != 0 ? "$D" + std::to_string(rng() % 12) : "label@" + std::to_string(k);
+            if (k % 7 == 0) s = lower(s);
+            uint32_t h = zu_str_getcrccase(s.c_str());
+            ASSERT_EQ(zu_stringarray_insertvalued(deferred, s.c_str(), h, k, i),
+                      zu_stringarray_insertvalued(linked, s.c_str(), h, k, i));
+        }
+        int at = (int)(rng() % (uint32_t)zu_stringarray_getnbstring(linked));
+        SCOPED_TRACE(testing::Message() << "after " << k << " inserts, then " << step.then << " at " << at);
+        switch (step.then) {
+        case 'd':
+            zu_stringarray_deletestring(deferred, at);
+            zu_stringarray_deletestring(linked, at);
+            break;
+        case 'r':
+            zu_stringarray_replacestring(deferred, at, "$d3");
+            zu_stringarray_replacestring(linked, at, "$d3");
+            break;
+        case 'l':
+            for (const char *text : {"$d5", "LABEL@7", "label@650", "absent"})
+                EXPECT_EQ(zu_stringarray_getstringindex(deferred, text), zu_stringarray_getstringindex(linked, text));
+            break;
+        case 's':
+            EXPECT_EQ(savebytes(deferred), savebytes(linked));
+            break;
+        }
+    }
+    EXPECT_GT(deferred->pending, 0) << "the last inserts wait for their buckets";
+    EXPECT_EQ(savebytes(deferred), savebytes(linked));
+    expectconsistent(deferred);
+    zu_stringarray_free(deferred);
+    zu_stringarray_free(linked);
 }
