@@ -795,6 +795,7 @@ struct tanswers {
     treference reference[ANSWERSLOTS];
     tglobal global[ANSWERSLOTS]; // global variable kinds
     tkind kind[ANSWERSLOTS];     // value kinds of tokens (zu_wex_gettype)
+    tkind renamed[ANSWERSLOTS];  // the same for what substitution made of a token
 };
 
 tanswers answers;
@@ -1432,6 +1433,38 @@ int zu_wex_getfunctionparamtype(zu_twex *wexclass, const char *name, int n)
     return kindoftype(type);
 }
 
+namespace {
+
+// The kind of a token as substitution left it; keep(kind) for the answers
+// that hold while the declarations and the names read stand.
+template <typename F> int kindafter(zu_twex *wexclass, const char *t, F &&keep)
+{
+    readname(t);
+    twexcompilerstate &s = state();
+    if (isnumbertext(t)) return keep(strchr(t, '.') != nullptr ? 1 : 0);
+    int i = find(s.constantname, t);
+    if (i >= 0) {
+        int k = zu_stringarray_getuservalue(s.constantname.get(), i);
+        return keep(k > 2 ? 2 : k);
+    }
+    int k = globalkind(wexclass, t, true);
+    if (k >= 0) return keep(k);
+    const char *dot = strchr(t, '.');
+    if (dot != nullptr) {
+        const twexmember *m = membernamed(dot + 1);
+        if (m != nullptr) return membercodekind(m->type);
+    }
+    if (labelindex(wexclass, t) >= 0) return 0;
+    if (startscase(t, "string::") || zu_str_cmpcase(t, "this") == 0 || istable(wexclass, t) || startscase(t, "class::"))
+        return 2;
+    if (startscase(t, "const::")) return 0;
+    if ((k = builtinkind(t)) >= 0) return k;
+    if (function(t) != nullptr) return zu_wex_getfunctiontype(wexclass, t);
+    return -1;
+}
+
+} // namespace
+
 int zu_wex_gettype(zu_twex *wexclass, const char *token)
 {
     if (wexclass == nullptr || token == nullptr || token[0] == 0) return -1;
@@ -1460,29 +1493,23 @@ int zu_wex_gettype(zu_twex *wexclass, const char *token)
     };
     tstr t;
     zu_str_copy(t, token);
-    if (zu_wex_compilecheckalldefine(wexclass, t) != 0) n = -1;
-    readname(t);
-    twexcompilerstate &s = state();
-    if (isnumbertext(t)) return keep(strchr(t, '.') != nullptr ? 1 : 0);
-    int i = find(s.constantname, t);
-    if (i >= 0) {
-        int k = zu_stringarray_getuservalue(s.constantname.get(), i);
-        return keep(k > 2 ? 2 : k);
-    }
-    int k = globalkind(wexclass, t, true);
-    if (k >= 0) return keep(k);
-    const char *dot = strchr(t, '.');
-    if (dot != nullptr) {
-        const twexmember *m = membernamed(dot + 1);
-        if (m != nullptr) return membercodekind(m->type);
-    }
-    if (labelindex(wexclass, t) >= 0) return 0;
-    if (startscase(t, "string::") || zu_str_cmpcase(t, "this") == 0 || istable(wexclass, t) || startscase(t, "class::"))
-        return 2;
-    if (startscase(t, "const::")) return 0;
-    if ((k = builtinkind(t)) >= 0) return k;
-    if (function(t) != nullptr) return zu_wex_getfunctiontype(wexclass, t);
-    return -1;
+    if (zu_wex_compilecheckalldefine(wexclass, t) == 0) return kindafter(wexclass, t, keep);
+    // A local's name becomes its register on every use: the kind of the
+    // register is kept in its place.
+    uint32_t at = 0;
+    n = zu_wex_compilegeneral() ? -1 : answerkey(t, 5, at);
+    if (n >= 0 && samekey(answers.renamed[at], currentanswers(wexclass).generation, t, n))
+        return answers.renamed[at].kind;
+    zu_twexanswerkey after;
+    trecord inner(wexclass, after);
+    return kindafter(wexclass, t, [&](int kind) {
+        if (n >= 0 && answerstands(after, currentanswers(wexclass).generation)) {
+            tkind &e = answers.renamed[at];
+            setkey(e, after, t, n);
+            e.kind = (int8_t)kind;
+        }
+        return kind;
+    });
 }
 
 namespace {
@@ -2195,19 +2222,25 @@ bool firsttemporary(const char *text, int n)
 // by the word's place (0 for mov, 1 + the operator's place in "%&*+-/<>^|").
 bool keepsword(zu_twex *c, const char *word, int place)
 {
-    static uint32_t generation = 0, known = 0, kept = 0;
-    uint32_t now = currentanswers(c).generation;
-    if (now != generation) {
-        generation = now;
-        known = kept = 0;
-    }
-    if ((known >> place & 1u) != 0) return (kept >> place & 1u) != 0;
+    // Kept with the names it read: declaring another name, as most lines
+    // around a common statement do, leaves the answer standing.
+    static zu_twexanswerkey deps[32];
+    static uint32_t known = 0, kept = 0;
+    uint32_t bit = 1u << place;
+    if ((known & bit) != 0 && zu_wex_compileanswervalid(c, &deps[place])) return (kept & bit) != 0;
     tstr text;
     zu_str_copy(text, word);
+    zu_twexanswerkey k{};
+    zu_wex_compileanswerbegin(c, &k);
     zu_wex_compilecheckdefine(c, text);
+    zu_wex_compileanswerend(&k);
     bool same = strcmp(text, word) == 0;
-    known |= 1u << place;
-    kept |= (same ? 1u : 0u) << place;
+    known &= ~bit;
+    if (zu_wex_compileanswervalid(c, &k)) {
+        deps[place] = k;
+        known |= bit;
+        kept = (kept & ~bit) | (same ? bit : 0u);
+    }
     return same;
 }
 
