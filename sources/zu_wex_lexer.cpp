@@ -1991,6 +1991,41 @@ struct tlinefields {
     }
 };
 
+// Whether define substitution leaves a word as it is, kept by text with
+// the names it read: the lowering asks it of the same few instruction
+// words on every line, and declaring another name, as most lines around
+// them do, leaves the answer standing.
+bool wordunchanged(zu_twex *c, const char *word)
+{
+    struct tkept {
+        zu_twexanswerkey deps;
+        bool same;
+        uint8_t size;
+        char text[22];
+    };
+    static tkept kept[64];
+    size_t n = strnlen(word, sizeof kept[0].text);
+    tkept *e = nullptr;
+    if (n > 0 && n < sizeof kept[0].text) {
+        e = &kept[((uint8_t)word[0] * 31u + (uint8_t)word[n - 1] * 7u + (uint32_t)n) & 63];
+        if (e->size == n && memcmp(e->text, word, n) == 0 && zu_wex_compileanswervalid(c, &e->deps)) return e->same;
+    }
+    tstr text;
+    zu_str_copy(text, word);
+    zu_twexanswerkey k{};
+    zu_wex_compileanswerbegin(c, &k);
+    zu_wex_compilecheckdefine(c, text);
+    zu_wex_compileanswerend(&k);
+    bool same = strcmp(text, word) == 0;
+    if (e != nullptr && zu_wex_compileanswervalid(c, &k)) {
+        e->deps = k;
+        e->same = same;
+        e->size = (uint8_t)n;
+        memcpy(e->text, word, n);
+    }
+    return same;
+}
+
 void peephole(zu_twex *c, tlinelist l)
 {
     twexstatementlist *list = l.list;
@@ -1999,13 +2034,13 @@ void peephole(zu_twex *c, tlinelist l)
     while (i < list->nbline - 1) {
         const tlinefields a(list->line[i]), b(list->line[i + 1]);
         a.get(f0, 0);
-        zu_wex_compilecheckdefine(c, f0);
+        if (!wordunchanged(c, f0)) zu_wex_compilecheckdefine(c, f0);
         if (zu_str_cmpcase(f0, "mov") != 0 || a.get(t, 1) < 0 || a.get(src, 2) < 0) {
             i++;
             continue;
         }
         b.get(l0, 0);
-        zu_wex_compilecheckdefine(c, l0);
+        if (!wordunchanged(c, l0)) zu_wex_compilecheckdefine(c, l0);
         bool hasx = b.get(x, 1) >= 0;
         bool has2 = b.get(l2, 2) >= 0;
         bool replaced = false;
@@ -2216,34 +2251,6 @@ bool firsttemporary(const char *text, int n)
     return n == 3 && text[0] == '$' && (k == 'd' || k == 'f' || k == 'a') && text[2] == '1';
 }
 
-// A keyword the peephole pass substitutes before comparing it, and may
-// write back as substituted: true when substitution leaves it as it is.
-// The answer hangs on the declarations only: kept for their generation,
-// by the word's place (0 for mov, 1 + the operator's place in "%&*+-/<>^|").
-bool keepsword(zu_twex *c, const char *word, int place)
-{
-    // Kept with the names it read: declaring another name, as most lines
-    // around a common statement do, leaves the answer standing.
-    static zu_twexanswerkey deps[32];
-    static uint32_t known = 0, kept = 0;
-    uint32_t bit = 1u << place;
-    if ((known & bit) != 0 && zu_wex_compileanswervalid(c, &deps[place])) return (kept & bit) != 0;
-    tstr text;
-    zu_str_copy(text, word);
-    zu_twexanswerkey k{};
-    zu_wex_compileanswerbegin(c, &k);
-    zu_wex_compilecheckdefine(c, text);
-    zu_wex_compileanswerend(&k);
-    bool same = strcmp(text, word) == 0;
-    known &= ~bit;
-    if (zu_wex_compileanswervalid(c, &k)) {
-        deps[place] = k;
-        known |= bit;
-        kept = (kept & ~bit) | (same ? bit : 0u);
-    }
-    return same;
-}
-
 // 1 when lowered (lines pushed), 0 when the line must take the general way,
 // -1 after the general way's error for an operand of no kind.
 int lowershort(zu_twex *c, const char *line)
@@ -2251,9 +2258,7 @@ int lowershort(zu_twex *c, const char *line)
     tshortstatement f;
     if (!shortform(line, f) || controlword(f.target, f.targetsize)) return 0;
     const char *op = f.op != 0 ? shortoperation(f.op) : nullptr;
-    static const char operators[] = "%&*+-/<>^|";
-    int place = op != nullptr ? 1 + (int)(strchr(operators, f.op) - operators) : 0;
-    if (!keepsword(c, "mov", 0) || (op != nullptr && !keepsword(c, op, place))) return 0;
+    if (!wordunchanged(c, "mov") || (op != nullptr && !wordunchanged(c, op))) return 0;
     // «a = b op $d1»: the peephole pass would fold the operand into the
     // temporary; left to it.
     if (f.second != nullptr && firsttemporary(f.second, f.secondsize)) return 0;
