@@ -718,15 +718,17 @@ void followopenings(const char *text)
     // Most lines open and close nothing: the counts as they were last seen
     // answer without going over the kinds.
     if (openingsknown && memcmp(seenopen, counts, sizeof seenopen) == 0) return;
-    memcpy(seenopen, counts, sizeof seenopen);
-    openingsknown = true;
+    // A line opens or closes one kind of block: the others stand as seen.
     for (int k = 0; k < NBOPEN; k++) {
+        if (openingsknown && seenopen[k] == counts[k]) continue;
         std::vector<topening> &v = openings[k];
         int n = counts[k] < 0 ? 0 : counts[k];
         if ((int)v.size() > n) v.resize((size_t)n);
         while ((int)v.size() < n)
             v.push_back({s.absolutelinecounter, text});
     }
+    memcpy(seenopen, counts, sizeof seenopen);
+    openingsknown = true;
 }
 
 // An error at a document line (counted as the absolute line counter).
