@@ -1505,8 +1505,15 @@ int zu_wex_unicodereadvirtualline(const void *data, int size, uint16_t *line, in
     return unicodevirtual(data, size, line, position, machinesemicolon);
 }
 
-int zu_wex_readwbtexteditorline(zu_twbtexteditor *document, char *line, int32_t *index)
+namespace {
+
+// zu_wex_readwbtexteditorline, telling as well whether the line held none
+// of the characters the machine rewrites, and then its length (it was
+// copied as it stands); length is -1 otherwise.
+int readeditorline(zu_twbtexteditor *document, char *line, int32_t *index, int &length, bool &plainline)
 {
+    length = -1;
+    plainline = false;
     if (line == nullptr) return -1;
     line[0] = 0;
     if (index == nullptr || *index < 0 || *index >= zu_winbox_texteditorgetnbline(document)) return -1;
@@ -1535,6 +1542,8 @@ int zu_wex_readwbtexteditorline(zu_twbtexteditor *document, char *line, int32_t 
     if (plain == size) {
         memcpy(line, text, (size_t)size);
         line[size] = 0;
+        length = size;
+        plainline = true;
         return 0;
     }
     int32_t p = 0;
@@ -1544,6 +1553,15 @@ int zu_wex_readwbtexteditorline(zu_twbtexteditor *document, char *line, int32_t 
         feed(m, line, n, unitof(text[p++]));
     line[n] = 0;
     return 0;
+}
+
+} // namespace
+
+int zu_wex_readwbtexteditorline(zu_twbtexteditor *document, char *line, int32_t *index)
+{
+    int length;
+    bool plain;
+    return readeditorline(document, line, index, length, plain);
 }
 
 namespace {
@@ -1958,7 +1976,8 @@ int zu_wex_compilereadvirtualline(zu_twbtexteditor *document, char *line, int32_
 {
     if (line == nullptr) return -1;
     line[0] = 0;
-    int result;
+    int result, len = -1;
+    bool plain = false;
     if (zu_wex_compilepopmacroinstruction(line) == 0) {
         result = 1;
     } else if (ptr_twexcontainer.compiler.stringblockdepth != 0) {
@@ -1969,10 +1988,10 @@ int zu_wex_compilereadvirtualline(zu_twbtexteditor *document, char *line, int32_
         zu_str_copy(line, text);
         return 0;
     } else {
-        result = zu_wex_readwbtexteditorline(document, line, index);
+        result = readeditorline(document, line, index, len, plain);
         if (result < 0) return -1;
     }
-    int len = (int)strnlen(line, ZU_STRSIZE - 1);
+    if (len < 0) len = (int)strnlen(line, ZU_STRSIZE - 1);
     if (line[0] == ':' && line[1] != ':') memmove(line, line + 1, (size_t)len--);
     if (len > 1 && line[len - 1] == ':' && line[len - 2] != ':') {
         line[--len] = 0;
@@ -1987,6 +2006,9 @@ int zu_wex_compilereadvirtualline(zu_twbtexteditor *document, char *line, int32_
             return result;
         }
     }
+    // A document line the reader copied as it stands holds no comment or
+    // tab: without a colon it holds no second statement either.
+    if (plain && memchr(line, ':', (size_t)len) == nullptr) return result;
     int colon = statementcolon(line);
     if (colon >= 0) {
         zu_wex_compilepushmacroinstruction(line + colon + 1);

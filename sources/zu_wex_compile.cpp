@@ -795,15 +795,17 @@ void followopenings(const char *text)
     // Most lines open and close nothing: the counts as they were last seen
     // answer without going over the kinds.
     if (openingsknown && memcmp(seenopen, counts, sizeof seenopen) == 0) return;
-    memcpy(seenopen, counts, sizeof seenopen);
-    openingsknown = true;
+    // A line opens or closes one kind of block: the others stand as seen.
     for (int k = 0; k < NBOPEN; k++) {
+        if (openingsknown && seenopen[k] == counts[k]) continue;
         std::vector<topening> &v = openings[k];
         int n = counts[k] < 0 ? 0 : counts[k];
         if ((int)v.size() > n) v.resize((size_t)n);
         while ((int)v.size() < n)
             v.push_back({s.absolutelinecounter, text});
     }
+    memcpy(seenopen, counts, sizeof seenopen);
+    openingsknown = true;
 }
 
 // An error at a document line (counted as the absolute line counter).
@@ -1061,6 +1063,11 @@ bool conditional(zu_twex *c, const char *keyword, const char *line)
     // Every directive here starts with i or e: most lines are told at once.
     char first = (char)(keyword[0] | 0x20);
     if (first != 'i' && first != 'e') return false;
+    // And all of them end in "def".
+    size_t size = strnlen(keyword, 8);
+    if (size < 5 || size > 7 || (keyword[size - 1] | 0x20) != 'f' || (keyword[size - 2] | 0x20) != 'e' ||
+        (keyword[size - 3] | 0x20) != 'd')
+        return false;
     tstr name;
     if (strcasecmp(keyword, "ifdef") == 0) {
         int n = nbfield(line);
@@ -1140,7 +1147,11 @@ bool stringblock(zu_twex *c, const char *keyword, char *line)
 {
     twexcompilerstate &s = state();
     char first = (char)(keyword[0] | 0x20);
-    if (s.stringblockdepth == 0 && first != 's' && first != 'e') return false;
+    if (s.stringblockdepth == 0) {
+        if (first != 's' && first != 'e') return false;
+        size_t n = strnlen(keyword, 15);
+        if (n != 11 && n != 14) return false;
+    }
     tstr text;
     if (strcasecmp(keyword, "stringblock") == 0) {
         if (zu_wex_compilecheckinstruction(line, 1) != 0) {
@@ -1277,7 +1288,8 @@ bool compilesimple(zu_twex *c, const char *line, int k, const zu_twexsimpleline 
 // it standing).
 // With it, the keyword's entry (keywordindex) when the line may take the
 // simple way, else -1.
-bool keywordunchanged(zu_twex *c, char *keyword, int &entry, bool keptonly = false)
+// size: the keyword's length when the caller knows it, else -1.
+bool keywordunchanged(zu_twex *c, char *keyword, int &entry, bool keptonly = false, int size = -1)
 {
     struct tkept {
         zu_twexanswerkey deps;
@@ -1288,7 +1300,7 @@ bool keywordunchanged(zu_twex *c, char *keyword, int &entry, bool keptonly = fal
     };
     static tkept kept[64];
     entry = -1;
-    size_t n = strnlen(keyword, sizeof kept[0].text);
+    size_t n = size >= 0 ? (size_t)size : strnlen(keyword, sizeof kept[0].text);
     if (n == 0 || n >= sizeof kept[0].text || zu_wex_compilegeneral()) {
         if (keptonly) return false;
         if (zu_wex_compilecheckalldefine(c, keyword) != 0) return false;
@@ -1327,16 +1339,20 @@ struct tlinehead {
     bool issimple = false;
     bool unchanged = false;
     int entry = -1;
+    int size = -1; // the keyword's length when the split told it
     tstr keyword;
 };
 
 void splithead(const char *line, tlinehead &h)
 {
     h.issimple = zu_wex_splitsimple(line, h.simple);
-    if (h.issimple)
+    if (h.issimple) {
         zu_wex_simplefield(h.keyword, line, h.simple, 0);
-    else if (zu_wex_getfield(h.keyword, line, 0) < 0)
-        h.keyword[0] = 0;
+        h.size = h.simple.size[0];
+        return;
+    }
+    h.size = -1;
+    if (zu_wex_getfield(h.keyword, line, 0) < 0) h.keyword[0] = 0;
 }
 
 // A keyword that a define renames, in a skipped part or a string block,
@@ -1344,7 +1360,7 @@ void splithead(const char *line, tlinehead &h)
 bool simpleway(zu_twex *c, const char *line, tlinehead &h)
 {
     twexcompilerstate &s = state();
-    h.unchanged = keywordunchanged(c, h.keyword, h.entry);
+    h.unchanged = keywordunchanged(c, h.keyword, h.entry, false, h.size);
     return h.unchanged && h.issimple && !s.skip && s.stringblockdepth == 0 && !zu_wex_compilegeneral() &&
            compilesimple(c, line, h.entry, h.simple);
 }
@@ -1396,7 +1412,8 @@ bool processline(zu_twex *c, char *line, tlinehead *known = nullptr)
     if (s.error) zu_wex_error("Error: Lexical expression error found", line, s.linecounter);
     // The first error ends the pass: a flagged line is not compiled further.
     if (lowered != 0 || s.error) return false;
-    int k = keywordindex(keyword);
+    // A keyword that substitution left as it is was looked up already.
+    int k = h.unchanged ? h.entry : keywordindex(keyword);
     int ok;
     if (k >= 0 && k < ZU_WEX_NBKEYWORD) {
         zu_wex_compiletakedeclaredbyname();
@@ -1438,7 +1455,8 @@ bool zu_wex_compilegeneratedready(zu_twex *c, const char *line, const twexkeywor
     if (k < 0 || k >= ZU_WEX_NBKEYWORD || simplecount(k) >= 0 || !declaresnothing(k)) return false;
     tlinehead h;
     splithead(line, h);
-    if (!h.issimple || !readsunchanged(line) || !keywordunchanged(c, h.keyword, h.entry) || h.entry != k) return false;
+    if (!h.issimple || !readsunchanged(line) || !keywordunchanged(c, h.keyword, h.entry, false, h.size) || h.entry != k)
+        return false;
     followopenings(passlast);
     return true;
 }

@@ -795,6 +795,7 @@ struct tanswers {
     treference reference[ANSWERSLOTS];
     tglobal global[ANSWERSLOTS]; // global variable kinds
     tkind kind[ANSWERSLOTS];     // value kinds of tokens (zu_wex_gettype)
+    tkind renamed[ANSWERSLOTS];  // the same for what substitution made of a token
 };
 
 tanswers answers;
@@ -1432,6 +1433,38 @@ int zu_wex_getfunctionparamtype(zu_twex *wexclass, const char *name, int n)
     return kindoftype(type);
 }
 
+namespace {
+
+// The kind of a token as substitution left it; keep(kind) for the answers
+// that hold while the declarations and the names read stand.
+template <typename F> int kindafter(zu_twex *wexclass, const char *t, F &&keep)
+{
+    readname(t);
+    twexcompilerstate &s = state();
+    if (isnumbertext(t)) return keep(strchr(t, '.') != nullptr ? 1 : 0);
+    int i = find(s.constantname, t);
+    if (i >= 0) {
+        int k = zu_stringarray_getuservalue(s.constantname.get(), i);
+        return keep(k > 2 ? 2 : k);
+    }
+    int k = globalkind(wexclass, t, true);
+    if (k >= 0) return keep(k);
+    const char *dot = strchr(t, '.');
+    if (dot != nullptr) {
+        const twexmember *m = membernamed(dot + 1);
+        if (m != nullptr) return membercodekind(m->type);
+    }
+    if (labelindex(wexclass, t) >= 0) return 0;
+    if (startscase(t, "string::") || zu_str_cmpcase(t, "this") == 0 || istable(wexclass, t) || startscase(t, "class::"))
+        return 2;
+    if (startscase(t, "const::")) return 0;
+    if ((k = builtinkind(t)) >= 0) return k;
+    if (function(t) != nullptr) return zu_wex_getfunctiontype(wexclass, t);
+    return -1;
+}
+
+} // namespace
+
 int zu_wex_gettype(zu_twex *wexclass, const char *token)
 {
     if (wexclass == nullptr || token == nullptr || token[0] == 0) return -1;
@@ -1460,29 +1493,23 @@ int zu_wex_gettype(zu_twex *wexclass, const char *token)
     };
     tstr t;
     zu_str_copy(t, token);
-    if (zu_wex_compilecheckalldefine(wexclass, t) != 0) n = -1;
-    readname(t);
-    twexcompilerstate &s = state();
-    if (isnumbertext(t)) return keep(strchr(t, '.') != nullptr ? 1 : 0);
-    int i = find(s.constantname, t);
-    if (i >= 0) {
-        int k = zu_stringarray_getuservalue(s.constantname.get(), i);
-        return keep(k > 2 ? 2 : k);
-    }
-    int k = globalkind(wexclass, t, true);
-    if (k >= 0) return keep(k);
-    const char *dot = strchr(t, '.');
-    if (dot != nullptr) {
-        const twexmember *m = membernamed(dot + 1);
-        if (m != nullptr) return membercodekind(m->type);
-    }
-    if (labelindex(wexclass, t) >= 0) return 0;
-    if (startscase(t, "string::") || zu_str_cmpcase(t, "this") == 0 || istable(wexclass, t) || startscase(t, "class::"))
-        return 2;
-    if (startscase(t, "const::")) return 0;
-    if ((k = builtinkind(t)) >= 0) return k;
-    if (function(t) != nullptr) return zu_wex_getfunctiontype(wexclass, t);
-    return -1;
+    if (zu_wex_compilecheckalldefine(wexclass, t) == 0) return kindafter(wexclass, t, keep);
+    // A local's name becomes its register on every use: the kind of the
+    // register is kept in its place.
+    uint32_t at = 0;
+    n = zu_wex_compilegeneral() ? -1 : answerkey(t, 5, at);
+    if (n >= 0 && samekey(answers.renamed[at], currentanswers(wexclass).generation, t, n))
+        return answers.renamed[at].kind;
+    zu_twexanswerkey after;
+    trecord inner(wexclass, after);
+    return kindafter(wexclass, t, [&](int kind) {
+        if (n >= 0 && answerstands(after, currentanswers(wexclass).generation)) {
+            tkind &e = answers.renamed[at];
+            setkey(e, after, t, n);
+            e.kind = (int8_t)kind;
+        }
+        return kind;
+    });
 }
 
 namespace {
@@ -1964,6 +1991,41 @@ struct tlinefields {
     }
 };
 
+// Whether define substitution leaves a word as it is, kept by text with
+// the names it read: the lowering asks it of the same few instruction
+// words on every line, and declaring another name, as most lines around
+// them do, leaves the answer standing.
+bool wordunchanged(zu_twex *c, const char *word)
+{
+    struct tkept {
+        zu_twexanswerkey deps;
+        bool same;
+        uint8_t size;
+        char text[22];
+    };
+    static tkept kept[64];
+    size_t n = strnlen(word, sizeof kept[0].text);
+    tkept *e = nullptr;
+    if (n > 0 && n < sizeof kept[0].text) {
+        e = &kept[((uint8_t)word[0] * 31u + (uint8_t)word[n - 1] * 7u + (uint32_t)n) & 63];
+        if (e->size == n && memcmp(e->text, word, n) == 0 && zu_wex_compileanswervalid(c, &e->deps)) return e->same;
+    }
+    tstr text;
+    zu_str_copy(text, word);
+    zu_twexanswerkey k{};
+    zu_wex_compileanswerbegin(c, &k);
+    zu_wex_compilecheckdefine(c, text);
+    zu_wex_compileanswerend(&k);
+    bool same = strcmp(text, word) == 0;
+    if (e != nullptr && zu_wex_compileanswervalid(c, &k)) {
+        e->deps = k;
+        e->same = same;
+        e->size = (uint8_t)n;
+        memcpy(e->text, word, n);
+    }
+    return same;
+}
+
 void peephole(zu_twex *c, tlinelist l)
 {
     twexstatementlist *list = l.list;
@@ -1972,13 +2034,13 @@ void peephole(zu_twex *c, tlinelist l)
     while (i < list->nbline - 1) {
         const tlinefields a(list->line[i]), b(list->line[i + 1]);
         a.get(f0, 0);
-        zu_wex_compilecheckdefine(c, f0);
+        if (!wordunchanged(c, f0)) zu_wex_compilecheckdefine(c, f0);
         if (zu_str_cmpcase(f0, "mov") != 0 || a.get(t, 1) < 0 || a.get(src, 2) < 0) {
             i++;
             continue;
         }
         b.get(l0, 0);
-        zu_wex_compilecheckdefine(c, l0);
+        if (!wordunchanged(c, l0)) zu_wex_compilecheckdefine(c, l0);
         bool hasx = b.get(x, 1) >= 0;
         bool has2 = b.get(l2, 2) >= 0;
         bool replaced = false;
@@ -2189,28 +2251,6 @@ bool firsttemporary(const char *text, int n)
     return n == 3 && text[0] == '$' && (k == 'd' || k == 'f' || k == 'a') && text[2] == '1';
 }
 
-// A keyword the peephole pass substitutes before comparing it, and may
-// write back as substituted: true when substitution leaves it as it is.
-// The answer hangs on the declarations only: kept for their generation,
-// by the word's place (0 for mov, 1 + the operator's place in "%&*+-/<>^|").
-bool keepsword(zu_twex *c, const char *word, int place)
-{
-    static uint32_t generation = 0, known = 0, kept = 0;
-    uint32_t now = currentanswers(c).generation;
-    if (now != generation) {
-        generation = now;
-        known = kept = 0;
-    }
-    if ((known >> place & 1u) != 0) return (kept >> place & 1u) != 0;
-    tstr text;
-    zu_str_copy(text, word);
-    zu_wex_compilecheckdefine(c, text);
-    bool same = strcmp(text, word) == 0;
-    known |= 1u << place;
-    kept |= (same ? 1u : 0u) << place;
-    return same;
-}
-
 // 1 when lowered (lines pushed), 0 when the line must take the general way,
 // -1 after the general way's error for an operand of no kind.
 int lowershort(zu_twex *c, const char *line)
@@ -2218,9 +2258,7 @@ int lowershort(zu_twex *c, const char *line)
     tshortstatement f;
     if (!shortform(line, f) || controlword(f.target, f.targetsize)) return 0;
     const char *op = f.op != 0 ? shortoperation(f.op) : nullptr;
-    static const char operators[] = "%&*+-/<>^|";
-    int place = op != nullptr ? 1 + (int)(strchr(operators, f.op) - operators) : 0;
-    if (!keepsword(c, "mov", 0) || (op != nullptr && !keepsword(c, op, place))) return 0;
+    if (!wordunchanged(c, "mov") || (op != nullptr && !wordunchanged(c, op))) return 0;
     // «a = b op $d1»: the peephole pass would fold the operand into the
     // temporary; left to it.
     if (f.second != nullptr && firsttemporary(f.second, f.secondsize)) return 0;

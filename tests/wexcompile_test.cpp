@@ -483,6 +483,26 @@ TEST_F(WexCompileTest, PlainLinesKeepDefinesSkippedPartsAndStringBlocks)
     EXPECT_EQ(intof("y"), 4);
 }
 
+// Conditional directives and string blocks are told whatever the case of
+// their letters; a name that merely ends like one («mydef») is no directive.
+TEST_F(WexCompileTest, DirectivesAreToldInAnyCase)
+{
+    const std::vector<lines> spellings = {
+        {"ifdef", "elsedef", "enddef", "ifndef", "stringblock", "endstringblock"},
+        {"IFDEF", "ElseDef", "ENDDEF", "IfNDef", "StringBlock", "EndStringBlock"},
+    };
+    for (const lines &w : spellings) {
+        SCOPED_TRACE(w[0]);
+        zu_twex *c = zu_testcompile({w[0] + " NOTHING", "mov x,7", w[1], "mov x,3", w[2], w[3] + " NOTHING", "add x,1",
+                                     w[2], w[4] + " words", "mov x,9", w[5], "define mydef,add", "mydef x,2",
+                                     "mov y,x"});
+        ASSERT_NE(c, nullptr) << zu_test_consollines(5)[0];
+        EXPECT_EQ(zu_testinstructions(c), (lines{"mov x,3", "add x,1", "add x,2", "mov y,x", "end 0"}));
+        ASSERT_EQ(zu_wex_execute(c, 0, 0, 0.0f, nullptr), 0);
+        EXPECT_EQ(intof("y"), 6);
+    }
+}
+
 TEST_F(WexCompileTest, FinishingWithoutAPassGivesNothing)
 {
     EXPECT_EQ(zu_wex_finishprecompilation(), nullptr);
