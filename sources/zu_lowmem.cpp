@@ -882,7 +882,11 @@ tagtext tagof(const char *path)
 void puttag(char *tag, tagtext t)
 {
     ZU_UNPOISON(tag, t.k);
-    memcpy(tag, t.from, t.k);
+    // Mostly a path of 15 characters or more: the whole tag at once.
+    if (t.k == 16)
+        memcpy(tag, t.from, 16);
+    else
+        memcpy(tag, t.from, t.k);
 }
 
 // Writes a fresh free block header covering size bytes; the caller links it
