@@ -514,16 +514,27 @@ bool bitclear(tlowmembits *t, uint32_t i)
     return true;
 }
 
-// The largest set bit below i at level l, -1 for none.
+// The largest set bit below i at level l, -1 for none: up the levels to
+// the first word with a bit below the place, then down its highest bits.
 int64_t bitbefore(const tlowmembits *t, uint32_t l, uint32_t i)
 {
-    uint32_t w = i >> 6;
-    uint64_t m = t->level[l][w] & ((1ull << (i & 63)) - 1);
-    if (m != 0) return (int64_t)w << 6 | (63 - __builtin_clzll(m));
-    if (l + 1 == t->nblevel) return -1;
-    int64_t j = bitbefore(t, l + 1, w);
-    if (j < 0) return -1;
-    return j << 6 | (63 - __builtin_clzll(t->level[l][j]));
+    uint32_t at = l;
+    for (;;) {
+        uint32_t w = i >> 6;
+        uint64_t m = t->level[at][w] & ((1ull << (i & 63)) - 1);
+        if (m != 0) {
+            i = w << 6 | (uint32_t)(63 - __builtin_clzll(m));
+            break;
+        }
+        if (at + 1 == t->nblevel) return -1;
+        i = w;
+        at++;
+    }
+    while (at > l) {
+        at--;
+        i = i << 6 | (uint32_t)(63 - __builtin_clzll(t->level[at][i]));
+    }
+    return i;
 }
 
 // The smallest set bit above i at level l, -1 for none.
@@ -675,7 +686,8 @@ bool binerase(tlowmembins *t, uint32_t k, uint32_t address)
     tlowmembin &b = t->bin[k];
     if (b.n == 0) return false;
     uint32_t *a = t->pool + b.at;
-    uint32_t j = lowerbound<uint32_t>(a, b.n, address);
+    // Best fit takes a bin's first block.
+    uint32_t j = a[0] == address ? 0 : lowerbound<uint32_t>(a, b.n, address);
     if (j == b.n || a[j] != address) return false;
     movedown(a + j, a + j + 1, b.n - j - 1);
     if (--b.n == 0) {
