@@ -514,16 +514,27 @@ bool bitclear(tlowmembits *t, uint32_t i)
     return true;
 }
 
-// The largest set bit below i at level l, -1 for none.
+// The largest set bit below i at level l, -1 for none: up the levels to
+// the first word with a bit below the place, then down its highest bits.
 int64_t bitbefore(const tlowmembits *t, uint32_t l, uint32_t i)
 {
-    uint32_t w = i >> 6;
-    uint64_t m = t->level[l][w] & ((1ull << (i & 63)) - 1);
-    if (m != 0) return (int64_t)w << 6 | (63 - __builtin_clzll(m));
-    if (l + 1 == t->nblevel) return -1;
-    int64_t j = bitbefore(t, l + 1, w);
-    if (j < 0) return -1;
-    return j << 6 | (63 - __builtin_clzll(t->level[l][j]));
+    uint32_t at = l;
+    for (;;) {
+        uint32_t w = i >> 6;
+        uint64_t m = t->level[at][w] & ((1ull << (i & 63)) - 1);
+        if (m != 0) {
+            i = w << 6 | (uint32_t)(63 - __builtin_clzll(m));
+            break;
+        }
+        if (at + 1 == t->nblevel) return -1;
+        i = w;
+        at++;
+    }
+    while (at > l) {
+        at--;
+        i = i << 6 | (uint32_t)(63 - __builtin_clzll(t->level[at][i]));
+    }
+    return i;
 }
 
 // The smallest set bit above i at level l, -1 for none.
@@ -621,6 +632,32 @@ inline void chunkfree(tlowmembins *t, uint32_t at, uint32_t cls)
     t->freechunk[cls] = at;
 }
 
+// Most bins hold a few addresses: they move by hand, without a library call
+// (the empty asm keeps the compiler from making the loop one again).
+inline void movedown(uint32_t *to, const uint32_t *from, uint32_t n)
+{
+    if (n > 16) {
+        memmove(to, from, (size_t)n * 4);
+        return;
+    }
+    for (uint32_t i = 0; i < n; i++) {
+        __asm__("" : "+r"(i));
+        to[i] = from[i];
+    }
+}
+
+inline void moveup(uint32_t *to, const uint32_t *from, uint32_t n)
+{
+    if (n > 16) {
+        memmove(to, from, (size_t)n * 4);
+        return;
+    }
+    for (uint32_t i = n; i-- > 0;) {
+        __asm__("" : "+r"(i));
+        to[i] = from[i];
+    }
+}
+
 void bininsert(tlowmembins *t, uint32_t k, uint32_t address, const char *file, int line)
 {
     tlowmembin &b = t->bin[k];
@@ -636,7 +673,7 @@ void bininsert(tlowmembins *t, uint32_t k, uint32_t address, const char *file, i
     }
     uint32_t *a = t->pool + b.at;
     uint32_t j = lowerbound<uint32_t>(a, b.n, address);
-    memmove(a + j + 1, a + j, (size_t)(b.n - j) * 4);
+    moveup(a + j + 1, a + j, b.n - j);
     a[j] = address;
     if (b.n++ == 0) {
         t->nonempty[k >> 6] |= 1ull << (k & 63);
@@ -649,9 +686,10 @@ bool binerase(tlowmembins *t, uint32_t k, uint32_t address)
     tlowmembin &b = t->bin[k];
     if (b.n == 0) return false;
     uint32_t *a = t->pool + b.at;
-    uint32_t j = lowerbound<uint32_t>(a, b.n, address);
+    // Best fit takes a bin's first block.
+    uint32_t j = a[0] == address ? 0 : lowerbound<uint32_t>(a, b.n, address);
     if (j == b.n || a[j] != address) return false;
-    memmove(a + j, a + j + 1, (size_t)(b.n - j - 1) * 4);
+    movedown(a + j, a + j + 1, b.n - j - 1);
     if (--b.n == 0) {
         chunkfree(t, b.at, b.cls);
         b = {NOCHUNK, 0, 0};
@@ -839,16 +877,40 @@ uint32_t freeabove(freeindex fi, uint32_t a)
 
 // --- Heaps ----------------------------------------------------------------
 
+// The part of a source path a file tag holds: its last 15 characters and
+// the NUL, found once for the headers an operation writes.
+struct tagtext {
+    const char *from;
+    size_t k;
+};
+
+tagtext tagof(const char *path)
+{
+    if (path == nullptr) path = "";
+    size_t n = strlen(path);
+    return {n > 15 ? path + n - 15 : path, (n > 15 ? 15 : n) + 1};
+}
+
+void puttag(char *tag, tagtext t)
+{
+    ZU_UNPOISON(tag, t.k);
+    // Mostly a path of 15 characters or more: the whole tag at once.
+    if (t.k == 16)
+        memcpy(tag, t.from, 16);
+    else
+        memcpy(tag, t.from, t.k);
+}
+
 // Writes a fresh free block header covering size bytes; the caller links it
 // and has its check value written.
-void newfreeblock(tlowmemblock *b, uint32_t size, const char *file, int line)
+void newfreeblock(tlowmemblock *b, uint32_t size, tagtext tag, int line)
 {
     ZU_UNPOISON(b, sizeof *b);
     memset(b, 0, sizeof *b);
     b->size = size;
     b->used = 0;
     b->id = ptr_tlowmem.nextid++;
-    zu_lowmem_assignfile(b->file, file);
+    puttag(b->file, tag);
     b->line = line;
 }
 
@@ -861,7 +923,7 @@ void layoutheap(tlowmemheap *h, uint32_t size, uint32_t flags, bool checkvalue =
     h->maxused = HEADER + ZU_LOWMEM_HEAPHEADER;
     h->usedlist = 0;
     tlowmemblock *first = reinterpret_cast<tlowmemblock *>(reinterpret_cast<uint8_t *>(h) + ZU_LOWMEM_HEAPHEADER);
-    newfreeblock(first, size - ZU_LOWMEM_HEAPHEADER, __FILE__, 0);
+    newfreeblock(first, size - ZU_LOWMEM_HEAPHEADER, tagof(__FILE__), 0);
     if (checkvalue) setcrc(first);
     ZU_POISON(first, sizeof *first);
     h->freelist = addr(first);
@@ -976,20 +1038,25 @@ int findheapindex(const void *p)
     return -1;
 }
 
-// Removes b from the list whose head is *head. A block that stays a block
-// has its own links cleared as a change; one about to vanish into a
-// neighbour has them cleared as plain bytes.
-void unlink(uint32_t *head, tlowmemblock *b, change &c, bool stays)
+// What becomes of a block's own links when it leaves a list: cleared as a
+// change (it stays a block and keeps its check value), cleared as plain
+// bytes (it vanishes into a neighbour, or its header is written as a new
+// one), or left for the caller, who sets both as changes at once: the
+// check value moves straight from the old links to the new ones.
+enum linkfate { CLEARED, DROPPED, RELINKED };
+
+// Removes b from the list whose head is *head.
+void unlink(uint32_t *head, tlowmemblock *b, change &c, linkfate fate)
 {
     if (b->previous != 0)
         c.set(b->previous, NEXT, b->next);
     else
         *head = b->next;
     if (b->next != 0) c.set(b->next, PREVIOUS, b->previous);
-    if (stays) {
+    if (fate == CLEARED) {
         c.set(b, PREVIOUS, 0);
         c.set(b, NEXT, 0);
-    } else {
+    } else if (fate == DROPPED) {
         b->previous = 0;
         b->next = 0;
     }
@@ -1097,6 +1164,8 @@ void insertfree(tlowmemheap *h, freeindex fi, tlowmemblock *b, uint32_t lower, b
     tlowmemblock *l = blk(lower);
     tlowmemblock *cur;
     if (lower + l->size == ba) {
+        c.set(b, PREVIOUS, 0);
+        c.set(b, NEXT, 0);
         uint64_t old = freekey(l->size, lower);
         c.set(l, SIZE, l->size + b->size);
         c.set(l, NEXTMEMORY, b->nextmemory);
@@ -1201,15 +1270,7 @@ uint32_t zu_addr32debug(const void *pointer, const char *file, int line)
     return static_cast<uint32_t>(value);
 }
 
-void zu_lowmem_assignfile(char *tag, const char *path)
-{
-    if (path == nullptr) path = "";
-    size_t n = strlen(path);
-    const char *from = n > 15 ? path + n - 15 : path;
-    size_t k = (n > 15 ? 15 : n) + 1;
-    ZU_UNPOISON(tag, k);
-    memcpy(tag, from, k);
-}
+void zu_lowmem_assignfile(char *tag, const char *path) { puttag(tag, tagof(path)); }
 
 void zu_lowmem_init(int heapsize)
 {
@@ -1352,11 +1413,12 @@ void *allocate(int size, uint32_t written, const char *file, int line)
     // fill byte where the heap was never written.
     uint32_t end = b->size > needed + HEADER ? ba + needed : ba + b->size;
     reach(hi, end + HEADER - addr(h), ba + HEADER, ba + HEADER + written);
+    tagtext tag = tagof(file);
     tlowmemblock *rest = nullptr;
     if (b->size > needed + HEADER) {
         uint32_t ra = ba + needed;
         rest = blk(ra);
-        newfreeblock(rest, b->size - needed, file, line);
+        newfreeblock(rest, b->size - needed, tag, line);
         rest->previous = b->previous;
         rest->next = b->next;
         rest->previousmemory = ba;
@@ -1375,7 +1437,8 @@ void *allocate(int size, uint32_t written, const char *file, int line)
     } else {
         dropsize(fi, b, c);
         dropaddress(fi, b, c);
-        unlink(&h->freelist, b, c, true);
+        // Its header is written as a new one below.
+        unlink(&h->freelist, b, c, DROPPED);
     }
 
     b->used = 1;
@@ -1384,7 +1447,7 @@ void *allocate(int size, uint32_t written, const char *file, int line)
     if (h->usedlist != 0) c.set(h->usedlist, PREVIOUS, ba);
     h->usedlist = ba;
     b->id = ptr_tlowmem.nextid++;
-    zu_lowmem_assignfile(b->file, file);
+    puttag(b->file, tag);
     b->line = line;
     c.rewritten(b);
     c.done();
@@ -1462,7 +1525,8 @@ void zu_lowmem_deallocdebug(void *pointer, const char *file, int line)
     }
     change c(file, line);
     uint32_t releasedsize = b->size;
-    unlink(&h->usedlist, b, c, true);
+    // Every way into the free list below sets its links.
+    unlink(&h->usedlist, b, c, RELINKED);
     c.set(b, USED, 0);
     if (mode >= 1 && h->freelist != 0) {
         tlowmemblock *first = blk(h->freelist);
@@ -1556,7 +1620,7 @@ void *zu_lowmem_reallocdebug(void *pointer, int size, const char *file, int line
         } else if (remainder > 55) {
             uint32_t fa = ba + needed;
             tlowmemblock *f = blk(fa);
-            newfreeblock(f, remainder, file, line);
+            newfreeblock(f, remainder, tagof(file), line);
             fill88(bytes(fa + HEADER), remainder - HEADER);
             f->previousmemory = ba;
             f->nextmemory = b->nextmemory;
@@ -1624,7 +1688,7 @@ void *zu_lowmem_reallocdebug(void *pointer, int size, const char *file, int line
             reach(index, ua + u->size + HEADER - addr(h));
             dropsize(fi, u, c);
             dropaddress(fi, u, c);
-            unlink(&h->freelist, u, c, false);
+            unlink(&h->freelist, u, c, DROPPED);
             c.set(b, SIZE, b->size + u->size);
             c.set(b, NEXTMEMORY, u->nextmemory);
             if (u->nextmemory != 0) c.set(u->nextmemory, PREVIOUSMEMORY, ba);
