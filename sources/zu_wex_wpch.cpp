@@ -727,9 +727,15 @@ void layheader()
     laytable(s.functionname, h.functionname);
     if (!h.functions.empty()) {
         int n = (int)h.functions.size();
-        twexfunction *f = zu_array_insertp32(s.nbfunction, s.function, 0, n);
+        // Every record is written below: the cells need no clearing first.
+        void *block = s.function.get();
+        twexfunction *f = static_cast<twexfunction *>(zu_array_insertblockuncleareddebug(
+            &s.nbfunction, &block, (int)sizeof(twexfunction), 0, n, __FILE__, __LINE__));
+        s.function.address = zu_addr32(block);
         theaderblocks &b = headerblocks;
-        if (makeheaderblocks(h)) {
+        if (f == nullptr) {
+            // No room: the state keeps no function.
+        } else if (makeheaderblocks(h)) {
             memcpy(f, b.record.data(), (size_t)n * sizeof(twexfunction));
             b.nbfunction = n;
         } else {
@@ -747,11 +753,17 @@ void layheader()
         }
     }
     if (h.types) cells(s.types, (int)sizeof(twextype));
-    for (const ttypecopy &c : h.type) {
-        twextype *t = static_cast<twextype *>(zu_xarray_insertcellend(s.types.get()));
-        t->size = c.size;
-        zu_p32set(t->member, zu_xarray_newarray((int)sizeof(twexmember)));
-        fillcells(t->member.get(), c.member.data(), (int)c.member.size());
+    if (!h.type.empty()) {
+        // The cells in one block, each written whole.
+        zu_txarray *types = s.types.get();
+        int first = zu_xarray_getnbcell(types);
+        if (zu_xarray_insertblockuncleared(types, first, (int)h.type.size()) != nullptr)
+            for (size_t i = 0; i < h.type.size(); i++) {
+                twextype *t = static_cast<twextype *>(zu_xarray_getcell(types, first + (int)i, 0));
+                t->size = h.type[i].size;
+                zu_p32set(t->member, zu_xarray_newarray((int)sizeof(twexmember)));
+                fillcells(t->member.get(), h.type[i].member.data(), (int)h.type[i].member.size());
+            }
     }
     laytable(s.typesname, h.typesname);
     laytable(s.typesizename, h.typesizename);
