@@ -8,6 +8,7 @@
 #include "zu_wex_text.h"
 
 #include "zu_array.h"
+#include "zu_driver.h"
 #include "zu_file.h"
 #include "zu_filechunck.h"
 #include "zu_mem.h"
@@ -18,8 +19,6 @@
 #include "zu_xarray.h"
 
 #include "zu_filememory.h"
-
-#include "../platform/zu_platform.h"
 
 #include <cstdio>
 #include <cstring>
@@ -629,7 +628,7 @@ void keepheader(const uint8_t *bytes, int size)
 }
 
 // The two blocks the laid functions' lines and parameters share, made
-// from the kept header once in the process's own low memory (outside the
+// from the kept header once in the driver's low memory (outside the
 // engine's heaps, which end with the driver): the functions of a header
 // are never changed by a unit, so every compilation that lays it points at
 // the same read-only blocks instead of copying them.
@@ -664,7 +663,7 @@ char *copyof(const std::string &text) { return copyof(text.c_str()); }
 void freeheaderblocks()
 {
     theaderblocks &b = headerblocks;
-    zu_platform_unmaplow(b.map, b.mapsize);
+    if (b.map != nullptr) zu_driver_memdealloc(b.map);
     b = theaderblocks{};
 }
 
@@ -679,7 +678,7 @@ bool makeheaderblocks(const theadercopy &h)
     size_t linesize = h.functionlines.size(), nbparameter = h.functionparameters.size();
     size_t at = (linesize + alignof(twexparameter) - 1) / alignof(twexparameter) * alignof(twexparameter);
     size_t size = at + nbparameter * sizeof(twexparameter);
-    b.map = static_cast<uint8_t *>(zu_platform_maplow(size));
+    b.map = static_cast<uint8_t *>(zu_driver_memalloc((uint32_t)size));
     if (b.map == nullptr) return false;
     b.mapsize = size;
     b.lines = reinterpret_cast<char *>(b.map);
