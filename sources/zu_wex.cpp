@@ -386,8 +386,12 @@ void releaseclass(zu_twex *c)
     // The shared operand blocks served only the class under construction.
     if (compiling) zu_wex_compilereleaseoperands();
     zu_array_freep32(c->nbinstruction, c->instruction);
-    // The class's own variables go, in order, from the remaining list.
-    while (c->nbvariable > 0) {
+    // The class's own variables go, in order, from the remaining list. With
+    // no class left every variable goes at once when the caller settles:
+    // taking them out one by one first would walk the whole name table for
+    // each of them.
+    if (ptr_twexcontainer.nbclass == 0 && c->nbvariable > 0) zu_wex_compilenameremoved();
+    while (ptr_twexcontainer.nbclass != 0 && c->nbvariable > 0) {
         int v = c->variable[0];
         zu_array_deletep32(c->nbvariable, c->variable, 0);
         deletevariable(v, c);

@@ -213,16 +213,16 @@ void zu_wex_compiledeclaredbyname(void);
 bool zu_wex_compiletakedeclaredbyname(void);
 
 // The lines and parameters of the functions laid from a kept standard
-// header share two blocks, not two blocks per function: whether p lies in
-// them (and is not to be freed alone), and their release with the
-// functions.
+// header share two read-only blocks, made once and shared by every
+// compilation that lays the header: whether p lies in them (and is not to
+// be freed alone), and the working state letting go of them with its
+// functions (the blocks stay for the next one).
 bool zu_wex_compileheaderblock(const void *p);
 // How many of the first functions of the working state have their line and
 // parameters in those blocks (a unit adds functions, never changes these).
 int zu_wex_compileheaderfunctions(void);
 void zu_wex_compilereleaseheaderblocks(void);
-// The language installed afresh: blocks of a working state left behind are
-// forgotten with it.
+// The language installed afresh: no working state uses the blocks.
 void zu_wex_compileforgetheaderblocks(void);
 // Tables every compilation makes alike, made once the usual way and kept,
 // then laid from the copy into a table that is null or empty (false, nothing

@@ -8,6 +8,7 @@
 #include "zu_wex_text.h"
 
 #include "zu_array.h"
+#include "zu_driver.h"
 #include "zu_file.h"
 #include "zu_filechunck.h"
 #include "zu_mem.h"
@@ -486,6 +487,8 @@ struct theadercopy {
     std::vector<ttypecopy> type;
 };
 theadercopy headercopy;
+// Counts the headers kept: blocks made from an earlier one are stale.
+uint64_t keptheader = 0;
 
 // Memory files of the name: with one, the bytes it holds are what opening
 // the name reads.
@@ -622,14 +625,23 @@ void keepheader(const uint8_t *bytes, int size)
     }
     h.bytes.assign(bytes, bytes + size);
     h.valid = true;
+    keptheader++;
 }
 
-// The two blocks the laid functions' lines and parameters share.
+// The two blocks the laid functions' lines and parameters share, made
+// from the kept header once in the driver's low memory (outside the
+// engine's heaps, which end with the driver): the functions of a header
+// are never changed by a unit, so every compilation that lays it points at
+// the same read-only blocks instead of copying them.
 struct theaderblocks {
+    uint8_t *map = nullptr;
+    size_t mapsize = 0;
     char *lines = nullptr;
     size_t linesize = 0;
     twexparameter *parameters = nullptr;
     size_t nbparameter = 0;
+    uint64_t made = 0;                // the kept header they were made from
+    std::vector<twexfunction> record; // the functions, pointing into them
     int nbfunction = 0; // the first functions of the state, laid in them
 } headerblocks;
 
@@ -648,6 +660,44 @@ char *copyof(const char *text)
 }
 
 char *copyof(const std::string &text) { return copyof(text.c_str()); }
+
+void freeheaderblocks()
+{
+    theaderblocks &b = headerblocks;
+    if (b.map != nullptr) zu_driver_memdealloc(b.map);
+    b = theaderblocks{};
+}
+
+// The blocks of the kept header's functions, made when missing or made from
+// another header; false when no memory is left for them.
+bool makeheaderblocks(const theadercopy &h)
+{
+    theaderblocks &b = headerblocks;
+    if (b.map != nullptr && b.made == keptheader) return true;
+    // Only an empty state lays a header: no function points into old ones.
+    freeheaderblocks();
+    size_t linesize = h.functionlines.size(), nbparameter = h.functionparameters.size();
+    size_t at = (linesize + alignof(twexparameter) - 1) / alignof(twexparameter) * alignof(twexparameter);
+    size_t size = at + nbparameter * sizeof(twexparameter);
+    b.map = static_cast<uint8_t *>(zu_driver_memalloc((uint32_t)size));
+    if (b.map == nullptr) return false;
+    b.mapsize = size;
+    b.lines = reinterpret_cast<char *>(b.map);
+    b.linesize = linesize;
+    b.parameters = nbparameter > 0 ? reinterpret_cast<twexparameter *>(b.map + at) : nullptr;
+    b.nbparameter = nbparameter;
+    memcpy(b.lines, h.functionlines.data(), linesize);
+    if (nbparameter > 0) memcpy(b.parameters, h.functionparameters.data(), nbparameter * sizeof(twexparameter));
+    uint32_t lines = zu_addr32(b.lines), parameters = nbparameter > 0 ? zu_addr32(b.parameters) : 0;
+    b.record = h.functions;
+    for (twexfunction &f : b.record) {
+        f.line.address += lines;
+        f.parameter.address =
+            f.nbparameter > 0 ? parameters + f.parameter.address * (uint32_t)sizeof(twexparameter) : 0;
+    }
+    b.made = keptheader;
+    return true;
+}
 
 // The kept declarations laid into the empty state, as reading the header
 // again would leave it.
@@ -676,36 +726,22 @@ void layheader()
     laytable(s.constantname, h.constantname);
     laytable(s.functionname, h.functionname);
     if (!h.functions.empty()) {
-        // Thousands of functions: their lines and parameters go into one
-        // block each, made and freed once per compilation, and the records
-        // are copied whole, only their words moved to the blocks.
-        size_t linesize = h.functionlines.size(), nbparameter = h.functionparameters.size();
-        // An empty state holds none of the blocks any more.
-        zu_wex_compileforgetheaderblocks();
-        theaderblocks &b = headerblocks;
-        b.lines = static_cast<char *>(zu_mem_alloc((int)linesize));
-        b.parameters = nbparameter == 0 ? nullptr
-                                        : static_cast<twexparameter *>(
-                                              zu_mem_alloc((int)(nbparameter * sizeof(twexparameter))));
-        if (b.lines == nullptr || (nbparameter > 0 && b.parameters == nullptr)) zu_wex_compilereleaseheaderblocks();
-        b.linesize = b.lines != nullptr ? linesize : 0;
-        b.nbparameter = b.parameters != nullptr ? nbparameter : 0;
         int n = (int)h.functions.size();
-        twexfunction *f = zu_array_insertp32(s.nbfunction, s.function, 0, n);
-        memcpy(f, h.functions.data(), (size_t)n * sizeof(twexfunction));
-        if (b.lines != nullptr) {
-            memcpy(b.lines, h.functionlines.data(), linesize);
-            if (nbparameter > 0) memcpy(b.parameters, h.functionparameters.data(), nbparameter * sizeof(twexparameter));
-            uint32_t lines = zu_addr32(b.lines), parameters = nbparameter > 0 ? zu_addr32(b.parameters) : 0;
-            for (int i = 0; i < n; i++) {
-                f[i].line.address += lines;
-                f[i].parameter.address =
-                    f[i].nbparameter > 0 ? parameters + f[i].parameter.address * (uint32_t)sizeof(twexparameter) : 0;
-            }
+        // Every record is written below: the cells need no clearing first.
+        void *block = s.function.get();
+        twexfunction *f = static_cast<twexfunction *>(zu_array_insertblockuncleareddebug(
+            &s.nbfunction, &block, (int)sizeof(twexfunction), 0, n, __FILE__, __LINE__));
+        s.function.address = zu_addr32(block);
+        theaderblocks &b = headerblocks;
+        if (f == nullptr) {
+            // No room: the state keeps no function.
+        } else if (makeheaderblocks(h)) {
+            memcpy(f, b.record.data(), (size_t)n * sizeof(twexfunction));
             b.nbfunction = n;
         } else {
             for (int i = 0; i < n; i++) {
                 const twexfunction &c = h.functions[i];
+                f[i] = c;
                 zu_p32set(f[i].line, copyof(h.functionlines.data() + c.line.address));
                 f[i].parameter.address = 0;
                 f[i].nbparameter = 0;
@@ -717,11 +753,17 @@ void layheader()
         }
     }
     if (h.types) cells(s.types, (int)sizeof(twextype));
-    for (const ttypecopy &c : h.type) {
-        twextype *t = static_cast<twextype *>(zu_xarray_insertcellend(s.types.get()));
-        t->size = c.size;
-        zu_p32set(t->member, zu_xarray_newarray((int)sizeof(twexmember)));
-        fillcells(t->member.get(), c.member.data(), (int)c.member.size());
+    if (!h.type.empty()) {
+        // The cells in one block, each written whole.
+        zu_txarray *types = s.types.get();
+        int first = zu_xarray_getnbcell(types);
+        if (zu_xarray_insertblockuncleared(types, first, (int)h.type.size()) != nullptr)
+            for (size_t i = 0; i < h.type.size(); i++) {
+                twextype *t = static_cast<twextype *>(zu_xarray_getcell(types, first + (int)i, 0));
+                t->size = h.type[i].size;
+                zu_p32set(t->member, zu_xarray_newarray((int)sizeof(twexmember)));
+                fillcells(t->member.get(), h.type[i].member.data(), (int)h.type[i].member.size());
+            }
     }
     laytable(s.typesname, h.typesname);
     laytable(s.typesizename, h.typesizename);
@@ -739,7 +781,7 @@ bool zu_wex_compileheaderblock(const void *p)
     return inside(p, b.lines, b.linesize) || inside(p, b.parameters, b.nbparameter * sizeof(twexparameter));
 }
 
-void zu_wex_compileforgetheaderblocks(void) { headerblocks = theaderblocks{}; }
+void zu_wex_compileforgetheaderblocks(void) { headerblocks.nbfunction = 0; }
 
 int zu_wex_compileheaderfunctions(void) { return headerblocks.nbfunction; }
 
@@ -780,13 +822,7 @@ bool zu_wex_compilelaykeptheader(const void *bytes, int size)
     return true;
 }
 
-void zu_wex_compilereleaseheaderblocks(void)
-{
-    theaderblocks &b = headerblocks;
-    if (b.lines != nullptr) zu_mem_dealloc(b.lines);
-    if (b.parameters != nullptr) zu_mem_dealloc(b.parameters);
-    b = theaderblocks{};
-}
+void zu_wex_compilereleaseheaderblocks(void) { headerblocks.nbfunction = 0; }
 
 int zu_wex_saveprecompiledheader(const char *filename)
 {

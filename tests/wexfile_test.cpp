@@ -273,6 +273,32 @@ TEST_F(WexFileTest, FreeingAClassMovesTheNextClassesVariablesDown)
     EXPECT_EQ(zu_wex_getvariabledresult(), 7);
 }
 
+// The last class freed takes every variable and name with it at once; the
+// next class starts again after the registers and finds none of the old
+// names.
+TEST_F(WexFileTest, FreeingTheLastClassTakesEveryVariable)
+{
+    zu_twex *a = zu_wex_new("a");
+    for (int i = 0; i < 4; i++)
+        zu_wex_addvariable(a, ("v" + std::to_string(i)).c_str(), ZU_WEX_INT, 0);
+    zu_twex *b = zu_wex_new("b");
+    zu_wex_addvariable(b, "x", ZU_WEX_FLOAT, 0);
+    zu_wex_free(b);
+    EXPECT_EQ(ptr_twexcontainer.nbvariable, 388);
+    EXPECT_STREQ(zu_stringarray_getstring(ptr_twexcontainer.variablename.get(), 387), "a::v3");
+    zu_wex_free(a);
+    EXPECT_EQ(ptr_twexcontainer.nbclass, 0);
+    EXPECT_EQ(ptr_twexcontainer.nbvariable, 0);
+    EXPECT_EQ(zu_stringarray_getnbstring(ptr_twexcontainer.variablename.get()), 0);
+
+    zu_twex *c = zu_wex_new("c");
+    EXPECT_EQ(zu_wex_addvariable(c, "v0", ZU_WEX_INT, 0), 384);
+    EXPECT_EQ(ptr_twexcontainer.nbvariable, 385);
+    EXPECT_EQ(zu_stringarray_getstringindex(ptr_twexcontainer.variablename.get(), "a::v0"), -1);
+    EXPECT_EQ(zu_stringarray_getstringindex(ptr_twexcontainer.variablename.get(), "c::v0"), 384);
+    zu_wex_free(c);
+}
+
 TEST_F(WexFileTest, ScrambledPackLoadsOnlyWithTheLoadersKey)
 {
     zu_twex *c = sample("packed");
