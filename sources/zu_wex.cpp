@@ -1252,6 +1252,32 @@ void zu_wex_compilelinklabels(zu_twex *wexclass, const int32_t *labelof, int cou
     zu_wex_fastforget();
 }
 
+namespace {
+
+// One block for every operand of the class, null when it has none.
+twexoperand *newoperandpool(const zu_twex *c)
+{
+    int64_t total = 0;
+    for (int i = 0; i < c->nbinstruction; i++)
+        total += c->instruction[i].nboperand;
+    if (total == 0) return nullptr;
+    return static_cast<twexoperand *>(zu_mem_alloc((int)(total * (int64_t)sizeof(twexoperand))));
+}
+
+// Moves an instruction's operands to p in the pool and steps p past them.
+void stockoperands(twexinstruction &ins, twexoperand *&p)
+{
+    if (ins.nboperand > 0) memcpy(p, ins.operand.get(), (size_t)ins.nboperand * sizeof(twexoperand));
+    if (zu_wex_compilesharedoperands(ins.operand.get()))
+        ins.operand.address = 0;
+    else
+        blockfree(ins.operand);
+    if (ins.nboperand > 0) zu_p32set(ins.operand, p);
+    p += ins.nboperand;
+}
+
+} // namespace
+
 bool zu_wex_compilestockandlink(zu_twex *wexclass, const int32_t *labelof, int count, zu_twexjumpcheck check)
 {
     zu_twex *c = wexclass;
@@ -1264,24 +1290,12 @@ bool zu_wex_compilestockandlink(zu_twex *wexclass, const int32_t *labelof, int c
         zu_wex_compilelinklabels(c, labelof, count);
         return true;
     }
-    int64_t total = 0;
-    for (int i = 0; i < c->nbinstruction; i++)
-        total += c->instruction[i].nboperand;
-    twexoperand *pool =
-        total == 0 ? nullptr : static_cast<twexoperand *>(zu_mem_alloc((int)(total * (int64_t)sizeof(twexoperand))));
+    twexoperand *pool = newoperandpool(c);
     twexoperand *p = pool;
     tlinking l{{}, labelof, count};
     for (int i = 0; i < c->nbinstruction; i++) {
         twexinstruction &ins = c->instruction[i];
-        if (pool != nullptr) {
-            if (ins.nboperand > 0) memcpy(p, ins.operand.get(), (size_t)ins.nboperand * sizeof(twexoperand));
-            if (zu_wex_compilesharedoperands(ins.operand.get()))
-                ins.operand.address = 0;
-            else
-                blockfree(ins.operand);
-            if (ins.nboperand > 0) zu_p32set(ins.operand, p);
-            p += ins.nboperand;
-        }
+        if (pool != nullptr) stockoperands(ins, p);
         // Checked and linked while the instruction is at hand: a jump that
         // names nothing stops the link, and the class is not kept.
         if (linking && !check(c, ins, labelof, count)) linking = false;
@@ -1298,22 +1312,11 @@ void zu_wex_compilestockparam(zu_twex *wexclass)
 {
     if (wexclass == nullptr || wexclass->operandpool) return;
     zu_twex *c = wexclass;
-    int64_t total = 0;
-    for (int i = 0; i < c->nbinstruction; i++)
-        total += c->instruction[i].nboperand;
-    if (total == 0) return;
-    twexoperand *pool = static_cast<twexoperand *>(zu_mem_alloc((int)(total * (int64_t)sizeof(twexoperand))));
+    twexoperand *pool = newoperandpool(c);
+    if (pool == nullptr) return;
     twexoperand *p = pool;
-    for (int i = 0; i < c->nbinstruction; i++) {
-        twexinstruction &ins = c->instruction[i];
-        if (ins.nboperand > 0) memcpy(p, ins.operand.get(), (size_t)ins.nboperand * sizeof(twexoperand));
-        if (zu_wex_compilesharedoperands(ins.operand.get()))
-            ins.operand.address = 0;
-        else
-            blockfree(ins.operand);
-        if (ins.nboperand > 0) zu_p32set(ins.operand, p);
-        p += ins.nboperand;
-    }
+    for (int i = 0; i < c->nbinstruction; i++)
+        stockoperands(c->instruction[i], p);
     zu_p32set(c->operandpool, pool);
 }
 
