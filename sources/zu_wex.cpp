@@ -937,9 +937,8 @@ bool ownname(zu_twex *c, twexoperand &op, const char *text, int label)
 {
     int i;
     if ((i = label == -2 ? findname(c->labelname, text, c->nblabel) : label) >= 0) {
-        op.index = ZU_WEX_IMMLABEL;
-        op.intvalue = c->label[i].address;
-        op.floatvalue = (float)op.intvalue;
+        ownlabel(c, op, i);
+        return true;
     } else if (strncasecmp(text, "string::", 8) == 0) {
         op.index = ZU_WEX_IMMSTRING;
     } else if (zu_str_cmpcase(text, "this") == 0) {
