@@ -407,7 +407,7 @@ void zu_wex_compileforgetoperands(void)
 {
     operandblocks.blocks.clear();
     operandblocks.used = OPERANDBLOCK;
-    zu_wex_compileforgetheaderblocks();
+    zu_wex_compilereleaseheaderblocks();
 }
 
 int zu_wex_compileaddinstruction(zu_twex *wexclass, const char *line, int opcode, int count, int number)

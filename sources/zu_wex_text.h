@@ -221,9 +221,8 @@ bool zu_wex_compileheaderblock(const void *p);
 // How many of the first functions of the working state have their line and
 // parameters in those blocks (a unit adds functions, never changes these).
 int zu_wex_compileheaderfunctions(void);
+// Also when the language is installed afresh: no working state uses them.
 void zu_wex_compilereleaseheaderblocks(void);
-// The language installed afresh: no working state uses the blocks.
-void zu_wex_compileforgetheaderblocks(void);
 // Tables every compilation makes alike, made once the usual way and kept,
 // then laid from the copy into a table that is null or empty (false, nothing
 // done, when none is kept or the table holds names).

@@ -635,7 +635,6 @@ void keepheader(const uint8_t *bytes, int size)
 // the same read-only blocks instead of copying them.
 struct theaderblocks {
     uint8_t *map = nullptr;
-    size_t mapsize = 0;
     char *lines = nullptr;
     size_t linesize = 0;
     twexparameter *parameters = nullptr;
@@ -681,7 +680,6 @@ bool makeheaderblocks(const theadercopy &h)
     size_t size = at + nbparameter * sizeof(twexparameter);
     b.map = static_cast<uint8_t *>(zu_driver_memalloc((uint32_t)size));
     if (b.map == nullptr) return false;
-    b.mapsize = size;
     b.lines = reinterpret_cast<char *>(b.map);
     b.linesize = linesize;
     b.parameters = nbparameter > 0 ? reinterpret_cast<twexparameter *>(b.map + at) : nullptr;
@@ -780,8 +778,6 @@ bool zu_wex_compileheaderblock(const void *p)
     const theaderblocks &b = headerblocks;
     return inside(p, b.lines, b.linesize) || inside(p, b.parameters, b.nbparameter * sizeof(twexparameter));
 }
-
-void zu_wex_compileforgetheaderblocks(void) { headerblocks.nbfunction = 0; }
 
 int zu_wex_compileheaderfunctions(void) { return headerblocks.nbfunction; }
 
