@@ -299,6 +299,40 @@ TEST_F(WexBytesTest, HeldProgramsCompileToPinnedBytes)
                           "mov x,label@8",
                           "ifequ x,1,label@7",
                           "end x"};
+    // Names of the generated form the optimiser reads by number: numbers
+    // of every width, one past what a table by number would hold, a label
+    // named only with its class before it, and both cases.
+    const lines numbered = {"class num",
+                            "dim x,int",
+                            "goto label@0",
+                            "label label@0",
+                            "label label@1",
+                            "mov x,LABEL@1",
+                            "label label@65",
+                            "mov x,label@65",
+                            "label label@4000000000",
+                            "goto label@4000000000",
+                            "label label@12",
+                            "mov x,2",
+                            "label label@13",
+                            "mov x,1",
+                            "label label@14",
+                            "ifequ x,1,Label@14",
+                            "end x"};
+    // Names of that form with a leading zero or a letter among the digits:
+    // not the same names as the plain numbers, merged all the same.
+    const lines oddlabels = {"class odd",
+                             "dim x,int",
+                             "goto label@007",
+                             "label label@007",
+                             "label label@7",
+                             "mov x,label@7",
+                             "label label@x1",
+                             "goto LABEL@X1",
+                             "label label@5",
+                             "label label@05",
+                             "mov x,label@05",
+                             "end x"};
     // Functions with more parameters and locals than the compiler makes
     // room for at once, of every kind, a label of each function's own, and
     // a second function reading the first one's names as its own.
@@ -550,6 +584,10 @@ TEST_F(WexBytesTest, HeldProgramsCompileToPinnedBytes)
          true},
         {{"labels", 0x6cbf8113f6686eaull}, labels, false},
         {{"labels, header", 0x6cbf8113f6686eaull}, labels, true},
+        {{"numbered labels", 0x324f49549c661b97ull}, numbered, false},
+        {{"numbered labels, header", 0x324f49549c661b97ull}, numbered, true},
+        {{"odd labels", 0xd5c0a5e491a8b2b8ull}, oddlabels, false},
+        {{"odd labels, header", 0xd5c0a5e491a8b2b8ull}, oddlabels, true},
         {{"names by turns", 0x7ab8d28ee8439f81ull}, namesbyturns, true},
         {{"names by turns, bare", 0x7ab8d28ee8439f81ull}, namesbyturns, false},
         {{"wide functions", 0x5c75f3ffaaf71676ull}, wide, true},
