@@ -620,11 +620,78 @@ int textindex(zu_twex *c, zu_tstringarray *names, int i, const char *name)
     return zu_stringarray_gethashedstringindex(c->operandtext.get(), name, namehash(names, i, name));
 }
 
+// The number of a generated label's name written plainly: "label@" in
+// either case, then digits without a leading zero, below 2^30. -1 for any
+// other name. Two plain names are equal exactly when their numbers are.
+int32_t plainnumber(const char *name)
+{
+    if ((name[0] | 0x20) != 'l' || (name[1] | 0x20) != 'a' || (name[2] | 0x20) != 'b' || (name[3] | 0x20) != 'e' ||
+        (name[4] | 0x20) != 'l' || name[5] != '@')
+        return -1;
+    const char *p = name + 6;
+    if (*p < '0' || *p > '9' || (*p == '0' && p[1] != 0)) return -1;
+    int32_t v = 0;
+    for (; *p != 0; p++) {
+        if (*p < '0' || *p > '9' || v >= (1 << 26)) return -1;
+        v = v * 10 + (*p - '0');
+    }
+    return v;
+}
+
+// Which operand texts name which generated labels, found in one pass over
+// the texts in order rather than one lookup per label in a table of
+// nearly one entry per operand, each lookup a cache miss. Taken only when
+// every generated label's name is plain, their numbers are few enough for
+// a table by number, and equal texts share one chain (a table built by
+// inserting): textlabel[e] is then the first label named by entry e's
+// text, named[k] whether any text names label k.
+bool generatedbyscan(zu_twex *c, const std::vector<char> &isgenerated, std::vector<int32_t> &textlabel,
+                     std::vector<char> &named)
+{
+    zu_tstringarray *texts = c->operandtext.get();
+    zu_tstringarray *names = c->labelname.get();
+    if (texts == nullptr || (texts->flags & ZU_STRINGARRAY_LISTMODE) != 0 || texts->unindexable != 0) return false;
+    int n = c->nblabel;
+    std::vector<int32_t> numberof((size_t)n, -1);
+    int32_t top = -1;
+    for (int k = 0; k < n; k++) {
+        if (!isgenerated[(size_t)k]) continue;
+        int32_t v = plainnumber(zu_stringarray_getstring(names, k));
+        if (v < 0) return false;
+        numberof[(size_t)k] = v;
+        top = v > top ? v : top;
+    }
+    if (top < 0 || (int64_t)top > 4 * (int64_t)n + 4096) return false;
+    std::vector<int32_t> bynumber((size_t)top + 1, -1);
+    for (int k = n - 1; k >= 0; k--)
+        if (numberof[(size_t)k] >= 0) bynumber[(size_t)numberof[(size_t)k]] = k;
+    int count = zu_stringarray_getnbstring(texts);
+    textlabel.assign((size_t)count, -1);
+    std::vector<char> numbered((size_t)top + 1, 0);
+    const tstringarrayentry *cells = zu_ptr<tstringarrayentry>(texts->entry->pointer);
+    const char *base = zu_ptr<char>(texts->text->pointer);
+    for (int e = 0; e < count; e++) {
+        const char *t = base + cells[e].offset;
+        if ((t[0] | 0x20) != 'l') continue;
+        int32_t v = plainnumber(t);
+        if (v < 0 || v > top || bynumber[(size_t)v] < 0) continue;
+        textlabel[(size_t)e] = bynumber[(size_t)v];
+        numbered[(size_t)v] = 1;
+    }
+    named.assign((size_t)n, 0);
+    for (int k = 0; k < n; k++)
+        if (numberof[(size_t)k] >= 0) named[(size_t)k] = numbered[(size_t)numberof[(size_t)k]];
+    return true;
+}
+
 // heads[k]: the first operand text equal to label k's name, -1 for none,
-// -2 where it was not looked up; emptied when texts were renamed.
-void optimizelabels(zu_twex *wexclass, std::vector<int32_t> &heads)
+// -2 where it was not looked up, -3 where textlabel answers it; emptied
+// when texts were renamed. textlabel, when not empty: the label each
+// operand text names among the generated labels, by text entry.
+void optimizelabels(zu_twex *wexclass, std::vector<int32_t> &heads, std::vector<int32_t> &textlabel)
 {
     heads.clear();
+    textlabel.clear();
     if (wexclass == nullptr) return;
     fitcells(wexclass->nbinstruction, wexclass->instruction, instructionroom);
     fitcells(wexclass->nblabel, wexclass->label, labelroom);
@@ -637,12 +704,27 @@ void optimizelabels(zu_twex *wexclass, std::vector<int32_t> &heads)
     // a pass over the table each, quadratic in a long source.
     std::vector<char> keep((size_t)n, 1);
     std::vector<char> isgenerated((size_t)n, 0);
+    bool any = false;
     for (int i = 0; i < n; i++) {
         const char *name = zu_stringarray_getstring(names, i);
         if (!generated(name)) continue;
         isgenerated[(size_t)i] = 1;
-        heads[(size_t)i] = textindex(c, names, i, name);
-        if (heads[(size_t)i] < 0) keep[(size_t)i] = 0;
+        any = true;
+    }
+    std::vector<char> named;
+    if (any && generatedbyscan(c, isgenerated, textlabel, named)) {
+        for (int i = 0; i < n; i++) {
+            if (!isgenerated[(size_t)i]) continue;
+            heads[(size_t)i] = -3;
+            keep[(size_t)i] = named[(size_t)i];
+        }
+    } else {
+        textlabel.clear();
+        for (int i = 0; i < n; i++) {
+            if (!isgenerated[(size_t)i]) continue;
+            heads[(size_t)i] = textindex(c, names, i, zu_stringarray_getstring(names, i));
+            if (heads[(size_t)i] < 0) keep[(size_t)i] = 0;
+        }
     }
     // Generated labels at one address merge into the first of them, found
     // by address: labels stand at an instruction or just past the last.
@@ -674,9 +756,11 @@ void optimizelabels(zu_twex *wexclass, std::vector<int32_t> &heads)
     // inserted again in the same order would give the same table.
     if (w < n) {
         zu_tstringarray *kept = zu_stringarray_new();
+        std::vector<int32_t> moved(textlabel.empty() ? 0 : (size_t)n, -1);
         w = 0;
         for (int i = 0; i < n; i++) {
             if (!keep[(size_t)i]) continue;
+            if (!moved.empty()) moved[(size_t)i] = w;
             c->label[w] = c->label[i];
             heads[(size_t)w] = heads[(size_t)i];
             w++;
@@ -697,25 +781,38 @@ void optimizelabels(zu_twex *wexclass, std::vector<int32_t> &heads)
         c->nblabel = w;
         zu_stringarray_free(names);
         zu_p32set(c->labelname, kept);
+        if (!renamed)
+            for (int32_t &k : textlabel)
+                if (k >= 0) k = moved[(size_t)k];
     }
     heads.resize((size_t)w);
-    if (renamed) heads.clear();
+    if (renamed) {
+        heads.clear();
+        textlabel.clear();
+    }
 }
 
 // The label each operand text names, by text entry, -1 for none: each
 // label's chain of equal texts is walked once, so that neither the jump
 // check nor the link looks a label up per operand. The first label of a
 // name wins, as a lookup by name finds it. Empty when the texts are kept
-// as a list, whose chains are searches.
-void labelsbytext(zu_twex *c, std::vector<int32_t> &heads, std::vector<int32_t> &labelof)
+// as a list, whose chains are searches. textlabel: the generated labels'
+// part, already by text entry, when the optimiser found it so.
+void labelsbytext(zu_twex *c, std::vector<int32_t> &heads, std::vector<int32_t> &textlabel,
+                  std::vector<int32_t> &labelof)
 {
     labelof.clear();
     zu_tstringarray *texts = c->operandtext.get();
     if (texts == nullptr || (texts->flags & ZU_STRINGARRAY_LISTMODE) != 0) return;
-    labelof.assign((size_t)zu_stringarray_getnbstring(texts), -1);
+    size_t count = (size_t)zu_stringarray_getnbstring(texts);
+    if (textlabel.size() == count)
+        labelof.swap(textlabel);
+    else
+        labelof.assign(count, -1);
     zu_tstringarray *names = c->labelname.get();
     for (int k = 0; k < c->nblabel; k++) {
         int e = k < (int)heads.size() ? heads[(size_t)k] : -2;
+        if (e == -3) continue;
         if (e == -2) e = textindex(c, names, k, zu_stringarray_getstring(names, k));
         for (; e >= 0 && e < (int)labelof.size() && labelof[(size_t)e] < 0; e = zu_stringarray_getnextstringindex(texts, e))
             labelof[(size_t)e] = k;
@@ -726,8 +823,8 @@ void labelsbytext(zu_twex *c, std::vector<int32_t> &heads, std::vector<int32_t> 
 
 void zu_wex_optimize(zu_twex *wexclass)
 {
-    std::vector<int32_t> heads;
-    optimizelabels(wexclass, heads);
+    std::vector<int32_t> heads, textlabel;
+    optimizelabels(wexclass, heads, textlabel);
 }
 
 // The compile driver.
@@ -1735,9 +1832,9 @@ zu_twex *zu_wex_finishprecompilation(void)
     twexcompilerstate &s = state();
     zu_twex *c = w.compiledclass.get();
     if (c != nullptr) {
-        std::vector<int32_t> heads, labelof;
-        optimizelabels(c, heads);
-        if (!s.error) labelsbytext(c, heads, labelof);
+        std::vector<int32_t> heads, textlabel, labelof;
+        optimizelabels(c, heads, textlabel);
+        if (!s.error) labelsbytext(c, heads, textlabel, labelof);
         zu_wex_insertcontainer(c);
         // The class is checked and linked as its operands are gathered,
         // one pass over its instructions; the others then see it.
