@@ -620,6 +620,14 @@ int textindex(zu_twex *c, zu_tstringarray *names, int i, const char *name)
     return zu_stringarray_gethashedstringindex(c->operandtext.get(), name, namehash(names, i, name));
 }
 
+// The optimiser's working arrays, kept from class to class: a project
+// build compiles many small units, each of which would allocate them anew.
+struct tlabelwork {
+    std::vector<char> keep, isgenerated, named, numbered;
+    std::vector<int32_t> numberof, bynumber, moved, firstat, heads, textlabel, labelof;
+};
+thread_local tlabelwork labelwork;
+
 // The number of a generated label's name written plainly: "label@" in
 // either case, then digits without a leading zero, below 2^30. -1 for any
 // other name. Two plain names are equal exactly when their numbers are.
@@ -652,7 +660,8 @@ bool generatedbyscan(zu_twex *c, const std::vector<char> &isgenerated, std::vect
     zu_tstringarray *names = c->labelname.get();
     if (texts == nullptr || (texts->flags & ZU_STRINGARRAY_LISTMODE) != 0 || texts->unindexable != 0) return false;
     int n = c->nblabel;
-    std::vector<int32_t> numberof((size_t)n, -1);
+    std::vector<int32_t> &numberof = labelwork.numberof;
+    numberof.assign((size_t)n, -1);
     int32_t top = -1;
     for (int k = 0; k < n; k++) {
         if (!isgenerated[(size_t)k]) continue;
@@ -662,12 +671,14 @@ bool generatedbyscan(zu_twex *c, const std::vector<char> &isgenerated, std::vect
         top = v > top ? v : top;
     }
     if (top < 0 || (int64_t)top > 4 * (int64_t)n + 4096) return false;
-    std::vector<int32_t> bynumber((size_t)top + 1, -1);
+    std::vector<int32_t> &bynumber = labelwork.bynumber;
+    bynumber.assign((size_t)top + 1, -1);
     for (int k = n - 1; k >= 0; k--)
         if (numberof[(size_t)k] >= 0) bynumber[(size_t)numberof[(size_t)k]] = k;
     int count = zu_stringarray_getnbstring(texts);
     textlabel.assign((size_t)count, -1);
-    std::vector<char> numbered((size_t)top + 1, 0);
+    std::vector<char> &numbered = labelwork.numbered;
+    numbered.assign((size_t)top + 1, 0);
     const tstringarrayentry *cells = zu_ptr<tstringarrayentry>(texts->entry->pointer);
     const char *base = zu_ptr<char>(texts->text->pointer);
     for (int e = 0; e < count; e++) {
@@ -702,8 +713,9 @@ void optimizelabels(zu_twex *wexclass, std::vector<int32_t> &heads, std::vector<
     heads.assign((size_t)n, -2);
     // Marked first and compacted once: deleting label by label would cost
     // a pass over the table each, quadratic in a long source.
-    std::vector<char> keep((size_t)n, 1);
-    std::vector<char> isgenerated((size_t)n, 0);
+    std::vector<char> &keep = labelwork.keep, &isgenerated = labelwork.isgenerated;
+    keep.assign((size_t)n, 1);
+    isgenerated.assign((size_t)n, 0);
     bool any = false;
     for (int i = 0; i < n; i++) {
         const char *name = zu_stringarray_getstring(names, i);
@@ -711,7 +723,7 @@ void optimizelabels(zu_twex *wexclass, std::vector<int32_t> &heads, std::vector<
         isgenerated[(size_t)i] = 1;
         any = true;
     }
-    std::vector<char> named;
+    std::vector<char> &named = labelwork.named;
     if (any && generatedbyscan(c, isgenerated, textlabel, named)) {
         for (int i = 0; i < n; i++) {
             if (!isgenerated[(size_t)i]) continue;
@@ -728,7 +740,8 @@ void optimizelabels(zu_twex *wexclass, std::vector<int32_t> &heads, std::vector<
     }
     // Generated labels at one address merge into the first of them, found
     // by address: labels stand at an instruction or just past the last.
-    std::vector<int> firstat((size_t)c->nbinstruction + 1, -1);
+    std::vector<int32_t> &firstat = labelwork.firstat;
+    firstat.assign((size_t)c->nbinstruction + 1, -1);
     std::unordered_map<int, int> elsewhere;
     tstr jname, kname, from, to;
     bool renamed = false;
@@ -756,7 +769,8 @@ void optimizelabels(zu_twex *wexclass, std::vector<int32_t> &heads, std::vector<
     // inserted again in the same order would give the same table.
     if (w < n) {
         zu_tstringarray *kept = zu_stringarray_new();
-        std::vector<int32_t> moved(textlabel.empty() ? 0 : (size_t)n, -1);
+        std::vector<int32_t> &moved = labelwork.moved;
+        moved.assign(textlabel.empty() ? 0 : (size_t)n, -1);
         w = 0;
         for (int i = 0; i < n; i++) {
             if (!keep[(size_t)i]) continue;
@@ -1832,8 +1846,9 @@ zu_twex *zu_wex_finishprecompilation(void)
     twexcompilerstate &s = state();
     zu_twex *c = w.compiledclass.get();
     if (c != nullptr) {
-        std::vector<int32_t> heads, textlabel, labelof;
+        std::vector<int32_t> &heads = labelwork.heads, &textlabel = labelwork.textlabel, &labelof = labelwork.labelof;
         optimizelabels(c, heads, textlabel);
+        labelof.clear();
         if (!s.error) labelsbytext(c, heads, textlabel, labelof);
         zu_wex_insertcontainer(c);
         // The class is checked and linked as its operands are gathered,
