@@ -1684,14 +1684,16 @@ tfieldline &fieldlineof(const char *line)
         splitplain(e);
         return e;
     }
+    // Its fields packed one after another, each with its zero, are the
+    // line itself with each separator made a zero: one copy.
+    memcpy(e.store, e.text, (size_t)len + 1);
     for (int i = 0; i < simple.n; i++) {
-        memcpy(e.store + e.used, e.text + simple.start[i], simple.size[i]);
-        e.store[e.used + simple.size[i]] = 0;
+        e.store[simple.start[i] + simple.size[i]] = 0;
         e.code[i] = (int16_t)(i == 0 ? 0 : i == 1 ? 32 : 44);
-        e.at[i] = (uint16_t)e.used;
+        e.at[i] = simple.start[i];
         e.size[i] = simple.size[i];
-        e.used += simple.size[i] + 1;
     }
+    e.used = len + 1;
     e.store[e.used] = 0;
     e.code[simple.n] = -1;
     e.at[simple.n] = (uint16_t)e.used;
