@@ -154,6 +154,7 @@ TEST_F(WexBytesTest, FaultySourcesPrintPinnedMessages)
          {"Error: Using invalid type", "Line:5", "y", "Error: Lexical expression error found", "Line:5", "t = y + 1",
           "Error: 'function' used without 'endfunction'", "Line:3", "function f,x"}},
         {"missing label", false, {"Error: 'goto', label does not exist", "Line:3", "goto nowhere"}},
+        {"missing label in a test", false, {"Error: 'ifequ', label does not exist", "Line:6", "ifequ nowhere"}},
         {"function not declared", false, {"Error: 'function', function not declared.", "Line:2", "function nothing"}},
         {"unclosed function", false, {"Error: 'function' used without 'endfunction'", "Line:3", "function f,x"}},
         {"bad for",

@@ -113,6 +113,8 @@ inline std::vector<zu_testwexfaulty> zu_testwexfaultysources()
          {"class g", "declarefunction int,f,int,x", "function f,x", "dim t,int", "t = y + 1", "return t",
           "endfunction"}},
         {"missing label", {"class h", "dim i,int", "goto nowhere", "end i"}},
+        {"missing label in a test",
+         {"class p", "dim i,int", "label here", "ifequ i,1,here", "gosub here", "ifequ i,2,nowhere", "end i"}},
         {"function not declared", {"class i", "function nothing", "endfunction"}},
         {"unclosed function", {"class j", "declarefunction int,f,int,x", "function f,x", "dim t,int", "t = x"}},
         {"bad for", {"class k", "dim i,int", "for(i, 0, <)", "next", "end i"}},
