@@ -1168,6 +1168,8 @@ struct tlinking {
     const int32_t *labelof;
     int count;
     int label(int32_t text) const { return labelof == nullptr ? -2 : text >= 0 && text < count ? labelof[text] : -1; }
+    // Each operation's machine address, taken once per link; 0 until then.
+    uint32_t exec[ZU_WEX_NBOPCODE] = {};
 };
 
 void linkoperand(zu_twex *c, twexinstruction &ins, int j, tlinking &l)
@@ -1232,8 +1234,14 @@ void linkinstruction(zu_twex *c, twexinstruction &ins, tlinking &l)
     for (int j = 0; j < ins.nboperand; j++)
         linkoperand(c, ins, j, l);
     zu_twexexecfunction exec = ins.id >= 0 && ins.id < ZU_WEX_NBOPCODE ? ptr_twexcompiler[ins.id].exec : nullptr;
-    ins.exec = exec == nullptr ? 0 : zu_addr32(reinterpret_cast<void *>(exec));
-    if (exec == nullptr) zu_wex_error("Internal error", "In function zu_wex_compilesetreference(), error #0", 0);
+    if (exec == nullptr) {
+        ins.exec = 0;
+        zu_wex_error("Internal error", "In function zu_wex_compilesetreference(), error #0", 0);
+        return;
+    }
+    uint32_t &a = l.exec[ins.id];
+    if (a == 0) a = zu_addr32(reinterpret_cast<void *>(exec));
+    ins.exec = a;
 }
 
 } // namespace

@@ -1087,20 +1087,20 @@ const char *keywordof(int opcode)
 bool checkjumps(zu_twex *c, twexinstruction &ins, const int32_t *labelof, int count)
 {
     if (ins.id == ZU_WEX_OPCALLWEXFUNCTION) return true; // the other class may come later
-    for (int j = 0; j < ins.nboperand; j++) {
-        if (!isjumptarget(ins.id, j)) continue;
-        int32_t t = ins.operand[j].text;
-        if (labelof != nullptr && t >= 0 && t < count && labelof[t] >= 0) continue;
-        const char *text = zu_stringarray_getstring(c->operandtext.get(), t);
-        if (text == nullptr) text = "";
-        if (jumptargetvalid(c, text)) continue;
-        tstr message, line;
-        snprintf(message, sizeof message, "Error: '%s', label does not exist", keywordof(ins.id));
-        snprintf(line, sizeof line, "%s %.480s", keywordof(ins.id), text);
-        erroratdocumentline(message, line, ins.sourceline);
-        return false;
-    }
-    return true;
+    // Other operations jump through one operand at most: the first or the
+    // third. Asked of every instruction.
+    int target = isjumptarget(ins.id, 0) ? 0 : isjumptarget(ins.id, 2) ? 2 : -1;
+    if (target < 0 || target >= ins.nboperand) return true;
+    int32_t t = ins.operand[target].text;
+    if (labelof != nullptr && t >= 0 && t < count && labelof[t] >= 0) return true;
+    const char *text = zu_stringarray_getstring(c->operandtext.get(), t);
+    if (text == nullptr) text = "";
+    if (jumptargetvalid(c, text)) return true;
+    tstr message, line;
+    snprintf(message, sizeof message, "Error: '%s', label does not exist", keywordof(ins.id));
+    snprintf(line, sizeof line, "%s %.480s", keywordof(ins.id), text);
+    erroratdocumentline(message, line, ins.sourceline);
+    return false;
 }
 
 // Field count whatever separates the fields (the comparing ifdef is
