@@ -769,6 +769,13 @@ void optimizelabels(zu_twex *wexclass, std::vector<int32_t> &heads, std::vector<
     // inserted again in the same order would give the same table.
     if (w < n) {
         zu_tstringarray *kept = zu_stringarray_new();
+        // Room for the kept names made once: grown insert by insert, the
+        // table would be copied again and again.
+        int bytes = 0;
+        for (int i = 0; i < n; i++)
+            if (keep[(size_t)i]) bytes += (int)strlen(zu_stringarray_getstring(names, i)) + 1;
+        zu_xarray_reserve(kept->entry, w);
+        zu_xarray_reserve(kept->text, bytes);
         std::vector<int32_t> &moved = labelwork.moved;
         moved.assign(textlabel.empty() ? 0 : (size_t)n, -1);
         w = 0;
