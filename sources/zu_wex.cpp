@@ -1810,6 +1810,15 @@ int zu_wex_compilegetnbparaminstruction(const char *line)
 int zu_wex_compilecheckinstruction(const char *line, int n)
 {
     if (line == nullptr) return -1;
+    // A keyword alone (endif, else, next...) has its one field: answered
+    // without splitting it into the kept lines, whose entries it would
+    // push out for nothing.
+    if (n == 0) {
+        int p = 0;
+        while (p < ZU_STRSIZE - 1 && zu_wexsimplechars.keyword[(uint8_t)line[p]])
+            p++;
+        if (p > 0 && line[p] == 0) return 0;
+    }
     tfieldline &e = fieldlineof(line);
     if (fieldcodeof(e, line, 0) < 0) return -1;
     for (int i = 1; i <= n; i++) {

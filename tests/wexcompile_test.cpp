@@ -712,7 +712,13 @@ TEST(WexFieldTest, InstructionChecksAgreeWithFieldsReadAlone)
                            "if x, ==, 1",
                            "mov x y",
                            "#hash x",
-                           "mov x,#1"};
+                           "mov x,#1",
+                           "endif",
+                           "Else_2",
+                           "endif ",
+                           " next",
+                           "wend;",
+                           "next\tx"};
     for (const char *line : cases) {
         EXPECT_EQ(zu_wex_compilegetnbparaminstruction(line), nbparam(line)) << line;
         for (int n = 0; n <= 5; n++)
