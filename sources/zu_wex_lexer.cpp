@@ -249,8 +249,15 @@ int replacinglocalindex(const char *part)
 {
     zu_txarray *locals = state().local.get();
     int n = locals == nullptr ? 0 : zu_xarray_getnbcell(locals), first = foldchar(part[0]);
+    if (n == 0) return -1;
+    // The locals of an array kind lie in one block, walked without asking
+    // for each cell: a miss of the kept answers walks them for every name.
+    bool oneblock = zu_xarray_gettype(locals) < zu_xarray_typefreelist &&
+                    zu_xarray_getsize(locals) == (int)sizeof(twexlocal);
+    const twexlocal *cells = oneblock ? static_cast<const twexlocal *>(zu_xarray_getptrcell(locals)) : nullptr;
     for (int i = 0; i < n; i++) {
-        twexlocal *l = static_cast<twexlocal *>(zu_xarray_getcell(locals, i, 0));
+        const twexlocal *l =
+            cells != nullptr ? cells + i : static_cast<const twexlocal *>(zu_xarray_getcell(locals, i, 0));
         if (foldchar(l->name[0]) != first) continue;
         if (zu_str_cmpcase(l->name, part) == 0 && zu_str_cmpcase(l->name, l->replace) != 0) return i;
     }
@@ -344,11 +351,19 @@ enum : int {
 // The full substitution of one part; budget counts replacements over both.
 // local: the index of the one local replaced, -1 when none, -2 when more
 // than one or "classname" was.
+bool keptunchanged(zu_twex *c, const char *part);
+
 void substituteall(zu_twex *c, char *part, bool firstpart, int &budget, int *how = nullptr, int *local = nullptr)
 {
     twexcompilerstate &s = state();
     int ended = 0, used = -1;
+    bool replaced = false;
     while (budget > 0) {
+        // What a replacement made (a local's register, a define's value) is
+        // mostly a name whose own full substitution is kept and changes
+        // nothing: the walk ends here as it would below.
+        if (replaced && firstpart && keptunchanged(c, part)) break;
+        replaced = true;
         readname(part);
         const tname name(part);
         int i = find(s.definename, name);
@@ -865,6 +880,20 @@ template <typename T> void setkey(T &e, const zu_twexanswerkey &deps, const char
     e.generation = deps.generation;
     e.keylen = (uint8_t)n;
     memcpy(e.key, name, (size_t)n);
+}
+
+// Whether the full substitution of part, kept and standing, leaves it as
+// it is without counting a local; what it read is counted in the answer
+// being found.
+bool keptunchanged(zu_twex *c, const char *part)
+{
+    if (zu_wex_compilegeneral()) return false;
+    uint32_t slot = 0;
+    int n = answerkey(part, 0, slot);
+    if (n < 0) return false;
+    tanswers &a = currentanswers(c);
+    const tsubstitution &e = a.substitution[slot];
+    return !e.changed && e.local < 0 && samekey(e, a.generation, part, n);
 }
 
 // globalkindof, kept per name: the type of every expression statement's
