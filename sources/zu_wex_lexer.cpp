@@ -16,6 +16,7 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <strings.h>
@@ -764,15 +765,20 @@ struct tstamp {
     bool operator==(const tstamp &) const = default;
 };
 
-struct tsubstitution {
+// Asked for nearly every name a line holds, from a table too large to stay
+// cached: what a lookup reads (the key and whether it stands) fills one
+// cache line, the result the next, read only when the name changes.
+constexpr int SUBSTITUTIONKEY = 40; // longer names are answered without keeping
+struct alignas(64) tsubstitution {
     zu_twexanswerkey deps;
     uint32_t generation;
     uint8_t keylen;
     bool changed;
     int16_t local; // the local whose use the substitution counts, -1 when none
-    char key[ANSWERKEY];
+    char key[SUBSTITUTIONKEY];
     char result[ANSWERTEXT];
 };
+static_assert(offsetof(tsubstitution, result) == 64, "a lookup reads one cache line");
 
 struct treference {
     zu_twexanswerkey deps;
@@ -1245,6 +1251,7 @@ int zu_wex_compilecheckdefine(zu_twex *wexclass, char *name)
         tanswers &a = currentanswers(wexclass);
         uint32_t slot = 0;
         int n = answerkey(name, 0, slot);
+        if (n >= SUBSTITUTIONKEY) n = -1;
         tsubstitution &e = a.definition[slot];
         if (n >= 0 && samekey(e, a.generation, name, n)) {
             if (!e.changed) return 0;
@@ -1301,7 +1308,7 @@ int zu_wex_compilesubstitute(zu_twex *wexclass, char *name, int *local)
     if (shortname ? !dot || isdigitchar(name[0]) || startscase(name, "string::") : onepart(name)) {
         tanswers &a = currentanswers(wexclass);
         uint32_t slot = (h ^ (h >> 15)) & (ANSWERSLOTS - 1);
-        int n = shortname ? k : -1;
+        int n = shortname && k < SUBSTITUTIONKEY ? k : -1;
         tsubstitution &e = a.substitution[slot];
         if (n >= 0 && samekey(e, a.generation, name, n)) {
             // A local's name counts as a use each time it is substituted.
