@@ -354,6 +354,82 @@ enum : int {
 // than one or "classname" was.
 bool keptunchanged(zu_twex *c, const char *part);
 
+// Names that no define, function, class-type prefix, parameter type, type,
+// type size or member stands for: most names an operand holds are locals,
+// variables or numbers, and every function redeclares its locals, which
+// sends their kept substitutions to the full walk. What the walk asks
+// before the locals changes only with the declarations the answers'
+// generation counts and with the functions, which declarations add by
+// name: it is kept by name for both.
+constexpr int PLAINSLOTS = 1024; // a power of two
+constexpr int PLAINKEY = 47;     // longer names are not kept
+struct alignas(64) tplain {
+    uint32_t generation;
+    int32_t nbfunction;
+    uint32_t functions; // the function name table
+    uint32_t names;     // the entries of the tables asked, which only grow between generations
+    uint8_t keylen;
+    char key[PLAINKEY];
+};
+static_assert(sizeof(tplain) == 64, "a kept name is one cache line");
+tplain plains[PLAINSLOTS];
+
+// Where a name is kept: its slot and length, -1 when it is not.
+struct tplainkey {
+    uint32_t slot = 0;
+    int n = -1;
+    uint32_t generation = 0;
+    uint32_t names = 0;
+};
+
+uint32_t plaingeneration(zu_twex *c);
+
+uint32_t plainnames()
+{
+    twexcompilerstate &s = state();
+    return (uint32_t)zu_stringarray_getnbstring(s.definename.get()) +
+           (uint32_t)zu_stringarray_getnbstring(s.functionname.get()) +
+           (uint32_t)zu_stringarray_getnbstring(s.classtypeprefix.get()) +
+           (uint32_t)zu_stringarray_getnbstring(s.typesname.get()) +
+           (uint32_t)zu_stringarray_getnbstring(s.typesizename.get()) +
+           (uint32_t)zu_stringarray_getnbstring(s.membername.get());
+}
+
+// Whether the name is known to be plain; plain tells where to keep it when
+// it is found so.
+bool plainname(zu_twex *c, const char *part, tplainkey &plain)
+{
+    if (zu_wex_compilegeneral()) return false;
+    uint32_t h = 2166136261u;
+    int n = 0;
+    for (; part[n] != 0; n++) {
+        if (n >= PLAINKEY - 1) return false;
+        h = (h ^ (uint8_t)part[n]) * 16777619u;
+    }
+    twexcompilerstate &s = state();
+    plain.slot = (h ^ (h >> 15)) & (PLAINSLOTS - 1);
+    plain.n = n;
+    plain.generation = plaingeneration(c);
+    plain.names = plainnames();
+    const tplain &e = plains[plain.slot];
+    return e.keylen == n && e.generation == plain.generation && e.names == plain.names &&
+           e.nbfunction == s.nbfunction && e.functions == s.functionname.address &&
+           memcmp(e.key, part, (size_t)n) == 0;
+}
+
+void keepplain(const char *part, const tplainkey &plain)
+{
+    if (plain.n < 0) return;
+    twexcompilerstate &s = state();
+    tplain &e = plains[plain.slot];
+    e.generation = plain.generation;
+    e.names = plain.names;
+    e.nbfunction = s.nbfunction;
+    e.functions = s.functionname.address;
+    e.keylen = (uint8_t)plain.n;
+    memcpy(e.key, part, (size_t)plain.n);
+}
+
 void substituteall(zu_twex *c, char *part, bool firstpart, int &budget, int *how = nullptr, int *local = nullptr)
 {
     twexcompilerstate &s = state();
@@ -366,33 +442,37 @@ void substituteall(zu_twex *c, char *part, bool firstpart, int &budget, int *how
         if (replaced && firstpart && keptunchanged(c, part)) break;
         replaced = true;
         readname(part);
-        const tname name(part);
-        int i = find(s.definename, name);
-        if (i >= 0) {
-            budget--;
-            zu_str_copy(part, definevalue(i));
-            continue;
-        }
-        if (function(name) == nullptr && classtypeprefix(part)) {
-            budget--;
-            continue;
-        }
-        if (paramtype(part) != 0) break;
-        if (find(s.typesname, name) >= 0) {
-            zu_str_copy(part, "void");
-            break;
-        }
-        if ((i = find(s.typesizename, name)) >= 0) {
-            snprintf(part, ZU_STRSIZE, "%d", typesize(i));
-            ended |= SUBSTITUTEDSIZE;
-            break;
-        }
-        if (firstpart) {
-            const twexmember *m = membernamed(name);
-            if (m != nullptr) {
-                snprintf(part, ZU_STRSIZE, "%d", m->offset);
+        tplainkey plain;
+        if (!(firstpart && plainname(c, part, plain))) {
+            const tname name(part);
+            int i = find(s.definename, name);
+            if (i >= 0) {
+                budget--;
+                zu_str_copy(part, definevalue(i));
+                continue;
+            }
+            if (function(name) == nullptr && classtypeprefix(part)) {
+                budget--;
+                continue;
+            }
+            if (paramtype(part) != 0) break;
+            if (find(s.typesname, name) >= 0) {
+                zu_str_copy(part, "void");
+                break;
+            }
+            if ((i = find(s.typesizename, name)) >= 0) {
+                snprintf(part, ZU_STRSIZE, "%d", typesize(i));
                 ended |= SUBSTITUTEDSIZE;
                 break;
+            }
+            if (firstpart) {
+                const twexmember *m = membernamed(name);
+                if (m != nullptr) {
+                    snprintf(part, ZU_STRSIZE, "%d", m->offset);
+                    ended |= SUBSTITUTEDSIZE;
+                    break;
+                }
+                keepplain(part, plain);
             }
         }
         int li = replacinglocalindex(part);
@@ -887,6 +967,8 @@ template <typename T> void setkey(T &e, const zu_twexanswerkey &deps, const char
     e.keylen = (uint8_t)n;
     memcpy(e.key, name, (size_t)n);
 }
+
+uint32_t plaingeneration(zu_twex *c) { return currentanswers(c).generation; }
 
 // Whether the full substitution of part, kept and standing, leaves it as
 // it is without counting a local; what it read is counted in the answer

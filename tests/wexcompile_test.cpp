@@ -993,6 +993,10 @@ TEST_F(WexCompileTest, ShortAndGeneralWaysGiveTheSameClass)
          "dim u,int", "dim t,int", "t = w + a", "u = t", "return u", "endfunction"},
         {"class same", "dim n,int", "dim y,int", "dim x,int", "define k,m", "define m,n", "mov x, m", "mov x, k",
          "undefine m", "define m,y", "mov x, m", "mov x, k", "end x"},
+        // A local's name, plain to every table but the locals, defined once
+        // the function is over.
+        {"class same", "declarefunction int,f,int,a", "dim x,int", "function f,a", "dim k,int", "k = a", "mov x, k",
+         "return k", "endfunction", "define k,7", "mov x, k", "x = k + x", "end x"},
         {"class same", "for(x, 0, <, 10, 1)", "y = y + x", "next", "select x", "case(1)", "y = 2", "endselect"},
     };
     for (const lines &source : sources) {
