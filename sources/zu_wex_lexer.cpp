@@ -354,20 +354,18 @@ enum : int {
 // than one or "classname" was.
 bool keptunchanged(zu_twex *c, const char *part);
 
-// Names that no define, function, class-type prefix, parameter type, type,
-// type size or member stands for: most names an operand holds are locals,
-// variables or numbers, and every function redeclares its locals, which
-// sends their kept substitutions to the full walk. What the walk asks
-// before the locals changes only with the declarations the answers'
-// generation counts and with the functions, which declarations add by
-// name: it is kept by name for both.
+// Names that no define, class-type prefix, parameter type, type, type size
+// or member stands for: most names an operand holds are locals, variables
+// or numbers, and every function redeclares its locals, which sends their
+// kept substitutions to the full walk. What the walk asks before the locals
+// changes only with the declarations that the answers' generation counts,
+// which add to those tables; the functions, which declarations add by name,
+// count only for a name with a class-type prefix, which is not kept.
 constexpr int PLAINSLOTS = 1024; // a power of two
-constexpr int PLAINKEY = 47;     // longer names are not kept
+constexpr int PLAINKEY = 55;     // longer names are not kept
 struct alignas(64) tplain {
     uint32_t generation;
-    int32_t nbfunction;
-    uint32_t functions; // the function name table
-    uint32_t names;     // the entries of the tables asked, which only grow between generations
+    uint32_t names; // the entries of the tables asked, which only grow within a generation
     uint8_t keylen;
     char key[PLAINKEY];
 };
@@ -388,7 +386,6 @@ uint32_t plainnames()
 {
     twexcompilerstate &s = state();
     return (uint32_t)zu_stringarray_getnbstring(s.definename.get()) +
-           (uint32_t)zu_stringarray_getnbstring(s.functionname.get()) +
            (uint32_t)zu_stringarray_getnbstring(s.classtypeprefix.get()) +
            (uint32_t)zu_stringarray_getnbstring(s.typesname.get()) +
            (uint32_t)zu_stringarray_getnbstring(s.typesizename.get()) +
@@ -403,29 +400,24 @@ bool plainname(zu_twex *c, const char *part, tplainkey &plain)
     uint32_t h = 2166136261u;
     int n = 0;
     for (; part[n] != 0; n++) {
-        if (n >= PLAINKEY - 1) return false;
+        if (n >= PLAINKEY - 1 || part[n] == ':') return false;
         h = (h ^ (uint8_t)part[n]) * 16777619u;
     }
-    twexcompilerstate &s = state();
     plain.slot = (h ^ (h >> 15)) & (PLAINSLOTS - 1);
     plain.n = n;
     plain.generation = plaingeneration(c);
     plain.names = plainnames();
     const tplain &e = plains[plain.slot];
     return e.keylen == n && e.generation == plain.generation && e.names == plain.names &&
-           e.nbfunction == s.nbfunction && e.functions == s.functionname.address &&
            memcmp(e.key, part, (size_t)n) == 0;
 }
 
 void keepplain(const char *part, const tplainkey &plain)
 {
     if (plain.n < 0) return;
-    twexcompilerstate &s = state();
     tplain &e = plains[plain.slot];
     e.generation = plain.generation;
     e.names = plain.names;
-    e.nbfunction = s.nbfunction;
-    e.functions = s.functionname.address;
     e.keylen = (uint8_t)plain.n;
     memcpy(e.key, part, (size_t)plain.n);
 }
