@@ -16,6 +16,7 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <strings.h>
@@ -249,8 +250,15 @@ int replacinglocalindex(const char *part)
 {
     zu_txarray *locals = state().local.get();
     int n = locals == nullptr ? 0 : zu_xarray_getnbcell(locals), first = foldchar(part[0]);
+    if (n == 0) return -1;
+    // The locals of an array kind lie in one block, walked without asking
+    // for each cell: a miss of the kept answers walks them for every name.
+    bool oneblock = zu_xarray_gettype(locals) < zu_xarray_typefreelist &&
+                    zu_xarray_getsize(locals) == (int)sizeof(twexlocal);
+    const twexlocal *cells = oneblock ? static_cast<const twexlocal *>(zu_xarray_getptrcell(locals)) : nullptr;
     for (int i = 0; i < n; i++) {
-        twexlocal *l = static_cast<twexlocal *>(zu_xarray_getcell(locals, i, 0));
+        const twexlocal *l =
+            cells != nullptr ? cells + i : static_cast<const twexlocal *>(zu_xarray_getcell(locals, i, 0));
         if (foldchar(l->name[0]) != first) continue;
         if (zu_str_cmpcase(l->name, part) == 0 && zu_str_cmpcase(l->name, l->replace) != 0) return i;
     }
@@ -344,39 +352,119 @@ enum : int {
 // The full substitution of one part; budget counts replacements over both.
 // local: the index of the one local replaced, -1 when none, -2 when more
 // than one or "classname" was.
+bool keptunchanged(zu_twex *c, const char *part);
+
+// Names that no define, class-type prefix, parameter type, type, type size
+// or member stands for: most names an operand holds are locals, variables
+// or numbers, and every function redeclares its locals, which sends their
+// kept substitutions to the full walk. What the walk asks before the locals
+// changes only with the declarations that the answers' generation counts,
+// which add to those tables; the functions, which declarations add by name,
+// count only for a name with a class-type prefix, which is not kept.
+constexpr int PLAINSLOTS = 1024; // a power of two
+constexpr int PLAINKEY = 55;     // longer names are not kept
+struct alignas(64) tplain {
+    uint32_t generation;
+    uint32_t names; // the entries of the tables asked, which only grow within a generation
+    uint8_t keylen;
+    char key[PLAINKEY];
+};
+static_assert(sizeof(tplain) == 64, "a kept name is one cache line");
+tplain plains[PLAINSLOTS];
+
+// Where a name is kept: its slot and length, -1 when it is not.
+struct tplainkey {
+    uint32_t slot = 0;
+    int n = -1;
+    uint32_t generation = 0;
+    uint32_t names = 0;
+};
+
+uint32_t plaingeneration(zu_twex *c);
+
+uint32_t plainnames()
+{
+    twexcompilerstate &s = state();
+    return (uint32_t)zu_stringarray_getnbstring(s.definename.get()) +
+           (uint32_t)zu_stringarray_getnbstring(s.classtypeprefix.get()) +
+           (uint32_t)zu_stringarray_getnbstring(s.typesname.get()) +
+           (uint32_t)zu_stringarray_getnbstring(s.typesizename.get()) +
+           (uint32_t)zu_stringarray_getnbstring(s.membername.get());
+}
+
+// Whether the name is known to be plain; plain tells where to keep it when
+// it is found so.
+bool plainname(zu_twex *c, const char *part, tplainkey &plain)
+{
+    if (zu_wex_compilegeneral()) return false;
+    uint32_t h = 2166136261u;
+    int n = 0;
+    for (; part[n] != 0; n++) {
+        if (n >= PLAINKEY - 1 || part[n] == ':') return false;
+        h = (h ^ (uint8_t)part[n]) * 16777619u;
+    }
+    plain.slot = (h ^ (h >> 15)) & (PLAINSLOTS - 1);
+    plain.n = n;
+    plain.generation = plaingeneration(c);
+    plain.names = plainnames();
+    const tplain &e = plains[plain.slot];
+    return e.keylen == n && e.generation == plain.generation && e.names == plain.names &&
+           memcmp(e.key, part, (size_t)n) == 0;
+}
+
+void keepplain(const char *part, const tplainkey &plain)
+{
+    if (plain.n < 0) return;
+    tplain &e = plains[plain.slot];
+    e.generation = plain.generation;
+    e.names = plain.names;
+    e.keylen = (uint8_t)plain.n;
+    memcpy(e.key, part, (size_t)plain.n);
+}
+
 void substituteall(zu_twex *c, char *part, bool firstpart, int &budget, int *how = nullptr, int *local = nullptr)
 {
     twexcompilerstate &s = state();
     int ended = 0, used = -1;
+    bool replaced = false;
     while (budget > 0) {
+        // What a replacement made (a local's register, a define's value) is
+        // mostly a name whose own full substitution is kept and changes
+        // nothing: the walk ends here as it would below.
+        if (replaced && firstpart && keptunchanged(c, part)) break;
+        replaced = true;
         readname(part);
-        const tname name(part);
-        int i = find(s.definename, name);
-        if (i >= 0) {
-            budget--;
-            zu_str_copy(part, definevalue(i));
-            continue;
-        }
-        if (function(name) == nullptr && classtypeprefix(part)) {
-            budget--;
-            continue;
-        }
-        if (paramtype(part) != 0) break;
-        if (find(s.typesname, name) >= 0) {
-            zu_str_copy(part, "void");
-            break;
-        }
-        if ((i = find(s.typesizename, name)) >= 0) {
-            snprintf(part, ZU_STRSIZE, "%d", typesize(i));
-            ended |= SUBSTITUTEDSIZE;
-            break;
-        }
-        if (firstpart) {
-            const twexmember *m = membernamed(name);
-            if (m != nullptr) {
-                snprintf(part, ZU_STRSIZE, "%d", m->offset);
+        tplainkey plain;
+        if (!(firstpart && plainname(c, part, plain))) {
+            const tname name(part);
+            int i = find(s.definename, name);
+            if (i >= 0) {
+                budget--;
+                zu_str_copy(part, definevalue(i));
+                continue;
+            }
+            if (function(name) == nullptr && classtypeprefix(part)) {
+                budget--;
+                continue;
+            }
+            if (paramtype(part) != 0) break;
+            if (find(s.typesname, name) >= 0) {
+                zu_str_copy(part, "void");
+                break;
+            }
+            if ((i = find(s.typesizename, name)) >= 0) {
+                snprintf(part, ZU_STRSIZE, "%d", typesize(i));
                 ended |= SUBSTITUTEDSIZE;
                 break;
+            }
+            if (firstpart) {
+                const twexmember *m = membernamed(name);
+                if (m != nullptr) {
+                    snprintf(part, ZU_STRSIZE, "%d", m->offset);
+                    ended |= SUBSTITUTEDSIZE;
+                    break;
+                }
+                keepplain(part, plain);
             }
         }
         int li = replacinglocalindex(part);
@@ -749,15 +837,20 @@ struct tstamp {
     bool operator==(const tstamp &) const = default;
 };
 
-struct tsubstitution {
+// Asked for nearly every name a line holds, from a table too large to stay
+// cached: what a lookup reads (the key and whether it stands) fills one
+// cache line, the result the next, read only when the name changes.
+constexpr int SUBSTITUTIONKEY = 40; // longer names are answered without keeping
+struct alignas(64) tsubstitution {
     zu_twexanswerkey deps;
     uint32_t generation;
     uint8_t keylen;
     bool changed;
     int16_t local; // the local whose use the substitution counts, -1 when none
-    char key[ANSWERKEY];
+    char key[SUBSTITUTIONKEY];
     char result[ANSWERTEXT];
 };
+static_assert(offsetof(tsubstitution, result) == 64, "a lookup reads one cache line");
 
 struct treference {
     zu_twexanswerkey deps;
@@ -865,6 +958,22 @@ template <typename T> void setkey(T &e, const zu_twexanswerkey &deps, const char
     e.generation = deps.generation;
     e.keylen = (uint8_t)n;
     memcpy(e.key, name, (size_t)n);
+}
+
+uint32_t plaingeneration(zu_twex *c) { return currentanswers(c).generation; }
+
+// Whether the full substitution of part, kept and standing, leaves it as
+// it is without counting a local; what it read is counted in the answer
+// being found.
+bool keptunchanged(zu_twex *c, const char *part)
+{
+    if (zu_wex_compilegeneral()) return false;
+    uint32_t slot = 0;
+    int n = answerkey(part, 0, slot);
+    if (n < 0) return false;
+    tanswers &a = currentanswers(c);
+    const tsubstitution &e = a.substitution[slot];
+    return !e.changed && e.local < 0 && samekey(e, a.generation, part, n);
 }
 
 // globalkindof, kept per name: the type of every expression statement's
@@ -1216,6 +1325,7 @@ int zu_wex_compilecheckdefine(zu_twex *wexclass, char *name)
         tanswers &a = currentanswers(wexclass);
         uint32_t slot = 0;
         int n = answerkey(name, 0, slot);
+        if (n >= SUBSTITUTIONKEY) n = -1;
         tsubstitution &e = a.definition[slot];
         if (n >= 0 && samekey(e, a.generation, name, n)) {
             if (!e.changed) return 0;
@@ -1272,7 +1382,7 @@ int zu_wex_compilesubstitute(zu_twex *wexclass, char *name, int *local)
     if (shortname ? !dot || isdigitchar(name[0]) || startscase(name, "string::") : onepart(name)) {
         tanswers &a = currentanswers(wexclass);
         uint32_t slot = (h ^ (h >> 15)) & (ANSWERSLOTS - 1);
-        int n = shortname ? k : -1;
+        int n = shortname && k < SUBSTITUTIONKEY ? k : -1;
         tsubstitution &e = a.substitution[slot];
         if (n >= 0 && samekey(e, a.generation, name, n)) {
             // A local's name counts as a use each time it is substituted.

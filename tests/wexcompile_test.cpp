@@ -991,6 +991,18 @@ TEST_F(WexCompileTest, ShortAndGeneralWaysGiveTheSameClass)
         {"class same", "function fn,n", "dim mov,int", "mov = n + 1", "return mov", "endfunction"},
         {"class same", "function fn,n", "dim t,int", "t = n * 2 + t", "return t", "endfunction", "x = fn(y) + 1"},
         {"class same", "template bump, count", "count=count+1", "endtemplate", "bump x", "bump y", "x = x + y"},
+        // What a define or a local is replaced by, substituted again: a
+        // define naming a local, locals of the same names in the next
+        // function, a define naming a define whose answer is kept.
+        {"class same", "declarefunction int,f,int,a", "declarefunction int,g,int,a", "define w,t", "function f,a",
+         "dim t,int", "t = a + w", "mov t, w", "mov t, $d65", "add t, a", "return t", "endfunction", "function g,a",
+         "dim u,int", "dim t,int", "t = w + a", "u = t", "return u", "endfunction"},
+        {"class same", "dim n,int", "dim y,int", "dim x,int", "define k,m", "define m,n", "mov x, m", "mov x, k",
+         "undefine m", "define m,y", "mov x, m", "mov x, k", "end x"},
+        // A local's name, plain to every table but the locals, defined once
+        // the function is over.
+        {"class same", "declarefunction int,f,int,a", "dim x,int", "function f,a", "dim k,int", "k = a", "mov x, k",
+         "return k", "endfunction", "define k,7", "mov x, k", "x = k + x", "end x"},
         {"class same", "for(x, 0, <, 10, 1)", "y = y + x", "next", "select x", "case(1)", "y = 2", "endselect"},
     };
     for (const lines &source : sources) {
