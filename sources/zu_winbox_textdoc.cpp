@@ -683,17 +683,25 @@ zu_twbtexteditor *fromtext(const uint8_t *bytes, int size, bool fileform)
     for (const uint8_t *p = bytes, *end = bytes + size;
          (p = static_cast<const uint8_t *>(memchr(p, 10, (size_t)(end - p)))) != nullptr; p++)
         nbline++;
-    zu_winbox_texteditorinsertblock(d, 0, nbline);
     // Past the line count a document can hold the cells are not made.
-    if (d->nbline != nbline) {
+    if (nbline > INT_MAX / LINESIZE) {
         zu_winbox_printcolorconsol("Text refused: too many lines for a document.", 0x8000);
         return d;
     }
+    // Where the memory manager fills what it hands out (debug modes) the
+    // cells are taken cleared instead; otherwise each cell is written once,
+    // its line and then zeros to its end, with no clearing pass before.
+    bool cleared = zu_sys_getdebugmode() != 0;
+    int bytecount = nbline * LINESIZE;
+    d->ptrline = static_cast<char *>(cleared ? zu_mem_clearalloc(bytecount) : zu_mem_alloc(bytecount));
+    d->ptrxline = static_cast<twbtexteditorxline *>(zu_mem_alloc(nbline * 8));
+    d->nbline = d->nbxline = d->room = nbline;
+    d->linesize = bytecount;
+    d->xlinesize = nbline * 8;
     for (int i = 0; i < nbline; i++)
         d->ptrxline[i] = {-1, -1};
-    // The cells come cleared: each line's bytes are copied once, the bytes
-    // the line rules drop or widen taken one by one only on lines that hold
-    // them.
+    // Each line's bytes are copied once, the bytes the line rules drop or
+    // widen taken one by one only on lines that hold them.
     const uint8_t *p = bytes, *end = bytes + size;
     for (int line = 0; line < nbline; line++) {
         const uint8_t *feed = static_cast<const uint8_t *>(memchr(p, 10, (size_t)(end - p)));
@@ -702,6 +710,7 @@ zu_twbtexteditor *fromtext(const uint8_t *bytes, int size, bool fileform)
         int n = (int)(stop - p);
         if (n > LINEMAX) n = LINEMAX;
         memcpy(cell, p, (size_t)n);
+        if (!cleared) memset(cell + n, 0, (size_t)(LINESIZE - n));
         bool plain = memchr(cell, 13, (size_t)n) == nullptr &&
                      (!fileform || (memchr(cell, 0, (size_t)n) == nullptr && memchr(cell, 9, (size_t)n) == nullptr));
         if (!plain || n < (int)(stop - p)) {

@@ -5,6 +5,7 @@
 #include "zu_testhash.h"
 
 #include "zu_mem.h"
+#include "zu_sys.h"
 #include "zu_wex.h"
 
 #include <cstdio>
@@ -156,16 +157,23 @@ TEST_F(TextPlainTest, DocumentsFromTextSaveToPinnedBytes)
     };
     const uint64_t want[] = {0x8b81bbc56890818cull, 0xfffa75b6342a5347ull, 0x6a61e24804d10e79ull,
                              0xbe076f81d5149d53ull, 0x903356f5ab2c17c1ull, 0xd2f134b57ef97367ull};
-    uint64_t got[6];
     writefile("mixed.txt", mixed);
-    got[0] = hashof(zu_winbox_texteditorloadtxt("mixed.txt"));
-    got[1] = hashof(zu_winbox_texteditorcreatefrombuffer(mixed.data(), (int)mixed.size()));
-    got[2] = hashof(zu_winbox_texteditorcreatefrombuffer(code.data(), (int)code.size()));
-    got[3] = hashof(edited(zu_winbox_texteditorcreatefrombuffer(code.data(), (int)code.size())));
-    got[4] = hashof(edited(zu_winbox_texteditorloadtxt("mixed.txt")));
-    got[5] = hashof(edited(zu_winbox_texteditornew()));
-    for (int i = 0; i < 6; i++)
-        EXPECT_EQ(got[i], want[i]) << i << ": 0x" << std::hex << got[i];
+    // The cells are made apart in debug mode, where the memory manager
+    // fills new blocks: the bytes are the same.
+    int mode = zu_sys_getdebugmode();
+    for (int debug : {0, 1}) {
+        zu_sys_setdebugmode(debug);
+        uint64_t got[6];
+        got[0] = hashof(zu_winbox_texteditorloadtxt("mixed.txt"));
+        got[1] = hashof(zu_winbox_texteditorcreatefrombuffer(mixed.data(), (int)mixed.size()));
+        got[2] = hashof(zu_winbox_texteditorcreatefrombuffer(code.data(), (int)code.size()));
+        got[3] = hashof(edited(zu_winbox_texteditorcreatefrombuffer(code.data(), (int)code.size())));
+        got[4] = hashof(edited(zu_winbox_texteditorloadtxt("mixed.txt")));
+        got[5] = hashof(edited(zu_winbox_texteditornew()));
+        for (int i = 0; i < 6; i++)
+            EXPECT_EQ(got[i], want[i]) << "debug " << debug << ", " << i << ": 0x" << std::hex << got[i];
+    }
+    zu_sys_setdebugmode(mode);
 }
 
 // The scrambler as its rule reads: a running sum of the password's signed
