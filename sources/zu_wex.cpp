@@ -1531,8 +1531,8 @@ int readeditorline(zu_twbtexteditor *document, char *line, int32_t *index, int &
     if (line == nullptr) return -1;
     line[0] = 0;
     if (index == nullptr || *index < 0 || *index >= zu_winbox_texteditorgetnbline(document)) return -1;
-    char *text = nullptr;
-    zu_winbox_texteditorgetline(document, &text, nullptr, nullptr, *index);
+    // Read only, never past its 511th byte: the cell is not written.
+    const char *text = zu_winbox_texteditorpeekline(document, *index);
     (*index)++;
     // A document keeps its lines in one block of tstr cells, and a pass
     // reads them in order: the line a few reads ahead is asked for now, so

@@ -874,15 +874,8 @@ void flushkeptsource()
 {
     zu_twex *c = ptr_twexcontainer.compiledclass.get();
     zu_twbtexteditor *d = c != nullptr ? c->source.get() : nullptr;
-    if (d != nullptr && keptsource.count > 0) {
-        int first = zu_winbox_texteditorgetnbline(d);
-        zu_winbox_texteditorinsertblock(d, first, keptsource.count);
-        const char *p = keptsource.text.data();
-        for (int i = 0; i < keptsource.count; i++) {
-            zu_winbox_texteditorsetline(d, p, 0, 0, first + i);
-            p += strlen(p) + 1;
-        }
-    }
+    if (d != nullptr && keptsource.count > 0)
+        zu_winbox_texteditorappendlines(d, keptsource.text.data(), keptsource.count, 0, 0);
     keptsource.text.clear();
     keptsource.count = 0;
 }

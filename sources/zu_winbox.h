@@ -527,8 +527,17 @@ void zu_winbox_texteditorsetname(zu_twbtexteditor *document, const char *name);
 // The text is the line's own 512-byte cell, not a copy.
 void zu_winbox_texteditorgetline(zu_twbtexteditor *document, char **text, int32_t *color, int32_t *numbitmap, int line);
 void zu_winbox_texteditorsetline(zu_twbtexteditor *document, const char *text, int color, int numbitmap, int line);
+// A line's cell for reading only, null outside the document: nothing is
+// written to it, so its last byte need not end the line; read at most
+// ZU_STRSIZE - 1 bytes.
+const char *zu_winbox_texteditorpeekline(zu_twbtexteditor *document, int line);
 // line -1 appends.
 void zu_winbox_texteditorinsertline(zu_twbtexteditor *document, const char *text, int color, int numbitmap, int line);
+// Appends count lines laid one after another in lines, each ended by a
+// NUL, all with the given attributes: one block of cells, each line copied
+// once.
+void zu_winbox_texteditorappendlines(zu_twbtexteditor *document, const char *lines, int count, int color,
+                                     int numbitmap);
 void zu_winbox_texteditordeleteline(zu_twbtexteditor *document, int line);
 void zu_winbox_texteditorinsertblock(zu_twbtexteditor *document, int line, int nbblock);
 void zu_winbox_texteditordeleteblock(zu_twbtexteditor *document, int line, int nbblock);

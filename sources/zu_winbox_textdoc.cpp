@@ -113,9 +113,11 @@ void ready(zu_twbtexteditor *d)
 // document built line by line is not copied whole for every line.
 void *opencells(void *block, int count, int room, int size, int index, int nbblock, int grown)
 {
-    if (block == nullptr || count + nbblock > room)
-        block = block == nullptr ? zu_mem_allocdebug(grown * size, __FILE__, __LINE__)
-                                 : zu_mem_reallocdebug(block, grown * size, __FILE__, __LINE__);
+    // A first block is cleared as it is made: a fill of it (the memory
+    // manager's, in debug mode) and then a clearing pass would write every
+    // byte of a large document twice.
+    if (block == nullptr) return zu_mem_clearallocdebug(grown * size, __FILE__, __LINE__);
+    if (count + nbblock > room) block = zu_mem_reallocdebug(block, grown * size, __FILE__, __LINE__);
     uint8_t *base = static_cast<uint8_t *>(block);
     memmove(base + (size_t)(index + nbblock) * size, base + (size_t)index * size, (size_t)(count - index) * size);
     memset(base + (size_t)index * size, 0, (size_t)nbblock * size);
@@ -217,6 +219,16 @@ void zu_winbox_texteditorgetline(zu_twbtexteditor *document, char **text, int32_
     if (numbitmap != nullptr) *numbitmap = document->ptrxline[line].numbitmap;
 }
 
+// A pass reading every line of a large document touches only the start of
+// each cell, where the line is: terminating the cell as well would write
+// to its far end.
+const char *zu_winbox_texteditorpeekline(zu_twbtexteditor *document, int line)
+{
+    if (document == nullptr || line < 0 || line >= document->nbline) return nullptr;
+    if (document->pack != 0 || document->nbxline != document->nbline) unpack(document);
+    return cellof(document, line);
+}
+
 void zu_winbox_texteditorsetline(zu_twbtexteditor *document, const char *text, int color, int numbitmap, int line)
 {
     if (document == nullptr || line < 0 || line >= document->nbline) return;
@@ -237,6 +249,25 @@ void zu_winbox_texteditorinsertline(zu_twbtexteditor *document, const char *text
     zu_str_copy(cellof(document, line), text == nullptr ? "" : text);
     document->ptrxline[line].color = color;
     document->ptrxline[line].numbitmap = pictureindex(document, numbitmap);
+}
+
+void zu_winbox_texteditorappendlines(zu_twbtexteditor *document, const char *lines, int count, int color, int numbitmap)
+{
+    if (document == nullptr || lines == nullptr || count <= 0) return;
+    int first = document->nbline;
+    zu_winbox_texteditorinsertblock(document, first, count);
+    if (document->nbline != first + count) return;
+    // The opened cells are cleared: each line is copied once, as setting it
+    // would.
+    twbtexteditorxline x{color, pictureindex(document, numbitmap)};
+    const char *p = lines;
+    for (int i = first; i < first + count; i++) {
+        size_t n = strnlen(p, LINEMAX);
+        memcpy(cellof(document, i), p, n);
+        document->ptrxline[i] = x;
+        p += n;
+        p += strlen(p) + 1;
+    }
 }
 
 void zu_winbox_texteditordeleteline(zu_twbtexteditor *document, int line)
@@ -642,39 +673,61 @@ zu_twbtexteditor *fromtext(const uint8_t *bytes, int size, bool fileform)
 {
     zu_twbtexteditor *d = zu_winbox_texteditornew();
     if (bytes == nullptr || size <= 0) return d;
+    // The buffer form's text ends at its first NUL.
+    if (!fileform) {
+        const void *nul = memchr(bytes, 0, (size_t)size);
+        if (nul != nullptr) size = (int)(static_cast<const uint8_t *>(nul) - bytes);
+    }
     // Count the lines first so the cells are made once.
     int nbline = 1;
-    for (int i = 0; i < size; i++) {
-        if (bytes[i] == 0 && !fileform) break;
-        if (bytes[i] == 10) nbline++;
-    }
-    zu_winbox_texteditorinsertblock(d, 0, nbline);
+    for (const uint8_t *p = bytes, *end = bytes + size;
+         (p = static_cast<const uint8_t *>(memchr(p, 10, (size_t)(end - p)))) != nullptr; p++)
+        nbline++;
     // Past the line count a document can hold the cells are not made.
-    if (d->nbline != nbline) {
+    if (nbline > INT_MAX / LINESIZE) {
         zu_winbox_printcolorconsol("Text refused: too many lines for a document.", 0x8000);
         return d;
     }
+    // Where the memory manager fills what it hands out (debug modes) the
+    // cells are taken cleared instead; otherwise each cell is written once,
+    // its line and then zeros to its end, with no clearing pass before.
+    bool cleared = zu_sys_getdebugmode() != 0;
+    int bytecount = nbline * LINESIZE;
+    d->ptrline = static_cast<char *>(cleared ? zu_mem_clearalloc(bytecount) : zu_mem_alloc(bytecount));
+    d->ptrxline = static_cast<twbtexteditorxline *>(zu_mem_alloc(nbline * 8));
+    d->nbline = d->nbxline = d->room = nbline;
+    d->linesize = bytecount;
+    d->xlinesize = nbline * 8;
     for (int i = 0; i < nbline; i++)
         d->ptrxline[i] = {-1, -1};
-    int line = 0, length = 0;
-    char *cell = cellof(d, 0);
-    auto put = [&](char c) {
-        if (length < LINEMAX) cell[length++] = c;
-    };
-    for (int i = 0; i < size; i++) {
-        uint8_t b = bytes[i];
-        if (b == 10) {
-            cell = cellof(d, ++line);
-            length = 0;
-        } else if (b == 13) {
-        } else if (b == 0) {
-            if (!fileform) break;
-        } else if (b == 9 && fileform) {
-            put(' ');
-            put(' ');
-        } else {
-            put((char)b);
+    // Each line's bytes are copied once, the bytes the line rules drop or
+    // widen taken one by one only on lines that hold them.
+    const uint8_t *p = bytes, *end = bytes + size;
+    for (int line = 0; line < nbline; line++) {
+        const uint8_t *feed = static_cast<const uint8_t *>(memchr(p, 10, (size_t)(end - p)));
+        const uint8_t *stop = feed != nullptr ? feed : end;
+        char *cell = cellof(d, line);
+        int n = (int)(stop - p);
+        if (n > LINEMAX) n = LINEMAX;
+        memcpy(cell, p, (size_t)n);
+        if (!cleared) memset(cell + n, 0, (size_t)(LINESIZE - n));
+        bool plain = memchr(cell, 13, (size_t)n) == nullptr &&
+                     (!fileform || (memchr(cell, 0, (size_t)n) == nullptr && memchr(cell, 9, (size_t)n) == nullptr));
+        if (!plain || n < (int)(stop - p)) {
+            int length = 0;
+            for (const uint8_t *q = p; q < stop; q++) {
+                uint8_t b = *q;
+                if (b == 13 || b == 0) continue;
+                if (b == 9 && fileform) {
+                    if (length < LINEMAX) cell[length++] = ' ';
+                    if (length < LINEMAX) cell[length++] = ' ';
+                } else if (length < LINEMAX) {
+                    cell[length++] = (char)b;
+                }
+            }
+            memset(cell + length, 0, (size_t)(LINESIZE - length));
         }
+        p = stop + 1;
     }
     return d;
 }

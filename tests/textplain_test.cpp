@@ -1,8 +1,11 @@
 // Plain text files, memory buffers and password scrambling of text
 // documents.
 #include "zu_test.h"
+#include "zu_testchunk.h"
+#include "zu_testhash.h"
 
 #include "zu_mem.h"
+#include "zu_sys.h"
 #include "zu_wex.h"
 
 #include <cstdio>
@@ -125,6 +128,52 @@ TEST_F(TextPlainTest, BuffersKeepTabsAndStopAtNul)
     EXPECT_EQ(buffer, nullptr);
     EXPECT_EQ(size, 0);
     zu_winbox_texteditorfree(d);
+}
+
+// Every byte of a document made from text, as its saved chunk holds the
+// cells whole: what lies past each line's end in its cell must be zero, for
+// both forms and whatever edits follow.
+TEST_F(TextPlainTest, DocumentsFromTextSaveToPinnedBytes)
+{
+    std::string mixed = std::string("a\r\n\tb\n", 6) + std::string(700, 'w') + "\n" + std::string("c\0d\n", 4) +
+                        "\xe9\x80\n\n\r\r\nend";
+    std::string code;
+    for (int i = 0; i < 300; i++)
+        code += "v" + std::to_string(i % 7) + " = v" + std::to_string(i % 5) + " + " + std::to_string(i) + "\n";
+    auto hashof = [](zu_twbtexteditor *d) {
+        zu_testchunk::bytes b = zu_testchunk::written([d](int f) { zu_winbox_texteditorsavechunck(d, f); });
+        zu_winbox_texteditorfree(d);
+        return zu_testhash::fnv(zu_testhash::start, b.data(), b.size());
+    };
+    // Lines opened, set and deleted inside a document from text: opened
+    // cells hold zeros, a line set shorter keeps what followed it.
+    auto edited = [](zu_twbtexteditor *d) {
+        zu_winbox_texteditorinsertline(d, "inserted", 5, -1, 1);
+        zu_winbox_texteditorinsertblock(d, 0, 3);
+        zu_winbox_texteditorsetline(d, "s", 0, -1, 6);
+        zu_winbox_texteditordeleteblock(d, 2, 2);
+        zu_winbox_texteditorinsertline(d, "last", 0, -1, -1);
+        return d;
+    };
+    const uint64_t want[] = {0x8b81bbc56890818cull, 0xfffa75b6342a5347ull, 0x6a61e24804d10e79ull,
+                             0xbe076f81d5149d53ull, 0x903356f5ab2c17c1ull, 0xd2f134b57ef97367ull};
+    writefile("mixed.txt", mixed);
+    // The cells are made apart in debug mode, where the memory manager
+    // fills new blocks: the bytes are the same.
+    int mode = zu_sys_getdebugmode();
+    for (int debug : {0, 1}) {
+        zu_sys_setdebugmode(debug);
+        uint64_t got[6];
+        got[0] = hashof(zu_winbox_texteditorloadtxt("mixed.txt"));
+        got[1] = hashof(zu_winbox_texteditorcreatefrombuffer(mixed.data(), (int)mixed.size()));
+        got[2] = hashof(zu_winbox_texteditorcreatefrombuffer(code.data(), (int)code.size()));
+        got[3] = hashof(edited(zu_winbox_texteditorcreatefrombuffer(code.data(), (int)code.size())));
+        got[4] = hashof(edited(zu_winbox_texteditorloadtxt("mixed.txt")));
+        got[5] = hashof(edited(zu_winbox_texteditornew()));
+        for (int i = 0; i < 6; i++)
+            EXPECT_EQ(got[i], want[i]) << "debug " << debug << ", " << i << ": 0x" << std::hex << got[i];
+    }
+    zu_sys_setdebugmode(mode);
 }
 
 // The scrambler as its rule reads: a running sum of the password's signed
