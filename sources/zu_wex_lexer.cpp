@@ -745,9 +745,18 @@ struct tstamp {
     uint32_t changes;
     uintptr_t wexclass;
     uint32_t local, variablename;
-    int32_t nbfunction, nbvariable, nblocal;
+    int32_t nbfunction, nbvariable;
+    uint64_t locals;
     bool operator==(const tstamp &) const = default;
 };
+
+// The local table's two counts, read in place (every kept answer asks):
+// its number of cells is one of them, so a change of its cells shows.
+uint64_t localcounts()
+{
+    const zu_txarray *x = state().local.get();
+    return x == nullptr ? 0 : (uint64_t)(uint32_t)x->nbused << 32 | (uint32_t)x->nbcell;
+}
 
 struct tsubstitution {
     zu_twexanswerkey deps;
@@ -809,7 +818,7 @@ tanswers &currentanswers(zu_twex *c)
     twexcompilerstate &s = state();
     twexcontainer &w = ptr_twexcontainer;
     const tstamp now{declarationchanges, reinterpret_cast<uintptr_t>(c), s.local.address, w.variablename.address,
-                     s.nbfunction, w.nbvariable, nblocal()};
+                     s.nbfunction, w.nbvariable, localcounts()};
     if (!(now == answers.stamp)) {
         answers.stamp = now;
         answers.generation++;
@@ -1113,7 +1122,7 @@ void zu_wex_compilenamechanged(const char *name)
     twexcompilerstate &s = state();
     answers.stamp.local = s.local.address;
     answers.stamp.nbfunction = s.nbfunction;
-    answers.stamp.nblocal = nblocal();
+    answers.stamp.locals = localcounts();
 }
 
 void zu_wex_compileanswerbegin(zu_twex *wexclass, zu_twexanswerkey *key)
@@ -1424,13 +1433,60 @@ int zu_wex_getfunctiontype(zu_twex *wexclass, const char *name)
     return kindoftype(type);
 }
 
+namespace {
+
+// The kinds of a function's parameters as its declaration line gives them,
+// kept per function name and parameter: every argument of every call asks,
+// and the answer stands while the names it read stand (the function's and
+// those its type name became), unless substituting the type counted a use
+// of a local.
+constexpr int PARAMSLOTS = 256; // a power of two
+
+struct tparamkind {
+    zu_twexanswerkey deps;
+    uint32_t generation;
+    uint8_t keylen;
+    uint8_t param;
+    int8_t kind;
+    char key[ANSWERKEY];
+};
+tparamkind paramkinds[PARAMSLOTS];
+
+// local: as zu_wex_compilesubstitute tells it, -1 when nothing was
+// substituted.
+int paramkindof(zu_twex *c, const char *name, int n, int &local)
+{
+    local = -1;
+    const twexfunction *f = function(name);
+    tstr type;
+    if (f == nullptr || !f->line || zu_wex_getfield(type, f->line.get(), 2 * n + 3) < 0) return -1;
+    zu_wex_compilesubstitute(c, type, &local);
+    if (zu_str_cmpcase(type, "nothing") == 0) return 0;
+    return kindoftype(type);
+}
+
+} // namespace
+
 int zu_wex_getfunctionparamtype(zu_twex *wexclass, const char *name, int n)
 {
     if (name == nullptr || n < 0 || n > 254) return -1;
-    tstr type;
-    if (!declarationfield(wexclass, function(name), 2 * n + 3, type)) return -1;
-    if (zu_str_cmpcase(type, "nothing") == 0) return 0;
-    return kindoftype(type);
+    uint32_t slot = 0;
+    int size = zu_wex_compilegeneral() ? -1 : answerkey(name, 6 + n, slot);
+    tparamkind &e = paramkinds[slot & (PARAMSLOTS - 1)];
+    if (size >= 0 && e.param == n && samekey(e, currentanswers(wexclass).generation, name, size)) return e.kind;
+    zu_twexanswerkey deps;
+    int kind, local;
+    {
+        trecord r(wexclass, deps);
+        readname(name);
+        kind = paramkindof(wexclass, name, n, local);
+    }
+    if (size >= 0 && local == -1 && answerstands(deps, currentanswers(wexclass).generation)) {
+        setkey(e, deps, name, size);
+        e.param = (uint8_t)n;
+        e.kind = (int8_t)kind;
+    }
+    return kind;
 }
 
 namespace {
@@ -1997,18 +2053,13 @@ struct tlinefields {
 // them do, leaves the answer standing.
 bool wordunchanged(zu_twex *c, const char *word)
 {
-    struct tkept {
-        zu_twexanswerkey deps;
-        bool same;
-        uint8_t size;
-        char text[22];
-    };
-    static tkept kept[64];
-    size_t n = strnlen(word, sizeof kept[0].text);
-    tkept *e = nullptr;
-    if (n > 0 && n < sizeof kept[0].text) {
-        e = &kept[((uint8_t)word[0] * 31u + (uint8_t)word[n - 1] * 7u + (uint32_t)n) & 63];
-        if (e->size == n && memcmp(e->text, word, n) == 0 && zu_wex_compileanswervalid(c, &e->deps)) return e->same;
+    static zu_twexwordanswers<bool, 64, 21> kept;
+    size_t n = strnlen(word, 22);
+    bool keep = n > 0 && n < 22;
+    uint32_t set = keep ? kept.setof(word, n) : 0;
+    if (keep) {
+        const auto *e = kept.find(set, word, n);
+        if (e != nullptr && zu_wex_compileanswervalid(c, &e->deps)) return e->value;
     }
     tstr text;
     zu_str_copy(text, word);
@@ -2017,11 +2068,10 @@ bool wordunchanged(zu_twex *c, const char *word)
     zu_wex_compilecheckdefine(c, text);
     zu_wex_compileanswerend(&k);
     bool same = strcmp(text, word) == 0;
-    if (e != nullptr && zu_wex_compileanswervalid(c, &k)) {
-        e->deps = k;
-        e->same = same;
-        e->size = (uint8_t)n;
-        memcpy(e->text, word, n);
+    if (keep && zu_wex_compileanswervalid(c, &k)) {
+        auto &e = kept.place(set, word, n);
+        e.deps = k;
+        e.value = same;
     }
     return same;
 }
@@ -2159,15 +2209,20 @@ int lowercase(zu_twex *, const char *line, int number)
 
 zu_twexhandover *handover = nullptr;
 
-// The most common statements, «a = b», «a = b op c» and «a op= b», with
+// The most common statements, «a = b», «a = b op c ...» and «a op= b», with
 // plain names or numbers, lowered without the element machinery: the lines
 // the general lowering and its peephole pass would push, with the same
 // questions asked of the same names in the same order (asking a local's
-// kind counts a use of it). A line it does not take, it leaves untouched.
+// kind counts a use of it). The operations of a sequence apply from left
+// to right, one line each. A line it does not take, it leaves untouched.
 struct tshortstatement {
-    const char *target, *first, *second; // second is null without operator
-    int targetsize = 0, firstsize = 0, secondsize = 0;
-    char op = 0;
+    static constexpr int MAXOP = zu_twexhandover::MAXLINE - 2;
+    const char *target, *first;
+    int targetsize = 0, firstsize = 0;
+    int nbop = 0; // the operations after first, each with its operand
+    char op[MAXOP];
+    const char *operand[MAXOP];
+    int operandsize[MAXOP];
     bool compound = false;
 };
 
@@ -2205,10 +2260,11 @@ bool shortform(const char *line, tshortstatement &f)
     f.target = line;
     f.targetsize = q;
     p = skipblanks(line, q);
+    char compound = 0;
     if (line[p] != '=') {
         if (shortoperation(line[p]) == nullptr || line[p + 1] != '=') return false;
         f.compound = true;
-        f.op = line[p++];
+        compound = line[p++];
     }
     p = skipblanks(line, p + 1);
     q = plainrun(line, p);
@@ -2216,18 +2272,23 @@ bool shortform(const char *line, tshortstatement &f)
     f.first = line + p;
     f.firstsize = q - p;
     p = skipblanks(line, q);
-    f.second = nullptr;
-    if (!f.compound && line[p] != 0) {
-        if (shortoperation(line[p]) == nullptr) return false;
-        f.op = line[p];
+    f.nbop = 0;
+    if (f.compound) {
+        f.op[0] = compound;
+        return line[p] == 0;
+    }
+    while (line[p] != 0) {
+        if (f.nbop == tshortstatement::MAXOP || shortoperation(line[p]) == nullptr) return false;
+        f.op[f.nbop] = line[p];
         p = skipblanks(line, p + 1);
         q = plainrun(line, p);
         if (q == p || q - p > LONGEST) return false;
-        f.second = line + p;
-        f.secondsize = q - p;
+        f.operand[f.nbop] = line + p;
+        f.operandsize[f.nbop] = q - p;
+        f.nbop++;
         p = skipblanks(line, q);
     }
-    return line[p] == 0;
+    return true;
 }
 
 bool samecase(const char *text, int n, const char *word)
@@ -2257,16 +2318,20 @@ int lowershort(zu_twex *c, const char *line)
 {
     tshortstatement f;
     if (!shortform(line, f) || controlword(f.target, f.targetsize)) return 0;
-    const char *op = f.op != 0 ? shortoperation(f.op) : nullptr;
-    if (!wordunchanged(c, "mov") || (op != nullptr && !wordunchanged(c, op))) return 0;
-    // «a = b op $d1»: the peephole pass would fold the operand into the
+    if (!wordunchanged(c, "mov")) return 0;
+    const char *op[tshortstatement::MAXOP];
+    int nbop = f.compound ? 1 : f.nbop;
+    for (int i = 0; i < nbop; i++) {
+        op[i] = shortoperation(f.op[i]);
+        if (!wordunchanged(c, op[i])) return 0;
+    }
+    // «a = b op $d1 ...»: the peephole pass would fold the operand into the
     // temporary; left to it.
-    if (f.second != nullptr && firsttemporary(f.second, f.secondsize)) return 0;
+    if (f.nbop > 0 && firsttemporary(f.operand[0], f.operandsize[0])) return 0;
     twexcompilerstate &s = state();
-    tstr target, first, second, t;
+    tstr target, first, t;
     copyn(target, f.target, f.targetsize);
     copyn(first, f.first, f.firstsize);
-    if (f.second != nullptr) copyn(second, f.second, f.secondsize);
     int kind = zu_wex_gettype(c, target);
     if (kind < 0) kind = 0;
     s.loweringcounter = 2;
@@ -2285,17 +2350,22 @@ int lowershort(zu_twex *c, const char *line)
     temporary(t, kind, 1);
     // The lines in reading order, pushed last first unless handed over.
     // A stack too full for the lines is left to report it as pushing does.
-    bool hand = handover != nullptr && s.nbmacro + zu_twexhandover::MAXLINE <= ZU_WEX_NBMACROMAX;
+    int lines = f.compound ? 1 : f.nbop == 0 ? 1 : f.nbop + 2;
+    bool hand = handover != nullptr && s.nbmacro + (lines < 3 ? 3 : lines) <= ZU_WEX_NBMACROMAX;
     zu_twexhandover own;
     zu_twexhandover &out = hand ? *handover : own;
     out.n = 0;
     if (f.compound) {
-        zu_wextext(out.line[out.n++]).add(op).add(' ').add(target).add(',').add(first);
-    } else if (f.second == nullptr) {
+        zu_wextext(out.line[out.n++]).add(op[0]).add(' ').add(target).add(',').add(first);
+    } else if (f.nbop == 0) {
         zu_wextext(out.line[out.n++]).add("mov ").add(target).add(',').add(first);
     } else {
         zu_wextext(out.line[out.n++]).add("mov ").add(t).add(',').add(first);
-        zu_wextext(out.line[out.n++]).add(op).add(' ').add(t).add(',').add(second);
+        for (int i = 0; i < f.nbop; i++) {
+            tstr operand;
+            copyn(operand, f.operand[i], f.operandsize[i]);
+            zu_wextext(out.line[out.n++]).add(op[i]).add(' ').add(t).add(',').add(operand);
+        }
         zu_wextext(out.line[out.n++]).add("mov ").add(target).add(',').add(t);
     }
     if (!hand)

@@ -1159,6 +1159,17 @@ TEST_F(WexCompileTest, CommonStatementsLowerAsTheGeneralWay)
         {{"class same", "x = y -> z"}, false},
         {{"class same", "x = -y", "x = y + -1"}, false},
         {{"class same", "x == y"}, false},
+        // Sequences of operations, one line each from left to right: up to
+        // the longest the short way takes and past it.
+        {in({"x = y + 1 * 2", "x = y * 2 - n % 3 & 7", "fx = x * 2.5 + fx / 3 - 1", "g = t + g * n - 0.5",
+             "x = 1 + 2 + 3 + 4 + 5 + 6 + 7", "x = 1 + 2 + 3 + 4 + 5 + 6 + 7 + 8", "obj = obj + 1 - y ^ 4 | 2"}),
+         true},
+        // A temporary's name further along is an operand like another.
+        {in({"x = y + 1 + $d1", "x = y * $d1 + 1", "fx = fx + 2 - $f1", "x = $d1 + y + 1"}), true},
+        {in({"x = y + 1 + nosuchname"}), false},
+        {in({"x = y + 1 +", "x = y + 1 + -2"}), false},
+        {{"class same", "define LIMIT,9", "x = y + LIMIT * LIMIT - 1"}, true},
+        {{"class same", "define mul,add", "x = y + 1 * 2"}, false},
     };
     for (const tcase &k : cases) {
         toutcome shortway = bothways(k.source, k.source.back());
@@ -1199,6 +1210,17 @@ TEST_F(WexCompileTest, CommonStatementsLowerAsTheGeneralWay)
     // Most statements are sound: the comparison is of classes, not only of
     // messages.
     EXPECT_GT(compiled, 50);
+    // Sequences of two to nine operations over the same names.
+    int sequences = 0;
+    for (int k = 0; k < 60; k++) {
+        std::string text = name() + gap() + "=" + gap() + name();
+        for (uint32_t n = 2 + next(8); n > 0; n--)
+            text += gap() + op() + gap() + name();
+        lines source = in({text, statement()});
+        toutcome shortway = bothways(source, source[5] + " / " + source[6]);
+        sequences += shortway.bytes.empty() ? 0 : 1;
+    }
+    EXPECT_GT(sequences, 5);
 }
 
 
