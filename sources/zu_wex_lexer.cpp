@@ -709,14 +709,6 @@ int builtinkind(const char *name)
     return -1;
 }
 
-// Field n of a function's declaration line, substituted.
-bool declarationfield(zu_twex *c, const twexfunction *f, int n, char *out)
-{
-    if (f == nullptr || !f->line || zu_wex_getfield(out, f->line.get(), n) < 0) return false;
-    zu_wex_compilecheckalldefine(c, out);
-    return true;
-}
-
 int membercodekind(int type)
 {
     if (type == 2 || type == 12 || type == 13) return 1;
@@ -954,20 +946,28 @@ bool symbolis(const char *line, const tsymbols &s, int i, char c)
     return i < s.n && s.end[i] - s.start[i] == 1 && line[s.start[i]] == c;
 }
 
-void appendsymbol(char *out, const char *line, const tsymbols &s, int i)
-{
-    int have = len(out), n = s.end[i] - s.start[i];
-    if (have + n > ZU_STRSIZE - 1) n = ZU_STRSIZE - 1 - have;
-    if (n <= 0) return;
-    memcpy(out + have, line + s.start[i], (size_t)n);
-    out[have + n] = 0;
-}
+// An element's text as it is built: its length kept, not measured again
+// for every symbol appended.
+struct telementtext {
+    char *out;
+    int size = 0;
+    explicit telementtext(char *o) : out(o) { out[0] = 0; }
+    void add(const char *text, int n)
+    {
+        if (size + n > ZU_STRSIZE - 1) n = ZU_STRSIZE - 1 - size;
+        if (n <= 0) return;
+        memcpy(out + size, text, (size_t)n);
+        size += n;
+        out[size] = 0;
+    }
+    void symbol(const char *line, const tsymbols &s, int i) { add(line + s.start[i], s.end[i] - s.start[i]); }
+};
 
 // Reads the element starting at symbol i into out; i moves past it. false
 // (with the error flag set) when a group is not closed.
 bool readelement(const char *line, const tsymbols &s, int &i, char *out)
 {
-    out[0] = 0;
+    telementtext text(out);
     char open = line[s.start[i]];
     bool group = symbolis(line, s, i, '(') || symbolis(line, s, i, '{');
     if (group) {
@@ -979,32 +979,32 @@ bool readelement(const char *line, const tsymbols &s, int &i, char *out)
                 i++;
                 return true;
             }
-            appendsymbol(out, line, s, i);
+            text.symbol(line, s, i);
         }
         state().error = 1;
         return false;
     }
     if (isnamechar(open) && symbolis(line, s, i + 1, '(')) {
         // A call: name{(a),(b)} with its top-level arguments.
-        appendsymbol(out, line, s, i);
-        append(out, "{(");
+        text.symbol(line, s, i);
+        text.add("{(", 2);
         int depth = 1;
         for (i += 2; i < s.n; i++) {
             if (symbolis(line, s, i, '(')) depth++;
             if (symbolis(line, s, i, ')') && --depth == 0) {
                 i++;
-                append(out, ")}");
+                text.add(")}", 2);
                 return true;
             }
             if (depth == 1 && symbolis(line, s, i, ','))
-                append(out, "),(");
+                text.add("),(", 3);
             else
-                appendsymbol(out, line, s, i);
+                text.symbol(line, s, i);
         }
         state().error = 1;
         return false;
     }
-    appendsymbol(out, line, s, i);
+    text.symbol(line, s, i);
     i++;
     return true;
 }
@@ -1423,24 +1423,15 @@ int zu_wex_getfunctioncalltype(zu_twex *, const char *name)
     return f == nullptr ? -1 : f->callkind;
 }
 
-int zu_wex_getfunctiontype(zu_twex *wexclass, const char *name)
-{
-    if (name == nullptr || name[0] == 0) return -1;
-    int k = builtinkind(name);
-    if (k >= 0) return k;
-    tstr type;
-    if (!declarationfield(wexclass, function(name), 1, type)) return -1;
-    return kindoftype(type);
-}
-
 namespace {
 
-// The kinds of a function's parameters as its declaration line gives them,
-// kept per function name and parameter: every argument of every call asks,
-// and the answer stands while the names it read stand (the function's and
-// those its type name became), unless substituting the type counted a use
-// of a local.
+// The kinds of a function and of its parameters as its declaration line
+// gives them, kept per function name and parameter: every call and every
+// argument asks, and the answer stands while the names it read stand (the
+// function's and those its type name became), unless substituting the type
+// counted a use of a local.
 constexpr int PARAMSLOTS = 256; // a power of two
+constexpr int RETURNKIND = 255; // the parameter number of the function's own kind
 
 struct tparamkind {
     zu_twexanswerkey deps;
@@ -1454,39 +1445,55 @@ tparamkind paramkinds[PARAMSLOTS];
 
 // local: as zu_wex_compilesubstitute tells it, -1 when nothing was
 // substituted.
-int paramkindof(zu_twex *c, const char *name, int n, int &local)
+int declaredkindof(zu_twex *c, const char *name, int param, int &local)
 {
     local = -1;
+    if (param == RETURNKIND) {
+        int k = builtinkind(name);
+        if (k >= 0) return k;
+    }
     const twexfunction *f = function(name);
     tstr type;
-    if (f == nullptr || !f->line || zu_wex_getfield(type, f->line.get(), 2 * n + 3) < 0) return -1;
+    int field = param == RETURNKIND ? 1 : 2 * param + 3;
+    if (f == nullptr || !f->line || zu_wex_getfield(type, f->line.get(), field) < 0) return -1;
     zu_wex_compilesubstitute(c, type, &local);
-    if (zu_str_cmpcase(type, "nothing") == 0) return 0;
+    if (param != RETURNKIND && zu_str_cmpcase(type, "nothing") == 0) return 0;
     return kindoftype(type);
+}
+
+int declaredkind(zu_twex *c, const char *name, int param)
+{
+    uint32_t slot = 0;
+    int size = zu_wex_compilegeneral() ? -1 : answerkey(name, 6 + param, slot);
+    tparamkind &e = paramkinds[slot & (PARAMSLOTS - 1)];
+    if (size >= 0 && e.param == param && samekey(e, currentanswers(c).generation, name, size)) return e.kind;
+    zu_twexanswerkey deps;
+    int kind, local;
+    {
+        trecord r(c, deps);
+        readname(name);
+        kind = declaredkindof(c, name, param, local);
+    }
+    if (size >= 0 && local == -1 && answerstands(deps, currentanswers(c).generation)) {
+        setkey(e, deps, name, size);
+        e.param = (uint8_t)param;
+        e.kind = (int8_t)kind;
+    }
+    return kind;
 }
 
 } // namespace
 
+int zu_wex_getfunctiontype(zu_twex *wexclass, const char *name)
+{
+    if (name == nullptr || name[0] == 0) return -1;
+    return declaredkind(wexclass, name, RETURNKIND);
+}
+
 int zu_wex_getfunctionparamtype(zu_twex *wexclass, const char *name, int n)
 {
     if (name == nullptr || n < 0 || n > 254) return -1;
-    uint32_t slot = 0;
-    int size = zu_wex_compilegeneral() ? -1 : answerkey(name, 6 + n, slot);
-    tparamkind &e = paramkinds[slot & (PARAMSLOTS - 1)];
-    if (size >= 0 && e.param == n && samekey(e, currentanswers(wexclass).generation, name, size)) return e.kind;
-    zu_twexanswerkey deps;
-    int kind, local;
-    {
-        trecord r(wexclass, deps);
-        readname(name);
-        kind = paramkindof(wexclass, name, n, local);
-    }
-    if (size >= 0 && local == -1 && answerstands(deps, currentanswers(wexclass).generation)) {
-        setkey(e, deps, name, size);
-        e.param = (uint8_t)n;
-        e.kind = (int8_t)kind;
-    }
-    return kind;
+    return declaredkind(wexclass, name, n);
 }
 
 namespace {

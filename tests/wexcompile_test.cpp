@@ -1272,6 +1272,13 @@ TEST_F(WexCompileTest, TokenKindsFollowTheDeclarations)
         {"class same", "x = lab + 1", "label lab", "x = lab + 1"},
         {"class same", "x = tab + 1", "labeldata tab", "dataint 1", "x = tab + 1"},
         {"class same", "x = y + 1", "dim z,float", "x = z + 1", "z = x + y", "x = z"},
+        // The kinds of a call and of its arguments, from a declaration whose
+        // type names a define renames between the calls, and of built-ins.
+        {"class same", "define K1,float", "declarefunction K1,h,K1,v", "fx = h(x)", "x = h(fx) + 1", "undefine K1",
+         "define K1,int", "fx = h(x)", "x = h(fx) * 2", "x = casttoint(fx) + h(fx)", "end 0",
+         "function h,v", "return v", "endfunction"},
+        {"class same", "declarefunction float,g,int,a,float,b", "fx = g(x, fx)", "function g,a,b", "dim t,float",
+         "t = g(a, b)", "return t", "endfunction", "x = g(fx, x) + g(1, 2.5)"},
     };
     for (const lines &source : sources)
         bothways(source, source[1] + " ... " + source.back());
