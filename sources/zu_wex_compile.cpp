@@ -1402,26 +1402,23 @@ bool compilesimple(zu_twex *c, const char *line, int k, const zu_twexsimpleline 
 // size: the keyword's length when the caller knows it, else -1.
 bool keywordunchanged(zu_twex *c, char *keyword, int &entry, bool keptonly = false, int size = -1)
 {
-    struct tkept {
-        zu_twexanswerkey deps;
+    struct tkeyword {
         uint32_t list;
         int32_t entry;
-        uint8_t size;
-        char text[23];
     };
-    static tkept kept[64];
+    static zu_twexwordanswers<tkeyword, 64, 22> kept;
     entry = -1;
-    size_t n = size >= 0 ? (size_t)size : strnlen(keyword, sizeof kept[0].text);
-    if (n == 0 || n >= sizeof kept[0].text || zu_wex_compilegeneral()) {
+    size_t n = size >= 0 ? (size_t)size : strnlen(keyword, 23);
+    if (n == 0 || n >= 23 || zu_wex_compilegeneral()) {
         if (keptonly) return false;
         if (zu_wex_compilecheckalldefine(c, keyword) != 0) return false;
         entry = keywordindex(keyword);
         return true;
     }
-    uint32_t list = state().keyword.address;
-    tkept &e = kept[((uint8_t)keyword[0] * 31u + (uint8_t)keyword[n - 1] * 7u + (uint32_t)n) & 63];
-    if (e.list == list && e.size == n && memcmp(e.text, keyword, n) == 0 && zu_wex_compileanswervalid(c, &e.deps)) {
-        entry = e.entry;
+    uint32_t list = state().keyword.address, set = kept.setof(keyword, n);
+    const auto *e = kept.find(set, keyword, n);
+    if (e != nullptr && e->value.list == list && zu_wex_compileanswervalid(c, &e->deps)) {
+        entry = e->value.entry;
         return true;
     }
     // Asked without substituting: substitution may count a use of a local,
@@ -1434,11 +1431,9 @@ bool keywordunchanged(zu_twex *c, char *keyword, int &entry, bool keptonly = fal
     if (changed) return false;
     entry = keywordindex(keyword);
     if (zu_wex_compileanswervalid(c, &deps)) {
-        e.deps = deps;
-        e.list = list;
-        e.entry = entry;
-        e.size = (uint8_t)n;
-        memcpy(e.text, keyword, n);
+        auto &k = kept.place(set, keyword, n);
+        k.deps = deps;
+        k.value = {list, entry};
     }
     return true;
 }

@@ -797,14 +797,6 @@ int builtinkind(const char *name)
     return -1;
 }
 
-// Field n of a function's declaration line, substituted.
-bool declarationfield(zu_twex *c, const twexfunction *f, int n, char *out)
-{
-    if (f == nullptr || !f->line || zu_wex_getfield(out, f->line.get(), n) < 0) return false;
-    zu_wex_compilecheckalldefine(c, out);
-    return true;
-}
-
 int membercodekind(int type)
 {
     if (type == 2 || type == 12 || type == 13) return 1;
@@ -833,9 +825,18 @@ struct tstamp {
     uint32_t changes;
     uintptr_t wexclass;
     uint32_t local, variablename;
-    int32_t nbfunction, nbvariable, nblocal;
+    int32_t nbfunction, nbvariable;
+    uint64_t locals;
     bool operator==(const tstamp &) const = default;
 };
+
+// The local table's two counts, read in place (every kept answer asks):
+// its number of cells is one of them, so a change of its cells shows.
+uint64_t localcounts()
+{
+    const zu_txarray *x = state().local.get();
+    return x == nullptr ? 0 : (uint64_t)(uint32_t)x->nbused << 32 | (uint32_t)x->nbcell;
+}
 
 // Asked for nearly every name a line holds, from a table too large to stay
 // cached: what a lookup reads (the key and whether it stands) fills one
@@ -902,7 +903,7 @@ tanswers &currentanswers(zu_twex *c)
     twexcompilerstate &s = state();
     twexcontainer &w = ptr_twexcontainer;
     const tstamp now{declarationchanges, reinterpret_cast<uintptr_t>(c), s.local.address, w.variablename.address,
-                     s.nbfunction, w.nbvariable, nblocal()};
+                     s.nbfunction, w.nbvariable, localcounts()};
     if (!(now == answers.stamp)) {
         answers.stamp = now;
         answers.generation++;
@@ -1054,20 +1055,28 @@ bool symbolis(const char *line, const tsymbols &s, int i, char c)
     return i < s.n && s.end[i] - s.start[i] == 1 && line[s.start[i]] == c;
 }
 
-void appendsymbol(char *out, const char *line, const tsymbols &s, int i)
-{
-    int have = len(out), n = s.end[i] - s.start[i];
-    if (have + n > ZU_STRSIZE - 1) n = ZU_STRSIZE - 1 - have;
-    if (n <= 0) return;
-    memcpy(out + have, line + s.start[i], (size_t)n);
-    out[have + n] = 0;
-}
+// An element's text as it is built: its length kept, not measured again
+// for every symbol appended.
+struct telementtext {
+    char *out;
+    int size = 0;
+    explicit telementtext(char *o) : out(o) { out[0] = 0; }
+    void add(const char *text, int n)
+    {
+        if (size + n > ZU_STRSIZE - 1) n = ZU_STRSIZE - 1 - size;
+        if (n <= 0) return;
+        memcpy(out + size, text, (size_t)n);
+        size += n;
+        out[size] = 0;
+    }
+    void symbol(const char *line, const tsymbols &s, int i) { add(line + s.start[i], s.end[i] - s.start[i]); }
+};
 
 // Reads the element starting at symbol i into out; i moves past it. false
 // (with the error flag set) when a group is not closed.
 bool readelement(const char *line, const tsymbols &s, int &i, char *out)
 {
-    out[0] = 0;
+    telementtext text(out);
     char open = line[s.start[i]];
     bool group = symbolis(line, s, i, '(') || symbolis(line, s, i, '{');
     if (group) {
@@ -1079,32 +1088,32 @@ bool readelement(const char *line, const tsymbols &s, int &i, char *out)
                 i++;
                 return true;
             }
-            appendsymbol(out, line, s, i);
+            text.symbol(line, s, i);
         }
         state().error = 1;
         return false;
     }
     if (isnamechar(open) && symbolis(line, s, i + 1, '(')) {
         // A call: name{(a),(b)} with its top-level arguments.
-        appendsymbol(out, line, s, i);
-        append(out, "{(");
+        text.symbol(line, s, i);
+        text.add("{(", 2);
         int depth = 1;
         for (i += 2; i < s.n; i++) {
             if (symbolis(line, s, i, '(')) depth++;
             if (symbolis(line, s, i, ')') && --depth == 0) {
                 i++;
-                append(out, ")}");
+                text.add(")}", 2);
                 return true;
             }
             if (depth == 1 && symbolis(line, s, i, ','))
-                append(out, "),(");
+                text.add("),(", 3);
             else
-                appendsymbol(out, line, s, i);
+                text.symbol(line, s, i);
         }
         state().error = 1;
         return false;
     }
-    appendsymbol(out, line, s, i);
+    text.symbol(line, s, i);
     i++;
     return true;
 }
@@ -1222,7 +1231,7 @@ void zu_wex_compilenamechanged(const char *name)
     twexcompilerstate &s = state();
     answers.stamp.local = s.local.address;
     answers.stamp.nbfunction = s.nbfunction;
-    answers.stamp.nblocal = nblocal();
+    answers.stamp.locals = localcounts();
 }
 
 void zu_wex_compileanswerbegin(zu_twex *wexclass, zu_twexanswerkey *key)
@@ -1524,23 +1533,77 @@ int zu_wex_getfunctioncalltype(zu_twex *, const char *name)
     return f == nullptr ? -1 : f->callkind;
 }
 
+namespace {
+
+// The kinds of a function and of its parameters as its declaration line
+// gives them, kept per function name and parameter: every call and every
+// argument asks, and the answer stands while the names it read stand (the
+// function's and those its type name became), unless substituting the type
+// counted a use of a local.
+constexpr int PARAMSLOTS = 256; // a power of two
+constexpr int RETURNKIND = 255; // the parameter number of the function's own kind
+
+struct tparamkind {
+    zu_twexanswerkey deps;
+    uint32_t generation;
+    uint8_t keylen;
+    uint8_t param;
+    int8_t kind;
+    char key[ANSWERKEY];
+};
+tparamkind paramkinds[PARAMSLOTS];
+
+// local: as zu_wex_compilesubstitute tells it, -1 when nothing was
+// substituted.
+int declaredkindof(zu_twex *c, const char *name, int param, int &local)
+{
+    local = -1;
+    if (param == RETURNKIND) {
+        int k = builtinkind(name);
+        if (k >= 0) return k;
+    }
+    const twexfunction *f = function(name);
+    tstr type;
+    int field = param == RETURNKIND ? 1 : 2 * param + 3;
+    if (f == nullptr || !f->line || zu_wex_getfield(type, f->line.get(), field) < 0) return -1;
+    zu_wex_compilesubstitute(c, type, &local);
+    if (param != RETURNKIND && zu_str_cmpcase(type, "nothing") == 0) return 0;
+    return kindoftype(type);
+}
+
+int declaredkind(zu_twex *c, const char *name, int param)
+{
+    uint32_t slot = 0;
+    int size = zu_wex_compilegeneral() ? -1 : answerkey(name, 6 + param, slot);
+    tparamkind &e = paramkinds[slot & (PARAMSLOTS - 1)];
+    if (size >= 0 && e.param == param && samekey(e, currentanswers(c).generation, name, size)) return e.kind;
+    zu_twexanswerkey deps;
+    int kind, local;
+    {
+        trecord r(c, deps);
+        readname(name);
+        kind = declaredkindof(c, name, param, local);
+    }
+    if (size >= 0 && local == -1 && answerstands(deps, currentanswers(c).generation)) {
+        setkey(e, deps, name, size);
+        e.param = (uint8_t)param;
+        e.kind = (int8_t)kind;
+    }
+    return kind;
+}
+
+} // namespace
+
 int zu_wex_getfunctiontype(zu_twex *wexclass, const char *name)
 {
     if (name == nullptr || name[0] == 0) return -1;
-    int k = builtinkind(name);
-    if (k >= 0) return k;
-    tstr type;
-    if (!declarationfield(wexclass, function(name), 1, type)) return -1;
-    return kindoftype(type);
+    return declaredkind(wexclass, name, RETURNKIND);
 }
 
 int zu_wex_getfunctionparamtype(zu_twex *wexclass, const char *name, int n)
 {
     if (name == nullptr || n < 0 || n > 254) return -1;
-    tstr type;
-    if (!declarationfield(wexclass, function(name), 2 * n + 3, type)) return -1;
-    if (zu_str_cmpcase(type, "nothing") == 0) return 0;
-    return kindoftype(type);
+    return declaredkind(wexclass, name, n);
 }
 
 namespace {
@@ -2107,18 +2170,13 @@ struct tlinefields {
 // them do, leaves the answer standing.
 bool wordunchanged(zu_twex *c, const char *word)
 {
-    struct tkept {
-        zu_twexanswerkey deps;
-        bool same;
-        uint8_t size;
-        char text[22];
-    };
-    static tkept kept[64];
-    size_t n = strnlen(word, sizeof kept[0].text);
-    tkept *e = nullptr;
-    if (n > 0 && n < sizeof kept[0].text) {
-        e = &kept[((uint8_t)word[0] * 31u + (uint8_t)word[n - 1] * 7u + (uint32_t)n) & 63];
-        if (e->size == n && memcmp(e->text, word, n) == 0 && zu_wex_compileanswervalid(c, &e->deps)) return e->same;
+    static zu_twexwordanswers<bool, 64, 21> kept;
+    size_t n = strnlen(word, 22);
+    bool keep = n > 0 && n < 22;
+    uint32_t set = keep ? kept.setof(word, n) : 0;
+    if (keep) {
+        const auto *e = kept.find(set, word, n);
+        if (e != nullptr && zu_wex_compileanswervalid(c, &e->deps)) return e->value;
     }
     tstr text;
     zu_str_copy(text, word);
@@ -2127,11 +2185,10 @@ bool wordunchanged(zu_twex *c, const char *word)
     zu_wex_compilecheckdefine(c, text);
     zu_wex_compileanswerend(&k);
     bool same = strcmp(text, word) == 0;
-    if (e != nullptr && zu_wex_compileanswervalid(c, &k)) {
-        e->deps = k;
-        e->same = same;
-        e->size = (uint8_t)n;
-        memcpy(e->text, word, n);
+    if (keep && zu_wex_compileanswervalid(c, &k)) {
+        auto &e = kept.place(set, word, n);
+        e.deps = k;
+        e.value = same;
     }
     return same;
 }
@@ -2269,15 +2326,20 @@ int lowercase(zu_twex *, const char *line, int number)
 
 zu_twexhandover *handover = nullptr;
 
-// The most common statements, «a = b», «a = b op c» and «a op= b», with
+// The most common statements, «a = b», «a = b op c ...» and «a op= b», with
 // plain names or numbers, lowered without the element machinery: the lines
 // the general lowering and its peephole pass would push, with the same
 // questions asked of the same names in the same order (asking a local's
-// kind counts a use of it). A line it does not take, it leaves untouched.
+// kind counts a use of it). The operations of a sequence apply from left
+// to right, one line each. A line it does not take, it leaves untouched.
 struct tshortstatement {
-    const char *target, *first, *second; // second is null without operator
-    int targetsize = 0, firstsize = 0, secondsize = 0;
-    char op = 0;
+    static constexpr int MAXOP = zu_twexhandover::MAXLINE - 2;
+    const char *target, *first;
+    int targetsize = 0, firstsize = 0;
+    int nbop = 0; // the operations after first, each with its operand
+    char op[MAXOP];
+    const char *operand[MAXOP];
+    int operandsize[MAXOP];
     bool compound = false;
 };
 
@@ -2315,10 +2377,11 @@ bool shortform(const char *line, tshortstatement &f)
     f.target = line;
     f.targetsize = q;
     p = skipblanks(line, q);
+    char compound = 0;
     if (line[p] != '=') {
         if (shortoperation(line[p]) == nullptr || line[p + 1] != '=') return false;
         f.compound = true;
-        f.op = line[p++];
+        compound = line[p++];
     }
     p = skipblanks(line, p + 1);
     q = plainrun(line, p);
@@ -2326,18 +2389,23 @@ bool shortform(const char *line, tshortstatement &f)
     f.first = line + p;
     f.firstsize = q - p;
     p = skipblanks(line, q);
-    f.second = nullptr;
-    if (!f.compound && line[p] != 0) {
-        if (shortoperation(line[p]) == nullptr) return false;
-        f.op = line[p];
+    f.nbop = 0;
+    if (f.compound) {
+        f.op[0] = compound;
+        return line[p] == 0;
+    }
+    while (line[p] != 0) {
+        if (f.nbop == tshortstatement::MAXOP || shortoperation(line[p]) == nullptr) return false;
+        f.op[f.nbop] = line[p];
         p = skipblanks(line, p + 1);
         q = plainrun(line, p);
         if (q == p || q - p > LONGEST) return false;
-        f.second = line + p;
-        f.secondsize = q - p;
+        f.operand[f.nbop] = line + p;
+        f.operandsize[f.nbop] = q - p;
+        f.nbop++;
         p = skipblanks(line, q);
     }
-    return line[p] == 0;
+    return true;
 }
 
 bool samecase(const char *text, int n, const char *word)
@@ -2367,16 +2435,20 @@ int lowershort(zu_twex *c, const char *line)
 {
     tshortstatement f;
     if (!shortform(line, f) || controlword(f.target, f.targetsize)) return 0;
-    const char *op = f.op != 0 ? shortoperation(f.op) : nullptr;
-    if (!wordunchanged(c, "mov") || (op != nullptr && !wordunchanged(c, op))) return 0;
-    // «a = b op $d1»: the peephole pass would fold the operand into the
+    if (!wordunchanged(c, "mov")) return 0;
+    const char *op[tshortstatement::MAXOP];
+    int nbop = f.compound ? 1 : f.nbop;
+    for (int i = 0; i < nbop; i++) {
+        op[i] = shortoperation(f.op[i]);
+        if (!wordunchanged(c, op[i])) return 0;
+    }
+    // «a = b op $d1 ...»: the peephole pass would fold the operand into the
     // temporary; left to it.
-    if (f.second != nullptr && firsttemporary(f.second, f.secondsize)) return 0;
+    if (f.nbop > 0 && firsttemporary(f.operand[0], f.operandsize[0])) return 0;
     twexcompilerstate &s = state();
-    tstr target, first, second, t;
+    tstr target, first, t;
     copyn(target, f.target, f.targetsize);
     copyn(first, f.first, f.firstsize);
-    if (f.second != nullptr) copyn(second, f.second, f.secondsize);
     int kind = zu_wex_gettype(c, target);
     if (kind < 0) kind = 0;
     s.loweringcounter = 2;
@@ -2395,17 +2467,22 @@ int lowershort(zu_twex *c, const char *line)
     temporary(t, kind, 1);
     // The lines in reading order, pushed last first unless handed over.
     // A stack too full for the lines is left to report it as pushing does.
-    bool hand = handover != nullptr && s.nbmacro + zu_twexhandover::MAXLINE <= ZU_WEX_NBMACROMAX;
+    int lines = f.compound ? 1 : f.nbop == 0 ? 1 : f.nbop + 2;
+    bool hand = handover != nullptr && s.nbmacro + (lines < 3 ? 3 : lines) <= ZU_WEX_NBMACROMAX;
     zu_twexhandover own;
     zu_twexhandover &out = hand ? *handover : own;
     out.n = 0;
     if (f.compound) {
-        zu_wextext(out.line[out.n++]).add(op).add(' ').add(target).add(',').add(first);
-    } else if (f.second == nullptr) {
+        zu_wextext(out.line[out.n++]).add(op[0]).add(' ').add(target).add(',').add(first);
+    } else if (f.nbop == 0) {
         zu_wextext(out.line[out.n++]).add("mov ").add(target).add(',').add(first);
     } else {
         zu_wextext(out.line[out.n++]).add("mov ").add(t).add(',').add(first);
-        zu_wextext(out.line[out.n++]).add(op).add(' ').add(t).add(',').add(second);
+        for (int i = 0; i < f.nbop; i++) {
+            tstr operand;
+            copyn(operand, f.operand[i], f.operandsize[i]);
+            zu_wextext(out.line[out.n++]).add(op[i]).add(' ').add(t).add(',').add(operand);
+        }
         zu_wextext(out.line[out.n++]).add("mov ").add(target).add(',').add(t);
     }
     if (!hand)

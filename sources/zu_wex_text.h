@@ -110,7 +110,7 @@ inline int zu_wex_simplefield(char *out, const char *line, const zu_twexsimpleli
 // lowering fills it instead of pushing the lines, and the driver compiles
 // them as it would compile them read from the macro-instruction stack.
 struct zu_twexhandover {
-    static constexpr int MAXLINE = 3;
+    static constexpr int MAXLINE = 8;
     int n = 0;
     char line[MAXLINE][ZU_STRSIZE];
 };
@@ -204,6 +204,59 @@ struct zu_twexanswerkey {
 void zu_wex_compileanswerbegin(zu_twex *wexclass, zu_twexanswerkey *key);
 void zu_wex_compileanswerend(zu_twexanswerkey *key);
 bool zu_wex_compileanswervalid(zu_twex *wexclass, const zu_twexanswerkey *key);
+
+// Answers about short words (a line's keyword, an instruction word), kept
+// by the word's text with what they read. The few words of a pass's lines
+// come back on every line: two ways per set, the one used less lately
+// taken for a new word, so that two such words do not push each other out
+// and are found again at each use.
+template <typename T, int SETS, int LONGEST> class zu_twexwordanswers {
+    static_assert((SETS & (SETS - 1)) == 0, "a power of two");
+
+  public:
+    // Words of more than LONGEST characters are not kept.
+    struct tentry {
+        zu_twexanswerkey deps;
+        T value;
+        uint8_t size;
+        char text[LONGEST];
+    };
+    // The set of a word of n characters, 0 < n <= LONGEST: told by its
+    // ends and length, which is quick and sets the few words apart.
+    static uint32_t setof(const char *word, size_t n)
+    {
+        return ((uint8_t)word[0] * 31u + (uint8_t)word[n - 1] * 7u + (uint32_t)n) & (SETS - 1);
+    }
+    // The entry kept for the word in that set, or null; the caller tells
+    // whether its answer still stands.
+    tentry *find(uint32_t set, const char *word, size_t n)
+    {
+        tentry *way = entry_[set];
+        for (int i = 0; i < 2; i++)
+            if (way[i].size == n && memcmp(way[i].text, word, n) == 0) {
+                recent_[set] = (uint8_t)i;
+                return &way[i];
+            }
+        return nullptr;
+    }
+    // Where the word's new answer goes: its own entry, else the one of the
+    // set used less lately.
+    tentry &place(uint32_t set, const char *word, size_t n)
+    {
+        tentry *way = entry_[set];
+        int i = way[0].size == n && memcmp(way[0].text, word, n) == 0   ? 0
+                : way[1].size == n && memcmp(way[1].text, word, n) == 0 ? 1
+                                                                        : 1 - recent_[set];
+        recent_[set] = (uint8_t)i;
+        way[i].size = (uint8_t)n;
+        memcpy(way[i].text, word, n);
+        return way[i];
+    }
+
+  private:
+    tentry entry_[SETS][2]{};
+    uint8_t recent_[SETS]{};
+};
 
 // A directive that declares names says which ones: a local, a parameter,
 // a function; then that it declared nothing else, which the driver takes

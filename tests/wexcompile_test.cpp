@@ -1177,6 +1177,17 @@ TEST_F(WexCompileTest, CommonStatementsLowerAsTheGeneralWay)
         {{"class same", "x = y -> z"}, false},
         {{"class same", "x = -y", "x = y + -1"}, false},
         {{"class same", "x == y"}, false},
+        // Sequences of operations, one line each from left to right: up to
+        // the longest the short way takes and past it.
+        {in({"x = y + 1 * 2", "x = y * 2 - n % 3 & 7", "fx = x * 2.5 + fx / 3 - 1", "g = t + g * n - 0.5",
+             "x = 1 + 2 + 3 + 4 + 5 + 6 + 7", "x = 1 + 2 + 3 + 4 + 5 + 6 + 7 + 8", "obj = obj + 1 - y ^ 4 | 2"}),
+         true},
+        // A temporary's name further along is an operand like another.
+        {in({"x = y + 1 + $d1", "x = y * $d1 + 1", "fx = fx + 2 - $f1", "x = $d1 + y + 1"}), true},
+        {in({"x = y + 1 + nosuchname"}), false},
+        {in({"x = y + 1 +", "x = y + 1 + -2"}), false},
+        {{"class same", "define LIMIT,9", "x = y + LIMIT * LIMIT - 1"}, true},
+        {{"class same", "define mul,add", "x = y + 1 * 2"}, false},
     };
     for (const tcase &k : cases) {
         toutcome shortway = bothways(k.source, k.source.back());
@@ -1217,6 +1228,17 @@ TEST_F(WexCompileTest, CommonStatementsLowerAsTheGeneralWay)
     // Most statements are sound: the comparison is of classes, not only of
     // messages.
     EXPECT_GT(compiled, 50);
+    // Sequences of two to nine operations over the same names.
+    int sequences = 0;
+    for (int k = 0; k < 60; k++) {
+        std::string text = name() + gap() + "=" + gap() + name();
+        for (uint32_t n = 2 + next(8); n > 0; n--)
+            text += gap() + op() + gap() + name();
+        lines source = in({text, statement()});
+        toutcome shortway = bothways(source, source[5] + " / " + source[6]);
+        sequences += shortway.bytes.empty() ? 0 : 1;
+    }
+    EXPECT_GT(sequences, 5);
 }
 
 
@@ -1268,6 +1290,13 @@ TEST_F(WexCompileTest, TokenKindsFollowTheDeclarations)
         {"class same", "x = lab + 1", "label lab", "x = lab + 1"},
         {"class same", "x = tab + 1", "labeldata tab", "dataint 1", "x = tab + 1"},
         {"class same", "x = y + 1", "dim z,float", "x = z + 1", "z = x + y", "x = z"},
+        // The kinds of a call and of its arguments, from a declaration whose
+        // type names a define renames between the calls, and of built-ins.
+        {"class same", "define K1,float", "declarefunction K1,h,K1,v", "fx = h(x)", "x = h(fx) + 1", "undefine K1",
+         "define K1,int", "fx = h(x)", "x = h(fx) * 2", "x = casttoint(fx) + h(fx)", "end 0",
+         "function h,v", "return v", "endfunction"},
+        {"class same", "declarefunction float,g,int,a,float,b", "fx = g(x, fx)", "function g,a,b", "dim t,float",
+         "t = g(a, b)", "return t", "endfunction", "x = g(fx, x) + g(1, 2.5)"},
     };
     for (const lines &source : sources)
         bothways(source, source[1] + " ... " + source.back());
