@@ -192,22 +192,21 @@ void diskseek(tfile *f, int t)
 
 int memorybytes(zu_txarray *contents) { return zu_xarray_getnbcell(contents); }
 
-// Grows a memory file to n bytes for a write from position on, with spare
-// capacity that doubles so that many small writes do not copy the whole
-// file every time. The bytes the write lays down are not cleared first; a
-// gap before them reads as zeros.
-void memorygrow(zu_txarray *contents, int n, int position)
+// Grows a memory file to n bytes, with spare capacity that doubles so that
+// many small writes do not copy the whole file every time.
+void memorygrow(zu_txarray *contents, int n)
 {
     int count = memorybytes(contents);
     if (n <= count) return;
     int capacity = contents->nbcell;
-    if (n > capacity) {
-        int64_t want = (int64_t)capacity * 2;
-        zu_xarray_reserve(contents, want > n ? (want > INT32_MAX ? INT32_MAX : (int)want) : n);
+    if (n <= capacity) {
+        zu_xarray_insertblock(contents, count, n - count);
+        return;
     }
-    if (position > count) zu_xarray_insertblock(contents, count, position - count);
-    count = memorybytes(contents);
-    if (n > count) zu_xarray_insertblockuncleared(contents, count, n - count);
+    int64_t want = (int64_t)capacity * 2;
+    int target = want > n ? (want > INT32_MAX ? INT32_MAX : (int)want) : n;
+    zu_xarray_insertblock(contents, count, target - count);
+    if (target > n) zu_xarray_deleteblock(contents, n, target - n);
 }
 
 void closerecord(tfile *f)
@@ -534,7 +533,7 @@ int zu_file_write(int handle, const void *source, int n)
             zu_file_error = -1;
             return 0;
         }
-        memorygrow(contents, f->position + n, f->position);
+        memorygrow(contents, f->position + n);
         if (memorybytes(contents) < f->position + n) {
             zu_file_error = -1;
             return 0;
