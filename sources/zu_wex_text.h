@@ -228,7 +228,7 @@ void zu_wex_compilereleaseheaderblocks(void);
 // only the names declared after them, function shared + i at its entry i.
 // How many names the shared table stands for now (0: none laid).
 int zu_wex_compilesharedfunctions(void);
-// The function of a name (its zu_str_getcrccase given), -1 when none: the
+// The function of a name (a tstr, its zu_str_getcrccase given), -1 when none: the
 // first declared of that name, as one table of all of them would find.
 int zu_wex_compilefindfunction(const char *name, uint32_t hash);
 // The name of function i, null when there is none.

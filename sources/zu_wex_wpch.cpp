@@ -916,15 +916,8 @@ int zu_wex_compilesharedfunctions(void)
 
 int zu_wex_compilefindfunction(const char *name, uint32_t hash)
 {
+    // Names are read into tstr: no longer text needs cutting first.
     if (name == nullptr) return -1;
-    tstr cut;
-    if (strnlen(name, ZU_STRSIZE) == ZU_STRSIZE) {
-        // As the tables take a text: its first 511 characters.
-        memcpy(cut, name, ZU_STRSIZE - 1);
-        cut[ZU_STRSIZE - 1] = 0;
-        name = cut;
-        hash = zu_str_getcrccase(cut);
-    }
     int laid = zu_wex_compilesharedfunctions();
     if (laid > 0) {
         int i = sharedfind(sharednames, headercopy.functionname, name, hash);
