@@ -534,6 +534,10 @@ int zu_file_write(int handle, const void *source, int n)
             return 0;
         }
         memorygrow(contents, f->position + n);
+        if (memorybytes(contents) < f->position + n) {
+            zu_file_error = -1;
+            return 0;
+        }
         memcpy(static_cast<uint8_t *>(zu_xarray_getptrcell(contents)) + f->position, source, (size_t)n);
         written = n;
         break;

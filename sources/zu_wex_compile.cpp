@@ -444,7 +444,7 @@ int zu_wex_compilereturn(zu_twex *c, char *line, int number, const twexkeyword *
     tstr value, text;
     zu_wex_getfield(value, line, 1);
     zu_wex_compilecheckalldefine(c, value);
-    const char *name = zu_stringarray_getstring(s.functionname.get(), s.functionindex);
+    const char *name = zu_wex_compilefunctionname(s.functionindex);
     snprintf(text, sizeof text, "goto const::%.480s@end", name != nullptr ? name : "");
     zu_wex_compilepushmacroinstruction(text);
     snprintf(text, sizeof text, "setreg 0,%.500s", value);

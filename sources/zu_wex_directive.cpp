@@ -292,7 +292,7 @@ int zu_wex_compileautofunction(zu_twex *c, char *line, int number)
     zu_wex_compilecheckalldefine(c, name);
     int t = zu_stringarray_getstringindex(s.templatename.get(), name);
     if (t >= 0 && t < s.nbtemplate) return expandtemplate(c, line, number, t);
-    int f = zu_stringarray_getstringindex(s.functionname.get(), name);
+    int f = zu_wex_compilefindfunction(name, zu_str_getcrccase(name));
     if (f < 0 || f >= s.nbfunction) {
         zu_wex_error("Error: Syntax error", line, number);
         return 0;
@@ -453,7 +453,7 @@ int zu_wex_compilefunction(zu_twex *c, char *line, int number, const twexkeyword
     s.functionflags = 0;
     tstr name;
     allfield(c, name, line, 1);
-    int f = zu_stringarray_getstringindex(s.functionname.get(), name);
+    int f = zu_wex_compilefindfunction(name, zu_str_getcrccase(name));
     if (f < 0 || f >= s.nbfunction) return error(entry, "function not declared.", line, number);
     int n = s.function[f].nbparameter;
     if (zu_wex_compilecheckinstruction(line, n + 1) != 0) return error(entry, "invalid argument", line, number);
@@ -558,7 +558,7 @@ int zu_wex_compileendfunction(zu_twex *, char *line, int number, const twexkeywo
     }
     for (int i = 0; i < s.nbstringlocal; i++)
         pushline("popstring");
-    const char *name = zu_stringarray_getstring(s.functionname.get(), s.functionindex);
+    const char *name = zu_wex_compilefunctionname(s.functionindex);
     zu_wextext(text).add("label ").add(name != nullptr ? name : "", 480).add("@end");
     pushline(text);
     // The locals go: every answer about their names is found again.

@@ -115,13 +115,10 @@ void writeoperand(twords &out, const twexoperand &op)
     default:
         break;
     }
-    out.int32(op.text);
-    out.int32(op.index);
-    out.int32(i);
-    out.float32(f);
-    out.int32((int32_t)p);
-    out.int32(op.access);
-    out.int32(op.offset);
+    // The seven words in one put: a class has tens of thousands of them.
+    int32_t words[7] = {op.text, op.index, i, 0, (int32_t)p, op.access, op.offset};
+    memcpy(&words[3], &f, 4);
+    out.put(words, (int)sizeof words);
 }
 
 // Named offsets: per entry a counted string and an int.
@@ -173,10 +170,8 @@ void writeclass(zu_twex *c, int file)
         twords out(file);
         for (int i = 0; i < c->nbinstruction; i++) {
             const twexinstruction &ins = c->instruction[i];
-            out.int32(ins.line);
-            out.int32(ins.sourceline);
-            out.int32(ins.id);
-            out.int32(ins.nboperand);
+            const int32_t head[4] = {ins.line, ins.sourceline, ins.id, ins.nboperand};
+            out.put(head, (int)sizeof head);
             for (int k = 0; k < ins.nboperand; k++)
                 writeoperand(out, ins.operand[k]);
         }

@@ -143,7 +143,12 @@ const char *definevalue(int i)
 const twexfunction *function(const tname &name)
 {
     twexcompilerstate &s = state();
-    int i = find(s.functionname, name);
+    if (s.nbfunction == 0) return nullptr;
+    if (!name.hashed) {
+        name.hash = zu_str_getcrccase(name.text);
+        name.hashed = true;
+    }
+    int i = zu_wex_compilefindfunction(name.text, name.hash);
     if (i < 0 || i >= s.nbfunction) return nullptr;
     return &s.function[i];
 }
@@ -705,7 +710,8 @@ bool labelnamesdeclared(zu_twex *c)
         l.removed = namesremoved;
     }
     l.stamp = now;
-    bool found = false;
+    // The shared names of a laid header are looked at once.
+    bool found = zu_wex_compilesharedfunctionlabel();
     const zu_p32<zu_tstringarray> *tables[] = {&s.definename,  &s.functionname,    &s.constantname,
                                                &s.typesname,   &s.typesizename,    &s.membername,
                                                &ptr_twexcontainer.variablename};

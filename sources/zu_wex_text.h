@@ -276,6 +276,18 @@ bool zu_wex_compileheaderblock(const void *p);
 int zu_wex_compileheaderfunctions(void);
 // Also when the language is installed afresh: no working state uses them.
 void zu_wex_compilereleaseheaderblocks(void);
+// The names of those functions stay in one read-only table shared by every
+// compilation that lays the header; the state's functionname table holds
+// only the names declared after them, function shared + i at its entry i.
+// How many names the shared table stands for now (0: none laid).
+int zu_wex_compilesharedfunctions(void);
+// The function of a name (a tstr, its zu_str_getcrccase given), -1 when none: the
+// first declared of that name, as one table of all of them would find.
+int zu_wex_compilefindfunction(const char *name, uint32_t hash);
+// The name of function i, null when there is none.
+const char *zu_wex_compilefunctionname(int i);
+// Whether a shared name holds a generated label's form.
+bool zu_wex_compilesharedfunctionlabel(void);
 // Tables every compilation makes alike, made once the usual way and kept,
 // then laid from the copy into a table that is null or empty (false, nothing
 // done, when none is kept or the table holds names).

@@ -22,6 +22,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <strings.h>
 #include <string>
 #include <vector>
 
@@ -128,7 +129,8 @@ void writefunctions(int file)
     for (int i = first; i < s.nbfunction; i++) {
         const twexfunction &f = s.function[i];
         zu_filechunck_writeint32(file, f.callkind);
-        writetext(file, nameof(s.functionname, i));
+        const char *name = zu_wex_compilefunctionname(i);
+        writetext(file, name == nullptr ? "" : name);
         writetext(file, f.line.get());
         zu_filechunck_writeint32(file, f.nbparameter);
         for (int k = 0; k < f.nbparameter; k++) {
@@ -490,6 +492,18 @@ theadercopy headercopy;
 // Counts the headers kept: blocks made from an earlier one are stale.
 uint64_t keptheader = 0;
 
+// The kept header's function names, found where they lie in its copy: a
+// compilation that lays the header copies none of its thousands of names
+// (their entries, texts and index were a third of a megabyte). Slots of an
+// open-addressed set hold the first entry of each distinct text, as the
+// table's own chains would find it.
+struct tsharednames {
+    uint64_t made = 0; // the kept header it was made from
+    std::vector<int32_t> slot;
+    bool label = false; // a name holds "label@"
+    int laid = 0;       // names standing in front of the state's table
+} sharednames;
+
 // Memory files of the name: with one, the bytes it holds are what opening
 // the name reads.
 int memoryfiles(const char *name)
@@ -625,6 +639,7 @@ void keepheader(const uint8_t *bytes, int size)
     }
     h.bytes.assign(bytes, bytes + size);
     h.valid = true;
+    sharednames.laid = 0;
     keptheader++;
 }
 
@@ -697,6 +712,67 @@ bool makeheaderblocks(const theadercopy &h)
     return true;
 }
 
+
+bool foldedequal(const char *a, const char *b)
+{
+    for (;; a++, b++) {
+        int x = (uint8_t)*a, y = (uint8_t)*b;
+        if (x >= 'A' && x <= 'Z') x += 32;
+        if (y >= 'A' && y <= 'Z') y += 32;
+        if (x != y) return false;
+        if (x == 0) return true;
+    }
+}
+
+bool holdslabel(const char *text)
+{
+    for (const char *p = text; *p != 0; p++)
+        if ((*p == 'l' || *p == 'L') && strncasecmp(p, "label@", 6) == 0) return true;
+    return false;
+}
+
+int sharedfind(const tsharednames &n, const ttablecopy &c, const char *name, uint32_t hash)
+{
+    size_t mask = n.slot.size() - 1;
+    for (size_t i = hash & mask;; i = (i + 1) & mask) {
+        int32_t e = n.slot[i];
+        if (e < 0) return -1;
+        const tstringarrayentry &entry = c.entry[(size_t)e];
+        if (entry.hash == hash && foldedequal(c.text.data() + entry.offset, name)) return e;
+    }
+}
+
+// The set of the kept header's names, made when missing or made from
+// another header; false when its table cannot be looked up this way (the
+// names are then laid as a table of the state).
+bool makesharednames(const theadercopy &h)
+{
+    tsharednames &n = sharednames;
+    const ttablecopy &c = h.functionname;
+    if (n.made == keptheader && !n.slot.empty()) return true;
+    n = tsharednames{};
+    if (!c.present || (c.flags & ZU_STRINGARRAY_LISTMODE) != 0 || c.unindexable != 0 || c.entry.empty() ||
+        c.entry.size() != h.functions.size() || c.text.empty() || c.text.back() != 0)
+        return false;
+    for (const tstringarrayentry &e : c.entry)
+        if (e.offset < 0 || (size_t)e.offset >= c.text.size()) return false;
+    size_t size = 16;
+    while (size < c.entry.size() * 2)
+        size *= 2;
+    n.slot.assign(size, -1);
+    for (size_t k = 0; k < c.entry.size(); k++) {
+        const char *text = c.text.data() + c.entry[k].offset;
+        if (sharedfind(n, c, text, c.entry[k].hash) >= 0) continue;
+        size_t mask = size - 1, i = c.entry[k].hash & mask;
+        while (n.slot[i] >= 0)
+            i = (i + 1) & mask;
+        n.slot[i] = (int32_t)k;
+        n.label = n.label || holdslabel(text);
+    }
+    n.made = keptheader;
+    return true;
+}
+
 // The kept declarations laid into the empty state, as reading the header
 // again would leave it.
 void layheader()
@@ -722,7 +798,7 @@ void layheader()
         }
     }
     laytable(s.constantname, h.constantname);
-    laytable(s.functionname, h.functionname);
+    bool shared = false;
     if (!h.functions.empty()) {
         int n = (int)h.functions.size();
         // Every record is written below: the cells need no clearing first.
@@ -736,6 +812,7 @@ void layheader()
         } else if (makeheaderblocks(h)) {
             memcpy(f, b.record.data(), (size_t)n * sizeof(twexfunction));
             b.nbfunction = n;
+            shared = makesharednames(h);
         } else {
             for (int i = 0; i < n; i++) {
                 const twexfunction &c = h.functions[i];
@@ -749,6 +826,12 @@ void layheader()
                            (size_t)c.nbparameter * sizeof(twexparameter));
             }
         }
+    }
+    if (shared) {
+        texttable(s.functionname);
+        sharednames.laid = (int)h.functions.size();
+    } else {
+        laytable(s.functionname, h.functionname);
     }
     if (h.types) cells(s.types, (int)sizeof(twextype));
     if (!h.type.empty()) {
@@ -818,7 +901,41 @@ bool zu_wex_compilelaykeptheader(const void *bytes, int size)
     return true;
 }
 
-void zu_wex_compilereleaseheaderblocks(void) { headerblocks.nbfunction = 0; }
+void zu_wex_compilereleaseheaderblocks(void)
+{
+    headerblocks.nbfunction = 0;
+    sharednames.laid = 0;
+}
+
+int zu_wex_compilesharedfunctions(void)
+{
+    // A state that no longer holds the laid functions stands on its own.
+    int laid = sharednames.laid;
+    return laid <= state().nbfunction ? laid : 0;
+}
+
+int zu_wex_compilefindfunction(const char *name, uint32_t hash)
+{
+    // Names are read into tstr: no longer text needs cutting first.
+    if (name == nullptr) return -1;
+    int laid = zu_wex_compilesharedfunctions();
+    if (laid > 0) {
+        int i = sharedfind(sharednames, headercopy.functionname, name, hash);
+        if (i >= 0) return i;
+    }
+    int i = zu_stringarray_gethashedstringindex(state().functionname.get(), name, hash);
+    return i < 0 ? -1 : laid + i;
+}
+
+const char *zu_wex_compilefunctionname(int i)
+{
+    int laid = zu_wex_compilesharedfunctions();
+    if (i < 0) return nullptr;
+    if (i < laid) return headercopy.functionname.text.data() + headercopy.functionname.entry[(size_t)i].offset;
+    return zu_stringarray_getstring(state().functionname.get(), i - laid);
+}
+
+bool zu_wex_compilesharedfunctionlabel(void) { return zu_wex_compilesharedfunctions() > 0 && sharednames.label; }
 
 int zu_wex_saveprecompiledheader(const char *filename)
 {

@@ -313,8 +313,16 @@ TEST_F(FileTest, MemoryFileWritesGrowAtTheEnd)
     void *p;
     int n;
     zu_filememory_getbuffer("m", &p, &n);
-    EXPECT_EQ(((uint8_t *)p)[20104], (uint8_t)19999);
-    EXPECT_EQ(((uint8_t *)p)[96], '1');
+    // Every byte as written, none left from growing the block.
+    std::vector<uint8_t> want(hundred);
+    memcpy(want.data(), "0123456789", 10);
+    want.resize(95);
+    for (const char *d = "0123456789"; *d != 0; d++)
+        want.push_back((uint8_t)*d);
+    for (int i = 0; i < 20000; i++)
+        want.push_back((uint8_t)i);
+    ASSERT_EQ(n, (int)want.size());
+    EXPECT_EQ(memcmp(p, want.data(), want.size()), 0);
     zu_file_close(h);
 }
 

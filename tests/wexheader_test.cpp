@@ -26,7 +26,7 @@ void record(const char *name, int, const char *) { registered.insert(name); }
 const twexfunction *declared(const char *name)
 {
     twexcompilerstate &s = ptr_twexcontainer.compiler;
-    int i = zu_stringarray_getstringindex(s.functionname.get(), name);
+    int i = zu_wex_compilefindfunction(name, zu_str_getcrccase(name));
     return i < 0 ? nullptr : &s.function[i];
 }
 
@@ -52,7 +52,7 @@ TEST_F(WexStandardHeaderTest, DeclaresExactlyTheRegisteredOperations)
     twexcompilerstate &s = ptr_twexcontainer.compiler;
     std::set<std::string> names;
     for (int i = 0; i < s.nbfunction; i++)
-        names.insert(zu_stringarray_getstring(s.functionname.get(), i));
+        names.insert(zu_wex_compilefunctionname(i));
     for (const std::string &r : registered)
         EXPECT_TRUE(names.count(r)) << r << " is registered but not declared";
     for (const std::string &n : names)
