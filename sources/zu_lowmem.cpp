@@ -562,16 +562,27 @@ int64_t bitbefore(const tlowmembits *t, uint32_t l, uint32_t i)
     return i;
 }
 
-// The smallest set bit above i at level l, -1 for none.
+// The smallest set bit above i at level l, -1 for none: up the levels to
+// the first word with a bit above the place, then down its lowest bits.
 int64_t bitafter(const tlowmembits *t, uint32_t l, uint32_t i)
 {
-    uint32_t w = i >> 6;
-    uint64_t m = (i & 63) == 63 ? 0 : t->level[l][w] & (~0ull << ((i & 63) + 1));
-    if (m != 0) return (int64_t)w << 6 | __builtin_ctzll(m);
-    if (l + 1 == t->nblevel) return -1;
-    int64_t j = bitafter(t, l + 1, w);
-    if (j < 0) return -1;
-    return j << 6 | __builtin_ctzll(t->level[l][j]);
+    uint32_t at = l;
+    for (;;) {
+        uint32_t w = i >> 6;
+        uint64_t m = (i & 63) == 63 ? 0 : t->level[at][w] & (~0ull << ((i & 63) + 1));
+        if (m != 0) {
+            i = w << 6 | (uint32_t)__builtin_ctzll(m);
+            break;
+        }
+        if (at + 1 == t->nblevel) return -1;
+        i = w;
+        at++;
+    }
+    while (at > l) {
+        at--;
+        i = i << 6 | (uint32_t)__builtin_ctzll(t->level[at][i]);
+    }
+    return i;
 }
 
 // Free blocks below 8 KiB whose size is a multiple of 4, most of them, are
@@ -1553,7 +1564,13 @@ void zu_lowmem_deallocdebug(void *pointer, const char *file, int line)
     prefetchheader(b->previous);
     prefetchheader(b->next);
     prefetchheader(lower);
-    if (pmfree || nmfree) prefetchheader(nm);
+    if (pmfree || nmfree)
+        prefetchheader(nm);
+    else if (lower != 0)
+        // Mostly neither neighbour is free: the block goes between the free
+        // blocks nearest below and above, and the one above, the lower
+        // one's successor, gets a link.
+        prefetchheader(freeabove(fi, ba));
     if (mode == 2 && !onusedlist(h, ba)) unknownblock("Could not deallocate unknow block: ", ba);
     if (mode >= 1) {
         fill88(pointer, b->size - HEADER);
