@@ -103,17 +103,14 @@ const int OWNER = 28; // offset of the file tag; the line follows it
 // The same value by carry-less multiplication: the three 16-byte parts of
 // the header folded into one, then reduced to 32 bits (Barrett). Constants
 // x^n mod P for the reflected polynomial, and P and x^64 / P.
-[[gnu::target("pclmul,sse4.1")]] uint32_t foldcrc(const tlowmemblock *b)
+[[gnu::target("pclmul,sse4.1")]] inline uint32_t foldparts(__m128i x, __m128i second, __m128i third)
 {
     const __m128i k3k4 = _mm_set_epi64x(0x0ccaa009eLL, 0x1751997d0LL);
     const __m128i k5 = _mm_set_epi64x(0, 0x163cd6124LL);
     const __m128i poly = _mm_set_epi64x(0x1f7011641LL, 0x1db710641LL);
     const __m128i mask32 = _mm_set_epi32(0, 0, 0, -1);
-    const __m128i *p = reinterpret_cast<const __m128i *>(b);
-    __m128i x = _mm_loadu_si128(p);
-    for (int i = 1; i <= 2; i++)
-        x = _mm_xor_si128(_mm_xor_si128(_mm_clmulepi64_si128(x, k3k4, 0x00), _mm_clmulepi64_si128(x, k3k4, 0x11)),
-                          _mm_loadu_si128(p + i));
+    x = _mm_xor_si128(_mm_xor_si128(_mm_clmulepi64_si128(x, k3k4, 0x00), _mm_clmulepi64_si128(x, k3k4, 0x11)), second);
+    x = _mm_xor_si128(_mm_xor_si128(_mm_clmulepi64_si128(x, k3k4, 0x00), _mm_clmulepi64_si128(x, k3k4, 0x11)), third);
     __m128i t = _mm_clmulepi64_si128(x, k3k4, 0x10);
     x = _mm_xor_si128(_mm_srli_si128(x, 8), t);
     t = _mm_srli_si128(x, 4);
@@ -125,11 +122,39 @@ const int OWNER = 28; // offset of the file tag; the line follows it
     return (uint32_t)_mm_extract_epi32(x, 1);
 }
 
+[[gnu::target("pclmul,sse4.1")]] uint32_t foldcrc(const tlowmemblock *b)
+{
+    const __m128i *p = reinterpret_cast<const __m128i *>(b);
+    return foldparts(_mm_loadu_si128(p), _mm_loadu_si128(p + 1), _mm_loadu_si128(p + 2));
+}
+
+// Writes a whole header whose file tag is 16 bytes of tag, check value
+// included, from registers: reading back what was just stored would wait
+// for the stores, and a header written in a new place for its cache line.
+[[gnu::target("pclmul,sse4.1")]] void putheader(tlowmemblock *b, uint32_t previous, uint32_t next,
+                                                uint32_t previousmemory, uint32_t nextmemory, uint32_t size,
+                                                int32_t used, int32_t id, const char *tag, int32_t line)
+{
+    __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i *>(tag));
+    __m128i links = _mm_set_epi32((int)nextmemory, (int)previousmemory, (int)next, (int)previous);
+    __m128i middle = _mm_set_epi32(_mm_cvtsi128_si32(t), id, used, (int)size);
+    __m128i last = _mm_insert_epi32(_mm_srli_si128(t, 4), line, 3);
+    __m128i *p = reinterpret_cast<__m128i *>(b);
+    _mm_storeu_si128(p, links);
+    _mm_storeu_si128(p + 1, middle);
+    _mm_storeu_si128(p + 2, last);
+    b->crc = foldparts(links, middle, last);
+}
+
 // Read once at load; the processor's features may not be known yet then.
 const bool canfold = (__builtin_cpu_init(), __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("sse4.1"));
 #else
 const bool canfold = false;
 uint32_t foldcrc(const tlowmemblock *b) { return rangecrc(b, 0, 48); }
+void putheader(tlowmemblock *, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, int32_t, int32_t, const char *,
+               int32_t)
+{
+}
 #endif
 
 // The check value zu_dsp_getcrc gives over the header's first 48 bytes.
@@ -537,16 +562,27 @@ int64_t bitbefore(const tlowmembits *t, uint32_t l, uint32_t i)
     return i;
 }
 
-// The smallest set bit above i at level l, -1 for none.
+// The smallest set bit above i at level l, -1 for none: up the levels to
+// the first word with a bit above the place, then down its lowest bits.
 int64_t bitafter(const tlowmembits *t, uint32_t l, uint32_t i)
 {
-    uint32_t w = i >> 6;
-    uint64_t m = (i & 63) == 63 ? 0 : t->level[l][w] & (~0ull << ((i & 63) + 1));
-    if (m != 0) return (int64_t)w << 6 | __builtin_ctzll(m);
-    if (l + 1 == t->nblevel) return -1;
-    int64_t j = bitafter(t, l + 1, w);
-    if (j < 0) return -1;
-    return j << 6 | __builtin_ctzll(t->level[l][j]);
+    uint32_t at = l;
+    for (;;) {
+        uint32_t w = i >> 6;
+        uint64_t m = (i & 63) == 63 ? 0 : t->level[at][w] & (~0ull << ((i & 63) + 1));
+        if (m != 0) {
+            i = w << 6 | (uint32_t)__builtin_ctzll(m);
+            break;
+        }
+        if (at + 1 == t->nblevel) return -1;
+        i = w;
+        at++;
+    }
+    while (at > l) {
+        at--;
+        i = i << 6 | (uint32_t)__builtin_ctzll(t->level[at][i]);
+    }
+    return i;
 }
 
 // Free blocks below 8 KiB whose size is a multiple of 4, most of them, are
@@ -1072,6 +1108,12 @@ tlowmemblock *bestfit(int i, uint32_t needed)
     if (key == 0) return nullptr;
     uint32_t ba = (uint32_t)key, size = (uint32_t)(key >> 32);
     prefetchheader(ba);
+    // Its neighbours in the free list, which its unlinking or the remainder
+    // relinks, are the free blocks nearest below and above it: their loads
+    // start now, not once its own header is in.
+    freeindex fi = indexof(i);
+    prefetchheader(freebelow(fi, ba));
+    prefetchheader(freeabove(fi, ba));
     if (size > needed + HEADER) {
         prefetchheader(ba + needed);
         if (ba + size - addr(heapat(i)) < heapat(i)->size) prefetchheader(ba + size);
@@ -1396,8 +1438,6 @@ void *allocate(int size, uint32_t written, const char *file, int line)
         b = blk(heapat(hi)->freelist);
     }
     tlowmemheap *h = heapat(hi);
-    prefetchheader(b->previous);
-    prefetchheader(b->next);
     freeindex fi = indexof(hi);
     change c(file, line);
     // Both checks come before any header changes: with one damaged header
@@ -1414,16 +1454,24 @@ void *allocate(int size, uint32_t written, const char *file, int line)
     uint32_t end = b->size > needed + HEADER ? ba + needed : ba + b->size;
     reach(hi, end + HEADER - addr(h), ba + HEADER, ba + HEADER + written);
     tagtext tag = tagof(file);
+    // Headers with a whole 16-byte tag are written at once from registers.
+    bool whole = canfold && tag.k == 16;
     tlowmemblock *rest = nullptr;
     if (b->size > needed + HEADER) {
         uint32_t ra = ba + needed;
         rest = blk(ra);
-        newfreeblock(rest, b->size - needed, tag, line);
-        rest->previous = b->previous;
-        rest->next = b->next;
-        rest->previousmemory = ba;
-        rest->nextmemory = b->nextmemory;
-        c.rewritten(rest);
+        if (whole) {
+            ZU_UNPOISON(rest, sizeof *rest);
+            putheader(rest, b->previous, b->next, ba, b->nextmemory, b->size - needed, 0, ptr_tlowmem.nextid++,
+                      tag.from, line);
+        } else {
+            newfreeblock(rest, b->size - needed, tag, line);
+            rest->previous = b->previous;
+            rest->next = b->next;
+            rest->previousmemory = ba;
+            rest->nextmemory = b->nextmemory;
+            c.rewritten(rest);
+        }
         if (b->previous != 0)
             c.set(b->previous, NEXT, ra);
         else
@@ -1441,16 +1489,21 @@ void *allocate(int size, uint32_t written, const char *file, int line)
         unlink(&h->freelist, b, c, DROPPED);
     }
 
-    b->used = 1;
-    b->previous = 0;
-    b->next = h->usedlist;
-    if (h->usedlist != 0) c.set(h->usedlist, PREVIOUS, ba);
+    uint32_t head = h->usedlist;
+    if (head != 0) c.set(head, PREVIOUS, ba);
     h->usedlist = ba;
-    b->id = ptr_tlowmem.nextid++;
-    puttag(b->file, tag);
-    b->line = line;
-    c.rewritten(b);
-    c.done();
+    if (whole) {
+        putheader(b, 0, head, b->previousmemory, b->nextmemory, b->size, 1, ptr_tlowmem.nextid++, tag.from, line);
+    } else {
+        b->used = 1;
+        b->previous = 0;
+        b->next = head;
+        b->id = ptr_tlowmem.nextid++;
+        puttag(b->file, tag);
+        b->line = line;
+        c.rewritten(b);
+        c.done();
+    }
     if (rest != nullptr) ZU_POISON(rest, HEADER);
     uint32_t clean = cleanfrom(h);
     raisemark(h, ba + b->size);
@@ -1515,7 +1568,13 @@ void zu_lowmem_deallocdebug(void *pointer, const char *file, int line)
     prefetchheader(b->previous);
     prefetchheader(b->next);
     prefetchheader(lower);
-    if (pmfree || nmfree) prefetchheader(nm);
+    if (pmfree || nmfree)
+        prefetchheader(nm);
+    else if (lower != 0)
+        // Mostly neither neighbour is free: the block goes between the free
+        // blocks nearest below and above, and the one above, the lower
+        // one's successor, gets a link.
+        prefetchheader(freeabove(fi, ba));
     if (mode == 2 && !onusedlist(h, ba)) unknownblock("Could not deallocate unknow block: ", ba);
     if (mode >= 1) {
         fill88(pointer, b->size - HEADER);
