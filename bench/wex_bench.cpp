@@ -301,9 +301,9 @@ std::string luasource(int n)
     return s;
 }
 
-// Debug mode 1, the tools' mode, also keeps the source inside the class.
-// Compiles the source once an iteration, through the script tools (which
-// load the standard header first) or the bare compiler.
+// In debug mode 1, the tools' mode, the compiler also keeps the source
+// inside the class. Compiles the source once an iteration, through the
+// script tools (which load the standard header first) or the bare compiler.
 void wexcompiles(benchmark::State &state, const std::string &source, int lines, bool header)
 {
     for (auto _ : state) {
@@ -361,10 +361,11 @@ void BM_LuaCompile(benchmark::State &state)
 // General code: functions of 17 lines with parameters, locals, arithmetic,
 // an if/else, a for loop and a call (the generator the compiler's byte pins
 // use), with or without the standard header loaded first as the script
-// tools do. Lua's peer is the same functions in Lua.
+// tools do, in debug mode 0 (the game's) or 1 (the tools'). Lua's peer is
+// the same functions in Lua.
 void BM_WexCompileGeneral(benchmark::State &state)
 {
-    twexengine e;
+    twexengine e((int)state.range(2));
     int n = (int)state.range(0);
     wexcompiles(state, zu_testwexgeneral(n), n, state.range(1) != 0);
 }
@@ -399,7 +400,7 @@ BENCHMARK(BM_WexCompile)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LuaCompile)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WexCompileGeneral)
-    ->ArgNames({"lines", "header"})
-    ->ArgsProduct({{1000, 4000, 16000}, {0, 1}})
+    ->ArgNames({"lines", "header", "debug"})
+    ->ArgsProduct({{1000, 4000, 16000}, {0, 1}, {0, 1}})
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LuaCompileGeneral)->Arg(1000)->Arg(4000)->Arg(16000)->Unit(benchmark::kMillisecond);
