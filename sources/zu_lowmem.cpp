@@ -539,16 +539,29 @@ bool bitclear(tlowmembits *t, uint32_t i)
     return true;
 }
 
-// The largest set bit below i at level l, -1 for none: up the levels to
-// the first word with a bit below the place, then down its highest bits.
-int64_t bitbefore(const tlowmembits *t, uint32_t l, uint32_t i)
+// The nearest set bit below (above when up) i at level l, -1 for none: up
+// the levels to the first word with a bit on that side of the place, then
+// down its nearest bits.
+template <bool up> int64_t bitnear(const tlowmembits *t, uint32_t l, uint32_t i)
 {
+    auto side = [](uint64_t word, uint32_t bit) -> uint64_t {
+        if constexpr (up)
+            return bit == 63 ? 0 : word & (~0ull << (bit + 1));
+        else
+            return word & ((1ull << bit) - 1);
+    };
+    auto nearest = [](uint64_t m) -> uint32_t {
+        if constexpr (up)
+            return (uint32_t)__builtin_ctzll(m);
+        else
+            return (uint32_t)(63 - __builtin_clzll(m));
+    };
     uint32_t at = l;
     for (;;) {
         uint32_t w = i >> 6;
-        uint64_t m = t->level[at][w] & ((1ull << (i & 63)) - 1);
+        uint64_t m = side(t->level[at][w], i & 63);
         if (m != 0) {
-            i = w << 6 | (uint32_t)(63 - __builtin_clzll(m));
+            i = w << 6 | nearest(m);
             break;
         }
         if (at + 1 == t->nblevel) return -1;
@@ -557,33 +570,13 @@ int64_t bitbefore(const tlowmembits *t, uint32_t l, uint32_t i)
     }
     while (at > l) {
         at--;
-        i = i << 6 | (uint32_t)(63 - __builtin_clzll(t->level[at][i]));
+        i = i << 6 | nearest(t->level[at][i]);
     }
     return i;
 }
 
-// The smallest set bit above i at level l, -1 for none: up the levels to
-// the first word with a bit above the place, then down its lowest bits.
-int64_t bitafter(const tlowmembits *t, uint32_t l, uint32_t i)
-{
-    uint32_t at = l;
-    for (;;) {
-        uint32_t w = i >> 6;
-        uint64_t m = (i & 63) == 63 ? 0 : t->level[at][w] & (~0ull << ((i & 63) + 1));
-        if (m != 0) {
-            i = w << 6 | (uint32_t)__builtin_ctzll(m);
-            break;
-        }
-        if (at + 1 == t->nblevel) return -1;
-        i = w;
-        at++;
-    }
-    while (at > l) {
-        at--;
-        i = i << 6 | (uint32_t)__builtin_ctzll(t->level[at][i]);
-    }
-    return i;
-}
+int64_t bitbefore(const tlowmembits *t, uint32_t l, uint32_t i) { return bitnear<false>(t, l, i); }
+int64_t bitafter(const tlowmembits *t, uint32_t l, uint32_t i) { return bitnear<true>(t, l, i); }
 
 // Free blocks below 8 KiB whose size is a multiple of 4, most of them, are
 // kept apart by exact size: one bin per size holding its blocks' addresses
