@@ -1242,6 +1242,154 @@ TEST_F(WexCompileTest, CommonStatementsLowerAsTheGeneralWay)
 }
 
 
+// Calls written as statements («t = f(a, b)», «f(a, b)») are lowered
+// without the element machinery when every argument is a plain name or
+// number; against the general lowering: the same class byte for byte or the
+// same messages, for functions of every call kind and result kind, a
+// function that returns nothing, an undeclared one, a name a define turns
+// into a function, locals that only a call uses (their uses are counted as
+// the kinds are asked), names the pass would read as instructions, and
+// lines that only look like the plain forms.
+TEST_F(WexCompileTest, CallStatementsLowerAsTheGeneralWay)
+{
+    const lines head = {"class same",
+                        "declarefunction int,fn,int,n",
+                        "declarefunction float,ff,float,a,int,b",
+                        "declarefunction nothing,fz,int,n",
+                        "declarefunction long,fl",
+                        "declareexternfunction int,zu_font_strgettextsize,long,f,string,t",
+                        "declareexternfunction long,zu_bitmap_create,string,name,int,sizex,int,sizey,int,bitpixel"};
+    const lines bodies = {"function ff,a,b", "return a", "endfunction", "function fz,n",
+                          "endfunction",     "function fl", "return obj", "endfunction"};
+    auto in = [&](lines body) {
+        lines l = head;
+        for (const char *d : {"function fn,n", "dim t,int", "dim g,float", "dim p,long"})
+            l.push_back(d);
+        l.insert(l.end(), body.begin(), body.end());
+        l.push_back("return t");
+        l.push_back("endfunction");
+        l.insert(l.end(), bodies.begin(), bodies.end());
+        return l;
+    };
+    auto outside = [&](lines body) {
+        lines l = head;
+        l.insert(l.end(), body.begin(), body.end());
+        l.push_back("function fn,n");
+        l.push_back("return n");
+        l.push_back("endfunction");
+        l.insert(l.end(), bodies.begin(), bodies.end());
+        return l;
+    };
+    struct tcase {
+        lines source;
+        bool compiles;
+    };
+    const std::vector<tcase> cases = {
+        {in({"t = fn(n)", "g = ff(g, t)", "p = fl()", "x = fn(7)", "fx = ff(2.5, x)", "obj = fl()", "g = p"}), true},
+        {in({"t = fn( n )", "t=fn(n)", "t  =  fn ( n , )", "T = FN(N)", "g = ff(t,n)", "p = fl( )"}), true},
+        {in({"fn(t)", "fz(t)", "fl()", "ff(g, 1)", "fn(1)", "fz(n)", "t = fz(n)", "g = fz(n)", "p = g"}), true},
+        {in({"t = zu_font_strgettextsize(p, t)", "p = zu_bitmap_create(p, t, n, 8)", "zu_font_strgettextsize(obj, p)",
+             "g = zu_font_strgettextsize(obj, p)"}),
+         true},
+        // Kinds that differ between the target and the result, and temporaries
+        // as targets and arguments.
+        {in({"g = fn(t)", "t = ff(g, n)", "p = ff(g, n)", "$d1 = fn($d1)", "t = fn($d2)", "$f3 = ff($f1, $d1)"}),
+         true},
+        // Locals used only by a call, as its target or as its argument.
+        {in({"t = fn(n)"}), true},
+        {in({"fn(p)"}), true},
+        {in({"g = fn(n)", "t = fn(n)", "p = fl()"}), true},
+        {outside({"x = fn(y)", "fx = ff(fx, x)", "obj = fl()", "fn(x)", "fz(y)"}), true},
+        // Lines the plain forms do not take, beside them.
+        {in({"t = fn(n) + 1", "t = fn(n + 1)", "t = fn(fn(n))", "t = 1 + fn(n)", "t = fn((n))", "t = (fn(n))",
+             "t = -fn(n)", "t += fn(n)", "fn(n) : t = fn(n)", "t = fn(n) ; c", "t = fn(n) // c",
+             "t = fn(\tn)"}),
+         true},
+        {in({"t = fn(n", "x = 1"}), false},
+        {in({"t = fn(n))"}), false},
+        {in({"t = fn n)"}), false},
+        {in({"t == fn(n)"}), false},
+        {in({"t = fn('a')"}), false},
+        {in({"t = fn(same::x)"}), false},
+        {in({"t = fn(n, )", "x = 1"}), true},
+        {in({"t = fn(,n)"}), false},
+        {outside({"x = nosuch(y)"}), false},
+        {outside({"nosuch(y)"}), false},
+        {outside({"nosuchname = fn(y)"}), false},
+        {outside({"define callit,fn", "x = callit(y)", "callit(x)"}), true},
+        {outside({"define y,fn", "x = fn(y)"}), false},
+        // Names the peephole pass and the keyword table read as instructions.
+        {outside({"x = mov(y)", "x = neg(5)", "x = sqrt(4)", "x = add(y, 1)", "x = nop()"}), false},
+        {outside({"x = neg(5)"}), true},
+        {outside({"for(x)"}), false},
+        {outside({"case(x)"}), false},
+        {outside({"while(x, <, 3)", "wend"}), true},
+        {outside({"if x, >, 1", "elseif(x)", "endif"}), false},
+        {outside({"x = for(y)"}), false},
+    };
+    auto told = [&head](const lines &source) {
+        std::string what;
+        for (size_t i = head.size(); i < source.size(); i++)
+            what += source[i] + " / ";
+        return what;
+    };
+    for (const tcase &k : cases) {
+        toutcome shortway = bothways(k.source, told(k.source));
+        std::string said = firstline(shortway.console);
+        if (shortway.console.size() > 2) said += shortway.console[2];
+        EXPECT_EQ(!shortway.bytes.empty(), k.compiles) << told(k.source) << ": " << said;
+    }
+    // Seeded calls of the plain forms and their near misses, inside a
+    // function with locals and after it.
+    uint32_t seed = 53;
+    auto next = [&seed](uint32_t n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % n;
+    };
+    const char *targets[] = {"x", "fx", "obj", "t", "g", "p", "$d1", "$F2", "7"};
+    // Each function with its number of parameters; now and then a call
+    // gives one argument too many.
+    const std::pair<const char *, uint32_t> functions[] = {
+        {"fn", 1}, {"ff", 2}, {"fz", 1}, {"fl", 0}, {"zu_font_strgettextsize", 2}, {"FN", 1}, {"nosuch", 1}, {"mov", 2}};
+    const char *arguments[] = {"x", "y", "fx", "obj", "t", "g", "p", "n", "$d1", "$a2", "3", "-2", "2.5", ""};
+    const char *gaps[] = {"", " ", "  "};
+    auto pick = [&](const auto &pool) { return pool[next(sizeof pool / sizeof pool[0])]; };
+    // Appended one by one: the seed is drawn in the same order by every
+    // compiler.
+    auto statement = [&]() {
+        std::string text;
+        if (next(4) != 0) {
+            text += pick(targets);
+            text += pick(gaps);
+            text += "=";
+            text += pick(gaps);
+        }
+        const auto [function, count] = pick(functions);
+        text += function;
+        text += pick(gaps);
+        text += "(";
+        for (uint32_t a = count + (next(8) == 0 ? 1 : 0); a > 0; a--) {
+            text += pick(gaps);
+            text += pick(arguments);
+            text += pick(gaps);
+            if (a > 1) text += ",";
+        }
+        text += ")";
+        text += pick(gaps);
+        return text;
+    };
+    int compiled = 0;
+    for (int k = 0; k < 120; k++) {
+        bool inside = next(3) != 0;
+        std::string first = statement(), second = statement();
+        lines source = inside ? in({first, second}) : outside({first, second});
+        toutcome shortway = bothways(source, told(source));
+        compiled += shortway.bytes.empty() ? 0 : 1;
+    }
+    // Enough of them compile for the comparison to be of classes.
+    EXPECT_GT(compiled, 20);
+}
+
 // An operand written again is taken from what its first use made while the
 // declarations stand: against the general way, names whose meaning changes
 // between uses (a local over a global and back, members of a later type,
