@@ -2497,6 +2497,122 @@ int lowershort(zu_twex *c, const char *line)
     return 1;
 }
 
+// Calls as statements, «t = f(a, b)» and «f(a, b)», with plain names or
+// numbers as arguments: the lines the general lowering and its peephole
+// pass would push, with the same questions asked in the same order. A
+// plain argument is its own value, so it asks nothing; the result is moved
+// from register 0 straight to the target, as the pass folds the moves
+// through the temporaries. A line it does not take, it leaves untouched.
+struct tshortcall {
+    static constexpr int MAXARG = 32;
+    const char *target = nullptr; // null for a call standing alone
+    int targetsize = 0;
+    const char *name = nullptr;
+    int namesize = 0;
+    int nbarg = 0;
+    const char *arg[MAXARG];
+    int argsize[MAXARG];
+};
+
+bool callform(const char *line, tshortcall &f)
+{
+    constexpr int LONGEST = 200;
+    int p = 0, q = plainrun(line, p);
+    if (q == p || q > LONGEST) return false;
+    int after = skipblanks(line, q);
+    if (line[after] == '=') {
+        f.target = line;
+        f.targetsize = q;
+        p = skipblanks(line, after + 1);
+        q = plainrun(line, p);
+        if (q == p || q - p > LONGEST) return false;
+    }
+    f.name = line + p;
+    f.namesize = q - p;
+    p = skipblanks(line, q);
+    if (line[p] != '(') return false;
+    p = skipblanks(line, p + 1);
+    f.nbarg = 0;
+    if (line[p] != ')') {
+        for (;;) {
+            q = plainrun(line, p);
+            if (q == p || q - p > LONGEST || f.nbarg == tshortcall::MAXARG) return false;
+            f.arg[f.nbarg] = line + p;
+            f.argsize[f.nbarg++] = q - p;
+            p = skipblanks(line, q);
+            if (line[p] == ')') break;
+            if (line[p] != ',') return false;
+            p = skipblanks(line, p + 1);
+        }
+    }
+    p = skipblanks(line, p + 1);
+    return line[p] == 0;
+}
+
+// 1 when lowered (lines handed over or pushed, the error flag set after an
+// error as the general way sets it), 0 when the line must take the general
+// way.
+int lowershortcall(zu_twex *c, const char *line)
+{
+    tshortcall f;
+    if (!callform(line, f)) return 0;
+    bool assigns = f.target != nullptr;
+    if (controlword(assigns ? f.target : f.name, assigns ? f.targetsize : f.namesize)) return 0;
+    tstr name;
+    copyn(name, f.name, f.namesize);
+    // The pass reads the call line's first field as an instruction: a name
+    // that substitution changes, or that reads as «mov», is left to it, and
+    // so is a «mov» that a define renames.
+    if (zu_str_cmpcase(name, "mov") == 0 || !wordunchanged(c, name) || !wordunchanged(c, "mov")) return 0;
+    twexcompilerstate &s = state();
+    tstr target, value;
+    if (assigns) copyn(target, f.target, f.targetsize);
+    int kind = zu_wex_gettype(c, assigns ? target : name);
+    if (kind < 0) kind = 0;
+    s.loweringcounter = assigns ? 2 : 1;
+    int number = s.loweringcounter++;
+    tstr call;
+    zu_wextext text(call);
+    text.add(name);
+    for (int k = 0; k < f.nbarg; k++) {
+        zu_wex_getfunctionparamtype(c, name, k);
+        text.add(k == 0 ? " " : ",").add(f.arg[k], f.argsize[k]);
+    }
+    int callkind = zu_wex_getfunctioncalltype(c, name);
+    bool script = callkind == 0 || callkind == 1 || callkind == 3;
+    int rk = zu_wex_getfunctiontype(c, name);
+    temporary(value, rk < 0 ? kind : rk, number);
+    int k = assigns ? zu_wex_gettype(c, value) : 0;
+    int lines = 1 + (script ? 2 * (number - 1) : 0) + (rk >= 0 || assigns ? 1 : 0);
+    bool hand = handover != nullptr && s.nbmacro + (lines < 3 ? 3 : lines) <= ZU_WEX_NBMACROMAX;
+    zu_twexhandover own;
+    zu_twexhandover &out = hand ? *handover : own;
+    out.n = 0;
+    if (script)
+        for (int r = 1; r < number; r++)
+            zu_wextext(out.line[out.n++]).add("pushreg ").add(r);
+    zu_str_copy(out.line[out.n++], call);
+    if (script)
+        for (int r = number - 1; r >= 1; r--)
+            zu_wextext(out.line[out.n++]).add("popreg ").add(r);
+    const char zero[] = {'$', kindletter[rk < 0 ? 0 : rk], '0', 0};
+    if (k < 0) {
+        // The general way stops at the result's kind: the lines built so far
+        // still go.
+        zu_wex_error("Error: Using invalid type", value, s.linecounter);
+        s.error = 1;
+        if (rk >= 0) zu_wextext(out.line[out.n++]).add("mov ").add(value).add(',').add(zero);
+    } else if (assigns) {
+        zu_wextext(out.line[out.n++]).add("mov ").add(target).add(',').add(rk >= 0 ? zero : value);
+    } else if (rk >= 0) {
+        zu_wextext(out.line[out.n++]).add("mov ").add(value).add(',').add(zero);
+    }
+    if (!hand)
+        for (int i = out.n - 1; i >= 0; i--)
+            zu_wex_compilepushmacroinstruction(out.line[i]);
+    return 1;
+}
+
 } // namespace
 
 void zu_wex_lexicalhandover(zu_twexhandover *to) { handover = to; }
@@ -2518,6 +2634,7 @@ int zu_wex_lexical(zu_twex *wexclass, char *line)
     if (p == n) return -1;
     if (!zu_wex_compilegeneral()) {
         int r = lowershort(wexclass, line);
+        if (r == 0) r = lowershortcall(wexclass, line);
         if (r != 0) return r > 0 ? 1 : 0;
     }
     // Without a parenthesis or an equals sign no symbol makes the line an
