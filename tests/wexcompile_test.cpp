@@ -1241,7 +1241,6 @@ TEST_F(WexCompileTest, CommonStatementsLowerAsTheGeneralWay)
     EXPECT_GT(sequences, 5);
 }
 
-
 // Calls written as statements («t = f(a, b)», «f(a, b)») are lowered
 // without the element machinery when every argument is a plain name or
 // number; against the general lowering: the same class byte for byte or the
@@ -1259,8 +1258,8 @@ TEST_F(WexCompileTest, CallStatementsLowerAsTheGeneralWay)
                         "declarefunction long,fl",
                         "declareexternfunction int,zu_font_strgettextsize,long,f,string,t",
                         "declareexternfunction long,zu_bitmap_create,string,name,int,sizex,int,sizey,int,bitpixel"};
-    const lines bodies = {"function ff,a,b", "return a", "endfunction", "function fz,n",
-                          "endfunction",     "function fl", "return obj", "endfunction"};
+    const lines bodies = {"function ff,a,b", "return a",    "endfunction", "function fz,n",
+                          "endfunction",     "function fl", "return obj",  "endfunction"};
     auto in = [&](lines body) {
         lines l = head;
         for (const char *d : {"function fn,n", "dim t,int", "dim g,float", "dim p,long"})
@@ -1293,8 +1292,7 @@ TEST_F(WexCompileTest, CallStatementsLowerAsTheGeneralWay)
          true},
         // Kinds that differ between the target and the result, and temporaries
         // as targets and arguments.
-        {in({"g = fn(t)", "t = ff(g, n)", "p = ff(g, n)", "$d1 = fn($d1)", "t = fn($d2)", "$f3 = ff($f1, $d1)"}),
-         true},
+        {in({"g = fn(t)", "t = ff(g, n)", "p = ff(g, n)", "$d1 = fn($d1)", "t = fn($d2)", "$f3 = ff($f1, $d1)"}), true},
         // Locals used only by a call, as its target or as its argument.
         {in({"t = fn(n)"}), true},
         {in({"fn(p)"}), true},
@@ -1302,8 +1300,7 @@ TEST_F(WexCompileTest, CallStatementsLowerAsTheGeneralWay)
         {outside({"x = fn(y)", "fx = ff(fx, x)", "obj = fl()", "fn(x)", "fz(y)"}), true},
         // Lines the plain forms do not take, beside them.
         {in({"t = fn(n) + 1", "t = fn(n + 1)", "t = fn(fn(n))", "t = 1 + fn(n)", "t = fn((n))", "t = (fn(n))",
-             "t = -fn(n)", "t += fn(n)", "fn(n) : t = fn(n)", "t = fn(n) ; c", "t = fn(n) // c",
-             "t = fn(\tn)"}),
+             "t = -fn(n)", "t += fn(n)", "fn(n) : t = fn(n)", "t = fn(n) ; c", "t = fn(n) // c", "t = fn(\tn)"}),
          true},
         {in({"t = fn(n", "x = 1"}), false},
         {in({"t = fn(n))"}), false},
@@ -1350,7 +1347,8 @@ TEST_F(WexCompileTest, CallStatementsLowerAsTheGeneralWay)
     // Each function with its number of parameters; now and then a call
     // gives one argument too many.
     const std::pair<const char *, uint32_t> functions[] = {
-        {"fn", 1}, {"ff", 2}, {"fz", 1}, {"fl", 0}, {"zu_font_strgettextsize", 2}, {"FN", 1}, {"nosuch", 1}, {"mov", 2}};
+        {"fn", 1}, {"ff", 2},     {"fz", 1}, {"fl", 0}, {"zu_font_strgettextsize", 2},
+        {"FN", 1}, {"nosuch", 1}, {"mov", 2}};
     const char *arguments[] = {"x", "y", "fx", "obj", "t", "g", "p", "n", "$d1", "$a2", "3", "-2", "2.5", ""};
     const char *gaps[] = {"", " ", "  "};
     auto pick = [&](const auto &pool) { return pool[next(sizeof pool / sizeof pool[0])]; };
