@@ -144,18 +144,24 @@ struct libcusedlist {
     }
 };
 
+// The timed work of each pair is a function of its own, so that an
+// instruction count can take it apart from the set-up around it.
+template <typename A> [[gnu::noinline]] void mixedround(const mixed &w, std::vector<void *> &blocks)
+{
+    for (size_t i = 0; i < w.sizes.size(); i++)
+        blocks[i] = A::alloc(w.sizes[i]);
+    benchmark::DoNotOptimize(blocks.data());
+    for (int i : w.order)
+        A::release(blocks[i]);
+}
+
 template <typename A> void BM_Mixed(benchmark::State &state)
 {
     zu_benchengine e(8 << 20, 0);
     const mixed &w = themixed();
     std::vector<void *> blocks(w.sizes.size());
-    for (auto _ : state) {
-        for (size_t i = 0; i < w.sizes.size(); i++)
-            blocks[i] = A::alloc(w.sizes[i]);
-        benchmark::DoNotOptimize(blocks.data());
-        for (int i : w.order)
-            A::release(blocks[i]);
-    }
+    for (auto _ : state)
+        mixedround<A>(w, blocks);
     state.SetItemsProcessed(state.iterations() * (int64_t)w.sizes.size());
 }
 BENCHMARK_TEMPLATE(BM_Mixed, lowmem)->Name("alloc_mixed/lowmem");
@@ -191,6 +197,16 @@ const fragmenting &thefragmenting()
     return w;
 }
 
+template <typename A> [[gnu::noinline]] void fragmentinground(const fragmenting &w, std::vector<void *> &live)
+{
+    for (int i = 0; i < STEPS; i++) {
+        void *&slot = live[(size_t)w.slots[i]];
+        A::release(slot);
+        slot = A::alloc(w.sizes[i]);
+    }
+    benchmark::DoNotOptimize(live.data());
+}
+
 template <typename A> void BM_Fragmenting(benchmark::State &state)
 {
     zu_benchengine e(32 << 20, 0);
@@ -198,14 +214,8 @@ template <typename A> void BM_Fragmenting(benchmark::State &state)
     std::vector<void *> live(LIVE);
     for (int i = 0; i < LIVE; i++)
         live[i] = A::alloc(w.first[i]);
-    for (auto _ : state) {
-        for (int i = 0; i < STEPS; i++) {
-            void *&slot = live[(size_t)w.slots[i]];
-            A::release(slot);
-            slot = A::alloc(w.sizes[i]);
-        }
-        benchmark::DoNotOptimize(live.data());
-    }
+    for (auto _ : state)
+        fragmentinground<A>(w, live);
     if constexpr (std::is_same_v<A, lowmem>) state.counters["free_blocks"] = zu_lowmem_getnbfreeblock();
     for (void *p : live)
         A::release(p);
@@ -215,15 +225,19 @@ BENCHMARK_TEMPLATE(BM_Fragmenting, lowmem)->Name("alloc_fragmenting/lowmem");
 BENCHMARK_TEMPLATE(BM_Fragmenting, libc)->Name("alloc_fragmenting/malloc");
 BENCHMARK_TEMPLATE(BM_Fragmenting, libcusedlist)->Name("alloc_fragmenting/malloc_usedlist");
 
+template <typename A> [[gnu::noinline]] void traceround(const zu_tbenchtrace &t, std::vector<void *> &slots)
+{
+    zu_benchreplay<A>(t, slots);
+    benchmark::DoNotOptimize(slots.data());
+}
+
 template <typename A> void BM_Trace(benchmark::State &state)
 {
     zu_benchengine e(32 << 20, 0);
     const zu_tbenchtrace &t = zu_benchtrace();
     std::vector<void *> slots((size_t)t.nbslot);
-    for (auto _ : state) {
-        zu_benchreplay<A>(t, slots);
-        benchmark::DoNotOptimize(slots.data());
-    }
+    for (auto _ : state)
+        traceround<A>(t, slots);
     state.SetItemsProcessed(state.iterations() * (int64_t)t.ops.size());
 }
 BENCHMARK_TEMPLATE(BM_Trace, lowmem)->Name("alloc_trace/lowmem");

@@ -1101,12 +1101,6 @@ tlowmemblock *bestfit(int i, uint32_t needed)
     if (key == 0) return nullptr;
     uint32_t ba = (uint32_t)key, size = (uint32_t)(key >> 32);
     prefetchheader(ba);
-    // Its neighbours in the free list, which its unlinking or the remainder
-    // relinks, are the free blocks nearest below and above it: their loads
-    // start now, not once its own header is in.
-    freeindex fi = indexof(i);
-    prefetchheader(freebelow(fi, ba));
-    prefetchheader(freeabove(fi, ba));
     if (size > needed + HEADER) {
         prefetchheader(ba + needed);
         if (ba + size - addr(heapat(i)) < heapat(i)->size) prefetchheader(ba + size);
@@ -1431,6 +1425,8 @@ void *allocate(int size, uint32_t written, const char *file, int line)
         b = blk(heapat(hi)->freelist);
     }
     tlowmemheap *h = heapat(hi);
+    prefetchheader(b->previous);
+    prefetchheader(b->next);
     freeindex fi = indexof(hi);
     change c(file, line);
     // Both checks come before any header changes: with one damaged header
@@ -1561,13 +1557,7 @@ void zu_lowmem_deallocdebug(void *pointer, const char *file, int line)
     prefetchheader(b->previous);
     prefetchheader(b->next);
     prefetchheader(lower);
-    if (pmfree || nmfree)
-        prefetchheader(nm);
-    else if (lower != 0)
-        // Mostly neither neighbour is free: the block goes between the free
-        // blocks nearest below and above, and the one above, the lower
-        // one's successor, gets a link.
-        prefetchheader(freeabove(fi, ba));
+    if (pmfree || nmfree) prefetchheader(nm);
     if (mode == 2 && !onusedlist(h, ba)) unknownblock("Could not deallocate unknow block: ", ba);
     if (mode >= 1) {
         fill88(pointer, b->size - HEADER);
