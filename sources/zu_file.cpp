@@ -192,20 +192,29 @@ void diskseek(tfile *f, int t)
 
 int memorybytes(zu_txarray *contents) { return zu_xarray_getnbcell(contents); }
 
-// Grows a memory file to n bytes, with spare capacity that doubles so that
-// many small writes do not copy the whole file every time.
-void memorygrow(zu_txarray *contents, int n)
+// Grows a memory file to n bytes for a write from position on, with spare
+// capacity that doubles so that many small writes do not copy the whole
+// file every time. The bytes the write covers are not cleared first (it
+// lays every one of them next); a gap before position reads as zeros.
+void memorygrow(zu_txarray *contents, int n, int position)
 {
     int count = memorybytes(contents);
     if (n <= count) return;
+    bool covered = position <= count;
     int capacity = contents->nbcell;
     if (n <= capacity) {
-        zu_xarray_insertblock(contents, count, n - count);
+        if (covered)
+            zu_xarray_insertblockuncleared(contents, count, n - count);
+        else
+            zu_xarray_insertblock(contents, count, n - count);
         return;
     }
     int64_t want = (int64_t)capacity * 2;
     int target = want > n ? (want > INT32_MAX ? INT32_MAX : (int)want) : n;
-    zu_xarray_insertblock(contents, count, target - count);
+    if (covered)
+        zu_xarray_insertblockuncleared(contents, count, target - count);
+    else
+        zu_xarray_insertblock(contents, count, target - count);
     if (target > n) zu_xarray_deleteblock(contents, n, target - n);
 }
 
@@ -533,7 +542,7 @@ int zu_file_write(int handle, const void *source, int n)
             zu_file_error = -1;
             return 0;
         }
-        memorygrow(contents, f->position + n);
+        memorygrow(contents, f->position + n, f->position);
         if (memorybytes(contents) < f->position + n) {
             zu_file_error = -1;
             return 0;

@@ -7,6 +7,7 @@
 #include "zu_mem.h"
 #include "zu_str.h"
 
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -211,20 +212,86 @@ int zu_filechunck_readpackedstring(int handle, char *destination)
     return 4 + p;
 }
 
-int zu_filechunck_writepackedstring(int handle, const char *text)
+namespace {
+
+// The text with its zero packed: its unpacked length l and the packed bytes
+// (p of them) in a block the caller deallocates.
+uint8_t *packstring(const char *text, int *l, int *p)
 {
     tstr copy;
     int length = zu_str_getsize(text);
     if (length > 0) memcpy(copy, text, (size_t)length);
     copy[length] = 0;
-    int l = length + 1;
-    uint8_t *block = static_cast<uint8_t *>(zu_mem_alloc(zu_crunch_getsize(l)));
-    int p = l;
-    zu_crunch_pack(reinterpret_cast<const uint8_t *>(copy), nullptr, block, 0, &p, zu_crunch_typelzss);
+    *l = length + 1;
+    uint8_t *block = static_cast<uint8_t *>(zu_mem_alloc(zu_crunch_getsize(*l)));
+    *p = *l;
+    zu_crunch_pack(reinterpret_cast<const uint8_t *>(copy), nullptr, block, 0, p, zu_crunch_typelzss);
+    return block;
+}
+
+} // namespace
+
+int zu_filechunck_writepackedstring(int handle, const char *text)
+{
+    int l = 0, p = 0;
+    uint8_t *block = packstring(text, &l, &p);
     int n = zu_filechunck_writeint16(handle, l);
     n += zu_filechunck_writeint16(handle, p);
     n += zu_filechunck_write(handle, block, p);
     zu_mem_dealloc(block);
+    return n;
+}
+
+zu_tchunkwriter::~zu_tchunkwriter() { free(bytes); }
+
+void zu_tchunkwriter::reserve(int n)
+{
+    if (n <= room - size) return;
+    // At least doubled: pieces laid one after another copy little.
+    int64_t want = (int64_t)size + n, grown = (int64_t)room * 2;
+    if (grown > want) want = grown;
+    if (want > INT32_MAX) want = INT32_MAX;
+    uint8_t *p = static_cast<uint8_t *>(realloc(bytes, (size_t)want));
+    if (p == nullptr) abort();
+    bytes = p;
+    room = (int)want;
+}
+
+void zu_tchunkwriter::begin(const char *tag)
+{
+    // The tag stands in the size's place until end() fills it in.
+    char t[4] = {0, 0, 0, 0};
+    if (tag != nullptr) memcpy(t, tag, strnlen(tag, 4));
+    open.push_back(size);
+    put(t, 4);
+    put(t, 4);
+}
+
+void zu_tchunkwriter::end()
+{
+    if (open.empty()) return;
+    int start = open.back();
+    open.pop_back();
+    int32_t n = size - start;
+    memcpy(bytes + start + 4, &n, 4);
+}
+
+void zu_tchunkwriter::packedstring(const char *text)
+{
+    int l = 0, p = 0;
+    uint8_t *block = packstring(text, &l, &p);
+    int16(l);
+    int16(p);
+    put(block, p);
+    zu_mem_dealloc(block);
+}
+
+int zu_filechunck_writebytes(int handle, const zu_tchunkwriter &laid)
+{
+    int n = laid.size;
+    if (n <= 0) return 0;
+    zu_file_write(handle, laid.bytes, n);
+    zu_filechunck_update(handle, n);
     return n;
 }
 

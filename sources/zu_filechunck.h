@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 struct zu_twex;
 
@@ -134,6 +135,56 @@ struct zu_tchunkchild {
     bool damaged(int need) const { return found && (bytes == nullptr || size < need); }
     zu_tchunkreader reader() const { return zu_tchunkreader{bytes, bytes != nullptr ? size : 0, 0, bytes != nullptr}; }
 };
+
+// A tree of chunks laid out in host memory and handed to a file in one
+// write: the bytes openwrite, write and close give, without a file write
+// and two seeks per chunk and a write per value. Values are little-endian.
+// The bytes grow uncleared: every byte is written once, by its value.
+struct zu_tchunkwriter {
+    uint8_t *bytes = nullptr;
+    int size = 0, room = 0;
+    std::vector<int32_t> open; // where the chunks not ended yet start
+    zu_tchunkwriter() = default;
+    zu_tchunkwriter(const zu_tchunkwriter &) = delete;
+    zu_tchunkwriter &operator=(const zu_tchunkwriter &) = delete;
+    ~zu_tchunkwriter();
+    // Room for n more bytes, made before a large piece is laid.
+    void reserve(int n);
+    // The next n bytes, for the caller to write whole.
+    uint8_t *take(int n)
+    {
+        if (n > room - size) reserve(n);
+        uint8_t *p = bytes + size;
+        size += n;
+        return p;
+    }
+    void put(const void *source, int n)
+    {
+        if (n > 0) memcpy(take(n), source, (size_t)n);
+    }
+    void int32(int32_t value) { put(&value, 4); }
+    void int16(int value)
+    {
+        int16_t v = (int16_t)value;
+        put(&v, 2);
+    }
+    void begin(const char *tag);
+    // Fills in the size of the innermost chunk begun.
+    void end();
+    // As zu_filechunck_writepackedstring.
+    void packedstring(const char *text);
+    // A chunk holding one int32.
+    void intchunk(const char *tag, int32_t value)
+    {
+        begin(tag);
+        int32(value);
+        end();
+    }
+};
+
+// Writes the laid bytes at the file's position and counts them in the
+// handle's open write chunks; its own chunks must all be ended.
+int zu_filechunck_writebytes(int handle, const zu_tchunkwriter &laid);
 
 // A chunk of n int32 (float) values.
 void zu_filechunck_writeints(int file, const char *tag, const int32_t *values, int n);

@@ -982,13 +982,6 @@ void printerror(const char *what)
     zu_winbox_printcolorconsol(line, zu_console_color(128, 0, 0));
 }
 
-void writeint(int handle, const char *tag, int value)
-{
-    zu_filechunck_openwrite(handle, tag);
-    zu_filechunck_writeint32(handle, value);
-    zu_filechunck_close(handle);
-}
-
 } // namespace
 
 zu_tstringarray *zu_stringarray_loadchunck(int handle, int limit, int offset)
@@ -1008,54 +1001,56 @@ zu_tstringarray *zu_stringarray_loadchunck(int handle, int limit, int offset)
 
 void zu_stringarray_savechunck(zu_tstringarray *t, int handle)
 {
+    zu_tchunkwriter laid;
+    zu_stringarray_savebytes(t, laid);
+    zu_filechunck_writebytes(handle, laid);
+}
+
+void zu_stringarray_savebytes(zu_tstringarray *t, zu_tchunkwriter &out)
+{
     if (t == nullptr) {
-        zu_filechunck_openwrite(handle, "OBJE");
-        zu_filechunck_close(handle);
+        out.begin("OBJE");
+        out.end();
         return;
     }
     settle(t);
-    zu_filechunck_openwrite(handle, "SARR");
-    writeint(handle, "VERS", ZU_SYS_VERSION);
-    zu_filechunck_openwrite(handle, "NAME");
-    zu_filechunck_writepackedstring(handle, t->name);
-    zu_filechunck_close(handle);
-    writeint(handle, "FLAG", t->flags);
-
     int n = count(t);
     int words = islist(t) ? 1 : 8;
-    zu_filechunck_openwrite(handle, "HLST");
-    zu_filechunck_writeint32(handle, n);
-    if (n > 0) {
-        int32_t *w = static_cast<int32_t *>(zu_mem_alloc(n * words * 4));
-        for (int i = 0; i < n; i++) {
-            int32_t *v = w + (size_t)i * words;
-            if (words == 1) {
-                v[0] = offsets(t)[i];
-                continue;
-            }
-            const tstringarrayentry &e = cells(t)[i];
-            v[0] = e.offset;
-            v[1] = e.previousequal;
-            v[2] = e.nextequal;
-            v[3] = (int32_t)e.hash;
-            v[4] = e.bucketprevious;
-            v[5] = e.bucketnext;
-            v[6] = e.uservalue;
-            v[7] = e.userid;
-        }
-        zu_filechunck_writecpu(handle, w, n * words * 4);
-        zu_mem_dealloc(w);
-    }
-    zu_filechunck_close(handle);
-
-    zu_filechunck_openwrite(handle, "TBUF");
     int size = textsize(t);
-    if (size > 0) zu_filechunck_write(handle, textbase(t), size);
-    zu_filechunck_close(handle);
-    if (!islist(t)) {
-        zu_filechunck_openwrite(handle, "HCRC");
-        zu_filechunck_writecpu(handle, t->bucket, BUCKETBYTES);
-        zu_filechunck_close(handle);
+    out.reserve(128 + n * words * 4 + (size > 0 ? size : 0) + (islist(t) ? 0 : BUCKETBYTES));
+    out.begin("SARR");
+    out.intchunk("VERS", ZU_SYS_VERSION);
+    out.begin("NAME");
+    out.packedstring(t->name);
+    out.end();
+    out.intchunk("FLAG", t->flags);
+
+    out.begin("HLST");
+    out.int32(n);
+    if (n > 0) {
+        // Laid where they go (the name's packed bytes leave any alignment).
+        uint8_t *w = out.take(n * words * 4);
+        if (words == 1) {
+            memcpy(w, offsets(t), (size_t)n * 4);
+        } else {
+            const tstringarrayentry *c = cells(t);
+            for (int i = 0; i < n; i++) {
+                const tstringarrayentry &e = c[i];
+                const int32_t v[8] = {e.offset,         e.previousequal, e.nextequal, (int32_t)e.hash,
+                                      e.bucketprevious, e.bucketnext,    e.uservalue, e.userid};
+                memcpy(w + (size_t)i * 32, v, 32);
+            }
+        }
     }
-    zu_filechunck_close(handle);
+    out.end();
+
+    out.begin("TBUF");
+    if (size > 0) out.put(textbase(t), size);
+    out.end();
+    if (!islist(t)) {
+        out.begin("HCRC");
+        out.put(t->bucket, BUCKETBYTES);
+        out.end();
+    }
+    out.end();
 }

@@ -10,6 +10,8 @@
 #include "zu_types.h"
 #include "zu_xarray.h"
 
+struct zu_tchunkwriter;
+
 #define ZU_STRINGARRAY_NBBUCKET 1024
 // Flag bit 0: list mode.
 #define ZU_STRINGARRAY_LISTMODE 1
@@ -111,3 +113,6 @@ void zu_stringarray_setuserid(zu_tstringarray *table, int index, int value);
 // as null, like a missing one.
 zu_tstringarray *zu_stringarray_loadchunck(int handle, int limit, int offset);
 void zu_stringarray_savechunck(zu_tstringarray *table, int handle);
+// The same SARR chunk (OBJE for a null table) laid into chunks being
+// built in memory.
+void zu_stringarray_savebytes(zu_tstringarray *table, zu_tchunkwriter &out);

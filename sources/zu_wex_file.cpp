@@ -36,12 +36,9 @@ int nesting = 0;
 
 // Writing ----------------------------------------------------------------
 
-void writeint(int file, const char *tag, int32_t value)
-{
-    zu_filechunck_openwrite(file, tag);
-    zu_filechunck_writeint32(file, value);
-    zu_filechunck_close(file);
-}
+// A class is laid out whole in memory and handed to the file in one
+// write: chunk by chunk through the file, its many small writes grew a
+// memory file step by step and cost more than laying the class out.
 
 const char *nameof(zu_p32<zu_tstringarray> &table, int i)
 {
@@ -49,48 +46,20 @@ const char *nameof(zu_p32<zu_tstringarray> &table, int i)
     return name == nullptr ? "" : name;
 }
 
-// The words of a chunk gathered and written in blocks: one write per word
-// cost more than laying the whole class out.
-struct twords {
-    int file;
-    int n = 0;
-    uint8_t bytes[8192];
-    explicit twords(int f) : file(f) {}
-    ~twords() { flush(); }
-    twords(const twords &) = delete;
-    twords &operator=(const twords &) = delete;
-    void flush()
-    {
-        if (n > 0) zu_filechunck_writecpu(file, bytes, n);
-        n = 0;
-    }
-    void put(const void *source, int size)
-    {
-        if (n + size > (int)sizeof bytes) flush();
-        if (size > (int)sizeof bytes) {
-            zu_filechunck_writecpu(file, source, size);
-            return;
-        }
-        memcpy(bytes + n, source, (size_t)size);
-        n += size;
-    }
-    void int32(int32_t value) { put(&value, 4); }
-    void float32(float value) { put(&value, 4); }
-    // Its length with the terminator, the text and the terminator.
-    void cstring(const char *text)
-    {
-        int size = (int)strnlen(text == nullptr ? "" : text, ZU_STRSIZE - 1);
-        int32(size + 1);
-        if (size > 0) put(text, size);
-        uint8_t zero = 0;
-        put(&zero, 1);
-    }
-};
+// Its length with the terminator, the text and the terminator.
+void putcstring(zu_tchunkwriter &out, const char *text)
+{
+    int size = (int)strnlen(text == nullptr ? "" : text, ZU_STRSIZE - 1);
+    out.int32(size + 1);
+    out.put(text, size);
+    uint8_t zero = 0;
+    out.put(&zero, 1);
+}
 
 // The words of an operand as stored. Addresses belong to the program that
 // runs the class and are made again when it is linked: they are stored as
 // 0, so equal classes give equal files.
-void writeoperand(twords &out, const twexoperand &op)
+void putoperand(zu_tchunkwriter &out, const twexoperand &op)
 {
     int32_t i = op.intvalue;
     float f = op.floatvalue;
@@ -122,114 +91,140 @@ void writeoperand(twords &out, const twexoperand &op)
 }
 
 // Named offsets: per entry a counted string and an int.
-void writetables(int file, const char *tag, int n, zu_p32<int32_t> &offsets, zu_p32<zu_tstringarray> &names)
+void puttables(zu_tchunkwriter &out, const char *tag, int n, zu_p32<int32_t> &offsets, zu_p32<zu_tstringarray> &names)
 {
-    zu_filechunck_openwrite(file, tag);
-    {
-        twords out(file);
-        for (int i = 0; i < n; i++) {
-            out.cstring(nameof(names, i));
-            out.int32(offsets[i]);
-        }
+    out.begin(tag);
+    for (int i = 0; i < n; i++) {
+        putcstring(out, nameof(names, i));
+        out.int32(offsets[i]);
     }
-    zu_filechunck_close(file);
+    out.end();
 }
 
-void writebytes(int file, const char *tag, const void *bytes, int n)
+void putbytes(zu_tchunkwriter &out, const char *tag, const void *bytes, int n)
 {
-    zu_filechunck_openwrite(file, tag);
-    if (n > 0 && bytes != nullptr) zu_filechunck_write(file, bytes, n);
-    zu_filechunck_close(file);
+    out.begin(tag);
+    if (n > 0 && bytes != nullptr) out.put(bytes, n);
+    out.end();
 }
 
-void writeclass(zu_twex *c, int file)
+// Room for what the instructions and texts take, so that laying them out
+// copies little.
+int estimate(const zu_twex *c)
+{
+    int64_t n = 4096 + (int64_t)c->nbinstruction * 16 + (int64_t)c->nblabel * 24 + c->sizedatastring + c->sizedatabyte +
+                (int64_t)c->nbdata * 4;
+    for (int i = 0; i < c->nbinstruction; i++)
+        n += (int64_t)c->instruction[i].nboperand * (int64_t)sizeof(twexoperand);
+    return n > INT32_MAX / 2 ? INT32_MAX / 2 : (int)n;
+}
+
+// Every chunk of the class up to its source, in order.
+void layclass(zu_twex *c, zu_tchunkwriter &out)
 {
     twexcontainer &w = ptr_twexcontainer;
-    writeint(file, "VERS", zu_velkoran_getversion());
-    zu_filechunck_openwrite(file, "CLAS");
-    zu_filechunck_writepackedstring(file, c->name);
-    zu_filechunck_close(file);
-    writeint(file, "NSTK", w.sizestack);
-    writeint(file, "NSTK", w.sizestackdata);
+    out.reserve(estimate(c));
+    out.intchunk("VERS", zu_velkoran_getversion());
+    out.begin("CLAS");
+    out.packedstring(c->name);
+    out.end();
+    out.intchunk("NSTK", w.sizestack);
+    out.intchunk("NSTK", w.sizestackdata);
 
-    writeint(file, "NLAB", c->nblabel);
-    zu_filechunck_openwrite(file, "LABE");
-    {
-        twords out(file);
-        for (int i = 0; i < c->nblabel; i++) {
-            out.int32(c->label[i].address);
-            out.cstring(nameof(c->labelname, i));
-            out.int32(c->label[i].line);
-        }
+    out.intchunk("NLAB", c->nblabel);
+    out.begin("LABE");
+    for (int i = 0; i < c->nblabel; i++) {
+        out.int32(c->label[i].address);
+        putcstring(out, nameof(c->labelname, i));
+        out.int32(c->label[i].line);
     }
-    zu_filechunck_close(file);
+    out.end();
 
-    writeint(file, "NKWD", c->nbinstruction);
-    zu_filechunck_openwrite(file, "KYWD");
-    {
-        twords out(file);
-        for (int i = 0; i < c->nbinstruction; i++) {
-            const twexinstruction &ins = c->instruction[i];
-            const int32_t head[4] = {ins.line, ins.sourceline, ins.id, ins.nboperand};
-            out.put(head, (int)sizeof head);
-            for (int k = 0; k < ins.nboperand; k++)
-                writeoperand(out, ins.operand[k]);
-        }
+    out.intchunk("NKWD", c->nbinstruction);
+    out.begin("KYWD");
+    for (int i = 0; i < c->nbinstruction; i++) {
+        const twexinstruction &ins = c->instruction[i];
+        const int32_t head[4] = {ins.line, ins.sourceline, ins.id, ins.nboperand};
+        out.put(head, (int)sizeof head);
+        for (int k = 0; k < ins.nboperand; k++)
+            putoperand(out, ins.operand[k]);
     }
-    zu_filechunck_close(file);
+    out.end();
 
-    zu_filechunck_openwrite(file, "KYWT");
+    out.begin("KYWT");
     if (c->operandtext) {
-        zu_stringarray_savechunck(c->operandtext.get(), file);
+        zu_stringarray_savebytes(c->operandtext.get(), out);
     } else {
         zu_tstringarray *empty = zu_stringarray_new();
-        zu_stringarray_savechunck(empty, file);
+        zu_stringarray_savebytes(empty, out);
         zu_stringarray_free(empty);
     }
-    zu_filechunck_close(file);
+    out.end();
 
-    writeint(file, "NTBS", c->nbtablestring);
-    writetables(file, "TABS", c->nbtablestring, c->tablestring, c->tablestringname);
-    writeint(file, "NDTS", c->sizedatastring);
-    writebytes(file, "DATS", c->datastring.get(), c->sizedatastring);
+    out.intchunk("NTBS", c->nbtablestring);
+    puttables(out, "TABS", c->nbtablestring, c->tablestring, c->tablestringname);
+    out.intchunk("NDTS", c->sizedatastring);
+    putbytes(out, "DATS", c->datastring.get(), c->sizedatastring);
 
-    writeint(file, "NTAB", c->nbtable);
-    writetables(file, "TABL", c->nbtable, c->table, c->tablename);
-    writeint(file, "NDAT", c->nbdata);
-    zu_filechunck_openwrite(file, "DATA");
-    {
-        twords out(file);
-        for (int i = 0; i < c->nbdata; i++)
-            out.int32((int32_t)c->data[2 * i]);
+    out.intchunk("NTAB", c->nbtable);
+    puttables(out, "TABL", c->nbtable, c->table, c->tablename);
+    out.intchunk("NDAT", c->nbdata);
+    out.begin("DATA");
+    for (int i = 0; i < c->nbdata; i++)
+        out.int32((int32_t)c->data[2 * i]);
+    out.end();
+
+    out.intchunk("NTBB", c->nbtablebyte);
+    puttables(out, "TABB", c->nbtablebyte, c->tablebyte, c->tablebytename);
+    out.intchunk("NDTB", c->sizedatabyte);
+    putbytes(out, "DATB", c->databyte.get(), c->sizedatabyte);
+
+    out.intchunk("NVAR", c->nbvariable);
+    out.begin("VARB");
+    for (int i = 0; i < c->nbvariable; i++) {
+        int v = c->variable[i];
+        bool known = v >= 0 && v < w.nbvariable;
+        int type = known ? w.variable[v].type : ZU_WEX_INT;
+        putcstring(out, nameof(w.variablename, v));
+        out.int32(type);
+        if (type >= ZU_WEX_INT && type <= ZU_WEX_LONG) out.int32(known ? (int32_t)w.variable[v].value : 0);
     }
-    zu_filechunck_close(file);
+    out.end();
+}
 
-    writeint(file, "NTBB", c->nbtablebyte);
-    writetables(file, "TABB", c->nbtablebyte, c->tablebyte, c->tablebytename);
-    writeint(file, "NDTB", c->sizedatabyte);
-    writebytes(file, "DATB", c->databyte.get(), c->sizedatabyte);
+// A class without source in one write, its WEXX chunk included; its
+// source chunk holds an empty document.
+int writewhole(zu_twex *c, int file)
+{
+    zu_tchunkwriter out;
+    out.begin("WEXX");
+    layclass(c, out);
+    out.begin("WSRC");
+    out.begin("ETXT");
+    out.end();
+    out.end();
+    putbytes(out, "INFO", zu_wex_info, (int)strlen(zu_wex_info));
+    out.end();
+    zu_filechunck_writebytes(file, out);
+    return out.size;
+}
 
-    writeint(file, "NVAR", c->nbvariable);
-    zu_filechunck_openwrite(file, "VARB");
+// A class with source: its document writes its own chunks.
+void writeclass(zu_twex *c, int file)
+{
     {
-        twords out(file);
-        for (int i = 0; i < c->nbvariable; i++) {
-            int v = c->variable[i];
-            bool known = v >= 0 && v < w.nbvariable;
-            int type = known ? w.variable[v].type : ZU_WEX_INT;
-            out.cstring(nameof(w.variablename, v));
-            out.int32(type);
-            if (type >= ZU_WEX_INT && type <= ZU_WEX_LONG) out.int32(known ? (int32_t)w.variable[v].value : 0);
-        }
+        zu_tchunkwriter out;
+        layclass(c, out);
+        zu_filechunck_writebytes(file, out);
     }
-    zu_filechunck_close(file);
-
     zu_filechunck_openwrite(file, "WSRC");
     zu_winbox_texteditorcrunch(c->source.get(), 2);
     zu_winbox_texteditorsavechunck(c->source.get(), file);
     zu_filechunck_close(file);
 
-    writebytes(file, "INFO", zu_wex_info, (int)strlen(zu_wex_info));
+    zu_filechunck_openwrite(file, "INFO");
+    zu_filechunck_write(file, zu_wex_info, (int)strlen(zu_wex_info));
+    zu_filechunck_close(file);
 }
 
 // Reading ----------------------------------------------------------------
@@ -651,6 +646,8 @@ zu_twex *zu_wex_load(const char *filename)
 
 int zu_wex_savechunck(zu_twex *wexclass, int filenum)
 {
+    // Its size, as closing the chunk answers.
+    if (wexclass != nullptr && !wexclass->source) return writewhole(wexclass, filenum);
     zu_filechunck_openwrite(filenum, "WEXX");
     if (wexclass != nullptr) writeclass(wexclass, filenum);
     return zu_filechunck_close(filenum);

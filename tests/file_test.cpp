@@ -326,6 +326,38 @@ TEST_F(FileTest, MemoryFileWritesGrowAtTheEnd)
     zu_file_close(h);
 }
 
+// A handle keeps its position when its memory file is emptied behind it:
+// its next write leaves zeros before what it lays, whether the file's
+// block still has the room or must grow, and a write from the start lays
+// exactly its bytes.
+TEST_F(FileTest, MemoryFileEmptiedBehindAHandleReadsZerosBeforeItsNextWrite)
+{
+    struct tcase {
+        int at, length;
+    };
+    const std::vector<tcase> cases = {{60, 3}, {60, 5000}, {0, 40}, {0, 7000}, {99, 1}};
+    for (const tcase &c : cases) {
+        std::vector<uint8_t> hundred(100, 'a');
+        zu_filememory_directinstall("m", hundred.data(), 100);
+        int h = openfile("m", 0);
+        zu_file_seek(h, c.at, 0);
+        zu_file_kill("m");
+        std::vector<uint8_t> laid((size_t)c.length);
+        for (int i = 0; i < c.length; i++)
+            laid[(size_t)i] = (uint8_t)(i * 7 + 1);
+        EXPECT_EQ(zu_file_write(h, laid.data(), c.length), c.length) << c.at << "+" << c.length;
+        zu_file_close(h);
+        std::vector<uint8_t> want((size_t)c.at, 0);
+        want.insert(want.end(), laid.begin(), laid.end());
+        void *p = nullptr;
+        int n = 0;
+        zu_filememory_getbuffer("m", &p, &n);
+        ASSERT_EQ(n, (int)want.size()) << c.at << "+" << c.length;
+        EXPECT_EQ(memcmp(p, want.data(), want.size()), 0) << c.at << "+" << c.length;
+        zu_filememory_uninstall("m");
+    }
+}
+
 TEST_F(FileTest, CacheSizeIsAMultipleOfFour)
 {
     EXPECT_EQ(zu_file_setcachesize(8195), 8192);

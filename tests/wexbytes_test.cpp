@@ -125,6 +125,73 @@ TEST_F(WexBytesTest, ProjectUnitsCompileToPinnedBytes)
     EXPECT_EQ(h, 0xf72e4e456a9df59bull) << std::hex << h;
 }
 
+// The build's compile step in the ways the pin above does not take: in
+// debug mode 0 (no kept source in the class), and with a project header
+// precompiled once and loaded before every unit, as a project with header
+// units compiles. Forty units, so that four of them include the shared
+// header unit. Each file is hashed whole, as the build keeps it.
+TEST_F(WexBytesTest, ProjectUnitsCompileToPinnedBytesInEveryBuildMode)
+{
+    struct tcase {
+        const char *name;
+        int debugmode;
+        bool header;
+        uint64_t hash;
+    };
+    const std::vector<tcase> cases = {
+        {"debug 0", 0, false, 0xd0262ba38c6aa71eull},
+        {"debug 1, project header", 1, true, 0x8aa9b607c19c9f75ull},
+        {"debug 0, project header", 0, true, 0xd0262ba38c6aa71eull},
+    };
+    const int units = 40, length = 300;
+    // The precompiled header is made of a header unit of its own: the
+    // shared unit is included by units as it stands.
+    const std::string shared = "define SHARED,3\n", header = "define STEP,7\ndefine LIMIT,1000\n";
+    zu_filememory_directinstall("basic/shared.wxh", shared.data(), (int)shared.size());
+    zu_filememory_directinstall("basic/project.wxh", header.data(), (int)header.size());
+    std::vector<std::string> texts;
+    for (int u = 0; u < units; u++) {
+        texts.push_back(joined(zu_testwexunit(u, length)));
+        zu_filememory_directinstall(zu_testwexunitname(u).c_str(), texts.back().data(), (int)texts.back().size());
+    }
+    int mode = zu_sys_getdebugmode();
+    for (const tcase &k : cases) {
+        zu_sys_setdebugmode(k.debugmode);
+        zu_wextools_setflag(0);
+        if (k.header) {
+            zu_wextools_includewex("basic/project.wxh");
+            zu_filememory_directcreate("project.wph");
+            zu_wextools_precompilewph("project.wph");
+            ASSERT_GT(zu_file_getsize("project.wph"), 0) << k.name;
+            zu_wextools_setflag(1);
+        }
+        uint64_t h = zu_testhash::start;
+        for (int u = 0; u < units; u++) {
+            if (k.header) {
+                zu_wextools_loadstandardprecompiledheader();
+                zu_wextools_includewph("project.wph");
+            }
+            zu_wextools_includewex(zu_testwexunitname(u).c_str());
+            zu_filememory_directcreate("unit.wxx");
+            zu_wextools_compilewex("unit.wxx");
+            int size = 0;
+            uint8_t *bytes = zu_file_readwhole("unit.wxx", &size);
+            ASSERT_NE(bytes, nullptr) << k.name << ", unit " << u;
+            h = zu_testhash::fnv(h, bytes, (size_t)size);
+            zu_mem_dealloc(bytes);
+            zu_filememory_uninstall("unit.wxx");
+        }
+        EXPECT_EQ(zu_wextools_getnberrorfound(), 0) << k.name;
+        EXPECT_EQ(h, k.hash) << k.name << ": 0x" << std::hex << h;
+        zu_filememory_uninstall("project.wph");
+    }
+    zu_sys_setdebugmode(mode);
+    for (int u = 0; u < units; u++)
+        zu_filememory_uninstall(zu_testwexunitname(u).c_str());
+    zu_filememory_uninstall("basic/shared.wxh");
+    zu_filememory_uninstall("basic/project.wxh");
+}
+
 // What faulty sources print, warnings and errors with their line numbers,
 // and whether they still compile: a faster compiler must say the same.
 TEST_F(WexBytesTest, FaultySourcesPrintPinnedMessages)
