@@ -219,10 +219,14 @@ TEST_F(WexBytesTest, GeneralCodeCompilesToPinnedBytes)
 // arrays took, kept answers) must not reach the next one's output.
 TEST_F(WexBytesTest, BytesDoNotDependOnTheCompilationBefore)
 {
-    std::string sparse = "class sparse\ndim k,int\n";
-    for (int i = 0; i < 3000; i++)
-        sparse += i % 100 == 0 ? "k = k + " + std::to_string(i) + "\n" : "rem line " + std::to_string(i) + "\n";
-    sparse += "end k\n";
+    // Lines that emit nothing, and a few that do.
+    auto sparseof = [](const char *name, int lines) {
+        std::string s = std::string("class ") + name + "\ndim k,int\n";
+        for (int i = 0; i < lines; i++)
+            s += i % 100 == 0 ? "k = k + " + std::to_string(i) + "\n" : "rem line " + std::to_string(i) + "\n";
+        return s + "end k\n";
+    };
+    const std::string sparse = sparseof("sparse", 3000);
     const std::string dense = zu_testwexgeneral(1000);
     const uint64_t densepin = 0x4e86a3770cc7feaull; // "1000 lines" of the pins above
     const uint64_t sparsepin = bare(sparse);
@@ -233,7 +237,7 @@ TEST_F(WexBytesTest, BytesDoNotDependOnTheCompilationBefore)
         bool beforeheader;
     };
     const std::vector<tcase> befores = {
-        {"a longer sparse source", sparse + sparse, false},
+        {"a longer sparse source", sparseof("longsparse", 6000), false},
         {"a longer dense source", zu_testwexgeneral(6000), false},
         {"a longer dense source with the header", zu_testwexgeneral(4000), true},
         {"a short dense source", zu_testwexgeneral(60), false},
