@@ -73,6 +73,40 @@ int keyworderror(const twexkeyword *entry, const char *what, const char *line, i
     return 0;
 }
 
+// How far a compilation's instructions and operand texts grew, with the
+// lines of its document. Sources compiled one after another are alike (the
+// units of a project, one source again): the next compilation makes these
+// arrays once, to the measure of the last one per line, instead of growing
+// them by half again a few dozen times, each growth copying and filling
+// all of it.
+struct tsizes {
+    int lines;
+    int32_t instructions, entries, text;
+};
+tsizes sizesnow{}, sizesbefore{};
+
+// A class's first instruction: a new compilation. What the one before
+// reached becomes the measure.
+void beginsizes()
+{
+    if (sizesnow.lines > 0) sizesbefore = sizesnow;
+    sizesnow = {zu_winbox_texteditorgetnbline(state().document.get()), 0, 0, 0};
+}
+
+// Cells for an array that reached before (of sizesbefore) and takes about
+// perline a line without a compilation to go by; at most most a line (a
+// measure taken on a short source does not reserve a long one's memory
+// away). A sixteenth more, so that a source compiled again fits.
+int measured(int32_t before, int perline, int most)
+{
+    int lines = sizesnow.lines;
+    if (lines <= 0) return 0;
+    int64_t n = sizesbefore.lines > 0 ? (int64_t)before * lines / sizesbefore.lines : (int64_t)perline * lines;
+    n += n / 16;
+    if (n > (int64_t)most * lines) n = (int64_t)most * lines;
+    return (int)n;
+}
+
 // Adds an operand text, whose zu_str_getcrccase is hash, for operand
 // position of instruction; its index.
 // The table grows by several entries a line and changes only when the
@@ -82,8 +116,18 @@ int addoperandtext(zu_twex *c, const char *text, uint32_t hash, int instruction,
                    int32_t *first = nullptr)
 {
     zu_tstringarray *texts = texttable(c->operandtext);
-    if (texts->deferbuckets == 0) zu_stringarray_deferbuckets(texts);
-    return zu_stringarray_insertvalued(texts, text, hash, instruction, position, first);
+    if (texts->deferbuckets == 0) {
+        zu_stringarray_deferbuckets(texts);
+        // The first text of the compilation: entries and text made to
+        // measure.
+        int entries = measured(sizesbefore.entries, 4, 16), bytes = measured(sizesbefore.text, 16, 256);
+        if (entries > 0) zu_xarray_reserve(texts->entry, zu_xarray_getnbcell(texts->entry) + entries);
+        if (bytes > 0) zu_xarray_reserve(texts->text, zu_xarray_getnbcell(texts->text) + bytes);
+    }
+    int i = zu_stringarray_insertvalued(texts, text, hash, instruction, position, first);
+    sizesnow.entries = i + 1;
+    sizesnow.text = texts->text->nbused;
+    return i;
 }
 
 // zu_wex_compilesetoperand, giving the hash of the text it added.
@@ -136,12 +180,14 @@ struct troom {
 };
 troom instructionroom, labelroom;
 
-template <typename T> T *appendcell(int32_t &n, zu_p32<T> &p, troom &r)
+// first: the room of a new array, when more than 16.
+template <typename T> T *appendcell(int32_t &n, zu_p32<T> &p, troom &r, int first = 0)
 {
     // Room counts only for the block it was made for: an array changed
     // elsewhere is taken as holding its cells exactly.
     if (n <= 0 || !p || p.address != r.block || n >= r.room) {
         int room = n < 16 ? 16 : n + n / 2;
+        if (n <= 0 && first > room) room = first;
         int size = room * (int)sizeof(T);
         void *block = n <= 0 || !p ? zu_mem_allocdebug(size, __FILE__, __LINE__)
                                    : zu_mem_reallocdebug(p.get(), size, __FILE__, __LINE__);
@@ -166,7 +212,13 @@ template <typename T> void fitcells(int32_t n, zu_p32<T> &p, troom &r)
 twexinstruction *appendinstruction(zu_twex *c, int opcode)
 {
     twexcompilerstate &s = state();
-    twexinstruction *ins = appendcell(c->nbinstruction, c->instruction, instructionroom);
+    int first = 0;
+    if (c->nbinstruction <= 0) {
+        beginsizes();
+        first = measured(sizesbefore.instructions, 3, 12);
+    }
+    twexinstruction *ins = appendcell(c->nbinstruction, c->instruction, instructionroom, first);
+    sizesnow.instructions = c->nbinstruction;
     ins->line = s.linecounter;
     ins->sourceline = s.absolutelinecounter;
     ins->id = opcode;
@@ -215,14 +267,13 @@ struct toperandmemo {
 };
 toperandmemo operandmemo[OPERANDMEMO];
 
-// The slot of a short text, -1 for a longer one.
-int operandslot(const char *text, int &n)
+// The slot of a short text of n characters, -1 for a longer one.
+int operandslot(const char *text, int n)
 {
+    if (n >= OPERANDKEY - 1) return -1;
     uint32_t h = 2166136261u;
-    for (n = 0; text[n] != 0; n++) {
-        if (n >= OPERANDKEY - 1) return -1;
-        h = (h ^ (uint8_t)text[n]) * 16777619u;
-    }
+    for (int k = 0; k < n; k++)
+        h = (h ^ (uint8_t)text[k]) * 16777619u;
     return (int)((h ^ (h >> 13)) & (OPERANDMEMO - 1));
 }
 
@@ -293,14 +344,24 @@ int addinstruction(zu_twex *c, const char *line, int opcode, int count, int numb
     tstr field, message;
     bool memo = !generalonly;
     for (int i = 0; i < count; i++) {
-        if (simple != nullptr)
-            zu_wex_simplefield(field, line, *simple, i + 1);
-        else
-            zu_wex_getfield(field, line, i + 1);
-        int n = 0, slot = memo && !isjumptarget(opcode, i) ? operandslot(field, n) : -1;
+        // A simple line's field is read where it lies, and copied only when
+        // no kept answer has it.
+        const char *text = field;
+        int n = 0;
+        if (simple != nullptr && i + 1 < simple->n) {
+            text = line + simple->start[i + 1];
+            n = simple->size[i + 1];
+        } else {
+            if (simple != nullptr)
+                zu_wex_simplefield(field, line, *simple, i + 1);
+            else
+                zu_wex_getfield(field, line, i + 1);
+            n = (int)strnlen(field, ZU_STRSIZE - 1);
+        }
+        int slot = memo && !isjumptarget(opcode, i) ? operandslot(text, n) : -1;
         if (slot >= 0) {
             toperandmemo &m = operandmemo[slot];
-            if (m.keylen == n && memcmp(m.key, field, (size_t)n) == 0 && zu_wex_compileanswervalid(c, &m.deps)) {
+            if (m.keylen == n && memcmp(m.key, text, (size_t)n) == 0 && zu_wex_compileanswervalid(c, &m.deps)) {
                 zu_txarray *locals = state().local.get();
                 if (m.local >= 0 && locals != nullptr && m.local < zu_xarray_getnbcell(locals))
                     static_cast<twexlocal *>(zu_xarray_getcell(locals, m.local, 0))->nbuse++;
@@ -309,6 +370,10 @@ int addinstruction(zu_twex *c, const char *line, int opcode, int count, int numb
                 ops[i].text = addoperandtext(c, m.text, m.hash, index, i, &m.first);
                 continue;
             }
+        }
+        if (text != field) {
+            memcpy(field, text, (size_t)n);
+            field[n] = 0;
         }
         zu_twexanswerkey deps{};
         tstr key;

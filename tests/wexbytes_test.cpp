@@ -280,6 +280,46 @@ TEST_F(WexBytesTest, GeneralCodeCompilesToPinnedBytes)
     expectpins(want, got);
 }
 
+// A source compiles to the same bytes whatever was compiled before it:
+// longer or shorter, with many operands a line or none, with or without
+// the standard header. What one compilation leaves behind (the room its
+// arrays took, kept answers) must not reach the next one's output.
+TEST_F(WexBytesTest, BytesDoNotDependOnTheCompilationBefore)
+{
+    // Lines that emit nothing, and a few that do.
+    auto sparseof = [](const char *name, int lines) {
+        std::string s = std::string("class ") + name + "\ndim k,int\n";
+        for (int i = 0; i < lines; i++)
+            s += i % 100 == 0 ? "k = k + " + std::to_string(i) + "\n" : "rem line " + std::to_string(i) + "\n";
+        return s + "end k\n";
+    };
+    const std::string sparse = sparseof("sparse", 3000);
+    const std::string dense = zu_testwexgeneral(1000);
+    const uint64_t densepin = 0x4e86a3770cc7feaull; // "1000 lines" of the pins above
+    const uint64_t sparsepin = bare(sparse);
+    ASSERT_NE(sparsepin, 0u);
+    struct tcase {
+        const char *name;
+        std::string before;
+        bool beforeheader;
+    };
+    const std::vector<tcase> befores = {
+        {"a longer sparse source", sparseof("longsparse", 6000), false},
+        {"a longer dense source", zu_testwexgeneral(6000), false},
+        {"a longer dense source with the header", zu_testwexgeneral(4000), true},
+        {"a short dense source", zu_testwexgeneral(60), false},
+        {"one line", "class one\nend 0\n", false},
+    };
+    for (const tcase &b : befores) {
+        EXPECT_NE(b.beforeheader ? withheader(b.before) : bare(b.before), 0u) << b.name;
+        EXPECT_EQ(bare(dense), densepin) << "dense after " << b.name;
+        EXPECT_NE(b.beforeheader ? withheader(b.before) : bare(b.before), 0u) << b.name;
+        EXPECT_EQ(withheader(dense), densepin) << "dense with the header after " << b.name;
+        EXPECT_NE(b.beforeheader ? withheader(b.before) : bare(b.before), 0u) << b.name;
+        EXPECT_EQ(bare(sparse), sparsepin) << "sparse after " << b.name;
+    }
+}
+
 // Programs the tests and benchmarks hold, and small ones over the
 // declarations and statements the generated code does not reach. Each
 // names its class: a class without a name gets a temporary one, which
