@@ -641,7 +641,8 @@ TEST_F(WexBytesTest, GeneratedLabelsOfALargeClassCompileToPinnedBytes)
     }
     source.push_back("end x");
     const std::string text = joined(source);
-    expectpins({{"large class", 0xf6956e9fb7b76e50ull}, {"large class, header", 0xf6956e9fb7b76e50ull}}, {bare(text), withheader(text)});
+    expectpins({{"large class", 0xf6956e9fb7b76e50ull}, {"large class, header", 0xf6956e9fb7b76e50ull}},
+               {bare(text), withheader(text)});
 }
 
 // Units that meet the standard header's names: a define undefined and
