@@ -711,19 +711,26 @@ int32_t plainnumber(const char *name)
     return v;
 }
 
+// The operand texts from which the generated labels are matched by number
+// in one pass: below it the table stays in cache and a lookup per label
+// costs less than reading every text (a project's unit has about a
+// thousand texts).
+const int SCANFROMTEXTS = 1 << 15;
+
 // Which operand texts name which generated labels, found in one pass over
 // the texts in order rather than one lookup per label in a table of
 // nearly one entry per operand, each lookup a cache miss. Taken only when
-// every generated label's name is plain, their numbers are few enough for
-// a table by number, and equal texts share one chain (a table built by
-// inserting): textlabel[e] is then the first label named by entry e's
-// text, named[k] whether any text names label k.
+// the table is that large, every generated label's name is plain, their
+// numbers are few enough for a table by number, and equal texts share one
+// chain (a table built by inserting): textlabel[e] is then the first label
+// named by entry e's text, named[k] whether any text names label k.
 bool generatedbyscan(zu_twex *c, const std::vector<char> &isgenerated, std::vector<int32_t> &textlabel,
                      std::vector<char> &named)
 {
     zu_tstringarray *texts = c->operandtext.get();
     zu_tstringarray *names = c->labelname.get();
     if (texts == nullptr || (texts->flags & ZU_STRINGARRAY_LISTMODE) != 0 || texts->unindexable != 0) return false;
+    if (zu_stringarray_getnbstring(texts) < SCANFROMTEXTS) return false;
     int n = c->nblabel;
     std::vector<int32_t> &numberof = labelwork.numberof;
     numberof.assign((size_t)n, -1);
@@ -770,8 +777,10 @@ void optimizelabels(zu_twex *wexclass, std::vector<int32_t> &heads, std::vector<
     textlabel.clear();
     if (wexclass == nullptr) return;
     fitcells(wexclass->nbinstruction, wexclass->instruction, instructionroom);
-    fitcells(wexclass->nblabel, wexclass->label, labelroom);
-    if (wexclass->nblabel == 0) return;
+    if (wexclass->nblabel == 0) {
+        fitcells(wexclass->nblabel, wexclass->label, labelroom);
+        return;
+    }
     zu_twex *c = wexclass;
     zu_tstringarray *names = c->labelname.get();
     int n = c->nblabel;
@@ -831,8 +840,11 @@ void optimizelabels(zu_twex *wexclass, std::vector<int32_t> &heads, std::vector<
     for (int i = 0; i < n; i++)
         w += keep[(size_t)i];
     // A table that loses no label stays as it was built: the same names
-    // inserted again in the same order would give the same table.
+    // inserted again in the same order would give the same table. The
+    // labels' room is fitted once: cut to the kept ones, or to them all.
+    if (w == n) fitcells(n, c->label, labelroom);
     if (w < n) {
+        labelroom = {0, 0};
         zu_tstringarray *kept = zu_stringarray_new();
         // Room for the kept names made once: grown insert by insert, the
         // table would be copied again and again.

@@ -711,6 +711,47 @@ TEST_F(WexBytesTest, HeldProgramsCompileToPinnedBytes)
     expectpins(want, got);
 }
 
+// Generated labels of every form in a class large enough for the optimiser
+// to match them by number over the whole text table (a small class looks
+// each label up instead): plain numbers of every width, one past what a
+// table by number holds, a leading zero, a letter among the digits, both
+// cases, labels that merge and one never named, amid many blocks whose labels the compiler makes.
+TEST_F(WexBytesTest, GeneratedLabelsOfALargeClassCompileToPinnedBytes)
+{
+    lines source = {"class big",
+                    "dim x,int",
+                    "goto label@0",
+                    "label label@0",
+                    "label label@1",
+                    "mov x,LABEL@1",
+                    "label label@65",
+                    "mov x,label@65",
+                    "label label@4000000000",
+                    "goto label@4000000000",
+                    "label label@007",
+                    "label label@7",
+                    "mov x,label@7",
+                    "label label@x1",
+                    "goto LABEL@X1",
+                    "label label@12",
+                    "label label@13",
+                    "ifequ x,1,Label@13",
+                    "mov x,label@12",
+                    "label label@9",
+                    "label mine",
+                    "label label@2",
+                    "goto label@2"};
+    for (int k = 0; k < 8000; k++) {
+        source.push_back("if x, ==, " + std::to_string(k % 9));
+        source.push_back("mov x," + std::to_string(k % 5));
+        source.push_back("endif");
+    }
+    source.push_back("end x");
+    const std::string text = joined(source);
+    expectpins({{"large class", 0xf6956e9fb7b76e50ull}, {"large class, header", 0xf6956e9fb7b76e50ull}},
+               {bare(text), withheader(text)});
+}
+
 // Units that meet the standard header's names: a define undefined and
 // defined again, declared again without that, a declared function, type
 // or class-type prefix of the header declared again or used. Each unit
