@@ -1408,6 +1408,16 @@ TEST_F(WexCompileTest, RepeatedOperandsFollowTheDeclarations)
         {"class same", "mov x,1.5", "mov x,-3", "mov x,1.5", "mov x,-3", "mov fx,string::ab", "mov fx,string::ab"},
         {"class same", "label later", "mov x,later", "nop", "mov y,later"},
         {"class same", "mov x,y", "dim y,float", "mov x,y"},
+        // Locals declared again by later functions: in the same places, of
+        // another kind, with the parameters swapped, and the same names
+        // used between the functions as globals and as a define.
+        {"class same", "declarefunction int,f,int,a,int,b", "declarefunction int,g,int,a,int,b",
+         "declarefunction float,h,int,a,int,b", "declarefunction int,m,int,b,int,a", "function f,a,b", "dim t,int",
+         "dim y,int", "t = a * 3 + b", "y = t - b", "return t", "endfunction", "function g,a,b", "dim t,int",
+         "dim y,int", "t = a + b", "y = f(t, y)", "return y", "endfunction", "y = x + 1", "mov x,y",
+         "define t,y", "x = t + 1", "undefine t", "function h,a,b", "dim t,float", "dim y,int", "t = a * 2.5",
+         "y = b", "return t", "endfunction", "function m,b,a", "dim t,int", "dim y,int", "t = a - b", "y = t",
+         "return y", "endfunction", "mov x,y"},
     };
     for (const lines &source : sources)
         bothways(source, source[1] + " ... " + source.back());
