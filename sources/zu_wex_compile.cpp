@@ -1534,6 +1534,19 @@ void splithead(const char *line, tlinehead &h)
         h.size = h.simple.size[0];
         return;
     }
+    // Most other lines (statements, declarations with a blank before their
+    // operands) still start with a word that a blank, a parenthesis or a
+    // comma ends: that word is field 0 as the splitter reads it, taken
+    // without splitting and storing the whole line.
+    int p = 0;
+    while (p < ZU_STRSIZE - 1 && zu_wexsimplechars.keyword[(uint8_t)line[p]])
+        p++;
+    if (p > 0 && p < ZU_STRSIZE - 1 && (line[p] == ' ' || line[p] == '(' || line[p] == ',')) {
+        memcpy(h.keyword, line, (size_t)p);
+        h.keyword[p] = 0;
+        h.size = p;
+        return;
+    }
     h.size = -1;
     if (zu_wex_getfield(h.keyword, line, 0) < 0) h.keyword[0] = 0;
 }

@@ -127,6 +127,45 @@ TEST_F(WexDriverTest, DirectiveAndOpenBlockErrors)
     EXPECT_EQ(firsterror({"enddef", "elsedef"}), "Error: enddef without ifdef / ifndef");
 }
 
+// A line's keyword read where a blank, a parenthesis or a comma ends it,
+// on lines that are not plain instructions: the same keyword, the same
+// instructions and the same messages as the field splitter gives.
+TEST_F(WexDriverTest, KeywordsEndedByABlankAParenthesisOrACommaReadAsTheirField)
+{
+    struct {
+        lines source;
+        lines expected;
+    } cases[] = {
+        {{"mov  x , 2"}, {"mov x,2"}},
+        {{"MOV x ,3"}, {"mov x,3"}},
+        {{"define MOVE,mov", "MOVE  x , 4"}, {"mov x,4"}},
+        {{"ifdef  NO", "mov x,1", "elsedef", "mov x,5", "enddef  "}, {"mov x,5"}},
+        {{"x = 1 + 2"}, {"mov $d1,1", "add $d1,2", "mov x,$d1"}},
+        {{"x=(x + 1)"}, {"mov $d2,x", "add $d2,1", "mov x,$d2"}},
+        {{"label top", "goto  top"}, {"goto top"}},
+    };
+    for (const auto &k : cases) {
+        EXPECT_EQ(compiled(k.source), k.expected) << k.source.back();
+        zu_wex_freeall();
+        zu_wex_compilecreateregisters();
+        zu_wex_compileaddint("x");
+    }
+    struct {
+        lines source;
+        const char *message;
+    } errors[] = {
+        {{"goto,top"}, "Error: 'goto', label does not exist"},
+        {{"mov,x,1"}, "Error: 'mov', invalid argument"},
+        {{"abs(x)"}, "Error: 'abs', invalid argument"},
+    };
+    for (const auto &k : errors) {
+        EXPECT_EQ(firsterror(k.source), k.message) << k.source.back();
+        zu_wex_freeall();
+        zu_wex_compilecreateregisters();
+        zu_wex_compileaddint("x");
+    }
+}
+
 TEST_F(WexDriverTest, StringBlocksBecomeByteData)
 {
     zu_twex *c =
