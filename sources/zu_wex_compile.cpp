@@ -94,14 +94,18 @@ void beginsizes()
 }
 
 // Cells for an array that reached before (of sizesbefore) and takes about
-// perline a line without a compilation to go by; at most most a line (a
-// measure taken on a short source does not reserve a long one's memory
-// away). A sixteenth more, so that a source compiled again fits.
+// perline a line without a like compilation to go by; at most `most` a line.
+// A source more than four times longer than the last is measured by
+// perline: a short dense source's measure scaled up to a long one could
+// ask for more memory than the long one needs, and a failed reservation
+// reports an error the compilation itself would not meet. A sixteenth
+// more, so that a source compiled again fits.
 int measured(int32_t before, int perline, int most)
 {
     int lines = sizesnow.lines;
     if (lines <= 0) return 0;
-    int64_t n = sizesbefore.lines > 0 ? (int64_t)before * lines / sizesbefore.lines : (int64_t)perline * lines;
+    bool alike = sizesbefore.lines > 0 && (int64_t)sizesbefore.lines * 4 >= lines;
+    int64_t n = alike ? (int64_t)before * lines / sizesbefore.lines : (int64_t)perline * lines;
     n += n / 16;
     if (n > (int64_t)most * lines) n = (int64_t)most * lines;
     return (int)n;
