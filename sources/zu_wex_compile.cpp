@@ -969,7 +969,11 @@ struct topening {
     int documentline;
     std::string text;
 };
+// Kind k's open blocks are openings[k][0] to [nbopening[k] - 1]; the
+// entries past them are kept for the next blocks, whose texts then take
+// the room their strings already have.
 std::vector<topening> openings[NBOPEN];
+int nbopening[NBOPEN];
 // The counts the openings were last brought up to date with.
 int seenopen[NBOPEN];
 bool openingsknown = false;
@@ -992,9 +996,14 @@ void followopenings(const char *text)
         if (openingsknown && seenopen[k] == counts[k]) continue;
         std::vector<topening> &v = openings[k];
         int n = counts[k] < 0 ? 0 : counts[k];
-        if ((int)v.size() > n) v.resize((size_t)n);
-        while ((int)v.size() < n)
-            v.push_back({s.absolutelinecounter, text});
+        int &used = nbopening[k];
+        if (used > n) used = n;
+        for (; used < n; used++) {
+            if ((int)v.size() == used) v.emplace_back();
+            topening &o = v[(size_t)used];
+            o.documentline = s.absolutelinecounter;
+            o.text.assign(text);
+        }
     }
     memcpy(seenopen, counts, sizeof seenopen);
     openingsknown = true;
@@ -1011,11 +1020,11 @@ void erroratdocumentline(const char *message, const char *text, int documentline
 void erroratopening(int kind, const char *message, const char *fallback)
 {
     twexcompilerstate &s = state();
-    if (openings[kind].empty()) {
+    if (nbopening[kind] == 0) {
         zu_wex_error(message, fallback, s.linecounter);
         return;
     }
-    const topening &o = openings[kind].back();
+    const topening &o = openings[kind][(size_t)nbopening[kind] - 1];
     erroratdocumentline(message, o.text.c_str(), o.documentline);
 }
 
@@ -1968,8 +1977,8 @@ zu_twex *zu_wex_finishprecompilation(void)
     zu_wex_compilenameremoved();
     w.compiledclass.address = 0;
     sourcemap.clear();
-    for (std::vector<topening> &v : openings)
-        v.clear();
+    for (int &n : nbopening)
+        n = 0;
     openingsknown = false;
     return c;
 }

@@ -127,6 +127,33 @@ TEST_F(WexDriverTest, DirectiveAndOpenBlockErrors)
     EXPECT_EQ(firsterror({"enddef", "elsedef"}), "Error: enddef without ifdef / ifndef");
 }
 
+// A block left open is reported at the line that opened it, not at one
+// that opened a block of its kind before, in this source or in the one
+// compiled before it, which opened more of them.
+TEST_F(WexDriverTest, AnOpenBlockIsReportedWhereItOpened)
+{
+    const lines deeper = {"if x, ==, 1", "if x, ==, 2", "if x, ==, 3", "endif", "endif", "endif"};
+    struct {
+        lines source;
+        lines expected;
+    } cases[] = {
+        {{"if x, ==, 4", "endif", "mov x,1", "if x, ==, 5"}, {"Line:4", "if x, ==, 5"}},
+        {{"if x, ==, 6", "if x, ==, 7", "endif"}, {"Line:1", "if x, ==, 6"}},
+        {{"if x, ==, 8", "if x, ==, 9", "endif", "if x, ==, 10", "endif", "if x, ==, 11"}, {"Line:6", "if x, ==, 11"}},
+    };
+    for (const auto &k : cases) {
+        ASSERT_NE(zu_testcompile(deeper), nullptr);
+        zu_twex *c = zu_testcompile(k.source);
+        EXPECT_EQ(c, nullptr) << k.source[0];
+        lines printed = zu_test_consollines(3);
+        EXPECT_EQ(printed[0], "Error: 'if_then' used without 'endif'") << k.source[0];
+        EXPECT_EQ(lines(printed.begin() + 1, printed.end()), k.expected) << k.source[0];
+        zu_wex_freeall();
+        zu_wex_compilecreateregisters();
+        zu_wex_compileaddint("x");
+    }
+}
+
 // A line's keyword read where a blank, a parenthesis or a comma ends it,
 // on lines that are not plain instructions: the same keyword, the same
 // instructions and the same messages as the field splitter gives.
