@@ -1533,33 +1533,79 @@ bool keywordunchanged(zu_twex *c, char *keyword, int &entry, bool keptonly = fal
 struct tlinehead {
     zu_twexsimpleline simple;
     bool issimple = false;
+    bool colon = false; // a simple line with a colon among its operands
     bool unchanged = false;
     int entry = -1;
     int size = -1; // the keyword's length when the split told it
     tstr keyword;
 };
 
+// The operand characters of a simple line but the colon, which the reader
+// may take for a statement's end or a label's mark: a line without one
+// needs no second look.
+constexpr struct tnocolon {
+    bool is[256];
+    constexpr tnocolon() : is()
+    {
+        for (int c = 0; c < 256; c++)
+            is[c] = zu_wexsimplechars.operand[c] && c != ':';
+    }
+} nocolon;
+
+// The split zu_wex_splitsimple makes, in one walk with the keyword's copy:
+// every line the pass reads, read or generated, comes through here.
 void splithead(const char *line, tlinehead &h)
 {
-    h.issimple = zu_wex_splitsimple(line, h.simple);
-    if (h.issimple) {
-        zu_wex_simplefield(h.keyword, line, h.simple, 0);
-        h.size = h.simple.size[0];
-        return;
+    const char *p = line;
+    while (zu_wexsimplechars.keyword[(uint8_t)*p])
+        p++;
+    int n = (int)(p - line);
+    zu_twexsimpleline &simple = h.simple;
+    h.issimple = false;
+    h.colon = false;
+    if (n > 0 && n < ZU_STRSIZE) {
+        simple.start[0] = 0;
+        simple.size[0] = (uint16_t)n;
+        simple.n = 1;
+        if (*p == 0) {
+            h.issimple = true;
+        } else if (*p == ' ') {
+            for (;;) {
+                const char *from = ++p;
+                for (;;) {
+                    while (nocolon.is[(uint8_t)*p])
+                        p++;
+                    if (*p != ':') break;
+                    h.colon = true;
+                    p++;
+                }
+                int at = (int)(from - line), end = (int)(p - line);
+                if (p == from || end >= ZU_STRSIZE || simple.n == zu_twexsimpleline::MAXFIELD) break;
+                simple.start[simple.n] = (uint16_t)at;
+                simple.size[simple.n] = (uint16_t)(end - at);
+                simple.n++;
+                if (*p == 0) {
+                    h.issimple = true;
+                    break;
+                }
+                if (*p != ',') break;
+            }
+        }
     }
     // Most other lines (statements, declarations with a blank before their
     // operands) still start with a word that a blank, a parenthesis or a
     // comma ends: that word is field 0 as the splitter reads it, taken
     // without splitting and storing the whole line.
-    int p = 0;
-    while (p < ZU_STRSIZE - 1 && zu_wexsimplechars.keyword[(uint8_t)line[p]])
-        p++;
-    if (p > 0 && p < ZU_STRSIZE - 1 && (line[p] == ' ' || line[p] == '(' || line[p] == ',')) {
-        memcpy(h.keyword, line, (size_t)p);
-        h.keyword[p] = 0;
-        h.size = p;
+    char after = line[n];
+    if (h.issimple ||
+        (n > 0 && n < ZU_STRSIZE - 1 && (after == ' ' || after == '(' || after == ','))) {
+        for (int i = 0; i < n; i++)
+            h.keyword[i] = line[i];
+        h.keyword[n] = 0;
+        h.size = n;
         return;
     }
+    h.colon = false;
     h.size = -1;
     if (zu_wex_getfield(h.keyword, line, 0) < 0) h.keyword[0] = 0;
 }
@@ -1577,8 +1623,9 @@ bool simpleway(zu_twex *c, const char *line, tlinehead &h)
 // Whether the reader hands a simple generated line over as it stands: its
 // colons all come in pairs (a lone one would split two statements or mark
 // a label), and a simple line holds no comment or tab.
-bool readsunchanged(const char *line)
+bool readsunchanged(const char *line, const tlinehead &h)
 {
+    if (!h.colon) return true;
     for (const char *p = strchr(line, ':'); p != nullptr; p = strchr(p + 1, ':'))
         if (!(p > line && p[-1] == ':') && p[1] != ':') return false;
     return true;
@@ -1664,7 +1711,7 @@ bool zu_wex_compilegeneratedready(zu_twex *c, const char *line, const twexkeywor
     if (k < 0 || k >= ZU_WEX_NBKEYWORD || simplecount(k) >= 0 || !declaresnothing(k)) return false;
     tlinehead h;
     splithead(line, h);
-    if (!h.issimple || !readsunchanged(line) || !keywordunchanged(c, h.keyword, h.entry, false, h.size) || h.entry != k)
+    if (!h.issimple || !readsunchanged(line, h) || !keywordunchanged(c, h.keyword, h.entry, false, h.size) || h.entry != k)
         return false;
     followopenings(passlast);
     return true;
@@ -1718,7 +1765,7 @@ void zu_wex_compilegenerated(zu_twex *c, const char *const *lines, int n)
         for (; i < n && !s.error; i++) {
             tlinehead h;
             splithead(lines[i], h);
-            if (!h.issimple || !readsunchanged(lines[i])) break;
+            if (!h.issimple || !readsunchanged(lines[i], h)) break;
             if (simpleway(c, lines[i], h)) continue;
             if (i + 1 < n) break;
             tstr line;
@@ -1870,7 +1917,7 @@ int zu_wex_precompile(zu_twbtexteditor *document)
             const char *text = handed.line[handed.next];
             tlinehead h;
             splithead(text, h);
-            if (!h.issimple || !readsunchanged(text)) {
+            if (!h.issimple || !readsunchanged(text, h)) {
                 pushhanded(handed.next);
                 continue;
             }
@@ -1890,7 +1937,7 @@ int zu_wex_precompile(zu_twbtexteditor *document)
         if (top != nullptr) {
             tlinehead h;
             splithead(top, h);
-            if (h.issimple && readsunchanged(top)) {
+            if (h.issimple && readsunchanged(top, h)) {
                 if (simpleway(c, top, h)) {
                     zu_wex_compiledropmacroinstruction();
                 } else {
