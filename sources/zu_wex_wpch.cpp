@@ -478,7 +478,10 @@ struct theadercopy {
     ttablecopy definename, constantname, templatename, functionname, typesname, typesizename, membername,
         classtypeprefix, classtypetypename, classtypename;
     bool definevalues = false;
-    std::vector<char> definevalue; // ZU_STRSIZE bytes a define
+    // The value texts one after the other, each with its zero: a value
+    // cell is ZU_STRSIZE bytes, but only its text is ever read.
+    std::vector<char> definevalue;
+    int nbdefinevalue = 0;
     std::vector<ttemplatecopy> templates;
     // The functions as laid, their line and parameter words holding offsets
     // into the two images their blocks are made from.
@@ -568,7 +571,16 @@ void fillcells(zu_txarray *x, const void *cells, int n)
 void laytable(zu_p32<zu_tstringarray> &p, const ttablecopy &c)
 {
     if (!c.present) return;
-    zu_tstringarray *t = texttable(p);
+    zu_tstringarray *t = p.get();
+    if (t == nullptr) {
+        // Made as zu_stringarray_new makes it, its buckets copied straight
+        // from the kept ones rather than cleared first.
+        t = static_cast<zu_tstringarray *>(zu_mem_clearalloc((int)sizeof(zu_tstringarray)));
+        t->entry = zu_xarray_newfastarray((int)sizeof(tstringarrayentry));
+        t->text = zu_xarray_newfastarray(1);
+        t->bucket = static_cast<int32_t *>(zu_mem_alloc((int)sizeof(int32_t) * ZU_STRINGARRAY_NBBUCKET));
+        zu_p32set(p, t);
+    }
     t->flags = c.flags;
     fillcells(t->entry, c.entry.data(), (int)c.entry.size());
     fillcells(t->text, c.text.data(), (int)c.text.size());
@@ -600,7 +612,12 @@ void keepheader(const uint8_t *bytes, int size)
         int n = zu_xarray_getnbcell(x);
         if (ok && n > 0) {
             const char *cells = static_cast<const char *>(zu_xarray_getptrcell(x));
-            h.definevalue.assign(cells, cells + (size_t)n * ZU_STRSIZE);
+            for (int i = 0; i < n; i++) {
+                const char *value = cells + (size_t)i * ZU_STRSIZE;
+                h.definevalue.insert(h.definevalue.end(), value, value + strnlen(value, ZU_STRSIZE - 1));
+                h.definevalue.push_back(0);
+            }
+            h.nbdefinevalue = n;
         }
     }
     for (int i = 0; ok && i < s.nbtemplate; i++) {
@@ -780,8 +797,19 @@ void layheader()
     twexcompilerstate &s = state();
     const theadercopy &h = headercopy;
     laytable(s.definename, h.definename);
-    if (h.definevalues)
-        fillcells(cells(s.definevalue, ZU_STRSIZE), h.definevalue.data(), (int)(h.definevalue.size() / ZU_STRSIZE));
+    if (h.definevalues) {
+        zu_txarray *values = cells(s.definevalue, ZU_STRSIZE);
+        char *cell = h.nbdefinevalue > 0
+                         ? static_cast<char *>(zu_xarray_insertblockuncleared(values, 0, h.nbdefinevalue))
+                         : nullptr;
+        // Each cell gets its text and zero; the rest of it is never read.
+        for (const char *value = h.definevalue.data(); cell != nullptr && value < h.definevalue.data() + h.definevalue.size();
+             cell += ZU_STRSIZE) {
+            size_t n = strlen(value) + 1;
+            memcpy(cell, value, n);
+            value += n;
+        }
+    }
     laytable(s.templatename, h.templatename);
     if (!h.templates.empty()) {
         twextemplate *t = zu_array_insertp32(s.nbtemplate, s.templates, 0, (int)h.templates.size());

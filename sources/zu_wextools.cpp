@@ -169,6 +169,11 @@ struct tbindingnames {
     bool known = false;
     size_t count = 0;
     std::vector<std::string> slot = std::vector<std::string>(4096);
+    // A bit for every case-folded CRC of a name (its low bits): an operand
+    // text carries that CRC in its table, so most are ruled out without
+    // folding them into a string of their own.
+    std::vector<uint64_t> crcbits = std::vector<uint64_t>(CRCBITS / 64);
+    static constexpr uint32_t CRCBITS = 1u << 18;
 };
 tbindingnames bindingnames;
 
@@ -202,6 +207,8 @@ void recordbinding(const char *name, int, const char *)
         b.slot.swap(larger);
     }
     std::string f = folded(name);
+    uint32_t crc = zu_str_getcrccase(f.c_str()) & (tbindingnames::CRCBITS - 1);
+    b.crcbits[crc / 64] |= (uint64_t)1 << (crc % 64);
     std::string &at = b.slot[foldedslot(b.slot, f)];
     if (at.empty()) {
         at = std::move(f);
@@ -214,10 +221,17 @@ bool callsbinding(zu_twex *c)
 {
     zu_tstringarray *texts = c->operandtext.get();
     int n = zu_stringarray_getnbstring(texts);
+    // A hashed table keeps each text's case-folded CRC beside it.
+    const tstringarrayentry *entry = nullptr;
+    if (n > 0 && (texts->flags & ZU_STRINGARRAY_LISTMODE) == 0)
+        entry = zu_ptr<tstringarrayentry>(texts->entry->pointer);
+    const uint64_t *bits = bindingnames.crcbits.data();
     for (int i = 0; i < n; i++) {
         const char *t = zu_stringarray_getstring(texts, i);
         // Numbers and registers name no operation.
         if (t == nullptr || t[0] == 0 || t[0] == '$' || (t[0] >= '0' && t[0] <= '9') || t[0] == '-') continue;
+        uint32_t crc = (entry != nullptr ? entry[i].hash : zu_str_getcrccase(t)) & (tbindingnames::CRCBITS - 1);
+        if ((bits[crc / 64] >> (crc % 64) & 1) == 0) continue;
         if (!bindingnames.slot[foldedslot(bindingnames.slot, folded(t))].empty()) return true;
     }
     return false;
@@ -355,22 +369,37 @@ struct tsource {
 void readsource(const char *filename, tsource &source);
 
 // The next line of bytes from position on, as zu_wextools_readline reads it
-// from a file of those bytes; false at their end.
-bool takeline(const std::string &bytes, char *text, int &position)
+// from a file of those bytes (a 10 byte ends it, 13 bytes go, at most 511
+// bytes are taken); its length in n; false at their end.
+bool takeline(const std::string &bytes, char *text, int &n, int &position)
 {
     text[0] = 0;
+    n = 0;
     int size = (int)bytes.size();
     if (position >= size) return false;
-    int n = 0, consumed = 0;
-    while (position + consumed < size && consumed < ZU_STRSIZE - 1) {
-        char byte = bytes[(size_t)(position + consumed)];
-        consumed++;
-        if (byte == 10) break;
-        if (byte != 13) text[n++] = byte;
+    const char *from = bytes.data() + position;
+    int limit = size - position < ZU_STRSIZE - 1 ? size - position : ZU_STRSIZE - 1;
+    const char *end = static_cast<const char *>(memchr(from, 10, (size_t)limit));
+    int length = end != nullptr ? (int)(end - from) : limit;
+    position += end != nullptr ? length + 1 : length;
+    if (memchr(from, 13, (size_t)length) == nullptr) {
+        memcpy(text, from, (size_t)length);
+        n = length;
+    } else {
+        for (int i = 0; i < length; i++)
+            if (from[i] != 13) text[n++] = from[i];
     }
     text[n] = 0;
-    position += consumed;
     return true;
+}
+
+// False when the line's first field cannot be a directive's keyword: it
+// starts after the spaces with a letter i or a quote, else there is none.
+bool maybedirective(const char *line)
+{
+    while (*line == ' ')
+        line++;
+    return *line == 'i' || *line == 'I' || *line == '"' || *line == '\'';
 }
 
 // An import or include directive's expansion appended to the source.
@@ -415,21 +444,23 @@ void readsource(const char *filename, tsource &source)
     zu_sys_getfiletmp(copy);
     openfiles.emplace_back(filename);
     tstr line, keyword, name, message;
-    int position = 0, fileline = 1;
+    int position = 0, fileline = 1, length = 0;
     bool resumed = true;
-    while (takeline(bytes, line, position)) {
+    while (takeline(bytes, line, length, position)) {
         // A new segment where this file's lines start or go on after an
         // expansion, or after a line too long for one text line.
         if (resumed) source.segments.push_back({source.nbline + 1, filename, fileline});
         resumed = false;
-        source.text.append(line);
+        // A zero byte ends the line's text, as it ends the line read.
+        if (memchr(line, 0, (size_t)length) != nullptr) length = (int)strlen(line);
+        source.text.append(line, (size_t)length);
         source.text.push_back(10);
         source.nbline++;
         if (position > 0 && bytes[(size_t)position - 1] == 10)
             fileline++;
         else
             resumed = true;
-        if (zu_wex_getfield(keyword, line, 0) < 0) continue;
+        if (!maybedirective(line) || zu_wex_getfield(keyword, line, 0) < 0) continue;
         bool include = zu_str_cmpcase(keyword, "include") == 0;
         bool import = zu_str_cmpcase(keyword, "import") == 0;
         if (!include && !import) continue;
@@ -479,6 +510,12 @@ void zu_wextools_includewex(const char *filename)
         if (t.include[i] == 10) lines++;
     for (tsegment &g : lastsegments)
         includesegments.push_back({g.line + lines, g.file, g.fileline});
+    // The first text read becomes the buffer as it stands.
+    if (t.include == nullptr && t.includesize == 0) {
+        t.include = static_cast<uint8_t *>(block);
+        t.includesize = size;
+        return;
+    }
     uint8_t *grown = static_cast<uint8_t *>(zu_mem_alloc(t.includesize + size));
     if (t.includesize > 0) memcpy(grown, t.include, (size_t)t.includesize);
     memcpy(grown + t.includesize, block, (size_t)size);

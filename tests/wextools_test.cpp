@@ -74,6 +74,28 @@ TEST_F(WexToolsTest, ReadLineCutsLongLinesAndDropsCarriageReturns)
     EXPECT_EQ(position, size);
 }
 
+// The expansion takes its lines as zu_wextools_readline takes them, and
+// only a line whose first field is the keyword is a directive.
+TEST_F(WexToolsTest, ExpansionTakesLinesAsReadLineAndFindsDirectivesByTheirFirstField)
+{
+    write("inc.wxh", "rem inc\n");
+    const struct {
+        std::string source, expanded;
+    } cases[] = {
+        {"a\r\nb\r", "a\nb\n"},
+        {std::string(600, 'a') + "\nz", std::string(511, 'a') + "\n" + std::string(89, 'a') + "\nz\n"},
+        {std::string("x\0y\nz\n", 6), "x\nz\n"},
+        {"  INCLUDE \"inc.wxh\"\n", "  INCLUDE \"inc.wxh\"\nrem inc\n"},
+        {"\"include\" \"inc.wxh\"\n", "\"include\" \"inc.wxh\"\nrem inc\n"},
+        {"\tinclude \"inc.wxh\"\nrem include \"inc.wxh\"\nincluded \"inc.wxh\"\n",
+         "\tinclude \"inc.wxh\"\nrem include \"inc.wxh\"\nincluded \"inc.wxh\"\n"},
+    };
+    for (const auto &c : cases) {
+        write("lines.wex", c.source);
+        EXPECT_EQ(expanded("lines.wex"), c.expanded) << c.source;
+    }
+}
+
 TEST_F(WexToolsTest, IncludeAndImportInsertTheNamedFiles)
 {
     write("x.wxh", "define A,1\ndefine B,2");
@@ -143,6 +165,25 @@ TEST_F(WexToolsTest, LoadWexCompilesWithIncludesAndBindsTheClass)
     write("bad.wex", "for x\n");
     EXPECT_EQ(zu_wextools_loadwex("bad.wex"), nullptr);
     EXPECT_EQ(zu_wextools_loadwex("missing.wex"), nullptr);
+}
+
+// Once the binding names are known, a class is bound only when one of its
+// operands names one: however its case is written, a call is found.
+TEST_F(WexToolsTest, ClassesCallingAnOperationAreBoundWhateverTheCase)
+{
+    write("first.wex", "dim n,int\nend n\n");
+    zu_twex *first = zu_wextools_loadwex("first.wex");
+    ASSERT_NE(first, nullptr);
+    zu_wex_freelink(first);
+    for (const char *call : {"zu_wextools_print", "ZU_WEXTOOLS_PRINT", "Zu_WexTools_Print"}) {
+        std::string said = std::string("said by ") + call;
+        write("call.wex", std::string(call) + " \"string::" + said + "\"\nend 0\n");
+        zu_twex *c = zu_wextools_loadwex("call.wex");
+        ASSERT_NE(c, nullptr) << call;
+        EXPECT_EQ(zu_wex_execute(c, 0, 0, 0.0f, nullptr), 0) << call;
+        EXPECT_TRUE(printed(said)) << call;
+        zu_wex_freelink(c);
+    }
 }
 
 // An engine operation written prefix::operation inside an expression is
