@@ -807,7 +807,7 @@ inline void settail(freeindex fi, const tlowmemblock *b)
 
 // Takes a free block out of the indexes under the size its header gives; a
 // header that the index does not know was damaged.
-void dropfree(freeindex fi, tlowmemblock *b, const change &c)
+inline void dropfree(freeindex fi, tlowmemblock *b, const change &c)
 {
     if (addr(b) == fi.heap->tail) {
         if (b->size != fi.heap->tailsize) damaged(b, c.file, c.line);
@@ -818,7 +818,7 @@ void dropfree(freeindex fi, tlowmemblock *b, const change &c)
         damaged(b, c.file, c.line);
 }
 
-void addfree(freeindex fi, tlowmemblock *b, const change &c)
+inline void addfree(freeindex fi, tlowmemblock *b, const change &c)
 {
     if (b->nextmemory == 0) {
         settail(fi, b);
