@@ -481,6 +481,10 @@ struct tlowmemindex {
     tlowmemsizes *size;
     tlowmembits *address;
     tlowmembins *bins;
+    // The heap's last block when it is free, 0 when it is used, with its
+    // size: kept apart from the indexes above, since most allocations split
+    // it and most of the heap's growth merges into it.
+    uint32_t tail, tailsize;
     // Offset from the heap's start of its first byte never written since
     // the heap was made. Every byte from there on counts as the fill byte
     // and is given it only when something first reaches it, so the part of
@@ -751,12 +755,13 @@ struct freeindex {
     tlowmemsizes **size;
     tlowmembits *address;
     tlowmembins *bins;
+    tlowmemindex *heap;
 };
 
 freeindex indexof(int heapindex)
 {
     tlowmemindex &x = ptr_tlowmem.index[heapindex];
-    return {&x.size, x.address, x.bins};
+    return {&x.size, x.address, x.bins, &x};
 }
 
 // A free block into, or out of, the index by size: its bin or the tree.
@@ -774,9 +779,10 @@ bool sizeerase(freeindex fi, uint32_t size, uint32_t address)
 }
 
 // Best fit: the smallest key (size, address) of at least needed bytes in
-// the bins and the tree, 0 for none. The tree holds the large blocks and
-// the odd-sized last block of the heap; it is searched only when its
-// smallest key could win.
+// the bins, the tree and the free last block, 0 for none. The tree holds
+// the large blocks; it is searched only when its smallest key could win.
+// The last block lies above every other free block, so it wins a tie of
+// sizes only when alone.
 uint64_t sizefind(freeindex fi, uint32_t needed)
 {
     uint64_t best = needed < NBBIN * 4 ? binfind(fi.bins, needed) : 0;
@@ -785,32 +791,46 @@ uint64_t sizefind(freeindex fi, uint32_t needed)
         uint64_t k = indexfind(ix, freekey(needed, 0));
         if (k != 0 && (best == 0 || k < best)) best = k;
     }
+    const tlowmemindex *x = fi.heap;
+    if (x->tail != 0 && x->tailsize >= needed) {
+        uint64_t k = freekey(x->tailsize, x->tail);
+        if (best == 0 || k < best) best = k;
+    }
     return best;
+}
+
+inline void settail(freeindex fi, const tlowmemblock *b)
+{
+    fi.heap->tail = addr(b);
+    fi.heap->tailsize = b->size;
 }
 
 // Takes a free block out of the indexes under the size its header gives; a
 // header that the index does not know was damaged.
-void dropfree(freeindex fi, tlowmemblock *b, const change &c)
+inline void dropfree(freeindex fi, tlowmemblock *b, const change &c)
 {
+    if (addr(b) == fi.heap->tail) {
+        if (b->size != fi.heap->tailsize) damaged(b, c.file, c.line);
+        fi.heap->tail = 0;
+        return;
+    }
     if (!sizeerase(fi, b->size, addr(b)) || !bitclear(fi.address, bitof(fi.address, addr(b))))
         damaged(b, c.file, c.line);
 }
 
-void addfree(freeindex fi, tlowmemblock *b, const change &c)
+inline void addfree(freeindex fi, tlowmemblock *b, const change &c)
 {
+    if (b->nextmemory == 0) {
+        settail(fi, b);
+        return;
+    }
     sizeinsert(fi, b->size, addr(b), c);
     bitset(fi.address, bitof(fi.address, addr(b)));
 }
 
-// Before a free block's size changes.
-void dropsize(freeindex fi, tlowmemblock *b, const change &c)
-{
-    if (!sizeerase(fi, b->size, addr(b))) damaged(b, c.file, c.line);
-}
-
 // A free block's key changed from old to that of b (new size, maybe a new
 // address). Within its leaf, only the keys between the two places move.
-void resize(freeindex fi, uint64_t old, tlowmemblock *b, const change &c)
+void treeresize(freeindex fi, uint64_t old, tlowmemblock *b, const change &c)
 {
     uint64_t key = freekey(b->size, addr(b));
     if (binned((uint32_t)(old >> 32)) || binned(b->size)) {
@@ -850,12 +870,6 @@ void resize(freeindex fi, uint64_t old, tlowmemblock *b, const change &c)
     ix->last[i] = keys[n - 1];
 }
 
-// The free block b left the address index, or its header moved from old.
-void dropaddress(freeindex fi, tlowmemblock *b, const change &c)
-{
-    if (!bitclear(fi.address, bitof(fi.address, addr(b)))) damaged(b, c.file, c.line);
-}
-
 // The bit moves from o to n: level by level, the word that loses its last
 // bit is cleared above and the word that gains its first is set above,
 // until both meet in one word, which stays non-empty.
@@ -884,11 +898,37 @@ void moveaddress(freeindex fi, uint32_t old, tlowmemblock *b, const change &c)
     }
 }
 
+// A free block below the last grew in place (old: its key before) and
+// may have become the last by a merge.
+void grown(freeindex fi, uint64_t old, tlowmemblock *b, const change &c)
+{
+    if (b->nextmemory != 0) {
+        treeresize(fi, old, b, c);
+        return;
+    }
+    if (!sizeerase(fi, (uint32_t)(old >> 32), (uint32_t)old) || !bitclear(fi.address, bitof(fi.address, addr(b))))
+        damaged(b, c.file, c.line);
+    settail(fi, b);
+}
+
+// A free block's header moved from address old, whose key was oldkey, to
+// b, keeping its memory neighbours.
+void movefree(freeindex fi, uint32_t old, uint64_t oldkey, tlowmemblock *b, const change &c)
+{
+    if (old == fi.heap->tail) {
+        if ((uint32_t)(oldkey >> 32) != fi.heap->tailsize) damaged(b, c.file, c.line);
+        settail(fi, b);
+        return;
+    }
+    moveaddress(fi, old, b, c);
+    treeresize(fi, oldkey, b, c);
+}
+
 // Whether a free block starts at a.
 inline bool isfree(freeindex fi, uint32_t a)
 {
     uint32_t i = bitof(fi.address, a);
-    return (fi.address->level[0][i >> 6] >> (i & 63)) & 1;
+    return ((fi.address->level[0][i >> 6] >> (i & 63)) & 1) || a == fi.heap->tail;
 }
 
 // The free blocks nearest below and above an address, 0 for none.
@@ -898,10 +938,12 @@ uint32_t freebelow(freeindex fi, uint32_t a)
     return i < 0 ? 0 : fi.address->start + (uint32_t)i * 4;
 }
 
+// The free last block lies above all others.
 uint32_t freeabove(freeindex fi, uint32_t a)
 {
     int64_t i = bitafter(fi.address, 0, bitof(fi.address, a));
-    return i < 0 ? 0 : fi.address->start + (uint32_t)i * 4;
+    if (i >= 0) return fi.address->start + (uint32_t)i * 4;
+    return fi.heap->tail > a ? fi.heap->tail : 0;
 }
 
 // --- Heaps ----------------------------------------------------------------
@@ -1201,7 +1243,7 @@ void insertfree(tlowmemheap *h, freeindex fi, tlowmemblock *b, uint32_t lower, b
         if (b->nextmemory != 0) c.set(b->nextmemory, PREVIOUSMEMORY, lower);
         cur = l;
         mergewithnext(fi, cur, c);
-        resize(fi, old, cur, c);
+        grown(fi, old, cur, c);
     } else {
         c.set(b, PREVIOUS, lower);
         c.set(b, NEXT, l->next);
@@ -1467,13 +1509,11 @@ void *allocate(int size, uint32_t written, const char *file, int line)
             h->freelist = ra;
         if (b->next != 0) c.set(b->next, PREVIOUS, ra);
         if (b->nextmemory != 0) c.set(b->nextmemory, PREVIOUSMEMORY, ra);
-        moveaddress(fi, ba, rest, c);
-        resize(fi, freekey(b->size, ba), rest, c);
+        movefree(fi, ba, freekey(b->size, ba), rest, c);
         b->nextmemory = ra;
         b->size = needed;
     } else {
-        dropsize(fi, b, c);
-        dropaddress(fi, b, c);
+        dropfree(fi, b, c);
         // Its header is written as a new one below.
         unlink(&h->freelist, b, c, DROPPED);
     }
@@ -1655,8 +1695,7 @@ void *zu_lowmem_reallocdebug(void *pointer, int size, const char *file, int line
             if (n->nextmemory != 0) c.set(n->nextmemory, PREVIOUSMEMORY, na);
             c.set(b, NEXTMEMORY, na);
             c.set(b, SIZE, needed);
-            moveaddress(fi, ua, n, c);
-            resize(fi, old, n, c);
+            movefree(fi, ua, old, n, c);
             c.done();
             ZU_POISON(n, n->size);
         } else if (remainder > 55) {
@@ -1721,15 +1760,13 @@ void *zu_lowmem_reallocdebug(void *pointer, int size, const char *file, int line
             if (n->nextmemory != 0) c.set(n->nextmemory, PREVIOUSMEMORY, na);
             c.set(b, NEXTMEMORY, na);
             c.set(b, SIZE, needed);
-            moveaddress(fi, ua, n, c);
-            resize(fi, old, n, c);
+            movefree(fi, ua, old, n, c);
             c.done();
             ZU_POISON(n, sizeof moved);
             raisemark(h, na + HEADER);
         } else {
             reach(index, ua + u->size + HEADER - addr(h));
-            dropsize(fi, u, c);
-            dropaddress(fi, u, c);
+            dropfree(fi, u, c);
             unlink(&h->freelist, u, c, DROPPED);
             c.set(b, SIZE, b->size + u->size);
             c.set(b, NEXTMEMORY, u->nextmemory);

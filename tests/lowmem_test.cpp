@@ -123,6 +123,28 @@ TEST_F(LowmemTest, BestFitFirstOfEqualSizes)
     for (int i : {0, 2, 4}) release(blocks[i]);
 }
 
+// The heap's free last block against a hole of the same size below it:
+// the hole wins the tie; the last block serves when it alone fits.
+TEST_F(LowmemTest, FreeLastBlockLosesATieToAHoleBelow)
+{
+    // 1048556 free bytes: a 524248-byte block, a 60-byte guard, and a last
+    // block of 524248 left.
+    void *a = alloc(524196);
+    void *guard = alloc(8);
+    release(a);
+    ASSERT_EQ(zu_lowmem_getnbfreeblock(), 2);
+    void *first = alloc(524196);
+    EXPECT_EQ(first, a);
+    void *second = alloc(524196);
+    EXPECT_EQ(a32(second), a32(guard) + 60);
+    EXPECT_EQ(zu_lowmem_getnbfreeblock(), 0);
+    release(second);
+    release(first);
+    release(guard);
+    EXPECT_EQ(zu_lowmem_getnbfreeblock(), 1);
+    EXPECT_EQ(zu_lowmem_getfree(), 1048556u);
+}
+
 TEST_F(LowmemTest, ThreeNeighboursMergeInAnyOrder)
 {
     int orders[6][3] = {{0, 1, 2}, {0, 2, 1}, {1, 0, 2}, {1, 2, 0}, {2, 0, 1}, {2, 1, 0}};
