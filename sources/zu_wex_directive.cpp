@@ -52,6 +52,30 @@ int error(const twexkeyword *entry, const char *what, const char *line, int numb
 // Field n of the line; "" when absent.
 bool field(char *out, const char *line, int n) { return zu_wex_getfield(out, line, n) >= 0; }
 
+// A directive line's fields, split once. Most directive lines are simple
+// (a keyword, a blank, operands split by commas) and a directive reads
+// each field once or twice, where the general reader finds the line
+// among its kept ones at every read.
+struct tfields {
+    const char *line;
+    zu_twexsimpleline simple;
+    bool issimple;
+    explicit tfields(const char *text)
+        : line(text), issimple(!zu_wex_compilegeneral() && zu_wex_splitsimple(text, simple))
+    {
+    }
+    bool get(char *out, int n) const
+    {
+        return issimple ? zu_wex_simplefield(out, line, simple, n) >= 0 : field(out, line, n);
+    }
+    // What zu_wex_compilecheckinstruction answers: 0 for n operands after
+    // the right separators, else -1.
+    int check(int n) const
+    {
+        return issimple ? (simple.n == n + 1 ? 0 : -1) : zu_wex_compilecheckinstruction(line, n);
+    }
+};
+
 void stripconst(char *text)
 {
     if (startscase(text, "const::")) memmove(text, text + 7, strlen(text + 7) + 1);
@@ -67,6 +91,18 @@ void definefield(zu_twex *c, char *out, const char *line, int n)
 void allfield(zu_twex *c, char *out, const char *line, int n)
 {
     if (!field(out, line, n)) out[0] = 0;
+    zu_wex_compilecheckalldefine(c, out);
+}
+
+void definefield(zu_twex *c, char *out, const tfields &line, int n)
+{
+    if (!line.get(out, n)) out[0] = 0;
+    zu_wex_compilecheckdefine(c, out);
+}
+
+void allfield(zu_twex *c, char *out, const tfields &line, int n)
+{
+    if (!line.get(out, n)) out[0] = 0;
     zu_wex_compilecheckalldefine(c, out);
 }
 
@@ -143,7 +179,8 @@ int declare(zu_twex *c, const char *line, int number, const twexkeyword *entry, 
 {
     twexcompilerstate &s = state();
     tstr name, type, pname;
-    if (!field(name, line, 2)) return error(entry, "invalid argument", line, number);
+    const tfields fl(line);
+    if (!fl.get(name, 2)) return error(entry, "invalid argument", line, number);
     if (!zu_wex_directivenewname(c, name)) return error(entry, "function_name error", line, number);
     int f = s.nbfunction;
     twexfunction *fn = zu_array_insertp32(s.nbfunction, s.function, f);
@@ -156,7 +193,7 @@ int declare(zu_twex *c, const char *line, int number, const twexkeyword *entry, 
     zu_p32set(fn->line, copy);
     zu_stringarray_insertstring(texttable(s.functionname), name);
     zu_wex_compilenamechanged(name);
-    allfield(c, type, line, 1);
+    allfield(c, type, fl, 1);
     static const char *const results[] = {"nothing", "int", "float", "long", "void", "string"};
     bool valid = typeindexof(type) >= 0;
     for (const char *r : results)
@@ -172,14 +209,14 @@ int declare(zu_twex *c, const char *line, int number, const twexkeyword *entry, 
         memcpy(zu_array_insertp32(fr.nbparameter, fr.parameter, fr.nbparameter, np), params, sizeof params[0] * np);
         np = 0;
     };
-    for (int i = 3; i < 513 && field(type, line, i); i += 2) {
+    for (int i = 3; i < 513 && fl.get(type, i); i += 2) {
         zu_wex_compilecheckdefine(c, type);
         stripconst(type);
         if (same(type, "nothing")) {
             if (i == 3) break;
             error(entry, "param typeerror", line, number);
         }
-        if (!field(pname, line, i + 1)) {
+        if (!fl.get(pname, i + 1)) {
             flush();
             return error(entry, "param name not present error", line, number);
         }
@@ -288,7 +325,8 @@ int zu_wex_compileautofunction(zu_twex *c, char *line, int number)
 {
     twexcompilerstate &s = state();
     tstr name;
-    field(name, line, 0);
+    const tfields fl(line);
+    fl.get(name, 0);
     zu_wex_compilecheckalldefine(c, name);
     int t = zu_stringarray_getstringindex(s.templatename.get(), name);
     if (t >= 0 && t < s.nbtemplate) return expandtemplate(c, line, number, t);
@@ -299,7 +337,7 @@ int zu_wex_compileautofunction(zu_twex *c, char *line, int number)
     }
     const twexfunction &fn = s.function[f];
     int n = fn.nbparameter, kind = fn.callkind;
-    if (zu_wex_compilecheckinstruction(line, n) != 0) {
+    if (fl.check(n) != 0) {
         zu_wex_error("Error: 'autofunction_name', invalid argument", line, number);
         return 0;
     }
@@ -318,7 +356,7 @@ int zu_wex_compileautofunction(zu_twex *c, char *line, int number)
     }
     int result = 1;
     for (int k = 1; k <= n; k++) {
-        field(text, line, k);
+        fl.get(text, k);
         zu_str_copy(copy, text);
         zu_wex_compilecheckdefine(c, copy);
         int code = zu_wex_compilecheckreference(c, copy, 1);
@@ -356,11 +394,14 @@ zu_txarray *locals()
 // functions for their room.
 std::vector<std::string> parameternames;
 
+// A cleared local: the array leaves it as it comes and it is cleared here
+// once, not twice (a local is three names long).
 twexlocal *newlocal(bool front)
 {
-    twexlocal *l =
-        static_cast<twexlocal *>(front ? zu_xarray_insertcellfirst(locals()) : zu_xarray_insertcellend(locals()));
-    memset(l, 0, sizeof *l);
+    zu_txarray *x = locals();
+    void *cell = zu_xarray_insertblockuncleared(x, front ? 0 : zu_xarray_getnbcell(x), 1);
+    twexlocal *l = static_cast<twexlocal *>(cell);
+    if (l != nullptr) memset(l, 0, sizeof *l);
     return l;
 }
 
@@ -412,12 +453,13 @@ int nbselect()
 }
 
 // A local of the function body, by the dim line's kind.
-int dimlocal(zu_twex *c, const char *line, int number, const twexkeyword *entry, const char *kind)
+int dimlocal(zu_twex *c, const tfields &fl, int number, const twexkeyword *entry, const char *kind)
 {
+    const char *line = fl.line;
     twexcompilerstate &s = state();
     tstr name, type, reg, text;
-    allfield(c, name, line, 1);
-    definefield(c, type, line, 2);
+    allfield(c, name, fl, 1);
+    definefield(c, type, fl, 2);
     bool string = same(kind, "string");
     int k = same(kind, "int") ? 0 : same(kind, "float") ? 1 : 2;
     if (!takeregister(k, reg)) return noregister(entry, name, line, number);
@@ -437,7 +479,7 @@ int dimlocal(zu_twex *c, const char *line, int number, const twexkeyword *entry,
     } else {
         pushline(text);
     }
-    definefield(c, name, line, 1);
+    definefield(c, name, fl, 1);
     bindclasstype(name, type);
     zu_wex_compilenamechanged(name);
     zu_wex_compiledeclaredbyname();
@@ -452,29 +494,30 @@ int zu_wex_compilefunction(zu_twex *c, char *line, int number, const twexkeyword
     if (s.functionindex != -1) return error(entry, "can not be used in a function", line, number);
     s.functionflags = 0;
     tstr name;
-    allfield(c, name, line, 1);
+    const tfields fl(line);
+    allfield(c, name, fl, 1);
     int f = zu_wex_compilefindfunction(name, zu_str_getcrccase(name));
     if (f < 0 || f >= s.nbfunction) return error(entry, "function not declared.", line, number);
     int n = s.function[f].nbparameter;
-    if (zu_wex_compilecheckinstruction(line, n + 1) != 0) return error(entry, "invalid argument", line, number);
+    if (fl.check(n + 1) != 0) return error(entry, "invalid argument", line, number);
     // The names as the body reads them, before the parameters become locals.
     tstr text, pname, type, reg;
     std::vector<std::string> &names = parameternames;
     if ((int)names.size() < n) names.resize((size_t)n);
     for (int k = 0; k < n; k++) {
-        allfield(c, pname, line, k + 2);
+        allfield(c, pname, fl, k + 2);
         names[(size_t)k].assign(pname);
     }
-    const char *declaration = s.function[f].line.get();
+    const tfields declaration(s.function[f].line.get());
     int result = 1;
     for (int k = 0; k < n && result; k++) {
         int kind = zu_wex_getfunctionparamtype(c, name, k);
-        definefield(c, pname, line, k + 2);
+        definefield(c, pname, fl, k + 2);
         if (!takeregister(kind == 1 ? 1 : kind == 2 ? 2 : 0, reg)) {
             result = noregister(entry, pname, line, number);
             break;
         }
-        if (field(type, declaration, 2 * k + 3))
+        if (declaration.get(type, 2 * k + 3))
             zu_wex_compilecheckdefine(c, type);
         else
             zu_str_copy(type, "int");
@@ -585,11 +628,12 @@ int zu_wex_compileendfunction(zu_twex *, char *line, int number, const twexkeywo
 
 namespace {
 
-int dimmember(zu_twex *c, const char *line, int number, const twexkeyword *entry)
+int dimmember(zu_twex *c, const tfields &fl, int number, const twexkeyword *entry)
 {
+    const char *line = fl.line;
     twexcompilerstate &s = state();
     tstr name, type, text;
-    field(name, line, 1);
+    fl.get(name, 1);
     if (!zu_wex_directivenewname(c, name)) return error(entry, "name error.", line, number);
     int t = s.typeindex;
     twextype *tp = typecell(t);
@@ -602,7 +646,7 @@ int dimmember(zu_twex *c, const char *line, int number, const twexkeyword *entry
     m->nameindex = zu_stringarray_insertstring(names, name);
     zu_stringarray_setuservalue(names, m->nameindex, t);
     zu_stringarray_setuserid(names, m->nameindex, index);
-    definefield(c, type, line, 2);
+    definefield(c, type, fl, 2);
     static const struct {
         const char *type;
         int code, size;
@@ -633,7 +677,7 @@ int dimmember(zu_twex *c, const char *line, int number, const twexkeyword *entry
     m->offset = tp->size;
     tp->size += size;
     tstr bound;
-    definefield(c, bound, line, 1);
+    definefield(c, bound, fl, 1);
     bindclasstype(bound, type);
     snprintf(text, sizeof text, "sizeof::%.480s", name);
     char value[16];
@@ -642,11 +686,12 @@ int dimmember(zu_twex *c, const char *line, int number, const twexkeyword *entry
     return 1;
 }
 
-int dimenum(zu_twex *c, const char *line, int number, const twexkeyword *entry)
+int dimenum(zu_twex *c, const tfields &fl, int number, const twexkeyword *entry)
 {
+    const char *line = fl.line;
     twexcompilerstate &s = state();
     tstr name, size;
-    field(name, line, 1);
+    fl.get(name, 1);
     if (!zu_wex_directivenewname(c, name)) return error(entry, "name error", line, number);
     if (isdefine(name)) {
         zu_wex_error("Error: 'dim' name allready defined", line, number);
@@ -655,24 +700,25 @@ int dimenum(zu_twex *c, const char *line, int number, const twexkeyword *entry)
     char value[16];
     snprintf(value, sizeof value, "%d", s.enumvalue);
     adddefine(name, value);
-    allfield(c, size, line, 2);
+    allfield(c, size, fl, 2);
     if (!isdigitchar(size[0])) return error(entry, "invalid argument 2, must be a valid type.", line, number);
     s.enumvalue = (int32_t)((uint32_t)s.enumvalue + (uint32_t)zu_str_dectoint(size));
     return 1;
 }
 
-int dimglobal(zu_twex *c, const char *line, int number, const twexkeyword *entry, const char *kind)
+int dimglobal(zu_twex *c, const tfields &fl, int number, const twexkeyword *entry, const char *kind)
 {
+    const char *line = fl.line;
     tstr name, full, copy, type;
     if (same(kind, "string")) {
-        field(name, line, 1);
+        fl.get(name, 1);
         if (!zu_wex_directivenewname(c, name)) return error(entry, "name error.", line, number);
         // A 512-byte buffer of zeros in the class's string data.
         zu_wex_addstringtable(c, name, "");
         memset(zu_array_insertp32(c->sizedatastring, c->datastring, c->sizedatastring, ZU_STRSIZE - 1), 0, ZU_STRSIZE - 1);
         return 1;
     }
-    definefield(c, name, line, 1);
+    definefield(c, name, fl, 1);
     snprintf(full, sizeof full, "%.250s::%.250s", c->name, name);
     zu_str_copy(copy, full);
     zu_wex_compilecheckdefine(c, copy);
@@ -680,16 +726,16 @@ int dimglobal(zu_twex *c, const char *line, int number, const twexkeyword *entry
     zu_str_copy(copy, full);
     zu_wex_compilecheckalldefine(c, copy);
     if (!fresh || !same(copy, full)) return error(entry, "name error.", line, number);
-    allfield(c, name, line, 1);
+    allfield(c, name, fl, 1);
     snprintf(full, sizeof full, "%.250s::%.250s", c->name, name);
     int v = same(kind, "int")     ? zu_wex_compileaddint(full)
             : same(kind, "float") ? zu_wex_compileaddfloat(full)
                                   : zu_wex_compileaddlong(full);
-    definefield(c, type, line, 2);
+    definefield(c, type, fl, 2);
     int t = typeindexof(type);
     if (t >= 0 && v >= 0 && v < ptr_twexcontainer.nbvariable) ptr_twexcontainer.variable[v].type = t + 3;
     *zu_array_insertp32(c->nbvariable, c->variable, c->nbvariable) = v;
-    definefield(c, name, line, 1);
+    definefield(c, name, fl, 1);
     bindclasstype(name, type);
     return 1;
 }
@@ -699,18 +745,19 @@ int dimglobal(zu_twex *c, const char *line, int number, const twexkeyword *entry
 int zu_wex_compiledim(zu_twex *c, char *line, int number, const twexkeyword *entry)
 {
     twexcompilerstate &s = state();
-    if (zu_wex_compilecheckinstruction(line, 2) != 0) return error(entry, "invalid argument.", line, number);
+    const tfields fl(line);
+    if (fl.check(2) != 0) return error(entry, "invalid argument.", line, number);
     if (s.functionindex != -1 && (s.functionflags & 1) != 0)
         return error(entry, "must be used at the begining of a function.", line, number);
-    if (s.enumopen) return dimenum(c, line, number, entry);
-    if (s.typeindex != -1) return dimmember(c, line, number, entry);
+    if (s.enumopen) return dimenum(c, fl, number, entry);
+    if (s.typeindex != -1) return dimmember(c, fl, number, entry);
     tstr kind;
-    allfield(c, kind, line, 2);
+    allfield(c, kind, fl, 2);
     if (!same(kind, "int") && !same(kind, "float") && !same(kind, "long") && !same(kind, "void") &&
         !same(kind, "string"))
         return error(entry, "invalid argument 2, must be a valid type.", line, number);
-    if (s.functionindex != -1) return dimlocal(c, line, number, entry, kind);
-    return dimglobal(c, line, number, entry, kind);
+    if (s.functionindex != -1) return dimlocal(c, fl, number, entry, kind);
+    return dimglobal(c, fl, number, entry, kind);
 }
 
 // Defines, constants and enumerations.
