@@ -794,6 +794,9 @@ int builtinkind(const char *name)
                                        "peekuint32", "peekint64", "peekuint64", "peekint",    "casttoint"};
     static const char *const floats[] = {"peekfloat32", "peekfloat64", "peekfloat", "casttofloat"};
     static const char *const longs[] = {"peeklong", "peekvoid", "addressof", "casttolong", "casttovoid"};
+    // Every one starts with p, c or a: most names are told at once.
+    char first = (char)(name[0] | 0x20);
+    if (first != 'p' && first != 'c' && first != 'a') return -1;
     for (const char *t : ints)
         if (zu_str_cmpcase(name, t) == 0) return 0;
     for (const char *t : floats)
@@ -1559,6 +1562,16 @@ struct tparamkind {
 };
 tparamkind paramkinds[PARAMSLOTS];
 
+// Field n of a declaration line as zu_wex_getfield gives it. Most are
+// simple and asked once in a while, when the general reader no longer
+// keeps them split: split here, without keeping them.
+int declarationfield(char *out, const char *line, int n)
+{
+    zu_twexsimpleline simple;
+    if (!zu_wex_compilegeneral() && zu_wex_splitsimple(line, simple)) return zu_wex_simplefield(out, line, simple, n);
+    return zu_wex_getfield(out, line, n);
+}
+
 // local: as zu_wex_compilesubstitute tells it, -1 when nothing was
 // substituted.
 int declaredkindof(zu_twex *c, const char *name, int param, int &local)
@@ -1571,7 +1584,7 @@ int declaredkindof(zu_twex *c, const char *name, int param, int &local)
     const twexfunction *f = function(name);
     tstr type;
     int field = param == RETURNKIND ? 1 : 2 * param + 3;
-    if (f == nullptr || !f->line || zu_wex_getfield(type, f->line.get(), field) < 0) return -1;
+    if (f == nullptr || !f->line || declarationfield(type, f->line.get(), field) < 0) return -1;
     zu_wex_compilesubstitute(c, type, &local);
     if (param != RETURNKIND && zu_str_cmpcase(type, "nothing") == 0) return 0;
     return kindoftype(type);
@@ -2613,6 +2626,16 @@ int lowershortcall(zu_twex *c, const char *line)
     return 1;
 }
 
+// Whether a line holds a parenthesis, an equals sign or an arrow.
+bool mayexpress(const char *line)
+{
+    for (const char *q = line; *q != 0; q++) {
+        char c = *q;
+        if (c == '(' || c == ')' || c == '=' || (c == '-' && q[1] == '>')) return true;
+    }
+    return false;
+}
+
 } // namespace
 
 void zu_wex_lexicalhandover(zu_twexhandover *to) { handover = to; }
@@ -2632,15 +2655,16 @@ int zu_wex_lexical(zu_twex *wexclass, char *line)
     while (p < n && (line[p] == ' ' || line[p] == '\t'))
         p++;
     if (p == n) return -1;
+    // Without a parenthesis or an equals sign no symbol makes the line an
+    // expression statement, and without an arrow there is no method call
+    // to rewrite: most directive lines are told at once, in one pass and
+    // before the short ways (which need an equals sign or a parenthesis).
+    if (!mayexpress(line + p)) return 0;
     if (!zu_wex_compilegeneral()) {
         int r = lowershort(wexclass, line);
         if (r == 0) r = lowershortcall(wexclass, line);
         if (r != 0) return r > 0 ? 1 : 0;
     }
-    // Without a parenthesis or an equals sign no symbol makes the line an
-    // expression statement, and without an arrow there is no method call
-    // to rewrite: most directive lines are told at once.
-    if (strpbrk(line, "()=") == nullptr && strstr(line, "->") == nullptr) return 0;
     zu_wex_precompileclasstype(line);
     twexcompilerstate &s = state();
     // Among the first MAXSYMBOL symbols, a parenthesis anywhere or "=" as
