@@ -106,7 +106,14 @@ void allfield(zu_twex *c, char *out, const tfields &line, int n)
     zu_wex_compilecheckalldefine(c, out);
 }
 
-int typeindexof(const char *name) { return zu_stringarray_getstringindex(state().typesname.get(), name); }
+// Lookups in an empty table (no types or class types declared, as in most
+// classes) answer at once, without hashing the name.
+int indexin(zu_tstringarray *t, const char *name)
+{
+    return zu_stringarray_getnbstring(t) == 0 ? -1 : zu_stringarray_getstringindex(t, name);
+}
+
+int typeindexof(const char *name) { return indexin(state().typesname.get(), name); }
 
 twextype *typecell(int t)
 {
@@ -119,7 +126,7 @@ twextype *typecell(int t)
 void bindclasstype(const char *name, const char *type)
 {
     twexcompilerstate &s = state();
-    int pair = zu_stringarray_getstringindex(s.classtypetypename.get(), type);
+    int pair = indexin(s.classtypetypename.get(), type);
     if (pair < 0 || name[0] == 0) return;
     zu_tstringarray *names = texttable(s.classtypename);
     int k = zu_stringarray_insertstring(names, name);

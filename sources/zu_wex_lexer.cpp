@@ -1745,9 +1745,17 @@ int referenceafter(zu_twex *c, const tname &b, int operand, bool &stringnow)
 int referencelocal(const char *base)
 {
     twexcompilerstate &s = state();
-    for (int i = 0; i < nblocal(); i++) {
-        twexlocal *l = localcell(i);
-        if (zu_str_cmpcase(l->name, base) != 0) continue;
+    zu_txarray *locals = s.local.get();
+    int n = locals == nullptr ? 0 : zu_xarray_getnbcell(locals), first = foldchar(base[0]);
+    // As replacinglocalindex walks them: one block read in place, names
+    // told by their first character before they are compared whole.
+    bool oneblock = n > 0 && zu_xarray_gettype(locals) < zu_xarray_typefreelist &&
+                    zu_xarray_getsize(locals) == (int)sizeof(twexlocal);
+    const twexlocal *cells = oneblock ? static_cast<const twexlocal *>(zu_xarray_getptrcell(locals)) : nullptr;
+    for (int i = 0; i < n; i++) {
+        const twexlocal *l =
+            cells != nullptr ? cells + i : static_cast<const twexlocal *>(zu_xarray_getcell(locals, i, 0));
+        if (foldchar(l->name[0]) != first || zu_str_cmpcase(l->name, base) != 0) continue;
         int t = find(s.typesname, l->type);
         if (t >= 0) return 4 + t;
         if (zu_str_cmpcase(l->type, "int") == 0) return 1;
