@@ -397,6 +397,15 @@ zu_txarray *locals()
     return x.get();
 }
 
+// Local i, read in place when the array keeps its cells in one block (a
+// function's end reads every local three times).
+const twexlocal *localat(zu_txarray *x, int i)
+{
+    if (zu_xarray_gettype(x) < zu_xarray_typefreelist && zu_xarray_getsize(x) == (int)sizeof(twexlocal))
+        return static_cast<const twexlocal *>(zu_xarray_getptrcell(x)) + i;
+    return static_cast<const twexlocal *>(zu_xarray_getcell(x, i, 0));
+}
+
 // The parameters' names as a function's body reads them, kept between
 // functions for their room.
 std::vector<std::string> parameternames;
@@ -547,7 +556,7 @@ int zu_wex_compilefunction(zu_twex *c, char *line, int number, const twexkeyword
         // Each parameter put in front moved the locals before it: every
         // answer about a local's name is found again.
         for (int k = 0; k < zu_xarray_getnbcell(locals()); k++)
-            zu_wex_compilenamechanged(static_cast<twexlocal *>(zu_xarray_getcell(locals(), k, 0))->name);
+            zu_wex_compilenamechanged(localat(locals(), k)->name);
         zu_wex_compiledeclaredbyname();
         // Pushed last line first: the label, the saves, the reads.
         for (int k = 0; k < n; k++) {
@@ -555,7 +564,7 @@ int zu_wex_compilefunction(zu_twex *c, char *line, int number, const twexkeyword
             pushline(text);
         }
         for (int k = 0; k < n; k++) {
-            const twexlocal *l = static_cast<twexlocal *>(zu_xarray_getcell(locals(), n + n - 1 - k, 0));
+            const twexlocal *l = localat(locals(), n + n - 1 - k);
             zu_wextext(text).add("push ").add(l->replace);
             pushline(text);
         }
@@ -594,7 +603,7 @@ int zu_wex_compileendfunction(zu_twex *, char *line, int number, const twexkeywo
     int n = zu_xarray_getnbcell(list);
     tstr text;
     for (int i = 0; i < n; i++) {
-        const twexlocal *l = static_cast<twexlocal *>(zu_xarray_getcell(list, i, 0));
+        const twexlocal *l = localat(list, i);
         if (strcmp(l->name, "0") == 0 || l->nbuse >= 1) continue;
         snprintf(text, sizeof text, "Warning: 'endfunction', local variable not used: %.400s.", l->name);
         zu_wex_error(text, line, number);
@@ -602,7 +611,7 @@ int zu_wex_compileendfunction(zu_twex *, char *line, int number, const twexkeywo
     // Pushed last line first: ret, the pops, the string pops, the label.
     pushline("ret");
     for (int i = 0; i < n; i++) {
-        const twexlocal *l = static_cast<twexlocal *>(zu_xarray_getcell(list, i, 0));
+        const twexlocal *l = localat(list, i);
         zu_wextext(text).add("pop ").add(l->replace);
         pushline(text);
     }
@@ -613,7 +622,7 @@ int zu_wex_compileendfunction(zu_twex *, char *line, int number, const twexkeywo
     pushline(text);
     // The locals go: every answer about their names is found again.
     for (int i = 0; i < n; i++)
-        zu_wex_compilenamechanged(static_cast<twexlocal *>(zu_xarray_getcell(list, i, 0))->name);
+        zu_wex_compilenamechanged(localat(list, i)->name);
     // The array refills every cell it lets go: a cell at a time from the
     // end, each fill is short, where one fill of all of them took a byte
     // loop as long as the locals.

@@ -1684,7 +1684,11 @@ int zu_wex_gettype(zu_twex *wexclass, const char *token)
         return kind;
     };
     tstr t;
-    zu_str_copy(t, token);
+    // A keyable token's length is known: copied as it stands.
+    if (n >= 0)
+        memcpy(t, token, (size_t)n + 1);
+    else
+        zu_str_copy(t, token);
     if (zu_wex_compilecheckalldefine(wexclass, t) == 0) return kindafter(wexclass, t, keep);
     // A local's name becomes its register on every use: the kind of the
     // register is kept in its place.
@@ -2677,9 +2681,12 @@ int zu_wex_lexical(zu_twex *wexclass, char *line)
     twexcompilerstate &s = state();
     // Among the first MAXSYMBOL symbols, a parenthesis anywhere or "=" as
     // symbol 1 or 2 makes an expression statement; the first one decides.
+    // Without a parenthesis in the line only symbols 1 and 2 can decide.
     bool expression = false;
     int size = len(line), at = 0, start = 0, end = 0;
-    for (int i = 0; i < MAXSYMBOL && !expression && nextsymbol(line, size, at, start, end); i++) {
+    bool paren = memchr(line, '(', (size_t)size) != nullptr || memchr(line, ')', (size_t)size) != nullptr;
+    int most = paren ? MAXSYMBOL : 3;
+    for (int i = 0; i < most && !expression && nextsymbol(line, size, at, start, end); i++) {
         char c = end - start == 1 ? line[start] : 0;
         expression = c == '(' || c == ')' || ((i == 1 || i == 2) && c == '=');
     }
