@@ -335,7 +335,7 @@ int zu_wex_compileautofunction(zu_twex *c, char *line, int number)
     const tfields fl(line);
     fl.get(name, 0);
     zu_wex_compilecheckalldefine(c, name);
-    int t = zu_stringarray_getstringindex(s.templatename.get(), name);
+    int t = indexin(s.templatename.get(), name);
     if (t >= 0 && t < s.nbtemplate) return expandtemplate(c, line, number, t);
     int f = zu_wex_compilefindfunction(name, zu_str_getcrccase(name));
     if (f < 0 || f >= s.nbfunction) {

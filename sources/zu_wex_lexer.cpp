@@ -1727,7 +1727,10 @@ int referenceafter(zu_twex *c, const tname &b, int operand, bool &stringnow)
     twexcompilerstate &s = state();
     const char *base = b.text;
     stringnow = false;
-    if (int k = globalkind(c, b, operand == 1); k >= 0) return k + 1;
+    // Asked straight, not through the kept global kinds: the reference
+    // being found read the name already, and a reference missed when its
+    // global kind would miss as well.
+    if (int k = globalkindof(c, b, operand == 1); k >= 0) return k + 1;
     if (startscase(base, "const::")) return 0;
     if (operand == 1) {
         int i = find(s.constantname, b);
