@@ -70,10 +70,7 @@ struct tfields {
     }
     // What zu_wex_compilecheckinstruction answers: 0 for n operands after
     // the right separators, else -1.
-    int check(int n) const
-    {
-        return issimple ? (simple.n == n + 1 ? 0 : -1) : zu_wex_compilecheckinstruction(line, n);
-    }
+    int check(int n) const { return issimple ? (simple.n == n + 1 ? 0 : -1) : zu_wex_compilecheckinstruction(line, n); }
 };
 
 void stripconst(char *text)
@@ -397,29 +394,43 @@ zu_txarray *locals()
     return x.get();
 }
 
-// Local i, read in place when the array keeps its cells in one block (a
-// function's end reads every local three times).
-const twexlocal *localat(zu_txarray *x, int i)
-{
-    if (zu_xarray_gettype(x) < zu_xarray_typefreelist && zu_xarray_getsize(x) == (int)sizeof(twexlocal))
-        return static_cast<const twexlocal *>(zu_xarray_getptrcell(x)) + i;
-    return static_cast<const twexlocal *>(zu_xarray_getcell(x, i, 0));
-}
-
 // The parameters' names as a function's body reads them, kept between
 // functions for their room.
 std::vector<std::string> parameternames;
 
-// A cleared local: the array leaves it as it comes and it is cleared here
-// once, not twice (a local is three names long).
+// A new local with empty names and no use: the array leaves the cell as it
+// comes, and only the names' first characters are cleared (every reader
+// stops at a name's end; a local is three names long).
 twexlocal *newlocal(bool front)
 {
     zu_txarray *x = locals();
     void *cell = zu_xarray_insertblockuncleared(x, front ? 0 : zu_xarray_getnbcell(x), 1);
     twexlocal *l = static_cast<twexlocal *>(cell);
-    if (l != nullptr) memset(l, 0, sizeof *l);
+    if (l != nullptr) {
+        l->name[0] = 0;
+        l->replace[0] = 0;
+        l->type[0] = 0;
+        l->nbuse = 0;
+    }
     return l;
 }
+
+// The locals read in place when the array keeps its cells in one block (a
+// function's start and end read every local several times).
+struct tlocalview {
+    zu_txarray *x;
+    const twexlocal *cells;
+    explicit tlocalview(zu_txarray *a)
+        : x(a), cells(zu_xarray_gettype(a) < zu_xarray_typefreelist && zu_xarray_getsize(a) == (int)sizeof(twexlocal)
+                          ? static_cast<const twexlocal *>(zu_xarray_getptrcell(a))
+                          : nullptr)
+    {
+    }
+    const twexlocal *at(int i) const
+    {
+        return cells != nullptr ? cells + i : static_cast<const twexlocal *>(zu_xarray_getcell(x, i, 0));
+    }
+};
 
 // The next local register of kind (0 int, 1 float, 2 long/void) into out;
 // false when none is left. Register 127 is the scratch of select and of
@@ -555,8 +566,9 @@ int zu_wex_compilefunction(zu_twex *c, char *line, int number, const twexkeyword
         s.functionindex = f;
         // Each parameter put in front moved the locals before it: every
         // answer about a local's name is found again.
+        const tlocalview all(locals());
         for (int k = 0; k < zu_xarray_getnbcell(locals()); k++)
-            zu_wex_compilenamechanged(localat(locals(), k)->name);
+            zu_wex_compilenamechanged(all.at(k)->name);
         zu_wex_compiledeclaredbyname();
         // Pushed last line first: the label, the saves, the reads.
         for (int k = 0; k < n; k++) {
@@ -564,7 +576,7 @@ int zu_wex_compilefunction(zu_twex *c, char *line, int number, const twexkeyword
             pushline(text);
         }
         for (int k = 0; k < n; k++) {
-            const twexlocal *l = localat(locals(), n + n - 1 - k);
+            const twexlocal *l = all.at(n + n - 1 - k);
             zu_wextext(text).add("push ").add(l->replace);
             pushline(text);
         }
@@ -601,9 +613,10 @@ int zu_wex_compileendfunction(zu_twex *, char *line, int number, const twexkeywo
     }
     zu_txarray *list = locals();
     int n = zu_xarray_getnbcell(list);
+    const tlocalview all(list);
     tstr text;
     for (int i = 0; i < n; i++) {
-        const twexlocal *l = localat(list, i);
+        const twexlocal *l = all.at(i);
         if (strcmp(l->name, "0") == 0 || l->nbuse >= 1) continue;
         snprintf(text, sizeof text, "Warning: 'endfunction', local variable not used: %.400s.", l->name);
         zu_wex_error(text, line, number);
@@ -611,7 +624,7 @@ int zu_wex_compileendfunction(zu_twex *, char *line, int number, const twexkeywo
     // Pushed last line first: ret, the pops, the string pops, the label.
     pushline("ret");
     for (int i = 0; i < n; i++) {
-        const twexlocal *l = localat(list, i);
+        const twexlocal *l = all.at(i);
         zu_wextext(text).add("pop ").add(l->replace);
         pushline(text);
     }
@@ -622,7 +635,7 @@ int zu_wex_compileendfunction(zu_twex *, char *line, int number, const twexkeywo
     pushline(text);
     // The locals go: every answer about their names is found again.
     for (int i = 0; i < n; i++)
-        zu_wex_compilenamechanged(localat(list, i)->name);
+        zu_wex_compilenamechanged(all.at(i)->name);
     // The array refills every cell it lets go: a cell at a time from the
     // end, each fill is short, where one fill of all of them took a byte
     // loop as long as the locals.
