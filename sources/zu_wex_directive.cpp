@@ -52,6 +52,27 @@ int error(const twexkeyword *entry, const char *what, const char *line, int numb
 // Field n of the line; "" when absent.
 bool field(char *out, const char *line, int n) { return zu_wex_getfield(out, line, n) >= 0; }
 
+// A directive line's fields, split once. Most directive lines are simple
+// (a keyword, a blank, operands split by commas) and a directive reads
+// each field once or twice, where the general reader finds the line
+// among its kept ones at every read.
+struct tfields {
+    const char *line;
+    zu_twexsimpleline simple;
+    bool issimple;
+    explicit tfields(const char *text)
+        : line(text), issimple(!zu_wex_compilegeneral() && zu_wex_splitsimple(text, simple))
+    {
+    }
+    bool get(char *out, int n) const
+    {
+        return issimple ? zu_wex_simplefield(out, line, simple, n) >= 0 : field(out, line, n);
+    }
+    // What zu_wex_compilecheckinstruction answers: 0 for n operands after
+    // the right separators, else -1.
+    int check(int n) const { return issimple ? (simple.n == n + 1 ? 0 : -1) : zu_wex_compilecheckinstruction(line, n); }
+};
+
 void stripconst(char *text)
 {
     if (startscase(text, "const::")) memmove(text, text + 7, strlen(text + 7) + 1);
@@ -70,7 +91,26 @@ void allfield(zu_twex *c, char *out, const char *line, int n)
     zu_wex_compilecheckalldefine(c, out);
 }
 
-int typeindexof(const char *name) { return zu_stringarray_getstringindex(state().typesname.get(), name); }
+void definefield(zu_twex *c, char *out, const tfields &line, int n)
+{
+    if (!line.get(out, n)) out[0] = 0;
+    zu_wex_compilecheckdefine(c, out);
+}
+
+void allfield(zu_twex *c, char *out, const tfields &line, int n)
+{
+    if (!line.get(out, n)) out[0] = 0;
+    zu_wex_compilecheckalldefine(c, out);
+}
+
+// Lookups in an empty table (no types or class types declared, as in most
+// classes) answer at once, without hashing the name.
+int indexin(zu_tstringarray *t, const char *name)
+{
+    return zu_stringarray_getnbstring(t) == 0 ? -1 : zu_stringarray_getstringindex(t, name);
+}
+
+int typeindexof(const char *name) { return indexin(state().typesname.get(), name); }
 
 twextype *typecell(int t)
 {
@@ -83,7 +123,7 @@ twextype *typecell(int t)
 void bindclasstype(const char *name, const char *type)
 {
     twexcompilerstate &s = state();
-    int pair = zu_stringarray_getstringindex(s.classtypetypename.get(), type);
+    int pair = indexin(s.classtypetypename.get(), type);
     if (pair < 0 || name[0] == 0) return;
     zu_tstringarray *names = texttable(s.classtypename);
     int k = zu_stringarray_insertstring(names, name);
@@ -143,7 +183,8 @@ int declare(zu_twex *c, const char *line, int number, const twexkeyword *entry, 
 {
     twexcompilerstate &s = state();
     tstr name, type, pname;
-    if (!field(name, line, 2)) return error(entry, "invalid argument", line, number);
+    const tfields fl(line);
+    if (!fl.get(name, 2)) return error(entry, "invalid argument", line, number);
     if (!zu_wex_directivenewname(c, name)) return error(entry, "function_name error", line, number);
     int f = s.nbfunction;
     twexfunction *fn = zu_array_insertp32(s.nbfunction, s.function, f);
@@ -156,7 +197,7 @@ int declare(zu_twex *c, const char *line, int number, const twexkeyword *entry, 
     zu_p32set(fn->line, copy);
     zu_stringarray_insertstring(texttable(s.functionname), name);
     zu_wex_compilenamechanged(name);
-    allfield(c, type, line, 1);
+    allfield(c, type, fl, 1);
     static const char *const results[] = {"nothing", "int", "float", "long", "void", "string"};
     bool valid = typeindexof(type) >= 0;
     for (const char *r : results)
@@ -172,14 +213,14 @@ int declare(zu_twex *c, const char *line, int number, const twexkeyword *entry, 
         memcpy(zu_array_insertp32(fr.nbparameter, fr.parameter, fr.nbparameter, np), params, sizeof params[0] * np);
         np = 0;
     };
-    for (int i = 3; i < 513 && field(type, line, i); i += 2) {
+    for (int i = 3; i < 513 && fl.get(type, i); i += 2) {
         zu_wex_compilecheckdefine(c, type);
         stripconst(type);
         if (same(type, "nothing")) {
             if (i == 3) break;
             error(entry, "param typeerror", line, number);
         }
-        if (!field(pname, line, i + 1)) {
+        if (!fl.get(pname, i + 1)) {
             flush();
             return error(entry, "param name not present error", line, number);
         }
@@ -288,9 +329,10 @@ int zu_wex_compileautofunction(zu_twex *c, char *line, int number)
 {
     twexcompilerstate &s = state();
     tstr name;
-    field(name, line, 0);
+    const tfields fl(line);
+    fl.get(name, 0);
     zu_wex_compilecheckalldefine(c, name);
-    int t = zu_stringarray_getstringindex(s.templatename.get(), name);
+    int t = indexin(s.templatename.get(), name);
     if (t >= 0 && t < s.nbtemplate) return expandtemplate(c, line, number, t);
     int f = zu_wex_compilefindfunction(name, zu_str_getcrccase(name));
     if (f < 0 || f >= s.nbfunction) {
@@ -299,7 +341,7 @@ int zu_wex_compileautofunction(zu_twex *c, char *line, int number)
     }
     const twexfunction &fn = s.function[f];
     int n = fn.nbparameter, kind = fn.callkind;
-    if (zu_wex_compilecheckinstruction(line, n) != 0) {
+    if (fl.check(n) != 0) {
         zu_wex_error("Error: 'autofunction_name', invalid argument", line, number);
         return 0;
     }
@@ -318,7 +360,7 @@ int zu_wex_compileautofunction(zu_twex *c, char *line, int number)
     }
     int result = 1;
     for (int k = 1; k <= n; k++) {
-        field(text, line, k);
+        fl.get(text, k);
         zu_str_copy(copy, text);
         zu_wex_compilecheckdefine(c, copy);
         int code = zu_wex_compilecheckreference(c, copy, 1);
@@ -356,13 +398,39 @@ zu_txarray *locals()
 // functions for their room.
 std::vector<std::string> parameternames;
 
+// A new local with empty names and no use: the array leaves the cell as it
+// comes, and only the names' first characters are cleared (every reader
+// stops at a name's end; a local is three names long).
 twexlocal *newlocal(bool front)
 {
-    twexlocal *l =
-        static_cast<twexlocal *>(front ? zu_xarray_insertcellfirst(locals()) : zu_xarray_insertcellend(locals()));
-    memset(l, 0, sizeof *l);
+    zu_txarray *x = locals();
+    void *cell = zu_xarray_insertblockuncleared(x, front ? 0 : zu_xarray_getnbcell(x), 1);
+    twexlocal *l = static_cast<twexlocal *>(cell);
+    if (l != nullptr) {
+        l->name[0] = 0;
+        l->replace[0] = 0;
+        l->type[0] = 0;
+        l->nbuse = 0;
+    }
     return l;
 }
+
+// The locals read in place when the array keeps its cells in one block (a
+// function's start and end read every local several times).
+struct tlocalview {
+    zu_txarray *x;
+    const twexlocal *cells;
+    explicit tlocalview(zu_txarray *a)
+        : x(a), cells(zu_xarray_gettype(a) < zu_xarray_typefreelist && zu_xarray_getsize(a) == (int)sizeof(twexlocal)
+                          ? static_cast<const twexlocal *>(zu_xarray_getptrcell(a))
+                          : nullptr)
+    {
+    }
+    const twexlocal *at(int i) const
+    {
+        return cells != nullptr ? cells + i : static_cast<const twexlocal *>(zu_xarray_getcell(x, i, 0));
+    }
+};
 
 // The next local register of kind (0 int, 1 float, 2 long/void) into out;
 // false when none is left. Register 127 is the scratch of select and of
@@ -412,12 +480,13 @@ int nbselect()
 }
 
 // A local of the function body, by the dim line's kind.
-int dimlocal(zu_twex *c, const char *line, int number, const twexkeyword *entry, const char *kind)
+int dimlocal(zu_twex *c, const tfields &fl, int number, const twexkeyword *entry, const char *kind)
 {
+    const char *line = fl.line;
     twexcompilerstate &s = state();
     tstr name, type, reg, text;
-    allfield(c, name, line, 1);
-    definefield(c, type, line, 2);
+    allfield(c, name, fl, 1);
+    definefield(c, type, fl, 2);
     bool string = same(kind, "string");
     int k = same(kind, "int") ? 0 : same(kind, "float") ? 1 : 2;
     if (!takeregister(k, reg)) return noregister(entry, name, line, number);
@@ -437,7 +506,7 @@ int dimlocal(zu_twex *c, const char *line, int number, const twexkeyword *entry,
     } else {
         pushline(text);
     }
-    definefield(c, name, line, 1);
+    definefield(c, name, fl, 1);
     bindclasstype(name, type);
     zu_wex_compilenamechanged(name);
     zu_wex_compiledeclaredbyname();
@@ -452,29 +521,30 @@ int zu_wex_compilefunction(zu_twex *c, char *line, int number, const twexkeyword
     if (s.functionindex != -1) return error(entry, "can not be used in a function", line, number);
     s.functionflags = 0;
     tstr name;
-    allfield(c, name, line, 1);
+    const tfields fl(line);
+    allfield(c, name, fl, 1);
     int f = zu_wex_compilefindfunction(name, zu_str_getcrccase(name));
     if (f < 0 || f >= s.nbfunction) return error(entry, "function not declared.", line, number);
     int n = s.function[f].nbparameter;
-    if (zu_wex_compilecheckinstruction(line, n + 1) != 0) return error(entry, "invalid argument", line, number);
+    if (fl.check(n + 1) != 0) return error(entry, "invalid argument", line, number);
     // The names as the body reads them, before the parameters become locals.
     tstr text, pname, type, reg;
     std::vector<std::string> &names = parameternames;
     if ((int)names.size() < n) names.resize((size_t)n);
     for (int k = 0; k < n; k++) {
-        allfield(c, pname, line, k + 2);
+        allfield(c, pname, fl, k + 2);
         names[(size_t)k].assign(pname);
     }
-    const char *declaration = s.function[f].line.get();
+    const tfields declaration(s.function[f].line.get());
     int result = 1;
     for (int k = 0; k < n && result; k++) {
         int kind = zu_wex_getfunctionparamtype(c, name, k);
-        definefield(c, pname, line, k + 2);
+        definefield(c, pname, fl, k + 2);
         if (!takeregister(kind == 1 ? 1 : kind == 2 ? 2 : 0, reg)) {
             result = noregister(entry, pname, line, number);
             break;
         }
-        if (field(type, declaration, 2 * k + 3))
+        if (declaration.get(type, 2 * k + 3))
             zu_wex_compilecheckdefine(c, type);
         else
             zu_str_copy(type, "int");
@@ -496,8 +566,9 @@ int zu_wex_compilefunction(zu_twex *c, char *line, int number, const twexkeyword
         s.functionindex = f;
         // Each parameter put in front moved the locals before it: every
         // answer about a local's name is found again.
+        const tlocalview all(locals());
         for (int k = 0; k < zu_xarray_getnbcell(locals()); k++)
-            zu_wex_compilenamechanged(static_cast<twexlocal *>(zu_xarray_getcell(locals(), k, 0))->name);
+            zu_wex_compilenamechanged(all.at(k)->name);
         zu_wex_compiledeclaredbyname();
         // Pushed last line first: the label, the saves, the reads.
         for (int k = 0; k < n; k++) {
@@ -505,7 +576,7 @@ int zu_wex_compilefunction(zu_twex *c, char *line, int number, const twexkeyword
             pushline(text);
         }
         for (int k = 0; k < n; k++) {
-            const twexlocal *l = static_cast<twexlocal *>(zu_xarray_getcell(locals(), n + n - 1 - k, 0));
+            const twexlocal *l = all.at(n + n - 1 - k);
             zu_wextext(text).add("push ").add(l->replace);
             pushline(text);
         }
@@ -542,9 +613,10 @@ int zu_wex_compileendfunction(zu_twex *, char *line, int number, const twexkeywo
     }
     zu_txarray *list = locals();
     int n = zu_xarray_getnbcell(list);
+    const tlocalview all(list);
     tstr text;
     for (int i = 0; i < n; i++) {
-        const twexlocal *l = static_cast<twexlocal *>(zu_xarray_getcell(list, i, 0));
+        const twexlocal *l = all.at(i);
         if (strcmp(l->name, "0") == 0 || l->nbuse >= 1) continue;
         snprintf(text, sizeof text, "Warning: 'endfunction', local variable not used: %.400s.", l->name);
         zu_wex_error(text, line, number);
@@ -552,7 +624,7 @@ int zu_wex_compileendfunction(zu_twex *, char *line, int number, const twexkeywo
     // Pushed last line first: ret, the pops, the string pops, the label.
     pushline("ret");
     for (int i = 0; i < n; i++) {
-        const twexlocal *l = static_cast<twexlocal *>(zu_xarray_getcell(list, i, 0));
+        const twexlocal *l = all.at(i);
         zu_wextext(text).add("pop ").add(l->replace);
         pushline(text);
     }
@@ -563,7 +635,7 @@ int zu_wex_compileendfunction(zu_twex *, char *line, int number, const twexkeywo
     pushline(text);
     // The locals go: every answer about their names is found again.
     for (int i = 0; i < n; i++)
-        zu_wex_compilenamechanged(static_cast<twexlocal *>(zu_xarray_getcell(list, i, 0))->name);
+        zu_wex_compilenamechanged(all.at(i)->name);
     // The array refills every cell it lets go: a cell at a time from the
     // end, each fill is short, where one fill of all of them took a byte
     // loop as long as the locals.
@@ -585,11 +657,12 @@ int zu_wex_compileendfunction(zu_twex *, char *line, int number, const twexkeywo
 
 namespace {
 
-int dimmember(zu_twex *c, const char *line, int number, const twexkeyword *entry)
+int dimmember(zu_twex *c, const tfields &fl, int number, const twexkeyword *entry)
 {
+    const char *line = fl.line;
     twexcompilerstate &s = state();
     tstr name, type, text;
-    field(name, line, 1);
+    fl.get(name, 1);
     if (!zu_wex_directivenewname(c, name)) return error(entry, "name error.", line, number);
     int t = s.typeindex;
     twextype *tp = typecell(t);
@@ -602,7 +675,7 @@ int dimmember(zu_twex *c, const char *line, int number, const twexkeyword *entry
     m->nameindex = zu_stringarray_insertstring(names, name);
     zu_stringarray_setuservalue(names, m->nameindex, t);
     zu_stringarray_setuserid(names, m->nameindex, index);
-    definefield(c, type, line, 2);
+    definefield(c, type, fl, 2);
     static const struct {
         const char *type;
         int code, size;
@@ -633,7 +706,7 @@ int dimmember(zu_twex *c, const char *line, int number, const twexkeyword *entry
     m->offset = tp->size;
     tp->size += size;
     tstr bound;
-    definefield(c, bound, line, 1);
+    definefield(c, bound, fl, 1);
     bindclasstype(bound, type);
     snprintf(text, sizeof text, "sizeof::%.480s", name);
     char value[16];
@@ -642,11 +715,12 @@ int dimmember(zu_twex *c, const char *line, int number, const twexkeyword *entry
     return 1;
 }
 
-int dimenum(zu_twex *c, const char *line, int number, const twexkeyword *entry)
+int dimenum(zu_twex *c, const tfields &fl, int number, const twexkeyword *entry)
 {
+    const char *line = fl.line;
     twexcompilerstate &s = state();
     tstr name, size;
-    field(name, line, 1);
+    fl.get(name, 1);
     if (!zu_wex_directivenewname(c, name)) return error(entry, "name error", line, number);
     if (isdefine(name)) {
         zu_wex_error("Error: 'dim' name allready defined", line, number);
@@ -655,24 +729,25 @@ int dimenum(zu_twex *c, const char *line, int number, const twexkeyword *entry)
     char value[16];
     snprintf(value, sizeof value, "%d", s.enumvalue);
     adddefine(name, value);
-    allfield(c, size, line, 2);
+    allfield(c, size, fl, 2);
     if (!isdigitchar(size[0])) return error(entry, "invalid argument 2, must be a valid type.", line, number);
     s.enumvalue = (int32_t)((uint32_t)s.enumvalue + (uint32_t)zu_str_dectoint(size));
     return 1;
 }
 
-int dimglobal(zu_twex *c, const char *line, int number, const twexkeyword *entry, const char *kind)
+int dimglobal(zu_twex *c, const tfields &fl, int number, const twexkeyword *entry, const char *kind)
 {
+    const char *line = fl.line;
     tstr name, full, copy, type;
     if (same(kind, "string")) {
-        field(name, line, 1);
+        fl.get(name, 1);
         if (!zu_wex_directivenewname(c, name)) return error(entry, "name error.", line, number);
         // A 512-byte buffer of zeros in the class's string data.
         zu_wex_addstringtable(c, name, "");
         memset(zu_array_insertp32(c->sizedatastring, c->datastring, c->sizedatastring, ZU_STRSIZE - 1), 0, ZU_STRSIZE - 1);
         return 1;
     }
-    definefield(c, name, line, 1);
+    definefield(c, name, fl, 1);
     snprintf(full, sizeof full, "%.250s::%.250s", c->name, name);
     zu_str_copy(copy, full);
     zu_wex_compilecheckdefine(c, copy);
@@ -680,16 +755,16 @@ int dimglobal(zu_twex *c, const char *line, int number, const twexkeyword *entry
     zu_str_copy(copy, full);
     zu_wex_compilecheckalldefine(c, copy);
     if (!fresh || !same(copy, full)) return error(entry, "name error.", line, number);
-    allfield(c, name, line, 1);
+    allfield(c, name, fl, 1);
     snprintf(full, sizeof full, "%.250s::%.250s", c->name, name);
     int v = same(kind, "int")     ? zu_wex_compileaddint(full)
             : same(kind, "float") ? zu_wex_compileaddfloat(full)
                                   : zu_wex_compileaddlong(full);
-    definefield(c, type, line, 2);
+    definefield(c, type, fl, 2);
     int t = typeindexof(type);
     if (t >= 0 && v >= 0 && v < ptr_twexcontainer.nbvariable) ptr_twexcontainer.variable[v].type = t + 3;
     *zu_array_insertp32(c->nbvariable, c->variable, c->nbvariable) = v;
-    definefield(c, name, line, 1);
+    definefield(c, name, fl, 1);
     bindclasstype(name, type);
     return 1;
 }
@@ -699,18 +774,19 @@ int dimglobal(zu_twex *c, const char *line, int number, const twexkeyword *entry
 int zu_wex_compiledim(zu_twex *c, char *line, int number, const twexkeyword *entry)
 {
     twexcompilerstate &s = state();
-    if (zu_wex_compilecheckinstruction(line, 2) != 0) return error(entry, "invalid argument.", line, number);
+    const tfields fl(line);
+    if (fl.check(2) != 0) return error(entry, "invalid argument.", line, number);
     if (s.functionindex != -1 && (s.functionflags & 1) != 0)
         return error(entry, "must be used at the begining of a function.", line, number);
-    if (s.enumopen) return dimenum(c, line, number, entry);
-    if (s.typeindex != -1) return dimmember(c, line, number, entry);
+    if (s.enumopen) return dimenum(c, fl, number, entry);
+    if (s.typeindex != -1) return dimmember(c, fl, number, entry);
     tstr kind;
-    allfield(c, kind, line, 2);
+    allfield(c, kind, fl, 2);
     if (!same(kind, "int") && !same(kind, "float") && !same(kind, "long") && !same(kind, "void") &&
         !same(kind, "string"))
         return error(entry, "invalid argument 2, must be a valid type.", line, number);
-    if (s.functionindex != -1) return dimlocal(c, line, number, entry, kind);
-    return dimglobal(c, line, number, entry, kind);
+    if (s.functionindex != -1) return dimlocal(c, fl, number, entry, kind);
+    return dimglobal(c, fl, number, entry, kind);
 }
 
 // Defines, constants and enumerations.

@@ -794,6 +794,9 @@ int builtinkind(const char *name)
                                        "peekuint32", "peekint64", "peekuint64", "peekint",    "casttoint"};
     static const char *const floats[] = {"peekfloat32", "peekfloat64", "peekfloat", "casttofloat"};
     static const char *const longs[] = {"peeklong", "peekvoid", "addressof", "casttolong", "casttovoid"};
+    // Every one starts with p, c or a: most names are told at once.
+    char first = (char)(name[0] | 0x20);
+    if (first != 'p' && first != 'c' && first != 'a') return -1;
     for (const char *t : ints)
         if (zu_str_cmpcase(name, t) == 0) return 0;
     for (const char *t : floats)
@@ -1559,6 +1562,16 @@ struct tparamkind {
 };
 tparamkind paramkinds[PARAMSLOTS];
 
+// Field n of a declaration line as zu_wex_getfield gives it. Most are
+// simple and asked once in a while, when the general reader no longer
+// keeps them split: split here, without keeping them.
+int declarationfield(char *out, const char *line, int n)
+{
+    zu_twexsimpleline simple;
+    if (!zu_wex_compilegeneral() && zu_wex_splitsimple(line, simple)) return zu_wex_simplefield(out, line, simple, n);
+    return zu_wex_getfield(out, line, n);
+}
+
 // local: as zu_wex_compilesubstitute tells it, -1 when nothing was
 // substituted.
 int declaredkindof(zu_twex *c, const char *name, int param, int &local)
@@ -1571,7 +1584,7 @@ int declaredkindof(zu_twex *c, const char *name, int param, int &local)
     const twexfunction *f = function(name);
     tstr type;
     int field = param == RETURNKIND ? 1 : 2 * param + 3;
-    if (f == nullptr || !f->line || zu_wex_getfield(type, f->line.get(), field) < 0) return -1;
+    if (f == nullptr || !f->line || declarationfield(type, f->line.get(), field) < 0) return -1;
     zu_wex_compilesubstitute(c, type, &local);
     if (param != RETURNKIND && zu_str_cmpcase(type, "nothing") == 0) return 0;
     return kindoftype(type);
@@ -1671,7 +1684,11 @@ int zu_wex_gettype(zu_twex *wexclass, const char *token)
         return kind;
     };
     tstr t;
-    zu_str_copy(t, token);
+    // A keyable token's length is known: copied as it stands.
+    if (n >= 0)
+        memcpy(t, token, (size_t)n + 1);
+    else
+        zu_str_copy(t, token);
     if (zu_wex_compilecheckalldefine(wexclass, t) == 0) return kindafter(wexclass, t, keep);
     // A local's name becomes its register on every use: the kind of the
     // register is kept in its place.
@@ -1710,7 +1727,10 @@ int referenceafter(zu_twex *c, const tname &b, int operand, bool &stringnow)
     twexcompilerstate &s = state();
     const char *base = b.text;
     stringnow = false;
-    if (int k = globalkind(c, b, operand == 1); k >= 0) return k + 1;
+    // Asked straight, not through the kept global kinds: the reference
+    // being found read the name already, and a reference missed when its
+    // global kind would miss as well.
+    if (int k = globalkindof(c, b, operand == 1); k >= 0) return k + 1;
     if (startscase(base, "const::")) return 0;
     if (operand == 1) {
         int i = find(s.constantname, b);
@@ -1732,9 +1752,17 @@ int referenceafter(zu_twex *c, const tname &b, int operand, bool &stringnow)
 int referencelocal(const char *base)
 {
     twexcompilerstate &s = state();
-    for (int i = 0; i < nblocal(); i++) {
-        twexlocal *l = localcell(i);
-        if (zu_str_cmpcase(l->name, base) != 0) continue;
+    zu_txarray *locals = s.local.get();
+    int n = locals == nullptr ? 0 : zu_xarray_getnbcell(locals), first = foldchar(base[0]);
+    // As replacinglocalindex walks them: one block read in place, names
+    // told by their first character before they are compared whole.
+    bool oneblock = n > 0 && zu_xarray_gettype(locals) < zu_xarray_typefreelist &&
+                    zu_xarray_getsize(locals) == (int)sizeof(twexlocal);
+    const twexlocal *cells = oneblock ? static_cast<const twexlocal *>(zu_xarray_getptrcell(locals)) : nullptr;
+    for (int i = 0; i < n; i++) {
+        const twexlocal *l =
+            cells != nullptr ? cells + i : static_cast<const twexlocal *>(zu_xarray_getcell(locals, i, 0));
+        if (foldchar(l->name[0]) != first || zu_str_cmpcase(l->name, base) != 0) continue;
         int t = find(s.typesname, l->type);
         if (t >= 0) return 4 + t;
         if (zu_str_cmpcase(l->type, "int") == 0) return 1;
@@ -2613,6 +2641,16 @@ int lowershortcall(zu_twex *c, const char *line)
     return 1;
 }
 
+// Whether a line holds a parenthesis, an equals sign or an arrow.
+bool mayexpress(const char *line)
+{
+    for (const char *q = line; *q != 0; q++) {
+        char c = *q;
+        if (c == '(' || c == ')' || c == '=' || (c == '-' && q[1] == '>')) return true;
+    }
+    return false;
+}
+
 } // namespace
 
 void zu_wex_lexicalhandover(zu_twexhandover *to) { handover = to; }
@@ -2632,22 +2670,26 @@ int zu_wex_lexical(zu_twex *wexclass, char *line)
     while (p < n && (line[p] == ' ' || line[p] == '\t'))
         p++;
     if (p == n) return -1;
+    // Without a parenthesis or an equals sign no symbol makes the line an
+    // expression statement, and without an arrow there is no method call
+    // to rewrite: most directive lines are told at once, in one pass and
+    // before the short ways (which need an equals sign or a parenthesis).
+    if (!mayexpress(line + p)) return 0;
     if (!zu_wex_compilegeneral()) {
         int r = lowershort(wexclass, line);
         if (r == 0) r = lowershortcall(wexclass, line);
         if (r != 0) return r > 0 ? 1 : 0;
     }
-    // Without a parenthesis or an equals sign no symbol makes the line an
-    // expression statement, and without an arrow there is no method call
-    // to rewrite: most directive lines are told at once.
-    if (strpbrk(line, "()=") == nullptr && strstr(line, "->") == nullptr) return 0;
     zu_wex_precompileclasstype(line);
     twexcompilerstate &s = state();
     // Among the first MAXSYMBOL symbols, a parenthesis anywhere or "=" as
     // symbol 1 or 2 makes an expression statement; the first one decides.
+    // Without a parenthesis in the line only symbols 1 and 2 can decide.
     bool expression = false;
     int size = len(line), at = 0, start = 0, end = 0;
-    for (int i = 0; i < MAXSYMBOL && !expression && nextsymbol(line, size, at, start, end); i++) {
+    bool paren = memchr(line, '(', (size_t)size) != nullptr || memchr(line, ')', (size_t)size) != nullptr;
+    int most = paren ? MAXSYMBOL : 3;
+    for (int i = 0; i < most && !expression && nextsymbol(line, size, at, start, end); i++) {
         char c = end - start == 1 ? line[start] : 0;
         expression = c == '(' || c == ')' || ((i == 1 || i == 2) && c == '=');
     }

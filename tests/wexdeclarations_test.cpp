@@ -1,0 +1,118 @@
+// Declarations in the spellings the generated code does not use, pinned
+// byte for byte with what the compiler says of them: blanks around their
+// operands, enumerations, members, globals and locals of every kind, calls
+// written as statements, and the same lines with too few or too many
+// operands. The directives read a plain line's fields their own way and
+// every other line the general way; both must give what they gave.
+#include "zu_test.h"
+#include "zu_testchunk.h"
+#include "zu_testhash.h"
+#include "zu_testwex.h"
+
+#include "zu_wex.h"
+#include "zu_wextools.h"
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using lines = std::vector<std::string>;
+
+class WexDeclarationsTest : public ZuWithWexTools<ZuDriverTest> {};
+
+// The saved classes of c's link group, hashed; the group is freed. 0 for
+// no class.
+uint64_t hashof(zu_twex *c)
+{
+    if (c == nullptr) return 0;
+    uint64_t h = zu_testhash::start;
+    int n = zu_wex_getnblink(c);
+    for (int i = 0; i < n; i++) {
+        zu_twex *k = zu_wex_getlink(c, i);
+        zu_testchunk::bytes b = zu_testchunk::written([k](int f) { zu_wex_savechunck(k, f); });
+        h = zu_testhash::fnv(h, b.data(), b.size());
+    }
+    zu_wex_freelink(c);
+    return h;
+}
+
+uint64_t compiled(const lines &source, bool header)
+{
+    std::string text;
+    for (const std::string &x : source)
+        text += x + "\n";
+    if (header) return hashof(zu_wextools_compiletext(text.data(), (int)text.size(), 1));
+    zu_wex_precompile(zu_winbox_texteditorcreatefrombuffer(text.data(), (int)text.size()));
+    return hashof(zu_wex_finishprecompilation());
+}
+
+struct tcase {
+    const char *name;
+    uint64_t hash; // the same with the standard header; 0: does not compile
+    lines source;
+    lines messages;
+};
+
+TEST_F(WexDeclarationsTest, OddlySpelledDeclarationsCompileToPinnedBytes)
+{
+    const std::vector<tcase> cases = {
+        {"blanks around operands",
+         0x9494f073743c60f0ull,
+         {"class blanks", "declarefunction int, g, int, a, float, b", "declarefunction float,h,float,x",
+          "dim  n , int", "dim q,float", "n = g(n, q)", "q = h(q)", "g n,q", "end n", "function g, a, b",
+          "dim t , int", "dim w,float", "t = a + 1", "w = b * 2.0", "return t", "endfunction", "function h,x",
+          "dim s,string", "dim z,float", "z = x + 1.5", "return z", "endfunction"},
+         {"Warning: 'endfunction', local variable not used: s.", "Line:22", "endfunction"}},
+        {"enumerations, members and globals",
+         0x2be7120b5d8719adull,
+         {"class kinds", "enum 3", "dim first,4", "dim second,8", "endenum", "type rec, nothing", "dim a,int",
+          "dim b,float", "dim c,16", "dim d,int8", "endtype", "dim r,rec", "dim v,void", "dim l,long",
+          "dim s,string", "dim n,int", "mov r.a,second", "n = sizeof::rec + first", "end n"},
+         {}},
+        {"parameters of every kind",
+         0xb0579c6b756db11dull,
+         {"class params", "declarefunction nothing,f,float,x,void,p,string,s,int,i", "declarefunction void,k",
+          "dim n,int", "dim fl,float", "dim v,void", "f fl,v,v,n", "v = k()", "end n", "function f,x,p,s,i",
+          "dim y,float", "y = x + 1.0", "i = i + 1", "endfunction", "function k", "return 0", "endfunction"},
+         {}},
+        {"a dim with too few operands",
+         0,
+         {"class few", "dim x", "end 0"},
+         {"Error: 'dim', invalid argument.", "Line:2", "dim x"}},
+        {"a dim with too many operands",
+         0,
+         {"class many", "dim x,int,int", "end 0"},
+         {"Error: 'dim', invalid argument.", "Line:2", "dim x,int,int"}},
+        {"a function with a parameter too many",
+         0,
+         {"class over", "declarefunction int,f,int,a", "function f,a,b", "return a", "endfunction", "end 0"},
+         {"Error: 'function', invalid argument", "Line:3", "function f,a,b"}},
+        {"a call with an argument too few",
+         0,
+         {"class under", "declarefunction int,f,int,a,int,b", "dim n,int", "f n", "end n", "function f,a,b",
+          "return a", "endfunction"},
+         {"Error: 'autofunction_name', invalid argument", "Line:4", "f n"}},
+        {"a local declared after a statement",
+         0xfd05b32f50d0f325ull,
+         {"class late", "declarefunction int,f,int,a", "function f,a", "a = a + 1", "dim t,int", "return a",
+          "endfunction", "end 0"},
+         {"Warning: 'endfunction', local variable not used: t.", "Line:7", "endfunction"}},
+    };
+    for (bool header : {false, true})
+        for (const tcase &k : cases) {
+            zu_winbox_printconsol("-- mark --");
+            uint64_t h = compiled(k.source, header);
+            lines printed = zu_test_consollines(ZU_WINBOX_CONSOLNBLINE), said;
+            for (const std::string &l : printed) {
+                if (l == "-- mark --")
+                    said.clear();
+                else
+                    said.push_back(l);
+            }
+            EXPECT_EQ(h, k.hash) << k.name << (header ? ", header" : "") << ": 0x" << std::hex << h;
+            EXPECT_EQ(said, k.messages) << k.name << (header ? ", header" : "");
+        }
+}
+
+} // namespace
