@@ -203,6 +203,38 @@ TEST_F(WexLexerTest, OneNameLookupFollowsTheDefinesAsTheyChange)
     }
 }
 
+// The full substitution asked again as the tables it reads grow under it:
+// each name is asked before what stands for it is declared, and after, in
+// another case.
+TEST_F(WexLexerTest, FullSubstitutionFollowsTheTablesAsTheyGrow)
+{
+    zu_twex *c = zu_teststartcompile();
+    int shape = -1;
+    struct {
+        std::function<void()> change;
+        const char *in;
+        const char *out;
+    } steps[] = {
+        {[] {}, "Shape", "Shape"},
+        {[] {}, "sizeof::shape", "sizeof::shape"},
+        {[] {}, "corner", "corner"},
+        {[] {}, "HEIGHT", "HEIGHT"},
+        {[&] { shape = zu_testtype("shape", 24); }, "SHAPE", "void"},
+        {[] {}, "SizeOf::Shape", "24"},
+        {[&] { zu_testmember(shape, "Corner", 1, 4, 20); }, "CORNER", "20"},
+        {[] {}, "obj.corner", "obj.corner"},
+        {[] { zu_testdefine("height", "corner"); }, "Height", "20"},
+        {[] { zu_testlocal("h", "$d70", "int"); }, "H", "$d70"},
+    };
+    for (const auto &k : steps) {
+        k.change();
+        tstr name;
+        zu_str_copy(name, k.in);
+        EXPECT_EQ(zu_wex_compilecheckalldefine(c, name), strcmp(k.in, k.out) != 0 ? 1 : 0) << k.in;
+        EXPECT_STREQ(name, k.out) << k.in;
+    }
+}
+
 TEST_F(WexLexerTest, DefinesThatNameThemselvesEndAtTheBound)
 {
     zu_twex *c = zu_teststartcompile();
