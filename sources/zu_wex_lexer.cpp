@@ -427,6 +427,77 @@ void keepplain(const char *part, const tplainkey &plain)
     memcpy(e.key, part, (size_t)plain.n);
 }
 
+// Which names a declaration table may hold: a bit per case-folded hash
+// that the table keeps with each entry, brought up to date as entries are
+// added at its end, made again when any is taken away or the table is
+// another. Most names substitution asks the tables about are in none of
+// them, which the bits tell without a lookup.
+constexpr int FILTERBITS = 1 << 16; // a power of two
+struct tnamefilter {
+    uint32_t removed = 0;
+    uint32_t address = 0;
+    int scanned = 0;
+    uint64_t bits[FILTERBITS / 64] = {};
+};
+tnamefilter definefilter, typefilter, typesizefilter, memberfilter;
+
+// False when the table cannot hold a name whose zu_str_getcrccase is hash.
+bool mayhold(tnamefilter &f, const zu_p32<zu_tstringarray> &p, uint32_t hash)
+{
+    zu_tstringarray *t = p.get();
+    int n = zu_stringarray_getnbstring(t);
+    if (n == 0) return false;
+    // A list keeps no hashes.
+    if ((t->flags & ZU_STRINGARRAY_LISTMODE) != 0) return true;
+    if (f.removed != namesremoved || f.address != p.address || n < f.scanned) {
+        memset(f.bits, 0, sizeof f.bits);
+        f.removed = namesremoved;
+        f.address = p.address;
+        f.scanned = 0;
+    }
+    // The entries lie in one block, as the table's own reads take them.
+    const tstringarrayentry *cells = zu_ptr<tstringarrayentry>(t->entry->pointer);
+    for (; f.scanned < n; f.scanned++) {
+        uint32_t k = cells[f.scanned].hash & (FILTERBITS - 1);
+        f.bits[k >> 6] |= uint64_t{1} << (k & 63);
+    }
+    uint32_t k = hash & (FILTERBITS - 1);
+    return (f.bits[k >> 6] >> (k & 63) & 1) != 0;
+}
+
+uint32_t hashof(const tname &name)
+{
+    if (!name.hashed) {
+        name.hash = zu_str_getcrccase(name.text);
+        name.hashed = true;
+    }
+    return name.hash;
+}
+
+// find, answered by the table's filter when it can.
+int findfiltered(tnamefilter &f, zu_p32<zu_tstringarray> &table, const tname &name)
+{
+    if (zu_stringarray_getnbstring(table.get()) == 0 || !mayhold(f, table, hashof(name))) return -1;
+    return find(table, name);
+}
+
+// Whether part has the form prefix::rest that a class-type prefix may
+// rewrite.
+bool mayprefix(const char *part)
+{
+    if (zu_stringarray_getnbstring(state().classtypeprefix.get()) == 0) return false;
+    const char *sep = strstr(part, "::");
+    return sep != nullptr && sep != part;
+}
+
+// Whether define substitution may change the part other than by a
+// parameter type's spelling.
+bool maydefine(const char *part)
+{
+    const tname name(part);
+    return findfiltered(definefilter, state().definename, name) >= 0 || mayprefix(part);
+}
+
 void substituteall(zu_twex *c, char *part, bool firstpart, int &budget, int *how = nullptr, int *local = nullptr)
 {
     twexcompilerstate &s = state();
@@ -442,28 +513,28 @@ void substituteall(zu_twex *c, char *part, bool firstpart, int &budget, int *how
         tplainkey plain;
         if (!(firstpart && plainname(c, part, plain))) {
             const tname name(part);
-            int i = find(s.definename, name);
+            int i = findfiltered(definefilter, s.definename, name);
             if (i >= 0) {
                 budget--;
                 zu_str_copy(part, definevalue(i));
                 continue;
             }
-            if (function(name) == nullptr && classtypeprefix(part)) {
+            if (mayprefix(part) && function(name) == nullptr && classtypeprefix(part)) {
                 budget--;
                 continue;
             }
             if (paramtype(part) != 0) break;
-            if (find(s.typesname, name) >= 0) {
+            if (findfiltered(typefilter, s.typesname, name) >= 0) {
                 zu_str_copy(part, "void");
                 break;
             }
-            if ((i = find(s.typesizename, name)) >= 0) {
+            if ((i = findfiltered(typesizefilter, s.typesizename, name)) >= 0) {
                 snprintf(part, ZU_STRSIZE, "%d", typesize(i));
                 ended |= SUBSTITUTEDSIZE;
                 break;
             }
             if (firstpart) {
-                const twexmember *m = membernamed(name);
+                const twexmember *m = member(findfiltered(memberfilter, s.membername, name));
                 if (m != nullptr) {
                     snprintf(part, ZU_STRSIZE, "%d", m->offset);
                     ended |= SUBSTITUTEDSIZE;
@@ -1339,6 +1410,11 @@ int zu_wex_compilecheckdefine(zu_twex *wexclass, char *name)
 {
     if (name == nullptr) return 0;
     if (labelunchanged(wexclass, name)) return 0;
+    // A name no define stands for only loses a parameter type's spelling.
+    if (onepart(name) && !maydefine(name)) {
+        readname(name);
+        return paramtype(name) != 0 ? 1 : 0;
+    }
     if (onepart(name)) {
         tanswers &a = currentanswers(wexclass);
         uint32_t slot = 0;

@@ -527,6 +527,28 @@ TEST_F(WexBytesTest, HeldProgramsCompileToPinnedBytes)
                                "u = t - i",
                                "return t",
                                "endfunction"};
+    // Defines met in declarations and operands in another case than
+    // declared, one taken away and given again between its uses.
+    const lines definesbycase = {"class dcase",
+                                 "define MYINT,int",
+                                 "define Myfloat,float",
+                                 "define SEVEN,7",
+                                 "declarefunction myint,g,MYINT,x,MyFloat,y",
+                                 "dim k,myInt",
+                                 "dim w,MYFLOAT",
+                                 "k = seven",
+                                 "w = 1.5",
+                                 "k = g(k, w)",
+                                 "undefine SEVEN",
+                                 "define Seven,8",
+                                 "k = k + SEVEN",
+                                 "end k",
+                                 "function g,x,y",
+                                 "dim t,Myint",
+                                 "t = x + seven",
+                                 "w = y",
+                                 "return t",
+                                 "endfunction"};
     const lines wide = {"class wide",
                         "declarefunction int,w,int,a,int,b,int,c,int,d,float,e,int,f,int,g,int,h,int,i,void,j",
                         "declarefunction int,v,int,a,int,b",
@@ -785,6 +807,8 @@ TEST_F(WexBytesTest, HeldProgramsCompileToPinnedBytes)
         {{"wide functions, bare", 0x5c75f3ffaaf71676ull}, wide, false},
         {{"locals again", 0xf6f88ed986fa62afull}, localsagain, true},
         {{"locals again, bare", 0xf6f88ed986fa62afull}, localsagain, false},
+        {{"defines by case", 0x80da8dccae2ccdffull}, definesbycase, true},
+        {{"defines by case, bare", 0x80da8dccae2ccdffull}, definesbycase, false},
     };
     std::vector<tpin> want;
     std::vector<uint64_t> got;

@@ -2,6 +2,8 @@
 // of defines, type names and locals, and the kinds of tokens and names.
 #include "zu_testwex.h"
 
+#include <functional>
+
 namespace {
 
 using WexLexerTest = ZuWexTest;
@@ -159,6 +161,78 @@ TEST_F(WexLexerTest, OneNameLookupLeavesLocalsAndSizesAlone)
     EXPECT_EQ(zu_wex_compilechecklocal(c, local), 1);
     EXPECT_STREQ(local, "$d64");
     EXPECT_EQ(zu_wex_compilechecklocal(c, local), 0);
+}
+
+// The one-name lookup asked again as the defines and class-type prefixes
+// change under it: a name asked before it is defined, in another case, a
+// define taken away and given again, a prefix declared after its names
+// were asked.
+TEST_F(WexLexerTest, OneNameLookupFollowsTheDefinesAsTheyChange)
+{
+    zu_twex *c = zu_teststartcompile();
+    twexcompilerstate &s = ptr_twexcontainer.compiler;
+    auto undefine = [&](const char *name) {
+        int i = zu_stringarray_getstringindex(s.definename.get(), name);
+        ASSERT_GE(i, 0) << name;
+        zu_stringarray_deletestring(s.definename.get(), i);
+        zu_xarray_deletecell(s.definevalue.get(), i);
+        zu_wex_compilenameremoved();
+        zu_wex_compiledeclared();
+    };
+    struct {
+        std::function<void()> change;
+        const char *in;
+        const char *out;
+    } steps[] = {
+        {[] {}, "Width", "Width"},
+        {[] {}, "zu_pic::draw", "zu_pic::draw"},
+        {[] { zu_testdefine("WIDTH", "320"); }, "width", "320"},
+        {[] {}, "WIDTH", "320"},
+        {[&] { undefine("width"); }, "Width", "Width"},
+        {[] { zu_testdefine("wIDTH", "pint"); }, "WIDTH", "void"},
+        {[&] { zu_testinsert(s.classtypeprefix, "zu_pic"); }, "zu_pic::draw", "zu_pic_draw"},
+        {[] {}, "::draw", "::draw"},
+        {[] {}, "rlong", "long"},
+    };
+    for (const auto &k : steps) {
+        k.change();
+        tstr name;
+        zu_str_copy(name, k.in);
+        EXPECT_EQ(zu_wex_compilecheckdefine(c, name), strcmp(k.in, k.out) != 0 ? 1 : 0) << k.in;
+        EXPECT_STREQ(name, k.out) << k.in;
+    }
+}
+
+// The full substitution asked again as the tables it reads grow under it:
+// each name is asked before what stands for it is declared, and after, in
+// another case.
+TEST_F(WexLexerTest, FullSubstitutionFollowsTheTablesAsTheyGrow)
+{
+    zu_twex *c = zu_teststartcompile();
+    int shape = -1;
+    struct {
+        std::function<void()> change;
+        const char *in;
+        const char *out;
+    } steps[] = {
+        {[] {}, "Shape", "Shape"},
+        {[] {}, "sizeof::shape", "sizeof::shape"},
+        {[] {}, "corner", "corner"},
+        {[] {}, "HEIGHT", "HEIGHT"},
+        {[&] { shape = zu_testtype("shape", 24); }, "SHAPE", "void"},
+        {[] {}, "SizeOf::Shape", "24"},
+        {[&] { zu_testmember(shape, "Corner", 1, 4, 20); }, "CORNER", "20"},
+        {[] {}, "obj.corner", "obj.corner"},
+        {[] { zu_testdefine("height", "corner"); }, "Height", "20"},
+        {[] { zu_testlocal("h", "$d70", "int"); }, "H", "$d70"},
+    };
+    for (const auto &k : steps) {
+        k.change();
+        tstr name;
+        zu_str_copy(name, k.in);
+        EXPECT_EQ(zu_wex_compilecheckalldefine(c, name), strcmp(k.in, k.out) != 0 ? 1 : 0) << k.in;
+        EXPECT_STREQ(name, k.out) << k.in;
+    }
 }
 
 TEST_F(WexLexerTest, DefinesThatNameThemselvesEndAtTheBound)
