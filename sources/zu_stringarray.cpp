@@ -121,6 +121,28 @@ int appendtext(zu_tstringarray *t, const char *text, int n)
     return at;
 }
 
+// The CRC of zu_sys_crctable four bytes a step: slice k gives a byte's
+// share of the register after k more bytes.
+struct tcrcslices {
+    uint32_t slice[4][256];
+};
+
+const tcrcslices &crcslices()
+{
+    static const tcrcslices made = [] {
+        tcrcslices s{};
+        for (int i = 0; i < 256; i++)
+            s.slice[0][i] = zu_sys_crctable[i];
+        for (int k = 1; k < 4; k++)
+            for (int i = 0; i < 256; i++) {
+                uint32_t v = s.slice[k - 1][i];
+                s.slice[k][i] = (v >> 8) ^ zu_sys_crctable[v & 255];
+            }
+        return s;
+    }();
+    return made;
+}
+
 // The text index. Keys are the distinct texts (their first entry's stored
 // hash and text), found by linear probing from a slot chosen by the hash.
 
@@ -248,7 +270,7 @@ void indexbuild(zu_tstringarray *t)
     int heads = 0;
     for (int i = 0; i < n; i++)
         if (c[i].previousequal == -1) heads++;
-    if (!indexalloc(t, heads)) return;
+    if (!indexalloc(t, heads > t->indexkeys ? heads : t->indexkeys) && !indexalloc(t, heads)) return;
     const char *base = textbase(t);
     for (int i = 0; i < n; i++) {
         if (c[i].previousequal != -1) continue;
@@ -466,6 +488,32 @@ int insertentry(zu_tstringarray *t, const char *text, int n, uint32_t h, int b)
     return i;
 }
 
+// insertentry for a text already in an indexed table, the first of its
+// equal chain being b, with the entry's user value and id: the insert a
+// compiler makes for most of its operands, in one pass over the new cell.
+int appendequal(zu_tstringarray *t, int b, uint32_t h, int value, int id)
+{
+    if (!room(t->entry, 1)) return -1;
+    int i = count(t);
+    tstringarrayentry *c = static_cast<tstringarrayentry *>(takecells(t->entry, 1)) - i;
+    tstringarrayentry &e = c[i];
+    e.offset = c[b].offset;
+    e.hash = h;
+    e.uservalue = value;
+    e.userid = id;
+    e.spare = 0;
+    chainafter(c, i, b);
+    if (t->deferbuckets != 0) {
+        e.bucketprevious = -1;
+        e.bucketnext = -1;
+        t->pending++;
+    } else {
+        settle(t);
+        bucketlink(t, i);
+    }
+    return i;
+}
+
 int inserthashed(zu_tstringarray *t, const char *text, int n, uint32_t h)
 {
     return insertentry(t, text, n, h, findfirst(t, text, h));
@@ -482,6 +530,31 @@ int insertlist(zu_tstringarray *t, const char *text, int n)
 }
 
 } // namespace
+
+uint32_t zu_stringarray_hash(const char *text, int n)
+{
+    const tcrcslices &s = crcslices();
+    const uint8_t *p = reinterpret_cast<const uint8_t *>(text);
+    uint32_t crc = 0;
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+        uint32_t w = (uint32_t)p[i] | (uint32_t)p[i + 1] << 8 | (uint32_t)p[i + 2] << 16 | (uint32_t)p[i + 3] << 24;
+        // A..Z folded in all four at once: bit 7 of each byte of ge says at
+        // least 'A', of gt more than 'Z' (its low seven bits, so no carry
+        // crosses a byte); bytes from 128 on stay.
+        uint32_t low = w & 0x7f7f7f7fu;
+        uint32_t ge = low + 0x3f3f3f3fu, gt = low + 0x25252525u;
+        w += (ge & ~gt & ~w & 0x80808080u) >> 2;
+        crc ^= w;
+        crc = s.slice[3][crc & 255] ^ s.slice[2][(crc >> 8) & 255] ^ s.slice[1][(crc >> 16) & 255] ^
+              s.slice[0][crc >> 24];
+    }
+    for (; i < n; i++) {
+        uint32_t u = p[i];
+        crc = zu_sys_getcrc(crc, (uint8_t)(u + ((uint32_t)(u - 'A' < 26u) << 5)));
+    }
+    return crc;
+}
 
 zu_tstringarray *zu_stringarray_new(void)
 {
@@ -507,12 +580,13 @@ int zu_stringarray_getstringindex(zu_tstringarray *t, const char *text)
 {
     if (t == nullptr || text == nullptr) return -1;
     tstr scratch;
-    if (strnlen(text, ZU_STRSIZE) == ZU_STRSIZE) {
-        bounded(scratch, text);
+    size_t n = strnlen(text, ZU_STRSIZE);
+    if (n == ZU_STRSIZE) {
+        n = bounded(scratch, text);
         text = scratch;
     }
     if (islist(t)) return findlowest(t, text, -1);
-    return findfirst(t, text, zu_str_getcrccase(text));
+    return findfirst(t, text, zu_stringarray_hash(text, (int)n));
 }
 
 int zu_stringarray_gethashedstringindex(zu_tstringarray *t, const char *text, uint32_t hash)
@@ -545,7 +619,7 @@ int zu_stringarray_insertstring(zu_tstringarray *t, const char *text)
         n = bounded(scratch, text);
         text = scratch;
     }
-    return islist(t) ? insertlist(t, text, (int)n) : inserthashed(t, text, (int)n, zu_str_getcrccase(text));
+    return islist(t) ? insertlist(t, text, (int)n) : inserthashed(t, text, (int)n, zu_stringarray_hash(text, (int)n));
 }
 
 int zu_stringarray_inserthashedstring(zu_tstringarray *t, const char *text, uint32_t hash)
@@ -559,16 +633,17 @@ int zu_stringarray_inserthashedstring(zu_tstringarray *t, const char *text, uint
 int zu_stringarray_insertvalued(zu_tstringarray *t, const char *text, uint32_t hash, int value, int id, int32_t *first)
 {
     if (t == nullptr || text == nullptr) return -1;
-    int i = -1;
     // The first entry told is taken only when it is the one the index
     // holds for the text: one chain per text once a table is indexed.
     int b = first != nullptr ? *first : -1;
     if (b >= 0 && b < count(t) && t->index != nullptr && !islist(t)) {
         const tstringarrayentry &c = cells(t)[b];
-        if (c.previousequal == -1 && c.hash == hash && sametext(textbase(t) + c.offset, text))
-            i = insertentry(t, text, 0, hash, b);
+        if (c.previousequal == -1 && c.hash == hash && sametext(textbase(t) + c.offset, text)) {
+            int i = appendequal(t, b, hash, value, id);
+            if (i >= 0) return i;
+        }
     }
-    if (i < 0) i = zu_stringarray_inserthashedstring(t, text, hash);
+    int i = zu_stringarray_inserthashedstring(t, text, hash);
     if (i >= 0 && !islist(t)) {
         tstringarrayentry &e = cells(t)[i];
         e.uservalue = value;
@@ -581,6 +656,15 @@ int zu_stringarray_insertvalued(zu_tstringarray *t, const char *text, uint32_t h
 void zu_stringarray_deferbuckets(zu_tstringarray *t)
 {
     if (t != nullptr && !islist(t)) t->deferbuckets = 1;
+}
+
+void zu_stringarray_reserve(zu_tstringarray *t, int entries, int bytes, int keys)
+{
+    if (t == nullptr || islist(t)) return;
+    if (entries > 0 && (int64_t)count(t) + entries <= INT32_MAX / (int)sizeof(tstringarrayentry))
+        zu_xarray_reserve(t->entry, count(t) + entries);
+    if (bytes > 0 && (int64_t)textsize(t) + bytes <= INT32_MAX / 2) zu_xarray_reserve(t->text, textsize(t) + bytes);
+    if (keys > 0) t->indexkeys = keys;
 }
 
 void zu_stringarray_replacestring(zu_tstringarray *t, int index, const char *text)

@@ -61,10 +61,18 @@ struct zu_tstringarray {
     // one pass, in order, as one by one.
     int32_t deferbuckets;
     int32_t pending;
+    // Not stored. The distinct texts the index is made for when it is
+    // made, when more than the table then holds (zu_stringarray_reserve).
+    int32_t indexkeys;
 };
 
 // Below this many entries the buckets stay short enough on their own.
 #define ZU_STRINGARRAY_INDEXFROM 512
+
+// zu_str_getcrccase of the first n characters of text (n at most 512, no
+// zero among them): the hash every text inserted or looked up is stored or
+// found by, four characters a step.
+uint32_t zu_stringarray_hash(const char *text, int n);
 
 zu_tstringarray *zu_stringarray_new(void);
 void zu_stringarray_free(zu_tstringarray *table);
@@ -94,6 +102,11 @@ int zu_stringarray_inserthashedstring(zu_tstringarray *table, const char *text, 
 // be made when they are needed (any change other than an insert, a save):
 // the table reads and saves as it would have.
 void zu_stringarray_deferbuckets(zu_tstringarray *table);
+// Room made at once for entries more entries and bytes more bytes of text,
+// and, should the table grow large enough to be indexed, for keys distinct
+// texts: a table whose size is known ahead is not grown step by step, each
+// step copying all of it. Changes nothing a reader or a save sees.
+void zu_stringarray_reserve(zu_tstringarray *table, int entries, int bytes, int keys);
 // zu_stringarray_inserthashedstring given the entry's user value and id at
 // once: one call per operand a compiler writes. first, when given, holds the first entry
 // of the text's equal chain as the caller last saw it (-1 when unknown): a

@@ -81,7 +81,8 @@ int keyworderror(const twexkeyword *entry, const char *what, const char *line, i
 // all of it.
 struct tsizes {
     int lines;
-    int32_t instructions, entries, text;
+    int32_t instructions, entries, text, keys; // keys: distinct operand texts
+    int32_t labels, labeltext;
 };
 tsizes sizesnow{}, sizesbefore{};
 
@@ -90,7 +91,7 @@ tsizes sizesnow{}, sizesbefore{};
 void beginsizes()
 {
     if (sizesnow.lines > 0) sizesbefore = sizesnow;
-    sizesnow = {zu_winbox_texteditorgetnbline(state().document.get()), 0, 0, 0};
+    sizesnow = {zu_winbox_texteditorgetnbline(state().document.get()), 0, 0, 0, 0, 0, 0};
 }
 
 // Cells for an array that reached before (of sizesbefore) and takes about
@@ -122,15 +123,15 @@ int addoperandtext(zu_twex *c, const char *text, uint32_t hash, int instruction,
     zu_tstringarray *texts = texttable(c->operandtext);
     if (texts->deferbuckets == 0) {
         zu_stringarray_deferbuckets(texts);
-        // The first text of the compilation: entries and text made to
-        // measure.
-        int entries = measured(sizesbefore.entries, 4, 16), bytes = measured(sizesbefore.text, 16, 256);
-        if (entries > 0) zu_xarray_reserve(texts->entry, zu_xarray_getnbcell(texts->entry) + entries);
-        if (bytes > 0) zu_xarray_reserve(texts->text, zu_xarray_getnbcell(texts->text) + bytes);
+        // The first text of the compilation: entries, text and index made
+        // to measure.
+        zu_stringarray_reserve(texts, measured(sizesbefore.entries, 4, 16), measured(sizesbefore.text, 16, 256),
+                               measured(sizesbefore.keys, 1, 16));
     }
     int i = zu_stringarray_insertvalued(texts, text, hash, instruction, position, first);
     sizesnow.entries = i + 1;
     sizesnow.text = texts->text->nbused;
+    sizesnow.keys = texts->indexused;
     return i;
 }
 
@@ -161,7 +162,7 @@ uint32_t setoperand(zu_twex *c, twexoperand *operand, char *text, int instructio
             }
         }
     }
-    uint32_t hash = zu_str_getcrccase(text);
+    uint32_t hash = zu_stringarray_hash(text, (int)strnlen(text, ZU_STRSIZE));
     op.text = addoperandtext(c, text, hash, instruction, position);
     return hash;
 }
@@ -218,7 +219,8 @@ twexinstruction *appendinstruction(zu_twex *c, int opcode)
     twexcompilerstate &s = state();
     int first = 0;
     if (c->nbinstruction <= 0) {
-        beginsizes();
+        // A label may have begun the compilation.
+        if (c->nblabel <= 0) beginsizes();
         first = measured(sizesbefore.instructions, 3, 12);
     }
     twexinstruction *ins = appendcell(c->nbinstruction, c->instruction, instructionroom, first);
@@ -643,10 +645,22 @@ int placelabel(zu_twex *c, char *name, const char *line, int number, const twexk
 {
     if (free < 0) free = zu_wex_directivenewname(c, name);
     if (!free) return keyworderror(entry, "label_name error", line, number);
+    bool first = c->nblabel <= 0;
+    if (first && c->nbinstruction <= 0) beginsizes();
     twexlabel *label = appendcell(c->nblabel, c->label, labelroom);
     label->address = c->nbinstruction;
     label->line = number;
-    zu_stringarray_insertstring(texttable(c->labelname), name);
+    zu_tstringarray *names = texttable(c->labelname);
+    if (first && names->deferbuckets == 0) {
+        // The first label of the compilation: names made to measure, as the
+        // operand texts are; found by their index while the class grows.
+        zu_stringarray_deferbuckets(names);
+        int n = measured(sizesbefore.labels, 1, 4);
+        zu_stringarray_reserve(names, n, measured(sizesbefore.labeltext, 12, 64), n);
+    }
+    zu_stringarray_insertstring(names, name);
+    sizesnow.labels = c->nblabel;
+    sizesnow.labeltext = names->text->nbused;
     return 1;
 }
 
