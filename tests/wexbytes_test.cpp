@@ -5,7 +5,6 @@
 // saved classes of the compilation's link group; a faster compiler must
 // keep every one.
 #include "zu_test.h"
-#include "zu_testchunk.h"
 #include "zu_testhash.h"
 #include "zu_testwex.h"
 #include "zu_testwexgen.h"
@@ -26,21 +25,6 @@ using lines = std::vector<std::string>;
 
 class WexBytesTest : public ZuWithWexTools<ZuDriverTest> {};
 
-// The saved classes of c's link group; the group is freed. 0 for no class.
-uint64_t hashof(zu_twex *c)
-{
-    if (c == nullptr) return 0;
-    uint64_t h = zu_testhash::start;
-    int n = zu_wex_getnblink(c);
-    for (int i = 0; i < n; i++) {
-        zu_twex *k = zu_wex_getlink(c, i);
-        zu_testchunk::bytes b = zu_testchunk::written([k](int f) { zu_wex_savechunck(k, f); });
-        h = zu_testhash::fnv(h, b.data(), b.size());
-    }
-    zu_wex_freelink(c);
-    return h;
-}
-
 std::string joined(const lines &l)
 {
     std::string s;
@@ -53,13 +37,13 @@ std::string joined(const lines &l)
 uint64_t bare(const std::string &text)
 {
     zu_wex_precompile(zu_winbox_texteditorcreatefrombuffer(text.data(), (int)text.size()));
-    return hashof(zu_wex_finishprecompilation());
+    return zu_testlinkhash(zu_wex_finishprecompilation());
 }
 
 // Compiled through the script tools with the standard header.
 uint64_t withheader(const std::string &text)
 {
-    return hashof(zu_wextools_compiletext(text.data(), (int)text.size(), 1));
+    return zu_testlinkhash(zu_wextools_compiletext(text.data(), (int)text.size(), 1));
 }
 
 struct tpin {
@@ -89,7 +73,7 @@ TEST_F(WexBytesTest, DemoSourcesCompileToPinnedBytes)
     };
     std::vector<uint64_t> got;
     for (const tpin &p : want)
-        got.push_back(hashof(zu_wextools_compile((dir + p.name).c_str())));
+        got.push_back(zu_testlinkhash(zu_wextools_compile((dir + p.name).c_str())));
     expectpins(want, got);
 }
 

@@ -5,8 +5,6 @@
 // operands. The directives read a plain line's fields their own way and
 // every other line the general way; both must give what they gave.
 #include "zu_test.h"
-#include "zu_testchunk.h"
-#include "zu_testhash.h"
 #include "zu_testwex.h"
 
 #include "zu_wex.h"
@@ -21,30 +19,14 @@ using lines = std::vector<std::string>;
 
 class WexDeclarationsTest : public ZuWithWexTools<ZuDriverTest> {};
 
-// The saved classes of c's link group, hashed; the group is freed. 0 for
-// no class.
-uint64_t hashof(zu_twex *c)
-{
-    if (c == nullptr) return 0;
-    uint64_t h = zu_testhash::start;
-    int n = zu_wex_getnblink(c);
-    for (int i = 0; i < n; i++) {
-        zu_twex *k = zu_wex_getlink(c, i);
-        zu_testchunk::bytes b = zu_testchunk::written([k](int f) { zu_wex_savechunck(k, f); });
-        h = zu_testhash::fnv(h, b.data(), b.size());
-    }
-    zu_wex_freelink(c);
-    return h;
-}
-
 uint64_t compiled(const lines &source, bool header)
 {
     std::string text;
     for (const std::string &x : source)
         text += x + "\n";
-    if (header) return hashof(zu_wextools_compiletext(text.data(), (int)text.size(), 1));
+    if (header) return zu_testlinkhash(zu_wextools_compiletext(text.data(), (int)text.size(), 1));
     zu_wex_precompile(zu_winbox_texteditorcreatefrombuffer(text.data(), (int)text.size()));
-    return hashof(zu_wex_finishprecompilation());
+    return zu_testlinkhash(zu_wex_finishprecompilation());
 }
 
 struct tcase {

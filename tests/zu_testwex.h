@@ -4,10 +4,13 @@
 #pragma once
 
 #include "zu_test.h"
+#include "zu_testchunk.h"
+#include "zu_testhash.h"
 
 #include "zu_array.h"
 #include "zu_mem.h"
 #include "zu_str.h"
+#include "zu_wex.h"
 #include "zu_wex_text.h"
 #include "zu_wextools.h"
 #include "zu_stringarray.h"
@@ -39,6 +42,22 @@ template <class Base> class ZuWithWexTools : public Base {
 
 // Scripts built and run through the script tools, in a folder of their own.
 using ZuWexToolsTest = ZuWithWexTools<ZuFolderTest>;
+
+// The saved classes of c's link group hashed with FNV-1a, the hash the
+// byte pins keep; the group is freed. 0 for no class.
+inline uint64_t zu_testlinkhash(zu_twex *c)
+{
+    if (c == nullptr) return 0;
+    uint64_t h = zu_testhash::start;
+    int n = zu_wex_getnblink(c);
+    for (int i = 0; i < n; i++) {
+        zu_twex *k = zu_wex_getlink(c, i);
+        zu_testchunk::bytes b = zu_testchunk::written([k](int f) { zu_wex_savechunck(k, f); });
+        h = zu_testhash::fnv(h, b.data(), b.size());
+    }
+    zu_wex_freelink(c);
+    return h;
+}
 
 // The lines compiled from a file through the script tools (and so with
 // the standard header) and run from the class's start: the int the script
