@@ -227,14 +227,7 @@ TEST_F(WexBytesTest, FaultySourcesPrintPinnedMessages)
         std::string text = joined(sources[k].source);
         zu_wex_precompile(zu_winbox_texteditorcreatefrombuffer(text.data(), (int)text.size()));
         zu_twex *c = zu_wex_finishprecompilation();
-        // The lines after the last mark.
-        lines printed = zu_test_consollines(ZU_WINBOX_CONSOLNBLINE), got;
-        for (const std::string &l : printed) {
-            if (l == "-- mark --")
-                got.clear();
-            else
-                got.push_back(l);
-        }
+        lines got = zu_testconsolsincemark();
         EXPECT_EQ(sources[k].name, std::string(want[k].name));
         EXPECT_EQ(c != nullptr, want[k].compiles) << want[k].name;
         EXPECT_EQ(got, want[k].messages) << want[k].name;

@@ -85,13 +85,7 @@ TEST_F(WexDeclarationsTest, OddlySpelledDeclarationsCompileToPinnedBytes)
         for (const tcase &k : cases) {
             zu_winbox_printconsol("-- mark --");
             uint64_t h = compiled(k.source, header);
-            lines printed = zu_test_consollines(ZU_WINBOX_CONSOLNBLINE), said;
-            for (const std::string &l : printed) {
-                if (l == "-- mark --")
-                    said.clear();
-                else
-                    said.push_back(l);
-            }
+            lines said = zu_testconsolsincemark();
             EXPECT_EQ(h, k.hash) << k.name << (header ? ", header" : "") << ": 0x" << std::hex << h;
             EXPECT_EQ(said, k.messages) << k.name << (header ? ", header" : "");
         }

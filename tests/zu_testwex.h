@@ -43,6 +43,19 @@ template <class Base> class ZuWithWexTools : public Base {
 // Scripts built and run through the script tools, in a folder of their own.
 using ZuWexToolsTest = ZuWithWexTools<ZuFolderTest>;
 
+// The console lines printed since the last "-- mark --" line.
+inline std::vector<std::string> zu_testconsolsincemark()
+{
+    std::vector<std::string> since;
+    for (const std::string &l : zu_test_consollines(ZU_WINBOX_CONSOLNBLINE)) {
+        if (l == "-- mark --")
+            since.clear();
+        else
+            since.push_back(l);
+    }
+    return since;
+}
+
 // The saved classes of c's link group hashed with FNV-1a, the hash the
 // byte pins keep; the group is freed. 0 for no class.
 inline uint64_t zu_testlinkhash(zu_twex *c)
