@@ -248,26 +248,34 @@ void readkey(const zu_twexanswerkey &k)
         readslot(to, k.slot[i]);
 }
 
-// A local whose name is part and whose register differs from it. Every
-// operand asks, and most are no local: names are told by their first
-// character before they are compared whole.
-int replacinglocalindex(const char *part)
+// Asks f(i, local) of every local named name (in any case), in order, until
+// it answers 0 or more: that answer, -1 when none did. The locals of an
+// array kind lie in one block, walked without asking for each cell, and
+// names are told by their first character before they are compared whole:
+// a miss of the kept answers walks them for every name.
+template <class F> int eachlocalnamed(const char *name, F f)
 {
     zu_txarray *locals = state().local.get();
-    int n = locals == nullptr ? 0 : zu_xarray_getnbcell(locals), first = foldchar(part[0]);
+    int n = locals == nullptr ? 0 : zu_xarray_getnbcell(locals), first = foldchar(name[0]);
     if (n == 0) return -1;
-    // The locals of an array kind lie in one block, walked without asking
-    // for each cell: a miss of the kept answers walks them for every name.
-    bool oneblock = zu_xarray_gettype(locals) < zu_xarray_typefreelist &&
-                    zu_xarray_getsize(locals) == (int)sizeof(twexlocal);
+    bool oneblock =
+        zu_xarray_gettype(locals) < zu_xarray_typefreelist && zu_xarray_getsize(locals) == (int)sizeof(twexlocal);
     const twexlocal *cells = oneblock ? static_cast<const twexlocal *>(zu_xarray_getptrcell(locals)) : nullptr;
     for (int i = 0; i < n; i++) {
         const twexlocal *l =
             cells != nullptr ? cells + i : static_cast<const twexlocal *>(zu_xarray_getcell(locals, i, 0));
-        if (foldchar(l->name[0]) != first) continue;
-        if (zu_str_cmpcase(l->name, part) == 0 && zu_str_cmpcase(l->name, l->replace) != 0) return i;
+        if (foldchar(l->name[0]) != first || zu_str_cmpcase(l->name, name) != 0) continue;
+        if (int r = f(i, *l); r >= 0) return r;
     }
     return -1;
+}
+
+// A local whose name is part and whose register differs from it. Every
+// operand asks, and most are no local.
+int replacinglocalindex(const char *part)
+{
+    return eachlocalnamed(part,
+                          [](int i, const twexlocal &l) { return zu_str_cmpcase(l.name, l.replace) != 0 ? i : -1; });
 }
 
 twexlocal *replacinglocal(const char *part) { return localcell(replacinglocalindex(part)); }
@@ -1827,27 +1835,16 @@ int referenceafter(zu_twex *c, const tname &b, int operand, bool &stringnow)
 // The code of the first local named base, -1 when none has a known type.
 int referencelocal(const char *base)
 {
-    twexcompilerstate &s = state();
-    zu_txarray *locals = s.local.get();
-    int n = locals == nullptr ? 0 : zu_xarray_getnbcell(locals), first = foldchar(base[0]);
-    // As replacinglocalindex walks them: one block read in place, names
-    // told by their first character before they are compared whole.
-    bool oneblock = n > 0 && zu_xarray_gettype(locals) < zu_xarray_typefreelist &&
-                    zu_xarray_getsize(locals) == (int)sizeof(twexlocal);
-    const twexlocal *cells = oneblock ? static_cast<const twexlocal *>(zu_xarray_getptrcell(locals)) : nullptr;
-    for (int i = 0; i < n; i++) {
-        const twexlocal *l =
-            cells != nullptr ? cells + i : static_cast<const twexlocal *>(zu_xarray_getcell(locals, i, 0));
-        if (foldchar(l->name[0]) != first || zu_str_cmpcase(l->name, base) != 0) continue;
-        int t = find(s.typesname, l->type);
+    return eachlocalnamed(base, [](int, const twexlocal &l) {
+        int t = find(state().typesname, l.type);
         if (t >= 0) return 4 + t;
-        if (zu_str_cmpcase(l->type, "int") == 0) return 1;
-        if (zu_str_cmpcase(l->type, "float") == 0) return 2;
-        if (zu_str_cmpcase(l->type, "long") == 0 || zu_str_cmpcase(l->type, "void") == 0 ||
-            zu_str_cmpcase(l->type, "string") == 0)
+        if (zu_str_cmpcase(l.type, "int") == 0) return 1;
+        if (zu_str_cmpcase(l.type, "float") == 0) return 2;
+        if (zu_str_cmpcase(l.type, "long") == 0 || zu_str_cmpcase(l.type, "void") == 0 ||
+            zu_str_cmpcase(l.type, "string") == 0)
             return 3;
-    }
-    return -1;
+        return -1;
+    });
 }
 
 } // namespace
