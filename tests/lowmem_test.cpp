@@ -292,6 +292,44 @@ TEST_F(LowmemTest, ShrinkIntoAFreeNeighbourFillsWhatReleasesLeft)
     }
 }
 
+// After a shrink has given the fill byte back to the free last block, what
+// later blocks carved from that block write there must be filled again by
+// the next shrink into it, in every mode, also far below the heap's mark.
+TEST_F(LowmemTest, ShrinkIntoTheFreeLastBlockRefillsWhatWasWrittenSince)
+{
+    for (int mode : {0, 1, 2}) {
+        zu_lowmem_reset();
+        zu_sys_setdebugmode(mode);
+        zu_lowmem_init(0x100000);
+        uint8_t *p = static_cast<uint8_t *>(alloc(4000));
+        // The mark goes high, then the blocks above p go back to the last block.
+        uint8_t *high = static_cast<uint8_t *>(alloc(200000));
+        memset(high, 0x11, 200000);
+        release(high);
+        ASSERT_EQ(zu_lowmem_reallocdebug(p, 2000, __FILE__, __LINE__), p);
+        for (int round = 0; round < 3; round++) {
+            const int sizes[] = {100, 3000, 60000 >> round};
+            std::vector<uint8_t *> above;
+            for (int size : sizes) {
+                uint8_t *q = static_cast<uint8_t *>(alloc(size));
+                memset(q, 0x20 + round, (size_t)size);
+                above.push_back(q);
+            }
+            for (uint8_t *q : above) release(q);
+            int size = zu_lowmem_getsize(p);
+            ASSERT_EQ(zu_lowmem_reallocdebug(p, size - 200, __FILE__, __LINE__), p);
+            zu_test_unpoison(p - 52, 52);
+            const tlowmemblock *n = zu_ptr<tlowmemblock>(zu_ptr<tlowmemblock>(zu_addr32(p - 52))->nextmemory);
+            zu_test_unpoison(n, 52);
+            ASSERT_EQ(n->nextmemory, 0u);
+            const uint8_t *d = reinterpret_cast<const uint8_t *>(n) + 52;
+            EXPECT_EQ(notfill(d, n->size - 52), 0u) << "mode " << mode << " round " << round;
+            EXPECT_TRUE(cleanabovemarks()) << "mode " << mode << " round " << round;
+        }
+        release(p);
+    }
+}
+
 TEST_F(LowmemTest, ShrinkMakesFreeBlockOrChangesNothing)
 {
     uint8_t *p = static_cast<uint8_t *>(alloc(400));
