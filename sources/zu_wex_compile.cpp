@@ -869,8 +869,9 @@ void optimizelabels(zu_twex *wexclass, std::vector<int32_t> &heads, std::vector<
         int bytes = 0;
         for (int i = 0; i < n; i++)
             if (keep[(size_t)i]) bytes += (int)strlen(zu_stringarray_getstring(names, i)) + 1;
-        zu_xarray_reserve(kept->entry, w);
-        zu_xarray_reserve(kept->text, bytes);
+        // The index, made when the table grows past its threshold, is sized
+        // for every kept name at once rather than grown as they come.
+        zu_stringarray_reserve(kept, w, bytes, w);
         std::vector<int32_t> &moved = labelwork.moved;
         moved.assign(textlabel.empty() ? 0 : (size_t)n, -1);
         w = 0;
