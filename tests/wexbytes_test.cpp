@@ -1053,6 +1053,51 @@ TEST_F(WexBytesTest, ControlStatementsCompileToPinnedBytes)
                              "mov r,0",
                              "endif",
                              "end r"};
+    // The same statements spaced and quoted every way the field splitter
+    // reads: blanks before the operands, around and within them, at the
+    // end, quoted operands and empty ones.
+    const lines spaced = {"class spaced",
+                          "dim x,int",
+                          "dim y,int",
+                          "dim xy,int",
+                          "  if x, ==, 1",
+                          "mov x,2",
+                          "endif",
+                          "if   x,==,  2",
+                          "mov x,3",
+                          "endif",
+                          "if x , ==, 3",
+                          "mov x,4",
+                          "endif",
+                          "if x, ==, 4 ",
+                          "mov x,5",
+                          "endif",
+                          "if x y, ==, 5",
+                          "mov x,6",
+                          "endif",
+                          "if x, \"==\", 6",
+                          "mov x,7",
+                          "endif",
+                          "if x,,==,7",
+                          "mov x,8",
+                          "endif",
+                          "for x, 0, ==, 2 , 1",
+                          "next",
+                          "for  y,0,  ==,3,1",
+                          "while y, <, 'x'",
+                          "wend",
+                          "next",
+                          "if x, ==, 1, or, y, ==, 2 ",
+                          "mov x,1",
+                          "elseif x,==,3,and, y,!=,4",
+                          "mov x,2",
+                          "endif",
+                          "ifequ_then x, 3",
+                          "elseifequ_then  x,4",
+                          "endif",
+                          "if2 x,==,1,or,y , ==,2",
+                          "endif",
+                          "end x"};
     // Many blocks one after another and one inside another, enough for the
     // optimiser's labels of a large class.
     lines deep = {"class deep", "dim i,int", "dim j,int", "dim r,int"};
@@ -1081,11 +1126,12 @@ TEST_F(WexBytesTest, ControlStatementsCompileToPinnedBytes)
         {"nested, header", 0x137056be8449cbbdull},
         {"by defines", 0x7b678d738f447193ull},
         {"by defines, header", 0x7b678d738f447193ull},
+        {"spaced", 0xe5a6fc8644f9bfafull},
         {"deep", 0x28a3b8ed4e430ddcull},
         {"deep, header", 0x28a3b8ed4e430ddcull},
     };
-    const std::string a = joined(nested), d = joined(bydefines), b = joined(deep);
-    expectpins(want, {bare(a), withheader(a), bare(d), withheader(d), bare(b), withheader(b)});
+    const std::string a = joined(nested), d = joined(bydefines), e = joined(spaced), b = joined(deep);
+    expectpins(want, {bare(a), withheader(a), bare(d), withheader(d), bare(e), bare(b), withheader(b)});
 }
 
 // Blocks opened and closed out of order, left open at the end, or closed
