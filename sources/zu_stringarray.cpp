@@ -1141,7 +1141,7 @@ void zu_stringarray_savebytes(zu_tstringarray *t, zu_tchunkwriter &out)
 
 bool zu_stringarray_appenddistinct(zu_tstringarray *t, int n, const char *const *texts, const uint32_t *hashes)
 {
-    if (t == nullptr || islist(t) || n < 0 || texts == nullptr || hashes == nullptr) return false;
+    if (t == nullptr || islist(t) || n < 0 || (n > 0 && (texts == nullptr || hashes == nullptr))) return false;
     int64_t bytes = 0;
     for (int k = 0; k < n; k++)
         bytes += (int64_t)strnlen(texts[k], ZU_STRSIZE - 1) + 1;
