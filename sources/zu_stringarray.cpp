@@ -1138,3 +1138,36 @@ void zu_stringarray_savebytes(zu_tstringarray *t, zu_tchunkwriter &out)
     }
     out.end();
 }
+
+bool zu_stringarray_appenddistinct(zu_tstringarray *t, int n, const char *const *texts, const uint32_t *hashes)
+{
+    if (t == nullptr || islist(t) || n < 0 || (n > 0 && (texts == nullptr || hashes == nullptr))) return false;
+    int64_t bytes = 0;
+    for (int k = 0; k < n; k++)
+        bytes += (int64_t)strnlen(texts[k], ZU_STRSIZE - 1) + 1;
+    if (bytes > INT32_MAX / 2 || !room(t->entry, n) || !room(t->text, (int)bytes)) return false;
+    // A table that defers its buckets links them by the index's presence,
+    // entry by entry: such a table takes the inserts one by one.
+    bool bulk = t->deferbuckets == 0;
+    for (int k = 0; k < n; k++) {
+        int size = (int)strnlen(texts[k], ZU_STRSIZE - 1);
+        if (!bulk) {
+            insertentry(t, texts[k], size, hashes[k], -1);
+            continue;
+        }
+        int i = count(t);
+        tstringarrayentry *e = static_cast<tstringarrayentry *>(takecells(t->entry, 1));
+        *e = tstringarrayentry{};
+        e->hash = hashes[k];
+        e->offset = appendtext(t, texts[k], size);
+        e->previousequal = -1;
+        e->nextequal = -1;
+        // An index made on the way holds the same texts when made once at
+        // the end.
+        if (t->index != nullptr) indexadd(t, i);
+        settle(t);
+        bucketlink(t, i);
+    }
+    if (bulk && t->index == nullptr && count(t) >= ZU_STRINGARRAY_INDEXFROM) indexbuild(t);
+    return true;
+}

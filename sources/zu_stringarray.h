@@ -114,6 +114,12 @@ void zu_stringarray_reserve(zu_tstringarray *table, int entries, int bytes, int 
 // first entry after the insert.
 int zu_stringarray_insertvalued(zu_tstringarray *table, const char *text, uint32_t hash, int value, int id,
                                 int32_t *first = nullptr);
+// Texts absent from the table and distinct from one another (case aside),
+// appended in order with their zu_str_getcrccase hashes: the table then
+// reads and saves as one zu_stringarray_inserthashedstring each would have
+// left it, without a lookup per text. False, with nothing appended, for a
+// list table or when the room is refused.
+bool zu_stringarray_appenddistinct(zu_tstringarray *table, int n, const char *const *texts, const uint32_t *hashes);
 void zu_stringarray_replacestring(zu_tstringarray *table, int index, const char *text);
 void zu_stringarray_deletestring(zu_tstringarray *table, int index);
 void zu_stringarray_usehashlist(zu_tstringarray *table, int use);

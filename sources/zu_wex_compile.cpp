@@ -708,6 +708,8 @@ int textindex(zu_twex *c, zu_tstringarray *names, int i, const char *name)
 struct tlabelwork {
     std::vector<char> keep, isgenerated, named, numbered;
     std::vector<int32_t> numberof, bynumber, moved, firstat, heads, textlabel, labelof;
+    std::vector<const char *> keptnames;
+    std::vector<uint32_t> kepthashes;
 };
 thread_local tlabelwork labelwork;
 
@@ -869,10 +871,19 @@ void optimizelabels(zu_twex *wexclass, std::vector<int32_t> &heads, std::vector<
         int bytes = 0;
         for (int i = 0; i < n; i++)
             if (keep[(size_t)i]) bytes += (int)strlen(zu_stringarray_getstring(names, i)) + 1;
-        zu_xarray_reserve(kept->entry, w);
-        zu_xarray_reserve(kept->text, bytes);
+        // The index, made when the table grows past its threshold, is sized
+        // for every kept name at once rather than grown as they come.
+        zu_stringarray_reserve(kept, w, bytes, w);
         std::vector<int32_t> &moved = labelwork.moved;
         moved.assign(textlabel.empty() ? 0 : (size_t)n, -1);
+        std::vector<const char *> &keptnames = labelwork.keptnames;
+        std::vector<uint32_t> &kepthashes = labelwork.kepthashes;
+        keptnames.clear();
+        kepthashes.clear();
+        // Names that no other label shares, as placing a label makes them,
+        // go to the new table in one append; any other table takes them
+        // one insert each.
+        bool distinct = (names->flags & ZU_STRINGARRAY_LISTMODE) == 0;
         w = 0;
         for (int i = 0; i < n; i++) {
             if (!keep[(size_t)i]) continue;
@@ -880,13 +891,24 @@ void optimizelabels(zu_twex *wexclass, std::vector<int32_t> &heads, std::vector<
             c->label[w] = c->label[i];
             heads[(size_t)w] = heads[(size_t)i];
             w++;
-            // The name's hash is the old entry's: not computed again.
             const char *name = zu_stringarray_getstring(names, i);
-            if ((names->flags & ZU_STRINGARRAY_LISTMODE) == 0)
-                zu_stringarray_inserthashedstring(kept, name, namehash(names, i, name));
-            else
-                zu_stringarray_insertstring(kept, name);
+            if (distinct) {
+                // The name's hash is the old entry's: not computed again.
+                const tstringarrayentry *e = static_cast<const tstringarrayentry *>(zu_xarray_getcell(names->entry, i, 0));
+                distinct = e->previousequal == -1 && e->nextequal == -1;
+                keptnames.push_back(name);
+                kepthashes.push_back(e->hash);
+            }
         }
+        if (!distinct || !zu_stringarray_appenddistinct(kept, (int)keptnames.size(), keptnames.data(), kepthashes.data()))
+            for (int i = 0; i < n; i++) {
+                if (!keep[(size_t)i]) continue;
+                const char *name = zu_stringarray_getstring(names, i);
+                if ((names->flags & ZU_STRINGARRAY_LISTMODE) == 0)
+                    zu_stringarray_inserthashedstring(kept, name, namehash(names, i, name));
+                else
+                    zu_stringarray_insertstring(kept, name);
+            }
         // Cut once, not label by label.
         if (w == 0) {
             zu_mem_dealloc(c->label.get());

@@ -92,11 +92,77 @@ struct tlines {
     }
 };
 
+// The operands of a statement line. Most are written plainly: the keyword,
+// blanks, then operands of plain characters split by a comma and any
+// blanks («if t, >, u», «for i, 0, ==, 4, 1»). Such a line is split here in
+// one walk into the fields and separators the field splitter gives; any
+// other line (quotes, comments, parentheses, blanks within an operand or at
+// the end, empty operands) is left to the splitter.
+struct toperands {
+    static constexpr int MOST = 31;
+    const char *line;
+    int n = -1; // operands of a plain line, -1 for any other line
+    uint16_t start[MOST + 1], size[MOST + 1];
+
+    static bool plain(unsigned char ch)
+    {
+        return ch > ' ' && ch < 127 && ch != ',' && ch != '(' && ch != ')' && ch != '"' && ch != '\'' && ch != ';' &&
+               ch != '#' && ch != '/';
+    }
+
+    explicit toperands(const char *text) : line(text)
+    {
+        if (zu_wex_compilegeneral()) return;
+        int p = 0;
+        while (line[p] == ' ')
+            p++;
+        int from = p;
+        while (zu_wexsimplechars.keyword[(uint8_t)line[p]])
+            p++;
+        if (p == from) return;
+        int count = 0;
+        if (line[p] != 0) {
+            if (line[p] != ' ') return;
+            for (;;) {
+                while (line[p] == ' ')
+                    p++;
+                int at = p;
+                while (plain((unsigned char)line[p]))
+                    p++;
+                if (p == at || p >= ZU_STRSIZE || count == MOST) return;
+                start[count] = (uint16_t)at;
+                size[count] = (uint16_t)(p - at);
+                count++;
+                if (line[p] == 0) break;
+                if (line[p] != ',') return;
+                p++;
+            }
+        }
+        n = count;
+    }
+    // What zu_wex_compilegetnbparaminstruction answers.
+    int operands() const { return n >= 0 ? n : zu_wex_compilegetnbparaminstruction(line); }
+    // What zu_wex_compilecheckinstruction answers for k operands.
+    int check(int k) const { return n >= 0 ? (n == k ? 0 : -1) : zu_wex_compilecheckinstruction(line, k); }
+    // Operand i (from 1), "" when there is none.
+    void field(char *out, int i) const
+    {
+        if (n < 0) {
+            if (zu_wex_getfield(out, line, i) < 0) out[0] = 0;
+        } else if (i < 1 || i > n) {
+            out[0] = 0;
+        } else {
+            memcpy(out, line + start[i - 1], size[i - 1]);
+            out[size[i - 1]] = 0;
+        }
+    }
+};
+
 // The operand fields 1 to n of a statement, substituted.
-void fieldsof(zu_twex *c, const char *line, int n, tstr *out)
+void fieldsof(zu_twex *c, const toperands &line, int n, tstr *out)
 {
     for (int i = 1; i <= n; i++) {
-        if (zu_wex_getfield(out[i], line, i) < 0) out[i][0] = 0;
+        line.field(out[i], i);
         zu_wex_compilecheckalldefine(c, out[i]);
     }
 }
@@ -114,9 +180,9 @@ void joined(char *out, const char *keyword, const tstr *f, int from, int to)
 }
 
 // 3, 7, ... 31 operands with right separators: the number of conditions, or 0.
-int conditions(const char *line)
+int conditions(const toperands &line)
 {
-    int n = zu_wex_compilegetnbparaminstruction(line);
+    int n = line.operands();
     if (n < 3 || n > 31 || (n + 1) % 4 != 0) return 0;
     return (n + 1) / 4;
 }
@@ -238,9 +304,10 @@ void multicondition(tlines &out, const tstr *f, int n)
 
 int ifmulti(zu_twex *c, char *line, int number, const twexkeyword *entry, int n)
 {
-    if (zu_wex_compilecheckinstruction(line, 4 * n - 1) != 0) return error(entry, "invalid argument", line, number);
+    const toperands ops(line);
+    if (ops.check(4 * n - 1) != 0) return error(entry, "invalid argument", line, number);
     tstr f[32];
-    fieldsof(c, line, 4 * n - 1, f);
+    fieldsof(c, ops, 4 * n - 1, f);
     tlines out;
     multicondition(out, f, n);
     out.add("if($d127,!=,0)");
@@ -250,10 +317,11 @@ int ifmulti(zu_twex *c, char *line, int number, const twexkeyword *entry, int n)
 
 int elseifmulti(zu_twex *c, char *line, int number, const twexkeyword *entry, int n)
 {
-    if (zu_wex_compilecheckinstruction(line, 4 * n - 1) != 0) return error(entry, "invalid argument", line, number);
+    const toperands ops(line);
+    if (ops.check(4 * n - 1) != 0) return error(entry, "invalid argument", line, number);
     if (state().nbif == 0) return error(entry, "without if", line, number);
     tstr f[32], text;
-    fieldsof(c, line, 4 * n - 1, f);
+    fieldsof(c, ops, 4 * n - 1, f);
     tlines out;
     closebranch(c, out);
     char keyword[8];
@@ -295,9 +363,10 @@ void openif(zu_twex *c, const char *jump, const tstr *f)
 
 int ifthen(zu_twex *c, char *line, int number, const twexkeyword *entry)
 {
-    if (zu_wex_compilecheckinstruction(line, 2) != 0) return error(entry, "invalid argument", line, number);
+    const toperands ops(line);
+    if (ops.check(2) != 0) return error(entry, "invalid argument", line, number);
     tstr f[3];
-    fieldsof(c, line, 2, f);
+    fieldsof(c, ops, 2, f);
     openif(c, jumpofthen(entry->text, 2), f);
     return 1;
 }
@@ -339,10 +408,11 @@ bool thennow(zu_twex *c, const char *text, const tcomparator *k)
 int elseifthen(zu_twex *c, char *line, int number, const twexkeyword *entry)
 {
     twexcompilerstate &s = state();
-    if (zu_wex_compilecheckinstruction(line, 2) != 0) return error(entry, "invalid argument", line, number);
+    const toperands ops(line);
+    if (ops.check(2) != 0) return error(entry, "invalid argument", line, number);
     if (s.nbif == 0) return error(entry, "without if", line, number);
     tstr f[3], text;
-    fieldsof(c, line, 2, f);
+    fieldsof(c, ops, 2, f);
     tlines out;
     closebranch(c, out);
     int n = s.labelcounter;
@@ -357,11 +427,12 @@ int elseifthen(zu_twex *c, char *line, int number, const twexkeyword *entry)
 // «if a, op, b» and «elseif a, op, b», or their multi-condition forms.
 int condition(zu_twex *c, char *line, int number, const twexkeyword *entry, const char *prefix)
 {
-    int n = conditions(line);
+    const toperands ops(line);
+    int n = conditions(ops);
     if (n == 0) return error(entry, "invalid argument", line, number);
     if (prefix[0] == 'e' && state().nbif == 0) return error(entry, "without if", line, number);
     tstr f[32], text;
-    fieldsof(c, line, 4 * n - 1, f);
+    fieldsof(c, ops, 4 * n - 1, f);
     if (n == 1) {
         const tcomparator *k = comparatorof(f[2]);
         if (k == nullptr) return error(entry, "invalid comparator.", line, number);
@@ -377,7 +448,7 @@ int condition(zu_twex *c, char *line, int number, const twexkeyword *entry, cons
 }
 
 // The condition of a loop test, as one «if(...)» line.
-void looptest(zu_twex *c, const char *line, int n, char *out)
+void looptest(zu_twex *c, const toperands &line, int n, char *out)
 {
     tstr f[32];
     fieldsof(c, line, 4 * n - 1, f);
@@ -566,9 +637,10 @@ int zu_wex_compileendselect(zu_twex *c, char *line, int number, const twexkeywor
 int zu_wex_compilefor(zu_twex *c, char *line, int number, const twexkeyword *entry)
 {
     twexcompilerstate &s = state();
-    if (zu_wex_compilecheckinstruction(line, 5) != 0) return error(entry, "invalid argument", line, number);
+    const toperands ops(line);
+    if (ops.check(5) != 0) return error(entry, "invalid argument", line, number);
     tstr f[6], text;
-    fieldsof(c, line, 5, f);
+    fieldsof(c, ops, 5, f);
     int n = s.labelcounter;
     tlines out;
     zu_wextext(text).add("mov ").add(f[1], 240).add(',').add(f[2], 240);
@@ -607,11 +679,12 @@ int zu_wex_compilenext(zu_twex *c, char *line, int number, const twexkeyword *en
 int zu_wex_compilewhile(zu_twex *c, char *line, int number, const twexkeyword *entry)
 {
     twexcompilerstate &s = state();
-    int k = conditions(line);
+    const toperands ops(line);
+    int k = conditions(ops);
     if (k == 0) return error(entry, "invalid argument", line, number);
     int n = s.labelcounter;
     tstr text;
-    looptest(c, line, k, text);
+    looptest(c, ops, k, text);
     tlines out;
     // The lowering places the top label of the form with parentheses; the
     // plain form places its own, so that wend has a test to jump back to.
@@ -656,13 +729,14 @@ int zu_wex_compiledo(zu_twex *c, char *line, int number, const twexkeyword *entr
 int zu_wex_compileloopwhile(zu_twex *c, char *line, int number, const twexkeyword *entry)
 {
     twexcompilerstate &s = state();
-    int k = conditions(line);
+    const toperands ops(line);
+    int k = conditions(ops);
     if (k == 0) return error(entry, "invalid argument", line, number);
     if (s.nbdo == 0) return error(entry, "without 'do'", line, number);
     int n = s.dostack[s.nbdo - 1];
     if (!openblocks(entry, "ifw", n, line, number)) return 0;
     tstr text;
-    looptest(c, line, k, text);
+    looptest(c, ops, k, text);
     tlines out;
     out.addf("label label@", n + 2);
     out.add(text);

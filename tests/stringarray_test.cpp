@@ -1243,3 +1243,76 @@ TEST_F(StringArray, ReservedTablesReadAndSaveAsGrownOnes)
     zu_stringarray_free(reserved);
     zu_stringarray_free(grown);
 }
+
+// Distinct texts appended in one call leave the table as one insert each
+// would: onto an empty table and one holding texts already, in batches
+// below and across the size at which the table is indexed, into a table
+// that defers its buckets, with texts of both cases and every length.
+TEST_F(StringArray, AppendedDistinctTextsReadAndSaveAsInsertedOnes)
+{
+    struct tcase {
+        const char *name;
+        int before, batch, batches;
+        bool defer;
+    };
+    const tcase cases[] = {{"small", 0, 40, 1, false},
+                           {"across the index", 0, 700, 1, false},
+                           {"onto an indexed table", 600, 300, 2, false},
+                           {"many batches", 100, 130, 6, false},
+                           {"deferred buckets", 0, 900, 2, true},
+                           {"none", 20, 0, 1, false}};
+    for (const tcase &k : cases) {
+        SCOPED_TRACE(k.name);
+        zu_tstringarray *appended = zu_stringarray_new(), *inserted = zu_stringarray_new();
+        if (k.defer) {
+            zu_stringarray_deferbuckets(appended);
+            zu_stringarray_deferbuckets(inserted);
+        }
+        int next = 0;
+        auto textof = [](int i) {
+            std::string s = i % 5 == 0 ? "LABEL@" + std::to_string(i) : "label@" + std::to_string(i);
+            return i % 11 == 0 ? s + std::string((size_t)(i % 300), 'x') : s;
+        };
+        for (; next < k.before; next++) {
+            std::string s = textof(next);
+            ASSERT_EQ(zu_stringarray_insertstring(appended, s.c_str()),
+                      zu_stringarray_insertstring(inserted, s.c_str()));
+        }
+        for (int b = 0; b < k.batches; b++) {
+            std::vector<std::string> texts;
+            std::vector<const char *> put;
+            std::vector<uint32_t> hashes;
+            for (int i = 0; i < k.batch; i++)
+                texts.push_back(textof(next++));
+            for (const std::string &s : texts) {
+                put.push_back(s.c_str());
+                hashes.push_back(zu_str_getcrccase(s.c_str()));
+                zu_stringarray_inserthashedstring(inserted, s.c_str(), hashes.back());
+            }
+            ASSERT_TRUE(zu_stringarray_appenddistinct(appended, k.batch, put.data(), hashes.data()));
+            ASSERT_EQ(zu_stringarray_getnbstring(appended), zu_stringarray_getnbstring(inserted));
+            for (int i = 0; i < next; i += 37) {
+                std::string s = lower(textof(i));
+                EXPECT_EQ(zu_stringarray_getstringindex(appended, s.c_str()), i) << s;
+            }
+            EXPECT_EQ(zu_stringarray_getstringindex(appended, "absent"), -1);
+            EXPECT_EQ(savebytes(appended), savebytes(inserted)) << "batch " << b;
+            expectconsistent(appended);
+        }
+        // Inserts after the append find and chain the appended texts.
+        std::string again = textof(next / 2);
+        EXPECT_EQ(zu_stringarray_insertstring(appended, again.c_str()),
+                  zu_stringarray_insertstring(inserted, again.c_str()));
+        EXPECT_EQ(savebytes(appended), savebytes(inserted));
+        zu_stringarray_free(appended);
+        zu_stringarray_free(inserted);
+    }
+    zu_tstringarray *list = zu_stringarray_new();
+    zu_stringarray_usehashlist(list, 0);
+    const char *text = "a";
+    uint32_t hash = zu_str_getcrccase(text);
+    EXPECT_FALSE(zu_stringarray_appenddistinct(list, 1, &text, &hash)) << "a list table takes inserts";
+    EXPECT_EQ(zu_stringarray_getnbstring(list), 0);
+    EXPECT_FALSE(zu_stringarray_appenddistinct(nullptr, 1, &text, &hash));
+    zu_stringarray_free(list);
+}

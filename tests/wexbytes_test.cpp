@@ -910,3 +910,292 @@ TEST_F(WexBytesTest, UnitsMeetingHeaderNamesCompileToPinnedBytes)
             EXPECT_EQ(got[i], want[i].hash) << want[i].name << ": 0x" << std::hex << got[i];
     }
 }
+
+// The control statements in every form, nested in one another, at the top
+// level and in functions: plain and with parentheses, one condition and
+// several, loops stepping up, down and by a variable, break and continue
+// at each depth, selects inside selects, braces around blocks.
+TEST_F(WexBytesTest, ControlStatementsCompileToPinnedBytes)
+{
+    const lines nested = {"class nest",
+                          "define LIMIT,6",
+                          "define STEP,-2",
+                          "declarefunction int,walk,int,n",
+                          "dim i,int",
+                          "dim j,int",
+                          "dim k,int",
+                          "dim r,int",
+                          "dim s,int",
+                          "dim f,float",
+                          "r = walk(4)",
+                          "for i, 0, ==, LIMIT, 1",
+                          "for j, 10, <=, 0, STEP",
+                          "if j, ==, 6",
+                          "continue",
+                          "elseif j, ==, 4",
+                          "break",
+                          "else",
+                          "add s,j",
+                          "endif",
+                          "next",
+                          "if i, >, 2",
+                          "if i, ==, 4",
+                          "add r,1",
+                          "else",
+                          "if i, &&, 1",
+                          "add r,2",
+                          "endif",
+                          "endif",
+                          "elseif(i, ==, 1, or, i, ==, 2)",
+                          "add r,3",
+                          "elseif(i + 1, <, r * 2)",
+                          "add r,4",
+                          "endif",
+                          "next",
+                          "while(k, <, LIMIT)",
+                          "add k,1",
+                          "do",
+                          "add s,1",
+                          "if s, >, 100",
+                          "break",
+                          "endif",
+                          "loopwhile s, !&, 3",
+                          "select k",
+                          "case 2",
+                          "for(j, 0, <, k, 1)",
+                          "add r,j",
+                          "if(j, ==, 1)",
+                          "continue",
+                          "endif",
+                          "next",
+                          "case(LIMIT)",
+                          "continue",
+                          "default",
+                          "select j",
+                          "case 1",
+                          "add r,5",
+                          "endselect",
+                          "endselect",
+                          "wend",
+                          "{",
+                          "if i,==,1,and,j,!=,2,or,k,<>,3",
+                          "mov r,7",
+                          "elseif i,>=,2,xor,j,<,k",
+                          "mov r,8",
+                          "endif",
+                          "}",
+                          "for f, 0.0, >=, 2.5, 0.5",
+                          "select f",
+                          "case 1.5",
+                          "add r,1",
+                          "endselect",
+                          "next",
+                          "for(i, r, >, 0, k - 7)",
+                          "for i, 0, ==, 3, 1",
+                          "next",
+                          "break",
+                          "next",
+                          "end r",
+                          "function walk,n",
+                          "dim t,int",
+                          "dim q,int",
+                          "for t, 0, ==, n, 1",
+                          "while q, <, t",
+                          "add q,1",
+                          "if q, ^^, 2",
+                          "continue",
+                          "endif",
+                          "wend",
+                          "do",
+                          "sub q,1",
+                          "if q, <, 0",
+                          "break",
+                          "elseif q, !^, 1",
+                          "continue",
+                          "endif",
+                          "loopwhile q, >, 0",
+                          "next",
+                          "if2 q,==,1,or,t,==,2",
+                          "q = q + 1",
+                          "elseif3 q,==,2,and,t,==,3,or,n,!|,4",
+                          "q = q + 2",
+                          "endif",
+                          "return q",
+                          "endfunction"};
+    // Conditions, limits, steps and loop variables named through defines,
+    // chains of them and ones naming the comparator.
+    const lines bydefines = {"class bydef",
+                             "define LESS,<",
+                             "define SAME,EQUAL",
+                             "define EQUAL,==",
+                             "define TOP,LIMIT",
+                             "define LIMIT,9",
+                             "define I,idx",
+                             "define BY,STEP",
+                             "define STEP,3",
+                             "dim idx,int",
+                             "dim r,int",
+                             "for I, 0, SAME, TOP, BY",
+                             "if I, LESS, TOP",
+                             "add r,I",
+                             "elseif I, SAME, 6",
+                             "continue",
+                             "endif",
+                             "while r, LESS, LIMIT",
+                             "add r,STEP",
+                             "wend",
+                             "do",
+                             "loopwhile(r, LESS, TOP)",
+                             "next",
+                             "undefine LESS",
+                             "define LESS,>",
+                             "if r, LESS, TOP",
+                             "mov r,0",
+                             "endif",
+                             "end r"};
+    // The same statements spaced and quoted every way the field splitter
+    // reads: blanks before the operands, around and within them, at the
+    // end, quoted operands and empty ones.
+    const lines spaced = {"class spaced",
+                          "dim x,int",
+                          "dim y,int",
+                          "dim xy,int",
+                          "  if x, ==, 1",
+                          "mov x,2",
+                          "endif",
+                          "if   x,==,  2",
+                          "mov x,3",
+                          "endif",
+                          "if x , ==, 3",
+                          "mov x,4",
+                          "endif",
+                          "if x, ==, 4 ",
+                          "mov x,5",
+                          "endif",
+                          "if x y, ==, 5",
+                          "mov x,6",
+                          "endif",
+                          "if x, \"==\", 6",
+                          "mov x,7",
+                          "endif",
+                          "if x,,==,7",
+                          "mov x,8",
+                          "endif",
+                          "for x, 0, ==, 2 , 1",
+                          "next",
+                          "for  y,0,  ==,3,1",
+                          "while y, <, 'x'",
+                          "wend",
+                          "next",
+                          "if x, ==, 1, or, y, ==, 2 ",
+                          "mov x,1",
+                          "elseif x,==,3,and, y,!=,4",
+                          "mov x,2",
+                          "endif",
+                          "ifequ_then x, 3",
+                          "elseifequ_then  x,4",
+                          "endif",
+                          "if2 x,==,1,or,y , ==,2",
+                          "endif",
+                          "end x"};
+    // Many blocks one after another and one inside another, enough for the
+    // optimiser's labels of a large class.
+    lines deep = {"class deep", "dim i,int", "dim j,int", "dim r,int"};
+    for (int k = 0; k < 1500; k++) {
+        std::string a = std::to_string(k % 7), b = std::to_string(k % 5 + 1);
+        deep.push_back("for i, 0, ==, " + b + ", 1");
+        deep.push_back("if i, ==, " + a);
+        deep.push_back("continue");
+        deep.push_back("elseif i, >, " + b);
+        deep.push_back("break");
+        deep.push_back("else");
+        deep.push_back("while j, <, " + a);
+        deep.push_back("add j,1");
+        deep.push_back("wend");
+        deep.push_back("endif");
+        deep.push_back("next");
+        if (k % 3 == 0) {
+            deep.push_back("do");
+            deep.push_back("add r,1");
+            deep.push_back("loopwhile r, <, " + b);
+        }
+    }
+    deep.push_back("end r");
+    const std::vector<tpin> want = {
+        {"nested", 0x137056be8449cbbdull},
+        {"nested, header", 0x137056be8449cbbdull},
+        {"by defines", 0x7b678d738f447193ull},
+        {"by defines, header", 0x7b678d738f447193ull},
+        {"spaced", 0xe5a6fc8644f9bfafull},
+        {"deep", 0x28a3b8ed4e430ddcull},
+        {"deep, header", 0x28a3b8ed4e430ddcull},
+    };
+    const std::string a = joined(nested), d = joined(bydefines), e = joined(spaced), b = joined(deep);
+    expectpins(want, {bare(a), withheader(a), bare(d), withheader(d), bare(e), bare(b), withheader(b)});
+}
+
+// Blocks opened and closed out of order, left open at the end, or closed
+// with none open: what is printed, in order with the line numbers, and
+// that nothing compiles.
+TEST_F(WexBytesTest, MisplacedControlStatementsPrintPinnedMessages)
+{
+    struct twant {
+        const char *name;
+        lines source;
+        lines messages;
+    };
+    const std::vector<twant> cases = {
+        {"if left open",
+         {"class a", "dim x,int", "if x, ==, 1", "mov x,2"},
+         {"Error: 'if_then' used without 'endif'", "Line:3", "if x, ==, 1"}},
+        {"next without for",
+         {"class b", "dim x,int", "mov x,1", "next"},
+         {"Error: 'next', without for", "Line:4", "next"}},
+        {"endif over an open for",
+         {"class c", "dim x,int", "if x, ==, 1", "for x, 0, ==, 3, 1", "endif"},
+         {"Error: 'endif', 'for' used without 'next'", "Line:5", "endif", "Error: 'if_then' used without 'endif'",
+          "Line:3", "if x, ==, 1"}},
+        {"wend over an open if",
+         {"class d", "dim x,int", "while x, <, 3", "if x, ==, 1", "wend"},
+         {"Error: 'wend', 'if' used without 'endif'", "Line:5", "wend", "Error: 'while' used without 'wend'", "Line:3",
+          "while x, <, 3"}},
+        {"loopwhile over an open for",
+         {"class e", "dim x,int", "do", "for x, 0, ==, 3, 1", "loopwhile x, <, 3"},
+         {"Error: 'loopwhile', 'for' used without 'next'", "Line:5", "loopwhile x, <, 3",
+          "Error: 'do' used without 'loopwhile'", "Line:3", "do"}},
+        {"next over an open while",
+         {"class f", "dim x,int", "for x, 0, ==, 3, 1", "while(x, <, 3)", "next"},
+         {"Error: 'next', 'while' used without 'wend'", "Line:5", "next", "Error: 'for' used without 'next'", "Line:3",
+          "for x, 0, ==, 3, 1"}},
+        {"every kind left open",
+         {"class g", "dim x,int", "{", "select x", "case 1", "for x, 0, ==, 3, 1", "while x, <, 3", "do",
+          "if x, ==, 2"},
+         {"Error: '{' used without '}'", "Line:3", "{", "Error: 'if_then' used without 'endif'", "Line:9",
+          "if x, ==, 2", "Error: 'select' used without 'endselect'", "Line:4", "select x",
+          "Error: 'for' used without 'next'", "Line:6", "for x, 0, ==, 3, 1", "Error: 'while' used without 'wend'",
+          "Line:7", "while x, <, 3", "Error: 'do' used without 'loopwhile'", "Line:8", "do"}},
+        {"break outside a loop",
+         {"class h", "dim x,int", "if x, ==, 1", "break", "endif"},
+         {"Error: 'break', without 'for', 'while' or 'do' loop", "Line:4", "break",
+          "Error: 'if_then' used without 'endif'", "Line:3", "if x, ==, 1"}},
+        {"continue with an operand",
+         {"class i", "dim x,int", "do", "continue 1", "loopwhile x, <, 3"},
+         {"Error: 'continue', invalid argument", "Line:4", "continue 1", "Error: 'do' used without 'loopwhile'",
+          "Line:3", "do"}},
+        {"else after endif",
+         {"class j", "dim x,int", "if x, ==, 1", "endif", "else"},
+         {"Error: 'else', without if", "Line:5", "else"}},
+        {"bad comparator in a for",
+         {"class k", "dim x,int", "for x, 0, =<, 3, 1", "next"},
+         {"Error: 'if', invalid comparator.", "Line:3", "if x,=<,3", "Error: 'for' used without 'next'", "Line:3",
+          "for x, 0, =<, 3, 1"}},
+        {"closing brace first", {"class l", "}", "{"}, {"Error: '}', without '{'", "Line:2", "}"}},
+    };
+    for (const twant &k : cases) {
+        zu_winbox_printconsol("-- mark --");
+        std::string text = joined(k.source);
+        EXPECT_EQ(bare(text), 0u) << k.name;
+        lines got = zu_testconsolsincemark();
+        EXPECT_EQ(got, k.messages) << k.name;
+    }
+}
