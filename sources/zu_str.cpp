@@ -57,8 +57,71 @@ char *zu_str_appendfloat(char *dst, float value)
 
 int zu_str_cmp(const char *a, const char *b) { return core::cmp(a, b); }
 int zu_str_cmpcase(const char *a, const char *b) { return core::cmpcase(a, b); }
-uint32_t zu_str_getcrc(const char *string) { return core::getcrc(string, false); }
-uint32_t zu_str_getcrccase(const char *string) { return core::getcrc(string, true); }
+namespace {
+
+// slice[k][b]: byte b followed by k zero bytes through the CRC register,
+// so that four bytes go through in one step.
+struct tcrcslices {
+    uint32_t slice[4][256];
+    constexpr tcrcslices() : slice()
+    {
+        for (uint32_t i = 0; i < 256; i++) {
+            uint32_t c = i;
+            for (int b = 0; b < 8; b++)
+                c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1)));
+            slice[0][i] = c;
+        }
+        for (int k = 1; k < 4; k++)
+            for (int i = 0; i < 256; i++)
+                slice[k][i] = (slice[k - 1][i] >> 8) ^ slice[0][slice[k - 1][i] & 255];
+    }
+};
+constexpr tcrcslices crcslices{};
+
+// The CRC of n bytes, four a step; names are hashed on every lookup.
+template <bool NOCASE> uint32_t crcsized(const char *text, int n)
+{
+    const uint32_t(&s)[4][256] = crcslices.slice;
+    const uint8_t *p = reinterpret_cast<const uint8_t *>(text);
+    uint32_t crc = 0;
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+        uint32_t w = (uint32_t)p[i] | (uint32_t)p[i + 1] << 8 | (uint32_t)p[i + 2] << 16 | (uint32_t)p[i + 3] << 24;
+        if (NOCASE) {
+            // A..Z folded in all four at once: bit 7 of each byte of ge says
+            // at least 'A', of gt more than 'Z' (its low seven bits, so no
+            // carry crosses a byte); bytes from 128 on stay.
+            uint32_t low = w & 0x7f7f7f7fu;
+            uint32_t ge = low + 0x3f3f3f3fu, gt = low + 0x25252525u;
+            w += (ge & ~gt & ~w & 0x80808080u) >> 2;
+        }
+        crc ^= w;
+        crc = s[3][crc & 255] ^ s[2][(crc >> 8) & 255] ^ s[1][(crc >> 16) & 255] ^ s[0][crc >> 24];
+    }
+    for (; i < n; i++) {
+        uint32_t u = p[i];
+        if (NOCASE) u = core::lower(u);
+        crc = s[0][(crc ^ u) & 255] ^ (crc >> 8);
+    }
+    return crc;
+}
+
+int boundedlength(const char *string) { return (int)strnlen(string, core::SIZE); }
+
+} // namespace
+
+uint32_t zu_str_getcrc(const char *string)
+{
+    return string == nullptr ? 0 : crcsized<false>(string, boundedlength(string));
+}
+uint32_t zu_str_getcrccase(const char *string)
+{
+    return string == nullptr ? 0 : crcsized<true>(string, boundedlength(string));
+}
+uint32_t zu_str_getcrccasesized(const char *text, int n)
+{
+    return text == nullptr || n <= 0 ? 0 : crcsized<true>(text, n > core::SIZE ? core::SIZE : n);
+}
 
 int zu_str_find(const char *haystack, const char *needle) { return core::find(haystack, needle, false); }
 int zu_str_findcase(const char *haystack, const char *needle) { return core::find(haystack, needle, true); }

@@ -35,6 +35,9 @@ int zu_str_cmp(const char *a, const char *b);
 int zu_str_cmpcase(const char *a, const char *b);
 uint32_t zu_str_getcrc(const char *string);
 uint32_t zu_str_getcrccase(const char *string);
+// zu_str_getcrccase of the first n characters (0 to 512) of text, for a
+// caller that knows the length already (the hashed string tables).
+uint32_t zu_str_getcrccasesized(const char *text, int n);
 
 // Search and replace.
 int zu_str_find(const char *haystack, const char *needle);

@@ -121,28 +121,6 @@ int appendtext(zu_tstringarray *t, const char *text, int n)
     return at;
 }
 
-// The CRC of zu_sys_crctable four bytes a step: slice k gives a byte's
-// share of the register after k more bytes.
-struct tcrcslices {
-    uint32_t slice[4][256];
-};
-
-const tcrcslices &crcslices()
-{
-    static const tcrcslices made = [] {
-        tcrcslices s{};
-        for (int i = 0; i < 256; i++)
-            s.slice[0][i] = zu_sys_crctable[i];
-        for (int k = 1; k < 4; k++)
-            for (int i = 0; i < 256; i++) {
-                uint32_t v = s.slice[k - 1][i];
-                s.slice[k][i] = (v >> 8) ^ zu_sys_crctable[v & 255];
-            }
-        return s;
-    }();
-    return made;
-}
-
 // The text index. Keys are the distinct texts (their first entry's stored
 // hash and text), found by linear probing from a slot chosen by the hash.
 
@@ -531,30 +509,7 @@ int insertlist(zu_tstringarray *t, const char *text, int n)
 
 } // namespace
 
-uint32_t zu_stringarray_hash(const char *text, int n)
-{
-    const tcrcslices &s = crcslices();
-    const uint8_t *p = reinterpret_cast<const uint8_t *>(text);
-    uint32_t crc = 0;
-    int i = 0;
-    for (; i + 4 <= n; i += 4) {
-        uint32_t w = (uint32_t)p[i] | (uint32_t)p[i + 1] << 8 | (uint32_t)p[i + 2] << 16 | (uint32_t)p[i + 3] << 24;
-        // A..Z folded in all four at once: bit 7 of each byte of ge says at
-        // least 'A', of gt more than 'Z' (its low seven bits, so no carry
-        // crosses a byte); bytes from 128 on stay.
-        uint32_t low = w & 0x7f7f7f7fu;
-        uint32_t ge = low + 0x3f3f3f3fu, gt = low + 0x25252525u;
-        w += (ge & ~gt & ~w & 0x80808080u) >> 2;
-        crc ^= w;
-        crc = s.slice[3][crc & 255] ^ s.slice[2][(crc >> 8) & 255] ^ s.slice[1][(crc >> 16) & 255] ^
-              s.slice[0][crc >> 24];
-    }
-    for (; i < n; i++) {
-        uint32_t u = p[i];
-        crc = zu_sys_getcrc(crc, (uint8_t)(u + ((uint32_t)(u - 'A' < 26u) << 5)));
-    }
-    return crc;
-}
+uint32_t zu_stringarray_hash(const char *text, int n) { return zu_str_getcrccasesized(text, n); }
 
 zu_tstringarray *zu_stringarray_new(void)
 {

@@ -71,7 +71,7 @@ struct zu_tstringarray {
 
 // zu_str_getcrccase of the first n characters of text (n at most 512, no
 // zero among them): the hash every text inserted or looked up is stored or
-// found by, four characters a step.
+// found by (zu_str_getcrccasesized).
 uint32_t zu_stringarray_hash(const char *text, int n);
 
 zu_tstringarray *zu_stringarray_new(void);

@@ -7,6 +7,7 @@
 // the macro-instruction stack.
 #include "zu_wex.h"
 #include "zu_console.h"
+#include "zu_wex_local.h"
 #include "zu_wex_text.h"
 
 #include "zu_array.h"
@@ -119,15 +120,17 @@ twextype *typecell(int t)
     return static_cast<twextype *>(zu_xarray_getcell(types, t, 0));
 }
 
-// Binds name to the first class-type pair whose type name is type.
-void bindclasstype(const char *name, const char *type)
+// Binds name to the first class-type pair whose type name is type; true
+// when it did.
+bool bindclasstype(const char *name, const char *type)
 {
     twexcompilerstate &s = state();
     int pair = indexin(s.classtypetypename.get(), type);
-    if (pair < 0 || name[0] == 0) return;
+    if (pair < 0 || name[0] == 0) return false;
     zu_tstringarray *names = texttable(s.classtypename);
     int k = zu_stringarray_insertstring(names, name);
     zu_stringarray_setuservalue(names, k, pair);
+    return true;
 }
 
 void adddefine(const char *name, const char *value)
@@ -415,23 +418,6 @@ twexlocal *newlocal(bool front)
     return l;
 }
 
-// The locals read in place when the array keeps its cells in one block (a
-// function's start and end read every local several times).
-struct tlocalview {
-    zu_txarray *x;
-    const twexlocal *cells;
-    explicit tlocalview(zu_txarray *a)
-        : x(a), cells(zu_xarray_gettype(a) < zu_xarray_typefreelist && zu_xarray_getsize(a) == (int)sizeof(twexlocal)
-                          ? static_cast<const twexlocal *>(zu_xarray_getptrcell(a))
-                          : nullptr)
-    {
-    }
-    const twexlocal *at(int i) const
-    {
-        return cells != nullptr ? cells + i : static_cast<const twexlocal *>(zu_xarray_getcell(x, i, 0));
-    }
-};
-
 // The next local register of kind (0 int, 1 float, 2 long/void) into out;
 // false when none is left. Register 127 is the scratch of select and of
 // multi-condition tests, so locals stop at 126.
@@ -495,7 +481,7 @@ int dimlocal(zu_twex *c, const tfields &fl, int number, const twexkeyword *entry
     zu_str_copy(l->replace, reg);
     zu_str_copy(l->type, string ? "void" : type);
     l->nbuse = string ? -1 : 0;
-    zu_wex_compilenamechanged(name);
+    zu_wex_compilelocalchanged(name);
     zu_wextext(text).add("push ").add(reg);
     if (string) {
         s.nbstringlocal++;
@@ -507,8 +493,7 @@ int dimlocal(zu_twex *c, const tfields &fl, int number, const twexkeyword *entry
         pushline(text);
     }
     definefield(c, name, fl, 1);
-    bindclasstype(name, type);
-    zu_wex_compilenamechanged(name);
+    if (bindclasstype(name, type)) zu_wex_compilenamechanged(name);
     zu_wex_compiledeclaredbyname();
     return 1;
 }
@@ -552,8 +537,9 @@ int zu_wex_compilefunction(zu_twex *c, char *line, int number, const twexkeyword
         zu_str_copy(l->name, pname);
         zu_str_copy(l->replace, reg);
         zu_str_copy(l->type, type);
-        bindclasstype(pname, type);
-        zu_wex_compilenamechanged(pname);
+        // Put in front, it moved the locals before it: all are told.
+        zu_wex_compilelocalchanged(nullptr);
+        if (bindclasstype(pname, type)) zu_wex_compilenamechanged(pname);
     }
     if (result) {
         for (int k = 0; k < n; k++) {
@@ -561,15 +547,11 @@ int zu_wex_compilefunction(zu_twex *c, char *line, int number, const twexkeyword
             zu_str_copy(l->name, "0");
             zu_str_copy(l->replace, "0");
             zu_str_copy(l->type, "int");
-            zu_wex_compilenamechanged("0");
         }
+        zu_wex_compilelocalchanged(nullptr);
         s.functionindex = f;
-        // Each parameter put in front moved the locals before it: every
-        // answer about a local's name is found again.
-        const tlocalview all(locals());
-        for (int k = 0; k < zu_xarray_getnbcell(locals()); k++)
-            zu_wex_compilenamechanged(all.at(k)->name);
         zu_wex_compiledeclaredbyname();
+        const zu_twexlocalview all(locals());
         // Pushed last line first: the label, the saves, the reads.
         for (int k = 0; k < n; k++) {
             zu_wextext(text).add("get ").add(names[(size_t)k].c_str(), 480).add(',').add(2 * n - 1 - k);
@@ -613,7 +595,7 @@ int zu_wex_compileendfunction(zu_twex *, char *line, int number, const twexkeywo
     }
     zu_txarray *list = locals();
     int n = zu_xarray_getnbcell(list);
-    const tlocalview all(list);
+    const zu_twexlocalview all(list);
     tstr text;
     for (int i = 0; i < n; i++) {
         const twexlocal *l = all.at(i);
@@ -633,9 +615,6 @@ int zu_wex_compileendfunction(zu_twex *, char *line, int number, const twexkeywo
     const char *name = zu_wex_compilefunctionname(s.functionindex);
     zu_wextext(text).add("label ").add(name != nullptr ? name : "", 480).add("@end");
     pushline(text);
-    // The locals go: every answer about their names is found again.
-    for (int i = 0; i < n; i++)
-        zu_wex_compilenamechanged(all.at(i)->name);
     // The array refills every cell it lets go: a cell at a time from the
     // end, each fill is short, where one fill of all of them took a byte
     // loop as long as the locals.
@@ -644,11 +623,12 @@ int zu_wex_compileendfunction(zu_twex *, char *line, int number, const twexkeywo
             zu_xarray_deletecellend(list);
     else
         zu_xarray_deleteall(list);
+    // The locals went: the answers about their names are found again.
+    zu_wex_compilelocalchanged(nullptr);
     s.nextintregister = s.nextfloatregister = s.nextvoidregister = ZU_WEX_FIRSTLOCAL;
     s.nbstringlocal = 0;
     s.functionindex = -1;
     s.functionflags = 0;
-    zu_wex_compilenamechanged("0");
     zu_wex_compiledeclaredbyname();
     return 1;
 }

@@ -5,6 +5,7 @@
 // assignments, calls and control statements written with parentheses into
 // plain instruction lines on the macro-instruction stack.
 #include "zu_wex.h"
+#include "zu_wex_local.h"
 #include "zu_wex_text.h"
 
 #include "zu_array.h"
@@ -13,12 +14,14 @@
 #include "zu_stringarray.h"
 #include "zu_xarray.h"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <strings.h>
 #include <vector>
 
@@ -29,11 +32,22 @@ namespace {
 uint32_t declarationchanges = 0;
 uint32_t namesremoved = 0;
 
-// The names declarations said they changed, by slot: the clock when each
-// last changed. The clock ticks with every such name.
+// The names declarations said they changed, by slot: the version of each
+// slot, which a kept answer notes for every slot it read and stands while
+// they all keep it. A function's locals give their slots back the version
+// they had when the locals were last as they are now (every function
+// declares its parameters and locals anew, mostly as the function before
+// did), so that answers found then stand again; any other change gives the
+// slot a version it never had. A slot gives out at most MAXVERSION
+// versions, so that an answer's three fit one word; then every slot starts
+// again under a new generation of the answers. The clock ticks with every
+// change.
 constexpr int NAMESLOTS = 4096; // a power of two
 constexpr uint8_t EVERYNAME = 255;
-uint32_t namechanged[NAMESLOTS];
+constexpr int VERSIONBITS = 10;
+constexpr uint32_t MAXVERSION = (1u << VERSIONBITS) - 1;
+uint16_t slotversion[NAMESLOTS];
+uint16_t slotversions[NAMESLOTS]; // versions given out
 uint32_t nameclock = 1;
 // Ticks with every change of the generation or of a name.
 uint32_t anychange = 1;
@@ -223,10 +237,13 @@ void readslot(zu_twexanswerkey &k, uint16_t slot)
     if (k.n == EVERYNAME) return;
     for (int i = 0; i < k.n; i++)
         if (k.slot[i] == slot) return;
-    if (k.n < 3)
+    if (k.n < 3) {
+        k.seen |= (uint32_t)slotversion[slot] << (VERSIONBITS * k.n);
         k.slot[k.n++] = slot;
-    else
+    } else {
         k.n = EVERYNAME;
+        k.seen = nameclock;
+    }
 }
 
 // A name read by the answer being found.
@@ -242,6 +259,7 @@ void readkey(const zu_twexanswerkey &k)
     zu_twexanswerkey &to = *recording[nbrecording - 1];
     if (k.n == EVERYNAME) {
         to.n = EVERYNAME;
+        to.seen = nameclock;
         return;
     }
     for (int i = 0; i < k.n; i++)
@@ -255,15 +273,11 @@ void readkey(const zu_twexanswerkey &k)
 // a miss of the kept answers walks them for every name.
 template <class F> int eachlocalnamed(const char *name, F f)
 {
-    zu_txarray *locals = state().local.get();
-    int n = locals == nullptr ? 0 : zu_xarray_getnbcell(locals), first = foldchar(name[0]);
-    if (n == 0) return -1;
-    bool oneblock =
-        zu_xarray_gettype(locals) < zu_xarray_typefreelist && zu_xarray_getsize(locals) == (int)sizeof(twexlocal);
-    const twexlocal *cells = oneblock ? static_cast<const twexlocal *>(zu_xarray_getptrcell(locals)) : nullptr;
-    for (int i = 0; i < n; i++) {
-        const twexlocal *l =
-            cells != nullptr ? cells + i : static_cast<const twexlocal *>(zu_xarray_getcell(locals, i, 0));
+    const zu_twexlocalview all(state().local.get());
+    if (all.n == 0) return -1;
+    int first = foldchar(name[0]);
+    for (int i = 0; i < all.n; i++) {
+        const twexlocal *l = all.at(i);
         if (foldchar(l->name[0]) != first || zu_str_cmpcase(l->name, name) != 0) continue;
         if (int r = f(i, *l); r >= 0) return r;
     }
@@ -780,8 +794,15 @@ bool labelnamesdeclared(zu_twex *c)
     twexcompilerstate &s = state();
     tlabelscans &l = labelscans;
     twexcontainer &w = ptr_twexcontainer;
-    const tlabelstamp now{declarationchanges,     namesremoved,    nameclock, reinterpret_cast<uintptr_t>(c),
-                          w.variablename.address, s.local.address, w.nbvariable, nblocal(), s.nbfunction};
+    const tlabelstamp now{declarationchanges,
+                          namesremoved,
+                          nameclock,
+                          reinterpret_cast<uintptr_t>(c),
+                          w.variablename.address,
+                          s.local.address,
+                          w.nbvariable,
+                          nblocal(),
+                          s.nbfunction};
     if (now == l.stamp) return l.found;
     // A class's tables are told apart by their addresses.
     if (l.removed != namesremoved) {
@@ -791,8 +812,12 @@ bool labelnamesdeclared(zu_twex *c)
     l.stamp = now;
     // The shared names of a laid header are looked at once.
     bool found = zu_wex_compilesharedfunctionlabel();
-    const zu_p32<zu_tstringarray> *tables[] = {&s.definename,  &s.functionname,    &s.constantname,
-                                               &s.typesname,   &s.typesizename,    &s.membername,
+    const zu_p32<zu_tstringarray> *tables[] = {&s.definename,
+                                               &s.functionname,
+                                               &s.constantname,
+                                               &s.typesname,
+                                               &s.typesizename,
+                                               &s.membername,
                                                &ptr_twexcontainer.variablename};
     int i = 0;
     for (const zu_p32<zu_tstringarray> *t : tables)
@@ -982,6 +1007,87 @@ struct tanswers {
 
 tanswers answers;
 
+// What the locals of a slot were seen as, with the version given to it:
+// each local's index, name, register and type, the locals in order. Kept
+// until another change of the slot.
+struct tslotstate {
+    std::string locals;
+    uint16_t version;
+};
+std::vector<tslotstate> slotstates[NAMESLOTS];
+
+// A new version of the slot; past the last one, every slot starts again
+// and the answers with the versions given out so far stand no more.
+uint16_t newversion(uint32_t slot)
+{
+    if (slotversions[slot] >= MAXVERSION) {
+        memset(slotversion, 0, sizeof slotversion);
+        memset(slotversions, 0, sizeof slotversions);
+        for (std::vector<tslotstate> &v : slotstates)
+            v.clear();
+        answers.generation++;
+        anychange++;
+    }
+    return ++slotversions[slot];
+}
+
+// The slots that held locals when last seen, and the local table then.
+std::vector<uint16_t> localslots;
+struct tseenlocals {
+    uint32_t address = 0;
+    int n = 0;
+} seen;
+
+bool localsseen()
+{
+    return state().local.address == seen.address && zu_xarray_getnbcell(state().local.get()) == seen.n;
+}
+
+// Gives the slot the version of its locals as they are now (slotof: the
+// slot of each local's name when known); true when it holds any.
+bool setlocalslot(uint32_t slot, const zu_twexlocalview &all, const uint16_t *slotof)
+{
+    static std::string content;
+    content.clear();
+    for (int i = 0; i < all.n; i++) {
+        const twexlocal *l = all.at(i);
+        if ((slotof != nullptr ? slotof[i] : nameslot(l->name)) != slot) continue;
+        content.append(reinterpret_cast<const char *>(&i), sizeof i);
+        content.append(l->name, strnlen(l->name, ZU_STRSIZE)).push_back(0);
+        content.append(l->replace, strnlen(l->replace, ZU_STRSIZE)).push_back(0);
+        content.append(l->type, strnlen(l->type, ZU_STRSIZE)).push_back(0);
+    }
+    for (const tslotstate &e : slotstates[slot])
+        if (e.locals == content) {
+            slotversion[slot] = e.version;
+            return !content.empty();
+        }
+    uint16_t v = newversion(slot);
+    slotstates[slot].push_back({content, v});
+    slotversion[slot] = v;
+    return !content.empty();
+}
+
+// Every slot that holds a local now or held one when last seen takes the
+// version of its locals as they are.
+void seelocals()
+{
+    const zu_twexlocalview all(state().local.get());
+    static std::vector<uint16_t> slotof, slots;
+    slotof.resize((size_t)all.n);
+    for (int i = 0; i < all.n; i++)
+        slotof[(size_t)i] = (uint16_t)nameslot(all.at(i)->name);
+    slots.assign(localslots.begin(), localslots.end());
+    slots.insert(slots.end(), slotof.begin(), slotof.end());
+    std::sort(slots.begin(), slots.end());
+    slots.erase(std::unique(slots.begin(), slots.end()), slots.end());
+    localslots.clear();
+    for (uint16_t slot : slots)
+        if (setlocalslot(slot, all, slotof.data())) localslots.push_back(slot);
+    seen.address = state().local.address;
+    seen.n = all.n;
+}
+
 // The kept answers, checked against the declarations as they stand. The
 // tables are made and released by the compile driver, which counts that as
 // a change; registers and variables are added by the engine as well, and
@@ -990,9 +1096,13 @@ tanswers &currentanswers(zu_twex *c)
 {
     twexcompilerstate &s = state();
     twexcontainer &w = ptr_twexcontainer;
-    const tstamp now{declarationchanges, reinterpret_cast<uintptr_t>(c), s.local.address, w.variablename.address,
-                     s.nbfunction, w.nbvariable, localcounts()};
+    const tstamp now{declarationchanges, reinterpret_cast<uintptr_t>(c),
+                     s.local.address,    w.variablename.address,
+                     s.nbfunction,       w.nbvariable,
+                     localcounts()};
     if (!(now == answers.stamp)) {
+        // Locals changed without their names (their table let go).
+        if (!localsseen()) seelocals();
         answers.stamp = now;
         answers.generation++;
         anychange++;
@@ -1000,13 +1110,24 @@ tanswers &currentanswers(zu_twex *c)
     return answers;
 }
 
+// The locals and functions that a directive changed are told by name: the
+// stamp takes their tables as they now stand.
+void stampnames()
+{
+    twexcompilerstate &s = state();
+    answers.stamp.local = s.local.address;
+    answers.stamp.nbfunction = s.nbfunction;
+    answers.stamp.locals = localcounts();
+}
+
 bool answerstands(const zu_twexanswerkey &k, uint32_t generation)
 {
     if (k.generation != generation) return false;
-    if (k.n == EVERYNAME) return k.time == nameclock;
+    if (k.n == EVERYNAME) return k.seen == nameclock;
+    uint32_t now = 0;
     for (int i = 0; i < k.n; i++)
-        if (namechanged[k.slot[i]] > k.time) return false;
-    return true;
+        now |= (uint32_t)slotversion[k.slot[i]] << (VERSIONBITS * i);
+    return now == k.seen;
 }
 
 // An answer being found: what it reads is counted in deps, and in the
@@ -1051,6 +1172,26 @@ template <typename T> void setkey(T &e, const zu_twexanswerkey &deps, const char
 
 uint32_t plaingeneration(zu_twex *c) { return currentanswers(c).generation; }
 
+// A name is kept in its slot or the slot's neighbour: a local's name is
+// asked both while its local is declared and while it is not (the dim
+// line's own name, the lines between functions), and each answer stands
+// again in the next function. The entry that still stands, or null.
+template <typename T> T *keptway(T *table, uint32_t slot, uint32_t generation, const char *name, int n)
+{
+    if (samekey(table[slot], generation, name, n)) return &table[slot];
+    if (samekey(table[slot ^ 1], generation, name, n)) return &table[slot ^ 1];
+    return nullptr;
+}
+
+// Where a new answer about the name goes: the neighbour when the slot
+// holds another answer about the same name (which may stand again) and the
+// neighbour does not.
+template <typename T> T &freeway(T *table, uint32_t slot, const char *name, int n)
+{
+    auto holds = [&](const T &e) { return e.keylen == n && memcmp(e.key, name, (size_t)n) == 0; };
+    return holds(table[slot]) && !holds(table[slot ^ 1]) ? table[slot ^ 1] : table[slot];
+}
+
 // Whether the full substitution of part, kept and standing, leaves it as
 // it is without counting a local; what it read is counted in the answer
 // being found.
@@ -1061,8 +1202,8 @@ bool keptunchanged(zu_twex *c, const char *part)
     int n = answerkey(part, 0, slot);
     if (n < 0) return false;
     tanswers &a = currentanswers(c);
-    const tsubstitution &e = a.substitution[slot];
-    return !e.changed && e.local < 0 && samekey(e, a.generation, part, n);
+    const tsubstitution *e = keptway(a.substitution, slot, a.generation, part, n);
+    return e != nullptr && !e->changed && e->local < 0;
 }
 
 // globalkindof, kept per name: the type of every expression statement's
@@ -1311,26 +1452,47 @@ bool zu_wex_compiletakedeclaredbyname(void)
 void zu_wex_compilenamechanged(const char *name)
 {
     if (name == nullptr) return;
+    // Locals changed without their names first.
+    if (!localsseen()) seelocals();
     nameclock++;
     anychange++;
-    namechanged[nameslot(name)] = nameclock;
-    // The locals and functions that the directive changed are told by name:
-    // the stamp takes their tables as they now stand.
-    twexcompilerstate &s = state();
-    answers.stamp.local = s.local.address;
-    answers.stamp.nbfunction = s.nbfunction;
-    answers.stamp.locals = localcounts();
+    uint32_t slot = nameslot(name);
+    slotversion[slot] = newversion(slot);
+    // What the slot's locals were seen as stands for this version no more.
+    slotstates[slot].clear();
+    stampnames();
+}
+
+void zu_wex_compilelocalchanged(const char *name)
+{
+    nameclock++;
+    anychange++;
+    // A local added at the end changes only its own name's slot.
+    const zu_twexlocalview all(state().local.get());
+    if (name != nullptr && all.n == seen.n + 1 && state().local.address == seen.address &&
+        zu_str_cmpcase(all.at(all.n - 1)->name, name) == 0) {
+        uint32_t slot = nameslot(name);
+        if (setlocalslot(slot, all, nullptr) &&
+            std::find(localslots.begin(), localslots.end(), (uint16_t)slot) == localslots.end())
+            localslots.push_back((uint16_t)slot);
+        seen.n = all.n;
+    } else {
+        seelocals();
+    }
+    stampnames();
 }
 
 void zu_wex_compileanswerbegin(zu_twex *wexclass, zu_twexanswerkey *key)
 {
     key->generation = currentanswers(wexclass).generation;
-    key->time = nameclock;
+    key->seen = 0;
     key->n = 0;
     // Deeper than kept, an answer hangs on every name.
     if (nbrecording == RECORDING) {
         key->n = EVERYNAME;
+        key->seen = nameclock;
         recording[RECORDING - 1]->n = EVERYNAME;
+        recording[RECORDING - 1]->seen = nameclock;
         return;
     }
     recording[nbrecording++] = key;
@@ -1485,13 +1647,12 @@ int zu_wex_compilesubstitute(zu_twex *wexclass, char *name, int *local)
         tanswers &a = currentanswers(wexclass);
         uint32_t slot = (h ^ (h >> 15)) & (ANSWERSLOTS - 1);
         int n = shortname && k < SUBSTITUTIONKEY ? k : -1;
-        tsubstitution &e = a.substitution[slot];
-        if (n >= 0 && samekey(e, a.generation, name, n)) {
+        if (const tsubstitution *e = n >= 0 ? keptway(a.substitution, slot, a.generation, name, n) : nullptr) {
             // A local's name counts as a use each time it is substituted.
-            if (e.local >= 0) localcell(e.local)->nbuse++;
-            *local = e.local;
-            if (!e.changed) return 0;
-            memcpy(name, e.result, strlen(e.result) + 1);
+            if (e->local >= 0) localcell(e->local)->nbuse++;
+            *local = e->local;
+            if (!e->changed) return 0;
+            memcpy(name, e->result, strlen(e->result) + 1);
             return 1;
         }
         tstr before;
@@ -1510,6 +1671,7 @@ int zu_wex_compilesubstitute(zu_twex *wexclass, char *name, int *local)
         bool keep = how == 0 || (how == SUBSTITUTEDLOCAL && used >= 0);
         *local = keep ? (how == 0 ? -1 : used) : -2;
         if (n >= 0 && keep && size < (size_t)ANSWERTEXT) {
+            tsubstitution &e = freeway(a.substitution, slot, before, n);
             setkey(e, deps, before, n);
             e.changed = changed != 0;
             e.local = (int16_t)(how == 0 ? -1 : used);

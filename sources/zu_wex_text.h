@@ -197,7 +197,7 @@ uint32_t zu_wex_compileanswersgeneration(zu_twex *wexclass);
 // found around it.
 struct zu_twexanswerkey {
     uint32_t generation;
-    uint32_t time;
+    uint32_t seen; // the versions of the slots read, ten bits each; every name: the names' clock
     uint16_t slot[3];
     uint8_t n; // 255: hangs on every name
 };
@@ -258,10 +258,16 @@ template <typename T, int SETS, int LONGEST> class zu_twexwordanswers {
     uint8_t recent_[SETS]{};
 };
 
-// A directive that declares names says which ones: a local, a parameter,
-// a function; then that it declared nothing else, which the driver takes
-// (and clears) after the directive in place of counting a declaration.
+// A directive that declares names says which ones: a function or a
+// class-type binding by its name; a local or a parameter added, changed or
+// taken away by its name once its table holds the change (null: any of the
+// locals, whose table changed otherwise than by one added at the end). The
+// answers about a local's name stand again when its locals are again as
+// they were. Then the directive says that it declared nothing else, which
+// the driver takes (and clears) after the directive in place of counting a
+// declaration.
 void zu_wex_compilenamechanged(const char *name);
+void zu_wex_compilelocalchanged(const char *name);
 void zu_wex_compiledeclaredbyname(void);
 bool zu_wex_compiletakedeclaredbyname(void);
 

@@ -182,6 +182,41 @@ TEST(Str, CrcIsTheReflectedCrcFromZero)
     EXPECT_NE(zu_str_getcrccase(high), zu_str_getcrccase(low)); // no folding beyond ASCII
 }
 
+// The reflected CRC of the text folded to lower case byte by byte: what the
+// case-folded hashes, four characters a step, must give.
+uint32_t crccasereference(const std::string &text, size_t n)
+{
+    std::string folded = text.substr(0, n);
+    for (char &c : folded)
+        if (c >= 'A' && c <= 'Z') c = (char)(c + 32);
+    return crcreference(folded.data(), folded.size());
+}
+
+// The hashes taken four characters a step are the byte-wise CRCs for every
+// byte in every place of a step (the letters' neighbours '@' '[' '`' '{'
+// and their high-bit twins among them) and for every length, with the
+// length told or measured, folded or not.
+TEST(Str, CrcFourAStepIsTheByteWiseCrcForEveryByteInEveryPlace)
+{
+    for (int place = 0; place < 4; place++)
+        for (int c = 1; c < 256; c++) {
+            std::string text = std::string((size_t)place, 'k') + (char)c + "Qz@" + (char)c;
+            ASSERT_EQ(zu_str_getcrccase(text.c_str()), crccasereference(text, text.size()))
+                << "byte " << c << " at " << place;
+            ASSERT_EQ(zu_str_getcrccasesized(text.c_str(), (int)text.size()), crccasereference(text, text.size()))
+                << "byte " << c << " at " << place;
+            ASSERT_EQ(zu_str_getcrc(text.c_str()), crcreference(text.data(), text.size()))
+                << "byte " << c << " at " << place;
+        }
+    std::string mixed;
+    for (int n = 0; n <= 512; n++) {
+        ASSERT_EQ(zu_str_getcrccasesized(mixed.c_str(), n), crccasereference(mixed, (size_t)n)) << n;
+        ASSERT_EQ(zu_str_getcrccase(mixed.c_str()), crccasereference(mixed, (size_t)n)) << n;
+        ASSERT_EQ(zu_str_getcrc(mixed.c_str()), crcreference(mixed.data(), (size_t)n)) << n;
+        mixed += "aZ[@Mq`{\xC1\xDA"[n % 10];
+    }
+}
+
 TEST(Str, CrcStaysInsideTheBuffer)
 {
     struct {

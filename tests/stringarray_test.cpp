@@ -1204,24 +1204,6 @@ TEST_F(StringArray, DeferredBucketsFindChangeAndSaveAsLinkedOnes)
     zu_stringarray_free(linked);
 }
 
-// The table's own hash, four characters a step, is the case-folded CRC for
-// every byte in every place of a step (the letters' neighbours '@' '[' '`'
-// '{' and their high-bit twins among them) and for every length.
-TEST_F(StringArray, HashIsTheCaseFoldedCrcForEveryByteInEveryPlace)
-{
-    for (int place = 0; place < 4; place++)
-        for (int c = 1; c < 256; c++) {
-            std::string text = std::string((size_t)place, 'k') + (char)c + "Qz@" + (char)c;
-            ASSERT_EQ(zu_stringarray_hash(text.c_str(), (int)text.size()), zu_str_getcrccase(text.c_str()))
-                << "byte " << c << " at " << place;
-        }
-    std::string mixed;
-    for (int n = 0; n <= 512; n++) {
-        ASSERT_EQ(zu_stringarray_hash(mixed.c_str(), n), zu_str_getcrccase(mixed.c_str())) << n;
-        mixed += "aZ[@Mq`{\xC1\xDA"[n % 10];
-    }
-}
-
 // Room reserved ahead, the index's included, changes nothing a reader or a
 // save sees, below and past the size at which the table is indexed.
 TEST_F(StringArray, ReservedTablesReadAndSaveAsGrownOnes)

@@ -36,6 +36,20 @@ struct tcase {
     lines messages;
 };
 
+// Each case compiled bare and after the standard header: the same bytes,
+// the same messages.
+void expectpinned(const std::vector<tcase> &cases)
+{
+    for (bool header : {false, true})
+        for (const tcase &k : cases) {
+            zu_winbox_printconsol("-- mark --");
+            uint64_t h = compiled(k.source, header);
+            lines said = zu_testconsolsincemark();
+            EXPECT_EQ(h, k.hash) << k.name << (header ? ", header" : "") << ": 0x" << std::hex << h;
+            EXPECT_EQ(said, k.messages) << k.name << (header ? ", header" : "");
+        }
+}
+
 TEST_F(WexDeclarationsTest, OddlySpelledDeclarationsCompileToPinnedBytes)
 {
     const std::vector<tcase> cases = {
@@ -81,14 +95,133 @@ TEST_F(WexDeclarationsTest, OddlySpelledDeclarationsCompileToPinnedBytes)
           "endfunction", "end 0"},
          {"Warning: 'endfunction', local variable not used: t.", "Line:7", "endfunction"}},
     };
-    for (bool header : {false, true})
-        for (const tcase &k : cases) {
-            zu_winbox_printconsol("-- mark --");
-            uint64_t h = compiled(k.source, header);
-            lines said = zu_testconsolsincemark();
-            EXPECT_EQ(h, k.hash) << k.name << (header ? ", header" : "") << ": 0x" << std::hex << h;
-            EXPECT_EQ(said, k.messages) << k.name << (header ? ", header" : "");
-        }
+    expectpinned(cases);
+}
+
+// Every function declares its parameters and locals anew, mostly by the
+// names the function before used: the same names in other places, of
+// other kinds, unused in one function and used in the next, hiding a
+// global in one function and not in the next, a define or a parameter in
+// between, must each compile as they would alone.
+TEST_F(WexDeclarationsTest, LocalsNamedAgainInLaterFunctionsCompileToPinnedBytes)
+{
+    const lines twice = {"class twice",
+                         "declarefunction int,f,int,a,int,b",
+                         "declarefunction int,g,int,a,int,b",
+                         "dim n,int",
+                         "n = f(1, 2)",
+                         "n = g(n, 3)",
+                         "end n",
+                         "function f,a,b",
+                         "dim t,int",
+                         "dim u,int",
+                         "t = a + b",
+                         "u = t * 2",
+                         "return u",
+                         "endfunction",
+                         "function g,a,b",
+                         "dim t,int",
+                         "dim u,int",
+                         "u = a + b",
+                         "return u",
+                         "endfunction"};
+    const std::vector<tcase> cases = {
+        {"the same locals, one unused the second time",
+         0x13816b3322a3a2a0ull,
+         twice,
+         {"Warning: 'endfunction', local variable not used: t.", "Line:20", "endfunction"}},
+        {"other places and kinds",
+         0xb9a9e0ab8f4ea652ull,
+         {"class places",
+          "declarefunction int,f,int,a,float,b",
+          "declarefunction int,g,float,a,int,b",
+          "declarefunction float,h,int,a,float,b",
+          "dim n,int",
+          "dim x,float",
+          "n = f(1, 2.0)",
+          "n = g(x, n)",
+          "x = h(n, x)",
+          "end n",
+          "function f,a,b",
+          "dim t,int",
+          "dim u,float",
+          "t = a + 1",
+          "u = b * 2.0",
+          "t = t + u",
+          "return t",
+          "endfunction",
+          "function g,a,b",
+          "dim u,int",
+          "dim t,float",
+          "t = a + 1.5",
+          "u = b + t",
+          "return u",
+          "endfunction",
+          "function h,a,b",
+          "dim t,int",
+          "dim u,float",
+          "t = a + 1",
+          "return b",
+          "endfunction"},
+         {"Warning: 'endfunction', local variable not used: u.", "Line:31", "endfunction"}},
+        {"a global hidden in one function and not the next",
+         0xd993d79b4b2b2b41ull,
+         {"class hidden",
+          "declarefunction int,f,int,a",
+          "declarefunction int,g,int,a",
+          "declarefunction int,k,int,a",
+          "dim t,float",
+          "dim n,int",
+          "n = f(1)",
+          "n = g(n)",
+          "n = k(n)",
+          "end n",
+          "function f,a",
+          "dim t,int",
+          "t = a * 3",
+          "return t",
+          "endfunction",
+          "function g,a",
+          "t = a * 3",
+          "return a",
+          "endfunction",
+          "function k,a",
+          "dim t,int",
+          "t = a * 3",
+          "return t",
+          "endfunction"},
+         {}},
+        {"a parameter named as a local before, a define in between",
+         0xe1f4f0d8c1a4f129ull,
+         {"class between",
+          "declarefunction int,f,int,a",
+          "declarefunction int,g,float,t",
+          "declarefunction int,h,int,a",
+          "dim n,int",
+          "n = f(1)",
+          "n = g(2.5)",
+          "n = h(n)",
+          "end n",
+          "function f,a",
+          "dim t,int",
+          "dim s,string",
+          "t = a + 1",
+          "return t",
+          "endfunction",
+          "function g,t",
+          "dim a,int",
+          "a = t * 2",
+          "return a",
+          "endfunction",
+          "define s,7",
+          "function h,a",
+          "dim t,int",
+          "t = a + s",
+          "return t",
+          "endfunction"},
+         {"Warning: 'endfunction', local variable not used: s.", "Line:15", "endfunction"}},
+    };
+    expectpinned(cases);
 }
 
 } // namespace
