@@ -64,13 +64,7 @@ zu_txarray *memorycontents(const tfile *f)
 }
 
 // Index of the newest memory file of that name, -1 when none.
-int newestmemory(const char *name)
-{
-    zu_filememory_want(name);
-    for (int i = ptr_tfileglobal.nbfilememory - 1; i >= 0; i--)
-        if (zu_str_cmpcase(ptr_tfileglobal.filememory[i].name, name) == 0) return i;
-    return -1;
-}
+int newestmemory(const char *name) { return zu_filememory_find(name, 1); }
 
 // Mounted packs answer here, in mount order. 1: a member (its host handle,
 // index, size and offset filled in); -1: a pack holds the name but has no
@@ -712,10 +706,8 @@ uint8_t *zu_file_readwhole(const char *name, int *size)
 int zu_file_getsize(const char *name)
 {
     if (emptyname(name)) return 0;
-    zu_filememory_want(name);
-    for (int i = 0; i < ptr_tfileglobal.nbfilememory; i++)
-        if (zu_str_cmpcase(ptr_tfileglobal.filememory[i].name, name) == 0)
-            return memorybytes(ptr_tfileglobal.filememory[i].contents);
+    int i = zu_filememory_find(name, 0);
+    if (i >= 0) return memorybytes(ptr_tfileglobal.filememory[i].contents);
     int host, index, size, offset;
     if (packlookup(name, &host, &index, &size, &offset) != 0) return size;
     int h;

@@ -24,22 +24,46 @@ tfilememory *append(const char *name, int size)
     m->name = static_cast<char *>(zu_mem_alloc(length + 1));
     if (length > 0) zu_dsp_move(name, m->name, length);
     m->name[length] = 0;
+    m->key = zu_filememory_namekey(m->name);
     m->contents = zu_xarray_newfastarraydebug(1, __FILE__, __LINE__);
     if (size > 0) zu_xarray_insertblock(m->contents, 0, size);
     return m;
 }
 
-// Index of the oldest memory file of that name, -1 when none.
-int oldest(const char *name)
+int oldest(const char *name) { return zu_filememory_find(name, 0); }
+
+} // namespace
+
+uint32_t zu_filememory_namekey(const char *name)
+{
+    // FNV-1a over the letters folded as zu_str_cmpcase folds them, as far
+    // as it reads (a whole string buffer at most).
+    uint32_t h = 2166136261u;
+    if (name == nullptr) return h;
+    for (int i = 0; i < ZU_STRSIZE && name[i] != 0; i++) {
+        uint32_t c = (uint8_t)name[i];
+        if (c - 'A' < 26u) c += 32;
+        h = (h ^ c) * 16777619u;
+    }
+    return h;
+}
+
+int zu_filememory_find(const char *name, int newest)
 {
     if (name == nullptr) return -1;
     zu_filememory_want(name);
-    for (int i = 0; i < ptr_tfileglobal.nbfilememory; i++)
-        if (zu_str_cmpcase(ptr_tfileglobal.filememory[i].name, name) == 0) return i;
+    const tfileglobal &g = ptr_tfileglobal;
+    const uint32_t key = zu_filememory_namekey(name);
+    // The keys rule out nearly every other file without reading its name.
+    if (newest != 0) {
+        for (int i = g.nbfilememory - 1; i >= 0; i--)
+            if (g.filememory[i].key == key && zu_str_cmpcase(g.filememory[i].name, name) == 0) return i;
+    } else {
+        for (int i = 0; i < g.nbfilememory; i++)
+            if (g.filememory[i].key == key && zu_str_cmpcase(g.filememory[i].name, name) == 0) return i;
+    }
     return -1;
 }
-
-} // namespace
 
 void zu_filememory_install(const char *name)
 {

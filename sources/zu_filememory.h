@@ -12,6 +12,7 @@ struct zu_txarray;
 struct tfilememory {
     char *name;           // owned copy
     zu_txarray *contents; // fast array of 1-byte cells: the file's bytes
+    uint32_t key;         // zu_filememory_namekey of the name
 };
 
 int zu_filememory_ginstall(zu_twex *wexclass);
@@ -25,6 +26,13 @@ zu_txarray *zu_filememory_directcreate(const char *name);
 void zu_filememory_getbuffer(const char *name, void **pointer, int *size);
 // Handles still open on the removed file fail from then on.
 void zu_filememory_uninstall(const char *name);
+
+// A name's key: equal for names that compare equal ignoring letter case,
+// so a lookup compares the names of only the files whose key matches.
+uint32_t zu_filememory_namekey(const char *name);
+// Index of the oldest (newest != 0: the newest) memory file of the name,
+// -1 when none; asks the source first.
+int zu_filememory_find(const char *name, int newest);
 
 // A source of memory files mounted when first wanted, for a caller that
 // would mount many files of which few are opened. The layer asks it with a

@@ -327,8 +327,11 @@ namespace {
 
 bool ismemoryfile(const char *name)
 {
-    for (int i = 0; i < ptr_tfileglobal.nbfilememory; i++)
-        if (zu_str_cmpcase(ptr_tfileglobal.filememory[i].name, name) == 0) return true;
+    // Not asking the source: only the files already held count here.
+    const tfileglobal &g = ptr_tfileglobal;
+    const uint32_t key = zu_filememory_namekey(name);
+    for (int i = 0; i < g.nbfilememory; i++)
+        if (g.filememory[i].key == key && zu_str_cmpcase(g.filememory[i].name, name) == 0) return true;
     return false;
 }
 

@@ -49,9 +49,11 @@ void hexbyte(std::string &text, uint8_t byte)
 
 bool memoryfile(const char *name)
 {
+    // Not asking the source: only the files already held count here.
     const tfileglobal &g = ptr_tfileglobal;
+    const uint32_t key = zu_filememory_namekey(name);
     for (int i = 0; i < g.nbfilememory; i++)
-        if (zu_str_cmpcase(g.filememory[i].name, name) == 0) return true;
+        if (g.filememory[i].key == key && zu_str_cmpcase(g.filememory[i].name, name) == 0) return true;
     return false;
 }
 

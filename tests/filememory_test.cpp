@@ -256,6 +256,91 @@ TEST_F(MemoryFileTest, SourceMountedWhenWantedActsAsMountedAtOnce)
     }
 }
 
+// Many memory files, some names told apart only by letter case (folded:
+// A-Z only), by bytes past 127 (never folded) or by length: every lookup
+// the layer makes (size, opening the newest, buffer and removal of the
+// oldest, the build tools' and packs' own checks through the file they
+// reach) finds the file a plain walk over the names finds, also after
+// files in the middle went and the rest moved down.
+TEST_F(MemoryFileTest, ManyFilesFoundByNameAsAWalkFindsThem)
+{
+    std::vector<std::string> names;
+    for (int i = 0; i < 240; i++)
+        names.push_back("basic/unit" + std::to_string(i) + ".wex");
+    const std::string longest(511, 'q');
+    for (std::string n : {"Basic/UNIT7.wex", "basic/unit7.WEX", "\xC9t\xC9.wex", "\xE9t\xE9.wex", "\xC9T\xC9.WEX",
+                          "basic/unit1", "basic/unit1.wex.", "z", "Z"})
+        names.push_back(n);
+    names.push_back(longest);
+    names.push_back(longest + "tail"); // kept as its first 511 bytes
+    std::vector<std::string> held, bytes;
+    auto fold = [](std::string s) {
+        if (s.size() > 511) s.resize(511);
+        for (char &c : s)
+            if (c >= 'A' && c <= 'Z') c = (char)(c + 32);
+        return s;
+    };
+    for (size_t i = 0; i < names.size(); i++) {
+        std::string b = "#" + std::to_string(i);
+        zu_filememory_directinstall(names[i].c_str(), b.data(), (int)b.size());
+        held.push_back(names[i].size() > 511 ? names[i].substr(0, 511) : names[i]);
+        bytes.push_back(b);
+    }
+    // The walk the layer made before: the first or last stored name equal
+    // to the asked one, bytes folded, a name past 511 bytes never equal.
+    auto walk = [&](const std::string &name, bool newest) {
+        int found = -1;
+        for (int i = 0; i < (int)held.size(); i++)
+            if (name.size() <= 511 && fold(held[i]) == fold(name) && (found < 0 || newest)) found = i;
+        return found;
+    };
+    std::vector<std::string> asked = names;
+    for (std::string n : {"BASIC/UNIT7.WEX", "basic/unit239.wex", "basic/unit240.wex", "\xE9T\xE9.WEX", "\xC9t\xE9.wex",
+                          "basic/unit1.wex", "y", "", "basic/unit7.wex "})
+        asked.push_back(n);
+    asked.push_back(longest + "tail");
+    asked.push_back(std::string(510, 'q'));
+    auto check = [&](const char *when) {
+        for (const std::string &n : asked) {
+            SCOPED_TRACE(std::string(when) + " asking " + n.substr(0, 40));
+            int oldest = walk(n, false), newest = walk(n, true);
+            EXPECT_EQ(zu_file_getsize(n.c_str()), oldest < 0 ? 0 : (int)bytes[oldest].size());
+            EXPECT_EQ(contents(n.c_str()), oldest < 0 ? "" : bytes[oldest]);
+            int h = -1;
+            zu_file_open(n.c_str(), &h, 1);
+            if (newest < 0) {
+                EXPECT_EQ(h, -1);
+                continue;
+            }
+            ASSERT_GE(h, 0);
+            std::string got(16, 0);
+            got.resize((size_t)zu_file_read(h, got.data(), (int)got.size()));
+            zu_file_close(h);
+            EXPECT_EQ(got, bytes[newest]);
+        }
+    };
+    check("all held");
+    // Removals from the front, the middle and the back, by names in other
+    // letter cases: the oldest of each goes.
+    for (std::string n : {"BASIC/unit0.wex", "basic/UNIT7.WEX", "basic/unit120.wex", "Z", "\xC9T\xC9.wex"}) {
+        int i = walk(n, false);
+        ASSERT_GE(i, 0) << n;
+        zu_filememory_uninstall(n.c_str());
+        held.erase(held.begin() + i);
+        bytes.erase(bytes.begin() + i);
+        ASSERT_EQ(ptr_tfileglobal.nbfilememory, (int)held.size());
+    }
+    check("some removed");
+    // Writes reach the newest of a name, over its first bytes, as they did.
+    int h = -1;
+    zu_file_open("basic/unit7.wex", &h, 0);
+    zu_file_write(h, "new", 3);
+    zu_file_close(h);
+    int newest = walk("basic/unit7.wex", true);
+    bytes[newest].replace(0, 3, "new");
+    check("one written");
+}
+
 // Handles refer to memory files by index: removing one must not leave a
 // handle reading another file, and emptying one must not let a handle read
 // past its bytes.
