@@ -2093,10 +2093,12 @@ const char *zu_wex_recordsignature = nullptr;
 
 namespace {
 // A C++ type's name as the header spells it. A binding round names a few
-// dozen types thousands of times over: each is demangled once.
+// dozen types thousands of times over: each is demangled once. Kept by the
+// address of its mangled name: a type whose name lies twice is only
+// demangled twice, to the same text.
 const std::string &typetext(const std::type_info *type)
 {
-    static std::unordered_map<std::string, std::string> names;
+    static std::unordered_map<const char *, std::string> names;
     auto [at, fresh] = names.try_emplace(type->name());
     if (fresh) {
         int status = 0;
@@ -2113,10 +2115,11 @@ const char *zu_wex_signaturetext(const std::type_info *const *types, int count)
     // One text per signature, kept for the recorder while the program runs:
     // a later binding round hands out the text the first one made.
     static std::unordered_map<std::string, std::string> texts;
-    std::string key;
+    // Keyed by the addresses of the types' mangled names, as above.
+    std::string key((size_t)count * sizeof(const char *), '\0');
     for (int i = 0; i < count; i++) {
-        key += types[i]->name();
-        key += '\0';
+        const char *name = types[i]->name();
+        memcpy(key.data() + (size_t)i * sizeof name, &name, sizeof name);
     }
     auto [at, fresh] = texts.try_emplace(key);
     if (fresh) {
