@@ -19,7 +19,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cxxabi.h>
-#include <deque>
 #include <unordered_map>
 #include <string>
 #include <vector>
@@ -2114,19 +2113,44 @@ zu_twex *zu_wex_compile(const char *filename)
 zu_twexrecorder zu_wex_recorder = nullptr;
 const char *zu_wex_recordsignature = nullptr;
 
+namespace {
+// A C++ type's name as the header spells it. A binding round names a few
+// dozen types thousands of times over: each is demangled once. Kept by the
+// address of its mangled name: a type whose name lies twice is only
+// demangled twice, to the same text.
+const std::string &typetext(const std::type_info *type)
+{
+    static std::unordered_map<const char *, std::string> names;
+    auto [at, fresh] = names.try_emplace(type->name());
+    if (fresh) {
+        int status = 0;
+        char *name = abi::__cxa_demangle(type->name(), nullptr, nullptr, &status);
+        at->second = status == 0 && name != nullptr ? name : type->name();
+        free(name);
+    }
+    return at->second;
+}
+} // namespace
+
 const char *zu_wex_signaturetext(const std::type_info *const *types, int count)
 {
-    // One text per signature, kept for the recorder while the program runs.
-    static std::deque<std::string> texts;
-    std::string text;
+    // One text per signature, kept for the recorder while the program runs:
+    // a later binding round hands out the text the first one made.
+    static std::unordered_map<std::string, std::string> texts;
+    // Keyed by the addresses of the types' mangled names, as above.
+    std::string key((size_t)count * sizeof(const char *), '\0');
     for (int i = 0; i < count; i++) {
-        int status = 0;
-        char *name = abi::__cxa_demangle(types[i]->name(), nullptr, nullptr, &status);
-        text += status == 0 && name != nullptr ? name : types[i]->name();
-        free(name);
-        text += i == 0 ? "(" : (i + 1 < count ? "," : "");
+        const char *name = types[i]->name();
+        memcpy(key.data() + (size_t)i * sizeof name, &name, sizeof name);
     }
-    text += ")";
-    texts.push_back(text);
-    return texts.back().c_str();
+    auto [at, fresh] = texts.try_emplace(key);
+    if (fresh) {
+        std::string &text = at->second;
+        for (int i = 0; i < count; i++) {
+            text += typetext(types[i]);
+            text += i == 0 ? "(" : (i + 1 < count ? "," : "");
+        }
+        text += ")";
+    }
+    return at->second.c_str();
 }

@@ -647,7 +647,7 @@ void keepheader(const uint8_t *bytes, int size)
     for (int i = 0; ok && i < nt; i++) {
         const twextype *t = static_cast<twextype *>(zu_xarray_getcell(s.types.get(), i, 0));
         ttypecopy c{t->size, {}};
-        ok = (bool)t->member && keepcells(t->member.get(), c.member);
+        ok = keepcells(t->member.get(), c.member);
         h.type.push_back(std::move(c));
     }
     if (!ok) {
@@ -870,6 +870,12 @@ void layheader()
             for (size_t i = 0; i < h.type.size(); i++) {
                 twextype *t = static_cast<twextype *>(zu_xarray_getcell(types, first + (int)i, 0));
                 t->size = h.type[i].size;
+                // A type without members (every handle type of the standard
+                // header) gets no array: each reader takes a missing one for
+                // an empty one, and a unit cannot add members to a type it
+                // did not declare.
+                t->member.address = 0;
+                if (h.type[i].member.empty()) continue;
                 zu_p32set(t->member, zu_xarray_newarray((int)sizeof(twexmember)));
                 fillcells(t->member.get(), h.type[i].member.data(), (int)h.type[i].member.size());
             }

@@ -11,11 +11,13 @@
 
 #include "zu_filememory.h"
 #include "zu_sys.h"
+#include "zu_velkoran.h"
 #include "zu_wex.h"
 #include "zu_wextools.h"
 
 #include <cinttypes>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -1197,5 +1199,113 @@ TEST_F(WexBytesTest, MisplacedControlStatementsPrintPinnedMessages)
         EXPECT_EQ(bare(text), 0u) << k.name;
         lines got = zu_testconsolsincemark();
         EXPECT_EQ(got, k.messages) << k.name;
+    }
+}
+
+// The standard header is read once and laid again from what was kept, and
+// the names the bindings register are gathered once: the script tools and
+// the language installed again, a new engine under them, or another debug
+// mode must compile the same bytes and bind the same operations.
+TEST_F(WexBytesTest, KeptHeaderCompilesTheSameBytesAfterAReinstall)
+{
+    struct tround {
+        const char *name;
+        int debugmode;
+        int reinstall; // 0 none, 1 the language and its tools, 2 a new engine
+        uint64_t general;
+    };
+    const std::vector<tround> rounds = {
+        {"as installed", 1, 0, 0x4e86a3770cc7feaull},
+        {"tools installed again", 1, 1, 0x4e86a3770cc7feaull},
+        {"a new engine", 1, 2, 0x4e86a3770cc7feaull},
+        {"debug 0", 0, 0, 0xdfd23c9017b227a0ull},
+        {"debug 0, a new engine", 0, 2, 0xdfd23c9017b227a0ull},
+        {"debug 1 again", 1, 1, 0x4e86a3770cc7feaull},
+    };
+    const std::string general = zu_testwexgeneral(1000);
+    // Names of every kind the header declares, and an operation it binds.
+    const std::string uses = joined({"class uses", "dim b,zu_tbitmap", "dim n,int", "useclass b, zu_bitmap",
+                                     "n = sizeof::zu_tbitmap", "n = n + zu_velkoran_getversion()", "b = null",
+                                     "end n"});
+    const std::string calls = joined({"class calls", "dim n,int", "n = zu_velkoran_getversion() + 1", "end n"});
+    int mode = zu_sys_getdebugmode();
+    for (const tround &r : rounds) {
+        if (r.reinstall == 2) {
+            TearDown();
+            SetUp();
+        } else if (r.reinstall == 1) {
+            zu_wextools_uninstall();
+            zu_wex_freeall();
+            zu_wex_install();
+            zu_wextools_install();
+        }
+        zu_sys_setdebugmode(r.debugmode);
+        EXPECT_EQ(withheader(general), r.general) << r.name;
+        if (r.debugmode == 1) {
+            EXPECT_EQ(withheader(uses), 0x4250fc7321eaab16ull) << r.name;
+        }
+        zu_twex *c = zu_wextools_compiletext(calls.data(), (int)calls.size(), 1);
+        ASSERT_NE(c, nullptr) << r.name;
+        EXPECT_EQ(zu_wex_execute(c, 0, 0, 0.0f, nullptr), 0) << r.name;
+        EXPECT_EQ(zu_wex_getvariabledresult(), zu_velkoran_getversion() + 1) << r.name;
+        zu_wex_freelink(c);
+    }
+    zu_sys_setdebugmode(mode);
+}
+
+// A header read from memory into an empty state is kept and laid again
+// while its bytes stay the same. Other bytes under the same name, of the
+// same size or not, and the standard header between them are read afresh.
+TEST_F(WexBytesTest, KeptHeaderFollowsTheBytesItWasReadFrom)
+{
+    struct tcase {
+        const char *name;
+        const char *header; // nullptr: the standard header
+        int32_t result;     // -99: does not compile
+    };
+    const std::vector<tcase> cases = {
+        {"step 7", "define STEP,7\n", 8},
+        {"step 9, the same size", "define STEP,9\n", 10},
+        {"step 7 again", "define STEP,7\n", 8},
+        {"the standard header", nullptr, -99},
+        {"step 7 after the standard header", "define STEP,7\n", 8},
+        {"step 12, longer", "define STEP,12\n", 13},
+        {"step 12 again", "define STEP,12\n", 13},
+    };
+    const std::string source = "class walk\ndim x,int\nx = STEP + 1\nend x\n";
+    for (const tcase &k : cases) {
+        // Precompiled without the standard header, which would be kept in
+        // between.
+        zu_wextools_setflag(1);
+        zu_twex *c;
+        if (k.header != nullptr) {
+            zu_filememory_directinstall("basic/project.wxh", k.header, (int)strlen(k.header));
+            zu_wextools_includewex("basic/project.wxh");
+            zu_filememory_directcreate("project.wph");
+            zu_wextools_precompilewph("project.wph");
+            zu_filememory_uninstall("basic/project.wxh");
+            // Read twice into an empty state: kept by the first read, laid
+            // from the copy by the second.
+            for (int read = 0; read < 2; read++) {
+                zu_wextools_includewph("project.wph");
+                zu_wex_precompile(zu_winbox_texteditorcreatefrombuffer("end 0\n", 6));
+                zu_twex *empty = zu_wex_finishprecompilation();
+                ASSERT_NE(empty, nullptr) << k.name;
+                zu_wex_freelink(empty);
+            }
+            zu_wextools_includewph("project.wph");
+            c = zu_wextools_compiletext(source.data(), (int)source.size(), 0);
+            zu_filememory_uninstall("project.wph");
+        } else {
+            c = zu_wextools_compiletext(source.data(), (int)source.size(), 1);
+        }
+        EXPECT_EQ(zu_wextools_getnberrorfound(), 0) << k.name;
+        int32_t result = -99;
+        if (c != nullptr) {
+            EXPECT_EQ(zu_wex_execute(c, 0, 0, 0.0f, nullptr), 0) << k.name;
+            result = zu_wex_getvariabledresult();
+            zu_wex_freelink(c);
+        }
+        EXPECT_EQ(result, k.result) << k.name;
     }
 }
