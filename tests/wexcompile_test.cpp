@@ -601,11 +601,13 @@ double threadseconds()
     return (double)t.tv_sec + (double)t.tv_nsec * 1e-9;
 }
 
-// The fastest of three compiles of the program, in processor seconds.
+// The fastest of seven compiles of the program, in processor seconds: a
+// loaded machine slows single compiles by more than the margin the growth
+// check leaves, but rarely every one of seven.
 double compileseconds(const std::vector<std::string> &source)
 {
     double best = 1e9;
-    for (int run = 0; run < 3; run++) {
+    for (int run = 0; run < 7; run++) {
         // The globals the program uses go with the class freed before.
         zu_wex_compilecreateregisters();
         zu_wex_compileaddint("x");
