@@ -7,6 +7,7 @@
 #include "zu_dsp.h"
 #include "zu_wex_text.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <ctime>
 #include <functional>
@@ -601,33 +602,27 @@ double threadseconds()
     return (double)t.tv_sec + (double)t.tv_nsec * 1e-9;
 }
 
-// The fastest of seven compiles of the program, in processor seconds: a
-// loaded machine slows single compiles by more than the margin the growth
-// check leaves, but rarely every one of seven.
+// One compile of the program, in processor seconds.
 double compileseconds(const std::vector<std::string> &source)
 {
-    double best = 1e9;
-    for (int run = 0; run < 7; run++) {
-        // The globals the program uses go with the class freed before.
-        zu_wex_compilecreateregisters();
-        zu_wex_compileaddint("x");
-        zu_wex_compileaddint("y");
-        zu_wex_compileaddfloat("fx");
-        zu_wex_compileaddlong("obj");
-        zu_twbtexteditor *d = zu_testdocument(source);
-        double start = threadseconds();
-        zu_wex_precompile(d);
-        zu_twex *c = zu_wex_finishprecompilation();
-        double spent = threadseconds() - start;
-        EXPECT_NE(c, nullptr);
-        // In debug mode the class keeps its source, a document of every line.
-        if (c != nullptr) {
-            EXPECT_EQ(zu_winbox_texteditorgetnbline(c->source.get()), (int)source.size());
-            zu_wex_freelink(c);
-        }
-        best = spent < best ? spent : best;
+    // The globals the program uses go with the class freed before.
+    zu_wex_compilecreateregisters();
+    zu_wex_compileaddint("x");
+    zu_wex_compileaddint("y");
+    zu_wex_compileaddfloat("fx");
+    zu_wex_compileaddlong("obj");
+    zu_twbtexteditor *d = zu_testdocument(source);
+    double start = threadseconds();
+    zu_wex_precompile(d);
+    zu_twex *c = zu_wex_finishprecompilation();
+    double spent = threadseconds() - start;
+    EXPECT_NE(c, nullptr);
+    // In debug mode the class keeps its source, a document of every line.
+    if (c != nullptr) {
+        EXPECT_EQ(zu_winbox_texteditorgetnbline(c->source.get()), (int)source.size());
+        zu_wex_freelink(c);
     }
-    return best;
+    return spent;
 }
 
 // In debug mode the class keeps every document line it was compiled from,
@@ -665,7 +660,19 @@ TEST_F(WexCompileTest, DebugModeCompileTimeGrowsLinearly)
     ASSERT_NE(zu_sys_getdebugmode(), 0);
     lines shortsource = longprogram(50), longsource = longprogram(200);
     ASSERT_GT(longsource.size(), 8000u);
-    double one = compileseconds(shortsource), four = compileseconds(longsource);
+    // The fastest of seven compiles of each, taken in turn so that a spell
+    // of a loaded machine slows both alike; a spell that still tips the
+    // bound is measured again, where a cost that grows with the square
+    // would fail every time.
+    double one = 0, four = 0;
+    for (int attempt = 0; attempt < 3; attempt++) {
+        one = four = 1e9;
+        for (int run = 0; run < 7; run++) {
+            one = std::min(one, compileseconds(shortsource));
+            four = std::min(four, compileseconds(longsource));
+        }
+        if (four < 7.0 * one) break;
+    }
     EXPECT_LT(four, 7.0 * one) << one << " s against " << four << " s";
 }
 
