@@ -59,29 +59,30 @@ int zu_str_cmp(const char *a, const char *b) { return core::cmp(a, b); }
 int zu_str_cmpcase(const char *a, const char *b) { return core::cmpcase(a, b); }
 namespace {
 
-// slice[k][b]: byte b followed by k zero bytes through the CRC register,
-// so that four bytes go through in one step.
+// slice[k][b]: byte b followed by k zero bytes through the CRC register
+// (slice 0 is zu_sys_crctable), so that four bytes go through in one step.
 struct tcrcslices {
     uint32_t slice[4][256];
-    constexpr tcrcslices() : slice()
-    {
-        for (uint32_t i = 0; i < 256; i++) {
-            uint32_t c = i;
-            for (int b = 0; b < 8; b++)
-                c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1)));
-            slice[0][i] = c;
-        }
+};
+
+const tcrcslices &crcslices()
+{
+    static const tcrcslices made = [] {
+        tcrcslices s{};
+        for (int i = 0; i < 256; i++)
+            s.slice[0][i] = zu_sys_crctable[i];
         for (int k = 1; k < 4; k++)
             for (int i = 0; i < 256; i++)
-                slice[k][i] = (slice[k - 1][i] >> 8) ^ slice[0][slice[k - 1][i] & 255];
-    }
-};
-constexpr tcrcslices crcslices{};
+                s.slice[k][i] = (s.slice[k - 1][i] >> 8) ^ zu_sys_crctable[s.slice[k - 1][i] & 255];
+        return s;
+    }();
+    return made;
+}
 
 // The CRC of n bytes, four a step; names are hashed on every lookup.
 template <bool NOCASE> uint32_t crcsized(const char *text, int n)
 {
-    const uint32_t(&s)[4][256] = crcslices.slice;
+    const uint32_t(&s)[4][256] = crcslices().slice;
     const uint8_t *p = reinterpret_cast<const uint8_t *>(text);
     uint32_t crc = 0;
     int i = 0;
@@ -101,7 +102,7 @@ template <bool NOCASE> uint32_t crcsized(const char *text, int n)
     for (; i < n; i++) {
         uint32_t u = p[i];
         if (NOCASE) u = core::lower(u);
-        crc = s[0][(crc ^ u) & 255] ^ (crc >> 8);
+        crc = zu_sys_getcrc(crc, (uint8_t)u);
     }
     return crc;
 }
